@@ -3,10 +3,12 @@
 // on the dashboard, a period change (this month, about 4 000 payments; this
 // year, about 48 000) timed from the choice to the redraw with the period's
 // money, and one keystroke in its per-plan search; on the list of every
-// subscriber, one search keystroke and its first paint (the list is drawn
-// page by page), also over 10 000 and 100 000 subscribers. Counters: ui_cpu_ms, the UI thread's CPU time over the whole
-// step; wall_ms; payments; drawn, the rows given a widget. Goal: under 16 ms
-// of UI-thread time each, the sums off the UI thread, the first paint under
+// subscriber, one search keystroke until its rows are drawn and its first
+// paint (the list is drawn page by page), also over 10 000 and 100 000
+// subscribers; the dashboard's first paint over 10 000 and 100 000.
+// Counters: ui_cpu_ms, the UI thread's CPU time over the whole step;
+// wall_ms; payments; drawn, the rows given a widget. Goal: under 16 ms of
+// UI-thread time each, the sums off the UI thread, the first paint under
 // 100 ms.
 
 #include "base/clock.h"
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <map>
@@ -40,7 +43,8 @@ constexpr int kSubsBenchAbonnes = 5000;
 constexpr int kSubsBenchPaiements = 50000;
 constexpr int kSubsBenchFormules = 12;
 const QString kSubsBenchTenant = QStringLiteral("bench");
-const QString kSubsBenchOne = QStringLiteral("abonné 4999");
+// One subscriber by their number, of 5 000 as of 100 000.
+const QString kSubsBenchOne = QStringLiteral("243810004999");
 
 QString subsBenchId(int i)
 {
@@ -219,23 +223,32 @@ void BM_SubscribersDashboardSearchKeystroke(benchmark::State& state)
 BENCHMARK(BM_SubscribersDashboardSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One keystroke in the list of every subscriber, from one row to the 111
-// (of 5 000) or 1 111 (of 100 000) that "abonné 12" keeps.
+// (of 5 000) or 1 111 (of 100 000) that "abonné 12" keeps, timed until its
+// rows are drawn.
 void BM_SubscribersListSearchKeystroke(benchmark::State& state)
 {
     ui::AbonnesListScreen& screen = subsBenchWorld(int(state.range(0))).openList();
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const double start = bench::threadCpuMs();
         screen.setRecherche(QStringLiteral("abonné 12"));
+        while (screen.lignes().size() == 1)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         state.counters["rows"] = double(screen.lignes().size());
         state.counters["drawn"] = double(screen.lignesDessinees());
         screen.setRecherche(kSubsBenchOne);
+        test::waitUntil([&] { return screen.lignes().size() == 1; });
         test::drainEvents();
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
 }
 BENCHMARK(BM_SubscribersListSearchKeystroke)->Arg(kSubsBenchAbonnes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -261,5 +274,30 @@ void BM_SubscribersListFirstPaint(benchmark::State& state)
         });
 }
 BENCHMARK(BM_SubscribersListFirstPaint)->Arg(kSubsBenchAbonnes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The dashboard opened: from its creation to its first paint with every
+// subscriber counted and this month's money in.
+void BM_SubscribersDashboardFirstPaint(benchmark::State& state)
+{
+    SubsBenchWorld& world = subsBenchWorld(int(state.range(0)));
+    const QString compte = QString::number(world.abonnes);
+    bench::timeFirstPaints(
+        state,
+        [&world] {
+            auto dashboard =
+                std::make_unique<ui::AbonnementsScreen>(*world.repo, state::AppContext{}, false, std::function<void()>{});
+            dashboard->resize(1200, 900);
+            dashboard->show();
+            return dashboard;
+        },
+        [&compte](const ui::AbonnementsScreen& dashboard) {
+            const auto* abonnes = dashboard.findChild<QLabel*>(QStringLiteral("abonnementsTuileAbonnesValeur"));
+            return !dashboard.chargement() && abonnes && abonnes->isVisible() && abonnes->text() == compte;
+        },
+        [&state](const ui::AbonnementsScreen& dashboard) {
+            state.counters["payments"] = double(dashboard.paiements().size());
+        });
+}
+BENCHMARK(BM_SubscribersDashboardFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

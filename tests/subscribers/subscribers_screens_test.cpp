@@ -317,6 +317,13 @@ TEST(SubscribersScreensList, FiltersUrgencySearchAndOrder)
     EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::expire, {}, {})), (QStringList{"expire"}));
     EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::aJour, {}, {})), (QStringList{"ajour"}));
     EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::tous, {}, " goma ")), (QStringList{"expire", "demain"}));
+    // The texts read once for every search keep the rows of a search that
+    // reads them on the way.
+    ListeAbonnes lue = listeAbonnes(lignes);
+    lireTextes(lue);
+    ASSERT_TRUE(textesLus(lue));
+    for (const char* q : {"goma", "kin", "de", "zz"})
+        EXPECT_EQ(ids(visibles(lue, FiltreAbonnes::tous, {}, q)), ids(visibles(lignes, FiltreAbonnes::tous, {}, q))) << q;
     EXPECT_EQ(filtreDepuis("bientot"), FiltreAbonnes::bientot);
     EXPECT_EQ(filtreDepuis("?"), FiltreAbonnes::tous);
 }
@@ -465,6 +472,76 @@ TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
     EXPECT_EQ(texteParDevise(screen->chiffresAffiches().encaisse), "4 $");
 }
 
+// While a period loads, the chart keeps the figures drawn; they change to
+// the new period's once its payments are in.
+TEST_F(SubscribersScreensCloud, DashboardChartKeepsItsFiguresWhileAPeriodLoads)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    await(repo->enregistrerPaiement(subsScreensPaiement("x", 4, "USD", QDateTime::currentDateTime())));
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
+    screen->show();
+    const ui::AbonnementsGraphique* graphique = screen->graphique();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement() && !graphique->pointsAffiches().isEmpty(); }));
+    const auto noms = [](const QList<PointAbo>& pts) {
+        QStringList out;
+        for (const PointAbo& p : pts)
+            out << p.nom + "=" + QString::number(p.valeur);
+        return out;
+    };
+    const QStringList duMois = noms(graphique->pointsAffiches());
+    store->retenir = true;
+    screen->choisirPeriode("annee");
+    test::drainEvents();
+    ASSERT_TRUE(screen->chargement());
+    EXPECT_EQ(noms(graphique->pointsAffiches()), duMois);
+    store->porte.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    const CalculGraphique frais =
+        calculGraphique(graphique->mesure(), graphique->devise(), screen->periode(), screen->paiements(), {});
+    EXPECT_EQ(noms(graphique->pointsAffiches()), noms(frais.points));
+    EXPECT_NE(noms(frais.points), duMois); // a year has month buckets
+}
+
+// Keystrokes faster than their answers, and a subscriber arriving between
+// them: the rows shown are those of the last search over the last records.
+TEST_F(SubscribersScreensCloud, ListShowsTheLastSearchOverTheLastRecords)
+{
+    int numero = 10;
+    for (const char* nom : {"Awa", "Ben", "Bea"}) {
+        models::Abonne a;
+        a.nom = nom;
+        a.telephone = QStringLiteral("09910000%1").arg(++numero);
+        a.debut = QDateTime::currentDateTime();
+        await(repo->saveAbonne(a));
+    }
+    auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 3; }));
+    const auto noms = [&] {
+        QStringList out;
+        for (const LigneAbonne& l : screen->lignes())
+            out << l.abonne.nom;
+        out.sort();
+        return out;
+    };
+    screen->setRecherche("a");
+    screen->setRecherche("b");
+    models::Abonne bob;
+    bob.nom = "Bob";
+    bob.telephone = "0991000099";
+    bob.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(bob));
+    screen->setRecherche("be");
+    screen->setRecherche("b");
+    const QStringList attendus{"Bea", "Ben", "Bob"};
+    ASSERT_TRUE(test::waitUntil([&] { return noms() == attendus; })) << noms().join(", ").toStdString();
+    test::drainEvents();
+    EXPECT_EQ(noms(), attendus);
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "3 abonné(s)");
+}
+
 TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
 {
     models::Abonne a;
@@ -482,7 +559,7 @@ TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
     EXPECT_EQ(snack->message(), "Aucun de ces abonnés n'a de numéro WhatsApp ni d'adresse e-mail : il n'y a personne à "
                                 "qui écrire.");
     screen->setRecherche("zzz");
-    EXPECT_TRUE(screen->lignes().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().isEmpty(); }));
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListVide")->text(), "Aucun abonné ne correspond à cette recherche.");
 }
 
@@ -644,10 +721,11 @@ TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
     EXPECT_EQ(screen->lignesDessinees(), total);
     // A search starts again from its first page.
     screen->setRecherche("client 1");
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 11; }));
     EXPECT_EQ(dessinees(), tranche(ui::AbonnesListScreen::kPage));
     // The states kept between keystrokes follow a subscriber who arrives.
     screen->setRecherche("client 999");
-    EXPECT_TRUE(screen->lignes().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().isEmpty(); }));
     models::Abonne nouveau;
     nouveau.nom = "Client 999";
     nouveau.telephone = "243819999999";

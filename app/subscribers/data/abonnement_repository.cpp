@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/stream_background.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/client_phone.h"
 #include "platform/cloud/cloud_app.h"
@@ -106,8 +107,9 @@ QString AbonnementRepository::idDepuisTelephone(const QString& telephone)
 Stream<QList<Abonne>> AbonnementRepository::watchAbonnes() const
 {
     const cloud::Query q = m_documents->collection(cloudpath::abonnes(m_tenantId)).orderBy(QStringLiteral("nom"));
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(
-        [](const cloud::QuerySnapshot& s) { return aboRepoListe<Abonne>(s); });
+    // A year's subscribers are turned into records on the thread pool.
+    return mapInBackground(services::SafeQuerySnapshots::safeSnapshots(q),
+                           [](const cloud::QuerySnapshot& s) { return aboRepoListe<Abonne>(s); });
 }
 
 Stream<std::optional<Abonne>> AbonnementRepository::watchAbonne(const QString& id) const

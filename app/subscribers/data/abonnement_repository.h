@@ -64,7 +64,9 @@ public:
     static QString idDepuisTelephone(const QString& telephone);
 
     // Reads.
-    Stream<QList<models::Abonne>> watchAbonnes() const;                     // by nom
+    // By nom; each answer made into records on the thread pool, an older
+    // one overtaken by a newer one dropped.
+    Stream<QList<models::Abonne>> watchAbonnes() const;
     Stream<std::optional<models::Abonne>> watchAbonne(const QString& id) const; // none while absent
     // None without a read when the number gives fewer than 8 characters.
     QCoro::Task<std::optional<models::Abonne>> chercherParTelephone(QString telephone) const;

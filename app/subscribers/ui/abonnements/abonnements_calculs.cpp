@@ -89,19 +89,36 @@ ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes)
     return liste;
 }
 
+namespace {
+
+QStringList aboCalculsTextes(const models::Abonne& a)
+{
+    return {ZeryaSearchField::normalise(a.nom), ZeryaSearchField::normalise(a.telephone),
+            ZeryaSearchField::normalise(a.email), ZeryaSearchField::normalise(a.ville)};
+}
+
+} // namespace
+
+bool textesLus(const ListeAbonnes& liste)
+{
+    return liste.textes.size() == liste.lignes.size();
+}
+
+void lireTextes(ListeAbonnes& liste)
+{
+    if (textesLus(liste))
+        return;
+    liste.textes.clear();
+    liste.textes.reserve(liste.lignes.size());
+    for (const LigneAbonne& l : liste.lignes)
+        liste.textes << aboCalculsTextes(l.abonne);
+}
+
 QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche)
 {
     const QString q = ZeryaSearchField::normalise(recherche.trimmed());
-    if (!q.isEmpty() && liste.textes.size() != liste.lignes.size()) {
-        liste.textes.clear();
-        liste.textes.reserve(liste.lignes.size());
-        for (const LigneAbonne& l : liste.lignes) {
-            const models::Abonne& a = l.abonne;
-            liste.textes << QStringList{ZeryaSearchField::normalise(a.nom), ZeryaSearchField::normalise(a.telephone),
-                                        ZeryaSearchField::normalise(a.email), ZeryaSearchField::normalise(a.ville)};
-        }
-    }
+    const bool lus = textesLus(liste);
     QList<LigneAbonne> out;
     for (qsizetype i = 0; i < liste.lignes.size(); ++i) {
         const LigneAbonne& l = liste.lignes.at(i);
@@ -116,7 +133,7 @@ QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std
         case FiltreAbonnes::expire: garde = s == StatutAbo::expire; break;
         }
         if (garde && !q.isEmpty()) {
-            const QStringList& textes = liste.textes.at(i);
+            const QStringList textes = lus ? liste.textes.at(i) : aboCalculsTextes(l.abonne);
             garde = std::any_of(textes.cbegin(), textes.cend(), [&q](const QString& t) { return t.contains(q); });
         }
         if (garde)

@@ -6,6 +6,7 @@
 // the chart's buckets. Amounts are never added across currencies: every
 // money figure is kept per currency code.
 
+#include "base/background.h"
 #include "subscribers/models/abonnement.h"
 
 #include <QDateTime>
@@ -49,12 +50,15 @@ QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filt
                             const QString& recherche);
 
 // The active subscribers sorted once, most overdue first, with the search
-// texts read at the first search: a keystroke only filters them.
+// texts read once for the first search: a keystroke only filters them.
 struct ListeAbonnes {
     QList<LigneAbonne> lignes;
-    mutable QList<QStringList> textes; // normalised, one list per line
+    QList<QStringList> textes; // normalised, one list per line; none until read
 };
 ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes);
+bool textesLus(const ListeAbonnes& liste);
+void lireTextes(ListeAbonnes& liste);
+// Without the texts read, a search reads them on the way.
 QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche);
 
@@ -82,6 +86,8 @@ struct LigneFormule {
     int expire = 0;
     ParDevise encaisse;
     ParDevise attente;
+
+    bool operator==(const LigneFormule&) const = default;
 };
 // Largest collected first, filtered by the search over the plan names.
 // Rows are ordered by the sum of their collected amounts: an order only,

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zerya::ui {
 
@@ -96,13 +97,20 @@ AbonnementsGraphique::AbonnementsGraphique(QWidget* parent) : QFrame(parent)
     theme::ZeryaTheme::follow(this, [this] { redessiner(); });
 }
 
+AbonnementsGraphique::~AbonnementsGraphique()
+{
+    releaseInBackground(std::move(m_paiements));
+    releaseInBackground(std::move(m_prestations));
+}
+
 void AbonnementsGraphique::setDonnees(const abo::PeriodeAbo& periode, const QList<models::PaiementAbo>& paiements,
                                       const QList<models::Prestation>& prestations,
                                       std::optional<abo::CalculGraphique> calcul)
 {
     m_periode = periode;
-    m_paiements = paiements;
-    m_prestations = prestations;
+    releaseInBackground(std::exchange(m_paiements, paiements));
+    releaseInBackground(std::exchange(m_prestations, prestations));
+    m_calcul.reset();
     redessiner(std::move(calcul));
 }
 
@@ -126,8 +134,16 @@ void AbonnementsGraphique::setDevise(const QString& devise)
 
 void AbonnementsGraphique::redessiner(std::optional<abo::CalculGraphique> calcul)
 {
-    if (!calcul || calcul->mesure != m_mesure || calcul->demandee != m_devise)
-        calcul = abo::calculGraphique(m_mesure, m_devise, m_periode, m_paiements, m_prestations);
+    const auto vaut = [this](const abo::CalculGraphique& c) {
+        return c.mesure == m_mesure && (c.demandee == m_devise || c.devise == m_devise);
+    };
+    // A new form or theme draws the same figures again: only new data, a new
+    // measure or currency go over the period's records.
+    if (!calcul || !vaut(*calcul))
+        calcul = m_calcul && vaut(*m_calcul)
+                     ? *m_calcul
+                     : abo::calculGraphique(m_mesure, m_devise, m_periode, m_paiements, m_prestations);
+    m_calcul = calcul;
     m_devises = calcul->devises;
     m_devise = calcul->devise;
     m_choixDevise->clear();

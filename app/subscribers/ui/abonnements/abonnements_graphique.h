@@ -23,6 +23,7 @@ class AbonnementsGraphique : public QFrame {
     Q_OBJECT
 public:
     explicit AbonnementsGraphique(QWidget* parent = nullptr);
+    ~AbonnementsGraphique() override;
 
     // `calcul`: the figures worked out beforehand (off the UI thread), used
     // when they are those of the measure and currency shown.
@@ -53,6 +54,7 @@ private:
     QString m_devise;
     QStringList m_devises;
     QList<abo::PointAbo> m_points;
+    std::optional<abo::CalculGraphique> m_calcul; // the figures drawn, for the data of the moment
 
     QComboBox* m_mesures = nullptr;
     QComboBox* m_choixDevise = nullptr;

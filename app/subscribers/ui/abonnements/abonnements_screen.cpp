@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -246,12 +248,20 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     }));
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
-            self->m_abonnes = a;
+            releaseInBackground(std::exchange(self->m_abonnes, a));
             self->lignesChangees();
             self->redessiner();
         }
     }));
     QCoro::connect(chargerArgent(), this, [] {});
+}
+
+AbonnementsScreen::~AbonnementsScreen()
+{
+    releaseInBackground(std::move(m_abonnes));
+    releaseInBackground(std::move(m_lignes));
+    releaseInBackground(std::move(m_paiements));
+    releaseInBackground(std::move(m_prestations));
 }
 
 QWidget* AbonnementsScreen::tuile(const QString& nom, const QColor& couleur, const QString& titre, QLabel** valeur,
@@ -329,7 +339,9 @@ void AbonnementsScreen::setPeriode(const abo::PeriodeAbo& periode)
 {
     m_periode = periode;
     m_graphiqueAJour = false;
-    redessiner();
+    m_graphiquePret.reset();
+    // Drawn as loading at once: the chart keeps its figures rather than
+    // spread the previous period's payments over the new one.
     QCoro::connect(chargerArgent(), this, [] {});
 }
 
@@ -357,11 +369,9 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
     // would show another period's money.
     if (!self || ticket != m_chargements)
         co_return;
-    std::optional<abo::CalculGraphique> graphique;
     if (ok) {
         // The period's money is worked out off the UI thread, for the
         // subscribers' lines and the chart's measure of the moment.
-        preparerLignes();
         const int lignesNo = m_lignesNo;
         const abo::PeriodeAbo periode = m_periode;
         const abo::MesureAbo mesure = m_graphique->mesure();
@@ -371,18 +381,21 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
         ArgentCalcule argent = co_await travail;
         if (!self || ticket != m_chargements)
             co_return;
-        m_paiements = paiements;
-        m_prestations = prestations;
+        releaseInBackground(std::exchange(m_paiements, std::move(paiements)));
+        releaseInBackground(std::exchange(m_prestations, std::move(prestations)));
+        ++m_paiementsNo;
         m_encaisse = std::move(argent.encaisse);
-        m_formulesTableau.reset();
-        if (lignesNo == m_lignesNo)
-            m_formulesTableau = std::move(argent.tableau);
+        if (lignesNo == m_lignesNo) {
+            releaseInBackground(std::exchange(m_formulesTableau, std::move(argent.tableau)));
+        } else {
+            recalculerTableau();
+        }
         m_graphiqueAJour = false;
         if (periode.debut == m_periode.debut && periode.fin == m_periode.fin)
-            graphique = std::move(argent.graphique);
+            m_graphiquePret = std::move(argent.graphique);
     }
     m_chargement = false;
-    redessiner(std::move(graphique));
+    redessiner();
     emit argentCharge();
 }
 
@@ -409,32 +422,69 @@ abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
 
 void AbonnementsScreen::lignesChangees()
 {
-    m_lignesDu = QDate();
+    if (!m_abonnes)
+        return;
+    const int demande = ++m_lignesDemandees;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_lignesDemandeesDu = now.toLocalTime().date();
+    const int paiementsNo = m_paiementsNo;
+    auto calcul = [abonnes = *m_abonnes, formules = m_formules, seuil = m_reglages.seuilAlerte, now,
+                   paiements = m_paiements] {
+        LignesCalculees c;
+        c.lignes = abo::lignesActives(abonnes, formules, now, seuil);
+        c.chiffres = abo::chiffres(c.lignes, {});
+        c.nombreFormules = abo::nombreLignesFormules(c.lignes);
+        c.tableau = abo::tableauFormules(c.lignes, paiements);
+        return c;
+    };
+    startInBackground(std::move(calcul)).then(this, [this, demande, now, paiementsNo](LignesCalculees c) {
+        if (demande != m_lignesDemandees) {
+            releaseInBackground(std::move(c));
+            return;
+        }
+        releaseInBackground(std::exchange(m_lignes, std::move(c.lignes)));
+        // The states are those of a local day.
+        m_lignesDu = now.toLocalTime().date();
+        ++m_lignesNo;
+        m_chiffresLignes = std::move(c.chiffres);
+        m_nombreFormules = c.nombreFormules;
+        if (paiementsNo == m_paiementsNo) {
+            releaseInBackground(std::exchange(m_formulesTableau, std::move(c.tableau)));
+        } else {
+            recalculerTableau();
+        }
+        redessiner();
+    });
+}
+
+void AbonnementsScreen::recalculerTableau()
+{
+    const int tableau = ++m_tableaux;
+    const std::pair<int, int> de{m_lignesNo, m_paiementsNo};
+    auto calcul = [lignes = m_lignes, paiements = m_paiements] { return abo::tableauFormules(lignes, paiements); };
+    startInBackground(std::move(calcul)).then(this, [this, tableau, de](QList<abo::LigneFormule> rows) {
+        if (tableau != m_tableaux || de != std::pair<int, int>{m_lignesNo, m_paiementsNo})
+            return;
+        m_formulesTableau = std::move(rows);
+        remplirTableau();
+    });
 }
 
 void AbonnementsScreen::preparerLignes()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    // The states are those of a local day.
-    const QDate jour = now.toLocalTime().date();
-    if (m_lignesDu.isValid() && m_lignesDu == jour)
-        return;
-    m_lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules, now, m_reglages.seuilAlerte);
-    m_lignesDu = jour;
-    ++m_lignesNo;
-    m_chiffresLignes = abo::chiffres(m_lignes, {});
-    m_nombreFormules = abo::nombreLignesFormules(m_lignes);
-    // The plans of the subscribers may have changed: the per-plan money too.
-    m_formulesTableau.reset();
+    // A new day turns the states: worked out again, the last ones shown
+    // meanwhile.
+    if (m_lignesDu.isValid() && m_lignesDemandeesDu != QDateTime::currentDateTime().toLocalTime().date())
+        lignesChangees();
 }
 
-void AbonnementsScreen::redessiner(std::optional<abo::CalculGraphique> graphique)
+void AbonnementsScreen::redessiner()
 {
     if (m_repo.tenantId().isEmpty())
         return;
     preparerLignes();
     const QList<abo::LigneAbonne>& lignes = m_lignes;
-    if (lignes.isEmpty() && !m_abonnes) {
+    if (!m_lignesDu.isValid()) {
         m_pile->setCurrentIndex(0);
         return;
     }
@@ -463,7 +513,7 @@ void AbonnementsScreen::redessiner(std::optional<abo::CalculGraphique> graphique
     // While a period loads, the chart drawn once keeps the last figures
     // rather than spread the previous period's payments over the new one.
     if (!m_graphiqueAJour && (!m_chargement || !m_graphiqueDessine)) {
-        m_graphique->setDonnees(m_periode, m_paiements, m_prestations, std::move(graphique));
+        m_graphique->setDonnees(m_periode, m_paiements, m_prestations, std::exchange(m_graphiquePret, std::nullopt));
         m_graphiqueAJour = !m_chargement;
         m_graphiqueDessine = true;
     }
@@ -472,15 +522,18 @@ void AbonnementsScreen::redessiner(std::optional<abo::CalculGraphique> graphique
 
 void AbonnementsScreen::remplirTableau()
 {
+    m_rechercheFormule->setVisible(m_nombreFormules > 3);
+    const QString recherche = m_rechercheFormule->isVisible() ? m_recherche : QString();
+    const QList<abo::LigneFormule> rows =
+        m_formulesTableau ? abo::formulesCherchees(*m_formulesTableau, recherche) : QList<abo::LigneFormule>{};
+    // The same rows are not made again, as at the start of a period's load.
+    if (m_tableauDessine == rows)
+        return;
+    m_tableauDessine = rows;
     while (QLayoutItem* item = m_tableau->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_rechercheFormule->setVisible(m_nombreFormules > 3);
-    const QString recherche = m_rechercheFormule->isVisible() ? m_recherche : QString();
-    if (!m_formulesTableau)
-        m_formulesTableau = abo::tableauFormules(m_lignes, m_paiements);
-    const QList<abo::LigneFormule> rows = abo::formulesCherchees(*m_formulesTableau, recherche);
     m_tableauVide->setVisible(rows.isEmpty());
     m_tableau->parentWidget()->setVisible(!rows.isEmpty());
     if (rows.isEmpty())

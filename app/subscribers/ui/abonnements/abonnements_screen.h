@@ -15,9 +15,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -34,6 +35,7 @@ class AbonnementsScreen : public QWidget {
 public:
     AbonnementsScreen(data::AbonnementRepository repo, state::AppContext context, bool showBack,
                       std::function<void()> onBack, QWidget* parent = nullptr);
+    ~AbonnementsScreen() override;
 
     // Reloads the period's payments and services; a load overtaken by a
     // newer one is dropped.
@@ -60,19 +62,29 @@ private:
         abo::CalculGraphique graphique;
     };
 
+    struct LignesCalculees {
+        QList<abo::LigneAbonne> lignes;
+        abo::ChiffresAbo chiffres;
+        int nombreFormules = 0;
+        QList<abo::LigneFormule> tableau; // with the payments of m_paiementsNo
+    };
+
     // The period's money for these lines and the chart's measure, on the
     // thread pool.
     static QFuture<ArgentCalcule> calculerArgent(QList<abo::LigneAbonne> lignes, QList<models::PaiementAbo> paiements,
                                                  QList<models::Prestation> prestations, abo::PeriodeAbo periode,
                                                  abo::MesureAbo mesure, QString devise);
+    // The per-plan table again, on the thread pool, when the lines or the
+    // payments it was worked out with are no longer those shown.
+    void recalculerTableau();
     void placerTuiles();
-    // `graphique`: the chart's figures when they were worked out beforehand.
-    void redessiner(std::optional<abo::CalculGraphique> graphique = std::nullopt);
+    void redessiner();
     QWidget* tuile(const QString& nom, const QColor& couleur, const QString& titre, QLabel** valeur,
                    QLabel** sous, std::optional<abo::FiltreAbonnes> filtre);
     void remplirTableau();
-    // The states of the subscribers, worked out again once their sources
-    // change or the day turns, not at each redraw.
+    // The states of the subscribers, worked out again on the thread pool
+    // once their sources change or the day turns, not at each redraw; the
+    // screen keeps the last ones until they are in.
     void preparerLignes();
     void lignesChangees();
 
@@ -90,12 +102,19 @@ private:
     QList<abo::LigneAbonne> m_lignes;
     QDate m_lignesDu; // the day of their states; none until worked out
     int m_lignesNo = 0; // how many times they were worked out
+    int m_lignesDemandees = 0; // the working out that still counts
+    QDate m_lignesDemandeesDu; // and the day it was asked for
+    int m_paiementsNo = 0; // how many times the period's payments came in
+    int m_tableaux = 0; // the table's working out that still counts
     abo::ChiffresAbo m_chiffresLignes; // the counts and what is owed, without the period's money
     int m_nombreFormules = 0;
     // The period's money, worked out once per load or change of the lines.
     std::optional<abo::ParDevise> m_encaisse;
     std::optional<QList<abo::LigneFormule>> m_formulesTableau;
+    std::optional<QList<abo::LigneFormule>> m_tableauDessine; // the rows drawn
     bool m_graphiqueAJour = false;
+    // The chart's figures of the last load, worked out with its money, until drawn.
+    std::optional<abo::CalculGraphique> m_graphiquePret;
     bool m_graphiqueDessine = false;
 
     QStackedWidget* m_pile = nullptr;

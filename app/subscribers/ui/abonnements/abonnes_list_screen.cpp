@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zerya::ui {
 
@@ -195,37 +196,104 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     }));
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
-            self->m_abonnes = a;
+            releaseInBackground(std::exchange(self->m_abonnes, a));
             self->relireLignes();
         }
     }));
 }
 
+AbonnesListScreen::~AbonnesListScreen()
+{
+    releaseInBackground(std::move(m_abonnes));
+    releaseInBackground(std::move(m_toutes));
+    releaseInBackground(std::move(m_visibles));
+}
+
+AbonnesListScreen::Visibles AbonnesListScreen::visiblesDe(std::shared_ptr<const abo::ListeAbonnes> toutes,
+                                                         abo::FiltreAbonnes filtre, std::optional<int> urgence,
+                                                         const QString& recherche)
+{
+    Visibles v;
+    if (!recherche.trimmed().isEmpty() && !abo::textesLus(*toutes)) {
+        // Read once, for this search and the next ones.
+        auto lue = std::make_shared<abo::ListeAbonnes>(*toutes);
+        abo::lireTextes(*lue);
+        v.avecTextes = lue;
+        toutes = std::move(lue);
+    }
+    v.lignes = abo::visibles(*toutes, filtre, urgence, recherche);
+    v.attente = abo::enAttente(v.lignes);
+    return v;
+}
+
 void AbonnesListScreen::relireLignes()
 {
-    redessiner();
+    m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
     if (!m_abonnes)
         return;
-    // The states of a year's subscribers are worked out on the thread pool;
-    // the list keeps the last ones until they are in.
+    // The states of a year's subscribers and the rows kept are worked out on
+    // the thread pool; the list keeps the last ones until they are in.
     const int lecture = ++m_lectures;
+    const int filtrage = ++m_filtrages;
     const QDateTime maintenant = QDateTime::currentDateTime();
-    auto calcul = [abonnes = *m_abonnes, formules = m_formules, seuil = m_reglages.seuilAlerte, maintenant] {
-        return abo::listeAbonnes(abo::lignesActives(abonnes, formules, maintenant, seuil));
+    auto calcul = [abonnes = *m_abonnes, formules = m_formules, seuil = m_reglages.seuilAlerte, maintenant,
+                   filtre = m_filtre, urgence = m_urgence, recherche = m_recherche] {
+        auto liste = std::make_shared<abo::ListeAbonnes>(
+            abo::listeAbonnes(abo::lignesActives(abonnes, formules, maintenant, seuil)));
+        if (!recherche.trimmed().isEmpty())
+            abo::lireTextes(*liste);
+        std::shared_ptr<const abo::ListeAbonnes> toutes = std::move(liste);
+        return std::make_pair(toutes, visiblesDe(toutes, filtre, urgence, recherche));
     };
-    startInBackground(std::move(calcul)).then(this, [this, lecture, maintenant](const abo::ListeAbonnes& liste) {
-        if (lecture != m_lectures)
+    using Lu = std::pair<std::shared_ptr<const abo::ListeAbonnes>, Visibles>;
+    startInBackground(std::move(calcul)).then(this, [this, lecture, filtrage, maintenant](Lu lu) {
+        if (lecture != m_lectures) {
+            releaseInBackground(std::move(lu));
             return;
-        m_toutes = liste;
+        }
+        releaseInBackground(std::exchange(m_toutes, std::move(lu.first)));
         m_jourDesLignes = maintenant.toLocalTime().date();
-        redessiner();
+        // The search or the filter changed meanwhile: the rows are chosen again.
+        if (filtrage != m_filtrages) {
+            releaseInBackground(std::move(lu.second));
+            filtrer();
+            return;
+        }
+        afficher(std::move(lu.second));
+    });
+}
+
+void AbonnesListScreen::filtrer()
+{
+    const int filtrage = ++m_filtrages;
+    if (!m_toutes)
+        return; // the reading under way chooses them
+    // The states hang on the day alone: a new day works them out again.
+    if (m_jourDesLignes != QDateTime::currentDateTime().toLocalTime().date()) {
+        relireLignes();
+        return;
+    }
+    auto calcul = [toutes = m_toutes, filtre = m_filtre, urgence = m_urgence, recherche = m_recherche] {
+        return visiblesDe(toutes, filtre, urgence, recherche);
+    };
+    startInBackground(std::move(calcul)).then(this, [this, filtrage, toutes = m_toutes](Visibles v) mutable {
+        const bool vieux = filtrage != m_filtrages || toutes != m_toutes;
+        releaseInBackground(std::move(toutes));
+        if (vieux) {
+            releaseInBackground(std::move(v));
+            return;
+        }
+        if (v.avecTextes)
+            releaseInBackground(std::exchange(m_toutes, v.avecTextes));
+        v.avecTextes.reset();
+        afficher(std::move(v));
     });
 }
 
 void AbonnesListScreen::setRecherche(const QString& texte)
 {
     m_recherche = texte;
-    redessiner();
+    filtrer();
 }
 
 void AbonnesListScreen::setUrgence(std::optional<int> limite)
@@ -237,6 +305,13 @@ void AbonnesListScreen::setUrgence(std::optional<int> limite)
     for (QAbstractButton* b : m_groupe->buttons())
         if (b->objectName() == nom)
             b->setChecked(true);
+    filtrer();
+}
+
+void AbonnesListScreen::afficher(Visibles visibles)
+{
+    releaseInBackground(std::exchange(m_visibles, std::move(visibles.lignes)));
+    m_attente = std::move(visibles.attente);
     redessiner();
 }
 
@@ -247,24 +322,15 @@ void AbonnesListScreen::redessiner()
     m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
     if (!m_abonnes || !m_toutes)
         return;
-    // The states hang on the day alone: a keystroke reuses those of the
-    // day, a new day computes them again, new data off the UI thread.
-    const QDateTime maintenant = QDateTime::currentDateTime();
-    if (m_jourDesLignes != maintenant.toLocalTime().date()) {
-        m_toutes = abo::listeAbonnes(abo::lignesActives(*m_abonnes, m_formules, maintenant, m_reglages.seuilAlerte));
-        m_jourDesLignes = maintenant.toLocalTime().date();
-    }
-    m_visibles = abo::visibles(*m_toutes, m_filtre, m_urgence, m_recherche);
     m_pile->setCurrentIndex(1);
     while (QLayoutItem* item = m_lignes->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     const int n = int(m_visibles.size());
-    const abo::ParDevise attente = abo::enAttente(m_visibles);
     QString resume = QStringLiteral("%1 abonné(s)").arg(n);
-    if (!attente.isEmpty())
-        resume += QStringLiteral(" · ") + abo::texteParDevise(attente) + QStringLiteral(" en attente");
+    if (!m_attente.isEmpty())
+        resume += QStringLiteral(" · ") + abo::texteParDevise(m_attente) + QStringLiteral(" en attente");
     m_barre->setText(resume);
     m_ecrire->setVisible(n > 0);
     m_ecrire->setText(QStringLiteral("Écrire aux %1").arg(n));

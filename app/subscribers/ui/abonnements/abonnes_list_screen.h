@@ -14,8 +14,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -31,6 +32,7 @@ class AbonnesListScreen : public QWidget {
 public:
     AbonnesListScreen(data::AbonnementRepository repo, abo::FiltreAbonnes filtre, state::AppContext context,
                       bool showBack, std::function<void()> onBack, QWidget* parent = nullptr);
+    ~AbonnesListScreen() override;
 
     void setRecherche(const QString& texte);
     void setUrgence(std::optional<int> limite);
@@ -44,9 +46,21 @@ public:
     void ecrireATous();
 
 private:
+    struct Visibles {
+        QList<abo::LigneAbonne> lignes;
+        abo::ParDevise attente;
+        // The list with its search texts read on the way, when they were.
+        std::shared_ptr<const abo::ListeAbonnes> avecTextes;
+    };
+    static Visibles visiblesDe(std::shared_ptr<const abo::ListeAbonnes> toutes, abo::FiltreAbonnes filtre,
+                               std::optional<int> urgence, const QString& recherche);
     void redessiner();
-    // The subscribers' states worked out again after a change of their records.
+    // The subscribers' states worked out again after a change of their
+    // records, or of the day; then the rows kept.
     void relireLignes();
+    // The rows kept by the filter, the urgency and the search.
+    void filtrer();
+    void afficher(Visibles visibles);
     QWidget* ligne(const abo::LigneAbonne& l);
     void dessinerSuite();
     void peutEtreLaSuite();
@@ -59,10 +73,12 @@ private:
     QList<models::FormuleAbo> m_formules;
     models::ReglagesAbo m_reglages;
     std::optional<QList<models::Abonne>> m_abonnes;
-    std::optional<abo::ListeAbonnes> m_toutes; // every active subscriber's state, for m_jourDesLignes
+    std::shared_ptr<const abo::ListeAbonnes> m_toutes; // every active subscriber's state, for m_jourDesLignes
     QDate m_jourDesLignes;
-    int m_lectures = 0; // the states' reading that still counts
+    int m_lectures = 0;  // the states' reading that still counts
+    int m_filtrages = 0; // the rows' choice that still counts
     QList<abo::LigneAbonne> m_visibles;
+    abo::ParDevise m_attente;
     int m_dessinees = 0;
 
     QStackedWidget* m_pile = nullptr;
