@@ -387,7 +387,7 @@ QCoro::Task<cash::CashReportInput> salesYearReportInput(data::CashRepository rep
     const data::CashPeriod period = co_await std::move(entriesTask);
     const models::InvoiceSettings invoice = co_await std::move(invoiceTask);
     QList<models::CashEntry> lines;
-    for (const auto& e : sync::journalAvecLaFile(period.lignes, {})) {
+    for (const auto& e : sync::journalAvecLaFile(period.lignes.toList(), {})) {
         if (e.at < startAt || e.at > endAt)
             continue;
         if (!city.isEmpty() && e.city != city)
