@@ -152,4 +152,56 @@ void BM_LiveQueryUiThread(benchmark::State& state)
 // 0: the first answer of 100 000 documents; 1: one document changes.
 BENCHMARK(BM_LiveQueryUiThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
+// One screen's life on a live query over the whole collection, each step's
+// UI-thread time apart: the first answer, one document changing, then the
+// listener closed (with what the close leaves to the event loop).
+void BM_LiveQueryUiPhases(benchmark::State& state)
+{
+    Workspace& w = filled();
+    const Query query = w.store->collection(kConvs).orderBy("lastMessageTime", true);
+    int received = 0;
+    QEventLoop loop;
+    const auto waitFor = [&](int count) {
+        while (received < count)
+            loop.exec();
+    };
+    const auto settle = [&] {
+        auto idle = [](local::LocalBackend&) {};
+        QCoro::waitFor(w.backend->run(std::move(idle)));
+        QCoreApplication::processEvents();
+    };
+    double openMs = 0;
+    double openWallMs = 0;
+    double changeMs = 0;
+    double closeMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        double start = zerya::bench::threadCpuMs();
+        auto sub = query.snapshots().listen([&](const QuerySnapshot&) { ++received; loop.quit(); });
+        waitFor(received + 1);
+        openMs += zerya::bench::threadCpuMs() - start;
+        openWallMs += double(wall.nsecsElapsed()) / 1e6;
+
+        const int answered = received;
+        start = zerya::bench::threadCpuMs();
+        QCoro::waitFor(w.store->doc(kConvs + "/c000001")
+                           .update({{"lastMessageTime", QDateTime::currentDateTimeUtc().addSecs(++i)}}));
+        waitFor(answered + 1);
+        changeMs += zerya::bench::threadCpuMs() - start;
+
+        start = zerya::bench::threadCpuMs();
+        sub.cancel();
+        settle();
+        closeMs += zerya::bench::threadCpuMs() - start;
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ui_ms"] = openMs / n;
+    state.counters["open_wall_ms"] = openWallMs / n;
+    state.counters["change_ui_ms"] = changeMs / n;
+    state.counters["close_ui_ms"] = closeMs / n;
+}
+BENCHMARK(BM_LiveQueryUiPhases)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
 } // namespace

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <coroutine>
 #include <map>
+#include <mutex>
+#include <tuple>
 
 namespace zerya::cloud::local {
 
@@ -93,6 +95,105 @@ ServerResult serverResult(QList<StoredDoc> found, const QList<DocumentSnapshot>&
 struct CachedDoc {
     bool exists = false;
     QVariantMap data;
+    quint64 rank = 0; // of the read that brought it
+};
+
+// What this device has seen of the server's documents. A listener's whole
+// answer goes in on the backend's worker, beside the read, so that its
+// thread never walks it; single documents go in from that thread. Reads are
+// ranked as they are handed to the worker, which runs them in that order:
+// an entry keeps its rank, and an answer that arrives late never hides a
+// newer one.
+struct LocalClientCache {
+    mutable std::mutex mutex;
+    QHash<QString, CachedDoc> docs;
+    QHash<QString, QSet<QString>> byParent;
+
+    // Under the lock.
+    bool putLocked(const QString& path, CachedDoc& entry)
+    {
+        const auto it = docs.find(path);
+        if (it == docs.end()) {
+            docs.insert(path, std::move(entry));
+            return true;
+        }
+        if (it->rank > entry.rank)
+            return false;
+        std::swap(*it, entry); // the old one is freed by the caller, out of the lock
+        return false;
+    }
+
+    void put(const QString& path, const std::optional<QVariantMap>& data, quint64 rank)
+    {
+        CachedDoc entry{data.has_value(), data.value_or(QVariantMap()), rank};
+        std::lock_guard lock(mutex);
+        if (putLocked(path, entry))
+            byParent[parentPath(path)].insert(path);
+    }
+
+    // In slices, the lock let go between them: a reader on the listener's
+    // thread waits for one slice at most.
+    void putAll(const QList<DocumentSnapshot>& found, quint64 rank)
+    {
+        constexpr qsizetype kSlice = 1024;
+        std::vector<CachedDoc> dropped;
+        for (qsizetype from = 0; from < found.size(); from += kSlice) {
+            dropped.clear();
+            dropped.reserve(size_t(kSlice));
+            std::lock_guard lock(mutex);
+            if (from == 0)
+                docs.reserve(docs.size() + found.size());
+            QSet<QString>* siblings = nullptr;
+            QString parent;
+            for (qsizetype i = from; i < std::min(found.size(), from + kSlice); ++i) {
+                const DocumentSnapshot& doc = found.at(i);
+                CachedDoc entry{true, doc.data, rank};
+                if (!putLocked(doc.path, entry)) {
+                    dropped.push_back(std::move(entry));
+                    continue;
+                }
+                const QStringView docParent =
+                    QStringView(doc.path).chopped(std::min(doc.path.size(), doc.id.size() + 1));
+                if (!siblings || docParent != parent) {
+                    parent = docParent.toString();
+                    siblings = &byParent[parent];
+                }
+                siblings->insert(doc.path);
+            }
+        }
+    }
+
+    std::optional<CachedDoc> find(const QString& path) const
+    {
+        std::lock_guard lock(mutex);
+        const auto it = docs.constFind(path);
+        if (it == docs.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+};
+
+// Lets large values go on the backend's worker, where their parts were
+// made: the last reference to a result of a whole collection costs tens of
+// milliseconds to drop, which the listener's thread must not pay.
+struct LocalAside {
+    std::weak_ptr<LocalBackend> backend;
+
+    static constexpr qsizetype kInline = 4096;
+
+    // Values still held elsewhere cost a count each here: those stay.
+    template<class... T>
+    void drop(T&&... values) const
+    {
+        if (!((values.size() >= kInline && values.isDetached()) || ...))
+            return;
+        const auto b = backend.lock();
+        if (!b)
+            return;
+        auto held = std::make_shared<std::tuple<std::remove_cvref_t<T>...>>(std::move(values)...);
+        std::function<void(LocalBackend&)> job = [held](LocalBackend&) { auto dying = std::move(*held); };
+        b->post(std::move(job), {});
+    }
 };
 
 struct PendingBatch {
@@ -151,12 +252,21 @@ struct QueryRead {
 };
 
 struct QueryListener {
+    explicit QueryListener(LocalAside aside) : aside(std::move(aside)) {}
+    ~QueryListener() { aside.drop(std::move(last), std::move(lastChanges)); }
+    QueryListener(const QueryListener&) = delete;
+    QueryListener& operator=(const QueryListener&) = delete;
+
+    LocalAside aside;
     QuerySpec spec;
     bool includeMeta = false;
     bool listening = false;
     bool raised = false;
     StreamController<QuerySnapshot> ctrl;
     QList<DocumentSnapshot> last;
+    // Held until the next result, so that the snapshot handed out is never
+    // the last to hold them on this thread.
+    QList<DocumentChange> lastChanges;
     SnapshotMetadata lastMeta;
     ServerRead read;
     // `last` is the server's result as of the tracker's start.
@@ -184,8 +294,9 @@ struct LocalDocumentStore::Impl {
     std::function<QString()> caller; // the signed-in account's uid, read on this thread
 
     QString callerUid() const { return caller ? caller() : QString(); }
-    QHash<QString, CachedDoc> cache;
-    QHash<QString, QSet<QString>> cacheByParent;
+    std::shared_ptr<LocalClientCache> cache = std::make_shared<LocalClientCache>();
+    quint64 reads = 0;
+    quint64 nextRead() { return ++reads; }
     QList<PendingBatch> pending;
     std::map<int, std::shared_ptr<DocListener>> docListeners;
     std::map<int, std::shared_ptr<QueryListener>> queryListeners;
@@ -194,6 +305,15 @@ struct LocalDocumentStore::Impl {
     QObject context; // timers die with the store
     Subscription commitSub;
     Subscription faultSub;
+
+    // A workspace's cache is let go on the worker, where its parts were made.
+    ~Impl()
+    {
+        if (!backend || cache.use_count() > 1 || cache->docs.size() < LocalAside::kInline)
+            return;
+        std::function<void(LocalBackend&)> job = [dying = std::move(cache)](LocalBackend&) mutable { dying.reset(); };
+        backend->post(std::move(job), {});
+    }
 
     bool online() const { return networkEnabled && !faults->state().unreachable; }
 
@@ -215,20 +335,20 @@ struct LocalDocumentStore::Impl {
         checkRefusal(path);
     }
 
-    void remember(const QString& path, const std::optional<QVariantMap>& data)
+    void remember(const QString& path, const std::optional<QVariantMap>& data, quint64 rank)
     {
-        cache.insert(path, CachedDoc{data.has_value(), data.value_or(QVariantMap())});
-        cacheByParent[parentPath(path)].insert(path);
+        cache->put(path, data, rank);
     }
 
-    View view(const QString& path) const
+    View view(const QString& path) const { return view(path, cache->find(path)); }
+
+    View view(const QString& path, const std::optional<CachedDoc>& cached) const
     {
         View v;
-        const auto it = cache.constFind(path);
-        if (it != cache.constEnd()) {
+        if (cached) {
             v.known = true;
-            if (it->exists)
-                v.data = it->data;
+            if (cached->exists)
+                v.data = cached->data;
         }
         for (const PendingBatch& batch : pending) {
             for (const Write& w : batch.writes) {
@@ -255,17 +375,25 @@ struct LocalDocumentStore::Impl {
 
     QList<DocumentSnapshot> cacheQuery(const QuerySpec& spec, bool* anyPending) const
     {
-        QSet<QString> paths = cacheByParent.value(spec.collectionPath);
+        QHash<QString, std::optional<CachedDoc>> cached;
+        {
+            std::lock_guard lock(cache->mutex);
+            const QSet<QString> paths = cache->byParent.value(spec.collectionPath);
+            cached.reserve(paths.size());
+            for (const QString& path : paths)
+                cached.insert(path, cache->docs.value(path));
+        }
         for (const PendingBatch& batch : pending) {
             for (const Write& w : batch.writes) {
-                if (parentPath(w.path) == spec.collectionPath)
-                    paths.insert(w.path);
+                if (parentPath(w.path) == spec.collectionPath && !cached.contains(w.path))
+                    cached.insert(w.path, std::nullopt);
             }
         }
         QList<StoredDoc> candidates;
         QSet<QString> pendingPaths;
-        for (const QString& path : paths) {
-            const View v = view(path);
+        for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+            const QString& path = it.key();
+            const View v = view(path, it.value());
             if (!v.data)
                 continue;
             if (v.pending)
@@ -282,24 +410,6 @@ struct LocalDocumentStore::Impl {
         if (anyPending)
             *anyPending = touched;
         return out;
-    }
-
-    // A server read's documents into the cache, each collection's set of
-    // paths looked up once.
-    void rememberAll(const QList<DocumentSnapshot>& docs)
-    {
-        cache.reserve(cache.size() + docs.size());
-        QSet<QString>* siblings = nullptr;
-        QString parent;
-        for (const DocumentSnapshot& doc : docs) {
-            cache.insert(doc.path, CachedDoc{true, doc.data});
-            const QStringView docParent = QStringView(doc.path).chopped(std::min(doc.path.size(), doc.id.size() + 1));
-            if (!siblings || docParent != parent) {
-                parent = docParent.toString();
-                siblings = &cacheByParent[parent];
-            }
-            siblings->insert(doc.path);
-        }
     }
 
     // Listeners ---------------------------------------------------------------
@@ -340,11 +450,11 @@ struct LocalDocumentStore::Impl {
                 checkRefusal(l->path);
                 readForListener<std::optional<QVariantMap>>(
                     l, [path = l->path, uid = callerUid()](LocalBackend& b) { return getAs(b, uid, path); },
-                    [id](Impl& d, const std::shared_ptr<DocListener>& l, const std::optional<QVariantMap>* found,
-                         std::exception_ptr error) {
+                    [id, rank = nextRead()](Impl& d, const std::shared_ptr<DocListener>& l,
+                                            const std::optional<QVariantMap>* found, std::exception_ptr error) {
                         if (error)
                             return d.endDoc(l, id, error);
-                        d.remember(l->path, *found);
+                        d.remember(l->path, *found, rank);
                         d.deliverDoc(l, d.snapshotOf(l->path, *found, {}));
                     });
                 return;
@@ -423,9 +533,10 @@ struct LocalDocumentStore::Impl {
             if (online()) {
                 checkRefusal(l->spec.collectionPath);
                 track(l);
+                const quint64 rank = nextRead();
                 readForListener<QueryRead>(
                     l,
-                    [spec = l->spec, uid = callerUid(), tracker = l->tracker,
+                    [spec = l->spec, uid = callerUid(), tracker = l->tracker, cache = cache, rank,
                      base = l->raised ? l->last : QList<DocumentSnapshot>()](LocalBackend& b) {
                         QueryRead r;
                         const bool wanted = tracker->fullWanted.exchange(false);
@@ -434,6 +545,7 @@ struct LocalDocumentStore::Impl {
                             tracker->written.clear();
                             r.full = true;
                             r.result = serverResult(queryAs(b, uid, spec), base);
+                            cache->putAll(r.result.docs, rank);
                             r.base = base;
                             return r;
                         }
@@ -442,18 +554,17 @@ struct LocalDocumentStore::Impl {
                         tracker->written.clear();
                         return r;
                     },
-                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, QueryRead* found,
-                         std::exception_ptr error) {
+                    [id, rank](Impl& d, const std::shared_ptr<QueryListener>& l, QueryRead* found,
+                               std::exception_ptr error) {
                         if (error)
                             return d.endQuery(l, id, error);
                         if (found->full) {
                             ServerResult result = std::move(found->result);
-                            d.rememberAll(result.docs);
                             // The changes hold when the result they start from is still the last one.
                             const QList<DocumentSnapshot>& from = l->raised ? l->last : QList<DocumentSnapshot>();
                             const bool sameBase = from.size() == found->base.size()
                                                   && (from.isEmpty() || from.constData() == found->base.constData());
-                            found->base = {};
+                            l->aside.drop(std::move(found->base));
                             d.deliverQuery(l, std::move(result.docs), {},
                                            sameBase ? std::optional(std::move(result.changes)) : std::nullopt);
                             l->serverBased = l->raised;
@@ -474,7 +585,7 @@ struct LocalDocumentStore::Impl {
                         }
                         for (const DocumentChange& c : std::as_const(changes)) {
                             if (c.type != DocumentChangeType::Removed)
-                                d.remember(c.doc.path, c.doc.data);
+                                d.remember(c.doc.path, c.doc.data, rank);
                         }
                         d.deliverQueryChanges(l, std::move(next), std::move(changes));
                     });
@@ -501,14 +612,14 @@ struct LocalDocumentStore::Impl {
     {
         if (!l->listening)
             return;
-        const QList<DocumentChange> changes =
+        QList<DocumentChange> changes =
             known ? std::move(*known) : diffResults(l->raised ? l->last : QList<DocumentSnapshot>(), docs);
         const bool metaChanged = meta != l->lastMeta;
         if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
             l->ctrl.add(QuerySnapshot{docs, changes, meta});
             l->raised = true;
         }
-        l->last = std::move(docs);
+        l->aside.drop(std::exchange(l->last, std::move(docs)), std::exchange(l->lastChanges, std::move(changes)));
         l->lastMeta = meta;
     }
 
@@ -519,8 +630,8 @@ struct LocalDocumentStore::Impl {
         if (!l->listening)
             return;
         if (!changes.isEmpty())
-            l->ctrl.add(QuerySnapshot{docs, std::move(changes), l->lastMeta});
-        l->last = std::move(docs);
+            l->ctrl.add(QuerySnapshot{docs, changes, l->lastMeta});
+        l->aside.drop(std::exchange(l->last, std::move(docs)), std::exchange(l->lastChanges, std::move(changes)));
     }
 
     // A listener ends after an error, as the remote database's do.
@@ -583,11 +694,11 @@ struct LocalDocumentStore::Impl {
                 written->append({path, b.documents().get(path)});
         };
         std::function<void(std::exception_ptr)> done = [weak = self, batchDone = batch.done, offline = batch.offline,
-                                                        written](std::exception_ptr error) {
+                                                        written, rank = nextRead()](std::exception_ptr error) {
             if (auto d = weak.lock()) {
                 d->pending.removeIf([&](const PendingBatch& b) { return b.done == batchDone; });
                 for (const auto& [path, data] : *written)
-                    d->remember(path, data);
+                    d->remember(path, data, rank);
             }
             if (error && offline)
                 zlog(LogTag::sync, QStringLiteral("écriture en attente refusée par le serveur"));
@@ -743,8 +854,9 @@ QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(QString path, Sour
     }
     co_await impl->reachServer(path);
     auto read = [path, uid = impl->callerUid()](LocalBackend& b) { return getAs(b, uid, path); };
+    const quint64 rank = impl->nextRead();
     const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(read));
-    impl->remember(path, data);
+    impl->remember(path, data, rank);
     co_return impl->snapshotOf(path, data, {});
 }
 
@@ -760,9 +872,12 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source 
         meta = SnapshotMetadata{true, anyPending};
     } else {
         co_await impl->reachServer(query.collectionPath);
-        auto read = [query, uid = impl->callerUid()](LocalBackend& b) { return serverResult(queryAs(b, uid, query), {}); };
+        auto read = [query, uid = impl->callerUid(), cache = impl->cache, rank = impl->nextRead()](LocalBackend& b) {
+            ServerResult found = serverResult(queryAs(b, uid, query), {});
+            cache->putAll(found.docs, rank);
+            return found;
+        };
         ServerResult found = co_await impl->backend->run(std::move(read));
-        impl->rememberAll(found.docs);
         co_return QuerySnapshot{std::move(found.docs), std::move(found.changes), meta};
     }
     QuerySnapshot snapshot{docs, diffResults({}, docs), meta};
@@ -819,7 +934,7 @@ Stream<DocumentSnapshot> LocalDocumentStore::watchDocument(QString path, bool in
 
 Stream<QuerySnapshot> LocalDocumentStore::watchQuery(QuerySpec query, bool includeMetadataChanges)
 {
-    auto l = std::make_shared<QueryListener>();
+    auto l = std::make_shared<QueryListener>(LocalAside{d->backend});
     l->spec = std::move(query);
     l->includeMeta = includeMetadataChanges;
     return Impl::watch(d, &Impl::queryListeners, std::move(l), &Impl::refreshQuery,
@@ -860,9 +975,10 @@ public:
             throw unavailable();
         co_await impl->reachServer(path);
         auto get = [path, uid = impl->callerUid()](LocalBackend& b) { return getAs(b, uid, path); };
+        const quint64 rank = impl->nextRead();
         const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(get));
         ensureOpen();
-        impl->remember(path, data);
+        impl->remember(path, data, rank);
         // A second read of a path keeps the first sight: the commit checks
         // that nothing changed since the transaction first looked.
         if (!m_seen.contains(path))
@@ -895,9 +1011,10 @@ public:
             for (const QString& path : commitAs(b, uid, writes))
                 written->append({path, b.documents().get(path)});
         };
+        const quint64 rank = impl->nextRead();
         co_await impl->backend->run(std::move(job));
         for (const auto& [path, data] : *written)
-            impl->remember(path, data);
+            impl->remember(path, data, rank);
     }
 
     QCoro::Task<void> rollback() override

@@ -130,3 +130,22 @@ TEST_F(LocalStoreTest, IdentifiersThatWouldNameAnotherPathAreRefusedBeforeAnyWri
     EXPECT_EQ(test::await(store->collection("tenants/t1/notes").count()), 0);
     EXPECT_EQ(test::await(store->collection("tenants/t1/notes/a/b").count()), 0);
 }
+
+// A query's answer goes into the device's cache on the backend's worker, a
+// write's answer on this thread when it arrives: whichever comes in last,
+// the cache keeps the newer server state.
+TEST_F(LocalStoreTest, TheCacheKeepsTheNewerOfAnswersArrivingOutOfOrder)
+{
+    const auto other = cloud::local::LocalDocumentStore::create(backend);
+    const QString path = kItems + QStringLiteral("/x");
+    // Handed to the worker in this order: my write, theirs, then my read.
+    QCoro::Task<void> mine = store->doc(path).set({{"v", 1}});
+    QCoro::Task<void> theirs = other->doc(path).set({{"v", 2}});
+    QCoro::Task<QuerySnapshot> read = store->collection(kItems).get(Source::Server);
+    // The worker runs all three before this thread hears of the first.
+    backend->runSync([](cloud::local::LocalBackend&) {});
+    test::await(std::move(mine));
+    test::await(std::move(theirs));
+    ASSERT_EQ(test::await(std::move(read)).docs.value(0).get("v").toInt(), 2);
+    EXPECT_EQ(test::await(store->doc(path).get(Source::Cache)).get("v").toInt(), 2);
+}
