@@ -91,7 +91,13 @@ QString cityChipHtml(const FilterChip& chip, const QColor& textColor, const QCol
 
 InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void(const FilterChip&)> onChip,
                                QWidget* parent)
-    : QScrollArea(parent), m_chips(filterChips(inputs)), m_onChip(std::move(onChip))
+    : InboxFilterBar(filterChips(inputs), std::move(onChip), parent)
+{
+}
+
+InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const FilterChip&)> onChip,
+                               QWidget* parent)
+    : QScrollArea(parent), m_chips(std::move(chips)), m_onChip(std::move(onChip))
 {
     setObjectName(QStringLiteral("inboxFilterBar"));
     setFrameShape(QFrame::NoFrame);

@@ -45,6 +45,7 @@ struct FilterChip {
     QString label; // the text shown (a branch chip's accent part included)
     bool on = false;
     qint64 cityUnread = 0; // a branch chip's accent part, when above 0
+    bool operator==(const FilterChip&) const = default;
 };
 
 // "Non lues (3)"; the bare label for 0.
@@ -61,6 +62,9 @@ class InboxFilterBar : public QScrollArea {
     Q_OBJECT
 public:
     InboxFilterBar(const FilterBarInputs& inputs, std::function<void(const FilterChip&)> onChip,
+                   QWidget* parent = nullptr);
+    // The chips as filterChips gave them.
+    InboxFilterBar(QList<FilterChip> chips, std::function<void(const FilterChip&)> onChip,
                    QWidget* parent = nullptr);
 
     const QList<FilterChip>& chips() const { return m_chips; }

@@ -274,6 +274,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
         [this](const QString& text) {
             if (m_chat)
                 m_chat->setSearch(text);
+            settleFilterBar();
         },
         QStringLiteral("Rechercher"), ZeryaSearchField::standardInsets(), QString(), this);
     m_searchField->setObjectName(QStringLiteral("inboxSearch"));
@@ -471,6 +472,29 @@ QStringList InboxPanel::stageNames() const
     return inboxStageNames(m_configuredStages, m_seenStages);
 }
 
+void InboxPanel::scheduleFilterBar()
+{
+    if (m_filterBarPending)
+        return;
+    m_filterBarPending = true;
+    QMetaObject::invokeMethod(this, [this] { settleFilterBar(); }, Qt::QueuedConnection);
+}
+
+void InboxPanel::settleFilterBar()
+{
+    if (!m_filterBarPending)
+        return;
+    m_filterBarPending = false;
+    if (m_chat && m_filterSlot->isVisible())
+        rebuildFilterBar();
+}
+
+void InboxPanel::rebuildNow()
+{
+    rebuild();
+    settleFilterBar();
+}
+
 void InboxPanel::rebuild()
 {
     const auto u = user();
@@ -492,7 +516,7 @@ void InboxPanel::rebuild()
                     m_seenStages.insert(*c.stage);
     }
     if (m_filterSlot->isVisible())
-        rebuildFilterBar();
+        scheduleFilterBar();
 
     // A fresh list keeps the reader's place.
     const int scroll = m_list->verticalScrollBar()->value();
@@ -545,7 +569,14 @@ void InboxPanel::rebuildFilterBar()
     in.countResolved = chat->countResolved();
     in.stageCount = [guard](const QString& stage) { return guard ? guard->countForStage(stage) : 0; };
 
-    auto* bar = new InboxFilterBar(in, [this](const FilterChip& chip) { handleChip(chip); }, m_filterSlot);
+    // The same chips keep the same bar (and its scroll): counts answer one by one.
+    QList<FilterChip> chips = filterChips(in);
+    if (m_filterBar && m_filterBar->chips() == chips) {
+        applyDefaultFilter();
+        return;
+    }
+    auto* bar = new InboxFilterBar(std::move(chips), [this](const FilterChip& chip) { handleChip(chip); },
+                                   m_filterSlot);
     if (m_filterBar) {
         bar->horizontalScrollBar()->setValue(m_filterBar->horizontalScrollBar()->value());
         m_filterBar->hide();
@@ -627,6 +658,8 @@ void InboxPanel::handleChip(const FilterChip& chip)
         break;
     }
     }
+    // A tap shows its chip at once.
+    settleFilterBar();
 }
 
 void InboxPanel::scrollToTop()
@@ -804,7 +837,7 @@ void InboxPanel::tapRow(int row)
     const QString id = m_model->conversationAt(row).conversationId;
     if (m_selection.active()) {
         m_selection.toggle(id);
-        rebuild();
+        rebuildNow();
         return;
     }
     if (m_onOpen)
@@ -816,7 +849,7 @@ void InboxPanel::longPressRow(int row)
     if (m_selection.active() || row < 0 || row >= m_model->rowCount())
         return;
     m_selection.enterWith(m_model->conversationAt(row).conversationId);
-    rebuild();
+    rebuildNow();
 }
 
 void InboxPanel::enterSelectionMode()
@@ -824,13 +857,13 @@ void InboxPanel::enterSelectionMode()
     if (m_model->rowCount() == 0)
         return;
     m_selection.enterEmpty();
-    rebuild();
+    rebuildNow();
 }
 
 void InboxPanel::exitSelection()
 {
     m_selection.exit();
-    rebuild();
+    rebuildNow();
 }
 
 void InboxPanel::keyPressEvent(QKeyEvent* event)
@@ -846,7 +879,7 @@ void InboxPanel::keyPressEvent(QKeyEvent* event)
 void InboxPanel::selectAllVisible()
 {
     m_selection.selectAllVisible(m_model->ids());
-    rebuild();
+    rebuildNow();
 }
 
 void InboxPanel::openMenu()

@@ -144,6 +144,11 @@ protected:
 
 private:
     void rebuild();
+    // The controllers' signals come in bursts at start: the chips are built
+    // once per event turn, and at once for what the user just did.
+    void scheduleFilterBar();
+    void settleFilterBar();
+    void rebuildNow();
     void rebuildFilterBar();
     void rebuildHeader();
     void rebuildBulkBar();
@@ -175,6 +180,7 @@ private:
     QSet<QString> m_seenStages;
     InboxSelection m_selection;
     bool m_defaultFilterDone = false;
+    bool m_filterBarPending = false;
     BulkStagePicker m_stagePicker;
     std::function<void(const QStringList&)> m_syncWonAll;
     std::function<void()> m_onBack;

@@ -404,6 +404,56 @@ TEST_F(InboxPanelLive, SalesAgentGetsNoFilterBar)
     EXPECT_TRUE(chat->assignedToMe());
 }
 
+// The controllers' signals come in bursts: the panel builds its chips once for
+// them, on the next turn, as a panel built afresh shows them; the same chips
+// keep the bar and its scroll.
+TEST_F(InboxPanelLive, ABurstOfChangesBuildsTheChipsOnceAsAFreshPanelDoes)
+{
+    Row staged{"243811111", 10, "Awa"};
+    staged.stage = QStringLiteral("Devis envoyé");
+    store({staged, Row{"243822222", 20, "Bintou"}});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* slot = panel->filterBar()->parentWidget();
+    const auto bars = [&] { return slot->findChildren<ui::InboxFilterBar*>(Qt::FindDirectChildrenOnly).size(); };
+    ASSERT_EQ(bars(), 1);
+    // Only the panel's own queued calls: no store answer slips in between.
+    const auto nextTurn = [&] { QCoreApplication::sendPostedEvents(panel.get(), QEvent::MetaCall); };
+
+    ui::InboxFilterBar* before = panel->filterBar();
+    before->horizontalScrollBar()->setValue(before->horizontalScrollBar()->maximum());
+    const int scrolled = before->horizontalScrollBar()->value();
+    for (int i = 0; i < 3; ++i)
+        emit chat->changed();
+    nextTurn();
+    EXPECT_EQ(panel->filterBar(), before) << "the same chips, the same bar";
+    EXPECT_EQ(panel->filterBar()->horizontalScrollBar()->value(), scrolled);
+
+    panel->setConfiguredStages({QStringLiteral("Prospect")}, {});
+    panel->setConfiguredStages({QStringLiteral("Prospect"), QStringLiteral("Gagné")}, {QStringLiteral("Gagné")});
+    emit chat->changed();
+    emit auth->changed();
+    nextTurn();
+    EXPECT_EQ(bars(), 2) << "one new bar for the whole burst";
+    ASSERT_NE(panel->filterBar(), before);
+    ASSERT_EQ(panel->filterBar()->buttons().size(), panel->filterBar()->chips().size());
+
+    const state::AppContext context{auth.get(), nullptr, nullptr, chat.get()};
+    InboxPanel fresh(context, false, [](const QString&) {});
+    fresh.resize(380, 700);
+    fresh.show();
+    fresh.setConfiguredStages({QStringLiteral("Prospect"), QStringLiteral("Gagné")}, {QStringLiteral("Gagné")});
+    QCoreApplication::sendPostedEvents(&fresh, QEvent::MetaCall);
+    ASSERT_NE(fresh.filterBar(), nullptr);
+    EXPECT_EQ(panel->filterBar()->chips(), fresh.filterBar()->chips());
+    EXPECT_EQ(panel->stageNames(), (QStringList{"Prospect", "Gagné", "Devis envoyé"}));
+    EXPECT_EQ(shownIds(), fresh.model()->ids());
+    EXPECT_EQ(emptyText(), fresh.findChild<QLabel*>(QStringLiteral("inboxEmpty"))->text());
+}
+
 // The mine-first preference turns "À moi" on once, after the first frame,
 // and only when nothing was filtered yet.
 TEST_F(InboxPanelLive, MineFirstSwitchesAssignedToMeOnce)
