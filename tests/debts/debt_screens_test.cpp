@@ -55,6 +55,22 @@ class DebtScreensTest : public ::testing::Test, protected test::SheetHost {
 protected:
     ~DebtScreensTest() override { closeSheets(); }
     data::CallableClient client() const { return data::CallableClient(server.url(), nullptr); }
+    // The host answers with these clients, totalling 1 $.
+    void serveDebtors(const QVariantList& clients)
+    {
+        server.on("listDebts", [clients](const auto&) {
+            return FakeFunctionsServer::Reply::ok(
+                QVariantMap{{"clients", clients}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 1}}}}}});
+        });
+    }
+    // An agent who may manage debts.
+    ui::DebtsScreen::Deps agentDeps() const
+    {
+        ui::DebtsScreen::Deps deps;
+        deps.user = debtScreensUser("agent", true);
+        deps.client = client();
+        return deps;
+    }
     FakeFunctionsServer server;
 };
 
@@ -65,18 +81,12 @@ protected:
 TEST_F(DebtScreensTest, TheListDrawsPagesInTheOrderOfItsClients)
 {
     constexpr int total = 2 * ui::DebtsScreen::kPage + 10;
-    server.on("listDebts", [](const auto&) {
-        QVariantList clients;
-        for (int i = 0; i < total; ++i)
-            clients << debtScreensClient(QStringLiteral("2438%1").arg(i, 3, 10, QLatin1Char('0')),
-                                         QStringLiteral("Client %1").arg(i), 1 + i);
-        return FakeFunctionsServer::Reply::ok(
-            QVariantMap{{"clients", clients}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 1}}}}}});
-    });
-    ui::DebtsScreen::Deps deps;
-    deps.user = debtScreensUser("agent", true);
-    deps.client = client();
-    auto* screen = new ui::DebtsScreen(deps, &host);
+    QVariantList clients;
+    for (int i = 0; i < total; ++i)
+        clients << debtScreensClient(QStringLiteral("2438%1").arg(i, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("Client %1").arg(i), 1 + i);
+    serveDebtors(clients);
+    auto* screen = new ui::DebtsScreen(agentDeps(), &host);
     screen->resize(900, 600);
     screen->show();
     ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == total; }));
@@ -195,21 +205,15 @@ TEST_F(DebtScreensTest, TheSearchReadsTheClientsOfTheLatestReport)
 // what a search of every client keeps, in the report's order.
 TEST_F(DebtScreensTest, KeptSearchesKeepWhatAFullSearchKeeps)
 {
-    server.on("listDebts", [](const auto&) {
-        QVariantList clients;
-        for (int i = 0; i < 60; ++i) {
-            QVariantMap c = debtScreensClient(QStringLiteral("2439%1").arg(i, 2, 10, QLatin1Char('0')),
-                                              QStringLiteral("Client %1 %2").arg(i).arg(i % 3 ? "Nord" : "Sud"), 1 + i);
-            c.insert("city", i % 2 ? "Goma" : "Kinshasa");
-            clients << c;
-        }
-        return FakeFunctionsServer::Reply::ok(
-            QVariantMap{{"clients", clients}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 1}}}}}});
-    });
-    ui::DebtsScreen::Deps deps;
-    deps.user = debtScreensUser("agent", true);
-    deps.client = client();
-    auto* screen = new ui::DebtsScreen(deps, &host);
+    QVariantList clients;
+    for (int i = 0; i < 60; ++i) {
+        QVariantMap c = debtScreensClient(QStringLiteral("2439%1").arg(i, 2, 10, QLatin1Char('0')),
+                                          QStringLiteral("Client %1 %2").arg(i).arg(i % 3 ? "Nord" : "Sud"), 1 + i);
+        c.insert("city", i % 2 ? "Goma" : "Kinshasa");
+        clients << c;
+    }
+    serveDebtors(clients);
+    auto* screen = new ui::DebtsScreen(agentDeps(), &host);
     screen->show();
     ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 60; }));
     const auto ids = [](const QList<models::Debtor>& debtors) {

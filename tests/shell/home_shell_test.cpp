@@ -124,11 +124,8 @@ TEST_F(HomeShellTest, UnconfirmedSessionShowsTheRememberedBar)
 
 TEST_F(HomeShellTest, TheRailKeepsOneLogoThroughRestoredSessionsAndRebuilds)
 {
-    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    const test::TestUser user = rememberedUser();
     auto& prefs = prefs::Preferences::instance();
-    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
-    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
-    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
     prefs.setValue(QStringLiteral("auth_barre"), QStringList{QStringLiteral("vente"), QStringLiteral("reglages")});
     state::AppContext context = makeControllers();
     ASSERT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedIn; }));

@@ -66,6 +66,18 @@ protected:
         return state::AppContext{auth.get(), tenant.get(), theme.get(), nullptr};
     }
 
+    // A person this device remembers as signed in: the preferences a
+    // restored session starts from.
+    TestUser rememberedUser(const QString& tenantId = QStringLiteral("t1"))
+    {
+        const TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), tenantId);
+        auto& prefs = prefs::Preferences::instance();
+        prefs.setValue(QStringLiteral("auth_uid"), user.uid);
+        prefs.setValue(QStringLiteral("auth_tenant"), tenantId);
+        prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+        return user;
+    }
+
     void destroyControllers()
     {
         auth.reset();

@@ -167,11 +167,7 @@ TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)
 // out from the start for the width of the window the root fills.
 TEST_F(RootViewTest, TheRestoredHomeIsLaidOutForTheWindowsWidthFromItsMaking)
 {
-    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
-    auto& prefs = prefs::Preferences::instance();
-    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
-    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
-    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    const test::TestUser user = rememberedUser();
     cloud.device.signIn(user);
     makeControllers();
     for (const int width : {1280, 700}) {
@@ -191,11 +187,7 @@ TEST_F(RootViewTest, TheRestoredHomeIsLaidOutForTheWindowsWidthFromItsMaking)
 // session is no outage while the cloud has not had its say.
 TEST_F(RootViewTest, TheFirstHomeFrameClaimsNeitherAnEmptyListNorAnOutage)
 {
-    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
-    auto& prefs = prefs::Preferences::instance();
-    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
-    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
-    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    const test::TestUser user = rememberedUser();
     cloud.device.signIn(user);
     makeControllers();
     ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
