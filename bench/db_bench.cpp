@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,10 +44,24 @@ constexpr int kConversationBatch = 1000;
 template<class T>
 T firstOf(Stream<T> stream)
 {
+    // Sleeps until the delivery, as the app's event loop does: polling with
+    // a time-out would spin and take the reader's CPU.
     std::optional<T> value;
-    Subscription sub = stream.listen([&](const T& v) { value = v; });
-    while (!value)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    std::exception_ptr failure;
+    QEventLoop loop;
+    Subscription sub = stream.listen(
+        [&](const T& v) {
+            value = v;
+            loop.quit();
+        },
+        [&](std::exception_ptr e) {
+            failure = std::move(e);
+            loop.quit();
+        });
+    while (!value && !failure)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
     return *value;
 }
 

@@ -133,9 +133,7 @@ QString counted(qsizetype n, const char* one, const char* many)
 
 // A live query asked for before the store was ready.
 struct DeferredWatch {
-    QString sql;
-    QVariantList args;
-    QStringList tables;
+    std::function<Subscription(Connection&, std::weak_ptr<zerya::detail::StreamCore>)> follow;
     int generation = 0; // a listening that ended leaves its wait behind
     Subscription upstream;
 };
@@ -163,21 +161,7 @@ QCoro::Task<void> followWhenReady(std::weak_ptr<zerya::detail::StreamCore> weakC
             core->postError(failure);
         co_return;
     }
-    state->upstream = database->connection()
-                          .watch(state->sql, state->args, state->tables)
-                          .listen(
-                              [weakCore](const QList<SqlRow>& rows) {
-                                  if (auto core = weakCore.lock())
-                                      core->post(zerya::detail::dataVisit<QList<SqlRow>>(rows));
-                              },
-                              [weakCore](std::exception_ptr error) {
-                                  if (auto core = weakCore.lock())
-                                      core->postError(std::move(error));
-                              },
-                              [weakCore] {
-                                  if (auto core = weakCore.lock())
-                                      core->close();
-                              });
+    state->upstream = state->follow(database->connection(), weakCore);
 }
 
 } // namespace
@@ -426,13 +410,25 @@ Connection& AppDatabase::connection()
 
 Stream<QList<SqlRow>> AppDatabase::watch(QString sql, QVariantList args, QStringList tables)
 {
-    if (m_ready->isDone() && m_connection)
-        return m_connection->watch(std::move(sql), std::move(args), std::move(tables));
+    if (Connection* open = openConnection())
+        return open->watch(std::move(sql), std::move(args), std::move(tables));
+    return Stream<QList<SqlRow>>(deferredWatch(
+        [sql = std::move(sql), args = std::move(args), tables = std::move(tables)](
+            Connection& connection, std::weak_ptr<zerya::detail::StreamCore> core) {
+            return forwardTo<QList<SqlRow>>(connection.watch(sql, args, tables), std::move(core));
+        }));
+}
+
+Connection* AppDatabase::openConnection() const
+{
+    return m_ready->isDone() && m_connection ? m_connection.get() : nullptr;
+}
+
+std::shared_ptr<zerya::detail::StreamCore> AppDatabase::deferredWatch(Follow follow)
+{
     auto core = std::make_shared<zerya::detail::StreamCore>();
     auto state = std::make_shared<DeferredWatch>();
-    state->sql = std::move(sql);
-    state->args = std::move(args);
-    state->tables = std::move(tables);
+    state->follow = std::move(follow);
     std::weak_ptr<zerya::detail::StreamCore> weakCore = core;
     std::weak_ptr<AppDatabase> weakDb = weak_from_this();
     core->onListen = [weakCore, weakDb, state] { followWhenReady(weakCore, weakDb, state, ++state->generation); };
@@ -440,7 +436,7 @@ Stream<QList<SqlRow>> AppDatabase::watch(QString sql, QVariantList args, QString
         ++state->generation;
         state->upstream.cancel();
     };
-    return Stream<QList<SqlRow>>(std::move(core));
+    return core;
 }
 
 QString AppDatabase::takeNotice()

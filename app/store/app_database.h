@@ -9,6 +9,7 @@
 
 #include "base/completion.h"
 #include "base/stream.h"
+#include "common/db/connection.h"
 #include "common/db/sql_row.h"
 
 #include <QSet>
@@ -18,7 +19,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace zerya::db {
 
@@ -62,6 +65,21 @@ public:
     // A live query (Connection::watch) that starts once the store is ready;
     // a store that could not be made is the stream's error.
     Stream<QList<SqlRow>> watch(QString sql, QVariantList args, QStringList tables);
+    // The same, each delivery being mapper(rows), run where the rows are
+    // read (Connection::watch with a mapper).
+    template<class F>
+    auto watch(QString sql, QVariantList args, QStringList tables, F mapper)
+        -> Stream<std::remove_cvref_t<std::invoke_result_t<F&, const QList<SqlRow>&>>>
+    {
+        using T = std::remove_cvref_t<std::invoke_result_t<F&, const QList<SqlRow>&>>;
+        if (Connection* open = openConnection())
+            return open->watch(std::move(sql), std::move(args), std::move(tables), std::move(mapper));
+        return Stream<T>(deferredWatch(
+            [sql = std::move(sql), args = std::move(args), tables = std::move(tables),
+             mapper = std::move(mapper)](Connection& connection, std::weak_ptr<zerya::detail::StreamCore> core) {
+                return forwardTo<T>(connection.watch(sql, args, tables, mapper), std::move(core));
+            }));
+    }
 
     ConversationDao& conversationDao() { return *m_conversationDao; }
     MessageDao& messageDao() { return *m_messageDao; }
@@ -85,6 +103,30 @@ public:
 
 private:
     explicit AppDatabase(QString path);
+    // A live query asked for before the store was ready: `follow` listens to
+    // it on the connection once there is one, into the stream returned.
+    using Follow = std::function<Subscription(Connection&, std::weak_ptr<zerya::detail::StreamCore>)>;
+    std::shared_ptr<zerya::detail::StreamCore> deferredWatch(Follow follow);
+    Connection* openConnection() const;
+
+    template<class T>
+    static Subscription forwardTo(const Stream<T>& source, std::weak_ptr<zerya::detail::StreamCore> core)
+    {
+        return source.listen(
+            [core](const T& value) {
+                if (auto c = core.lock())
+                    c->post(zerya::detail::dataVisit<T>(value));
+            },
+            [core](std::exception_ptr error) {
+                if (auto c = core.lock())
+                    c->postError(std::move(error));
+            },
+            [core] {
+                if (auto c = core.lock())
+                    c->close();
+            });
+    }
+
     static QCoro::Task<void> prepare(std::shared_ptr<AppDatabase> self);
     QCoro::Task<void> checkAndMigrate();
     QCoro::Task<void> migrate();

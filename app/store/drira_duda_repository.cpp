@@ -76,12 +76,15 @@ DriraDudaRepository::DriraDudaRepository(QString tenantId, std::shared_ptr<db::A
 
 Stream<QList<Conversation>> DriraDudaRepository::watchConversations(int limit)
 {
+    // Records made where the rows are read; the mark stays on this thread.
+    Stream<QList<Conversation>> list = m_db->conversationDao().watchList(limit, m_tenantId, toConversations);
     auto mark = m_hooks.traceMark;
-    return m_db->conversationDao().watchList(limit, m_tenantId).map([mark](const QList<db::ConversationRow>& rows) {
-        if (mark)
-            mark(QStringLiteral("Première liste de discussions"),
-                 QStringLiteral("%1 fiches · base locale").arg(rows.size()));
-        return toConversations(rows);
+    if (!mark)
+        return list;
+    return list.map([mark](const QList<Conversation>& conversations) {
+        mark(QStringLiteral("Première liste de discussions"),
+             QStringLiteral("%1 fiches · base locale").arg(conversations.size()));
+        return conversations;
     });
 }
 
@@ -91,8 +94,7 @@ Stream<QList<Conversation>> DriraDudaRepository::watchFiltered(std::optional<QSt
                                                                std::optional<QString> status, bool unreadOnly)
 {
     return m_db->conversationDao()
-        .watchFiltered(limit, m_tenantId, filterOf(assignedTo, city, stage, status, unreadOnly))
-        .map(toConversations);
+        .watchFiltered(limit, m_tenantId, filterOf(assignedTo, city, stage, status, unreadOnly), toConversations);
 }
 
 Stream<std::optional<Conversation>> DriraDudaRepository::watchConversation(QString conversationId)

@@ -484,6 +484,7 @@ struct LiveQuery {
     QString sql;
     QVariantList args;
     QSet<QString> tables;
+    detail::RowMapping mapping; // empty: the rows are delivered
     // The stream owns the query, not the other way round.
     std::weak_ptr<zerya::detail::StreamCore> stream;
 
@@ -554,20 +555,24 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
         q->stale = false;
         q->dirtySince.reset(); // this run sees every write so far
         auto rows = std::make_shared<QList<SqlRow>>();
-        detail::Job job = [rows, sql = q->sql, args = q->args](detail::JobScope& scope) {
+        auto mapped = std::make_shared<std::shared_ptr<const void>>();
+        detail::Job job = [rows, mapped, sql = q->sql, args = q->args, map = q->mapping.map](detail::JobScope& scope) {
             *rows = runSelect(scope.db, sql, args, false);
+            if (map)
+                *mapped = map(*rows);
         };
-        auto done = [self = weak_from_this(), weak = std::weak_ptr<LiveQuery>(q), generation = q->generation,
-                     rows](std::exception_ptr error) {
+        auto done = [self = weak_from_this(), weak = std::weak_ptr<LiveQuery>(q), generation = q->generation, rows,
+                     mapped](std::exception_ptr error) {
             auto d = self.lock();
             auto query = weak.lock();
             if (d && query && query->active && query->generation == generation)
-                d->finished(query, std::move(*rows), std::move(error));
+                d->finished(query, std::move(*rows), std::move(*mapped), std::move(error));
         };
         q->running = readWorker().enqueue(std::move(job), std::move(done), owner);
     }
 
-    void finished(const std::shared_ptr<LiveQuery>& q, QList<SqlRow> rows, std::exception_ptr error)
+    void finished(const std::shared_ptr<LiveQuery>& q, QList<SqlRow> rows, std::shared_ptr<const void> mapped,
+                  std::exception_ptr error)
     {
         q->running.reset();
         auto stream = q->stream.lock();
@@ -580,7 +585,10 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
             stream->postError(std::move(error));
         } else if (!q->last || *q->last != rows) {
             q->last = rows;
-            postRows(*stream, std::move(rows));
+            if (q->mapping.post)
+                q->mapping.post(*stream, mapped);
+            else
+                postRows(*stream, std::move(rows));
         }
         if (q->stale)
             rerun(q);
@@ -826,11 +834,18 @@ QCoro::Task<void> Connection::executeScript(QString sql)
 
 Stream<QList<SqlRow>> Connection::watch(QString sql, QVariantList args, QStringList tables)
 {
+    return Stream<QList<SqlRow>>(watchCore(std::move(sql), std::move(args), std::move(tables), {}));
+}
+
+std::shared_ptr<zerya::detail::StreamCore> Connection::watchCore(QString sql, QVariantList args, QStringList tables,
+                                                                 detail::RowMapping mapping)
+{
     Q_ASSERT(QThread::currentThread() == d->owner->thread());
     auto q = std::make_shared<LiveQuery>();
     q->sql = std::move(sql);
     q->args = std::move(args);
     q->tables = normalized(tables);
+    q->mapping = std::move(mapping);
     auto stream = std::make_shared<zerya::detail::StreamCore>();
     q->stream = stream;
     std::weak_ptr<Impl> weak = d;
@@ -844,7 +859,7 @@ Stream<QList<SqlRow>> Connection::watch(QString sql, QVariantList args, QStringL
         if (auto impl = weak.lock())
             impl->stop(raw);
     };
-    return Stream<QList<SqlRow>>(std::move(stream));
+    return stream;
 }
 
 void Connection::notifyTables(const QStringList& tables)

@@ -61,6 +61,24 @@ struct JobState; // how the end of a job reaches the submitting thread
 
 using Job = std::function<void(JobScope&)>;
 
+// A live query's rows turned into a value on the thread that reads them;
+// the owner thread only delivers that value.
+struct RowMapping {
+    std::function<std::shared_ptr<const void>(const QList<SqlRow>&)> map;
+    std::function<void(zerya::detail::StreamCore&, const std::shared_ptr<const void>&)> post;
+};
+
+template<class T, class F>
+RowMapping rowMapping(F mapper)
+{
+    return {[mapper = std::move(mapper)](const QList<SqlRow>& rows) -> std::shared_ptr<const void> {
+                return std::make_shared<const T>(mapper(rows));
+            },
+            [](zerya::detail::StreamCore& stream, const std::shared_ptr<const void>& value) {
+                stream.post(zerya::detail::dataVisit<T>(*std::static_pointer_cast<const T>(value)));
+            }};
+}
+
 template<class F, class Arg>
 using WorkResult = std::remove_cvref_t<std::invoke_result_t<F&, Arg>>;
 
@@ -173,6 +191,18 @@ public:
     // leaves; listening again starts it anew. Failures go to the error
     // channel; the query keeps following its tables. Owner thread only.
     Stream<QList<SqlRow>> watch(QString sql, QVariantList args, QStringList tables);
+    // The same, each delivery being mapper(rows), run on the thread that
+    // read them (the UI thread gets finished values). The rows still decide
+    // whether anything changed. A mapper that throws is a failed read. It
+    // must not touch state of the owner thread.
+    template<class F>
+    auto watch(QString sql, QVariantList args, QStringList tables, F mapper)
+        -> Stream<std::remove_cvref_t<std::invoke_result_t<F&, const QList<SqlRow>&>>>
+    {
+        using T = std::remove_cvref_t<std::invoke_result_t<F&, const QList<SqlRow>&>>;
+        return Stream<T>(watchCore(std::move(sql), std::move(args), std::move(tables),
+                                   detail::rowMapping<T>(std::move(mapper))));
+    }
 
     // Re-runs the live queries that read these tables, for writes this
     // connection cannot see (another connection, WITHOUT ROWID tables).
@@ -183,6 +213,8 @@ private:
     struct Impl;
 
     Connection() = default;
+    std::shared_ptr<zerya::detail::StreamCore> watchCore(QString sql, QVariantList args, QStringList tables,
+                                                         detail::RowMapping mapping);
     detail::JobAwaiter submit(detail::Job job);
     detail::JobAwaiter submitRead(detail::Job job);
     detail::JobAwaiter submitTransaction(std::function<void(Transaction&)> work);

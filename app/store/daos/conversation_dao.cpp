@@ -26,15 +26,6 @@ const QStringList kTables{QStringLiteral("conversations")};
 // The partial indexes of unread rows repeat this text (schema.h).
 const QString kUnreadCondition = QStringLiteral("(has_unread = 1 OR unread_count > 0)");
 
-QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows)
-{
-    QList<ConversationRow> out;
-    out.reserve(rows.size());
-    for (const SqlRow& r : rows)
-        out.append(ConversationRow::fromRow(r));
-    return out;
-}
-
 // The WHERE clause of the inbox lists, in a fixed order.
 QPair<QString, QVariantList> filterClause(const QString& tenantId, const ConversationFilter& f)
 {
@@ -201,6 +192,22 @@ QString ftsMatchOf(const QString& text)
 QList<QPair<QString, QVariantList>> searchConversationQueries(const QString& tenantId)
 {
     return {{kSearchHitRowsSql, {QStringLiteral("[1,2,3]"), 30}}, {kSearchWalkSql, {tenantId}}, {kSearchRowSql, {1}}};
+}
+
+QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows)
+{
+    QList<ConversationRow> out;
+    out.reserve(rows.size());
+    for (const SqlRow& r : rows)
+        out.append(ConversationRow::fromRow(r));
+    return out;
+}
+
+QPair<QString, QVariantList> listQuery(const QString& tenantId, int limit)
+{
+    return {QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 0 "
+                           "ORDER BY last_message_time DESC LIMIT ?"),
+            {tenantId, limit}};
 }
 
 QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit)
@@ -477,16 +484,13 @@ Stream<std::optional<ConversationRow>> ConversationDao::watchOne(QString tenantI
 
 Stream<QList<ConversationRow>> ConversationDao::watchList(int limit, QString tenantId)
 {
-    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 0 "
-                                     "ORDER BY last_message_time DESC LIMIT ?"),
-                      {tenantId, limit}, kTables)
-        .map(toConversationRows);
+    return watchList(limit, std::move(tenantId), [](const QList<ConversationRow>& rows) { return rows; });
 }
 
 Stream<QList<ConversationRow>> ConversationDao::watchFiltered(int limit, QString tenantId, ConversationFilter filter)
 {
-    auto [sql, args] = filteredListQuery(tenantId, filter, limit);
-    return m_db.watch(std::move(sql), std::move(args), kTables).map(toConversationRows);
+    return watchFiltered(limit, std::move(tenantId), std::move(filter),
+                         [](const QList<ConversationRow>& rows) { return rows; });
 }
 
 QCoro::Task<qint64> ConversationDao::countFiltered(QString tenantId, ConversationFilter filter)

@@ -4,6 +4,7 @@
 // and the full-text index over contacts.
 
 #include "base/stream.h"
+#include "store/app_database.h"
 #include "store/tables/conversations_table.h"
 
 #include <QDateTime>
@@ -36,6 +37,11 @@ struct ConversationFilter {
 // without any word.
 QString ftsMatchOf(const QString& text);
 
+// The rows of a conversations statement as records.
+QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows);
+
+// The statement behind watchList, with its arguments.
+QPair<QString, QVariantList> listQuery(const QString& tenantId, int limit);
 // The statements behind watchFiltered and countFiltered, with their arguments.
 QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit);
 QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter);
@@ -83,6 +89,19 @@ public:
     Stream<std::optional<ConversationRow>> watchOne(QString tenantId, QString conversationId);
     Stream<QList<ConversationRow>> watchList(int limit, QString tenantId);
     Stream<QList<ConversationRow>> watchFiltered(int limit, QString tenantId, ConversationFilter filter);
+    // The same lists, each delivery being then(records), run where the rows
+    // are read: the UI thread gets finished values. `then` must not touch
+    // state of the UI thread.
+    template<class F>
+    auto watchList(int limit, QString tenantId, F then)
+    {
+        return watchRecords(listQuery(tenantId, limit), std::move(then));
+    }
+    template<class F>
+    auto watchFiltered(int limit, QString tenantId, ConversationFilter filter, F then)
+    {
+        return watchRecords(filteredListQuery(tenantId, filter, limit), std::move(then));
+    }
     QCoro::Task<qint64> countFiltered(QString tenantId, ConversationFilter filter);
     // All chip counts in one read; `assignee` gives "mine".
     QCoro::Task<OpenConversationCounts> countOpen(QString tenantId, QString assignee);
@@ -106,6 +125,13 @@ public:
     QCoro::Task<QStringList> visibilityTokens(QString tenantId, QString conversationId);
 
 private:
+    template<class F>
+    auto watchRecords(QPair<QString, QVariantList> query, F then)
+    {
+        return m_db.watch(std::move(query.first), std::move(query.second), {QStringLiteral("conversations")},
+                          [then = std::move(then)](const QList<SqlRow>& rows) { return then(toConversationRows(rows)); });
+    }
+
     AppDatabase& m_db;
 };
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 #include <sqlite3.h>
 
@@ -601,6 +602,50 @@ TEST_F(ConnectionTest, LiveQueryFailuresGoToTheErrorChannel)
     ASSERT_TRUE(test::waitUntil([&] { return seen.deliveries.size() == 1; }));
     EXPECT_EQ(seen.last("name"), "x");
     EXPECT_EQ(seen.done, 0);
+}
+
+// Mapped where the rows are read; a mapper that throws is a failed read: the
+// error channel, then the same rows delivered again once it maps them.
+TEST_F(ConnectionTest, LiveQueryMapperRunsOnTheReaderAndFailsLikeARead)
+{
+    test::await(conn->executeScript(QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                                   "INSERT INTO items(name) VALUES ('a');")));
+    QThread* const owner = QThread::currentThread();
+    std::atomic<bool> mappedOnOwner = false;
+    const auto stream = conn->watch(QStringLiteral("SELECT name FROM items ORDER BY id"), {}, {"items"},
+                                    [owner, &mappedOnOwner](const QList<SqlRow>& rows) {
+                                        if (QThread::currentThread() == owner)
+                                            mappedOnOwner = true;
+                                        QStringList names = texts(rows, "name");
+                                        if (names.contains("bad"))
+                                            throw DbError(QStringLiteral("illisible"), 77);
+                                        return names;
+                                    });
+    QList<QStringList> deliveries;
+    QList<int> errorCodes;
+    const Subscription sub = stream.listen([&](const QStringList& names) { deliveries.append(names); },
+                                           [&](std::exception_ptr e) {
+                                               try {
+                                                   std::rethrow_exception(e);
+                                               } catch (const DbError& error) {
+                                                   errorCodes.append(error.code());
+                                               }
+                                           });
+    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() == 1; }));
+    EXPECT_EQ(deliveries[0], QStringList{"a"});
+
+    // Unchanged rows are not mapped into another delivery.
+    test::await(conn->execute(QStringLiteral("UPDATE items SET name = name")));
+    settle(*conn);
+    EXPECT_EQ(deliveries.size(), 1);
+
+    test::await(conn->execute(QStringLiteral("INSERT INTO items(name) VALUES ('bad')")));
+    ASSERT_TRUE(test::waitUntil([&] { return errorCodes.size() == 1; }));
+    EXPECT_EQ(errorCodes[0], 77);
+    test::await(conn->execute(QStringLiteral("DELETE FROM items WHERE name = 'bad'")));
+    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries[1], QStringList{"a"}) << "rows equal to those before the failure come again";
+    EXPECT_FALSE(mappedOnOwner);
 }
 
 TEST_F(ConnectionTest, TwoConnectionsOnOneFileWriteAndReadTogether)
