@@ -212,36 +212,15 @@ void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One search keystroke that narrows the list to 111 (1 111) rows.
-void BM_StockLevelsSearchKeystroke(benchmark::State& state)
+// The keystroke that gives kStockBenchQuery, typed over `from`; the tab is
+// left on a search that matches nothing.
+void stockBenchKeystrokeFrom(benchmark::State& state, const QString& from)
 {
     StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     double cpu = 0;
     for (auto _ : state) {
-        const double start = bench::threadCpuMs();
-        world.tab->setQuery(kStockBenchQuery);
-        cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
-        state.counters["rows"] = double(world.tab->rows().size());
-        state.counters["drawn"] = double(world.tab->drawnRows());
-        world.tab->setQuery(kStockBenchNoMatch);
-        test::drainEvents();
-        state.ResumeTiming();
-    }
-    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
-}
-BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// One keystroke while typing: "…n°1" (1 111 or 11 111 rows) narrowed to
-// "…n°12", the rows of the page before filled again.
-void BM_StockLevelsNarrowingKeystroke(benchmark::State& state)
-{
-    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
-    const QString broader = kStockBenchQuery.chopped(1);
-    double cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.tab->setQuery(broader);
+        world.tab->setQuery(from);
         test::drainEvents();
         state.ResumeTiming();
         const double start = bench::threadCpuMs();
@@ -256,6 +235,21 @@ void BM_StockLevelsNarrowingKeystroke(benchmark::State& state)
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
     world.tab->setQuery(kStockBenchNoMatch);
     test::drainEvents();
+}
+
+// One search keystroke that narrows the list to 111 (1 111) rows, typed
+// after a search that matched nothing: every row of the page is new.
+void BM_StockLevelsSearchKeystroke(benchmark::State& state)
+{
+    stockBenchKeystrokeFrom(state, kStockBenchNoMatch);
+}
+BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One keystroke while typing: "…n°1" (1 111 or 11 111 rows) narrowed to
+// "…n°12", the rows of the page before filled again.
+void BM_StockLevelsNarrowingKeystroke(benchmark::State& state)
+{
+    stockBenchKeystrokeFrom(state, kStockBenchQuery.chopped(1));
 }
 BENCHMARK(BM_StockLevelsNarrowingKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
