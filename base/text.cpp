@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <QTextBoundaryFinder>
+
 namespace zerya {
 
 QString asciiDigitsOf(QStringView text)
@@ -33,6 +35,19 @@ QString sansAccentNiCasse(QStringView text)
             c = plain.at(at);
     }
     return out;
+}
+
+QString firstGraphemes(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (int taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        cut = next;
+    }
+    return text.left(cut);
 }
 
 } // namespace zerya

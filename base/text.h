@@ -20,4 +20,8 @@ QString anyDigitsOf(QStringView text);
 // What local searches compare, so "depense" finds "Dépense".
 QString sansAccentNiCasse(QStringView text);
 
+// The first `count` user-perceived characters of the text (an emoji made of
+// several code points counts as one); the whole text when it has no more.
+QString firstGraphemes(const QString& text, int count);
+
 } // namespace zerya

@@ -1,8 +1,7 @@
 #include "templates/models/modele_partage.h"
 
+#include "base/text.h"
 #include "common/models/record_reading.h"
-
-#include <QTextBoundaryFinder>
 
 namespace zerya::models {
 
@@ -63,19 +62,8 @@ QString ModelePartage::apercu() const
     QString body = modele().bodyText();
     body.replace(QLatin1Char('\n'), QLatin1Char(' '));
     body = body.trimmed();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, body);
-    int count = 0;
-    qsizetype cut = 0;
-    while (count < kApercuMax) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return body;
-        cut = next;
-        ++count;
-    }
-    if (finder.toNextBoundary() < 0)
-        return body;
-    return body.left(cut) + QStringLiteral("…");
+    const QString cut = firstGraphemes(body, kApercuMax);
+    return cut.size() == body.size() ? body : cut + QStringLiteral("…");
 }
 
 const QList<FamilleModele>& famillesModeles()
