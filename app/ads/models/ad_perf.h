@@ -3,6 +3,8 @@
 // One performance line of an ad over a period, as the ads' performance
 // report gives it, with the ratios the analysis screen derives from it.
 
+#include "common/models/currency.h"
+
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -10,9 +12,6 @@
 #include <optional>
 
 namespace zerya::models {
-
-// Amounts per currency code.
-using Montants = QMap<QString, double>;
 
 struct AdPerf {
     QString sourceId;  // the ad identifier

@@ -7,11 +7,15 @@
 // loaded, and sign-out puts the built-in one back.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace zerya::models {
+
+// Amounts per currency code.
+using Montants = QMap<QString, double>;
 
 struct Currency {
     QString code; // in capitals, "USD"

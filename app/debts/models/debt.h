@@ -5,6 +5,8 @@
 // payment spreads over a client's open invoices. Amounts are per currency
 // and never converted.
 
+#include "common/models/currency.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -15,8 +17,6 @@
 #include <optional>
 
 namespace zerya::models {
-
-using Montants = QMap<QString, double>;
 
 struct DebtLine {
     QString name;
