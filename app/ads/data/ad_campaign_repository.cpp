@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 
@@ -78,8 +79,7 @@ QCoro::Task<bool> AdCampaignRepository::estNomSeul(QString sourceId) const
     if (id.isEmpty())
         co_return false;
     const cloud::DocumentSnapshot snap = co_await campaignDoc(id).get();
-    const QVariant nameOnly = snap.data.value(kAdRepoNameOnly);
-    co_return snap.exists && nameOnly.typeId() == QMetaType::Bool && nameOnly.toBool();
+    co_return snap.exists && models::reading::isTrue(snap.data.value(kAdRepoNameOnly));
 }
 
 QCoro::Task<void> AdCampaignRepository::rename(QString sourceId, QString name) const
@@ -90,8 +90,7 @@ QCoro::Task<void> AdCampaignRepository::rename(QString sourceId, QString name) c
     const QString trimmed = name.trimmed();
     const cloud::DocumentReference ref = campaignDoc(id);
     const cloud::DocumentSnapshot snap = co_await ref.get();
-    const QVariant stored = snap.data.value(kAdRepoNameOnly);
-    const bool nameOnly = snap.exists && stored.typeId() == QMetaType::Bool && stored.toBool();
+    const bool nameOnly = snap.exists && models::reading::isTrue(snap.data.value(kAdRepoNameOnly));
     if (!trimmed.isEmpty()) {
         QVariantMap data = adRepoField(kAdRepoName, firstGraphemes(trimmed, kNameMax));
         data.insert(kAdRepoSourceId, id);
@@ -150,8 +149,7 @@ AdPerformance AdCampaignRepository::performanceOf(const QVariantMap& result)
     AdPerformance out;
     for (const QVariant& line : result.value(QStringLiteral("lignes")).toList())
         out.lignes << models::AdPerf::fromMap(line.toMap());
-    const QVariant partiel = result.value(QStringLiteral("partiel"));
-    out.partiel = partiel.typeId() == QMetaType::Bool && partiel.toBool();
+    out.partiel = models::reading::isTrue(result.value(QStringLiteral("partiel")));
     return out;
 }
 

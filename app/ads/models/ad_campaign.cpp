@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/values.h"
+#include "common/models/record_reading.h"
 
 namespace zerya::models {
 
@@ -43,16 +44,6 @@ PlateformePub plateformeDepuis(const QVariant& stored)
     return PlateformePub::facebook;
 }
 
-std::optional<QDateTime> adDate(const QVariant& stored)
-{
-    if (stored.typeId() != QMetaType::QDateTime)
-        return std::nullopt;
-    const QDateTime at = stored.toDateTime();
-    if (!at.isValid())
-        return std::nullopt;
-    return at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
-}
-
 AdCampaign AdCampaign::fromMap(const QVariantMap& data)
 {
     AdCampaign c;
@@ -61,11 +52,11 @@ AdCampaign AdCampaign::fromMap(const QVariantMap& data)
     c.city = text(data, QStringLiteral("city"));
     c.platform = plateformeDepuis(data.value(QStringLiteral("platform")));
     c.objective = text(data, QStringLiteral("objective"));
-    c.startAt = adDate(data.value(QStringLiteral("startAt")));
-    c.endAt = adDate(data.value(QStringLiteral("endAt")));
+    c.startAt = reading::cloudTimestamp(data.value(QStringLiteral("startAt")));
+    c.endAt = reading::cloudTimestamp(data.value(QStringLiteral("endAt")));
     c.note = text(data, QStringLiteral("note"));
     const QVariant active = data.value(QStringLiteral("active"));
-    c.active = !(active.typeId() == QMetaType::Bool && !active.toBool());
+    c.active = !(active.typeId() == QMetaType::Bool && !active.toBool()); // stopped only by a stored false
     return c;
 }
 
@@ -87,8 +78,8 @@ AdSpend AdSpend::fromMap(const QString& id, const QVariantMap& data)
 {
     AdSpend s;
     s.id = id;
-    s.at = adDate(data.value(QStringLiteral("at"))).value_or(zerya::now().toLocalTime());
-    s.endAt = adDate(data.value(QStringLiteral("endAt")));
+    s.at = reading::cloudTimestamp(data.value(QStringLiteral("at"))).value_or(zerya::now().toLocalTime());
+    s.endAt = reading::cloudTimestamp(data.value(QStringLiteral("endAt")));
     s.categorie = text(data, QStringLiteral("categorie"));
     s.montant = number(data, QStringLiteral("montant"));
     s.devise = currency(data, QStringLiteral("devise")).toUpper();

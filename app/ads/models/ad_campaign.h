@@ -20,10 +20,6 @@ QString libelle(PlateformePub p); // shown
 // The platform of exactly this stored name; facebook for anything else.
 PlateformePub plateformeDepuis(const QVariant& stored);
 
-// A stored moment: a local date-time as is, a cloud timestamp in local
-// time, anything else none.
-std::optional<QDateTime> adDate(const QVariant& stored);
-
 struct AdCampaign {
     QString sourceId; // also the document's id
     QString name;

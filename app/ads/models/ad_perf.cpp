@@ -1,6 +1,7 @@
 #include "ads/models/ad_perf.h"
 
 #include "base/values.h"
+#include "common/models/record_reading.h"
 
 namespace zerya::models {
 
@@ -37,8 +38,7 @@ AdPerf AdPerf::fromMap(const QVariantMap& data)
     p.nom = text(data, QStringLiteral("nom"));
     p.titre = text(data, QStringLiteral("titre"));
     p.city = text(data, QStringLiteral("city"));
-    const QVariant declaree = data.value(QStringLiteral("declaree"));
-    p.declaree = declaree.typeId() == QMetaType::Bool && declaree.toBool();
+    p.declaree = reading::isTrue(data.value(QStringLiteral("declaree")));
     p.depense = table(data.value(QStringLiteral("depense")));
     p.investissement = table(data.value(QStringLiteral("investissement")));
     p.contacts = adPerfCount(data, QStringLiteral("contacts"));
