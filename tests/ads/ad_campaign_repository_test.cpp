@@ -123,3 +123,24 @@ TEST(AdCampaignPerformance, ArgumentsAndReply)
     EXPECT_EQ(read.lignes.at(1).sourceId, QStringLiteral("b"));
     EXPECT_TRUE(read.partiel);
 }
+
+TEST(AdCampaignSources, ArgumentsAndReplies)
+{
+    const data::AdSources none = AdCampaignRepository::sourcesOf({});
+    EXPECT_TRUE(none.sources.isEmpty());
+    EXPECT_TRUE(none.cities.isEmpty());
+    const data::AdSources read = AdCampaignRepository::sourcesOf(
+        {{"sources", QVariantList{QVariantMap{{"sourceId", 12}}}}, {"cities", QVariantList{QVariantMap{{"id", "c1"}}}}});
+    ASSERT_EQ(read.sources.size(), 1);
+    EXPECT_EQ(read.sources.first().value("sourceId").toString(), QStringLiteral("12"));
+    EXPECT_EQ(read.cities.first().value("id"), QVariant("c1"));
+
+    // Only the trial carries "dryRun"; detaching sends an empty branch.
+    EXPECT_EQ(AdCampaignRepository::attachArgs("12", "", false), (QVariantMap{{"sourceId", "12"}, {"cityId", ""}}));
+    EXPECT_EQ(AdCampaignRepository::attachArgs("12", "c1", true),
+              (QVariantMap{{"sourceId", "12"}, {"cityId", "c1"}, {"dryRun", true}}));
+    const data::AdAttachment trial = AdCampaignRepository::attachmentOf({{"routed", 3.0}, {"city", "Kolwezi"}});
+    EXPECT_EQ(trial.routed, 3);
+    EXPECT_EQ(trial.assigned, 0);
+    EXPECT_EQ(trial.city, QStringLiteral("Kolwezi"));
+}

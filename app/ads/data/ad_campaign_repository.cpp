@@ -161,4 +161,45 @@ QCoro::Task<AdPerformance> AdCampaignRepository::performance(QDateTime du, QDate
     co_return performanceOf(result);
 }
 
+AdSources AdCampaignRepository::sourcesOf(const QVariantMap& result)
+{
+    AdSources out;
+    for (const QVariant& source : result.value(QStringLiteral("sources")).toList())
+        out.sources << source.toMap();
+    for (const QVariant& city : result.value(QStringLiteral("cities")).toList())
+        out.cities << city.toMap();
+    return out;
+}
+
+QCoro::Task<AdSources> AdCampaignRepository::sources() const
+{
+    const QVariantMap none;
+    const QVariantMap result = co_await m_client.call(QStringLiteral("adSources"), none);
+    co_return sourcesOf(result);
+}
+
+QVariantMap AdCampaignRepository::attachArgs(const QString& sourceId, const QString& cityId, bool dryRun)
+{
+    QVariantMap args{{QStringLiteral("sourceId"), sourceId}, {QStringLiteral("cityId"), cityId}};
+    if (dryRun)
+        args.insert(QStringLiteral("dryRun"), true);
+    return args;
+}
+
+AdAttachment AdCampaignRepository::attachmentOf(const QVariantMap& result)
+{
+    AdAttachment out;
+    out.routed = static_cast<int>(result.value(QStringLiteral("routed")).toDouble());
+    out.assigned = static_cast<int>(result.value(QStringLiteral("assigned")).toDouble());
+    out.city = result.value(QStringLiteral("city")).toString();
+    return out;
+}
+
+QCoro::Task<AdAttachment> AdCampaignRepository::attachSource(QString sourceId, QString cityId, bool dryRun) const
+{
+    const QVariantMap args = attachArgs(sourceId, cityId, dryRun);
+    const QVariantMap result = co_await m_client.call(QStringLiteral("attachAdSource"), args);
+    co_return attachmentOf(result);
+}
+
 } // namespace zerya::data

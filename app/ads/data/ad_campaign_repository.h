@@ -31,6 +31,20 @@ struct AdPerformance {
     bool partiel = false;
 };
 
+// The ads through which contacts really arrived, and the branches one can be
+// attached to, as the cloud reports them.
+struct AdSources {
+    QList<QVariantMap> sources;
+    QList<QVariantMap> cities;
+};
+
+// What attaching an ad to a branch did, or would do on a trial.
+struct AdAttachment {
+    int routed = 0;   // contacts attached
+    int assigned = 0; // of those, handed to an on-duty agent (not on a trial)
+    QString city;     // the chosen branch's name (on a trial)
+};
+
 class AdCampaignRepository {
 public:
     static constexpr int kSpendsLimit = 200;
@@ -61,6 +75,13 @@ public:
     static AdPerformance performanceOf(const QVariantMap& result);
     QCoro::Task<AdPerformance> performance(QDateTime du, QDateTime au, QString tenantId = {},
                                            bool inclureInvestissement = false) const;
+
+    static AdSources sourcesOf(const QVariantMap& result);
+    QCoro::Task<AdSources> sources() const;
+    // An empty branch detaches; a trial only counts.
+    static QVariantMap attachArgs(const QString& sourceId, const QString& cityId, bool dryRun);
+    static AdAttachment attachmentOf(const QVariantMap& result);
+    QCoro::Task<AdAttachment> attachSource(QString sourceId, QString cityId, bool dryRun = false) const;
 
 private:
     // The register's document of an ad identifier; refuses one that could
