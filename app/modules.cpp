@@ -1,5 +1,6 @@
 #include "modules.h"
 
+#include "ads/register.h"
 #include "automations/register.h"
 #include "campaigns/register.h"
 #include "cash/register.h"
@@ -33,6 +34,7 @@ const std::vector<const session::Module*>& applicationModules()
         &templatesModule(), &automationsModule(), &settingsModule(),  &cashModule(),         &operationsModule(),
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
+        &adsModule(),
         &shellModule(),
     };
     return modules;
