@@ -23,6 +23,8 @@ FunctionTable allFunctions()
     addOperationActionFunctions(table);
     addStockFunctions(table);
     addInventoryFunctions(table);
+    addCityAdReportFunctions(table);
+    addAdsFunctions(table);
     addOutsideServiceFunctions(table);
     return table;
 }

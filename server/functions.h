@@ -28,6 +28,8 @@ void addOperationActionFunctions(FunctionTable& table); // operation_actions.cpp
 void addSubscribersFunctions(FunctionTable& table); // subscribers.cpp: reminders' dry run, renewals
 void addStockFunctions(FunctionTable& table);       // stock.cpp: moves, allocations, hand-overs, entries, audit
 void addInventoryFunctions(FunctionTable& table);   // inventories.cpp: counts opened, validated, cancelled
+void addCityAdReportFunctions(FunctionTable& table); // city_ad_report.cpp: the ad report of one branch
+void addAdsFunctions(FunctionTable& table);         // ads.cpp: received ads, their branch, profitability
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 

@@ -176,6 +176,13 @@ bool rulesWorkspaceReader(const RulesAsk& a)
     return a.member() || a.isOperator();
 }
 
+// The operator's console opens a workspace's ad register to declare its
+// campaigns.
+bool rulesAdminOrOperator(const RulesAsk& a)
+{
+    return a.admin() || a.isOperator();
+}
+
 bool rulesSelfOrOperator(const RulesAsk& a)
 {
     return (a.signedIn() && a.bound.value(QStringLiteral("uid")) == a.who.uid) || a.isOperator();
@@ -529,6 +536,11 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/assignmentRules/**", rulesWorkspaceReader, rulesAdmin},
     {"tenants/{t}/externalTemplates/**", rulesWorkspaceReader, rulesAdmin},
     {"tenants/{t}/contractTemplates/**", rulesWorkspaceReader, rulesAdmin},
+    // The ad register with its spends, the welcome and routing rules of ad
+    // leads: what the business pays and how it routes, its administrators' only.
+    {"tenants/{t}/adCampaigns/**", rulesAdminOrOperator, rulesAdminOrOperator},
+    {"tenants/{t}/adWelcomes/**", rulesAdmin, rulesAdmin},
+    {"tenants/{t}/campaignRules/**", rulesAdmin, rulesAdmin},
 
     // Everything else of the workspace is its members' daily work:
     // conversations, messages, notes, contacts, quick replies, trade documents…

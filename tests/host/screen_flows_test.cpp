@@ -154,7 +154,10 @@ protected:
         // The device's preferences object outlives a test: without its own
         // file, a test would start on the session the previous one cached.
         prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
-        zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
+        QStringList workspace{"create-workspace", "--id", "boutique", "--name", "Boutique Awa"};
+        if (!workspaceModules.isEmpty())
+            workspace << "--modules" << workspaceModules;
+        zeryaLocal(data, workspace);
         zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
                           "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
     }
@@ -337,6 +340,8 @@ protected:
 
     void TearDown() override { prefs::Preferences::useFile({}); }
 
+    // The workspace's channels ("whatsapp,email"); empty: none stored.
+    QString workspaceModules;
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     host::MainWindow window;
@@ -1306,4 +1311,86 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
     settleBeforePicture(800);
     shoot(QStringLiteral("subscriber-settings"));
     closeVisibleSheets();
+}
+
+// The ad rows of the hub need the workspace's WhatsApp channel for the
+// welcome and routing rules.
+class AdScreenFlows : public ScreenFlows {
+protected:
+    AdScreenFlows() { workspaceModules = QStringLiteral("whatsapp"); }
+};
+
+TEST_F(AdScreenFlows, TheReceivedAdsTheirProfitabilityAndTheLeadRulesOpenFromTheHub)
+{
+    const QString dayAgo = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/nord": {"name": "Nord", "agents": [{"uid": "u9", "name": "Fatou"}]},
+      "tenants/boutique/conversations/221770000001": {
+          "contactName": "Moussa Ndiaye", "contactNameLower": "moussa ndiaye", "phone": "221770000001",
+          "lastMessagePreview": "Bonjour, le ciment est à combien ?", "unreadCount": 1,
+          "lastMessageTime": {"$timestamp": "%2"}, "createdAt": {"$timestamp": "%2"},
+          "referral": {"sourceId": "120210", "headline": "Promo ciment", "body": "Livraison gratuite à Kolwezi"}},
+      "tenants/boutique/conversations/221770000001/messages/m1": {
+          "direction": "incoming", "type": "text", "text": "Bonjour, le ciment est à combien ?",
+          "status": "read", "timestamp": {"$timestamp": "%2"}},
+      "tenants/boutique/adCampaigns/120210": {"sourceId": "120210", "name": "Ciment Kolwezi", "city": "",
+          "platform": "facebook", "objective": "Messages", "startAt": {"$timestamp": "%1"}, "note": "",
+          "active": true},
+      "tenants/boutique/adCampaigns/120210/spends/s1": {"at": {"$timestamp": "%2"}, "montant": 40.0,
+          "devise": "USD", "categorie": "", "note": ""}
+    })json")
+                        .arg(dayAgo, hourAgo));
+    startAndSignIn();
+
+    // The ad that brought a contact, from the embedded server's own reply.
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("publicite"), QStringLiteral("Publicités reçues"), QStringLiteral("Publicités reçues"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("adSourceCard")) != nullptr; }))
+        << "the received ad is listed";
+    EXPECT_TRUE(showsAnywhere(bar->window(), QStringLiteral("Ciment Kolwezi")));
+    EXPECT_TRUE(showsAnywhere(bar->window(), QStringLiteral("1 contact")));
+    settleBeforePicture(500);
+    shoot(QStringLiteral("ad-sources"));
+    backToHub(bar);
+
+    // Its line over the current month, then the campaign form and back.
+    openHubScreen(QStringLiteral("rentabilite"), QStringLiteral("Rentabilité des publicités"),
+                  QStringLiteral("Rentabilité des publicités"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Ciment Kolwezi")); }))
+        << "the ad's line is shown";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("ads-analysis"));
+    auto* declare = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("adsAnalysisDeclare")));
+    ASSERT_NE(declare, nullptr);
+    declare->click();
+    QLabel* form = waitForBar(QStringLiteral("Déclarer une campagne"), true);
+    ASSERT_NE(form, nullptr) << "\"Déclarer une campagne\" opens the form";
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("adSourceChip")) != nullptr; }))
+        << "the form offers the received ad";
+    settleBeforePicture(500);
+    shoot(QStringLiteral("ad-campaign-form"));
+    backToHub(form);
+    QLabel* analysis = waitForBar(QStringLiteral("Rentabilité des publicités"), true);
+    ASSERT_NE(analysis, nullptr);
+    backToHub(analysis);
+
+    openHubScreen(QStringLiteral("ctwa"), QStringLiteral("Routage par campagne"), QStringLiteral("Routage par campagne"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("campaignRoutingAdd")) != nullptr; }))
+        << "the administrator may add a rule";
+    shoot(QStringLiteral("campaign-routing"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("bienvenue"), QStringLiteral("Accueil pub automatique"),
+                  QStringLiteral("Accueil pub automatique"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("adWelcomeAdd")) != nullptr; }))
+        << "the administrator may add a welcome";
+    shoot(QStringLiteral("ad-welcome"));
+    backToHub(bar);
 }

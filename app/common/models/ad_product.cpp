@@ -4,6 +4,11 @@
 
 namespace zerya::models {
 
+AdProduct AdProduct::fromMap(const std::optional<QVariantMap>& data)
+{
+    return data ? fromMap(*data) : AdProduct();
+}
+
 AdProduct AdProduct::fromMap(const QVariantMap& data)
 {
     AdProduct p;
@@ -11,7 +16,11 @@ AdProduct AdProduct::fromMap(const QVariantMap& data)
     const QVariant name = data.value(QStringLiteral("productName"));
     p.productId = id.typeId() == QMetaType::QString ? id.toString() : QString();
     p.productName = name.typeId() == QMetaType::QString ? name.toString() : QString();
-    p.since = reading::cloudTimestamp(data.value(QStringLiteral("since")));
+    const QVariant since = data.value(QStringLiteral("since"));
+    if (since.typeId() == QMetaType::QDateTime && since.toDateTime().isValid())
+        p.since = since.toDateTime();
+    else
+        p.since = reading::cloudTimestamp(since);
     return p;
 }
 
