@@ -9,6 +9,7 @@
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/formatters.h"
@@ -76,16 +77,7 @@ QPushButton* adFormChip(const QString& text, QWidget* parent)
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setAccessibleName(text);
-    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
-        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%4px;padding:%5px %6px;color:%2;"
-                              "background:transparent;}"
-                              "QPushButton:checked{border-color:%3;color:%3;background:%7;}")
-            .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()))
-            .arg(theme::radius::pill)
-            .arg(theme::space::xs)
-            .arg(theme::space::m)
-            .arg(theme::css(theme::brandRed(0.12)));
-    });
+    theme::ZeryaTheme::styleWith(chip, choiceChipStyle);
     return chip;
 }
 

@@ -6,6 +6,7 @@
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
+#include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/basics/tap_frame.h"
@@ -182,13 +183,7 @@ void AdWelcomeScreen::redraw()
         m_stack->setCurrentWidget(m_emptyPage);
         return;
     }
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater(); // a click on it may still be running
-        }
-        delete item;
-    }
+    clearLayout(m_lines);
     QWidget* parent = m_lines->parentWidget();
     bool first = true;
     for (const AdWelcome& rule : m_rules) {

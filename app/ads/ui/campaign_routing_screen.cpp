@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
+#include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
@@ -178,15 +179,7 @@ void CampaignRoutingScreen::finishLoad(QList<data::TeamMember> members, QStringL
 
 void CampaignRoutingScreen::showRules(const QList<CampaignRule>& rules)
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree now: the click that rebuilds may still be running in it.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_rows);
     if (rules.isEmpty()) {
         auto* none = campaignRoutingCentred(QStringLiteral("Aucune règle de campagne.\nAjoutez une règle pour router les "
                                                    "contacts venant d'une pub vers le bon agent ou la bonne étape."),

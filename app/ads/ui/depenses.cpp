@@ -7,6 +7,7 @@
 #include "catalogue/data/expense_category_repository.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
@@ -46,16 +47,7 @@ QPushButton* depensesSegment(const QString& text, const QString& name, QWidget* 
     b->setObjectName(name);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    theme::ZeryaTheme::styleWith(b, [](const theme::ThemeData& t) {
-        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%4px;padding:%5px %6px;"
-                              "color:%2;background:transparent;}"
-                              "QPushButton:checked{border-color:%3;color:%3;background:%7;}")
-            .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()))
-            .arg(theme::radius::pill)
-            .arg(theme::space::xs)
-            .arg(theme::space::m)
-            .arg(theme::css(theme::brandRed(0.12)));
-    });
+    theme::ZeryaTheme::styleWith(b, choiceChipStyle);
     return b;
 }
 

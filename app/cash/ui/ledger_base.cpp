@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "widgets/basics/choice_chip.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
@@ -37,18 +38,6 @@ QString ledgerBaseRgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QString ledgerBaseChipStyle(const theme::ThemeData& t)
-{
-    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;color:%2;"
-                          "background:transparent;}"
-                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
-        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             ledgerBaseRgba(theme::brandRed(0.12)))
-        .arg(theme::radius::pill)
-        .arg(theme::space::xs)
-        .arg(theme::space::m);
-}
-
 QPushButton* ledgerBaseChip(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* chip = new QPushButton(mnemonicSafe(text), parent);
@@ -56,7 +45,7 @@ QPushButton* ledgerBaseChip(const QString& text, const QString& objectName, QWid
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setAccessibleName(text);
-    theme::ZeryaTheme::styleWith(chip, ledgerBaseChipStyle);
+    theme::ZeryaTheme::styleWith(chip, choiceChipStyle);
     return chip;
 }
 

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/collaboration_repository.h"
+#include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
@@ -67,18 +68,6 @@ QString intervPeriodeKey(InterventionPeriode periode)
 QString intervRgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-QString intervChipStyle(const theme::ThemeData& t)
-{
-    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;color:%2;"
-                          "background:transparent;}"
-                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
-        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             intervRgba(theme::brandRed(0.12)))
-        .arg(theme::radius::pill)
-        .arg(theme::space::xs)
-        .arg(theme::space::m);
 }
 
 QFrame* intervDivider(QWidget* parent)
@@ -175,7 +164,7 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
         chip->setObjectName(QStringLiteral("interventionsPeriod_") + intervPeriodeKey(p));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        theme::ZeryaTheme::styleWith(chip, intervChipStyle);
+        theme::ZeryaTheme::styleWith(chip, choiceChipStyle);
         connect(chip, &QPushButton::clicked, this, [this, p] {
             if (p == InterventionPeriode::personnalise)
                 choisirPersonnalise();
