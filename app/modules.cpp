@@ -1,6 +1,7 @@
 #include "modules.h"
 
 #include "ads/register.h"
+#include "agent/register.h"
 #include "automations/register.h"
 #include "campaigns/register.h"
 #include "cash/register.h"
@@ -34,7 +35,7 @@ const std::vector<const session::Module*>& applicationModules()
         &templatesModule(), &automationsModule(), &settingsModule(),  &cashModule(),         &operationsModule(),
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
-        &adsModule(),
+        &adsModule(),       &agentModule(),
         &shellModule(),
     };
     return modules;
