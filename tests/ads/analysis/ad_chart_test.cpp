@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zerya::models;
 
 namespace {
@@ -158,8 +160,10 @@ TEST(AdChart, TableFilter)
     QStringList textes;
     for (const AdPerf& l : lignes)
         textes << texteFiltrable(l);
+    // As vectors: Qt's comparison of two empty lists hands memcmp a null pointer.
+    const auto rangs = [](const QList<qsizetype>& l) { return std::vector<qsizetype>(l.cbegin(), l.cend()); };
     for (const auto& cas : cases)
-        EXPECT_EQ(filtrees(textes, filtreDe(QString::fromUtf8(cas.saisie))), cas.rangs) << cas.saisie;
+        EXPECT_EQ(rangs(filtrees(textes, filtreDe(QString::fromUtf8(cas.saisie)))), rangs(cas.rangs)) << cas.saisie;
     EXPECT_EQ(filtrees(lignes, filtre).size(), 1);
 
     EXPECT_EQ(noteFiltre(3, 3, {}), QString());
