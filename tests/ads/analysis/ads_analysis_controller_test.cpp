@@ -71,6 +71,15 @@ struct AdsCtrlWorld {
         return adsCtrlPlay(call);
     }};
 
+    // Loads left unanswered end with the test, so that no coroutine outlives it.
+    ~AdsCtrlWorld()
+    {
+        for (const std::shared_ptr<AdsCtrlCall>& call : calls)
+            if (!call->done->isDone())
+                call->done->finish();
+        test::drainEvents();
+    }
+
     QStringList noms() const
     {
         QStringList out;
