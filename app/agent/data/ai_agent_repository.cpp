@@ -77,4 +77,24 @@ QCoro::Task<void> AiAgentRepository::saveKnowledgeText(QString text) const
     co_await replaceKeys(keys);
 }
 
+QVariantMap AiAgentRepository::usageArguments(const QString& period, const QString& du, const QString& au)
+{
+    QVariantMap args;
+    if (!period.isEmpty())
+        args.insert(QStringLiteral("period"), period);
+    if (!du.isEmpty())
+        args.insert(QStringLiteral("from"), du);
+    if (!au.isEmpty())
+        args.insert(QStringLiteral("to"), au);
+    return args;
+}
+
+QCoro::Task<models::AiUsageReport> AiAgentRepository::usage(QString period, QString du, QString au) const
+{
+    const QVariantMap args = usageArguments(period, du, au);
+    const CallableClient client = m_client;
+    const QVariantMap answer = co_await client.call(QStringLiteral("aiUsageReport"), args);
+    co_return models::AiUsageReport::fromMap(answer);
+}
+
 } // namespace zerya::data

@@ -5,6 +5,7 @@
 // the lessons and the evening digest never undo each other.
 
 #include "agent/models/ai_config.h"
+#include "agent/models/ai_usage.h"
 #include "common/cloud/callable_client.h"
 
 #include <QString>
@@ -41,6 +42,13 @@ public:
     QCoro::Task<void> replaceKeys(QVariantMap keys) const;
     // The knowledge editor's write: `knowledgeText` alone.
     QCoro::Task<void> saveKnowledgeText(QString text) const;
+
+    // The workspace's AI consumption (`aiUsageReport`) over a period the
+    // cloud names (`period`) or two day keys; none given: the current
+    // month. Failures reach the caller as the callable client throws them.
+    QCoro::Task<models::AiUsageReport> usage(QString period = {}, QString du = {}, QString au = {}) const;
+    // The arguments `usage` sends: only the texts that are not empty.
+    static QVariantMap usageArguments(const QString& period, const QString& du, const QString& au);
 
 private:
     cloud::DocumentReference tenantDoc() const;

@@ -1,0 +1,84 @@
+#pragma once
+
+// "Fournisseurs d'IA": the platform operator declares the outside AI
+// providers of every workspace, tries them, switches the platform from one
+// to another and back to the historic configuration. Super administrator
+// only.
+
+#include "agent/data/ai_provider_repository.h"
+#include "agent/models/ai_provider.h"
+#include "agent/models/ai_provider_presets.h"
+#include "common/cloud/callable_client.h"
+#include "common/models/app_user.h"
+#include "session/app_context.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class AiProvidersScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::optional<models::AppUser> user;        // the signed-in user
+        std::optional<data::CallableClient> client; // none: the process's
+        state::AppContext context;                  // to open the consumption screen
+        bool showBack = false;
+        std::function<void()> onBack;
+    };
+
+    explicit AiProvidersScreen(Deps deps, QWidget* parent = nullptr);
+    ~AiProvidersScreen() override;
+
+    // Reads the registry again; a failure shows its text with "Réessayer".
+    QCoro::Task<void> charger();
+    QCoro::Task<void> essayer(models::AiProvider provider);
+    QCoro::Task<void> activer(models::AiProvider provider);
+    QCoro::Task<void> supprimer(models::AiProvider provider);
+    QCoro::Task<void> toutEteindre();
+    QCoro::Task<void> choisirDansCatalogue();
+    QCoro::Task<void> montrerTutoriel(const models::AiProviderPreset* preset, bool puisFormulaire = false);
+    QCoro::Task<void> formulaire(const models::AiProviderPreset* preset,
+                                 std::optional<models::AiProvider> existant = std::nullopt);
+
+    bool allowed() const { return m_repository.has_value(); }
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    const QList<models::AiProvider>& providers() const { return m_providers; }
+
+signals:
+    // After every redraw.
+    void changed();
+
+private:
+    void rebuild();
+    QWidget* bandeauActif(QWidget* parent);
+    QWidget* carte(const models::AiProvider& p, QWidget* parent);
+    void start(QCoro::Task<void> task);
+
+    Deps m_deps;
+    std::optional<data::AiProviderRepository> m_repository; // none: refused
+    QList<models::AiProvider> m_providers;
+    bool m_loading = true;
+    QString m_error;
+    int m_loads = 0; // only the latest load lands
+
+    QPushButton* m_refresh = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_errorPage = nullptr;
+    QWidget* m_listPage = nullptr;
+    QVBoxLayout* m_list = nullptr;
+};
+
+} // namespace zerya::ui

@@ -1,0 +1,983 @@
+#include "agent/ui/handoffs_screen.h"
+
+#include "agent/models/handoff_lines.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/guarded_await.h"
+#include "base/text.h"
+#include "common/services/notification_service.h"
+#include "common/theme/zerya_theme.h"
+#include "session/tenant_controller.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/elided_label.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/paged_rows.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/in_app_browser.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::AiHandoff;
+using models::PeriodeHandoff;
+
+namespace {
+
+const QColor& handoffsTeal()
+{
+    static const QColor c(0x00, 0x89, 0x7B);
+    return c;
+}
+const QColor& handoffsIndigo()
+{
+    static const QColor c(0x39, 0x49, 0xAB);
+    return c;
+}
+const QColor& handoffsWhatsapp()
+{
+    static const QColor c(0x25, 0xD3, 0x66);
+    return c;
+}
+const QColor& handoffsBlueGrey()
+{
+    static const QColor c(0x54, 0x6E, 0x7A);
+    return c;
+}
+
+QColor handoffsUrgenceColour(int urgence)
+{
+    if (urgence >= 3)
+        return theme::brandRed();
+    if (urgence == 2)
+        return theme::warningOrange();
+    return theme::ZeryaTheme::current().hint;
+}
+
+QLabel* handoffsText(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* handoffsGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+QString handoffsSegmentStyle(const theme::ThemeData& t)
+{
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:%4px %5px;color:%2;background:transparent;}"
+                          "QPushButton:checked{border-color:%3;color:%3;background:%6;}")
+        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()))
+        .arg(theme::space::s)
+        .arg(theme::space::m)
+        .arg(theme::css(theme::brandRed(0.12)));
+}
+
+// Icons drawn once per name, colour and size: every card shows the same few.
+QIcon handoffsIcon(QStringView name, const QColor& colour, int size)
+{
+    static QHash<QString, QIcon> cache;
+    const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(colour.rgba()).arg(size);
+    auto it = cache.constFind(key);
+    if (it == cache.cend())
+        it = cache.insert(key, icons::icon(name, colour, size));
+    return *it;
+}
+
+// The cards draw their own fills and borders: a style sheet per card costs
+// a polish of each of its widgets, and a list draws dozens of cards.
+class HandoffsCard : public TapFrame {
+public:
+    HandoffsCard(QColor border, QWidget* parent) : TapFrame(parent), m_border(std::move(border)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Two fills rather than a stroke: an antialiased stroke costs more.
+        const qreal r = theme::radius::l;
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_border);
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        p.setBrush(theme::ZeryaTheme::current().surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r - 1, r - 1);
+    }
+
+private:
+    QColor m_border;
+};
+
+QColor handoffsTint(const QColor& c, int alpha)
+{
+    return QColor(c.red(), c.green(), c.blue(), alpha);
+}
+
+// A filled shape with an optional glyph and a text in one colour: the
+// badge of initials (a circle) and the pill of the age.
+class HandoffsChip : public QWidget {
+public:
+    HandoffsChip(QString text, QColor colour, bool circle, QString glyph, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_colour(std::move(colour)), m_circle(circle),
+          m_glyph(std::move(glyph))
+    {
+        setProperty("chipText", m_text);
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(circle ? theme::text::label : theme::text::hint);
+        setFont(f);
+        if (circle)
+            setFixedSize(40, 40);
+        else
+            setFixedSize(sizeHint());
+    }
+
+    QString text() const { return m_text; }
+
+    QSize sizeHint() const override
+    {
+        if (m_circle)
+            return {40, 40};
+        const QFontMetrics fm(font());
+        const int glyph = m_glyph.isEmpty() ? 0 : 14 + theme::space::xxs;
+        return {fm.horizontalAdvance(m_text) + glyph + 2 * theme::space::s, fm.height() + 2 * theme::space::xxs};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(handoffsTint(m_colour, m_circle ? 36 : 30));
+        if (m_circle)
+            p.drawEllipse(rect());
+        else
+            p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        QRect area = rect();
+        if (!m_glyph.isEmpty()) {
+            const QRect g(theme::space::s, (height() - 14) / 2, 14, 14);
+            handoffsIcon(m_glyph, m_colour, 14).paint(&p, g);
+            area.setLeft(g.right() + theme::space::xxs);
+        } else if (!m_circle) {
+            area.setLeft(theme::space::s);
+        }
+        p.setPen(m_colour);
+        p.drawText(area, (m_circle ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter), m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_colour;
+    bool m_circle;
+    QString m_glyph;
+};
+
+// What the client asks for, on at most three lines cut with an ellipsis. Its
+// lines are worked out once per width: a word-wrapped label shapes its text
+// again at every pass of the layout.
+class HandoffsDetail : public QWidget {
+public:
+    HandoffsDetail(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
+    {
+        setObjectName(QStringLiteral("handoffDetail"));
+        setToolTip(m_text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QString text() const { return m_text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(linesFor(width).size()) * fontMetrics().lineSpacing(); }
+    QSize sizeHint() const override { return {200, fontMetrics().lineSpacing()}; }
+    QSize minimumSizeHint() const override { return {1, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm = fontMetrics();
+        int y = fm.ascent();
+        for (const QString& line : linesFor(width())) {
+            p.drawText(0, y, line);
+            y += fm.lineSpacing();
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_cut.clear();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    QStringList linesFor(int width) const
+    {
+        const int w = std::max(1, width);
+        if (const auto it = m_cut.constFind(w); it != m_cut.cend())
+            return *it;
+        if (m_cut.size() > 8)
+            m_cut.clear();
+        QStringList& cut = m_cut[w];
+        QString flowing = m_text.simplified();
+        QTextLayout layout(flowing, font());
+        layout.beginLayout();
+        while (cut.size() < 3) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(w);
+            cut << flowing.mid(line.textStart(), line.textLength()).trimmed();
+            if (cut.size() == 3 && line.textStart() + line.textLength() < flowing.size())
+                cut.last() = fontMetrics().elidedText(flowing.mid(line.textStart()), Qt::ElideRight, w);
+        }
+        layout.endLayout();
+        return cut;
+    }
+
+    QString m_text;
+    mutable QHash<int, QStringList> m_cut; // by width
+};
+
+// The card's main button, filled in its section's colour.
+class HandoffsFilled : public QPushButton {
+public:
+    HandoffsFilled(const QString& text, QColor colour, QWidget* parent)
+        : QPushButton(text, parent), m_colour(std::move(colour))
+    {
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 18 + theme::space::xs + 2 * theme::space::m, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? m_colour.darker(115) : underMouse() ? m_colour.lighter(110) : m_colour);
+        p.drawRoundedRect(QRectF(rect()), theme::radius::m, theme::radius::m);
+        const QFontMetrics fm(font());
+        const int content = 18 + theme::space::xs + fm.horizontalAdvance(text());
+        const int x = (width() - content) / 2;
+        icon().paint(&p, QRect(x, (height() - 18) / 2, 18, 18));
+        p.setPen(Qt::white);
+        p.drawText(QRect(x + 18 + theme::space::xs, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QColor m_colour;
+};
+
+// A circular action: a tinted disc under its icon.
+class HandoffsRound : public QToolButton {
+public:
+    HandoffsRound(QColor colour, QWidget* parent) : QToolButton(parent), m_colour(std::move(colour))
+    {
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(handoffsTint(m_colour, underMouse() && isEnabled() ? 56 : 28));
+        p.drawEllipse(rect());
+        const QRect g((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+        icon().paint(&p, g);
+    }
+
+private:
+    QColor m_colour;
+};
+
+struct HandoffsPeriodItem {
+    PeriodeHandoff periode;
+    const char* label;
+};
+
+constexpr HandoffsPeriodItem kHandoffsPeriods[] = {
+    {PeriodeHandoff::aujourdhui, "Aujourd'hui"},
+    {PeriodeHandoff::semaine, "Cette semaine"},
+    {PeriodeHandoff::mois, "Ce mois"},
+    {PeriodeHandoff::personnalisee, "Entre deux dates"},
+};
+
+// Cards are tall: eight fill more than a screen, and the next eight come on
+// scrolling.
+constexpr int kHandoffsPerPage = 8;
+
+const QString kHandoffsIndexText = QStringLiteral(
+    "La liste n'est pas encore indexée sur ce compte.\nPrévenez Morvane : un index Firestore doit être publié.");
+
+} // namespace
+
+HandoffsScreen::HandoffsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("handoffsScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    auto* bar = new ZeryaAppBar(QStringLiteral("Clients à rappeler"), {}, nullptr, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+
+    const models::AppUser* user = m_deps.user ? &*m_deps.user : nullptr;
+    if (!user || user->tenantId.isEmpty() || !user->mayHandoffs()) {
+        auto* refused = handoffsText(!user || user->tenantId.isEmpty()
+                                         ? QStringLiteral("Aucune entreprise.")
+                                         : QStringLiteral("Accès refusé : il faut le droit « Transferts »."),
+                                     QStringLiteral("handoffsRefused"), this);
+        refused->setAlignment(Qt::AlignCenter);
+        refused->setMargin(theme::space::xl);
+        lay->addWidget(refused, 1);
+        return;
+    }
+    m_allowed = true;
+    QString unavailable;
+    try {
+        m_repository.emplace(user->tenantId, m_deps.documents,
+                             m_deps.client ? *m_deps.client : data::CallableClient());
+    } catch (...) {
+        unavailable = failureText(std::current_exception()); // the cloud connection is not open
+    }
+
+    if (user->isAdmin() && m_repository) {
+        auto* digest = new QPushButton(this);
+        digest->setObjectName(QStringLiteral("handoffsDigest"));
+        digest->setFlat(true);
+        digest->setToolTip(QStringLiteral("Résumé WhatsApp du soir"));
+        theme::ZeryaTheme::follow(digest, [digest] {
+            digest->setIcon(icons::icon(u"schedule_send", theme::ZeryaTheme::current().appBarForeground, 22));
+        });
+        connect(digest, &QPushButton::clicked, this, [this] {
+            ScreenArgs args;
+            args.context = m_deps.context;
+            openSheet(QStringLiteral("HandoffDigestSheet"), std::move(args), QPointer<QWidget>(this));
+        });
+        bar->addActionWidget(digest);
+    }
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("handoffsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_page = new QWidget(m_scroll);
+    m_page->setObjectName(QStringLiteral("handoffsPage"));
+    m_column = new QVBoxLayout(m_page);
+    m_column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    m_column->setSpacing(theme::space::m);
+
+    m_filtersBox = new QWidget(m_page);
+    m_filtersBox->setObjectName(QStringLiteral("handoffsFilters"));
+    new FlowLayout(m_filtersBox, theme::space::s);
+    m_column->addWidget(m_filtersBox);
+
+    m_search = new ZeryaSearchField([this](const QString& text) { setRecherche(text); },
+                                    QStringLiteral("Nom, entreprise, numéro, ville…"), QMargins(), {}, m_page);
+    m_search->setObjectName(QStringLiteral("handoffsSearch"));
+    m_column->addWidget(m_search);
+
+    m_rowsBox = new QWidget(m_page);
+    m_column->addWidget(m_rowsBox);
+    m_column->addStretch(1);
+    m_scroll->setWidget(readableColumn(m_page, m_scroll));
+    lay->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_drawn < m_visibles.size() && nearScrollEnd(m_scroll))
+            drawMore();
+    });
+    // A page that does not fill a tall window leaves nothing to scroll.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (maximum == 0 && m_drawn < m_visibles.size())
+            drawMore();
+    });
+
+    if (!m_repository && !m_deps.source) {
+        m_error = unavailable;
+        rebuild();
+        return;
+    }
+    subscribe();
+}
+
+HandoffsScreen::~HandoffsScreen() = default;
+
+std::pair<QDateTime, QDateTime> HandoffsScreen::bornesCourantes() const
+{
+    if (m_periode == PeriodeHandoff::personnalisee && m_range)
+        return {m_range->first, m_range->second.addMSecs(qint64(24) * 3'600'000)};
+    return models::bornes(m_periode, zerya::now());
+}
+
+void HandoffsScreen::subscribe()
+{
+    if (!m_allowed || (!m_repository && !m_deps.source))
+        return;
+    m_watch.cancel();
+    m_lines.reset();
+    m_error.clear();
+    const int number = ++m_subscriptions;
+    const auto [start, end] = bornesCourantes();
+    Stream<QList<AiHandoff>> stream;
+    try {
+        if (m_deps.source)
+            stream = m_deps.source(m_resolus, start, end);
+        else if (m_repository)
+            stream = m_resolus ? m_repository->watchResolus(start, end) : m_repository->watchEnAttente(start, end);
+    } catch (...) {
+        m_error = failureText(std::current_exception());
+    }
+    QPointer<HandoffsScreen> self(this);
+    if (m_error.isEmpty())
+        m_watch = stream.listen(
+            [self, number](const QList<AiHandoff>& lines) {
+                if (!self || number != self->m_subscriptions)
+                    return;
+                self->m_lines = lines;
+                self->m_error.clear();
+                self->rebuild();
+            },
+            [self, number](std::exception_ptr error) {
+                if (!self || number != self->m_subscriptions)
+                    return;
+                const QString text = failureText(error);
+                self->m_lines.reset();
+                self->m_error = text.contains(QLatin1String("index")) ? kHandoffsIndexText : text;
+                self->rebuild();
+            });
+    rebuild();
+}
+
+void HandoffsScreen::setResolvedView(bool resolus)
+{
+    if (resolus == m_resolus)
+        return;
+    m_resolus = resolus;
+    subscribe();
+}
+
+void HandoffsScreen::setPeriode(PeriodeHandoff periode)
+{
+    m_periode = periode;
+    subscribe();
+}
+
+void HandoffsScreen::setRange(QDateTime firstDay, QDateTime lastDay)
+{
+    m_range = std::make_pair(std::move(firstDay), std::move(lastDay));
+    m_periode = PeriodeHandoff::personnalisee;
+    subscribe();
+}
+
+void HandoffsScreen::setVille(const QString& ville)
+{
+    m_ville = ville;
+    rebuild();
+}
+
+void HandoffsScreen::setRecherche(const QString& typed)
+{
+    const QString recherche = models::handoffRecherche(typed);
+    if (m_search)
+        m_search->setTrailing(false, !recherche.isEmpty());
+    if (recherche == m_recherche)
+        return;
+    m_recherche = recherche;
+    rebuild();
+}
+
+void HandoffsScreen::choisirPeriode(int index)
+{
+    const PeriodeHandoff p = kHandoffsPeriods[index].periode;
+    if (p == PeriodeHandoff::personnalisee) {
+        choisirPlage();
+        return;
+    }
+    setPeriode(p);
+}
+
+QCoro::Task<void> HandoffsScreen::choisirPlage()
+{
+    const QDate last = zerya::now().toLocalTime().addMSecs(qint64(24) * 3'600'000).date();
+    std::optional<DateRange> initial = m_range ? std::optional(DateRange{m_range->first, m_range->second})
+                                               : std::optional(plageDuJour());
+    const std::optional<DateRange> picked = co_await guarded(
+        this, DateRangeDialog::pick(this, QStringLiteral("Choisir deux dates"), QDate(2024, 1, 1), last, initial));
+    if (!picked) {
+        m_filtersKey.clear(); // the drop-down shows the period again
+        rebuild();
+        co_return;
+    }
+    setRange(picked->start, picked->end);
+}
+
+void HandoffsScreen::ouvrir(const QUrl& link)
+{
+    QString failure;
+    try {
+        const bool opened = m_deps.openUrl ? m_deps.openUrl(link) : InAppBrowser::openExternally(link);
+        if (!opened)
+            failure = QStringLiteral("aucune application pour ouvrir ce lien");
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!failure.isEmpty())
+        SnackBar::failure(this, failure);
+}
+
+void HandoffsScreen::ouvrirDiscussion(const AiHandoff& line)
+{
+    if (line.conversationId.isEmpty())
+        return;
+    if (m_deps.openConversation) {
+        m_deps.openConversation(line.conversationId);
+        return;
+    }
+    services::NotificationService::instance().setPendingConversationId(line.conversationId);
+    if (m_deps.showBack && m_deps.onBack)
+        m_deps.onBack();
+}
+
+void HandoffsScreen::whatsapp(const AiHandoff& line)
+{
+    const QString digits = asciiDigitsOf(line.phone);
+    if (digits.isEmpty()) {
+        ouvrirDiscussion(line);
+        return;
+    }
+    ouvrir(QUrl(QStringLiteral("https://wa.me/") + digits));
+}
+
+void HandoffsScreen::appeler(const AiHandoff& line)
+{
+    ouvrir(QUrl(QStringLiteral("tel:+") + asciiDigitsOf(line.phone)));
+}
+
+void HandoffsScreen::email(const AiHandoff& line)
+{
+    const QString to = line.email.trimmed();
+    if (to.isEmpty())
+        return;
+    const QString sujet = QStringLiteral("Votre demande");
+    const bool channel = m_deps.context.tenant && m_deps.context.tenant->tenant()
+                         && m_deps.context.tenant->tenant()->modules.email;
+    if (channel) {
+        // The workspace's own address: the reply comes back to the shared inbox.
+        ScreenArgs args;
+        args.context = m_deps.context;
+        args.showBack = true;
+        args.params = {{QStringLiteral("to"), to},
+                       {QStringLiteral("subject"), sujet},
+                       {QStringLiteral("conversationId"), line.conversationId},
+                       {QStringLiteral("contactName"), line.contactName},
+                       {QStringLiteral("tenantId"), m_deps.user->tenantId}};
+        openSheet(QStringLiteral("EmailComposeScreen"), std::move(args), QPointer<QWidget>(this));
+        return;
+    }
+    QUrl mail(QStringLiteral("mailto:"));
+    mail.setPath(to);
+    mail.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(sujet)), QUrl::StrictMode);
+    ouvrir(mail);
+}
+
+QCoro::Task<void> HandoffsScreen::changer(AiHandoff line, QString status)
+{
+    if (!m_repository)
+        co_return;
+    const QString conversationId = line.conversationId;
+    m_busy.insert(conversationId);
+    rebuild();
+    const QString byName = m_deps.user ? m_deps.user->displayName : QString();
+    const data::AiHandoffRepository repository = *m_repository;
+    const Attempt<void> done = co_await attempt(this, repository.setStatus(status, byName, conversationId, line.id));
+    m_busy.remove(conversationId);
+    if (done) {
+        if (status == QLatin1String("resolved"))
+            SnackBar::success(this, QStringLiteral("%1 : marqué résolu.").arg(line.titre()));
+        else
+            SnackBar::showMessage(this, QStringLiteral("%1 : remis en attente.").arg(line.titre()));
+    } else {
+        SnackBar::failure(this, failureText(done.error()));
+    }
+    rebuild();
+}
+
+QWidget* HandoffsScreen::filtres(QWidget* parent)
+{
+    Q_UNUSED(parent);
+    auto* flow = static_cast<FlowLayout*>(m_filtersBox->layout());
+    clearLayout(flow);
+
+    auto* segments = new QWidget(m_filtersBox);
+    auto* seg = new QHBoxLayout(segments);
+    seg->setContentsMargins(0, 0, 0, 0);
+    seg->setSpacing(0);
+    const auto segment = [&](const QString& name, const QString& label, bool resolus) {
+        auto* b = new QPushButton(label, segments);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setChecked(m_resolus == resolus);
+        b->setCursor(Qt::PointingHandCursor);
+        theme::ZeryaTheme::styleWith(b, handoffsSegmentStyle);
+        connect(b, &QPushButton::clicked, this, [this, resolus] {
+            if (resolus == m_resolus)
+                rebuild(); // a click unchecks the segment: show it as the state says
+            else
+                setResolvedView(resolus);
+        });
+        seg->addWidget(b);
+    };
+    segment(QStringLiteral("handoffsWaiting"), QStringLiteral("En attente"), false);
+    segment(QStringLiteral("handoffsResolved"), QStringLiteral("Résolus"), true);
+    flow->addWidget(segments);
+
+    const auto labelled = [&](const QString& caption, QWidget* field) {
+        auto* box = new QWidget(m_filtersBox);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(theme::space::s, 0, 0, 0);
+        h->setSpacing(theme::space::xs);
+        auto* c = handoffsText(caption, QString(), box);
+        c->setWordWrap(false);
+        theme::ZeryaTheme::setTextRole(c, theme::TextRole::hint);
+        h->addWidget(c);
+        field->setParent(box);
+        h->addWidget(field);
+        flow->addWidget(box);
+    };
+
+    auto* period = new DropDown;
+    period->setObjectName(QStringLiteral("handoffsPeriod"));
+    for (const HandoffsPeriodItem& item : kHandoffsPeriods)
+        period->addItem(QString::fromUtf8(item.label));
+    period->setCurrentIndex(int(m_periode));
+    connect(period, qOverload<int>(&QComboBox::activated), this, [this](int index) { choisirPeriode(index); });
+    labelled(QStringLiteral("Période"), period);
+
+    const QStringList villes = m_lines ? models::handoffVilles(*m_lines) : QStringList();
+    if (villes.size() >= 2) {
+        auto* city = new DropDown;
+        city->setObjectName(QStringLiteral("handoffsCity"));
+        city->addItem(QStringLiteral("Toutes"), QString());
+        for (const QString& v : villes)
+            city->addItem(v, v);
+        const int at = city->findData(m_ville);
+        city->setCurrentIndex(at < 0 ? 0 : at);
+        connect(city, qOverload<int>(&QComboBox::activated), this,
+                [this, city](int index) { setVille(city->itemData(index).toString()); });
+        labelled(QStringLiteral("Ville"), city);
+    }
+    return m_filtersBox;
+}
+
+QWidget* HandoffsScreen::sectionHead(const QString& title, const QString& icon, const QColor& colour, int count,
+                                     QWidget* parent)
+{
+    auto* head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("handoffsSection"));
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(0, theme::space::s, 0, 0);
+    h->setSpacing(theme::space::s);
+    h->addWidget(handoffsGlyph(icon, colour, 20, head));
+    auto* text = handoffsText(QStringLiteral("%1 · %2").arg(title).arg(count), QStringLiteral("handoffsSectionTitle"),
+                              head);
+    text->setWordWrap(false);
+    QFont f = text->font();
+    f.setBold(true);
+    f.setPixelSize(theme::text::subtitle);
+    text->setFont(f);
+    text->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(colour)));
+    h->addWidget(text, 1);
+    return head;
+}
+
+QWidget* HandoffsScreen::carte(const AiHandoff& line, const QColor& section, QWidget* parent)
+{
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    const int urgence = line.urgence();
+    const QColor urgent = handoffsUrgenceColour(urgence);
+
+    auto* card = new HandoffsCard(urgence >= 2 ? urgent : t.divider, parent);
+    card->setObjectName(QStringLiteral("handoffCard"));
+    card->setProperty("conversationId", line.conversationId);
+    card->setCursor(Qt::PointingHandCursor);
+    QPointer<HandoffsScreen> self(this);
+    card->onTap = [self, line] {
+        if (self)
+            self->ouvrirDiscussion(line);
+    };
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::s);
+    v->setSpacing(theme::space::s);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(theme::space::m);
+    auto* badge = new HandoffsChip(models::handoffInitiales(line.titre()), section, true, QString(), card);
+    badge->setObjectName(QStringLiteral("handoffInitials"));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(theme::space::xxs);
+    auto* title = new ElidedLabel(line.titre(), card);
+    title->setObjectName(QStringLiteral("handoffTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    names->addWidget(title);
+    if (!line.entreprise.isEmpty() && line.entreprise != line.contactName) {
+        auto* business = new ElidedLabel(line.entreprise, card);
+        business->setObjectName(QStringLiteral("handoffBusiness"));
+        theme::ZeryaTheme::setTextRole(business, theme::TextRole::hint);
+        names->addWidget(business);
+    }
+    top->addLayout(names, 1);
+
+    const QColor pillColour = line.isResolved() ? theme::successGreen() : urgent;
+    auto* pill = new HandoffsChip(line.isResolved() ? QStringLiteral("résolu") : line.age(), pillColour, false,
+                                  !line.isResolved() && urgence > 1 ? QStringLiteral("priority_high") : QString(),
+                                  card);
+    pill->setObjectName(QStringLiteral("handoffAge"));
+    top->addWidget(pill, 0, Qt::AlignTop);
+    v->addLayout(top);
+
+    const QString said = !line.detail.isEmpty() ? line.detail : line.motif;
+    if (!said.isEmpty()) {
+        auto* detail = new HandoffsDetail(said, card);
+        v->addWidget(detail);
+    }
+    const QString facts = models::handoffFaits(line);
+    if (!facts.isEmpty()) {
+        auto* f = new ElidedLabel(facts, card);
+        f->setObjectName(QStringLiteral("handoffFacts"));
+        theme::ZeryaTheme::setTextRole(f, theme::TextRole::hint);
+        v->addWidget(f);
+    }
+    v->addWidget(theme::ZeryaTheme::divider(card));
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(theme::space::s);
+    const auto rond = [&](const QString& name, QStringView icon, const QString& label, const QColor& colour,
+                          std::function<void()> action) {
+        const QColor shown = action ? colour : t.hint;
+        auto* b = new HandoffsRound(shown, card);
+        b->setObjectName(name);
+        b->setCursor(action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        b->setIcon(handoffsIcon(icon, shown, 20));
+        b->setToolTip(action ? label : label + QStringLiteral(" — non renseigné"));
+        b->setEnabled(bool(action));
+        if (action)
+            connect(b, &QToolButton::clicked, card, std::move(action));
+        actions->addWidget(b);
+    };
+    rond(QStringLiteral("handoffWhatsapp"), u"chat", QStringLiteral("Écrire sur WhatsApp"), handoffsWhatsapp(),
+         [self, line] {
+             if (self)
+                 self->whatsapp(line);
+         });
+    rond(QStringLiteral("handoffCall"), u"call", QStringLiteral("Appeler"), handoffsBlueGrey(),
+         line.phone.isEmpty() ? std::function<void()>() : [self, line] {
+             if (self)
+                 self->appeler(line);
+         });
+    rond(QStringLiteral("handoffEmail"), u"email", QStringLiteral("Envoyer un e-mail"), handoffsIndigo(),
+         line.email.isEmpty() ? std::function<void()>() : [self, line] {
+             if (self)
+                 self->email(line);
+         });
+    actions->addStretch(1);
+    if (m_busy.contains(line.conversationId)) {
+        auto* ring = new ProgressRing(20, 2, card);
+        ring->setObjectName(QStringLiteral("handoffBusy"));
+        actions->addWidget(ring);
+    } else if (line.isResolved()) {
+        auto* reopen = new QPushButton(QStringLiteral("Rouvrir"), card);
+        reopen->setObjectName(QStringLiteral("handoffReopen"));
+        theme::ZeryaTheme::makeTextButton(reopen);
+        reopen->setIcon(handoffsIcon(u"undo", t.onSurface, 18));
+        connect(reopen, &QPushButton::clicked, this, [this, line] { changer(line, QStringLiteral("pending")); });
+        actions->addWidget(reopen);
+    } else {
+        auto* resolve = new HandoffsFilled(QStringLiteral("Résolu"), section, card);
+        resolve->setObjectName(QStringLiteral("handoffResolve"));
+        resolve->setIcon(handoffsIcon(u"check", Qt::white, 18));
+        connect(resolve, &QPushButton::clicked, this, [this, line] { changer(line, QStringLiteral("resolved")); });
+        actions->addWidget(resolve);
+    }
+    v->addLayout(actions);
+    return card;
+}
+
+QWidget* HandoffsScreen::vide(bool listEmpty, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("handoffsEmpty"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(theme::space::l, theme::space::xxl, theme::space::l, theme::space::xxl);
+    v->setSpacing(theme::space::m);
+    const QString text = !listEmpty ? QStringLiteral("Aucun client ne correspond à ces filtres.")
+                         : m_resolus ? QStringLiteral("Rien de résolu sur cette période.")
+                                     : QStringLiteral("Personne n'attend.\nTout ce qui a été promis a été tenu.");
+    v->addWidget(listEmpty ? handoffsGlyph(u"check_circle", theme::successGreen(), 48, box)
+                           : handoffsGlyph(u"filter_alt_off", theme::ZeryaTheme::current().hint, 48, box),
+                 0, Qt::AlignHCenter);
+    auto* label = handoffsText(text, QStringLiteral("handoffsEmptyText"), box);
+    label->setAlignment(Qt::AlignCenter);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    v->addWidget(label);
+    return box;
+}
+
+void HandoffsScreen::rebuild()
+{
+    if (!m_rowsBox)
+        return;
+    const QString filtersKey = QStringLiteral("%1|%2|%3|%4")
+                                   .arg(m_resolus)
+                                   .arg(int(m_periode))
+                                   .arg(m_ville, m_lines ? models::handoffVilles(*m_lines).join(u'\n') : QString());
+    if (filtersKey != m_filtersKey) {
+        m_filtersKey = filtersKey;
+        filtres(m_page);
+    }
+    // The rows are laid out in a new box before it takes the old one's place:
+    // one swap instead of a removal per card.
+    auto* rowsBox = new QWidget;
+    rowsBox->setObjectName(QStringLiteral("handoffsRows"));
+    m_rows = new QVBoxLayout(rowsBox);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(theme::space::m);
+    m_visibles.clear();
+    m_drawn = 0;
+    m_ordersCount = 0;
+    const auto swap = [this, rowsBox] {
+        QWidget* old = m_rowsBox;
+        delete m_column->replaceWidget(old, rowsBox);
+        m_rowsBox = rowsBox;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+        emit changed();
+    };
+
+    if (!m_error.isEmpty()) {
+        auto* error = handoffsText(m_error, QStringLiteral("handoffsError"), rowsBox);
+        error->setAlignment(Qt::AlignCenter);
+        error->setMargin(theme::space::xl);
+        theme::ZeryaTheme::setTextRole(error, theme::TextRole::muted);
+        m_rows->addWidget(error);
+        swap();
+        return;
+    }
+    if (!m_lines) {
+        auto* ring = new ProgressRing(28, 3, rowsBox);
+        ring->setObjectName(QStringLiteral("handoffsLoading"));
+        m_rows->addSpacing(theme::space::xxl);
+        m_rows->addWidget(ring, 0, Qt::AlignHCenter);
+        swap();
+        return;
+    }
+
+    const QList<AiHandoff> visibles = models::handoffVisibles(*m_lines, m_ville, m_recherche);
+    if (!m_resolus) {
+        const QString alerte = models::handoffAlerte(visibles, zerya::now());
+        if (!alerte.isEmpty()) {
+            auto* box = new QFrame(rowsBox);
+            box->setObjectName(QStringLiteral("handoffsAlert"));
+            box->setStyleSheet(
+                QStringLiteral("QFrame#handoffsAlert{background:%1;border:1px solid %2;border-radius:%3px;}")
+                    .arg(theme::css(theme::brandRed(0.08)), theme::css(theme::brandRed(0.45)))
+                    .arg(theme::radius::l));
+            auto* h = new QHBoxLayout(box);
+            h->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+            h->setSpacing(theme::space::s);
+            h->addWidget(handoffsGlyph(u"priority_high", theme::brandRed(), 20, box), 0, Qt::AlignTop);
+            auto* text = handoffsText(alerte, QStringLiteral("handoffsAlertText"), box);
+            text->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+            h->addWidget(text, 1);
+            m_rows->addWidget(box);
+        }
+    }
+    if (visibles.isEmpty()) {
+        m_rows->addWidget(vide(m_lines->isEmpty(), rowsBox));
+        swap();
+        return;
+    }
+    // Orders first, each part in the list's order.
+    for (const AiHandoff& l : visibles) {
+        if (l.isCommande())
+            m_visibles << l;
+    }
+    m_ordersCount = int(m_visibles.size());
+    for (const AiHandoff& l : visibles) {
+        if (!l.isCommande())
+            m_visibles << l;
+    }
+    drawMore(false);
+    swap();
+}
+
+void HandoffsScreen::drawMore(bool announce)
+{
+    QWidget* rowsBox = m_rows->parentWidget();
+    const int total = int(m_visibles.size());
+    const int upTo = std::min(total, m_drawn + kHandoffsPerPage);
+    for (int i = m_drawn; i < upTo; ++i) {
+        const bool order = i < m_ordersCount;
+        if (i == 0 && order)
+            m_rows->addWidget(sectionHead(QStringLiteral("Commandes à traiter"), QStringLiteral("shopping_bag"),
+                                          handoffsTeal(), m_ordersCount, rowsBox));
+        if (i == m_ordersCount)
+            m_rows->addWidget(sectionHead(QStringLiteral("En attente d'un humain"), QStringLiteral("support_agent"),
+                                          handoffsIndigo(), total - m_ordersCount, rowsBox));
+        m_rows->addWidget(carte(m_visibles.at(i), order ? handoffsTeal() : handoffsIndigo(), rowsBox));
+    }
+    m_drawn = upTo;
+    if (announce)
+        emit changed();
+}
+
+} // namespace zerya::ui
