@@ -12,6 +12,7 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -47,21 +48,12 @@ constexpr int kAdSourcesRemoveName = 2; // the rename dialog's "Retirer le nom"
 
 QLabel* adSourcesGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    const QString n = name.toString();
-    theme::ZeryaTheme::follow(label, [label, n, colour, size] {
-        icons::setGlyph(label, n, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, size);
-    });
-    return label;
+    return icons::glyphLabel(name, colour, size, parent);
 }
 
 QLabel* adSourcesText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QHBoxLayout* adSourcesRow(QWidget* parent = nullptr)

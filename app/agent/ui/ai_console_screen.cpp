@@ -10,6 +10,7 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/load_failure.h"
@@ -42,11 +43,7 @@ namespace {
 
 QLabel* aiConsoleText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QLabel* aiConsoleStrong(const QString& text, const QString& name, int size, QFont::Weight weight, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/strip_scroller.h"
 #include "widgets/pages/load_failure.h"
@@ -46,11 +47,7 @@ constexpr AiConsumptionPeriod kAiConsumptionPeriods[] = {
 
 QLabel* aiConsumptionText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QLabel* aiConsumptionBold(const QString& text, const QString& name, int size, QWidget* parent)

@@ -52,12 +52,7 @@ QLabel* aiMutedText(const QString& text, const QString& name, QWidget* parent,
 
 QLabel* aiMutedGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    const QString n = name.toString();
-    theme::ZeryaTheme::follow(label, [label, n, colour, size] {
-        icons::setGlyph(label, n, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, size);
-    });
-    return label;
+    return icons::glyphLabel(name, colour, size, parent);
 }
 
 // A centred text in place of the list.

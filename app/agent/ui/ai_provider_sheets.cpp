@@ -6,6 +6,7 @@
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/password_toggle.h"
 #include "widgets/controls/progress_ring.h"
@@ -37,11 +38,7 @@ namespace {
 
 QLabel* aiSheetsText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QLabel* aiSheetsBold(const QString& text, const QString& name, int size, QWidget* parent)
@@ -56,12 +53,7 @@ QLabel* aiSheetsBold(const QString& text, const QString& name, int size, QWidget
 
 QLabel* aiSheetsGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    const QString n = name.toString();
-    theme::ZeryaTheme::follow(label, [label, n, colour, size] {
-        icons::setGlyph(label, n, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, size);
-    });
-    return label;
+    return icons::glyphLabel(name, colour, size, parent);
 }
 
 // A tinted box around `inner`.

@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/load_failure.h"
@@ -38,11 +39,7 @@ constexpr int kAiProvidersTrialSnackMs = 60000;
 
 QLabel* aiProvidersText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QLabel* aiProvidersBold(const QString& text, const QString& name, int size, QWidget* parent)
@@ -57,12 +54,7 @@ QLabel* aiProvidersBold(const QString& text, const QString& name, int size, QWid
 
 QLabel* aiProvidersGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    const QString n = name.toString();
-    theme::ZeryaTheme::follow(label, [label, n, colour, size] {
-        icons::setGlyph(label, n, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, size);
-    });
-    return label;
+    return icons::glyphLabel(name, colour, size, parent);
 }
 
 QPushButton* aiProvidersButton(const QString& text, QStringView icon, const QString& name, bool filled,

@@ -45,12 +45,7 @@ QLabel* digestSheetText(const QString& text, const QString& name, QWidget* paren
 
 QLabel* digestSheetGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    const QString n = name.toString();
-    theme::ZeryaTheme::follow(label, [label, n, colour, size] {
-        icons::setGlyph(label, n, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, size);
-    });
-    return label;
+    return icons::glyphLabel(name, colour, size, parent);
 }
 
 QLabel* digestSheetHeading(const QString& text, const QString& name, QWidget* parent)

@@ -16,6 +16,7 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/paged_rows.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/progress_ring.h"
@@ -78,11 +79,7 @@ QColor handoffsUrgenceColour(int urgence)
 
 QLabel* handoffsText(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return plainText(text, parent, name);
 }
 
 QLabel* handoffsGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)

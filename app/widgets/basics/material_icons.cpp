@@ -1,5 +1,7 @@
 #include "widgets/basics/material_icons.h"
 
+#include "common/theme/zerya_theme.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -190,6 +192,16 @@ void setGlyph(QLabel* label, QStringView name, const QColor& color, int size)
         return;
     label->setFixedSize(size, size);
     label->setPixmap(pixmap(name, color, size, label->devicePixelRatioF()));
+}
+
+QLabel* glyphLabel(QStringView name, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    const QString symbol = name.toString();
+    theme::ZeryaTheme::follow(label, [label, symbol, color, size] {
+        setGlyph(label, symbol, color.isValid() ? color : theme::ZeryaTheme::current().hint, size);
+    });
+    return label;
 }
 
 } // namespace zerya::ui::icons

@@ -11,6 +11,7 @@
 class QFont;
 class QIcon;
 class QLabel;
+class QWidget;
 class QPixmap;
 
 namespace zerya::ui::icons {
@@ -35,5 +36,8 @@ QIcon icon(QStringView name, const QColor& color, int size);
 QIcon icon(char32_t codePoint, const QColor& color, int size);
 // Shows the symbol in a label of exactly size by size.
 void setGlyph(QLabel* label, QStringView name, const QColor& color, int size);
+// A new label showing the symbol, drawn again when the theme changes; an
+// invalid colour is the theme's hint colour.
+QLabel* glyphLabel(QStringView name, const QColor& color, int size, QWidget* parent);
 
 } // namespace zerya::ui::icons
