@@ -25,7 +25,9 @@ FunctionTable allFunctions()
     addInventoryFunctions(table);
     addCityAdReportFunctions(table);
     addAdsFunctions(table);
+    addAgentFunctions(table);
     addOutsideServiceFunctions(table);
+    addAiProviderFunctions(table);
     return table;
 }
 

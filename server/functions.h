@@ -30,8 +30,10 @@ void addStockFunctions(FunctionTable& table);       // stock.cpp: moves, allocat
 void addInventoryFunctions(FunctionTable& table);   // inventories.cpp: counts opened, validated, cancelled
 void addCityAdReportFunctions(FunctionTable& table); // city_ad_report.cpp: the ad report of one branch
 void addAdsFunctions(FunctionTable& table);         // ads.cpp: received ads, their branch, profitability
+void addAgentFunctions(FunctionTable& table);       // agent.cpp: lessons, handoffs, the evening digest
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
+void addAiProviderFunctions(FunctionTable& table);   // ai_providers.cpp: the AI provider registry, its journal
 
 FunctionTable allFunctions();
 

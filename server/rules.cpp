@@ -465,6 +465,9 @@ const RulesEntry kRulesTable[] = {
     {"businessSectors/{id}", rulesSignedIn, rulesOperator},
     // Templates the operator offers to every workspace.
     {"modelesPartages/{id}", rulesSignedIn, rulesOperator},
+    // The AI provider registry and its keys: only through the operator's functions.
+    {"aiProviders/{id}", rulesNobody, rulesNobody},
+    {"aiProviderKeys/{id}", rulesNobody, rulesNobody},
 
     // The workspace document: its settings.
     {"tenants/{t}", rulesWorkspaceReader, rulesWorkspaceWrite},
@@ -498,8 +501,10 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/socialComments/**", rulesWorkspaceReader, rulesNobody},
     {"tenants/{t}/socialPosts/**", rulesWorkspaceReader, rulesNobody},
     {"tenants/{t}/adVideos/**", rulesWorkspaceReader, rulesNobody},         // renders
-    {"tenants/{t}/aiLessons/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/aiLessons/**", rulesAdmin, rulesNobody},                  // aiLessonDecide, aiLessonRemove
+    {"tenants/{t}/aiManual/**", rulesAdmin, rulesNobody},                   // rules retained for the manual
     {"tenants/{t}/aiHandoffs/**", rulesWorkspaceReader, rulesNobody},       // setHandoffStatus
+    {"tenants/{t}/aiUsage/**", rulesAdminOrOperator, rulesNobody},          // the AI calls' journal
     {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
     {"tenants/{t}/emails/{id}", rulesWorkspaceReader, rulesEmailDraft},
     {"tenants/{t}/scheduledMessages/{id}", rulesWorkspaceReader, rulesScheduledMessageWrite},
@@ -541,6 +546,8 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/adCampaigns/**", rulesAdminOrOperator, rulesAdminOrOperator},
     {"tenants/{t}/adWelcomes/**", rulesAdmin, rulesAdmin},
     {"tenants/{t}/campaignRules/**", rulesAdmin, rulesAdmin},
+    // The pages the agent may consult, kept by the web pages screen.
+    {"tenants/{t}/webPages/**", rulesAdmin, rulesAdmin},
 
     // Everything else of the workspace is its members' daily work:
     // conversations, messages, notes, contacts, quick replies, trade documents…

@@ -9,6 +9,7 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/tenant_controller.h"
+#include "widgets/pages/workspace_gate.h"
 
 namespace zerya {
 
@@ -56,23 +57,29 @@ void adsDeclare()
     // The ad welcome rules.
     // Takes no parameter: the signed-in user's workspace.
     ui::registerScreen(QStringLiteral("AdWelcomeScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
-        ui::AdWelcomeScreen::Deps deps;
-        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-        deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
-        deps.showBack = args.showBack;
-        deps.onBack = args.onBack;
-        return new ui::AdWelcomeScreen(std::move(deps), parent);
+        // Its rights read the workspace's channels: made once the record is read.
+        return ui::onceWorkspaceRead(args, parent, [args](QWidget* host) -> QWidget* {
+            ui::AdWelcomeScreen::Deps deps;
+            deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+            deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
+            deps.showBack = args.showBack;
+            deps.onBack = args.onBack;
+            return new ui::AdWelcomeScreen(std::move(deps), host);
+        });
     });
 
     // The campaign routing rules.
     // Takes no parameter: the signed-in user's workspace.
     ui::registerScreen(QStringLiteral("CampaignRoutingScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
-        ui::CampaignRoutingScreen::Deps deps;
-        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-        deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
-        deps.showBack = args.showBack;
-        deps.onBack = args.onBack;
-        return new ui::CampaignRoutingScreen(std::move(deps), parent);
+        // Its rights read the workspace's channels: made once the record is read.
+        return ui::onceWorkspaceRead(args, parent, [args](QWidget* host) -> QWidget* {
+            ui::CampaignRoutingScreen::Deps deps;
+            deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+            deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
+            deps.showBack = args.showBack;
+            deps.onBack = args.onBack;
+            return new ui::CampaignRoutingScreen(std::move(deps), host);
+        });
     });
 }
 

@@ -15,6 +15,7 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/tenant_controller.h"
+#include "widgets/pages/workspace_gate.h"
 
 namespace zerya {
 
@@ -25,13 +26,16 @@ void agentDeclare()
     // The agent's settings screen and the learning help.
     // Takes no parameter: the signed-in user's workspace.
     ui::registerScreen(QStringLiteral("AiAgentScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
-        ui::AiAgentScreen::Deps deps;
-        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-        deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
-        deps.context = args.context;
-        deps.showBack = args.showBack;
-        deps.onBack = args.onBack;
-        return new ui::AiAgentScreen(std::move(deps), parent);
+        // Its rights read the workspace's channels: made once the record is read.
+        return ui::onceWorkspaceRead(args, parent, [args](QWidget* host) -> QWidget* {
+            ui::AiAgentScreen::Deps deps;
+            deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+            deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
+            deps.context = args.context;
+            deps.showBack = args.showBack;
+            deps.onBack = args.onBack;
+            return new ui::AiAgentScreen(std::move(deps), host);
+        });
     });
     // What the agent learns, and what it costs: the lessons screen's help.
     // Takes no parameter; completes when the sheet closes.
@@ -43,13 +47,16 @@ void agentDeclare()
     // The lessons.
     // Takes no parameter: the signed-in user's workspace.
     ui::registerScreen(QStringLiteral("AiLessonsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
-        ui::AiLessonsScreen::Deps deps;
-        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-        deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
-        deps.context = args.context;
-        deps.showBack = args.showBack;
-        deps.onBack = args.onBack;
-        return new ui::AiLessonsScreen(std::move(deps), parent);
+        // Its rights read the workspace's channels: made once the record is read.
+        return ui::onceWorkspaceRead(args, parent, [args](QWidget* host) -> QWidget* {
+            ui::AiLessonsScreen::Deps deps;
+            deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+            deps.tenant = args.context.tenant ? args.context.tenant->tenant() : std::nullopt;
+            deps.context = args.context;
+            deps.showBack = args.showBack;
+            deps.onBack = args.onBack;
+            return new ui::AiLessonsScreen(std::move(deps), host);
+        });
     });
 
     // The knowledge and the web pages.

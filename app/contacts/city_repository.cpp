@@ -19,7 +19,7 @@ using models::City;
 
 namespace {
 
-struct Paths {
+struct CityPaths {
     std::shared_ptr<cloud::DocumentStore> store;
     QString tenant;
 
@@ -99,20 +99,20 @@ CityRepository::CityRepository(QString tenantId, std::shared_ptr<cloud::Document
 
 QCoro::Task<QList<City>> CityRepository::fetch() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const CityPaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot snap = co_await services::cacheDabord(p.byName());
     co_return citiesOf(snap);
 }
 
 Stream<QList<City>> CityRepository::watch() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const CityPaths p{m_documents, m_tenantId};
     return services::SafeQuerySnapshots::safeSnapshots(p.byName()).map(&citiesOf);
 }
 
 QCoro::Task<MirrorReport> CityRepository::save(City city, QStringList previousRelations, QStringList previousCashiers) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const CityPaths p{m_documents, m_tenantId};
     QVariantMap data = city.toMap();
     if (!city.id.isEmpty()) {
         co_await p.cities().doc(city.id).set(data, true);
@@ -131,7 +131,7 @@ QCoro::Task<MirrorReport> CityRepository::save(City city, QStringList previousRe
 
 QCoro::Task<MirrorReport> CityRepository::remove(QString cityId) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const CityPaths p{m_documents, m_tenantId};
     const cloud::DocumentReference ref = p.cities().doc(cityId);
     QStringList people;
     try {
@@ -149,7 +149,7 @@ QCoro::Task<MirrorReport> CityRepository::refreshMirrors(QStringList uids) const
 {
     if (uids.isEmpty())
         co_return MirrorReport{};
-    const Paths p{m_documents, m_tenantId};
+    const CityPaths p{m_documents, m_tenantId};
     cloud::QuerySnapshot snap;
     try {
         // The server's list, never the cache: a stale cache would rewrite the

@@ -116,7 +116,7 @@ StageRepository::StageRepository(QString tenantId, std::shared_ptr<cloud::Docume
 
 namespace {
 
-struct Paths {
+struct StagePaths {
     std::shared_ptr<cloud::DocumentStore> store;
     QString tenant;
 
@@ -138,7 +138,7 @@ struct Paths {
 
 QCoro::Task<QList<SaleStage>> StageRepository::fetch() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot snap = co_await services::safeGet(p.stages().orderBy(QStringLiteral("order")));
     QList<SaleStage> out = stagesOf(snap);
     sortByOrder(out);
@@ -147,7 +147,7 @@ QCoro::Task<QList<SaleStage>> StageRepository::fetch() const
 
 Stream<QList<SaleStage>> StageRepository::watch() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     return services::SafeQuerySnapshots::safeSnapshots(p.stages().orderBy(QStringLiteral("order")))
         .map([](const cloud::QuerySnapshot& snap) {
             QList<SaleStage> out = stagesOf(snap);
@@ -158,7 +158,7 @@ Stream<QList<SaleStage>> StageRepository::watch() const
 
 QCoro::Task<void> StageRepository::save(SaleStage stage) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     if (!stage.id.isEmpty()) {
         co_await p.stages().doc(stage.id).set(stage.toMap(), true);
     } else {
@@ -169,13 +169,13 @@ QCoro::Task<void> StageRepository::save(SaleStage stage) const
 
 QCoro::Task<void> StageRepository::remove(QString stageId) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     co_await p.stages().doc(stageId).remove();
 }
 
 QCoro::Task<void> StageRepository::reorder(QList<SaleStage> stages) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     cloud::WriteBatch batch = m_documents->batch();
     for (int i = 0; i < stages.size(); ++i)
         batch.set(p.stages().doc(stages[i].id), {{QStringLiteral("order"), qint64(i)}}, true);
@@ -208,7 +208,7 @@ QCoro::Task<void> StageRepository::rename(SaleStage stage, QString newName) cons
 
 QCoro::Task<void> StageRepository::renameLocally(SaleStage stage, QString newName) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     const QVariantMap renamed{{QStringLiteral("name"), newName}};
     co_await p.stages().doc(stage.id).set(renamed, true);
     const cloud::Query page =
@@ -228,7 +228,7 @@ QCoro::Task<void> StageRepository::renameLocally(SaleStage stage, QString newNam
 
 Stream<QStringList> StageRepository::watchLostReasons() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     return services::SafeDocSnapshots::safeSnapshots(p.pipeline()).map([](const cloud::DocumentSnapshot& snap) {
         return lostReasonsFrom(snap.data, snap.exists);
     });
@@ -236,7 +236,7 @@ Stream<QStringList> StageRepository::watchLostReasons() const
 
 QCoro::Task<void> StageRepository::saveLostReasons(QStringList reasons) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     QStringList kept;
     for (const QString& r : reasons) {
         const QString t = r.trimmed();
@@ -251,7 +251,7 @@ QCoro::Task<void> StageRepository::saveLostReasons(QStringList reasons) const
 
 QCoro::Task<void> StageRepository::ensureDefaults() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot existing = co_await p.stages().limit(1).get();
     if (!existing.isEmpty())
         co_return;
@@ -263,7 +263,7 @@ QCoro::Task<void> StageRepository::ensureDefaults() const
 
 QCoro::Task<void> StageRepository::ensureInterestedStage() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const StagePaths p{m_documents, m_tenantId};
     const cloud::DocumentSnapshot settings = co_await p.pipeline().get();
     const QVariant done = settings.get(QStringLiteral("interestedStageAdded"));
     if (done.typeId() == QMetaType::Bool && done.toBool())

@@ -1394,3 +1394,52 @@ TEST_F(AdScreenFlows, TheReceivedAdsTheirProfitabilityAndTheLeadRulesOpenFromThe
     shoot(QStringLiteral("ad-welcome"));
     backToHub(bar);
 }
+
+TEST_F(AdScreenFlows, TheAgentsSettingsLessonsAndClientsToCallBackOpenFromTheHub)
+{
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/conversations/221770000002": {
+          "contactName": "Aïda Sow", "contactNameLower": "aida sow", "phone": "221770000002",
+          "lastMessagePreview": "Je passerai demain", "unreadCount": 0, "aiMuted": true,
+          "lastMessageTime": {"$timestamp": "%1"}}
+    })json")
+                        .arg(hourAgo));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("chatbot"), QStringLiteral("Agent IA"), QStringLiteral("Agent IA"), bar);
+    ASSERT_NE(bar, nullptr);
+    // Opened at once after sign-in, the screen waits for the workspace's
+    // record, whose channels its rights read, then stands in the page.
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("aiAgentSave")) != nullptr; }))
+        << "the administrator may set the agent up";
+    bar = waitForBar(QStringLiteral("Agent IA"), true);
+    ASSERT_NE(bar, nullptr);
+    settleBeforePicture(500);
+    shoot(QStringLiteral("ai-agent"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("apprentissage"), QStringLiteral("Ce que l'agent apprend"),
+                  QStringLiteral("Ce que l'agent apprend"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Accès refusé")));
+    shoot(QStringLiteral("ai-lessons"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("rappeler"), QStringLiteral("Clients à rappeler"), QStringLiteral("Clients à rappeler"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("handoffsDigest")) != nullptr; }))
+        << "an administrator is offered the evening digest";
+    shoot(QStringLiteral("handoffs"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("sourdine"), QStringLiteral("Agent en silence"), QStringLiteral("Agent en silence"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Aïda Sow")); }))
+        << "the muted conversation is listed";
+    shoot(QStringLiteral("ai-muted"));
+    backToHub(bar);
+}

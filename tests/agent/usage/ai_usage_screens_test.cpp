@@ -191,7 +191,8 @@ TEST_F(AiUsageScreensTest, ConsumptionFailureOffersARetry)
     retry->click();
     ASSERT_TRUE(test::waitUntil([&] { return consumption->report().has_value() && !consumption->loading(); }));
     EXPECT_TRUE(consumption->error().isEmpty());
-    EXPECT_EQ(usageScreensText(consumption.get(), "aiConsumptionCost"), "$1.2200");
+    // The report's page replaces the failure's on a later turn of the loop.
+    EXPECT_TRUE(test::waitUntil([&] { return usageScreensText(consumption.get(), "aiConsumptionCost") == "$1.2200"; }));
 }
 
 TEST_F(AiUsageScreensTest, BothScreensRefuseATenantAdministrator)
