@@ -226,7 +226,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     // The system's network backend and the printers' plugin load from disk.
     new AfterFirstFrame(services->window, [] {
         services::NetworkService::instance().start();
-        services::PrintService::instance().warmup();
+        services::PrintService::instance().startWarmup();
     });
     return 0;
 }

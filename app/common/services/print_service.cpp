@@ -60,4 +60,10 @@ QCoro::Task<void> PrintService::warmup()
     }
 }
 
+void PrintService::startWarmup()
+{
+    const channel::MethodChannel printChannel(m_messenger, QString::fromLatin1(channel::kPrintChannel));
+    printChannel.invokeMethod(QStringLiteral("warmup"), QVariant(), [](const channel::MethodResult&) {});
+}
+
 } // namespace zerya::services

@@ -30,6 +30,9 @@ public:
     QCoro::Task<bool> printFile(QString path, QString jobName);
     // Lets the host set up printing ahead of the first job; ignores the answer.
     QCoro::Task<void> warmup();
+    // The same, started and forgotten: a reply that never comes (the program
+    // ends first) leaves nothing waiting behind it.
+    void startWarmup();
 
 private:
     QCoro::Task<bool> printPdf(QVariant arguments);

@@ -84,3 +84,12 @@ TEST_F(PrintServiceTest, SendsBytesOrAPathWithTheJobName)
 }
 
 } // namespace
+
+TEST_F(PrintServiceTest, AWarmUpStartedAndForgottenReachesTheHost)
+{
+    // The host holds its answer back: the start-up's warm-up waits for nothing.
+    serve([](const channel::MethodResponder&) {});
+    service.startWarmup();
+    ASSERT_TRUE(test::waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls[0].method, QStringLiteral("warmup"));
+}
