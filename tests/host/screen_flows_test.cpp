@@ -164,7 +164,8 @@ protected:
 
     // Starts the program's library in the window on that folder and signs
     // in (the embedded backend may keep the account signed in).
-    void startAndSignIn()
+    void startAndSignIn(const QString& email = QStringLiteral("awa@boutique.sn"),
+                        const QString& password = QStringLiteral("secret-awa"))
     {
         qputenv("ZERYA_DATA_DIR", data.toUtf8());
         const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
@@ -172,7 +173,7 @@ protected:
                   QString());
         window.resize(1400, 900);
         window.show();
-        signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+        signInIfAsked(window, email, password);
     }
 
     // Documents written into the workspace with zerya-local's import.
@@ -1442,4 +1443,35 @@ TEST_F(AdScreenFlows, TheAgentsSettingsLessonsAndClientsToCallBackOpenFromTheHub
         << "the muted conversation is listed";
     shoot(QStringLiteral("ai-muted"));
     backToHub(bar);
+}
+
+TEST_F(AdScreenFlows, TheOperatorsProvidersConsumptionAndConsoleOpenFromTheHub)
+{
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "ops@boutique.sn", "--password",
+                      "secret-ops", "--name", "Opérateur", "--role", "super_admin"});
+    startAndSignIn(QStringLiteral("ops@boutique.sn"), QStringLiteral("secret-ops"));
+
+    // Each reads the embedded server's own answers: no provider is declared yet.
+    const struct {
+        const char* search;
+        const char* row;
+        const char* body;
+        const char* shot;
+    } screens[] = {
+        {"fournisseur", "Fournisseurs d'IA", "aiProvidersEmpty", "ai-providers"},
+        {"consommation", "Consommation de l'IA", "aiConsumptionPeriod", "ai-consumption"},
+        {"tokens", "Agent IA — parc", "aiConsoleBody", "ai-console"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.row);
+        QLabel* bar = nullptr;
+        openHubScreen(QString::fromUtf8(screen.search), QString::fromUtf8(screen.row), QString::fromUtf8(screen.row),
+                      bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QString::fromUtf8(screen.body)) != nullptr; }));
+        EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Accès refusé")));
+        settleBeforePicture(500);
+        shoot(QString::fromUtf8(screen.shot));
+        backToHub(bar);
+    }
 }
