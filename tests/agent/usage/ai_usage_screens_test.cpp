@@ -182,7 +182,8 @@ TEST_F(AiUsageScreensTest, ConsumptionFailureOffersARetry)
     });
     openConsumption();
     EXPECT_EQ(consumption->error(), "Réservé à l'opérateur.");
-    EXPECT_EQ(usageScreensText(consumption.get(), "aiConsumptionFailureText"), "Réservé à l'opérateur.");
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return usageScreensText(consumption.get(), "aiConsumptionFailureText") == "Réservé à l'opérateur."; }));
     test::shootWidget(consumption.get(), "ai_consumption_failure");
 
     *fail = false;
@@ -242,7 +243,9 @@ TEST_F(AiUsageScreensTest, ConsoleFailureOffersARetry)
         return Reply::ok(QVariantMap{{"from", "2026-02-06"}, {"to", "2026-03-07"}});
     });
     openConsole();
-    EXPECT_EQ(usageScreensText(console.get(), "aiConsoleFailureText"), "Lecture impossible : Journal illisible.");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return usageScreensText(console.get(), "aiConsoleFailureText") == "Lecture impossible : Journal illisible.";
+    }));
     *fail = false;
     console->findChild<QPushButton*>("aiConsoleFailureRetry")->click();
     ASSERT_TRUE(test::waitUntil([&] { return console->overview().has_value() && !console->loading(); }));
@@ -275,7 +278,9 @@ TEST_F(AiUsageScreensTest, TenantSheetWritesOnlyAfterARead)
     sheet.resize(560, 800);
     sheet.show();
     ASSERT_TRUE(test::waitUntil([&] { return !sheet.readError().isEmpty(); }));
-    EXPECT_EQ(usageScreensText(&sheet, "aiTenantFailureText"), "Lecture impossible : Service indisponible.");
+    // The pages follow the state on a later turn of the loop.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return usageScreensText(&sheet, "aiTenantFailureText") == "Lecture impossible : Service indisponible."; }));
     test::await(sheet.basculer());
     EXPECT_EQ(server.callCount("superSetTenantAi"), 0);
 
@@ -295,7 +300,7 @@ TEST_F(AiUsageScreensTest, TenantSheetWritesOnlyAfterARead)
     EXPECT_EQ(server.requests().last().data.toMap(), (QVariantMap{{"tenantId", "t2"}, {"enabled", false}}));
     EXPECT_EQ(sheet.error(), "Modèle inconnu.");
     ASSERT_NE(ui::SnackBar::current(&sheet), nullptr);
-    EXPECT_EQ(usageScreensText(&sheet, "aiTenantError"), "Modèle inconnu.");
+    EXPECT_TRUE(test::waitUntil([&] { return usageScreensText(&sheet, "aiTenantError") == "Modèle inconnu."; }));
     EXPECT_EQ(server.callCount("aiUsageReport"), 2);
 
     // The bin sends every other declaration at once.
