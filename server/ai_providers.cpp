@@ -18,6 +18,7 @@
 // (`enabled`, `model`, `transcribeAudio`, `templates`), beside the rest of
 // the agent's configuration.
 
+#include "server/ai_chat.h"
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
@@ -26,15 +27,9 @@
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QUrl>
 #include <QUuid>
-
-#include <httplib.h>
 
 #include <algorithm>
 
@@ -49,8 +44,6 @@ const QString kAiProviderKeysCollection = QStringLiteral("aiProviderKeys");
 const QString kAiProvidersDefaultModel = QStringLiteral("claude-haiku-4-5");
 // Past this many journal entries in a period, the sum stops (a month of a busy workspace is far below).
 constexpr int kAiProvidersMaxEntries = 200000;
-constexpr int kAiProvidersConnectSeconds = 5;
-constexpr int kAiProvidersReadSeconds = 15;
 
 struct AiProvidersFamily {
     const char* usage;
@@ -254,106 +247,29 @@ QVariant aiProvidersDeactivate(CallContext& ctx)
     return QVariantMap{{QStringLiteral("ok"), true}};
 }
 
-// The provider's own words, without the key should it quote it back.
-QString aiProvidersScrubbed(QString message, const QString& apiKey)
-{
-    if (!apiKey.isEmpty())
-        message.replace(apiKey, QStringLiteral("••••"));
-    return message.left(500);
-}
-
-QVariant aiProvidersTest(CallContext& ctx)
+// The call waits for the provider off the worker; the journal entry is written after it.
+OutsideWait aiProvidersTest(CallContext& ctx)
 {
     aiProvidersRequireOperator(ctx);
     const QString id = args::documentId(ctx.data(), QStringLiteral("id"), QStringLiteral("Le fournisseur"));
-    const QVariantMap provider = aiProvidersExisting(ctx, id);
-    if (text(provider, QStringLiteral("family"), QStringLiteral("anthropic")) != u"openai")
-        throw HttpsError::failedPrecondition(
-            QStringLiteral("Depuis ce poste, seuls les fournisseurs « Compatible OpenAI » peuvent être essayés."));
-    const QString model = text(provider, QStringLiteral("model"));
-    if (model.isEmpty())
-        throw HttpsError::failedPrecondition(QStringLiteral("Choisissez d'abord le modèle de ce fournisseur."));
-    const QString apiKey = text(ctx.tx().get(aiProvidersKeyPath(id)).value_or(QVariantMap()), QStringLiteral("apiKey"));
-    if (apiKey.isEmpty())
-        throw HttpsError::failedPrecondition(QStringLiteral("Enregistrez d'abord la clé de ce fournisseur."));
-    const QUrl base(text(provider, QStringLiteral("baseUrl")));
-    if (!base.isValid() || base.host().isEmpty())
-        throw HttpsError::failedPrecondition(QStringLiteral("L'adresse de l'API de ce fournisseur manque."));
-
-    QString origin = base.scheme() + QStringLiteral("://") + base.host();
-    if (base.port() > 0)
-        origin += QLatin1Char(':') + QString::number(base.port());
-    QString path = base.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    path += QStringLiteral("/chat/completions");
-
-    const QJsonObject body{
-        {QStringLiteral("model"), model},
-        {QStringLiteral("max_tokens"), 64},
-        {QStringLiteral("messages"),
-         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                {QStringLiteral("content"), QStringLiteral("Réponds seulement : bonjour.")}}}}};
-
-    httplib::Client client(origin.toStdString());
-    client.set_connection_timeout(kAiProvidersConnectSeconds, 0);
-    client.set_read_timeout(kAiProvidersReadSeconds, 0);
-    client.set_write_timeout(kAiProvidersConnectSeconds, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + apiKey.toStdString()}};
-    QElapsedTimer timer;
-    timer.start();
-    const httplib::Result answer = client.Post(path.toStdString(), headers,
-                                               QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
-                                               "application/json");
-    const qint64 ms = timer.elapsed();
-    if (!answer)
-        throw HttpsError::unavailable(QStringLiteral("Le fournisseur d'IA ne répond pas : vérifiez son adresse et la "
-                                                     "connexion de ce poste."));
-
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
-    if (answer->status < 200 || answer->status >= 300) {
-        QString why = reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
-        if (why.isEmpty())
-            why = QString::fromStdString(answer->body).trimmed();
-        QString erreur = QStringLiteral("Le fournisseur a refusé l'appel (HTTP %1)").arg(answer->status);
-        if (!why.isEmpty())
-            erreur += QStringLiteral(" : ") + aiProvidersScrubbed(why, apiKey);
-        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("ms"), ms}, {QStringLiteral("erreur"), erreur}};
-    }
-
-    const QString content = reply.value(QStringLiteral("choices"))
-                                .toArray()
-                                .at(0)
-                                .toObject()
-                                .value(QStringLiteral("message"))
-                                .toObject()
-                                .value(QStringLiteral("content"))
-                                .toString();
-    const QJsonObject usage = reply.value(QStringLiteral("usage")).toObject();
-    const qint64 input = usage.value(QStringLiteral("prompt_tokens")).toInteger();
-    const qint64 cached =
-        usage.value(QStringLiteral("prompt_tokens_details")).toObject().value(QStringLiteral("cached_tokens")).toInteger();
-    const qint64 output = usage.value(QStringLiteral("completion_tokens")).toInteger();
-    // Only providers that state the price of the call give a cost; the others count 0.
-    const double cost = usage.value(QStringLiteral("cost")).toDouble();
-
-    // The test is billed to the operator's own workspace, under the channel "test".
-    if (!ctx.caller().tenantId.isEmpty()) {
-        const QDateTime at = zerya::now();
-        ctx.tx().set(ctx.tenantPath(QStringLiteral("/aiUsage/")) + QUuid::createUuid().toString(QUuid::Id128),
-                     {{QStringLiteral("day"), dayKey(at)},
-                      {QStringLiteral("at"), at},
-                      {QStringLiteral("channel"), QStringLiteral("test")},
-                      {QStringLiteral("provider"), text(provider, QStringLiteral("name"))},
-                      {QStringLiteral("providerId"), id},
-                      {QStringLiteral("model"), reply.value(QStringLiteral("model")).toString(model)},
-                      {QStringLiteral("inputTokens"), std::max<qint64>(0, input - cached)},
-                      {QStringLiteral("outputTokens"), output},
-                      {QStringLiteral("cacheReadTokens"), cached},
-                      {QStringLiteral("cacheWriteTokens"), 0},
-                      {QStringLiteral("costUsd"), cost}});
-    }
-    return QVariantMap{{QStringLiteral("ok"), true}, {QStringLiteral("ms"), ms}, {QStringLiteral("reponse"), content}};
+    const AiProviderAccess provider = chatProviderForTrial(ctx.tx(), id);
+    return [provider]() -> OutsideFinish {
+        const ChatReply reply = chatCompletion(
+            provider, {{QStringLiteral("user"), QStringLiteral("Réponds seulement : bonjour.")}}, 64);
+        if (!reply.reached)
+            throw HttpsError::unavailable(reply.error);
+        return [provider, reply](CallContext& ctx) -> QVariant {
+            if (!reply.ok())
+                return QVariantMap{{QStringLiteral("ok"), false},
+                                   {QStringLiteral("ms"), reply.ms},
+                                   {QStringLiteral("erreur"), reply.error}};
+            // The test is billed to the operator's own workspace, under the channel "test".
+            writeAiUsage(ctx.tx(), ctx.caller().tenantId, QStringLiteral("test"), provider, reply);
+            return QVariantMap{{QStringLiteral("ok"), true},
+                               {QStringLiteral("ms"), reply.ms},
+                               {QStringLiteral("reponse"), reply.content}};
+        };
+    };
 }
 
 // The journal's sums -----------------------------------------------------------------------
@@ -629,7 +545,7 @@ void addAiProviderFunctions(FunctionTable& table)
     table.add(QStringLiteral("deleteAiProvider"), aiProvidersDelete);
     table.add(QStringLiteral("activateAiProvider"), aiProvidersActivate);
     table.add(QStringLiteral("deactivateAiProviders"), aiProvidersDeactivate);
-    table.add(QStringLiteral("testAiProvider"), aiProvidersTest);
+    table.addOutside(QStringLiteral("testAiProvider"), aiProvidersTest);
     table.add(QStringLiteral("aiUsageReport"), aiProvidersUsageReport);
     table.add(QStringLiteral("superAiOverview"), aiProvidersOverview);
     table.add(QStringLiteral("superSetTenantAi"), aiProvidersSetTenantAi);

@@ -4,12 +4,17 @@ namespace zerya::server {
 
 void FunctionTable::add(const QString& name, Handler handler)
 {
-    m_functions.insert(name, FunctionSpec{std::move(handler), true});
+    m_functions.insert(name, FunctionSpec{std::move(handler), true, {}});
 }
 
 void FunctionTable::addPublic(const QString& name, Handler handler)
 {
-    m_functions.insert(name, FunctionSpec{std::move(handler), false});
+    m_functions.insert(name, FunctionSpec{std::move(handler), false, {}});
+}
+
+void FunctionTable::addOutside(const QString& name, OutsideHandler handler)
+{
+    m_functions.insert(name, FunctionSpec{{}, true, std::move(handler)});
 }
 
 const FunctionSpec* FunctionTable::find(const QString& name) const

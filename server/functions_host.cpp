@@ -117,15 +117,27 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
     }
 
     QVariant result;
-    try {
+    // One step on the worker: a transaction, committed when the step returns.
+    const auto onWorker = [&](const std::function<void(CallContext&)>& step) {
         backend->runSync([&](cloud::local::LocalBackend& b) {
             ServerTransaction tx(b);
             CallContext context(caller, data, tx, m_env);
-            result = spec->handler(context);
+            step(context);
             tx.commit();
             for (auto& [delayMs, job] : context.takeDeferred())
                 m_env.schedule(delayMs, std::move(job));
         });
+    };
+    try {
+        if (spec->outside) {
+            OutsideWait wait;
+            onWorker([&](CallContext& context) { wait = spec->outside(context); });
+            // On this request's thread: the worker serves the other calls meanwhile.
+            const OutsideFinish finish = wait();
+            onWorker([&](CallContext& context) { result = finish(context); });
+        } else {
+            onWorker([&](CallContext& context) { result = spec->handler(context); });
+        }
     } catch (const HttpsError& error) {
         return refusal(error);
     } catch (const cloud::CloudException& e) {

@@ -7,9 +7,24 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace zerya::server {
 
+struct AwayGate {
+    std::mutex mutex;
+    std::condition_variable idle;
+    ServerEnvironment* env = nullptr; // null once the server has stopped
+    int running = 0;
+};
+
 namespace {
+
+// Long enough for a provider that is answering; a stuck one does not hold the program's exit.
+constexpr auto kAwayGrace = std::chrono::seconds(3);
 
 void runGuarded(cloud::local::LocalBackend& backend, const std::function<void(cloud::local::LocalBackend&)>& job)
 {
@@ -27,6 +42,8 @@ ServerEnvironment::ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend>
 {
     m_context = new QObject;
     m_context->moveToThread(m_backend->workerThread());
+    m_away = std::make_shared<AwayGate>();
+    m_away->env = this;
 }
 
 ServerEnvironment::~ServerEnvironment()
@@ -39,6 +56,11 @@ void ServerEnvironment::stop()
     QObject* context = std::exchange(m_context, nullptr);
     if (!context)
         return;
+    {
+        std::unique_lock lock(m_away->mutex);
+        m_away->idle.wait_for(lock, kAwayGrace, [this] { return m_away->running == 0; });
+        m_away->env = nullptr;
+    }
     // Timers belong to the worker: they are deleted there, between two jobs.
     m_backend->runSync([context](cloud::local::LocalBackend&) { delete context; });
 }
@@ -56,6 +78,34 @@ void ServerEnvironment::onTimerThread(std::function<void(QObject* context, cloud
                 arm(context.data(), *backend);
         },
         Qt::QueuedConnection);
+}
+
+void AwayReturn::operator()(std::function<void(cloud::local::LocalBackend&)> job) const
+{
+    const std::lock_guard lock(m_gate->mutex);
+    if (m_gate->env)
+        m_gate->env->schedule(0, std::move(job));
+}
+
+void ServerEnvironment::away(std::function<void(AwayReturn back)> job)
+{
+    std::shared_ptr<AwayGate> gate = m_away;
+    {
+        const std::lock_guard lock(gate->mutex);
+        if (!gate->env)
+            return;
+        ++gate->running;
+    }
+    std::thread([gate, job = std::move(job)] {
+        try {
+            job(AwayReturn(gate));
+        } catch (...) {
+            zlog("[SERVEUR]", QStringLiteral("tâche extérieure en échec : %1").arg(errorText(std::current_exception())));
+        }
+        const std::lock_guard lock(gate->mutex);
+        --gate->running;
+        gate->idle.notify_all();
+    }).detach();
 }
 
 void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)

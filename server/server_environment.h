@@ -34,6 +34,20 @@ struct ServerOptions {
     int countersSliceSize = 1000;
 };
 
+struct AwayGate;
+
+// How a job run away from the worker brings its outcome back.
+class AwayReturn {
+public:
+    // job on the worker, unless the server has stopped meanwhile.
+    void operator()(std::function<void(cloud::local::LocalBackend&)> job) const;
+
+private:
+    friend class ServerEnvironment;
+    explicit AwayReturn(std::shared_ptr<AwayGate> gate) : m_gate(std::move(gate)) {}
+    std::shared_ptr<AwayGate> m_gate;
+};
+
 class ServerEnvironment {
 public:
     ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend> backend, ServerOptions options);
@@ -49,7 +63,14 @@ public:
     // job on the worker every intervalMs while the server runs. Any thread.
     void every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job);
 
-    // Stops the timers; waits for the worker. Called before the backend goes.
+    // job on a thread of its own, for a wait on an outside service (an AI
+    // provider, a web page) that must not hold the worker; it hands its
+    // outcome to `back`. Nothing runs once the server has stopped. Any thread.
+    void away(std::function<void(AwayReturn back)> job);
+
+    // Waits a few seconds for the jobs away, stops the timers, waits for the
+    // worker. Called before the backend goes. A job still away after that
+    // finds the server gone: its outcome is dropped.
     void stop();
 
 private:
@@ -59,6 +80,7 @@ private:
     std::shared_ptr<cloud::local::LocalBackend> m_backend;
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread
+    std::shared_ptr<AwayGate> m_away;
 };
 
 } // namespace zerya::server
