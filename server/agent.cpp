@@ -6,20 +6,26 @@
 //   the procedures manual waits in `aiManual/precisions` until the manual
 //   is built. Taking a rule out removes its line and sets the lesson aside.
 // - The digest groups the waiting conversations by branch; each branch goes
-//   to its own number, else to the fallback one.
+//   to its own number, else to the fallback one. The server sends it itself
+//   at the chosen hour, once a day (agent_digest.h).
 
+#include "server/agent_digest.h"
 #include "server/call_context.h"
 #include "server/campaigns_send.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/server_environment.h"
 #include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "base/values.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_value.h"
+#include "platform/cloud/local/local_backend.h"
 
 #include <QMap>
 
@@ -43,6 +49,11 @@ constexpr int kAgentMaxRule = 2000;
 constexpr int kAgentMaxDigestLines = 300;
 // WhatsApp refuses longer texts.
 constexpr int kAgentMaxDigestText = 4000;
+// A digest that could not leave at its hour (the server was stopped) still
+// leaves a little later, never in the middle of the night.
+constexpr qint64 kAgentDigestLateSecs = 3 * 3600;
+constexpr int kAgentDigestPollMs = 60'000;
+const QString kAgentDigestFunction = QStringLiteral("handoffDigest");
 
 QString agentManualPath(CallContext& ctx)
 {
@@ -301,14 +312,14 @@ QString agentDigestText(const QString& branch, const QList<AgentDigestLine>& lin
 
 // The message of one digest: free text inside the number's 24 hours, the
 // approved template outside them. An empty reason means sent.
-QString agentDigestSend(CallContext& ctx, const QVariantMap& settings, const QString& number, const QString& text)
+QString agentDigestSend(ServerTransaction& tx, const QString& tenant, const QVariantMap& settings, const QString& number,
+                        const QString& text)
 {
-    const QString tenant = ctx.tenant();
     const QString conversationId = conversationIdForPhone(number);
     if (conversationId.isEmpty())
         return QStringLiteral("numéro invalide");
     const std::optional<QVariantMap> conversation =
-        ctx.tx().get(ctx.tenantPath(QStringLiteral("/conversations/") + conversationId));
+        tx.get(QStringLiteral("tenants/%1/conversations/%2").arg(tenant, conversationId));
     if (conversation && asFlag(conversation->value(QStringLiteral("blocked"))))
         return QStringLiteral("ce numéro est bloqué");
     const std::optional<QDateTime> window =
@@ -325,7 +336,7 @@ QString agentDigestSend(CallContext& ctx, const QVariantMap& settings, const QSt
             send.templateLang = QStringLiteral("fr");
         if (send.templateName.isEmpty())
             return QStringLiteral("hors de la fenêtre de 24 h et aucun modèle n'est choisi");
-        const std::optional<QVariantMap> stored = findWhatsappTemplate(ctx.tx(), tenant, send.templateName, send.templateLang);
+        const std::optional<QVariantMap> stored = findWhatsappTemplate(tx, tenant, send.templateName, send.templateLang);
         if (!stored || asText(stored->value(QStringLiteral("status"))) != u"APPROVED")
             return QStringLiteral("le modèle « %1 » n'est pas approuvé").arg(send.templateName);
         send.params = {text};
@@ -333,41 +344,51 @@ QString agentDigestSend(CallContext& ctx, const QVariantMap& settings, const QSt
         message = campaigns::templateMessage(send, {});
     }
     message.insert(QStringLiteral("agentName"), QStringLiteral("Agent IA"));
-    writeOutgoingMessage(ctx.tx(), tenant, conversationId, message, QStringLiteral("Responsable"));
+    writeOutgoingMessage(tx, tenant, conversationId, message, QStringLiteral("Responsable"));
     return {};
 }
 
-QVariant agentPreviewHandoffDigest(CallContext& ctx)
+// Lubumbashi time (UTC+2), as the sheet gives the hour of sending: the wall
+// time in a QDateTime marked UTC.
+QDateTime agentDigestLocal(const QDateTime& now)
 {
-    ctx.refuseOtherWorkspace(QStringLiteral("Cette entreprise n'est pas la vôtre."));
-    ctx.requireAdmin();
-    const bool send = args::flag(ctx.data(), QStringLiteral("send"));
+    return now.toUTC().addSecs(2 * 3600);
+}
+
+// The digest of a workspace, branch by branch, sent when `send`; the
+// preview, "Envoyer maintenant" and the evening's poll all go through it.
+QVariantMap agentDigest(ServerTransaction& tx, const QString& tenant, bool send)
+{
+    const QString tenantPath = QStringLiteral("tenants/") + tenant;
+    const std::optional<QVariantMap> workspace = tx.get(tenantPath);
+    if (!workspace)
+        throw HttpsError::notFound(QStringLiteral("Entreprise introuvable."));
     const QVariantMap settings =
-        asMap(asMap(agentWorkspace(ctx).value(QStringLiteral("aiConfig"))).value(QStringLiteral("handoffDigest")));
+        asMap(asMap(workspace->value(QStringLiteral("aiConfig"))).value(QStringLiteral("handoffDigest")));
     if (send)
-        requireWhatsappConnected(ctx.tx(), ctx.tenant());
+        requireWhatsappConnected(tx, tenant);
     const QVariantMap numbers = asMap(settings.value(QStringLiteral("numbers")));
     const QString fallback = asciiDigitsOf(asText(settings.value(QStringLiteral("defaultNumber"))));
 
     // Branch name → identifier, by name as the sheet lists them.
     QMap<QString, QString> branchIds;
-    for (const cloud::local::StoredDoc& city : ctx.tx().list(ctx.tenantPath(QStringLiteral("/cities"))))
+    for (const cloud::local::StoredDoc& city : tx.list(tenantPath + QStringLiteral("/cities")))
         branchIds.insert(asText(city.data.value(QStringLiteral("name"))).trimmed(), city.id);
 
     QHash<QString, QVariantMap> handoffs;
     cloud::QuerySpec handoffSpec;
-    handoffSpec.collectionPath = ctx.tenantPath(QStringLiteral("/aiHandoffs"));
+    handoffSpec.collectionPath = tenantPath + QStringLiteral("/aiHandoffs");
     handoffSpec.filters.append(cloud::Filter{QStringLiteral("status"), cloud::FilterOp::Equal, kAgentPending});
     handoffSpec.limit = kAgentMaxDigestLines;
-    for (const cloud::local::StoredDoc& doc : ctx.tx().query(handoffSpec))
+    for (const cloud::local::StoredDoc& doc : tx.query(handoffSpec))
         handoffs.insert(asText(doc.data.value(QStringLiteral("conversationId"))), doc.data);
 
     cloud::QuerySpec spec;
-    spec.collectionPath = ctx.tenantPath(QStringLiteral("/conversations"));
+    spec.collectionPath = tenantPath + QStringLiteral("/conversations");
     spec.filters.append(cloud::Filter{QStringLiteral("status"), cloud::FilterOp::Equal, kAgentPending});
     spec.limit = kAgentMaxDigestLines;
     QMap<QString, QList<AgentDigestLine>> byBranch;
-    for (const cloud::local::StoredDoc& conv : ctx.tx().query(spec)) {
+    for (const cloud::local::StoredDoc& conv : tx.query(spec)) {
         const QVariantMap handoff = handoffs.value(conv.id);
         AgentDigestLine line;
         line.conversationId = conv.id;
@@ -408,7 +429,7 @@ QVariant agentPreviewHandoffDigest(CallContext& ctx)
         if (number.isEmpty())
             reason = QStringLiteral("aucun numéro pour cette succursale ni de repli");
         else if (send)
-            reason = agentDigestSend(ctx, settings, number, text);
+            reason = agentDigestSend(tx, tenant, settings, number, text);
         if (!number.isEmpty())
             entry.insert(QStringLiteral("numero"), number);
         entry.insert(QStringLiteral("ok"), reason.isEmpty());
@@ -418,12 +439,74 @@ QVariant agentPreviewHandoffDigest(CallContext& ctx)
         villes.append(entry);
     }
     if (send) {
-        // Lubumbashi time (UTC+2), as the sheet gives the hour of sending.
-        const QString when = now.toUTC().addSecs(2 * 3600).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        const QString when = agentDigestLocal(now).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         const QString result = QStringLiteral("%1 — %2 envoi(s), %3 échec(s)").arg(when).arg(sent).arg(failed);
-        ctx.tx().update(ctx.tenantPath(), {{QStringLiteral("aiConfig.handoffDigest.lastResult"), result}});
+        tx.update(tenantPath, {{QStringLiteral("aiConfig.handoffDigest.lastResult"), result}});
     }
     return QVariantMap{{QStringLiteral("villes"), villes}};
+}
+
+// The evening's send of one workspace, when it is due and not yet done;
+// the day's record is written with it (or with the refusal), in one commit.
+bool agentDigestIfDue(cloud::local::LocalBackend& backend, const cloud::local::StoredDoc& workspace,
+                      const QDateTime& now)
+{
+    const QVariantMap settings =
+        asMap(asMap(workspace.data.value(QStringLiteral("aiConfig"))).value(QStringLiteral("handoffDigest")));
+    const QVariant enabled = settings.value(QStringLiteral("enabled"));
+    if (enabled.typeId() != QMetaType::Bool || !enabled.toBool())
+        return false;
+    const auto held = [&settings](const char* key, qint64 missing, qint64 max) {
+        const QVariant v = settings.value(QString::fromLatin1(key));
+        const qint64 n = isNumberType(v.typeId()) ? truncatedToInt64(v.toDouble()) : missing;
+        return int(std::clamp<qint64>(n, 0, max));
+    };
+    const QDateTime local = agentDigestLocal(now);
+    QDateTime due(local.date(), QTime(held("hour", 18, 23), held("minute", 0, 59)), Qt::UTC);
+    if (due > local)
+        due = due.addDays(-1); // the evening before, after midnight
+    if (due.secsTo(local) > kAgentDigestLateSecs)
+        return false;
+    const QString record = digest::runRecordPath(workspace.id, due.date());
+    QVariantMap run{{QStringLiteral("function"), kAgentDigestFunction},
+                    {QStringLiteral("key"), due.date().toString(Qt::ISODate)},
+                    {QStringLiteral("at"), FieldValue::serverTimestamp()}};
+    QString refusal;
+    {
+        ServerTransaction tx(backend);
+        if (tx.exists(record))
+            return false;
+        try {
+            const QVariantMap result = agentDigest(tx, workspace.id, true);
+            int sent = 0;
+            for (const QVariant& v : asList(result.value(QStringLiteral("villes"))))
+                sent += asFlag(asMap(v).value(QStringLiteral("ok"))) ? 1 : 0;
+            run.insert(QStringLiteral("envois"), sent);
+            if (result.contains(QStringLiteral("raison")))
+                run.insert(QStringLiteral("raison"), result.value(QStringLiteral("raison")));
+            tx.set(record, run);
+            tx.commit();
+            return true;
+        } catch (const HttpsError& e) {
+            refusal = e.message();
+        }
+    }
+    // Refused whole (WhatsApp not connected): said once, not at every poll.
+    ServerTransaction tx(backend);
+    run.insert(QStringLiteral("raison"), refusal);
+    tx.set(record, run);
+    tx.update(workspace.path, {{QStringLiteral("aiConfig.handoffDigest.lastResult"),
+                                QStringLiteral("%1 — non envoyé : %2")
+                                    .arg(local.toString(QStringLiteral("dd/MM/yyyy HH:mm")), refusal)}});
+    tx.commit();
+    return true;
+}
+
+QVariant agentPreviewHandoffDigest(CallContext& ctx)
+{
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette entreprise n'est pas la vôtre."));
+    ctx.requireAdmin();
+    return agentDigest(ctx.tx(), ctx.tenant(), args::flag(ctx.data(), QStringLiteral("send")));
 }
 
 } // namespace
@@ -434,6 +517,39 @@ void addAgentFunctions(FunctionTable& table)
     table.add(QStringLiteral("aiLessonRemove"), &agentLessonRemove);
     table.add(QStringLiteral("setHandoffStatus"), &agentSetHandoffStatus);
     table.add(QStringLiteral("previewHandoffDigest"), &agentPreviewHandoffDigest);
+}
+
+namespace digest {
+
+QString runRecordPath(const QString& tenantId, const QDate& day)
+{
+    return QStringLiteral("tenants/%1/serverRequests/%2_%3")
+        .arg(tenantId, kAgentDigestFunction, day.toString(Qt::ISODate));
+}
+
+int sendDueDigests(cloud::local::LocalBackend& backend)
+{
+    const QDateTime now = zerya::now();
+    int sent = 0;
+    ServerTransaction reader(backend);
+    for (const cloud::local::StoredDoc& workspace : reader.list(QStringLiteral("tenants"))) {
+        // One workspace's failure leaves the others their digest.
+        try {
+            sent += agentDigestIfDue(backend, workspace, now) ? 1 : 0;
+        } catch (...) {
+            zlog("[RESUME]", QStringLiteral("résumé du soir de %1 en échec : %2")
+                                 .arg(workspace.id, errorText(std::current_exception())));
+        }
+    }
+    return sent;
+}
+
+} // namespace digest
+
+void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>&)
+{
+    env.every(std::min(kAgentDigestPollMs, env.options().dueWorkPollMs),
+              [](cloud::local::LocalBackend& backend) { digest::sendDueDigests(backend); });
 }
 
 } // namespace zerya::server

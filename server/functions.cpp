@@ -38,6 +38,9 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startDueReminders(env, out);
     startSubscriberReminders(env, out);
     startInboxCounters(env, out);
+    startLessonsCapture(env, out);
+    startHandoffDigests(env, out);
+    startAiAgent(env, out);
     return out;
 }
 

@@ -42,6 +42,9 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
 void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
+void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
+void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
+void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups
 
 // The server's own watches: WhatsApp statuses and template reviews,
 // reminders that fall due, subscribers' reminders, the inbox counters. They stop with the returned subscriptions.

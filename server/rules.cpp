@@ -548,6 +548,7 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/campaignRules/**", rulesAdmin, rulesAdmin},
     // The pages the agent may consult, kept by the web pages screen.
     {"tenants/{t}/webPages/**", rulesAdmin, rulesAdmin},
+    {"tenants/{t}/webPageTexts/**", rulesNobody, rulesNobody}, // the texts read, the agent's alone
 
     // Everything else of the workspace is its members' daily work:
     // conversations, messages, notes, contacts, quick replies, trade documents…

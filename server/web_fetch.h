@@ -30,6 +30,7 @@ struct FetchedPage {
     QString url;   // the address finally read, after the redirects
     QString text;  // the page's readable text
     QString error; // French; empty when the page was read
+    QString requested; // the address asked for: a page whose address changed since keeps nothing of it
     bool ok() const { return error.isEmpty(); }
 };
 

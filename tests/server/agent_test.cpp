@@ -1,6 +1,8 @@
 #include "tests/server/server_fixture.h"
 
+#include "base/clock.h"
 #include "platform/cloud/cloud_error.h"
+#include "server/agent_digest.h"
 
 namespace zerya::test {
 namespace {
@@ -24,7 +26,7 @@ protected:
     {
         ServerTest::SetUp();
         makeTwoWorkspaces();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = zerya::now().toUTC();
         merge(kAgentT1, {{"whatsapp", QVariantMap{{"wabaId", "waba-1"}}},
                          {"aiConfig", QVariantMap{{"knowledgeText", kAgentKnowledge},
                                                   {"handoffDigest", QVariantMap{{"numbers", QVariantMap{{"kolwezi", "+243 81 000 0001"}}},
@@ -240,6 +242,96 @@ TEST_F(AgentTest, TheWorkspaceCollectionsAreReadAndWrittenByWhomTheyServe)
         }
         EXPECT_EQ(allowed, c.allowed) << c.who << " " << c.path << " " << int(c.op);
     }
+}
+
+// The evening's send, on a clock that stays put: 19 h 30 in Lubumbashi on the 8th.
+const QDateTime kAgentEvening(QDate(2026, 3, 8), QTime(17, 30), Qt::UTC);
+
+class AgentDigestClock {
+protected:
+    explicit AgentDigestClock(const QDateTime& start) : clock(start) {}
+    VirtualClock clock;
+    ScopedClock scopedClock{clock};
+};
+
+// The clock is the process's before the server starts.
+class AgentDigestTest : public AgentDigestClock, public AgentTest {
+protected:
+    explicit AgentDigestTest(const QDateTime& start = kAgentEvening) : AgentDigestClock(start) {}
+
+    void agentDigestAt(const QVariant& enabled, int hour, int minute)
+    {
+        merge(kAgentT1, {{"aiConfig", QVariantMap{{"handoffDigest", QVariantMap{{"enabled", enabled},
+                                                                                {"hour", hour},
+                                                                                {"minute", minute}}}}}});
+    }
+    int agentDigestPoll()
+    {
+        return cloud.backend->runSync([](cloud::local::LocalBackend& b) { return server::digest::sendDueDigests(b); });
+    }
+    std::optional<QVariantMap> agentDigestRun(const QDate& day)
+    {
+        return stored(server::digest::runRecordPath(QStringLiteral("t1"), day));
+    }
+    QString agentLastResult()
+    {
+        return stored(kAgentT1)->value("aiConfig").toMap().value("handoffDigest").toMap().value("lastResult").toString();
+    }
+};
+
+TEST_F(AgentDigestTest, TheEveningDigestLeavesOnceItsTimeHasPassed)
+{
+    agentDigestAt(true, 19, 0);
+    ASSERT_TRUE(waitUntil([&] { return agentDigestRun(QDate(2026, 3, 8)).has_value(); }));
+
+    const QList<QVariantMap> messages = messagesOf(kAgentKolweziNumber);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().value("text").toString(), "Clients en attente — Kolwezi (1)\n• Awa — Commande : 2 sacs (5 h)");
+    EXPECT_EQ(messages.first().value("agentName").toString(), "Agent IA");
+    EXPECT_EQ(agentLastResult(), "08/03/2026 19:30 — 1 envoi(s), 1 échec(s)");
+
+    // A later poll, or a server started again, finds the day sent.
+    EXPECT_EQ(agentDigestPoll(), 0);
+    EXPECT_EQ(messagesOf(kAgentKolweziNumber).size(), 1);
+}
+
+TEST_F(AgentDigestTest, NoDigestBeforeItsTimeWhenOffOrHoursLate)
+{
+    const struct {
+        const char* what;
+        QVariant enabled;
+        int hour;
+        int minute;
+    } cases[] = {
+        {"before its time", true, 19, 31},
+        {"switched off", false, 19, 0},
+        {"on only as text", "true", 19, 0},
+        {"four hours late", true, 15, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        agentDigestAt(c.enabled, c.hour, c.minute);
+        EXPECT_EQ(agentDigestPoll(), 0);
+        EXPECT_FALSE(agentDigestRun(QDate(2026, 3, 8)).has_value());
+        EXPECT_FALSE(agentDigestRun(QDate(2026, 3, 7)).has_value());
+    }
+    EXPECT_TRUE(messagesOf(kAgentKolweziNumber).isEmpty());
+    EXPECT_TRUE(agentLastResult().isEmpty());
+}
+
+// Half past midnight in Lubumbashi on the 9th: the 23 h digest of the 8th still leaves.
+class AgentDigestAfterMidnightTest : public AgentDigestTest {
+protected:
+    AgentDigestAfterMidnightTest() : AgentDigestTest(QDateTime(QDate(2026, 3, 8), QTime(22, 30), Qt::UTC)) {}
+};
+
+TEST_F(AgentDigestAfterMidnightTest, ALateEveningDigestCountsForItsOwnDay)
+{
+    agentDigestAt(true, 23, 0);
+    ASSERT_TRUE(waitUntil([&] { return agentDigestRun(QDate(2026, 3, 8)).has_value(); }));
+    EXPECT_EQ(messagesOf(kAgentKolweziNumber).size(), 1);
+    EXPECT_FALSE(agentDigestRun(QDate(2026, 3, 9)).has_value());
+    EXPECT_EQ(agentDigestPoll(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the key kept out of every answer, client read and log line.
 
 #include "tests/server/server_fixture.h"
+#include "tests/support/loopback_site.h"
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -14,6 +15,9 @@
 #include <QJsonObject>
 #include <QMutex>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zerya::test {
@@ -26,8 +30,14 @@ class AiProvidersFakeProvider {
 public:
     AiProvidersFakeProvider()
     {
-        m_server.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {
+        m_site.server().Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {
             const QString auth = QString::fromStdString(req.get_header_value("Authorization"));
+            {
+                std::unique_lock lock(m_holdMutex);
+                m_arrived += 1;
+                // A held provider thinks until the test lets it answer (bounded, should the test fail first).
+                m_released.wait_for(lock, std::chrono::milliseconds(patienceMs()), [this] { return !m_held; });
+            }
             {
                 QMutexLocker lock(&m_mutex);
                 m_bodies << QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
@@ -43,16 +53,27 @@ public:
                             R"("usage":{"prompt_tokens":12,"completion_tokens":3,"cost":0.0025}})",
                             "application/json");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        // Bound already: a call made before the loop accepts waits in the backlog.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_site.start();
     }
-    ~AiProvidersFakeProvider()
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_site.port()); }
+    void hold()
     {
-        m_server.stop();
-        m_thread.join();
+        const std::lock_guard lock(m_holdMutex);
+        m_held = true;
     }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port); }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_holdMutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
+    int arrived()
+    {
+        const std::lock_guard lock(m_holdMutex);
+        return m_arrived;
+    }
     QList<QJsonObject> bodies()
     {
         QMutexLocker lock(&m_mutex);
@@ -60,11 +81,13 @@ public:
     }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
     QMutex m_mutex;
     QList<QJsonObject> m_bodies;
+    std::mutex m_holdMutex;
+    std::condition_variable m_released;
+    bool m_held = false;
+    int m_arrived = 0;
+    LoopbackSite m_site; // last: stopped before the members its handlers use
 };
 
 class AiProvidersTest : public ServerTest {
@@ -146,6 +169,33 @@ TEST_F(AiProvidersTest, ATestCallIsJournalledAndSummedByTheReport)
     EXPECT_DOUBLE_EQ(opsCost, 0.0025);
     const QVariantMap before = call("aiUsageReport", {{"from", "2020-01-01"}, {"to", "2020-01-31"}});
     EXPECT_EQ(before.value("usage").toMap().value("calls").toLongLong(), 0);
+}
+
+TEST_F(AiProvidersTest, TheWorkerGoesOnWhileATrialWaitsForTheProvider)
+{
+    signInAs("super_admin", "ops");
+    const QString id = declare(provider.baseUrl());
+    provider.hold();
+    data::CallableClient client(server->url(), cloud.auth());
+    QCoro::Task<QVariantMap> trial = client.call(QStringLiteral("testAiProvider"), {{"id", id}});
+    EXPECT_TRUE(waitUntil([&] { return provider.arrived() == 1; }));
+
+    // A job handed to the worker now runs before the provider has answered.
+    const auto ran = std::make_shared<bool>(false);
+    cloud.backend->post([](cloud::local::LocalBackend& b) { b.documents().get(QStringLiteral("tenants/ops")); },
+                        [ran](std::exception_ptr) { *ran = true; });
+    EXPECT_TRUE(waitUntil([&] { return *ran; }));
+    EXPECT_TRUE(provider.bodies().isEmpty()) << "the provider answered before the worker was free";
+
+    provider.release();
+    const QVariantMap answer = await(std::move(trial));
+    EXPECT_EQ(answer.value("ok"), QVariant(true));
+    const int journal = cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+        cloud::QuerySpec spec;
+        spec.collectionPath = QStringLiteral("tenants/ops/aiUsage");
+        return int(b.documents().query(spec).size());
+    });
+    EXPECT_EQ(journal, 1);
 }
 
 TEST_F(AiProvidersTest, AnUnreachableProviderIsUnavailableAndARefusedKeyIsAFailedTrial)

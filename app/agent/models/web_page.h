@@ -40,8 +40,4 @@ struct WebPage {
     bool operator==(const WebPage&) const = default;
 };
 
-// Whether the host (as QUrl gives it: lower case, IPv4 in dotted form, IPv6
-// without brackets) is a name or address that cannot be a public site.
-bool hoteInterne(const QString& host);
-
 } // namespace zerya::models
