@@ -343,7 +343,7 @@ QString agentDigestSend(ServerTransaction& tx, const QString& tenant, const QVar
         send.renderedBody = text;
         message = campaigns::templateMessage(send, {});
     }
-    message.insert(QStringLiteral("agentName"), QStringLiteral("Agent IA"));
+    message.insert(QStringLiteral("agentName"), kAiAgentSignature);
     writeOutgoingMessage(tx, tenant, conversationId, message, QStringLiteral("Responsable"));
     return {};
 }

@@ -48,7 +48,6 @@ constexpr int kAiAgentMaxTokens = 800;
 constexpr int kAiAgentLatestWindow = 10;
 const char kAiAgentLogTag[] = "[AGENT IA]";
 
-const QString kAiAgentName = QStringLiteral("Agent IA");
 const QString kAiAgentIncoming = QStringLiteral("incoming");
 const QString kAiAgentUnreadMotif = QStringLiteral("Message que l'agent ne lit pas");
 
@@ -62,14 +61,6 @@ struct AiAgentWatch final : Cancelable {
     bool isActive() const override { return active; }
 };
 
-// tenants/{t}/conversations/{c}/messages/{m}
-bool aiAgentIsMessagePath(const QString& path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'));
-    return parts.size() == 6 && parts[0] == u"tenants" && parts[2] == u"conversations" && parts[4] == u"messages";
-}
-
-QString aiAgentConversationOf(const QString& messagePath) { return messagePath.section(QLatin1Char('/'), 0, 3); }
 QString aiAgentTenantOf(const QString& path) { return path.section(QLatin1Char('/'), 1, 1); }
 QString aiAgentConversationIdOf(const QString& path) { return path.section(QLatin1Char('/'), 3, 3); }
 
@@ -164,7 +155,7 @@ void aiAgentNote(ServerTransaction& tx, const QString& conversationPath, const Q
                {QStringLiteral("text"), QStringLiteral("🤖 Agent IA : ") + text},
                {QStringLiteral("timestamp"), FieldValue::serverTimestamp()},
                {QStringLiteral("aiGenerated"), true},
-               {QStringLiteral("agentName"), kAiAgentName},
+               {QStringLiteral("agentName"), kAiAgentSignature},
            });
 }
 
@@ -228,7 +219,7 @@ AiAgentCheck aiAgentCheck(ServerTransaction& tx, const QString& path)
     const std::optional<QVariantMap> message = tx.get(path);
     if (!aiAgentUntakenIncoming(message) || !aiAgentFresh(*message, zerya::now().toUTC()))
         return c;
-    const QString conversationPath = aiAgentConversationOf(path);
+    const QString conversationPath = conversationPathOfMessage(path);
     const std::optional<QVariantMap> conversation = tx.get(conversationPath);
     if (!conversation)
         return c;
@@ -266,7 +257,7 @@ bool aiAgentSettle(ServerTransaction& tx, const QString& path, const AiAgentChec
         return true;
     case AiAgentCheck::Unreadable:
         if (c.settings.handover)
-            aiAgentHandOff(tx, aiAgentConversationOf(path), c.conversation,
+            aiAgentHandOff(tx, conversationPathOfMessage(path), c.conversation,
                          {QStringLiteral("attente"), kAiAgentUnreadMotif, aiAgentUnreadableDetail(c.message)});
         aiAgentMarkSeen(tx, path);
         return true;
@@ -429,7 +420,7 @@ void aiAgentSendAnswer(ServerTransaction& tx, const QString& conversationPath, c
         writeOutgoingMessage(tx, aiAgentTenantOf(conversationPath), aiAgentConversationIdOf(conversationPath),
                              {{QStringLiteral("type"), QStringLiteral("text")},
                               {QStringLiteral("text"), part},
-                              {QStringLiteral("agentName"), kAiAgentName},
+                              {QStringLiteral("agentName"), kAiAgentSignature},
                               {QStringLiteral("aiGenerated"), true}});
 }
 
@@ -481,7 +472,7 @@ void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
     w->busy.remove(path);
     ServerTransaction tx(b);
     const QString tenantId = aiAgentTenantOf(path);
-    const QString conversationPath = aiAgentConversationOf(path);
+    const QString conversationPath = conversationPathOfMessage(path);
     for (const ChatReply& r : replies)
         writeAiUsage(tx, tenantId, QStringLiteral("whatsapp"), provider, r);
     for (const AiAgentPageFetch& f : fetched)
@@ -532,7 +523,7 @@ void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
         tx.commit();
         return;
     }
-    AgentContext ctx = aiAgentContext(tx, aiAgentConversationOf(path), c.tenant, c.conversation, c.settings);
+    AgentContext ctx = aiAgentContext(tx, conversationPathOfMessage(path), c.tenant, c.conversation, c.settings);
     QList<AgentWebPage> pages;
     if (c.settings.webPages) {
         pages = agentWebPages(tx, aiAgentTenantOf(path));
@@ -568,7 +559,7 @@ void aiAgentConsider(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, co
 {
     ServerTransaction tx(b);
     const std::optional<QVariantMap> message = tx.get(path);
-    const QString conversationPath = aiAgentConversationOf(path);
+    const QString conversationPath = conversationPathOfMessage(path);
     if (aiAgentUntakenIncoming(message)) {
         const std::optional<QVariantMap> conversation = tx.get(conversationPath);
         // The client wrote: the follow-up waiting for his silence is off.
@@ -724,7 +715,7 @@ void aiAgentFollowUps(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b)
                                      {{QStringLiteral("type"), QStringLiteral("template")},
                                       {QStringLiteral("templateName"), templateName},
                                       {QStringLiteral("templateLang"), lang.isEmpty() ? QStringLiteral("fr") : lang},
-                                      {QStringLiteral("agentName"), kAiAgentName},
+                                      {QStringLiteral("agentName"), kAiAgentSignature},
                                       {QStringLiteral("aiGenerated"), true}});
             }
         }
@@ -764,7 +755,7 @@ void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out)
                 aiAgentQueueSweep(w);
                 continue;
             }
-            if (!aiAgentIsMessagePath(path) || w->busy.contains(path))
+            if (!isConversationMessagePath(path) || w->busy.contains(path))
                 continue;
             if (aiAgentUntakenIncoming(w->env->backend()->documents().get(path)))
                 aiAgentTake(w, path);

@@ -15,6 +15,7 @@
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
+#include "server/whatsapp_out.h"
 
 #include <atomic>
 #include <memory>
@@ -36,14 +37,6 @@ constexpr int kLessonsMaxQuestions = 3;
 constexpr int kLessonsRuleQuestion = 120;
 constexpr int kLessonsRuleAnswer = 200;
 
-const QString kLessonsAgentName = QStringLiteral("Agent IA");
-
-// tenants/{t}/conversations/{c}/messages/{m}
-bool lessonsIsMessagePath(const QString& path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'));
-    return parts.size() == 6 && parts[0] == u"tenants" && parts[2] == u"conversations" && parts[4] == u"messages";
-}
 
 bool lessonsIsText(const QVariantMap& m)
 {
@@ -69,7 +62,7 @@ bool lessonsIsTeamText(const std::optional<QVariantMap>& m)
         return false;
     if (m->contains(QStringLiteral("campaignId")) || m->contains(QStringLiteral("reminderId")))
         return false;
-    return asText(m->value(QStringLiteral("agentName"))).trimmed() != kLessonsAgentName;
+    return asText(m->value(QStringLiteral("agentName"))).trimmed() != kAiAgentSignature;
 }
 
 std::optional<QDateTime> lessonsWrittenAt(const QVariantMap& m)
@@ -118,7 +111,7 @@ void lessonsCapture(ServerTransaction& tx, const QString& path, const QDateTime&
     if (!at || at->msecsTo(now) > kLessonsFreshMs)
         return;
     const QString tenantPath = path.section(QLatin1Char('/'), 0, 1);
-    const QString conversationPath = path.section(QLatin1Char('/'), 0, 3);
+    const QString conversationPath = conversationPathOfMessage(path);
     if (!lessonsLearning(tx, tenantPath))
         return;
 
@@ -201,7 +194,7 @@ void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out)
             return;
         QStringList written;
         for (const QString& path : paths) {
-            if (!lessonsIsMessagePath(path))
+            if (!isConversationMessagePath(path))
                 continue;
             const std::optional<QVariantMap> doc = w->env->backend()->documents().get(path);
             // The application writes a person's message "pending"; the sandbox's later statuses are no news.

@@ -25,6 +25,14 @@ QString conversationIdForPhone(const QString& phone);
 QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
                              QVariantMap message, const QString& contactName = {});
 
+// tenants/{t}/conversations/{c}/messages/{m}
+bool isConversationMessagePath(const QString& path);
+// The conversation of such a message: tenants/{t}/conversations/{c}.
+QString conversationPathOfMessage(const QString& messagePath);
+
+// The name the AI agent's messages and notes are signed with.
+inline const QString kAiAgentSignature = QStringLiteral("Agent IA");
+
 struct IncomingMessage {
     QString tenantId;
     QString from;        // the client's number

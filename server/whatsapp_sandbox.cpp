@@ -110,18 +110,6 @@ bool waIsPendingSend(const std::optional<QVariantMap>& doc)
            asText(doc->value(QStringLiteral("status"))) == kWaPending;
 }
 
-// tenants/{t}/conversations/{c}/messages/{m}
-bool waIsMessagePath(const QString& path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'));
-    return parts.size() == 6 && parts[0] == u"tenants" && parts[2] == u"conversations" && parts[4] == u"messages";
-}
-
-QString waConversationOf(const QString& messagePath)
-{
-    return messagePath.section(QLatin1Char('/'), 0, 3);
-}
-
 // The field of a message whose text the client reads: a media's caption,
 // else its text; none for a voice note, a template (numbered placeholders
 // of its own) and what carries no text.
@@ -152,7 +140,7 @@ void waFillVariables(ServerTransaction& tx, const QString& path, const QVariantM
     fields.insert(field, renderMessageVariables(written, values));
     const QString preview = asText(conversation.value(QStringLiteral("lastMessagePreview")));
     if (asFlag(conversation.value(QStringLiteral("lastFromMe"))) && models::hasMessageTokens(preview))
-        tx.update(waConversationOf(path), {{QStringLiteral("lastMessagePreview"), renderMessageVariables(preview, values)}});
+        tx.update(conversationPathOfMessage(path), {{QStringLiteral("lastMessagePreview"), renderMessageVariables(preview, values)}});
 }
 
 // State of the sandbox, on the worker only; its subscription owns it.
@@ -199,7 +187,7 @@ void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b, const
         const std::optional<QVariantMap> doc = tx.get(path);
         if (!waIsPendingSend(doc))
             continue; // cancelled, resent or moved on meanwhile
-        const QVariantMap conversation = tx.get(waConversationOf(path)).value_or(QVariantMap());
+        const QVariantMap conversation = tx.get(conversationPathOfMessage(path)).value_or(QVariantMap());
         // An imported number WhatsApp cannot reach gets nothing until it is corrected.
         if (!waSendable(*doc) || asFlag(conversation.value(QStringLiteral("invalidPhone")))) {
             tx.update(path, {{QStringLiteral("status"), kWaFailed}});
@@ -281,6 +269,17 @@ void waQueueSweep(const std::shared_ptr<WaSandbox>& sandbox)
 }
 
 } // namespace
+
+bool isConversationMessagePath(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.size() == 6 && parts[0] == u"tenants" && parts[2] == u"conversations" && parts[4] == u"messages";
+}
+
+QString conversationPathOfMessage(const QString& messagePath)
+{
+    return messagePath.section(QLatin1Char('/'), 0, 3);
+}
 
 QString conversationIdForPhone(const QString& phone)
 {
@@ -406,7 +405,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
         }
         QStringList pending;
         for (const QString& path : paths) {
-            if (!waIsMessagePath(path) || s->scheduled.contains(path))
+            if (!isConversationMessagePath(path) || s->scheduled.contains(path))
                 continue;
             if (waIsPendingSend(s->env->backend()->documents().get(path)))
                 pending.append(path);

@@ -233,16 +233,6 @@ protected:
         configure("t2", {});
     }
 
-    template<class F>
-    auto onServer(F work)
-    {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
-            server::ServerTransaction tx(b);
-            auto result = work(tx);
-            tx.commit();
-            return result;
-        });
-    }
 
     // The platform's conversation provider, as the operator activates it.
     void provide()

@@ -9,6 +9,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "platform/cloud/local/document_server.h"
+#include "server/call_context.h"
 #include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 
@@ -82,6 +83,18 @@ protected:
             return e.status();
         }
         return {};
+    }
+
+    // work(tx) in one server transaction, committed after it; returns what work returns.
+    template<class F>
+    auto onServer(F work)
+    {
+        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+            server::ServerTransaction tx(b);
+            auto result = work(tx);
+            tx.commit();
+            return result;
+        });
     }
 
     // A document as the server stores it.

@@ -52,16 +52,6 @@ protected:
         });
     }
 
-    template<class F>
-    auto onServer(F work)
-    {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
-            server::ServerTransaction tx(b);
-            auto result = work(tx);
-            tx.commit();
-            return result;
-        });
-    }
 
     QString receive(const QString& from, const QString& text, const QString& name = {})
     {
