@@ -17,9 +17,12 @@
 #include "platform/channel/host_services.h"
 #include "platform/channel/method_channel.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_backend.h"
 #include "platform/prefs/preferences.h"
 #include "tests/host/flow_support.h"
+#include "tests/support/loopback_site.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -646,6 +652,73 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
         << "the selection ends";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("bulk-assigned"));
+}
+
+TEST_F(ServerFlows, TheAgentAnswersAClientThroughTheProviderAndTheTeamReadsIt)
+{
+    // A provider speaking the chat completions protocol on this computer.
+    const QString answer = QStringLiteral("Bonjour ! Votre colis vous attend en boutique jusqu'à 20 h.");
+    test::LoopbackSite provider;
+    provider.server().Post("/v1/chat/completions", [&answer](const httplib::Request&, httplib::Response& res) {
+        const QJsonObject content{{QStringLiteral("reponse"), answer}};
+        const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                  {QStringLiteral("content"),
+                                   QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact))}};
+        const QJsonObject body{{QStringLiteral("model"), QStringLiteral("fake-mini")},
+                               {QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}},
+                               {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 40},
+                                                                     {QStringLiteral("completion_tokens"), 9}}}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    provider.start();
+
+    // The operator's provider and the workspace's agent, as their screens store them.
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    {
+        const auto backend = cloud::local::LocalBackend::open(QDir(data).filePath(QStringLiteral("local-cloud")));
+        const QList<cloud::Write> writes{
+            {cloud::WriteKind::Set, QStringLiteral("aiProviders/essai"),
+             QVariantMap{{QStringLiteral("name"), QStringLiteral("Essai")},
+                         {QStringLiteral("family"), QStringLiteral("openai")},
+                         {QStringLiteral("usage"), QStringLiteral("texte")},
+                         {QStringLiteral("baseUrl"), provider.origin() + QStringLiteral("/v1")},
+                         {QStringLiteral("model"), QStringLiteral("fake-mini")},
+                         {QStringLiteral("active"), true},
+                         {QStringLiteral("hasKey"), true}}},
+            {cloud::WriteKind::Set, QStringLiteral("aiProviderKeys/essai"),
+             QVariantMap{{QStringLiteral("apiKey"), QStringLiteral("sk-essai-0123456789")}}},
+            {cloud::WriteKind::Merge, QStringLiteral("tenants/boutique-awa"),
+             QVariantMap{{QStringLiteral("aiConfig"), QVariantMap{{QStringLiteral("enabled"), true},
+                                                                  {QStringLiteral("replyDelaySeconds"), 0}}}}},
+        };
+        backend->runSync([&writes](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    // A client writes; the running program's server answers through the agent.
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000021", "--text",
+                                   QStringLiteral("Bonjour, mon colis est arrivé ?"), "--name", "Fatou Diop"});
+    QListView* inbox = inboxWith(1);
+    ASSERT_NE(inbox, nullptr);
+    int row = -1;
+    ASSERT_TRUE(test::waitUntil([&] {
+        row = sfRowOf(inbox, QStringLiteral("Fatou Diop"));
+        return row >= 0 &&
+               inbox->model()->index(row, 0).data(ui::ConversationListModel::PreviewRole).toString().endsWith(answer);
+    })) << "the agent's answer is the conversation's last message: " << sfInboxRows(inbox) << " "
+        << (row >= 0 ? inbox->model()->index(row, 0).data(ui::ConversationListModel::PreviewRole).toString().toStdString()
+                     : std::string());
+    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000021"))); }));
+    QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return sfTickOf(thread, answer) == ui::StatusTick::Double; }))
+        << "the agent's answer shows in the thread, delivered";
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("agent-answered"));
 }
 
 TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
