@@ -13,7 +13,11 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/values.h"
+#include "common/models/catalog_item.h"
+#include "common/models/field_operation.h"
 #include "common/models/message_text_parts.h"
+#include "common/models/quick_reply.h"
+#include "common/models/record_reading.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
@@ -21,6 +25,7 @@
 #include "server/ai_chat.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
+#include "server/stock_ledger.h"
 #include "server/web_fetch.h"
 #include "server/whatsapp_out.h"
 
@@ -46,6 +51,13 @@ constexpr int kAiAgentFollowUpsPerPoll = 50;
 constexpr int kAiAgentMaxTokens = 800;
 // Notes interleave with the messages: enough of them to find the last real one.
 constexpr int kAiAgentLatestWindow = 10;
+// Inactive articles are skipped among these many, in name order.
+constexpr int kAiAgentCatalogScan = 1000;
+// Demos are skipped among a client's latest operations.
+constexpr int kAiAgentOperationsScan = 20;
+constexpr int kAiAgentOpenInvoices = 100;
+constexpr int kAiAgentSaleLines = 10;
+constexpr int kAiAgentQuickReplies = 100;
 const char kAiAgentLogTag[] = "[AGENT IA]";
 
 const QString kAiAgentIncoming = QStringLiteral("incoming");
@@ -143,6 +155,20 @@ void aiAgentMarkSeen(ServerTransaction& tx, const QString& messagePath)
     tx.update(messagePath, {{QStringLiteral("aiSeen"), true}});
 }
 
+// The time of each message the agent writes: one write's answer, its parts,
+// a quick reply and the notes would share the commit's time and could show
+// in any order, so each takes a millisecond after the one before. On the worker only.
+QDateTime aiAgentStamp()
+{
+    static QDateTime last;
+    QDateTime at = zerya::now().toUTC();
+    // A clock set back (by more than a burst of writes) starts again from it.
+    if (last.isValid() && at <= last && at.msecsTo(last) < 1000)
+        at = last.addMSecs(1);
+    last = at;
+    return at;
+}
+
 // A note of the agent in the conversation: shown in the thread, never sent.
 void aiAgentNote(ServerTransaction& tx, const QString& conversationPath, const QString& text)
 {
@@ -153,7 +179,7 @@ void aiAgentNote(ServerTransaction& tx, const QString& conversationPath, const Q
                {QStringLiteral("type"), QStringLiteral("system")},
                {QStringLiteral("status"), QStringLiteral("sent")},
                {QStringLiteral("text"), QStringLiteral("🤖 Agent IA : ") + text},
-               {QStringLiteral("timestamp"), FieldValue::serverTimestamp()},
+               {QStringLiteral("timestamp"), aiAgentStamp()},
                {QStringLiteral("aiGenerated"), true},
                {QStringLiteral("agentName"), kAiAgentSignature},
            });
@@ -289,6 +315,166 @@ QString aiAgentDateText(const QVariant& v)
     return asText(v);
 }
 
+QList<StoredDoc> aiAgentByName(QList<StoredDoc> docs)
+{
+    std::stable_sort(docs.begin(), docs.end(), [](const StoredDoc& a, const StoredDoc& b) {
+        return asText(a.data.value(QStringLiteral("name"))).trimmed().compare(
+                   asText(b.data.value(QStringLiteral("name"))).trimmed(), Qt::CaseInsensitive) < 0;
+    });
+    return docs;
+}
+
+// The active articles with their sale price, and each product's quantity per branch when stock is kept.
+void aiAgentReadCatalog(ServerTransaction& tx, const QString& tenantId, AgentContext& ctx)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = QStringLiteral("tenants/%1/catalog").arg(tenantId);
+    spec.orders = {{QStringLiteral("name"), false}};
+    spec.limit = kAiAgentCatalogScan;
+    QStringList productIds; // beside each entry; empty for a service
+    for (const StoredDoc& doc : tx.query(spec)) {
+        if (ctx.catalog.size() >= kAgentCatalogItems)
+            break;
+        models::CatalogItem item;
+        try {
+            item = models::CatalogItem::fromMap(doc.id, doc.data);
+        } catch (const models::FormatError&) {
+            continue;
+        }
+        if (!item.active || item.name.trimmed().isEmpty())
+            continue;
+        ctx.catalog.append({item.name.trimmed(), item.pv, item.devise, !item.isProduct(), {}});
+        productIds.append(item.isProduct() ? doc.id : QString());
+    }
+    const QVariantMap stock =
+        tx.get(QStringLiteral("tenants/%1/automations/stock").arg(tenantId)).value_or(QVariantMap());
+    ctx.stockKept = asFlag(stock.value(QStringLiteral("enabled")));
+    if (!ctx.stockKept)
+        return;
+    const QList<StoredDoc> branches = aiAgentByName(tx.list(QStringLiteral("tenants/%1/cities").arg(tenantId)));
+    for (qsizetype i = 0; i < ctx.catalog.size(); ++i) {
+        if (productIds[i].isEmpty())
+            continue;
+        for (const StoredDoc& branch : branches) {
+            const std::optional<QVariantMap> level = tx.get(
+                QStringLiteral("tenants/%1/stockLevels/").arg(tenantId) + stockLevelId(branch.id, productIds[i]));
+            ctx.catalog[i].stock.append({asText(branch.data.value(QStringLiteral("name"))).trimmed(),
+                                         level ? asNumber(level->value(QStringLiteral("qte"))) : 0.0});
+        }
+    }
+}
+
+void aiAgentAddAmounts(QList<QPair<QString, double>>& into, const models::MontantsParDevise& amounts)
+{
+    for (const QString& devise : amounts.keys()) {
+        auto it = std::find_if(into.begin(), into.end(), [&devise](const auto& p) { return p.first == devise; });
+        if (it == into.end())
+            into.append({devise, amounts.value(devise)});
+        else
+            it->second += amounts.value(devise);
+    }
+}
+
+// The client's latest sales and what the open invoices still owe, as the debts book counts them.
+void aiAgentReadClientHistory(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                              AgentContext& ctx)
+{
+    const QString operations = QStringLiteral("tenants/%1/operations").arg(tenantId);
+    const cloud::Filter mine{QStringLiteral("conversationId"), cloud::FilterOp::Equal, conversationId};
+    cloud::QuerySpec latest;
+    latest.collectionPath = operations;
+    latest.filters = {mine};
+    latest.orders = {{QStringLiteral("createdAt"), true}};
+    latest.limit = kAiAgentOperationsScan;
+    for (const StoredDoc& doc : tx.query(latest)) {
+        if (ctx.sales.size() >= kAgentSales)
+            break;
+        models::FieldOperation op;
+        try {
+            op = models::FieldOperation::fromMap(doc.id, doc.data);
+        } catch (const models::FormatError&) {
+            continue;
+        }
+        if (op.kind == models::OperationKind::demo)
+            continue;
+        AgentSale sale;
+        sale.at = op.createdAt;
+        aiAgentAddAmounts(sale.totals, op.totalsByCurrency());
+        for (const models::OperationLine& line : op.lines.mid(0, kAiAgentSaleLines))
+            sale.lines << QStringLiteral("%1 × %2").arg(line.qte).arg(line.name.trimmed());
+        ctx.sales.append(sale);
+    }
+    cloud::QuerySpec invoices;
+    invoices.collectionPath = operations;
+    invoices.filters = {mine, {QStringLiteral("kind"), cloud::FilterOp::Equal, QStringLiteral("invoice")}};
+    invoices.limit = kAiAgentOpenInvoices;
+    for (const StoredDoc& doc : tx.query(invoices)) {
+        if (doc.data.contains(QStringLiteral("debtCancelledAt")))
+            continue;
+        try {
+            const models::FieldOperation op = models::FieldOperation::fromMap(doc.id, doc.data);
+            if (!op.settledAt)
+                aiAgentAddAmounts(ctx.owed, op.remainingByCurrency());
+        } catch (const models::FormatError&) {
+        }
+    }
+}
+
+QString aiAgentQuickReplyKind(const models::AutoMessageContent& content)
+{
+    QString kind = QStringLiteral("texte");
+    if (content.hasMedia()) {
+        switch (content.mediaType) {
+        case models::AutoMediaType::Image:
+            kind = QStringLiteral("image");
+            break;
+        case models::AutoMediaType::Video:
+            kind = QStringLiteral("vidéo");
+            break;
+        case models::AutoMediaType::Document:
+            kind = QStringLiteral("document");
+            break;
+        case models::AutoMediaType::Audio:
+            kind = QStringLiteral("audio");
+            break;
+        case models::AutoMediaType::None:
+            break;
+        }
+    }
+    if (content.kind == models::AutoMessageKind::Buttons)
+        kind += QStringLiteral(", boutons");
+    else if (content.kind == models::AutoMessageKind::List)
+        kind += QStringLiteral(", liste");
+    return kind;
+}
+
+std::optional<models::QuickReply> aiAgentQuickReplyOf(const StoredDoc& doc)
+{
+    try {
+        models::QuickReply reply = models::QuickReply::fromMap(doc.id, doc.data);
+        if (reply.content.isValid())
+            return reply;
+    } catch (const models::FormatError&) {
+    }
+    return std::nullopt;
+}
+
+QString aiAgentQuickReplyTitle(const models::QuickReply& reply)
+{
+    return reply.shortcut.isEmpty() ? reply.preview() : QStringLiteral("/") + reply.shortcut;
+}
+
+void aiAgentReadQuickReplies(ServerTransaction& tx, const QString& tenantId, AgentContext& ctx)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = QStringLiteral("tenants/%1/quickReplies").arg(tenantId);
+    spec.limit = kAiAgentQuickReplies;
+    for (const StoredDoc& doc : tx.query(spec))
+        if (const std::optional<models::QuickReply> reply = aiAgentQuickReplyOf(doc))
+            ctx.quickReplies.append(
+                {doc.id, aiAgentQuickReplyTitle(*reply), aiAgentQuickReplyKind(reply->content), reply->content.text});
+}
+
 // What the prompt needs, read on the worker and copied to the call.
 AgentContext aiAgentContext(ServerTransaction& tx, const QString& conversationPath, const QVariantMap& tenant,
                           const QVariantMap& conversation, const AgentSettings& settings)
@@ -327,6 +513,12 @@ AgentContext aiAgentContext(ServerTransaction& tx, const QString& conversationPa
     if (settings.setCity)
         for (const StoredDoc& city : tx.list(QStringLiteral("tenants/%1/cities").arg(tenantId)))
             ctx.cityNames << asText(city.data.value(QStringLiteral("name"))).trimmed();
+    if (settings.catalogLookup)
+        aiAgentReadCatalog(tx, tenantId, ctx);
+    if (settings.clientContext && settings.clientHistory)
+        aiAgentReadClientHistory(tx, tenantId, aiAgentConversationIdOf(conversationPath), ctx);
+    if (settings.sendFile)
+        aiAgentReadQuickReplies(tx, tenantId, ctx);
     if (!ctx.agentWroteBefore) {
         // Beyond the messages read: any answer of the agent in this conversation.
         cloud::QuerySpec spec;
@@ -421,7 +613,123 @@ void aiAgentSendAnswer(ServerTransaction& tx, const QString& conversationPath, c
                              {{QStringLiteral("type"), QStringLiteral("text")},
                               {QStringLiteral("text"), part},
                               {QStringLiteral("agentName"), kAiAgentSignature},
-                              {QStringLiteral("aiGenerated"), true}});
+                              {QStringLiteral("aiGenerated"), true},
+                              {QStringLiteral("timestamp"), aiAgentStamp()}});
+}
+
+// The messages of a quick reply as the application's composer sends it: a
+// voice note without caption after its text, a media with its text as
+// caption, buttons or a list with the media inside or just before.
+QList<QVariantMap> aiAgentQuickReplyMessages(const models::AutoMessageContent& content)
+{
+    using models::AutoMediaType;
+    using models::AutoMessageKind;
+    const QString text = content.text.trimmed();
+    const auto trimmedOptions = [](const QStringList& titles, int limit) {
+        QStringList out;
+        for (const QString& t : titles)
+            if (!t.trimmed().isEmpty() && out.size() < limit)
+                out << t.trimmed();
+        return out;
+    };
+    const QStringList buttons = trimmedOptions(content.buttons, models::AutoMessageContent::kMaxButtons);
+    const QStringList rows = trimmedOptions(content.listItems, models::AutoMessageContent::kMaxListItems);
+    AutoMessageKind kind = content.kind;
+    if (kind == AutoMessageKind::Buttons && (buttons.isEmpty() || text.isEmpty()))
+        kind = AutoMessageKind::Simple;
+    if (kind == AutoMessageKind::List && (rows.isEmpty() || text.isEmpty()))
+        kind = AutoMessageKind::Simple;
+    const QString mediaType = content.mediaType == AutoMediaType::None ? QStringLiteral("document")
+                                                                       : models::toText(content.mediaType);
+    const auto media = [&](const QString& caption) {
+        QVariantMap m{{QStringLiteral("type"), mediaType},
+                      {QStringLiteral("text"), content.fileName.value_or(QString())},
+                      {QStringLiteral("mediaUrl"), content.mediaUrl.value_or(QString())}};
+        if (content.mimeType)
+            m.insert(QStringLiteral("mimeType"), *content.mimeType);
+        if (!caption.isEmpty())
+            m.insert(QStringLiteral("caption"), caption);
+        return m;
+    };
+    const QVariantMap plain{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
+
+    QList<QVariantMap> out;
+    if (kind == AutoMessageKind::Simple) {
+        if (content.hasMedia() && content.mediaType == AutoMediaType::Audio) {
+            if (!text.isEmpty())
+                out << plain;
+            out << media({});
+        } else if (content.hasMedia()) {
+            out << media(text);
+        } else if (!text.isEmpty()) {
+            out << plain;
+        }
+        return out;
+    }
+    const bool separately = content.hasMedia() && content.mediaGoesSeparately();
+    if (separately)
+        out << media({});
+    const QStringList& titles = kind == AutoMessageKind::List ? rows : buttons;
+    QVariantMap interactive;
+    if (kind == AutoMessageKind::List) {
+        QVariantList listRows;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            listRows.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("opt_%1").arg(i + 1)},
+                                        {QStringLiteral("title"), titles[i]}});
+        const QString label = content.listButtonLabel.trimmed().isEmpty() ? QStringLiteral("Voir les options")
+                                                                           : content.listButtonLabel.trimmed();
+        interactive.insert(QStringLiteral("type"), QStringLiteral("list"));
+        interactive.insert(QStringLiteral("action"),
+                           QVariantMap{{QStringLiteral("button"), label},
+                                       {QStringLiteral("sections"),
+                                        QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Options")},
+                                                                 {QStringLiteral("rows"), listRows}}}}});
+    } else {
+        QVariantList replyButtons;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            replyButtons.append(QVariantMap{
+                {QStringLiteral("type"), QStringLiteral("reply")},
+                {QStringLiteral("reply"), QVariantMap{{QStringLiteral("id"), QStringLiteral("opt_%1").arg(i + 1)},
+                                                      {QStringLiteral("title"), titles[i]}}}});
+        interactive.insert(QStringLiteral("type"), QStringLiteral("button"));
+        if (content.hasMedia() && !separately) {
+            QVariantMap link{{QStringLiteral("link"), content.mediaUrl.value_or(QString())}};
+            if (content.mediaType == AutoMediaType::Document && content.fileName && !content.fileName->isEmpty())
+                link.insert(QStringLiteral("filename"), *content.fileName);
+            interactive.insert(QStringLiteral("header"),
+                               QVariantMap{{QStringLiteral("type"), mediaType}, {mediaType, link}});
+        }
+        interactive.insert(QStringLiteral("action"), QVariantMap{{QStringLiteral("buttons"), replyButtons}});
+    }
+    interactive.insert(QStringLiteral("body"), QVariantMap{{QStringLiteral("text"), text}});
+    out << QVariantMap{{QStringLiteral("type"), QStringLiteral("interactive")},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("interactive"), interactive},
+                       {QStringLiteral("templateButtons"), QVariant(titles).toList()}};
+    return out;
+}
+
+// The quick reply the model named, sent with its note; an identifier the workspace does not hold sends nothing.
+void aiAgentSendQuickReply(ServerTransaction& tx, const QString& conversationPath, const QString& id)
+{
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == u"." || id == u"..")
+        return;
+    const QString tenantId = aiAgentTenantOf(conversationPath);
+    const QString path = QStringLiteral("tenants/%1/quickReplies/").arg(tenantId) + id;
+    const std::optional<QVariantMap> stored = tx.get(path);
+    if (!stored)
+        return;
+    const std::optional<models::QuickReply> reply = aiAgentQuickReplyOf(StoredDoc{path, id, *stored});
+    if (!reply)
+        return;
+    for (QVariantMap message : aiAgentQuickReplyMessages(reply->content)) {
+        message.insert(QStringLiteral("agentName"), kAiAgentSignature);
+        message.insert(QStringLiteral("aiGenerated"), true);
+        message.insert(QStringLiteral("timestamp"), aiAgentStamp());
+        writeOutgoingMessage(tx, tenantId, aiAgentConversationIdOf(conversationPath), message);
+    }
+    aiAgentNote(tx, conversationPath,
+                QStringLiteral("réponse rapide envoyée — %1").arg(aiAgentQuickReplyTitle(*reply)));
 }
 
 void aiAgentLogFailure(const QString& tenantId, const QString& channel, const ChatReply& reply)
@@ -508,6 +816,8 @@ void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
                       {{QStringLiteral("aiFollowUpAt"),
                         zerya::now().toUTC().addSecs(qint64(settings.followUpAfterHours) * 3600)}});
     }
+    if (settings.sendFile && !reply.quickReply.isEmpty())
+        aiAgentSendQuickReply(tx, conversationPath, reply.quickReply);
     aiAgentApplyActions(tx, conversationPath, *conversation, settings, reply);
     if (handOff)
         aiAgentHandOff(tx, conversationPath, *conversation, *reply.handoff);

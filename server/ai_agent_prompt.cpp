@@ -1,6 +1,8 @@
 #include "server/ai_agent_prompt.h"
 
 #include "base/values.h"
+#include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,7 +81,75 @@ QString agentPromptClient(const AgentContext& c)
     return QStringLiteral("FICHE DU CLIENT :\n") + lines.join(QLatin1Char('\n'));
 }
 
-QString agentPromptSystem(const AgentContext& c, bool offerPages)
+// Amounts per currency on one line: "150 USD + 20 000 CDF".
+QString agentPromptAmounts(const QList<QPair<QString, double>>& amounts)
+{
+    QStringList parts;
+    for (const auto& [devise, amount] : amounts)
+        parts << models::montantTexte(amount, devise);
+    return parts.join(QStringLiteral(" + "));
+}
+
+QString agentPromptCatalog(const AgentContext& c)
+{
+    if (c.catalog.isEmpty())
+        return QStringLiteral("CATALOGUE : aucun article.");
+    QStringList lines;
+    for (const AgentCatalogEntry& e : c.catalog) {
+        QString line = QStringLiteral("- %1 : %2").arg(
+            e.name, e.price > 0 ? models::montantTexte(e.price, e.devise) : QStringLiteral("prix sur demande"));
+        if (e.service) {
+            line += QStringLiteral(" (service)");
+        } else if (c.stockKept) {
+            QStringList branches;
+            for (const auto& [branch, qte] : e.stock)
+                branches << QStringLiteral("%1 : %2").arg(
+                    branch, qte > 0.009 ? models::montantTexte(qte) : QStringLiteral("rupture"));
+            line += branches.isEmpty() ? QStringLiteral(" — disponibilité inconnue")
+                                       : QStringLiteral(" — ") + branches.join(QStringLiteral(", "));
+        }
+        lines << line;
+    }
+    QString head = QStringLiteral("CATALOGUE (prix de vente réels");
+    if (c.stockKept)
+        head += QStringLiteral(", quantités en stock par succursale");
+    head += QStringLiteral(") :\n");
+    return head + lines.join(QLatin1Char('\n'));
+}
+
+QString agentPromptSales(const AgentContext& c)
+{
+    QStringList lines;
+    for (const AgentSale& sale : c.sales) {
+        QString line = QStringLiteral("- %1 : %2").arg(models::dateTexte(sale.at.toUTC().date()),
+                                                      agentPromptAmounts(sale.totals));
+        if (!sale.lines.isEmpty())
+            line += QStringLiteral(" — ") + sale.lines.join(QStringLiteral(", "));
+        lines << line;
+    }
+    QString block = lines.isEmpty() ? QStringLiteral("ACHATS DU CLIENT : aucun.")
+                                    : QStringLiteral("DERNIERS ACHATS DU CLIENT :\n") + lines.join(QLatin1Char('\n'));
+    block += c.owed.isEmpty() ? QStringLiteral("\nReste à payer : rien.")
+                              : QStringLiteral("\nReste à payer : %1.").arg(agentPromptAmounts(c.owed));
+    return block;
+}
+
+QString agentPromptQuickReplies(const AgentContext& c)
+{
+    QStringList lines;
+    for (const AgentQuickReply& r : c.quickReplies) {
+        QString line = QStringLiteral("- %1 : %2 (%3)").arg(r.id, r.title, r.kind);
+        const QString text = r.text.simplified();
+        if (!text.isEmpty())
+            line += QStringLiteral(" — « %1 »").arg(text.size() > 80 ? text.left(80) + QStringLiteral("…") : text);
+        lines << line;
+    }
+    return QStringLiteral("RÉPONSES RAPIDES que tu peux envoyer au client (une au plus, son identifiant dans "
+                          "\"envoi\", quand il demande ce qu'elle contient ; elle part après ta réponse) :\n") +
+           lines.join(QLatin1Char('\n'));
+}
+
+QString agentPromptSystem(const AgentContext& c, bool offerPages, bool offerReplies)
 {
     const AgentSettings& s = c.settings;
     const QString name = c.businessName.trimmed().isEmpty() ? QStringLiteral("l'entreprise") : c.businessName.trimmed();
@@ -97,7 +167,10 @@ QString agentPromptSystem(const AgentContext& c, bool offerPages)
                                        "seule fois."));
     parts << agentPromptEmojis(s.emojiLevel);
     parts << agentPromptLength(s.replyLength);
-    if (s.noPricePolicy)
+    if (s.noPricePolicy && s.catalogLookup)
+        parts << QStringLiteral("Ne donne aucun prix hors du catalogue ci-dessous : ses prix, tu peux les donner ; "
+                                "pour tout autre tarif, oriente le client vers un conseiller.");
+    else if (s.noPricePolicy)
         parts << QStringLiteral("Ne donne aucun prix : oriente le client vers un conseiller pour les tarifs.");
     parts << QStringLiteral("Ne promets rien que la connaissance ci-dessous ne dise pas.");
 
@@ -105,8 +178,12 @@ QString agentPromptSystem(const AgentContext& c, bool offerPages)
         parts << QStringLiteral("CONNAISSANCE DE L'ENTREPRISE :\n") + s.knowledgeText.trimmed();
     else
         parts << QStringLiteral("CONNAISSANCE DE L'ENTREPRISE : aucune.");
+    if (s.catalogLookup)
+        parts << agentPromptCatalog(c);
     if (s.clientContext)
         parts << agentPromptClient(c);
+    if (s.clientContext && s.clientHistory)
+        parts << agentPromptSales(c);
 
     if (offerPages && s.webPages && !c.pages.isEmpty()) {
         QStringList lines;
@@ -121,6 +198,10 @@ QString agentPromptSystem(const AgentContext& c, bool offerPages)
                          .arg(kAgentMaxPages) +
                      lines.join(QLatin1Char('\n'));
     }
+
+    const bool offerQuickReplies = offerReplies && s.sendFile && !c.quickReplies.isEmpty();
+    if (offerQuickReplies)
+        parts << agentPromptQuickReplies(c);
 
     if (s.handover)
         parts << QStringLiteral("Si le client demande une personne, est mécontent, négocie ou pose une question que "
@@ -150,6 +231,8 @@ QString agentPromptSystem(const AgentContext& c, bool offerPages)
         format += QStringLiteral(", \"ville\": null ou le nom d'une succursale");
     if (s.setBusiness)
         format += QStringLiteral(", \"entreprise\": null ou le nom de l'entreprise du client");
+    if (offerQuickReplies)
+        format += QStringLiteral(", \"envoi\": null ou l'identifiant d'une réponse rapide");
     parts << format + QStringLiteral("}.");
     return parts.join(QStringLiteral("\n\n"));
 }
@@ -208,13 +291,16 @@ AgentSettings AgentSettings::fromMap(const QVariantMap& m)
     s.emojiLevel = text(m, QStringLiteral("emojiLevel"), QStringLiteral("low"));
     s.replyLength = text(m, QStringLiteral("replyLength"), QStringLiteral("normal"));
     s.noPricePolicy = agentPromptNotFalse(m, QStringLiteral("noPricePolicy"));
+    s.catalogLookup = agentPromptTrue(tools, QStringLiteral("catalogLookup"));
     s.webPages = agentPromptTrue(tools, QStringLiteral("webPages"));
     s.clientContext = agentPromptTrue(m, QStringLiteral("clientContext"));
+    s.clientHistory = agentPromptTrue(m, QStringLiteral("clientHistory"));
     s.setStage = agentPromptTrue(actions, QStringLiteral("setStage"));
     s.setCity = agentPromptTrue(actions, QStringLiteral("setCity"));
     s.setBusiness = agentPromptTrue(actions, QStringLiteral("setBusiness"));
     s.handover = agentPromptTrue(actions, QStringLiteral("handover"));
     s.orders = agentPromptTrue(actions, QStringLiteral("orders"));
+    s.sendFile = agentPromptTrue(actions, QStringLiteral("sendFile"));
     s.followUpAfterHours = std::max(0, agentPromptWhole(m, QStringLiteral("followUpAfterHours"), 0));
     s.followUpCompose = agentPromptTrue(m, QStringLiteral("followUpCompose"));
     s.replyDelaySeconds = std::clamp(agentPromptWhole(m, QStringLiteral("replyDelaySeconds"), 8), 0, 120);
@@ -223,7 +309,7 @@ AgentSettings AgentSettings::fromMap(const QVariantMap& m)
 
 QList<ChatTurn> agentPrompt(const AgentContext& context)
 {
-    return agentPromptTurns(agentPromptSystem(context, true), context.history);
+    return agentPromptTurns(agentPromptSystem(context, true, true), context.history);
 }
 
 QList<ChatTurn> agentPromptWithPages(const AgentContext& context, const QList<AgentPageText>& pages)
@@ -234,7 +320,7 @@ QList<ChatTurn> agentPromptWithPages(const AgentContext& context, const QList<Ag
                                                          : p.text.left(kAgentPageChars);
         blocks << QStringLiteral("### %1 (%2)\n%3").arg(p.label, p.id, body);
     }
-    const QString system = agentPromptSystem(context, false) +
+    const QString system = agentPromptSystem(context, false, true) +
                            QStringLiteral("\n\nTEXTE DES PAGES LUES :\n\n") + blocks.join(QStringLiteral("\n\n")) +
                            QStringLiteral("\n\nNe demande plus de pages : laisse \"pages\" vide.");
     return agentPromptTurns(system, context.history);
@@ -243,7 +329,7 @@ QList<ChatTurn> agentPromptWithPages(const AgentContext& context, const QList<Ag
 QList<ChatTurn> agentFollowUpPrompt(const AgentContext& context, const QString& instruction)
 {
     const QString system =
-        agentPromptSystem(context, false) +
+        agentPromptSystem(context, false, false) +
         QStringLiteral("\n\nRELANCE : le client n'a pas répondu à ton dernier message. Écris-lui une relance en "
                        "reprenant le fil de la conversation, selon cette consigne (une consigne, pas le message "
                        "à recopier) : « %1 ». Laisse \"transfert\" à null.")
@@ -282,6 +368,7 @@ AgentReply readAgentReply(const QString& content, const QStringList& knownPages)
     reply.stage = agentPromptJsonText(*object, QStringLiteral("etape"));
     reply.city = agentPromptJsonText(*object, QStringLiteral("ville"));
     reply.business = agentPromptJsonText(*object, QStringLiteral("entreprise"));
+    reply.quickReply = agentPromptJsonText(*object, QStringLiteral("envoi"));
     return reply;
 }
 

@@ -6,7 +6,9 @@
 
 #include "server/ai_chat.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -28,13 +30,16 @@ struct AgentSettings {
     QString emojiLevel;  // "none", "low", "moderate"
     QString replyLength; // "short", "normal"
     bool noPricePolicy = true;
+    bool catalogLookup = false;
     bool webPages = false;
     bool clientContext = false;
+    bool clientHistory = false; // only with clientContext
     bool setStage = false;
     bool setCity = false;
     bool setBusiness = false;
     bool handover = false;
     bool orders = false;
+    bool sendFile = false;
     int followUpAfterHours = 0;
     bool followUpCompose = false;
     int replyDelaySeconds = 8; // clamped to 0–120
@@ -46,6 +51,28 @@ struct AgentPageEntry {
     QString id;
     QString label;
     QString description;
+};
+
+// A catalogue article as the client may hear of it: never its cost.
+struct AgentCatalogEntry {
+    QString name;
+    double price = 0;
+    QString devise;
+    bool service = false;
+    QList<QPair<QString, double>> stock; // branch name → quantity; read only when stock is kept
+};
+
+struct AgentSale {
+    QDateTime at;
+    QList<QPair<QString, double>> totals; // currency → amount
+    QStringList lines;                    // "2 × Panneau 300 W"
+};
+
+struct AgentQuickReply {
+    QString id;
+    QString title; // "/" and its shortcut, as the team knows it
+    QString kind;  // "texte", "image", "vidéo", "document", "audio", with "boutons" or "liste"
+    QString text;
 };
 
 struct AgentLine {
@@ -67,6 +94,11 @@ struct AgentContext {
     QStringList stageNames; // the pipeline, in order; offered with `setStage`
     QStringList cityNames;  // the branches; offered with `setCity`
     QList<AgentPageEntry> pages; // offered with `webPages`
+    QList<AgentCatalogEntry> catalog; // with `catalogLookup`, in name order
+    bool stockKept = false;           // the availability per branch is known
+    QList<AgentSale> sales;           // with `clientHistory`, latest first
+    QList<QPair<QString, double>> owed; // what the client's open invoices still owe, per currency
+    QList<AgentQuickReply> quickReplies; // offered with `sendFile`
     QList<AgentLine> history;    // oldest first, the latest client message last
 };
 
@@ -98,6 +130,7 @@ struct AgentReply {
     QString stage;
     QString city;
     QString business;
+    QString quickReply; // the identifier in "envoi", checked by the sender
 };
 
 // The model's reply: one JSON object, fenced or with text around it
@@ -108,5 +141,7 @@ AgentReply readAgentReply(const QString& content, const QStringList& knownPages 
 inline constexpr int kAgentPageChars = 6000;
 inline constexpr int kAgentMaxPages = 3;
 inline constexpr int kAgentHistory = 20;
+inline constexpr int kAgentCatalogItems = 200;
+inline constexpr int kAgentSales = 5;
 
 } // namespace zerya::server

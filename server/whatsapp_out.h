@@ -18,8 +18,10 @@ class ServerTransaction;
 QString conversationIdForPhone(const QString& phone);
 
 // Writes the message (fields as the application's messages have them:
-// "type", "text", template fields…; direction, status "pending", timestamps
-// and conversationId are set here) and the conversation's last-message
+// "type", "text", template fields…; direction, status "pending" and
+// conversationId are set here, the time too unless the message brings its
+// own, which keeps several messages of one write in their order) and the
+// conversation's last-message
 // fields; creates the conversation when missing (with `contactName`).
 // Returns the message identifier.
 QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,

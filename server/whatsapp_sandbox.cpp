@@ -302,7 +302,8 @@ QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, con
     message.insert(QStringLiteral("conversationId"), conversationId);
     message.insert(QStringLiteral("direction"), kWaOutgoing);
     message.insert(QStringLiteral("status"), kWaPending);
-    message.insert(QStringLiteral("timestamp"), FieldValue::serverTimestamp());
+    if (!message.contains(QStringLiteral("timestamp")))
+        message.insert(QStringLiteral("timestamp"), FieldValue::serverTimestamp());
     tx.set(conversationPath + QStringLiteral("/messages/") + messageId, message);
 
     // An automatic send is no answer: the unread marks stay for the team.

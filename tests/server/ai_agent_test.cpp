@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "server/ai_agent_prompt.h"
 #include "server/call_context.h"
+#include "server/stock_ledger.h"
 #include "server/whatsapp_out.h"
 
 #include <httplib.h>
@@ -121,7 +122,9 @@ TEST(AiAgentPromptTest, TheReplyIsReadFromJsonFencesOrPlainText)
         EXPECT_EQ(reply.pages, c.pages);
     }
     const server::AgentReply actions =
-        readAgentReply(R"({"reponse": "Merci", "etape": "Qualifié", "ville": "Goma", "entreprise": "Kivu SARL"})");
+        readAgentReply(R"({"reponse": "Merci", "etape": "Qualifié", "ville": "Goma", "entreprise": "Kivu SARL", "envoi": " qr1 "})");
+    EXPECT_EQ(actions.quickReply, "qr1");
+    EXPECT_EQ(readAgentReply(R"({"reponse": "Merci", "envoi": 3})").quickReply, "");
     EXPECT_EQ(actions.stage, "Qualifié");
     EXPECT_EQ(actions.city, "Goma");
     EXPECT_EQ(actions.business, "Kivu SARL");
@@ -217,6 +220,65 @@ TEST(AiAgentPromptTest, ThePromptSaysWhatTheSettingsAllow)
     EXPECT_TRUE(system.contains(QString(server::kAgentPageChars, QLatin1Char('x'))));
     EXPECT_FALSE(system.contains(QString(server::kAgentPageChars + 1, QLatin1Char('x'))));
     EXPECT_TRUE(system.contains("Ne demande plus de pages"));
+}
+
+TEST(AiAgentPromptTest, TheCatalogueTheClientsPurchasesAndTheQuickRepliesOnlyWhenAllowed)
+{
+    AgentContext base;
+    base.businessName = "Kivu Solaire";
+    base.catalog = {{"Panneau 300 W", 150, "USD", false, {{"Bukavu", 0}, {"Goma", 12}}},
+                    {"Pose", 20, "USD", true, {}}};
+    base.stockKept = true;
+    base.sales = {{QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC), {{"USD", 300}}, {"2 × Panneau 300 W"}}};
+    base.owed = {{"USD", 150}, {"CDF", 20000}};
+    base.quickReplies = {{"qr1", "/tarifs", "document", "Notre grille"}};
+    base.history = {{true, "Bonjour"}};
+
+    const QString catalogue = "- Panneau 300 W : 150 USD — Bukavu : rupture, Goma : 12";
+    const QString sale = "- 05/03/2025 : 300 USD — 2 × Panneau 300 W";
+    const QString owed = "Reste à payer : 150 USD + 20 000 CDF.";
+    const QString replies = "- qr1 : /tarifs (document) — « Notre grille »";
+    const struct {
+        const char* what;
+        QVariantMap config;
+        bool stockKept;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        {"all off", {}, true, {"Ne donne aucun prix : oriente"},
+         {"CATALOGUE", "Panneau", "ACHATS", "Reste à payer", "RÉPONSES RAPIDES", "\"envoi\""}},
+        {"the catalogue gives its prices", {{"tools", QVariantMap{{"catalogLookup", true}}}}, true,
+         {catalogue, "- Pose : 20 USD (service)", "ses prix, tu peux les donner"},
+         {"Ne donne aucun prix : oriente"}},
+        {"the catalogue without stock kept", {{"tools", QVariantMap{{"catalogLookup", true}}}}, false,
+         {"- Panneau 300 W : 150 USD\n"}, {"rupture", "quantités en stock"}},
+        {"prices allowed anyway", {{"tools", QVariantMap{{"catalogLookup", true}}}, {"noPricePolicy", false}}, true,
+         {catalogue}, {"aucun prix"}},
+        {"purchases need the client record", {{"clientHistory", true}}, true, {}, {"ACHATS", "Reste à payer"}},
+        {"the purchases", {{"clientHistory", true}, {"clientContext", true}}, true, {sale, owed}, {}},
+        {"the quick replies", {{"actions", QVariantMap{{"sendFile", true}}}}, true, {replies, "\"envoi\""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentContext ctx = base;
+        ctx.settings = AgentSettings::fromMap(c.config);
+        ctx.stockKept = c.stockKept;
+        const QString system = server::agentPrompt(ctx).first().content;
+        for (const QString& p : c.present)
+            EXPECT_TRUE(system.contains(p)) << p.toStdString();
+        for (const QString& a : c.absent)
+            EXPECT_FALSE(system.contains(a)) << a.toStdString();
+    }
+
+    // Nothing bought, nothing owed; the quick replies still offered after the pages, never in a follow-up.
+    AgentContext ctx = base;
+    ctx.settings = AgentSettings::fromMap(
+        {{"clientHistory", true}, {"clientContext", true}, {"actions", QVariantMap{{"sendFile", true}}}});
+    ctx.sales.clear();
+    ctx.owed.clear();
+    EXPECT_TRUE(server::agentPrompt(ctx).first().content.contains("ACHATS DU CLIENT : aucun.\nReste à payer : rien."));
+    EXPECT_TRUE(server::agentPromptWithPages(ctx, {}).first().content.contains(replies));
+    EXPECT_FALSE(server::agentFollowUpPrompt(ctx, "Relancez").first().content.contains("\"envoi\""));
 }
 
 // --- The agent on the embedded server ---
@@ -692,6 +754,93 @@ TEST_F(AiAgentTest, AMessageLeftWhileTheServerWasDownIsAnsweredByTheSweep)
     EXPECT_TRUE(agentMessages(old).isEmpty());
     EXPECT_TRUE(agentMessages(taken).isEmpty());
     EXPECT_EQ(provider.bodies().size(), 1);
+}
+
+TEST_F(AiAgentTest, TheCatalogueAndTheClientsPurchasesAreReadFromTheWorkspace)
+{
+    provide();
+    configure("t1", {{"tools", QVariantMap{{"catalogLookup", true}}}, {"clientContext", true}, {"clientHistory", true}});
+    const QString id = "243810000100";
+    const QDateTime march = QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC);
+    const QVariantList panel{QVariantMap{{"name", "Panneau 300 W"}, {"pv", 150}, {"qte", 2}, {"devise", "USD"}}};
+    seed({{"tenants/t1/catalog/p1", {{"name", "Panneau 300 W"}, {"pv", 150}, {"pa", 90}, {"devise", "USD"}, {"active", true}}},
+          {"tenants/t1/catalog/p2", {{"name", "Ancien onduleur"}, {"pv", 80}, {"devise", "USD"}, {"active", false}}},
+          {"tenants/t1/automations/stock", {{"enabled", true}}},
+          {"tenants/t1/cities/goma", {{"name", "Goma"}}},
+          {"tenants/t1/cities/bukavu", {{"name", "Bukavu"}}},
+          {"tenants/t1/stockLevels/" + server::stockLevelId("goma", "p1"), {{"cityId", "goma"}, {"productId", "p1"}, {"qte", 12}}},
+          {"tenants/t1/operations/o1",
+           {{"kind", "sale"}, {"conversationId", id}, {"devise", "USD"}, {"lines", panel}, {"createdAt", march}}},
+          {"tenants/t1/operations/o2",
+           {{"kind", "demo"}, {"conversationId", id}, {"devise", "USD"}, {"lines", panel}, {"createdAt", march.addDays(1)}}},
+          {"tenants/t1/operations/o3",
+           {{"kind", "invoice"}, {"conversationId", id}, {"devise", "USD"}, {"lines", panel}, {"createdAt", march.addDays(2)},
+            {"payments", QVariantList{QVariantMap{{"amount", 100}, {"devise", "USD"}}}}}},
+          // Another client's.
+          {"tenants/t1/operations/o4",
+           {{"kind", "invoice"}, {"conversationId", "243810000101"}, {"devise", "USD"}, {"lines", panel},
+            {"createdAt", march}}}});
+    receive(id, "Vous avez des panneaux ?");
+
+    ASSERT_TRUE(waitForAgentMessages(id, 1));
+    const QString system = provider.systemOf(0);
+    EXPECT_TRUE(system.contains("- Panneau 300 W : 150 USD — Bukavu : rupture, Goma : 12")) << system.toStdString();
+    EXPECT_FALSE(system.contains("Ancien onduleur"));
+    EXPECT_FALSE(system.contains("90 USD"));
+    EXPECT_TRUE(system.contains("DERNIERS ACHATS DU CLIENT :\n- 07/03/2025 : 300 USD — 2 × Panneau 300 W\n"
+                                "- 05/03/2025 : 300 USD — 2 × Panneau 300 W\nReste à payer : 200 USD."));
+}
+
+TEST_F(AiAgentTest, TheQuickReplyNamedIsSentAfterTheAnswerWithItsNote)
+{
+    provide();
+    seed({{"tenants/t1/quickReplies/qr1",
+           {{"shortcut", "tarifs"}, {"text", "Notre grille"}, {"mediaType", "document"},
+            {"mediaUrl", "https://files.example/tarifs.pdf"}, {"mimeType", "application/pdf"},
+            {"fileName", "tarifs.pdf"}, {"kind", "simple"}}}});
+    const struct {
+        const char* what;
+        bool sendFile;
+        QString envoi;
+        bool sent;
+    } cases[] = {
+        {"a known one", true, "qr1", true},
+        {"an unknown one", true, "inconnue", false},
+        {"not allowed", false, "qr1", false},
+    };
+    int n = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure("t1", {{"actions", QVariantMap{{"sendFile", c.sendFile}}}});
+        provider.answer(QStringLiteral(R"({"reponse": "Voici nos tarifs.", "envoi": "%1"})").arg(c.envoi));
+        const QString id = QStringLiteral("2438100001%1").arg(++n);
+        receive(id, "Envoyez-moi vos tarifs");
+        ASSERT_TRUE(waitForAgentMessages(id, 1));
+        QVariantMap answer;
+        QVariantMap file;
+        const QList<QVariantMap> sent = agentMessages(id);
+        for (const QVariantMap& m : sent)
+            (m.value("type") == "text" ? answer : file) = m;
+        ASSERT_EQ(sent.size(), c.sent ? 2 : 1);
+        EXPECT_EQ(answer.value("text").toString(), "Voici nos tarifs.");
+        if (!c.sent) {
+            EXPECT_TRUE(notesOf(id).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(file.value("type").toString(), "document");
+        EXPECT_EQ(file.value("mediaUrl").toString(), "https://files.example/tarifs.pdf");
+        EXPECT_EQ(file.value("mimeType").toString(), "application/pdf");
+        EXPECT_EQ(file.value("caption").toString(), "Notre grille");
+        EXPECT_EQ(file.value("text").toString(), "tarifs.pdf");
+        EXPECT_EQ(file.value("agentName").toString(), "Agent IA");
+        const QList<QVariantMap> notes = notesOf(id);
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.first().value("text").toString(), "🤖 Agent IA : réponse rapide envoyée — /tarifs");
+        // One commit, yet the thread shows them in the order written.
+        const auto at = [](const QVariantMap& m) { return m.value("timestamp").toDateTime(); };
+        EXPECT_LT(at(answer), at(file));
+        EXPECT_LT(at(file), at(notes.first()));
+    }
 }
 
 } // namespace
