@@ -625,20 +625,7 @@ QList<QVariantMap> aiAgentQuickReplyMessages(const models::AutoMessageContent& c
     using models::AutoMediaType;
     using models::AutoMessageKind;
     const QString text = content.text.trimmed();
-    const auto trimmedOptions = [](const QStringList& titles, int limit) {
-        QStringList out;
-        for (const QString& t : titles)
-            if (!t.trimmed().isEmpty() && out.size() < limit)
-                out << t.trimmed();
-        return out;
-    };
-    const QStringList buttons = trimmedOptions(content.buttons, models::AutoMessageContent::kMaxButtons);
-    const QStringList rows = trimmedOptions(content.listItems, models::AutoMessageContent::kMaxListItems);
-    AutoMessageKind kind = content.kind;
-    if (kind == AutoMessageKind::Buttons && (buttons.isEmpty() || text.isEmpty()))
-        kind = AutoMessageKind::Simple;
-    if (kind == AutoMessageKind::List && (rows.isEmpty() || text.isEmpty()))
-        kind = AutoMessageKind::Simple;
+    const AutoMessageKind kind = content.sentKind();
     const QString mediaType = content.mediaType == AutoMediaType::None ? QStringLiteral("document")
                                                                        : models::toText(content.mediaType);
     const auto media = [&](const QString& caption) {
@@ -669,7 +656,7 @@ QList<QVariantMap> aiAgentQuickReplyMessages(const models::AutoMessageContent& c
     const bool separately = content.hasMedia() && content.mediaGoesSeparately();
     if (separately)
         out << media({});
-    const QStringList& titles = kind == AutoMessageKind::List ? rows : buttons;
+    const QStringList titles = content.sentOptions();
     QVariantMap interactive;
     if (kind == AutoMessageKind::List) {
         QVariantList listRows;

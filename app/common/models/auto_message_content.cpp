@@ -58,9 +58,9 @@ QStringList options(const QVariant& v)
 }
 
 // Trimmed, blank ones dropped, at most `limit`.
-QVariantList written(const QStringList& titles, int limit)
+QStringList usable(const QStringList& titles, int limit)
 {
-    QVariantList out;
+    QStringList out;
     for (const QString& title : titles) {
         if (out.size() >= limit)
             break;
@@ -68,6 +68,14 @@ QVariantList written(const QStringList& titles, int limit)
         if (!t.isEmpty())
             out.append(t);
     }
+    return out;
+}
+
+QVariantList written(const QStringList& titles, int limit)
+{
+    QVariantList out;
+    for (const QString& t : usable(titles, limit))
+        out.append(t);
     return out;
 }
 
@@ -214,6 +222,22 @@ bool AutoMessageContent::isValid() const
         break;
     }
     return hasText || hasMedia();
+}
+
+QStringList AutoMessageContent::sentOptions() const
+{
+    if (kind == AutoMessageKind::Buttons)
+        return usable(buttons, kMaxButtons);
+    if (kind == AutoMessageKind::List)
+        return usable(listItems, kMaxListItems);
+    return {};
+}
+
+AutoMessageKind AutoMessageContent::sentKind() const
+{
+    if (kind != AutoMessageKind::Simple && (text.trimmed().isEmpty() || sentOptions().isEmpty()))
+        return AutoMessageKind::Simple;
+    return kind;
 }
 
 bool AutoMessageContent::mediaGoesSeparately() const

@@ -96,6 +96,12 @@ struct AutoMessageContent {
     // The media cannot travel inside the interactive message and goes just
     // before it: audio with buttons, or any media with a list.
     bool mediaGoesSeparately() const;
+    // What a send uses, from the application or the server: the options of
+    // the current kind trimmed, blank ones dropped, at most kMaxButtons /
+    // kMaxListItems; and the kind, simple when buttons or a list lack a text
+    // or an option.
+    QStringList sentOptions() const;
+    AutoMessageKind sentKind() const;
     // One line for settings lists, e.g. "📷 Image  🔘 2 bouton(s)  « Bonjour »";
     // "(vide)" when there is nothing. Counts include blank options.
     QString preview() const;

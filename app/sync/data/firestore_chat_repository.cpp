@@ -984,21 +984,7 @@ QCoro::Task<void> FirestoreChatRepository::sendAutoContent(QString conversationI
     using models::AutoMediaType;
     using models::AutoMessageKind;
     const QString text = content.text.trimmed();
-    QStringList buttons;
-    for (const QString& b : content.buttons) {
-        if (!b.trimmed().isEmpty() && buttons.size() < models::AutoMessageContent::kMaxButtons)
-            buttons.append(b.trimmed());
-    }
-    QStringList rows;
-    for (const QString& r : content.listItems) {
-        if (!r.trimmed().isEmpty() && rows.size() < models::AutoMessageContent::kMaxListItems)
-            rows.append(r.trimmed());
-    }
-    AutoMessageKind kind = content.kind;
-    if (kind == AutoMessageKind::Buttons && (buttons.isEmpty() || text.isEmpty()))
-        kind = AutoMessageKind::Simple;
-    if (kind == AutoMessageKind::List && (rows.isEmpty() || text.isEmpty()))
-        kind = AutoMessageKind::Simple;
+    const AutoMessageKind kind = content.sentKind();
 
     MessageType mediaType = MessageType::Text;
     switch (content.mediaType) {
@@ -1041,7 +1027,7 @@ QCoro::Task<void> FirestoreChatRepository::sendAutoContent(QString conversationI
     if (separately)
         co_await sendMediaUrl(conversationId, noCaption, content.fileName, url, content.mimeType, mediaType);
     QList<InteractiveOption> options;
-    for (const QString& title : kind == AutoMessageKind::List ? rows : buttons)
+    for (const QString& title : content.sentOptions())
         options.append(InteractiveOption{title, std::nullopt});
     const QString label = content.listButtonLabel.trimmed().isEmpty() ? QStringLiteral("Voir les options")
                                                                        : content.listButtonLabel.trimmed();

@@ -452,6 +452,30 @@ TEST(AutoMessageContent, MediaGoesSeparately)
     }
 }
 
+TEST(AutoMessageContent, WhatASendUses)
+{
+    const struct {
+        const char* name;
+        AutoMessageContent content;
+        AutoMessageKind kind;
+        QStringList options;
+    } cases[] = {
+        {"buttons trimmed, blanks dropped", withButtons(u"x"_qs, {" A ", "  ", "B"}), AutoMessageKind::Buttons,
+         {"A", "B"}},
+        {"at most three buttons", withButtons(u"x"_qs, {"A", "B", "C", "D"}), AutoMessageKind::Buttons,
+         {"A", "B", "C"}},
+        {"buttons without a text", withButtons(u"  "_qs, {"A"}), AutoMessageKind::Simple, {"A"}},
+        {"a list of blanks", withList(u"x"_qs, {" ", ""}), AutoMessageKind::Simple, {}},
+        {"a list", withList(u"x"_qs, {"A"}), AutoMessageKind::List, {"A"}},
+        {"simple", simple(u"x"_qs), AutoMessageKind::Simple, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.content.sentKind(), c.kind);
+        EXPECT_EQ(c.content.sentOptions(), c.options);
+    }
+}
+
 TEST(AutoMessageContent, Preview)
 {
     const struct {
