@@ -498,8 +498,8 @@ struct LiveQuery {
 };
 
 // Live queries on a reader wait for the writer's queue to empty, so that a
-// burst of writes causes one re-run, but never longer than this behind a
-// steady flow of writes.
+// burst of writes causes one re-run, but by default never longer than this
+// behind a steady flow of writes.
 constexpr auto kMaxLiveLag = std::chrono::milliseconds(250);
 
 void postRows(zerya::detail::StreamCore& stream, QList<SqlRow> rows)
@@ -524,6 +524,7 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
 
     Worker& readWorker() const { return reader ? *reader : *worker; }
     std::vector<std::shared_ptr<LiveQuery>> live; // those with listeners
+    std::chrono::milliseconds maxLiveLag = kMaxLiveLag;
 
     ~Impl()
     {
@@ -616,7 +617,7 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
             }
             if (concerned && !q->dirtySince)
                 q->dirtySince = now;
-            if (!q->dirtySince || (!idle && now - *q->dirtySince < kMaxLiveLag))
+            if (!q->dirtySince || (!idle && now - *q->dirtySince < maxLiveLag))
                 continue;
             q->dirtySince.reset();
             if (q->running)
@@ -866,6 +867,11 @@ void Connection::notifyTables(const QStringList& tables)
 {
     // Later than every job so far: runs already queued may not see it.
     d->tablesWritten(std::numeric_limits<quint64>::max(), normalized(tables), true);
+}
+
+void Connection::setMaxLiveLag(std::chrono::milliseconds lag)
+{
+    d->maxLiveLag = lag;
 }
 
 } // namespace zerya::db

@@ -39,6 +39,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -208,6 +209,11 @@ public:
     // connection cannot see (another connection, WITHOUT ROWID tables).
     // Owner thread only.
     void notifyTables(const QStringList& tables);
+
+    // Behind a steady flow of writes, a live query on a file database is
+    // re-run at least this often (250 ms by default); a burst that ends
+    // sooner causes one re-run. Owner thread only.
+    void setMaxLiveLag(std::chrono::milliseconds lag);
 
 private:
     struct Impl;

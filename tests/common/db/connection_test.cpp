@@ -442,7 +442,9 @@ TEST_F(ConnectionTest, LiveQueryIgnoresOtherTablesAndCoalescesBursts)
     settle(*conn);
     EXPECT_EQ(seen.deliveries.size(), 1) << "a write to another table re-ran the query";
 
-    // The whole burst is queued before the first write runs.
+    // The whole burst is queued before the first write runs, and however
+    // slowly this machine writes it, no re-run is due before its end.
+    conn->setMaxLiveLag(std::chrono::hours(1));
     WriterGate gate;
     auto held = gate.hold(*conn);
     gate.entered.get_future().wait();
