@@ -1,0 +1,16 @@
+#include "hr/models/texte_pdf.h"
+
+#include "common/documents/document_text.h"
+
+namespace zerya::models {
+
+QString nettoyerPourPdf(const QString& texte)
+{
+    // The ligature is not in Latin-1: spelt out, "cœur" still reads "coeur"
+    // instead of losing a letter.
+    QString ecrit = texte;
+    ecrit.replace(QChar(0x0153), QLatin1String("oe")).replace(QChar(0x0152), QLatin1String("OE"));
+    return documents::printable(ecrit);
+}
+
+} // namespace zerya::models
