@@ -45,24 +45,9 @@ constexpr AiConsumptionPeriod kAiConsumptionPeriods[] = {
     {"perso", "Entre deux dates"},
 };
 
-QLabel* aiConsumptionText(const QString& text, const QString& name, QWidget* parent)
-{
-    return plainText(text, parent, name);
-}
-
-QLabel* aiConsumptionBold(const QString& text, const QString& name, int size, QWidget* parent)
-{
-    QLabel* label = aiConsumptionText(text, name, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPixelSize(size);
-    label->setFont(f);
-    return label;
-}
-
 QLabel* aiConsumptionRed(const QString& text, const QString& name, int size, QWidget* parent)
 {
-    QLabel* label = aiConsumptionBold(text, name, size, parent);
+    QLabel* label = boldText(text, parent, name, size);
     label->setWordWrap(false);
     theme::ZeryaTheme::styleWith(label, [](const theme::ThemeData&) {
         return QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()));
@@ -92,11 +77,11 @@ QWidget* aiConsumptionMesure(const QString& label, const QString& value, QWidget
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, theme::space::l, 0);
     v->setSpacing(0);
-    auto* l = aiConsumptionText(label, QStringLiteral("aiUsageMesureLabel"), box);
+    auto* l = plainText(label, box, QStringLiteral("aiUsageMesureLabel"));
     l->setWordWrap(false);
     theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     v->addWidget(l);
-    QLabel* value_ = aiConsumptionBold(value, QStringLiteral("aiUsageMesureValue"), theme::text::body, box);
+    QLabel* value_ = boldText(value, box, QStringLiteral("aiUsageMesureValue"), theme::text::body);
     value_->setWordWrap(false);
     v->addWidget(value_);
     return box;
@@ -131,8 +116,7 @@ AiConsumptionScreen::AiConsumptionScreen(Deps deps, QWidget* parent) : QWidget(p
     const models::AppUser* user = m_deps.user ? &*m_deps.user : nullptr;
     if (!user || !user->isSuperAdmin()) {
         m_loading = false;
-        auto* refused =
-            aiConsumptionText(data::SuperAdminException::kRefused, QStringLiteral("aiConsumptionRefused"), this);
+        auto* refused = plainText(data::SuperAdminException::kRefused, this, QStringLiteral("aiConsumptionRefused"));
         refused->setAlignment(Qt::AlignCenter);
         refused->setMargin(theme::space::xl);
         lay->addWidget(refused, 1);
@@ -253,8 +237,8 @@ void AiConsumptionScreen::rebuild()
             m_body->addWidget(canaux);
     } else {
         m_body->addSpacing(theme::space::xxl);
-        auto* none = aiConsumptionText(QStringLiteral("Aucun appel sur cette période."),
-                                       QStringLiteral("aiConsumptionEmpty"), m_bodyBox);
+        auto* none = plainText(QStringLiteral("Aucun appel sur cette période."), m_bodyBox,
+                               QStringLiteral("aiConsumptionEmpty"));
         none->setAlignment(Qt::AlignCenter);
         theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
         m_body->addWidget(none);
@@ -305,8 +289,8 @@ QWidget* AiConsumptionScreen::selecteurPeriode(QWidget* parent)
     v->addWidget(strip);
 
     const QPair<QDate, QDate> range = bornes();
-    auto* span = aiConsumptionText(QStringLiteral("Du %1 au %2").arg(dayKey(range.first), dayKey(range.second)),
-                                   QStringLiteral("aiConsumptionRange"), box);
+    auto* span = plainText(QStringLiteral("Du %1 au %2").arg(dayKey(range.first), dayKey(range.second)), box,
+                           QStringLiteral("aiConsumptionRange"));
     theme::ZeryaTheme::setTextRole(span, theme::TextRole::hint);
     v->addWidget(span);
     return box;
@@ -326,7 +310,7 @@ QWidget* AiConsumptionScreen::totaux(const AiUsage& u, QWidget* parent)
     v->setSpacing(theme::space::xs);
     v->addWidget(aiConsumptionRed(aiConsumptionDollars(u.costUsd, 4), QStringLiteral("aiConsumptionCost"),
                                   theme::text::headline + 6, box));
-    auto* note = aiConsumptionText(QStringLiteral("coût estimé sur la période"), QStringLiteral("aiConsumptionCostNote"), box);
+    auto* note = plainText(QStringLiteral("coût estimé sur la période"), box, QStringLiteral("aiConsumptionCostNote"));
     theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     v->addWidget(note);
     v->addSpacing(theme::space::s);
@@ -349,11 +333,11 @@ QWidget* AiConsumptionScreen::totaux(const AiUsage& u, QWidget* parent)
     v->addWidget(measures);
 
     if (u.cacheReadTokens > 0) {
-        auto* cache = aiConsumptionText(
+        auto* cache = plainText(
             QStringLiteral("Le cache a servi %1 de l'entrée — c'est lui qui rend une grosse base de connaissance "
                            "supportable.")
                 .arg(models::pourcent(u.cacheReadTokens, u.inputTokens + u.cacheReadTokens)),
-            QStringLiteral("aiConsumptionCache"), box);
+            box, QStringLiteral("aiConsumptionCache"));
         theme::ZeryaTheme::setTextRole(cache, theme::TextRole::hint);
         v->addSpacing(theme::space::xs);
         v->addWidget(cache);
@@ -369,19 +353,19 @@ QWidget* AiConsumptionScreen::parFournisseur(const AiUsage& u, QWidget* parent)
     v->setContentsMargins(0, theme::space::s, 0, 0);
     v->setSpacing(theme::space::s);
     if (u.byProvider.isEmpty()) {
-        auto* none = aiConsumptionText(
+        auto* none = plainText(
             QStringLiteral("Aucune ventilation par fournisseur sur cette période. Elle commence au premier appel passé "
                            "après la mise en place du multi-fournisseur."),
-            QStringLiteral("aiConsumptionNoProvider"), box);
+            box, QStringLiteral("aiConsumptionNoProvider"));
         theme::ZeryaTheme::setTextRole(none, theme::TextRole::hint);
         v->addWidget(none);
         return box;
     }
-    v->addWidget(aiConsumptionBold(QStringLiteral("Par fournisseur"), QStringLiteral("aiConsumptionProvidersTitle"),
-                                   theme::text::subtitle, box));
-    auto* line = aiConsumptionText(QStringLiteral("Le coût PAR APPEL est le seul chiffre qui se compare : un total "
-                                                  "dépend du volume, pas du fournisseur."),
-                                   QStringLiteral("aiConsumptionProvidersNote"), box);
+    v->addWidget(boldText(QStringLiteral("Par fournisseur"), box, QStringLiteral("aiConsumptionProvidersTitle"),
+                          theme::text::subtitle));
+    auto* line = plainText(QStringLiteral("Le coût PAR APPEL est le seul chiffre qui se compare : un total "
+                                          "dépend du volume, pas du fournisseur."),
+                           box, QStringLiteral("aiConsumptionProvidersNote"));
     theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
     v->addWidget(line);
 
@@ -395,7 +379,7 @@ QWidget* AiConsumptionScreen::parFournisseur(const AiUsage& u, QWidget* parent)
         c->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
         c->setSpacing(theme::space::s);
         auto* head = new QHBoxLayout;
-        head->addWidget(aiConsumptionBold(name, QStringLiteral("aiProviderName"), theme::text::body, card), 1);
+        head->addWidget(boldText(name, card, QStringLiteral("aiProviderName"), theme::text::body), 1);
         head->addWidget(aiConsumptionRed(aiConsumptionDollars(p.costUsd, 4), QStringLiteral("aiProviderCost"),
                                          theme::text::body, card));
         c->addLayout(head);
@@ -412,7 +396,7 @@ QWidget* AiConsumptionScreen::parFournisseur(const AiUsage& u, QWidget* parent)
             QStringList parts;
             for (const auto& [model, calls] : p.models)
                 parts << QStringLiteral("%1 (%2)").arg(model).arg(calls);
-            auto* models_ = aiConsumptionText(parts.join(QStringLiteral(" · ")), QStringLiteral("aiProviderModels"), card);
+            auto* models_ = plainText(parts.join(QStringLiteral(" · ")), card, QStringLiteral("aiProviderModels"));
             theme::ZeryaTheme::setTextRole(models_, theme::TextRole::caption);
             c->addWidget(models_);
         }
@@ -430,12 +414,12 @@ QWidget* AiConsumptionScreen::parCanal(const AiUsage& u, QWidget* parent)
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, theme::space::s, 0, 0);
     v->setSpacing(theme::space::s);
-    v->addWidget(aiConsumptionBold(QStringLiteral("Par usage"), QStringLiteral("aiConsumptionChannelsTitle"),
-                                   theme::text::subtitle, box));
-    auto* line = aiConsumptionText(
+    v->addWidget(boldText(QStringLiteral("Par usage"), box, QStringLiteral("aiConsumptionChannelsTitle"),
+                          theme::text::subtitle));
+    auto* line = plainText(
         QStringLiteral("Chaque clic sur « Tester » est un appel réellement facturé : il apparaît ici sous le canal "
                        "« test », et peut expliquer à lui seul une consommation qu'on cherchait du côté des clients."),
-        QStringLiteral("aiConsumptionChannelsNote"), box);
+        box, QStringLiteral("aiConsumptionChannelsNote"));
     theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
     v->addWidget(line);
 
@@ -448,11 +432,11 @@ QWidget* AiConsumptionScreen::parCanal(const AiUsage& u, QWidget* parent)
         row->setProperty("channel", key);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
-        h->addWidget(aiConsumptionText(models::aiUsageChannelLabel(key), QStringLiteral("aiChannelLabel"), row), 1);
+        h->addWidget(plainText(models::aiUsageChannelLabel(key), row, QStringLiteral("aiChannelLabel")), 1);
         QString figures = QStringLiteral("%1 appel(s)").arg(c.calls);
         if (c.costUsd > 0)
             figures += QStringLiteral("  ·  $") + models::usd(c.costUsd, 4);
-        QLabel* value = aiConsumptionBold(figures, QStringLiteral("aiChannelFigures"), theme::text::body, row);
+        QLabel* value = boldText(figures, row, QStringLiteral("aiChannelFigures"), theme::text::body);
         value->setWordWrap(false);
         h->addWidget(value);
         v->addWidget(row);

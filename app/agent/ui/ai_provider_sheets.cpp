@@ -36,26 +36,6 @@ using models::AiProviderPreset;
 
 namespace {
 
-QLabel* aiSheetsText(const QString& text, const QString& name, QWidget* parent)
-{
-    return plainText(text, parent, name);
-}
-
-QLabel* aiSheetsBold(const QString& text, const QString& name, int size, QWidget* parent)
-{
-    QLabel* label = aiSheetsText(text, name, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPixelSize(size);
-    label->setFont(f);
-    return label;
-}
-
-QLabel* aiSheetsGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
-{
-    return icons::glyphLabel(name, colour, size, parent);
-}
-
 // A tinted box around `inner`.
 QFrame* aiSheetsBox(const QString& name, const QColor& colour, QWidget* parent)
 {
@@ -154,16 +134,16 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
     content->setObjectName(QStringLiteral("aiCatalogueTab_") + usage);
     auto* v = aiSheetsColumn(content);
     const AiSheetsTabHeader header = aiSheetsHeaderOf(usage);
-    v->addWidget(aiSheetsBold(header.title, QStringLiteral("aiCatalogueTitle"), theme::text::body, content));
-    auto* paragraph = aiSheetsText(header.paragraph, QStringLiteral("aiCatalogueParagraph"), content);
+    v->addWidget(boldText(header.title, content, QStringLiteral("aiCatalogueTitle"), theme::text::body));
+    auto* paragraph = plainText(header.paragraph, content, QStringLiteral("aiCatalogueParagraph"));
     theme::ZeryaTheme::setTextRole(paragraph, theme::TextRole::hint);
     v->addWidget(paragraph);
     if (!header.warning.isEmpty()) {
         QFrame* box = aiSheetsBox(QStringLiteral("aiCatalogueWarning"), theme::warningOrange(), content);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        h->addWidget(aiSheetsGlyph(u"warning_amber", theme::warningOrange(), 20, box), 0, Qt::AlignTop);
-        h->addWidget(aiSheetsText(header.warning, QStringLiteral("aiCatalogueWarningText"), box), 1);
+        h->addWidget(icons::glyphLabel(u"warning_amber", theme::warningOrange(), 20, box), 0, Qt::AlignTop);
+        h->addWidget(plainText(header.warning, box, QStringLiteral("aiCatalogueWarningText")), 1);
         v->addWidget(box);
     }
 
@@ -174,7 +154,7 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
     QString count = QStringLiteral("%1 fournisseur%2").arg(presets.size()).arg(presets.size() >= 2 ? "s" : "");
     if (usage == u"video")
         count += QStringLiteral(", du plus abouti au moins cher");
-    auto* countLine = aiSheetsText(count, QStringLiteral("aiCatalogueCount"), content);
+    auto* countLine = plainText(count, content, QStringLiteral("aiCatalogueCount"));
     theme::ZeryaTheme::setTextRole(countLine, theme::TextRole::caption);
     v->addWidget(countLine);
 
@@ -200,9 +180,9 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
         texts->setSpacing(theme::space::xxs);
         auto* top = new QHBoxLayout;
         top->setSpacing(theme::space::s);
-        top->addWidget(aiSheetsBold(p->name, QStringLiteral("aiCatalogueName"), theme::text::body, row));
+        top->addWidget(boldText(p->name, row, QStringLiteral("aiCatalogueName"), theme::text::body));
         if (declared.contains(p->id)) {
-            auto* already = aiSheetsText(QStringLiteral("déjà déclaré"), QStringLiteral("aiCatalogueDeclared"), row);
+            auto* already = plainText(QStringLiteral("déjà déclaré"), row, QStringLiteral("aiCatalogueDeclared"));
             already->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::successGreen())));
             top->addWidget(already);
         }
@@ -210,7 +190,7 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
         texts->addLayout(top);
         const QString under = !p->advice.isEmpty() ? p->advice : QStringList(p->models.mid(0, 2)).join(", ") + "…";
         // Four lines at most: the label is cut by its height.
-        auto* advice = aiSheetsText(under, QStringLiteral("aiCatalogueAdvice"), row);
+        auto* advice = plainText(under, row, QStringLiteral("aiCatalogueAdvice"));
         theme::ZeryaTheme::setTextRole(advice, theme::TextRole::hint);
         advice->setMaximumHeight(advice->fontMetrics().lineSpacing() * 4);
         advice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -238,7 +218,7 @@ QWidget* aiSheetsCopyLine(const QString& label, const QString& value, const QStr
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(theme::space::xs);
-    auto* caption = aiSheetsText(label, name + QStringLiteral("Label"), box);
+    auto* caption = plainText(label, box, name + QStringLiteral("Label"));
     theme::ZeryaTheme::setTextRole(caption, theme::TextRole::caption);
     v->addWidget(caption);
     auto* row = new QHBoxLayout;
@@ -255,11 +235,11 @@ QWidget* aiSheetsCopyLine(const QString& label, const QString& value, const QStr
     });
     auto* h = new QHBoxLayout(tap);
     h->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    auto* text = aiSheetsText(value, name + QStringLiteral("Text"), tap);
+    auto* text = plainText(value, tap, name + QStringLiteral("Text"));
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setTextInteractionFlags(Qt::NoTextInteraction);
     h->addWidget(text, 1);
-    h->addWidget(aiSheetsGlyph(u"content_copy", {}, 16, tap), 0, Qt::AlignTop);
+    h->addWidget(icons::glyphLabel(u"content_copy", {}, 16, tap), 0, Qt::AlignTop);
     QPointer<QWidget> where(box);
     tap->onTap = [where, value] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -303,29 +283,29 @@ QWidget* aiSheetsGuide(const AiProviderPreset& p, bool puisFormulaire, ZeryaShee
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("aiGuide"));
     auto* v = aiSheetsColumn(content);
-    v->addWidget(aiSheetsBold(p.name, QStringLiteral("aiGuideName"), theme::text::title, content));
+    v->addWidget(boldText(p.name, content, QStringLiteral("aiGuideName"), theme::text::title));
     if (!p.advice.isEmpty()) {
         QFrame* box = aiSheetsBox(QStringLiteral("aiGuideAdvice"), theme::infoBlue(), content);
         auto* h = new QVBoxLayout(box);
         h->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        h->addWidget(aiSheetsText(p.advice, QStringLiteral("aiGuideAdviceText"), box));
+        h->addWidget(plainText(p.advice, box, QStringLiteral("aiGuideAdviceText")));
         v->addWidget(box);
     }
     if (!p.payment.isEmpty()) {
         auto* h = new QHBoxLayout;
         h->setSpacing(theme::space::s);
-        h->addWidget(aiSheetsGlyph(u"payment", {}, 18, content), 0, Qt::AlignTop);
-        h->addWidget(aiSheetsText(QStringLiteral("Paiement : ") + p.payment, QStringLiteral("aiGuidePayment"), content),
+        h->addWidget(icons::glyphLabel(u"payment", {}, 18, content), 0, Qt::AlignTop);
+        h->addWidget(plainText(QStringLiteral("Paiement : ") + p.payment, content, QStringLiteral("aiGuidePayment")),
                      1);
         v->addLayout(h);
     }
-    v->addWidget(aiSheetsBold(QStringLiteral("Marche à suivre"), QStringLiteral("aiGuideHeading"), theme::text::subtitle,
-                              content));
+    v->addWidget(
+        boldText(QStringLiteral("Marche à suivre"), content, QStringLiteral("aiGuideHeading"), theme::text::subtitle));
     for (int i = 0; i < p.steps.size(); ++i) {
         auto* h = new QHBoxLayout;
         h->setSpacing(theme::space::m);
         h->addWidget(aiSheetsDisc(i + 1, content), 0, Qt::AlignTop);
-        h->addWidget(aiSheetsText(p.steps.at(i), QStringLiteral("aiGuideStep"), content), 1);
+        h->addWidget(plainText(p.steps.at(i), content, QStringLiteral("aiGuideStep")), 1);
         v->addLayout(h);
     }
     v->addSpacing(theme::space::s);
@@ -364,14 +344,14 @@ QWidget* aiSheetsGuide(const AiProviderPreset& p, bool puisFormulaire, ZeryaShee
 
 QLabel* aiSheetsHelp(const QString& text, const QString& name, QWidget* parent)
 {
-    QLabel* help = aiSheetsText(text, name, parent);
+    QLabel* help = plainText(text, parent, name);
     theme::ZeryaTheme::setTextRole(help, theme::TextRole::hint);
     return help;
 }
 
 QLabel* aiSheetsCaption(const QString& text, QWidget* parent)
 {
-    return aiSheetsBold(text, QStringLiteral("aiFormCaption"), theme::text::label, parent);
+    return boldText(text, parent, QStringLiteral("aiFormCaption"), theme::text::label);
 }
 
 } // namespace
@@ -386,8 +366,8 @@ QCoro::Task<const AiProviderPreset*> choisirPresetIa(QWidget* from, QSet<QString
         v->setSpacing(theme::space::s);
         auto* head = new QVBoxLayout;
         head->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
-        head->addWidget(aiSheetsBold(QStringLiteral("Choisir un fournisseur"), QStringLiteral("aiCatalogueHeading"),
-                                     theme::text::title, content));
+        head->addWidget(boldText(QStringLiteral("Choisir un fournisseur"), content,
+                                 QStringLiteral("aiCatalogueHeading"), theme::text::title));
         head->addWidget(aiSheetsHelp(QStringLiteral("Chaque fiche donne la marche à suivre pour obtenir la clé. Vous "
                                                     "pourrez tout modifier ensuite."),
                                      QStringLiteral("aiCatalogueLine"), content));
@@ -461,8 +441,8 @@ AiProviderForm::AiProviderForm(data::AiProviderRepository repository, const AiPr
     m_model = m_existant ? m_existant->model : lines.value(0);
 
     auto* v = aiSheetsColumn(this);
-    v->addWidget(aiSheetsBold(m_existant ? QStringLiteral("Modifier") : QStringLiteral("Nouveau fournisseur"),
-                              QStringLiteral("aiFormTitle"), theme::text::title, this));
+    v->addWidget(boldText(m_existant ? QStringLiteral("Modifier") : QStringLiteral("Nouveau fournisseur"), this,
+                          QStringLiteral("aiFormTitle"), theme::text::title));
 
     v->addWidget(aiSheetsCaption(QStringLiteral("Nom"), this));
     m_name = new QLineEdit(name, this);
@@ -488,11 +468,12 @@ AiProviderForm::AiProviderForm(data::AiProviderRepository repository, const AiPr
     m_familyHelp = aiSheetsHelp({}, QStringLiteral("aiFormFamilyHelp"), this);
     v->addWidget(m_familyHelp);
 
-    m_videoWarning = aiSheetsText(
-        QStringLiteral("Déclarez-le si vous voulez : la clé sera en place le jour où le moteur arrivera. Mais RIEN NE "
-                       "L'APPELLE ENCORE — chaque fournisseur vidéo a son propre protocole, tous asynchrones, et chacun "
-                       "demande un adaptateur à écrire. N'achetez pas de crédits pour l'instant."),
-        QStringLiteral("aiFormVideoWarning"), this);
+    m_videoWarning =
+        plainText(QStringLiteral(
+                      "Déclarez-le si vous voulez : la clé sera en place le jour où le moteur arrivera. Mais RIEN NE "
+                      "L'APPELLE ENCORE — chaque fournisseur vidéo a son propre protocole, tous asynchrones, et chacun "
+                      "demande un adaptateur à écrire. N'achetez pas de crédits pour l'instant."),
+                  this, QStringLiteral("aiFormVideoWarning"));
     m_videoWarning->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::warningOrange())));
     v->addWidget(m_videoWarning);
 
@@ -535,7 +516,7 @@ AiProviderForm::AiProviderForm(data::AiProviderRepository repository, const AiPr
                              this);
     v->addWidget(m_noModel);
 
-    m_errorText = aiSheetsText({}, QStringLiteral("aiFormError"), this);
+    m_errorText = plainText({}, this, QStringLiteral("aiFormError"));
     theme::ZeryaTheme::setTextRole(m_errorText, theme::TextRole::error);
     v->addWidget(m_errorText);
 

@@ -37,26 +37,6 @@ namespace {
 
 constexpr int kAiProvidersTrialSnackMs = 60000;
 
-QLabel* aiProvidersText(const QString& text, const QString& name, QWidget* parent)
-{
-    return plainText(text, parent, name);
-}
-
-QLabel* aiProvidersBold(const QString& text, const QString& name, int size, QWidget* parent)
-{
-    QLabel* label = aiProvidersText(text, name, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPixelSize(size);
-    label->setFont(f);
-    return label;
-}
-
-QLabel* aiProvidersGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
-{
-    return icons::glyphLabel(name, colour, size, parent);
-}
-
 QPushButton* aiProvidersButton(const QString& text, QStringView icon, const QString& name, bool filled,
                                QWidget* parent)
 {
@@ -78,7 +58,7 @@ QCoro::Task<bool> aiProvidersAsk(QWidget* from, QString name, QString title, QSt
 {
     QDialog* dialog = alertDialog(from, name + QStringLiteral("Dialog"), title);
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* body = aiProvidersText(text, name + QStringLiteral("Text"), dialog);
+    auto* body = plainText(text, dialog, name + QStringLiteral("Text"));
     body->setMaximumWidth(520);
     lay->addWidget(body);
     auto* actions = new QHBoxLayout;
@@ -102,7 +82,7 @@ QCoro::Task<void> aiProvidersTrialDialog(QWidget* from, QString name, models::Ai
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     const QString text = trial.ok ? QStringLiteral("Réponse en %1 ms :\n\n« %2 »").arg(trial.ms).arg(trial.texte)
                                   : trial.texte;
-    auto* body = aiProvidersText(text, QStringLiteral("aiTrialText"), dialog);
+    auto* body = plainText(text, dialog, QStringLiteral("aiTrialText"));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!trial.ok)
         body->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
@@ -156,8 +136,8 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
     // The registry serves every workspace: the platform's operator alone.
     if (!m_deps.user || !m_deps.user->isSuperAdmin()) {
         m_loading = false;
-        auto* refused = aiProvidersText(QStringLiteral("Accès refusé : réservé à l'opérateur de la plateforme."),
-                                        QStringLiteral("aiProvidersRefused"), this);
+        auto* refused = plainText(QStringLiteral("Accès refusé : réservé à l'opérateur de la plateforme."), this,
+                                  QStringLiteral("aiProvidersRefused"));
         refused->setAlignment(Qt::AlignCenter);
         refused->setMargin(theme::space::xl);
         lay->addWidget(refused, 1);
@@ -277,14 +257,14 @@ void AiProvidersScreen::rebuild()
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(theme::space::xl, theme::space::xxl, theme::space::xl, theme::space::xl);
         v->setSpacing(theme::space::m);
-        v->addWidget(aiProvidersGlyph(u"hub", {}, 56, box), 0, Qt::AlignHCenter);
-        auto* none = aiProvidersBold(QStringLiteral("Aucun fournisseur."), QStringLiteral("aiProvidersEmptyTitle"),
-                                     theme::text::subtitle, box);
+        v->addWidget(icons::glyphLabel(u"hub", {}, 56, box), 0, Qt::AlignHCenter);
+        auto* none = boldText(QStringLiteral("Aucun fournisseur."), box, QStringLiteral("aiProvidersEmptyTitle"),
+                              theme::text::subtitle);
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
-        auto* line = aiProvidersText(QStringLiteral("Touchez « Ajouter » : le catalogue propose vingt services, chacun "
-                                                    "avec la marche à suivre pour obtenir sa clé."),
-                                     QStringLiteral("aiProvidersEmptyText"), box);
+        auto* line = plainText(QStringLiteral("Touchez « Ajouter » : le catalogue propose vingt services, chacun "
+                                              "avec la marche à suivre pour obtenir sa clé."),
+                               box, QStringLiteral("aiProvidersEmptyText"));
         line->setAlignment(Qt::AlignCenter);
         theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
         v->addWidget(line);
@@ -300,12 +280,12 @@ void AiProvidersScreen::rebuild()
             v->setSpacing(theme::space::s);
             auto* head = new QHBoxLayout;
             head->setSpacing(theme::space::s);
-            head->addWidget(aiProvidersGlyph(texts.icon, theme::brandRed(), 20, section));
-            head->addWidget(aiProvidersBold(texts.title.toUpper(), QStringLiteral("aiProvidersSectionTitle"),
-                                            theme::text::label, section),
-                            1);
+            head->addWidget(icons::glyphLabel(texts.icon, theme::brandRed(), 20, section));
+            head->addWidget(
+                boldText(texts.title.toUpper(), section, QStringLiteral("aiProvidersSectionTitle"), theme::text::label),
+                1);
             v->addLayout(head);
-            auto* line = aiProvidersText(texts.line, QStringLiteral("aiProvidersSectionLine"), section);
+            auto* line = plainText(texts.line, section, QStringLiteral("aiProvidersSectionLine"));
             theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
             v->addWidget(line);
             bool any = false;
@@ -315,8 +295,8 @@ void AiProvidersScreen::rebuild()
                     any = true;
                 }
             if (!any) {
-                auto* none = aiProvidersText(QStringLiteral("Aucun fournisseur déclaré pour cet emploi."),
-                                             QStringLiteral("aiProvidersSectionEmpty"), section);
+                auto* none = plainText(QStringLiteral("Aucun fournisseur déclaré pour cet emploi."), section,
+                                       QStringLiteral("aiProvidersSectionEmpty"));
                 QFont f = none->font();
                 f.setItalic(true);
                 none->setFont(f);
@@ -347,10 +327,10 @@ QWidget* AiProvidersScreen::bandeauActif(QWidget* parent)
     v->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
     head->setSpacing(theme::space::s);
-    head->addWidget(aiProvidersGlyph(active ? u"check_circle" : u"info_outline", colour, 22, box));
+    head->addWidget(icons::glyphLabel(active ? u"check_circle" : u"info_outline", colour, 22, box));
     const QString title = active ? QStringLiteral("Actif : %1 · %2").arg(active->name, active->model)
                                  : QStringLiteral("Aucun fournisseur déclaré");
-    auto* titleLabel = aiProvidersBold(title, QStringLiteral("aiProvidersBannerTitle"), theme::text::body, box);
+    auto* titleLabel = boldText(title, box, QStringLiteral("aiProvidersBannerTitle"), theme::text::body);
     titleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(colour)));
     head->addWidget(titleLabel, 1);
     v->addLayout(head);
@@ -359,7 +339,7 @@ QWidget* AiProvidersScreen::bandeauActif(QWidget* parent)
                                 "de chaque entreprise reste le sien : c'est le moteur qui change, pas ce qu'il sait.")
                : QStringLiteral("Tant qu'aucun fournisseur n'est actif, Zerya continue sur la configuration Anthropic "
                                 "historique. Rien n'est interrompu.");
-    v->addWidget(aiProvidersText(line, QStringLiteral("aiProvidersBannerText"), box));
+    v->addWidget(plainText(line, box, QStringLiteral("aiProvidersBannerText")));
     if (active) {
         auto* off = aiProvidersButton(QStringLiteral("Revenir à la configuration historique"), u"power_settings_new",
                                       QStringLiteral("aiProvidersAllOff"), false, box);
@@ -388,7 +368,7 @@ QWidget* AiProvidersScreen::carte(const AiProvider& p, QWidget* parent)
 
     auto* first = new QHBoxLayout;
     first->setSpacing(theme::space::s);
-    first->addWidget(aiProvidersBold(p.name, QStringLiteral("aiProviderName"), theme::text::body + 1, card));
+    first->addWidget(boldText(p.name, card, QStringLiteral("aiProviderName"), theme::text::body + 1));
     if (active) {
         auto* chip = new QLabel(QStringLiteral("Actif"), card);
         chip->setObjectName(QStringLiteral("aiProviderActiveChip"));
@@ -427,7 +407,7 @@ QWidget* AiProvidersScreen::carte(const AiProvider& p, QWidget* parent)
                         p.hasKey ? QStringLiteral("clé enregistrée") : QStringLiteral("SANS CLÉ")};
     if (!p.baseUrl.isEmpty())
         details << p.baseUrl;
-    auto* detailsLabel = aiProvidersText(details.join(QStringLiteral(" · ")), QStringLiteral("aiProviderDetails"), card);
+    auto* detailsLabel = plainText(details.join(QStringLiteral(" · ")), card, QStringLiteral("aiProviderDetails"));
     theme::ZeryaTheme::setTextRole(detailsLabel, theme::TextRole::hint);
     v->addWidget(detailsLabel);
 

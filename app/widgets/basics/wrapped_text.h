@@ -30,6 +30,17 @@ inline QLabel* plainText(const QString& text, QWidget* parent, const QString& ob
     return label;
 }
 
+// The same in bold, at a pixel size: the titles and figures of cards.
+inline QLabel* boldText(const QString& text, QWidget* parent, const QString& objectName, int pixelSize)
+{
+    QLabel* label = plainText(text, parent, objectName);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    return label;
+}
+
 // Small grey text, for the notes under a setting.
 inline QString noteStyle()
 {
