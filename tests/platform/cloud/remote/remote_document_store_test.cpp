@@ -176,22 +176,26 @@ TEST_F(RemoteStoreTest, ReadsFromTheServerFallBackToTheCacheByTheirSource)
 TEST_F(RemoteStoreTest, OwnWriteShowsAtOnceThenTurnsAcknowledged)
 {
     RemoteSeen<QuerySnapshot> seen(a.store->collection(kRemoteChats).snapshots(true));
-    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
-    EXPECT_FALSE(seen.last().metadata.fromCache);
+    // A slow machine may hear the empty cache before the server: the server's answer is the one awaited.
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty() && !seen.last().metadata.fromCache; }));
     EXPECT_TRUE(seen.last().isEmpty());
+    const qsizetype before = seen.snapshots.size();
 
     a.rpc->hold();
     auto written = remoteStart(a.store->doc(remoteChat("c1")).set({{"at", FieldValue::serverTimestamp()}}));
-    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }));
-    EXPECT_EQ(remoteChanges(seen.last()), QStringList{"+c1"});
-    EXPECT_TRUE(seen.last().metadata.hasPendingWrites);
-    EXPECT_TRUE(seen.last().docs[0].get("at").isNull()); // no server time yet
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() > before; }));
+    const QuerySnapshot shown = seen.snapshots.at(before);
+    EXPECT_EQ(remoteChanges(shown), QStringList{"+c1"});
+    EXPECT_TRUE(shown.metadata.hasPendingWrites);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.docs[0].get("at").isNull()); // no server time yet
     EXPECT_FALSE(written->done);
 
     a.rpc->release();
     ASSERT_TRUE(test::waitUntil([&] { return written->done && !seen.last().metadata.hasPendingWrites; }));
     EXPECT_TRUE(written->error.isEmpty());
     EXPECT_FALSE(seen.last().metadata.fromCache);
+    ASSERT_EQ(seen.last().size(), 1);
     EXPECT_EQ(seen.last().docs[0].get("at").toDateTime(), clock.now());
 }
 
