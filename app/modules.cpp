@@ -2,6 +2,7 @@
 
 #include "ads/register.h"
 #include "agent/register.h"
+#include "attendance/register.h"
 #include "automations/register.h"
 #include "campaigns/register.h"
 #include "cash/register.h"
@@ -10,6 +11,7 @@
 #include "contracts/register.h"
 #include "conversation/register.h"
 #include "debts/register.h"
+#include "hr/register.h"
 #include "inbox/register.h"
 #include "mail/register.h"
 #include "operations/register.h"
@@ -35,7 +37,7 @@ const std::vector<const session::Module*>& applicationModules()
         &templatesModule(), &automationsModule(), &settingsModule(),  &cashModule(),         &operationsModule(),
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
-        &adsModule(),       &agentModule(),
+        &adsModule(),       &agentModule(),     &hrModule(),          &attendanceModule(),
         &shellModule(),
     };
     return modules;

@@ -26,8 +26,11 @@ FunctionTable allFunctions()
     addCityAdReportFunctions(table);
     addAdsFunctions(table);
     addAgentFunctions(table);
+    addHrFunctions(table);
+    addUsersFunctions(table);
     addOutsideServiceFunctions(table);
     addAiProviderFunctions(table);
+    addHrManualFunctions(table);
     return table;
 }
 
@@ -41,6 +44,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);
     startAiAgent(env, out);
+    startHrExtracts(env, out);
     return out;
 }
 

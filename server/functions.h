@@ -31,9 +31,12 @@ void addInventoryFunctions(FunctionTable& table);   // inventories.cpp: counts o
 void addCityAdReportFunctions(FunctionTable& table); // city_ad_report.cpp: the ad report of one branch
 void addAdsFunctions(FunctionTable& table);         // ads.cpp: received ads, their branch, profitability
 void addAgentFunctions(FunctionTable& table);       // agent.cpp: lessons, handoffs, the evening digest
+void addHrFunctions(FunctionTable& table);          // hr.cpp: job descriptions, staff letters numbered and sent
+void addUsersFunctions(FunctionTable& table);       // users.cpp: accounts created and changed, workspaces provisioned
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 void addAiProviderFunctions(FunctionTable& table);   // ai_providers.cpp: the AI provider registry, its journal
+void addHrManualFunctions(FunctionTable& table);     // hr_manual.cpp: the procedures manual, its daily extract
 
 FunctionTable allFunctions();
 
@@ -45,6 +48,7 @@ void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups
+void startHrExtracts(ServerEnvironment& env, std::vector<Subscription>& out);     // hr_manual.cpp: the manual's daily extract
 
 // The server's own watches: WhatsApp statuses and template reviews,
 // reminders that fall due, subscribers' reminders, the inbox counters. They stop with the returned subscriptions.

@@ -439,6 +439,64 @@ bool rulesPresenceSettings(const RulesAsk& a)
     return a.holds(QStringLiteral("canHr"));
 }
 
+// Human resources: the records, posts, manual and pay items, written by
+// administrators and the HR right.
+bool rulesHrWrite(const RulesAsk& a)
+{
+    return a.holds(QStringLiteral("canHr"));
+}
+
+// A worker record's linked account gives that account the worker's place
+// (attendance, the agent's colleague): only an administrator links it.
+bool rulesHrWorkerWrite(const RulesAsk& a)
+{
+    if (!rulesHrWrite(a))
+        return false;
+    if (a.admin() || !a.request.after)
+        return true;
+    const auto uidOf = [](const QVariantMap& d) {
+        const QVariant v = d.value(QStringLiteral("uid"));
+        return v.isValid() && !v.isNull() ? v : QVariant(QString());
+    };
+    return uidOf(a.before()) == uidOf(a.after());
+}
+
+// A letter is the HR desk's, its author's and its recipients' to read; a
+// query without the HR right must ask for the caller's own letters.
+bool rulesHrLetterRead(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    if (rulesHrWrite(a))
+        return true;
+    const QString& me = a.who.uid;
+    if (a.request.kind == AccessRequest::Kind::List) {
+        if (!a.request.query)
+            return false;
+        const QList<cloud::Filter>& filters = a.request.query->filters;
+        return std::any_of(filters.cbegin(), filters.cend(), [&me](const cloud::Filter& f) {
+            return (f.field == u"auteurUid" && f.op == cloud::FilterOp::Equal && f.value.toString() == me) ||
+                   (f.field == u"destinatairesUid" && f.op == cloud::FilterOp::ArrayContains &&
+                    f.value.toString() == me);
+        });
+    }
+    const std::optional<QVariantMap> letter = a.backend.documents().get(a.request.path);
+    return letter && (letter->value(QStringLiteral("auteurUid")).toString() == me ||
+                      values::stringList(*letter, QStringLiteral("destinatairesUid")).contains(me));
+}
+
+// A letter is written once by its author, whoever that is; its sends are
+// counted by the sending function alone.
+bool rulesHrLetterCreate(const RulesAsk& a)
+{
+    if (!a.member() || !a.creates())
+        return false;
+    const QVariantMap letter = a.after();
+    return letter.value(QStringLiteral("auteurUid")).toString() == a.who.uid &&
+           !letter.contains(QStringLiteral("envoisWhatsApp")) && !letter.contains(QStringLiteral("envoisEmail")) &&
+           !letter.contains(QStringLiteral("dernierEnvoiAt"));
+}
+
 // The subscribers module's records and settings: administrators and the
 // users given the subscription right.
 bool rulesSubscription(const RulesAsk& a)
@@ -519,6 +577,22 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/aboServices/**", rulesWorkspaceReader, rulesSubscription},
     {"tenants/{t}/aboPrestations/**", rulesWorkspaceReader, rulesSubscription},
     {"tenants/{t}/aboPaiements/**", rulesWorkspaceReader, rulesSubscription},
+
+    // Human resources. The workers are read by attendance and the
+    // conversation, the posts and the manual by every user's own activity;
+    // letters as each user may see them; the letter numbers are the
+    // function's.
+    {"tenants/{t}/rhTravailleurs/{id}", rulesWorkspaceReader, rulesHrWorkerWrite},
+    {"tenants/{t}/rhTravailleurs/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhPostes/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhManuel/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhVerrous/**", rulesWorkspaceReader, rulesHrWrite}, // the manual's numbering lock
+    {"tenants/{t}/rhRubriques/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhLettres/{id}", rulesHrLetterRead, rulesHrLetterCreate},
+    {"tenants/{t}/rhLettres/**", rulesHrWrite, rulesNobody},
+    {"tenants/{t}/rhCompteurs/**", rulesHrWrite, rulesNobody},
+    {"tenants/{t}/automations/rh", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/automations/lettres", rulesWorkspaceReader, rulesHrWrite},
 
     // Settings reserved to administrators ("Réservé à l'administrateur.").
     {"tenants/{t}/stages/{id}", rulesWorkspaceReader, rulesStageWrite},

@@ -1475,3 +1475,59 @@ TEST_F(AdScreenFlows, TheOperatorsProvidersConsumptionAndConsoleOpenFromTheHub)
         backToHub(bar);
     }
 }
+
+TEST_F(ScreenFlows, TheHrScreenImportsAPastedManualOnTheWorkspacesServerAndListsItsStaffAndPosts)
+{
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/rhPostes/p1": {"titre": "Caissier", "description": "Tient la caisse.", "fiche": "", "actif": true},
+      "tenants/boutique/rhTravailleurs/w1": {"nom": "Moussa Ndiaye", "telephone": "243812345678", "posteId": "p1",
+                                            "posteNom": "Caissier", "salaire": 1000, "devise": "USD", "actif": true}
+    })json"));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("ressources"), QStringLiteral("Ressources humaines"),
+                  QStringLiteral("Ressources humaines"), bar);
+    ASSERT_NE(bar, nullptr);
+    auto* onglets = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("rhOnglets")));
+    ASSERT_NE(onglets, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("manuelColler")) != nullptr; }))
+        << "an empty manual invites its import";
+    settleBeforePicture(500);
+    shoot(QStringLiteral("rh-manual-empty"));
+
+    // The pasted text is cut into articles by the workspace's server.
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("manuelColler")))->click();
+    QPlainTextEdit* texte = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        texte = qobject_cast<QPlainTextEdit*>(visibleNamed(QStringLiteral("collerTexte")));
+        return texte != nullptr;
+    }));
+    texte->setPlainText(QStringLiteral("TITRE I — DISPOSITIONS GÉNÉRALES\n\nArticle 1 — Objet\n"
+                                       "Le présent manuel fixe les règles de la boutique.\n\n"
+                                       "Article 2 — Horaires\nLa boutique ouvre à 8 h et ferme à 18 h.\n"));
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("collerImporter")))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Horaires")); }))
+        << "the articles come back through the live manual";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("2 articles — 2 jours d'envoi.")));
+    settleBeforePicture(500);
+    shoot(QStringLiteral("rh-manual"));
+
+    onglets->setCurrentIndex(2);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("1 en poste")); }));
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("Moussa Ndiaye")));
+    settleBeforePicture(500);
+    shoot(QStringLiteral("rh-staff"));
+    shootSheetFrom(QStringLiteral("personnelNouveau"), [this](const QString& n) { shoot(n); },
+                   QStringLiteral("rh-worker-sheet"));
+
+    onglets->setCurrentIndex(3);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Décrit — fiche à générer")); }));
+    settleBeforePicture(500);
+    shoot(QStringLiteral("rh-posts"));
+
+    onglets->setCurrentIndex(1);
+    settleBeforePicture(800);
+    shoot(QStringLiteral("rh-letters"));
+    backToHub(bar);
+}

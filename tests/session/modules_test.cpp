@@ -5,6 +5,7 @@
 #include "session/queued_money.h"
 #include "session/section_registry.h"
 #include "session/sheets.h"
+#include "session/staff_hooks.h"
 #include "sync/outbox_kind.h"
 #include "widgets/controls/app_nav_menu.h"
 
@@ -99,6 +100,8 @@ TEST_F(ModulesTest, EveryTypedSheetHasItsOwner)
     EXPECT_TRUE(session::queuedMoney.provided()) << "the outbox button's queue";
     EXPECT_TRUE(session::operationNotices.provided()) << "colleagues' cash-ins";
     EXPECT_TRUE(session::branchScope.provided()) << "the user's branch scope";
+    EXPECT_TRUE(session::staffDirectory.provided()) << "the composer's colleagues";
+    EXPECT_TRUE(session::payItems.provided()) << "the worker sheet's pay items";
     // Planned: the e-mail inbox has no module yet.
     EXPECT_FALSE(session::emailNotices.provided()) << "new e-mails";
 }

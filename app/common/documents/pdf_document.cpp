@@ -65,7 +65,8 @@ QFont pdfDocFont(const TextStyle& style)
 // A font on the writer with the metrics a layout asks of it again and again.
 struct PdfDocFont {
     PdfDocFont(int id, const TextStyle& style, QPaintDevice* device)
-        : id(id), font(pdfDocFont(style)), metrics(font, device), spacing(metrics.lineSpacing()),
+        : id(id), font(pdfDocFont(style)), metrics(font, device),
+          spacing(metrics.lineSpacing() + style.leading * kPdfDocScale),
           height(metrics.height()), ascent(metrics.ascent())
     {
     }
@@ -84,7 +85,7 @@ public:
     {
         for (const auto& [key, font] : m_fonts) {
             if (key.size == style.size && key.bold == style.bold && key.italic == style.italic
-                && key.family == style.family)
+                && key.family == style.family && key.leading == style.leading)
                 return font;
         }
         m_fonts.emplace_back(style, std::make_shared<const PdfDocFont>(int(m_fonts.size()), style, m_device));
@@ -109,6 +110,7 @@ struct PdfDocLine {
     QString text;
     double height = 0;
     double advance = 0; // the text's width, for its alignment
+    bool last = true;   // of its paragraph: never stretched when justified
 };
 
 // The lines a text wraps into at this width (device units), added to `lines`.
@@ -130,6 +132,7 @@ void pdfDocWrap(std::vector<PdfDocLine>& lines, const QString& source, const Pdf
                                                                                  : font.metrics.horizontalAdvance(line)});
             return;
         }
+        const size_t before = lines.size();
         QTextLayout layout(paragraph, font.font, device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -139,9 +142,11 @@ void pdfDocWrap(std::vector<PdfDocLine>& lines, const QString& source, const Pdf
             line.setLineWidth(width);
             QString part = paragraph.mid(line.textStart(), line.textLength()).trimmed();
             const double advance = font.metrics.horizontalAdvance(part);
-            lines.push_back({std::move(part), font.spacing, advance});
+            lines.push_back({std::move(part), font.spacing, advance, false});
         }
         layout.endLayout();
+        if (lines.size() > before)
+            lines.back().last = true;
     };
     if (!text.contains(QLatin1Char('\n'))) {
         wrap(text);
@@ -163,7 +168,13 @@ void pdfDocDrawLine(QPainter& p, const QRectF& box, Qt::Alignment alignment, con
     if (line.text.isEmpty())
         return;
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
-    if (line.advance > box.width() || (horizontal & Qt::AlignJustify)) {
+    if (horizontal & Qt::AlignJustify) {
+        // A paragraph's inner lines fill the width; its last one stays as long as it is.
+        const int stretch = line.last ? 0 : int(Qt::TextJustificationForced);
+        p.drawText(box, (horizontal | Qt::AlignVCenter).toInt() | Qt::TextSingleLine | stretch, line.text);
+        return;
+    }
+    if (line.advance > box.width()) {
         p.drawText(box, (horizontal | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, line.text);
         return;
     }
@@ -458,7 +469,7 @@ private:
         look->vpad = (table.verticalPadding < 0 ? table.padding : table.verticalPadding) * kPdfDocScale;
         look->grid = table.gridColor;
         look->gridPen = QPen(table.gridColor);
-        look->gridPen.setWidthF(0.5 * kPdfDocScale);
+        look->gridPen.setWidthF(table.gridWidth * kPdfDocScale);
         look->outer = table.outerFrame;
         return look;
     }

@@ -35,6 +35,7 @@ struct PdfTable {
     TextStyle headingStyle = {10, true};
     QColor headingBackground = QColor(0xEE, 0xEE, 0xEE);
     QColor gridColor = QColor(0xBB, 0xBB, 0xBB); // invalid: no lines
+    double gridWidth = 0.5;      // points
     double padding = 3;          // points inside each cell
     double verticalPadding = -1; // above and below the text; < 0: `padding`
     bool outerFrame = true;      // false: grid lines between cells only

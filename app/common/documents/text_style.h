@@ -15,6 +15,8 @@ struct TextStyle {
     QColor color = QColor(0, 0, 0);
     // The documents' base font; each system maps it to its own sans serif.
     QString family = QStringLiteral("Helvetica");
+    // Points added between the lines of a wrapped text.
+    double leading = 0;
 };
 
 } // namespace zerya::documents

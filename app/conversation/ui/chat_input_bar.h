@@ -13,7 +13,7 @@
 #include "common/models/auto_message_content.h"
 #include "common/models/message.h"
 #include "common/models/quick_reply.h"
-#include "conversation/data/rh_repository.h"
+#include "common/models/travailleur.h"
 #include "sync/data/quick_reply_cache.h"
 
 #include <QMap>
@@ -65,8 +65,8 @@ public:
         QString tenantId;                             // the cache is warmed for it
         // A cloud function call; none: the process's callable client.
         std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
-        // The workspace's workers; none: RhRepository over the process's cloud.
-        std::function<QCoro::Task<QList<data::Travailleur>>(QString tenantId)> fetchStaff;
+        // The workspace's workers; none: the session's staff directory.
+        std::function<QCoro::Task<QList<models::Travailleur>>(QString tenantId)> fetchStaff;
         // The company's name as WhatsApp shows it to the client ({entreprise}); none: empty.
         std::function<QString()> companyName;
     };
@@ -133,7 +133,7 @@ public:
     QCoro::Task<void> envoyerUneCarte();
     // Loads the staff once per bar; failures leave the list empty for good.
     QCoro::Task<void> chargerLEquipe();
-    const QList<data::Travailleur>& staff() const { return m_staff; }
+    const QList<models::Travailleur>& staff() const { return m_staff; }
     bool staffLoadStarted() const { return m_staffLoadStarted; }
 
     // The system file picker of a kind: none when nothing was chosen; a
@@ -218,7 +218,7 @@ private:
     qint64 m_elapsedSeconds = 0;
     Subscription m_tick;
 
-    QList<data::Travailleur> m_staff;
+    QList<models::Travailleur> m_staff;
     bool m_staffLoadStarted = false;
 };
 

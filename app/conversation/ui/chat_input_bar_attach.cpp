@@ -14,6 +14,7 @@
 #include "conversation/ui/interactive_composer.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/paths/standard_paths.h"
+#include "session/staff_hooks.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
@@ -228,7 +229,7 @@ QCoro::Task<void> ChatInputBar::envoyerUneCarte()
     QPointer<state::ChatController> chat = m_deps.chat;
     if (!chat)
         co_return;
-    const QList<data::Travailleur> staff = m_staff;
+    const QList<models::Travailleur> staff = m_staff;
     const std::optional<QList<models::FicheContact>> cards = co_await EnvoyerContactSheet::show(this, staff);
     if (!self || !chat || !cards || cards->isEmpty())
         co_return;
@@ -252,13 +253,11 @@ QCoro::Task<void> ChatInputBar::chargerLEquipe()
     QPointer<ChatInputBar> self(this);
     auto fetch = m_deps.fetchStaff;
     try {
-        QList<data::Travailleur> staff;
-        if (fetch) {
+        QList<models::Travailleur> staff;
+        if (fetch)
             staff = co_await fetch(tenantId);
-        } else {
-            const data::RhRepository repository(tenantId);
-            staff = co_await repository.fetchTravailleurs();
-        }
+        else
+            staff = co_await session::staffDirectory.fetch(tenantId);
         if (self)
             self->m_staff = staff;
     } catch (...) {

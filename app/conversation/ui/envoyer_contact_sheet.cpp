@@ -22,11 +22,11 @@ namespace zerya::ui {
 
 namespace cartes {
 
-QList<data::Travailleur> vus(const QList<data::Travailleur>& staff, const QString& search)
+QList<models::Travailleur> vus(const QList<models::Travailleur>& staff, const QString& search)
 {
     const QString q = search.trimmed().toLower();
-    QList<data::Travailleur> out;
-    for (const data::Travailleur& t : staff) {
+    QList<models::Travailleur> out;
+    for (const models::Travailleur& t : staff) {
         if (!t.actif || t.telephone.trimmed().isEmpty())
             continue;
         if (!q.isEmpty() && !t.nom.toLower().contains(q) && !t.telephone.contains(q)
@@ -37,11 +37,11 @@ QList<data::Travailleur> vus(const QList<data::Travailleur>& staff, const QStrin
     return out;
 }
 
-QList<models::FicheContact> fiches(const QList<data::Travailleur>& staff, const QSet<QString>& selected,
+QList<models::FicheContact> fiches(const QList<models::Travailleur>& staff, const QSet<QString>& selected,
                                    const QString& nom, const QString& numeros, const QString& entreprise)
 {
     QList<models::FicheContact> out;
-    for (const data::Travailleur& t : staff) {
+    for (const models::Travailleur& t : staff) {
         if (!selected.contains(t.id))
             continue;
         QStringList telephones;
@@ -75,7 +75,7 @@ QLineEdit* carteField(const QString& label, const QString& name, QWidget* parent
     return field;
 }
 
-QString carteSubtitle(const data::Travailleur& t)
+QString carteSubtitle(const models::Travailleur& t)
 {
     QStringList parts;
     for (const QString& p : {t.posteNom, t.telephone})
@@ -86,7 +86,7 @@ QString carteSubtitle(const data::Travailleur& t)
 
 } // namespace
 
-EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget* parent)
+EnvoyerContactSheet::EnvoyerContactSheet(QList<models::Travailleur> staff, QWidget* parent)
     : QWidget(parent), m_staff(std::move(staff))
 {
     setObjectName(QStringLiteral("envoyerContactSheet"));
@@ -175,7 +175,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
 
 EnvoyerContactSheet::~EnvoyerContactSheet() = default;
 
-QList<data::Travailleur> EnvoyerContactSheet::vus() const
+QList<models::Travailleur> EnvoyerContactSheet::vus() const
 {
     return cartes::vus(m_staff, m_search->text());
 }
@@ -189,7 +189,7 @@ void EnvoyerContactSheet::refreshList()
 {
     const QSignalBlocker blocker(m_list);
     m_list->clear();
-    for (const data::Travailleur& t : vus()) {
+    for (const models::Travailleur& t : vus()) {
         auto* item = new QListWidgetItem(t.nom + QLatin1Char('\n') + carteSubtitle(t), m_list);
         item->setData(Qt::UserRole, t.id);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -210,7 +210,7 @@ void EnvoyerContactSheet::refresh()
 }
 
 QCoro::Task<std::optional<QList<models::FicheContact>>> EnvoyerContactSheet::show(QWidget* parent,
-                                                                                 QList<data::Travailleur> staff)
+                                                                                 QList<models::Travailleur> staff)
 {
     SheetOptions options;
     options.closeButton = false; // the header has its own

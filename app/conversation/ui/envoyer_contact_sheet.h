@@ -5,7 +5,7 @@
 // cards; the composer sends them.
 
 #include "common/models/fiche_contact.h"
-#include "conversation/data/rh_repository.h"
+#include "common/models/travailleur.h"
 
 #include <QList>
 #include <QSet>
@@ -28,10 +28,10 @@ namespace cartes {
 
 // The active workers with a telephone, narrowed by the trimmed, lower-cased
 // search (name or job title containing it, or the telephone as typed).
-QList<data::Travailleur> vus(const QList<data::Travailleur>& staff, const QString& search);
+QList<models::Travailleur> vus(const QList<models::Travailleur>& staff, const QString& search);
 // The selected workers in staff order, then the free card when its trimmed
 // name is not blank (numbers split at "," and ";").
-QList<models::FicheContact> fiches(const QList<data::Travailleur>& staff, const QSet<QString>& selected,
+QList<models::FicheContact> fiches(const QList<models::Travailleur>& staff, const QSet<QString>& selected,
                                    const QString& nom, const QString& numeros, const QString& entreprise);
 
 } // namespace cartes
@@ -39,15 +39,15 @@ QList<models::FicheContact> fiches(const QList<data::Travailleur>& staff, const 
 class EnvoyerContactSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget* parent = nullptr);
+    explicit EnvoyerContactSheet(QList<models::Travailleur> staff, QWidget* parent = nullptr);
     ~EnvoyerContactSheet() override;
 
     // Opens the sheet over the parent's window; the cards of its button, or
     // none when it was dismissed.
     static QCoro::Task<std::optional<QList<models::FicheContact>>> show(QWidget* parent,
-                                                                      QList<data::Travailleur> staff);
+                                                                      QList<models::Travailleur> staff);
 
-    QList<data::Travailleur> vus() const;
+    QList<models::Travailleur> vus() const;
     QList<models::FicheContact> fiches() const;
     const QSet<QString>& selected() const { return m_selected; }
 
@@ -58,7 +58,7 @@ private:
     void refresh();
     void refreshList();
 
-    QList<data::Travailleur> m_staff;
+    QList<models::Travailleur> m_staff;
     QSet<QString> m_selected;
 
     QWidget* m_staffSection = nullptr;

@@ -57,6 +57,12 @@ void BoutonIA::setBusy(bool busy)
     refresh();
 }
 
+void BoutonIA::setLabel(const QString& label)
+{
+    m_label = label;
+    refresh();
+}
+
 QString BoutonIA::text() const
 {
     return m_button->text();

@@ -20,6 +20,8 @@ public:
     // None disables the button.
     void setOnPressed(std::function<void()> onPressed);
     void setBusy(bool busy);
+    // The text shown when not busy.
+    void setLabel(const QString& label);
     bool isBusy() const { return m_busy; }
     // The text shown now.
     QString text() const;

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace zerya::cloud {
+struct QuerySpec;
+}
+
 namespace zerya::cloud::local {
 
 class LocalBackend;
@@ -25,6 +29,9 @@ struct AccessRequest {
     QString path;
     std::optional<QVariantMap> before;
     std::optional<QVariantMap> after;
+    // List: the query asked, so that a rule may let through only the
+    // queries that filter on the caller.
+    const QuerySpec* query = nullptr;
 };
 
 class AccessRules {

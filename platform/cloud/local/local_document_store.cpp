@@ -60,7 +60,7 @@ std::optional<QVariantMap> getAs(LocalBackend& b, const QString& uid, const QStr
 
 QList<StoredDoc> queryAs(LocalBackend& b, const QString& uid, const QuerySpec& spec)
 {
-    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}});
+    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec});
     return b.documents().query(spec);
 }
 
@@ -549,7 +549,7 @@ struct LocalDocumentStore::Impl {
                             r.base = base;
                             return r;
                         }
-                        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}});
+                        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec});
                         r.written = tracker->written.values();
                         tracker->written.clear();
                         return r;
@@ -890,7 +890,7 @@ QCoro::Task<qint64> LocalDocumentStore::runCount(QuerySpec query)
     const auto impl = d; // this may be gone after a wait
     co_await impl->reachServer(query.collectionPath);
     auto count = [query, uid = impl->callerUid()](LocalBackend& b) {
-        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, query.collectionPath, {}, {}});
+        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, query.collectionPath, {}, {}, &query});
         return b.documents().count(query);
     };
     co_return co_await impl->backend->run(std::move(count));

@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 using namespace zerya;
-using data::Travailleur;
+using models::Travailleur;
 using test::await;
 using test::waitUntil;
 using ui::ChatInputBar;
@@ -209,7 +209,12 @@ TEST_F(AttachMenuTest, StaffLoadIsNotRetriedAndTheSheetThenOffersTheFreeCard)
 
 TEST_F(AttachMenuTest, ContactCardsGoOnceThroughTheController)
 {
-    staff = {{"w1", "Amani", "243810000001", "", "Caissière", true}};
+    Travailleur amani;
+    amani.id = "w1";
+    amani.nom = "Amani";
+    amani.telephone = "243810000001";
+    amani.posteNom = "Caissière";
+    staff = {amani};
     QPushButton* entry = menuEntry("carte");
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(waitUntil([&] { return bar->staff().size() == 1; }));

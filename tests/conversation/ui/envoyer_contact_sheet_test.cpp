@@ -11,21 +11,34 @@
 #include <QPushButton>
 
 using namespace zerya;
-using data::Travailleur;
+using models::Travailleur;
 using models::FicheContact;
 using test::await;
 using ui::EnvoyerContactSheet;
 
 namespace {
 
+Travailleur contactSheetMembre(const QString& id, const QString& nom, const QString& telephone, const QString& telephone2,
+                   const QString& posteNom, bool actif)
+{
+    Travailleur t;
+    t.id = id;
+    t.nom = nom;
+    t.telephone = telephone;
+    t.telephone2 = telephone2;
+    t.posteNom = posteNom;
+    t.actif = actif;
+    return t;
+}
+
 QList<Travailleur> equipe()
 {
     return {
-        {"a", "Amani", "243810000001", "243810000009", "Caissière", true},
-        {"b", "Bienvenu", " 243820000002 ", "  ", "", true},
-        {"c", "Chance", "243830000003", "", "Livreur", false},  // inactive
-        {"d", "Dorcas", "   ", "243840000004", "Vendeuse", true}, // only a second number
-        {"e", "Espoir", "243850000005", "", "Gérant", true},
+        contactSheetMembre("a", "Amani", "243810000001", "243810000009", "Caissière", true),
+        contactSheetMembre("b", "Bienvenu", " 243820000002 ", "  ", "", true),
+        contactSheetMembre("c", "Chance", "243830000003", "", "Livreur", false),  // inactive
+        contactSheetMembre("d", "Dorcas", "   ", "243840000004", "Vendeuse", true), // only a second number
+        contactSheetMembre("e", "Espoir", "243850000005", "", "Gérant", true),
     };
 }
 

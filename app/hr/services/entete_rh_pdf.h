@@ -1,0 +1,44 @@
+#pragma once
+
+// What the documents of human resources share: the letterhead of the first
+// page, the footer of every page and the pictures fetched for them. Every
+// text goes through nettoyerPourPdf.
+
+#include "common/documents/pdf_document.h"
+#include "common/models/invoice_settings.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace zerya::hr {
+
+// The text as the documents' standard fonts can show it.
+QString pdfTexte(const QString& texte);
+
+// The picture of fetched bytes; null when there are none or they are no image.
+QImage imageRh(const std::optional<QByteArray>& octets);
+
+// The logo square (when there is one), then the company name ("Entreprise"
+// when empty) over the address, the contacts and the legal line; a strong
+// rule in `encre` below.
+documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
+                             const QColor& gris);
+
+// A light rule, then the settings' footer text at the left and "x / y" at
+// the right when there are several pages.
+void piedRh(documents::PdfDocument& doc, const models::InvoiceSettings& settings, const QColor& gris,
+            const QColor& filet);
+
+// `avant` points of space, a rule, `apres` points: the layer's rule brings
+// 2 points of its own on each side, taken from those spaces.
+documents::PdfBlock& filetRh(documents::PdfBlock& bloc, double avant, double epaisseur, const QColor& couleur,
+                             double apres);
+
+// A4 upright, 52 points left and right, 40 top and bottom.
+documents::PageFormat formatRh();
+
+} // namespace zerya::hr

@@ -1,0 +1,125 @@
+#include "hr/services/fiche_poste_pdf.h"
+
+#include "base/clock.h"
+#include "common/documents/logo_cache.h"
+#include "hr/models/date_en_lettres.h"
+#include "hr/models/fiche_poste.h"
+#include "hr/services/entete_rh_pdf.h"
+
+namespace zerya::hr {
+
+namespace {
+
+const QColor kFicheRouge(0xE4, 0x32, 0x2B);
+const QColor kFicheEncre(0x1F, 0x29, 0x33);
+const QColor kFicheGris(0x6B, 0x72, 0x80);
+const QColor kFicheFilet(0xD8, 0xDE, 0xE4);
+
+documents::TextStyle fichePdfStyle(double taille, bool gras, const QColor& couleur,
+                                Qt::Alignment alignement = Qt::AlignLeft)
+{
+    return documents::TextStyle{taille, gras, false, alignement, couleur};
+}
+
+QString fichePdfTitreDocument(const models::Poste& poste)
+{
+    return QStringLiteral("Fiche de poste — ") + poste.titre;
+}
+
+void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
+{
+    documents::TextStyle style = fichePdfStyle(9.5, false, kFicheEncre);
+    style.leading = 2.2;
+    corps.space(1.5);
+    if (ligne.puce) {
+        documents::PdfBlock tiret;
+        tiret.text(QStringLiteral("-"), style);
+        documents::PdfBlock texte;
+        texte.text(pdfTexte(ligne.texte), style);
+        std::vector<documents::PdfBlock> colonnes;
+        colonnes.emplace_back();
+        colonnes.push_back(std::move(tiret));
+        colonnes.push_back(std::move(texte));
+        // 10 points of indent, the dash and a 6 point gap.
+        corps.columns({0, 0, 1}, std::move(colonnes), {10, 9.5, 0});
+    } else {
+        corps.text(pdfTexte(ligne.texte), style);
+    }
+    corps.space(1.5);
+}
+
+documents::PdfBlock fichePdfCaseSignature(const QString& legende)
+{
+    documents::PdfBlock boite;
+    boite.text(pdfTexte(legende), fichePdfStyle(8, false, kFicheGris));
+    filetRh(boite, 34, 0.6, kFicheFilet, 2);
+    boite.text(QStringLiteral("Nom, date et signature"), fichePdfStyle(7, false, kFicheGris));
+    return boite;
+}
+
+} // namespace
+
+QString FichePostePdf::fileName(const models::Poste& poste)
+{
+    return models::nomFichierFichePoste(poste);
+}
+
+documents::PdfDocument FichePostePdf::compose(const models::Poste& poste, const models::InvoiceSettings& settings,
+                                              const QImage& logo, const QDateTime& date)
+{
+    documents::PdfDocument doc(formatRh());
+    doc.setTitle(fichePdfTitreDocument(poste));
+    doc.setAuthor(settings.companyName);
+    piedRh(doc, settings, kFicheGris, kFicheFilet);
+
+    documents::PdfBlock rappel;
+    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), fichePdfStyle(8, false, kFicheGris, Qt::AlignHCenter));
+    filetRh(rappel, 3, 0.5, kFicheFilet, 12);
+    doc.setLaterPageHeader(std::move(rappel));
+
+    documents::PdfBlock& corps = doc.body();
+    corps.keepTogether(enteteRh(settings, logo, kFicheEncre, kFicheGris));
+    corps.text(QStringLiteral("FICHE DE POSTE"), fichePdfStyle(15, true, kFicheRouge))
+        .space(3)
+        .text(pdfTexte(poste.titre), fichePdfStyle(12.5, true, kFicheEncre))
+        .space(2)
+        .text(pdfTexte(models::dateEnLettres(date)), fichePdfStyle(8, false, kFicheGris))
+        .space(14);
+
+    for (const models::BlocFiche& bloc : models::decouper(poste.fiche)) {
+        if (!bloc.titre.isEmpty()) {
+            documents::PdfBlock titre;
+            titre.space(10).text(pdfTexte(bloc.titre), fichePdfStyle(10, true, kFicheRouge));
+            filetRh(titre, 2, 0.6, kFicheFilet, 5);
+            // A section title never ends a page alone.
+            if (!bloc.lignes.isEmpty())
+                fichePdfLigne(titre, bloc.lignes.front());
+            corps.keepTogether(std::move(titre));
+            for (qsizetype i = 1; i < bloc.lignes.size(); ++i)
+                fichePdfLigne(corps, bloc.lignes.at(i));
+        } else {
+            for (const models::LigneFiche& ligne : bloc.lignes)
+                fichePdfLigne(corps, ligne);
+        }
+    }
+
+    corps.space(26);
+    std::vector<documents::PdfBlock> signatures;
+    signatures.push_back(fichePdfCaseSignature(QStringLiteral("Pour l'entreprise")));
+    signatures.emplace_back();
+    signatures.push_back(fichePdfCaseSignature(QStringLiteral("Le titulaire du poste")));
+    corps.columns({0, 1, 0}, std::move(signatures), {210, 0, 210});
+    return doc;
+}
+
+QCoro::Task<QByteArray> FichePostePdf::build(models::Poste poste, models::InvoiceSettings settings)
+{
+    const QString url = settings.logoUrl;
+    const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
+    const QImage logo = imageRh(octets);
+    documents::PdfDocument doc = compose(poste, settings, logo, zerya::now().toLocalTime());
+    QByteArray pdf = co_await documents::buildInBackground(std::move(doc));
+    co_return pdf;
+}
+
+} // namespace zerya::hr

@@ -1,0 +1,129 @@
+#include "hr/services/lettre_pdf.h"
+
+#include "common/documents/logo_cache.h"
+#include "common/services/file_export.h"
+#include "hr/models/date_en_lettres.h"
+#include "hr/services/entete_rh_pdf.h"
+
+#include <QRegularExpression>
+
+namespace zerya::hr {
+
+namespace {
+
+const QColor kLettreEncre(31, 41, 51);
+const QColor kLettreGris(107, 114, 128);
+const QColor kLettreFilet(229, 231, 235);
+
+documents::TextStyle lettrePdfStyle(double taille, bool gras, const QColor& couleur,
+                                 Qt::Alignment alignement = Qt::AlignLeft)
+{
+    return documents::TextStyle{taille, gras, false, alignement, couleur};
+}
+
+QStringList lettrePdfParagraphes(const QString& corps)
+{
+    static const QRegularExpression coupure(QStringLiteral("\n{2,}"));
+    QString texte = corps;
+    texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList paragraphes;
+    for (const QString& piece : texte.split(coupure)) {
+        const QString p = piece.trimmed();
+        if (!p.isEmpty())
+            paragraphes << p;
+    }
+    return paragraphes;
+}
+
+documents::PdfBlock lettrePdfSignature(const models::Lettre& lettre, const QImage& signature)
+{
+    documents::PdfBlock bloc;
+    if (signature.isNull()) {
+        filetRh(bloc, 34, 0.7, kLettreFilet, 3);
+    } else {
+        bloc.image(signature, QSizeF(110, 38), Qt::AlignHCenter);
+        filetRh(bloc, 2, 0.7, kLettreFilet, 3);
+    }
+    bloc.text(pdfTexte(lettre.auteurNom), lettrePdfStyle(9.5, true, kLettreEncre, Qt::AlignHCenter));
+    if (!lettre.auteurPoste.trimmed().isEmpty())
+        bloc.text(pdfTexte(lettre.auteurPoste), lettrePdfStyle(8, false, kLettreGris, Qt::AlignHCenter));
+    return bloc;
+}
+
+} // namespace
+
+QString LettrePdf::fileName(const models::Lettre& lettre)
+{
+    const QString fallback = QStringLiteral("Lettre.pdf");
+    if (lettre.numero.trimmed().isEmpty())
+        return fallback;
+    // A number such as "12/RH/2026" stays whole instead of losing its head
+    // to the folder cut of the shared rule.
+    QString base = lettre.numero.trimmed();
+    base.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return services::nomDeFichierSur(base + QStringLiteral(".pdf"), fallback);
+}
+
+QString LettrePdf::dateEnLettres(const QDateTime& at)
+{
+    return models::dateEnLettres(at);
+}
+
+documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const models::InvoiceSettings& settings,
+                                          const QImage& logo, const QImage& signature)
+{
+    documents::PdfDocument doc(formatRh());
+    doc.setTitle(lettre.numero + QStringLiteral(" — ") + lettre.objet);
+    doc.setAuthor(settings.companyName);
+    piedRh(doc, settings, kLettreGris, kLettreFilet);
+
+    documents::PdfBlock numero;
+    numero.text(pdfTexte(lettre.numero), lettrePdfStyle(8, true, kLettreGris));
+    documents::PdfBlock objet;
+    objet.text(pdfTexte(lettre.objet), lettrePdfStyle(8, false, kLettreGris, Qt::AlignRight));
+    std::vector<documents::PdfBlock> rappelColonnes;
+    rappelColonnes.push_back(std::move(numero));
+    rappelColonnes.push_back(std::move(objet));
+    documents::PdfBlock rappel;
+    rappel.columns({1, 2}, std::move(rappelColonnes)).space(14);
+    doc.setLaterPageHeader(std::move(rappel));
+
+    documents::PdfBlock& corps = doc.body();
+    corps.keepTogether(enteteRh(settings, logo, kLettreEncre, kLettreGris));
+    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), lettrePdfStyle(9.5, false, kLettreEncre, Qt::AlignRight))
+        .space(18)
+        .text(pdfTexte(lettre.ligneDestinataire()), lettrePdfStyle(10, true, kLettreEncre));
+    const QString noms = lettre.nomsDestinataires();
+    if (!noms.isEmpty())
+        corps.space(2).text(pdfTexte(noms), lettrePdfStyle(8.5, false, kLettreGris));
+    corps.space(16)
+        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), lettrePdfStyle(10.5, true, kLettreEncre))
+        .space(14);
+    documents::TextStyle justifie = lettrePdfStyle(10, false, kLettreEncre, Qt::AlignJustify);
+    justifie.leading = 2.6;
+    for (const QString& paragraphe : lettrePdfParagraphes(lettre.corps))
+        corps.text(pdfTexte(paragraphe), justifie).space(9);
+    corps.space(22);
+
+    std::vector<documents::PdfBlock> colonnes;
+    colonnes.emplace_back();
+    colonnes.push_back(lettrePdfSignature(lettre, signature));
+    corps.columns({1, 0}, std::move(colonnes), {0, 150});
+    return doc;
+}
+
+QCoro::Task<QByteArray> LettrePdf::build(models::Lettre lettre, models::InvoiceSettings settings)
+{
+    const QString urlLogo = settings.logoUrl;
+    const std::optional<QByteArray> logo = co_await documents::fetchLogo(urlLogo);
+    std::optional<QByteArray> signature;
+    if (!lettre.signatureUrl.trimmed().isEmpty()) {
+        const QString urlSignature = lettre.signatureUrl;
+        signature = co_await documents::fetchLogo(urlSignature);
+    }
+    documents::PdfDocument doc = compose(lettre, settings, imageRh(logo), imageRh(signature));
+    QByteArray pdf = co_await documents::buildInBackground(std::move(doc));
+    co_return pdf;
+}
+
+} // namespace zerya::hr

@@ -1,0 +1,681 @@
+#include "hr/ui/onglet_manuel.h"
+
+#include "base/background.h"
+#include "base/errors.h"
+#include "base/guarded_await.h"
+#include "base/log.h"
+#include "base/tasks.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "hr/models/message_echec.h"
+#include "hr/services/manuel_pdf.h"
+#include "hr/ui/article_sheet.h"
+#include "hr/ui/carte_envoi.h"
+#include "hr/ui/file_envoi_sheet.h"
+#include "hr/ui/page_garde_sheet.h"
+#include "platform/files/open_dialog.h"
+#include "session/tenant_controller.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/elided_label.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/in_app_browser.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/sheets/zerya_sheet.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kManuelChevron = 20;
+constexpr int kManuelIconeVide = 56;
+constexpr int kManuelLignesCollees = 12;
+constexpr qreal kManuelPuceOpacite = 0.12;
+
+// The chips of an article card: each colour with its dark shade.
+struct ManuelTeinte {
+    QColor base;
+    QColor fonce;
+};
+ManuelTeinte manuelBleuGris()
+{
+    return {QColor(0x60, 0x7D, 0x8B), QColor(0x37, 0x47, 0x4F)};
+}
+ManuelTeinte manuelOrange()
+{
+    return {QColor(0xFF, 0x98, 0x00), theme::warningOrange()};
+}
+ManuelTeinte manuelSarcelle()
+{
+    return {QColor(0x00, 0x96, 0x88), QColor(0x00, 0x69, 0x5C)};
+}
+
+QLabel* manuelPuce(const QString& texte, const ManuelTeinte& teinte, QWidget* parent)
+{
+    auto* puce = new QLabel(texte, parent);
+    puce->setObjectName(QStringLiteral("manuelPuce"));
+    puce->setTextFormat(Qt::PlainText);
+    QColor fond = teinte.base;
+    fond.setAlphaF(kManuelPuceOpacite);
+    puce->setStyleSheet(QStringLiteral("QLabel#manuelPuce{background:%1;color:%2;border-radius:%3px;padding:%4px %5px;"
+                                       "font-size:%6px;}")
+                            .arg(theme::css(fond), theme::css(teinte.fonce))
+                            .arg(theme::radius::s)
+                            .arg(theme::space::xxs)
+                            .arg(theme::space::s)
+                            .arg(theme::text::caption));
+    return puce;
+}
+
+QPushButton* manuelBouton(const QString& nom, const QString& texte, const char16_t* icone, bool texteSeul,
+                          QWidget* parent)
+{
+    auto* bouton = new QPushButton(texte, parent);
+    bouton->setObjectName(nom);
+    if (texteSeul)
+        theme::ZeryaTheme::makeTextButton(bouton);
+    else
+        theme::ZeryaTheme::makeRaised(bouton);
+    if (icone)
+        theme::ZeryaTheme::follow(bouton, [bouton, icone, texteSeul] {
+            const theme::ThemeData& t = theme::ZeryaTheme::current();
+            bouton->setIcon(icons::icon(icone, texteSeul ? t.primary : t.onPrimary, 18));
+        });
+    return bouton;
+}
+
+// The veil over the window while the manual's PDF is composed: neither
+// Escape nor the window's close takes it away, only the export itself.
+class ManuelVoile : public QDialog {
+public:
+    explicit ManuelVoile(QWidget* ecran) : QDialog(ecran ? ecran->window() : nullptr)
+    {
+        setObjectName(QStringLiteral("manuelVoile"));
+        setModal(true);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        auto* rangee = new QHBoxLayout(this);
+        rangee->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+        rangee->setSpacing(theme::space::l);
+        rangee->addWidget(new ProgressRing(24, 3, this));
+        rangee->addWidget(new QLabel(QStringLiteral("Composition du manuel…"), this));
+    }
+    void fermer()
+    {
+        m_fermeture = true;
+        close();
+        deleteLater();
+    }
+    void reject() override
+    {
+        if (m_fermeture)
+            QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_fermeture)
+            QDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool m_fermeture = false;
+};
+
+// Closes the veil once, on whatever path the export leaves by.
+struct ManuelVoileOuvert {
+    QPointer<ManuelVoile> voile;
+    void fermer()
+    {
+        if (voile)
+            voile->fermer();
+        voile.clear();
+    }
+    ~ManuelVoileOuvert() { fermer(); }
+};
+
+// "Coller le manuel": the text as typed, or none when the sheet is closed otherwise.
+QCoro::Task<std::optional<QString>> manuelCollerSheet(QWidget* context)
+{
+    auto texte = std::make_shared<std::optional<QString>>();
+    SheetBuilder builder = [texte](ZeryaSheet& sheet) -> QWidget* {
+        auto* contenu = new QWidget(&sheet);
+        contenu->setObjectName(QStringLiteral("collerSheet"));
+        auto* layout = new QVBoxLayout(contenu);
+        layout->setContentsMargins(0, 0, 0, theme::space::xl);
+        layout->setSpacing(theme::space::m);
+        layout->addWidget(
+            new SheetHeader(QStringLiteral("Coller le manuel"), {}, {}, SheetHeader::standardInsets(), contenu));
+        auto* corps = new QVBoxLayout;
+        corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
+        corps->setSpacing(theme::space::m);
+        layout->addLayout(corps);
+        corps->addWidget(sheetHint(QStringLiteral("Chaque article doit commencer par une ligne « Article 1 — Titre ». "
+                                                  "Les lignes « TITRE I — … » ouvrent une partie."),
+                                   contenu));
+        auto* champ = new QPlainTextEdit(contenu);
+        champ->setObjectName(QStringLiteral("collerTexte"));
+        champ->setAccessibleName(QStringLiteral("Coller le manuel"));
+        champ->setPlaceholderText(
+            QStringLiteral("TITRE I — DISPOSITIONS GÉNÉRALES\n\nArticle 1 — Objet\nLe présent manuel…"));
+        champ->setTabChangesFocus(true);
+        const QFontMetrics fm(champ->font());
+        champ->setFixedHeight(kManuelLignesCollees * fm.lineSpacing() + 2 * theme::space::m);
+        corps->addWidget(champ);
+        auto* importer = new QPushButton(QStringLiteral("Importer"), contenu);
+        importer->setObjectName(QStringLiteral("collerImporter"));
+        theme::ZeryaTheme::makeRaised(importer);
+        importer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(importer, &QPushButton::clicked, &sheet, [texte, champ, &sheet] {
+            *texte = champ->toPlainText();
+            sheet.pop(true);
+        });
+        corps->addWidget(importer);
+        layout->addStretch(1);
+        return contenu;
+    };
+    SheetOptions options;
+    options.closeButton = false; // the header carries it
+    options.isScrollControlled = true;
+    const QVariant fermee = co_await showZeryaSheet(context, builder, options);
+    if (!fermee.isValid())
+        co_return std::nullopt;
+    co_return *texte;
+}
+
+QString manuelChoixSysteme(QWidget* context)
+{
+    return files::askOpenPath(context, QStringLiteral("Importer le manuel"),
+                              QStringLiteral("Manuel Word ou PDF (*.docx *.pdf)"));
+}
+
+// The file's bytes, empty when it cannot be read.
+QByteArray manuelLire(const QString& chemin)
+{
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return {};
+    return fichier.readAll();
+}
+
+} // namespace
+
+QString OngletManuel::ligneCompte(const QList<models::ArticleProcedure>& articles)
+{
+    int jours = 0;
+    for (const models::ArticleProcedure& a : articles)
+        jours += a.envois();
+    return QString::number(articles.size()) + QStringLiteral(" articles · ") + QString::number(jours)
+           + QStringLiteral(" jours d'envoi");
+}
+
+QList<models::ArticleProcedure> OngletManuel::filtrer(const QList<models::ArticleProcedure>& articles,
+                                                      const QString& recherche)
+{
+    if (recherche.trimmed().isEmpty())
+        return articles;
+    QList<models::ArticleProcedure> gardes;
+    for (const models::ArticleProcedure& a : articles)
+        if (ZeryaSearchField::correspond(recherche, {a.titre, a.section, a.corps}))
+            gardes << a;
+    return gardes;
+}
+
+OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
+    : QWidget(parent), m_onglet(std::move(onglet)), m_choixDuFichier(manuelChoixSysteme)
+{
+    setObjectName(QStringLiteral("ongletManuel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* defilement = new QScrollArea(this);
+    defilement->setObjectName(QStringLiteral("manuelListe"));
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defilement->viewport()->setAutoFillBackground(false);
+    auto* colonne = new QWidget(defilement);
+    colonne->setAutoFillBackground(false);
+    auto* liste = new QVBoxLayout(colonne);
+    liste->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    liste->setSpacing(theme::space::s);
+
+    m_carte = new CarteEnvoi(m_onglet.repo, m_onglet.client, colonne);
+    connect(m_carte, &CarteEnvoi::envoiDemande, this, [this](bool dry) { lancer(envoyer(dry)); });
+    liste->addWidget(m_carte);
+
+    m_vide = premierImport(colonne);
+    liste->addWidget(m_vide);
+
+    m_ligneCompte = new QWidget(colonne);
+    auto* compte = new QHBoxLayout(m_ligneCompte);
+    compte->setContentsMargins(theme::space::xs, theme::space::s, 0, 0);
+    m_compte = new QLabel(m_ligneCompte);
+    m_compte->setObjectName(QStringLiteral("manuelCompte"));
+    theme::ZeryaTheme::styleWith(m_compte, [](const theme::ThemeData& t) {
+        return QStringLiteral("QLabel#manuelCompte{font-size:%1px;font-weight:700;color:%2;}")
+            .arg(theme::text::hint)
+            .arg(theme::css(t.hint));
+    });
+    compte->addWidget(m_compte, 1);
+    m_remplacer =
+        manuelBouton(QStringLiteral("manuelRemplacer"), QStringLiteral("Remplacer"), u"upload_file", true, m_ligneCompte);
+    connect(m_remplacer, &QPushButton::clicked, this, [this] { lancer(importer()); });
+    compte->addWidget(m_remplacer);
+    liste->addWidget(m_ligneCompte);
+
+    m_champ = new ZeryaSearchField(
+        [this](const QString& texte) {
+            m_recherche = texte;
+            montrerArticles();
+        },
+        QStringLiteral("Article, mot-clé…"), QMargins(), QString(), colonne);
+    m_champ->setObjectName(QStringLiteral("manuelRecherche"));
+    liste->addWidget(m_champ);
+
+    m_cartes = new QVBoxLayout;
+    m_cartes->setContentsMargins(0, 0, 0, 0);
+    m_cartes->setSpacing(theme::space::s);
+    liste->addLayout(m_cartes);
+    liste->addStretch(1);
+
+    defilement->setWidget(readableColumn(colonne, defilement));
+    layout->addWidget(defilement);
+
+    montrer();
+    // No store to read from (a screen without a session): the tab stays
+    // on an empty manual and default settings.
+    try {
+        m_fluxManuel = m_onglet.repo.watchManuel().listen(
+            [this](const QList<models::ArticleProcedure>& articles) {
+                m_articles = articles;
+                montrer();
+            },
+            [](std::exception_ptr) {});
+    } catch (...) {
+        zlog("[RH]", QStringLiteral("Manuel non suivi : ") + errorText(std::current_exception()));
+    }
+    try {
+        m_fluxReglages = m_onglet.repo.watchReglages().listen(
+            [this](const models::ReglagesRh& reglages) {
+                m_reglages = reglages;
+                m_reglagesRecus = true;
+                montrer();
+            },
+            [](std::exception_ptr) {});
+    } catch (...) {
+        zlog("[RH]", QStringLiteral("Réglages non suivis : ") + errorText(std::current_exception()));
+    }
+}
+
+OngletManuel::~OngletManuel() = default;
+
+void OngletManuel::lancer(QCoro::Task<void> tache)
+{
+    QCoro::connect(std::move(tache), this, [] {});
+}
+
+void OngletManuel::message(const QString& texte)
+{
+    messageRh(this, texte);
+}
+
+void OngletManuel::setOccupe(bool occupe)
+{
+    m_occupe = occupe;
+    m_carte->setOccupe(occupe);
+    m_remplacer->setEnabled(!occupe);
+    m_importer->setEnabled(!occupe);
+    m_coller->setEnabled(!occupe);
+}
+
+QWidget* OngletManuel::premierImport(QWidget* parent)
+{
+    auto* boite = new QWidget(parent);
+    boite->setObjectName(QStringLiteral("manuelPremierImport"));
+    auto* col = new QVBoxLayout(boite);
+    col->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+    col->setSpacing(theme::space::m);
+    col->addWidget(icons::glyphLabel(u"menu_book", QColor(), kManuelIconeVide, boite), 0, Qt::AlignHCenter);
+    auto* titre = new QLabel(QStringLiteral("Le manuel des procédures"), boite);
+    titre->setObjectName(QStringLiteral("manuelVideTitre"));
+    titre->setAlignment(Qt::AlignCenter);
+    theme::ZeryaTheme::setTextRole(titre, theme::TextRole::title);
+    col->addWidget(titre);
+    auto* texte = new QLabel(
+        QStringLiteral("Importez votre manuel. Il sera découpé en articles — un par jour sur WhatsApp, dans l'ordre.\n\n"
+                       "UN DOCUMENT WORD donne le meilleur résultat : ses styles « Titre 1 » et « Titre 2 » portent la "
+                       "structure, et le découpage la suit exactement.\n\n"
+                       "UN PDF marche aussi, mais il n'a pas de styles : les frontières se devinent sur la forme des "
+                       "titres — « Article 1 — Objet » — et l'on devine parfois mal. Un PDF scanné, lui, ne contient "
+                       "aucun texte et ne peut pas être lu."),
+        boite);
+    texte->setObjectName(QStringLiteral("manuelVideTexte"));
+    texte->setAlignment(Qt::AlignCenter);
+    texte->setWordWrap(true);
+    texte->setTextFormat(Qt::PlainText);
+    theme::ZeryaTheme::setTextRole(texte, theme::TextRole::muted);
+    col->addWidget(texte);
+    m_importer = manuelBouton(QStringLiteral("manuelImporter"), QStringLiteral("Importer le manuel"), u"upload_file",
+                              false, boite);
+    connect(m_importer, &QPushButton::clicked, this, [this] { lancer(importer()); });
+    col->addWidget(m_importer, 0, Qt::AlignHCenter);
+    m_coller = manuelBouton(QStringLiteral("manuelColler"), QStringLiteral("Ou coller le texte"), nullptr, true, boite);
+    connect(m_coller, &QPushButton::clicked, this, [this] { lancer(collerTexte()); });
+    col->addWidget(m_coller, 0, Qt::AlignHCenter);
+    return boite;
+}
+
+void OngletManuel::montrer()
+{
+    m_carte->afficher(m_reglages, int(m_articles.size()));
+    const bool vide = m_articles.isEmpty();
+    m_vide->setVisible(vide);
+    m_ligneCompte->setVisible(!vide);
+    m_compte->setText(ligneCompte(m_articles));
+    const bool recherche = m_articles.size() >= kRechercheDes;
+    m_champ->setVisible(recherche);
+    // A search nobody can see any more would hide articles for good.
+    if (!recherche && !m_recherche.isEmpty()) {
+        m_recherche.clear();
+        m_champ->clearQuietly();
+    }
+    montrerArticles();
+}
+
+void OngletManuel::montrerArticles()
+{
+    clearLayout(m_cartes);
+    QWidget* colonne = m_cartes->parentWidget();
+    for (const models::ArticleProcedure& article : filtrer(m_articles, m_recherche))
+        m_cartes->addWidget(ligneArticle(article, colonne));
+}
+
+QWidget* OngletManuel::ligneArticle(const models::ArticleProcedure& article, QWidget* parent)
+{
+    auto* carte = new TapFrame(parent);
+    carte->setObjectName(QStringLiteral("manuelArticle"));
+    carte->setCursor(Qt::PointingHandCursor);
+    theme::ZeryaTheme::styleWith(carte, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#manuelArticle{background:%1;border:1px solid %2;border-radius:%3px;}"
+                              "QFrame#manuelArticle:hover{background:%4;}")
+            .arg(theme::css(t.surface), theme::css(t.divider))
+            .arg(theme::radius::l)
+            .arg(theme::css(t.inputFill));
+    });
+    auto* rangee = new QHBoxLayout(carte);
+    rangee->setContentsMargins(theme::space::l, theme::space::m, theme::space::m, theme::space::m);
+    rangee->setSpacing(theme::space::m);
+    auto* textes = new QVBoxLayout;
+    textes->setSpacing(theme::space::xs);
+    auto* titre = new QLabel(article.titre, carte);
+    titre->setObjectName(QStringLiteral("manuelArticleTitre"));
+    titre->setTextFormat(Qt::PlainText);
+    titre->setWordWrap(true);
+    QFont f = titre->font();
+    f.setWeight(QFont::DemiBold);
+    titre->setFont(f);
+    textes->addWidget(titre);
+    if (!article.section.isEmpty()) {
+        auto* section = new ElidedLabel(article.section, carte);
+        section->setObjectName(QStringLiteral("manuelArticleSection"));
+        theme::ZeryaTheme::setTextRole(section, theme::TextRole::hint);
+        textes->addWidget(section);
+    }
+    auto* puces = new QHBoxLayout;
+    puces->setSpacing(theme::space::xs);
+    const int jours = article.envois();
+    puces->addWidget(manuelPuce(QString::number(jours) + (jours >= 2 ? QStringLiteral(" jours") : QStringLiteral(" jour")),
+                                manuelBleuGris(), carte));
+    if (article.estUnTableau())
+        puces->addWidget(manuelPuce(QStringLiteral("tableau"), manuelOrange(), carte));
+    if (article.reformuleParIA)
+        puces->addWidget(manuelPuce(QStringLiteral("réécrit par l'IA"), manuelSarcelle(), carte));
+    puces->addStretch(1);
+    textes->addLayout(puces);
+    rangee->addLayout(textes, 1);
+    rangee->addWidget(icons::glyphLabel(u"chevron_right", QColor(), kManuelChevron, carte), 0, Qt::AlignVCenter);
+    carte->onTap = [this, article] { ouvrirArticle(article); };
+    return carte;
+}
+
+void OngletManuel::ouvrirArticle(std::optional<models::ArticleProcedure> article)
+{
+    lancer(ArticleSheet::show(this, m_onglet.repo, std::move(article)));
+}
+
+void OngletManuel::actionMenu(const QString& valeur)
+{
+    if (valeur == u"article")
+        ouvrirArticle(std::nullopt);
+    else if (valeur == u"pdf")
+        lancer(exporterPdf());
+    else if (valeur == u"garde")
+        lancer(pageDeGarde());
+    else if (valeur == u"word")
+        lancer(exporterWord());
+    else if (valeur == u"origine")
+        lancer(ouvrirLOriginal());
+    else if (valeur == u"file")
+        lancer(FileEnvoiSheet::show(this, m_onglet.repo));
+    else if (valeur == u"oublier")
+        lancer(replacer(models::ActionEnvoi::Oublier));
+    else if (valeur == u"reculer")
+        lancer(replacer(models::ActionEnvoi::Reculer));
+    else if (valeur == u"debut")
+        lancer(replacer(models::ActionEnvoi::Debut));
+}
+
+QCoro::Task<void> OngletManuel::importer()
+{
+    if (m_occupe || !m_choixDuFichier)
+        co_return;
+    const QString chemin = m_choixDuFichier(this);
+    if (chemin.isEmpty())
+        co_return;
+    std::function<QByteArray()> lecture = [chemin] { return manuelLire(chemin); };
+    const QByteArray octets = co_await guarded(this, inBackground(std::move(lecture)));
+    if (octets.isEmpty() || m_occupe)
+        co_return;
+    setOccupe(true);
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<models::ResultatImport> fait =
+        co_await attempt(this, repo.importerWord(octets, QFileInfo(chemin).fileName()));
+    if (fait)
+        message(QStringLiteral("%1 articles, %2 parties — %3 jours d'envoi.")
+                    .arg(fait->articles)
+                    .arg(fait->sections)
+                    .arg(fait->envois));
+    else
+        message(models::messageEchec(fait.error()));
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::collerTexte()
+{
+    if (m_occupe)
+        co_return;
+    const std::optional<QString> texte = co_await guarded(this, manuelCollerSheet(this));
+    if (!texte || texte->trimmed().isEmpty() || m_occupe)
+        co_return;
+    setOccupe(true);
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<models::ResultatImport> fait = co_await attempt(this, repo.importerTexte(*texte));
+    if (fait)
+        message(QStringLiteral("%1 articles — %2 jours d'envoi.").arg(fait->articles).arg(fait->envois));
+    else
+        message(models::messageEchec(fait.error()));
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::exporterWord()
+{
+    if (m_occupe)
+        co_return;
+    setOccupe(true);
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<models::ExportWord> document = co_await attempt(this, repo.exporterWord());
+    if (!document) {
+        message(models::messageEchec(document.error()));
+        setOccupe(false);
+        co_return;
+    }
+    const Attempt<services::RangementFichier> range =
+        co_await attempt(this, services::rangerFichier(document->octets, document->nom));
+    if (!range)
+        message(models::messageEchec(range.error()));
+    else if (range->ok)
+        message(QStringLiteral("Manuel Word enregistré."));
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::ouvrirLOriginal()
+{
+    models::ReglagesRh reglages = m_reglages;
+    if (!m_reglagesRecus) {
+        const Attempt<models::ReglagesRh> lu = co_await attempt(this, firstOf(m_onglet.repo.watchReglages()));
+        if (lu)
+            reglages = *lu;
+    }
+    // Only a web address leaves for an outside application: the field comes
+    // from the store, and a file or program link has no business there.
+    const QUrl lien(reglages.manuelOrigineUrl);
+    const bool web = lien.isValid() && (lien.scheme() == u"https" || lien.scheme() == u"http");
+    if (!reglages.manuelOrigineUrl.isEmpty() && web) {
+        try {
+            if (!InAppBrowser::openExternally(lien))
+                zlog("[RH]", QStringLiteral("Document d'origine non ouvert par le système"));
+        } catch (...) {
+            zlog("[RH]", QStringLiteral("Document d'origine non ouvert : ") + errorText(std::current_exception()));
+        }
+        co_return;
+    }
+    message(QStringLiteral("Le document d'origine n'a pas été conservé pour cet import. Réimportez le fichier : il sera "
+                           "gardé cette fois."));
+}
+
+QCoro::Task<void> OngletManuel::envoyer(bool dry)
+{
+    if (m_occupe)
+        co_return;
+    setOccupe(true);
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<models::ResultatEnvoi> envoi = co_await attempt(this, repo.envoyerMaintenant(dry));
+    if (!envoi) {
+        message(models::messageEchec(envoi.error()));
+    } else if (!envoi->ok) {
+        message(QStringLiteral("Rien n'est parti : ") + envoi->raison + QLatin1Char('.'));
+    } else if (dry) {
+        co_await guarded(this, ApercuSheet::ouvrir(this, *envoi));
+    } else {
+        message(QStringLiteral("« ") + envoi->titre + QStringLiteral(" » envoyé à ") + QString::number(envoi->envoyes)
+                + QStringLiteral(" personne(s) — ") + envoi->position + QLatin1Char('.'));
+    }
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::replacer(models::ActionEnvoi action)
+{
+    if (m_occupe)
+        co_return;
+    setOccupe(true);
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<models::PositionEnvoi> place = co_await attempt(this, repo.replacer(action));
+    if (!place)
+        message(models::messageEchec(place.error()));
+    else if (!place->prochainTitre.isEmpty())
+        message(QStringLiteral("Prochain envoi : « ") + place->prochainTitre + QStringLiteral(" » (") + place->position
+                + QStringLiteral(")."));
+    else
+        message(QStringLiteral("File remise au début."));
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::exporterPdf()
+{
+    if (m_occupe)
+        co_return;
+    setOccupe(true);
+    ManuelVoileOuvert voile{new ManuelVoile(this)};
+    holdOverWindow(voile.voile);
+    voile.voile->show();
+
+    const data::RhRepository repo = m_onglet.repo;
+    const Attempt<QList<models::ArticleProcedure>> articles = co_await attempt(this, repo.fetchManuel());
+    if (!articles) {
+        voile.fermer();
+        message(models::messageEchec(articles.error()));
+    } else if (articles->isEmpty()) {
+        voile.fermer();
+        message(QStringLiteral("Le manuel est vide."));
+    } else {
+        const data::CatalogRepository catalogue(m_onglet.repo.tenantId(), m_onglet.documents);
+        const Attempt<models::InvoiceSettings> reglages = co_await attempt(this, catalogue.fetchInvoice());
+        std::optional<QByteArray> pdf;
+        std::exception_ptr echec;
+        if (!reglages) {
+            echec = reglages.error();
+        } else {
+            const Attempt<QByteArray> construit = co_await attempt(this, services::ManuelPdf::build(*articles, *reglages));
+            if (construit)
+                pdf = *construit;
+            else
+                echec = construit.error();
+        }
+        voile.fermer();
+        if (pdf) {
+            const Attempt<bool> vu =
+                co_await attempt(this, services::ouvrirPdf(this, *pdf, services::ManuelPdf::fileName()));
+            if (!vu)
+                echec = vu.error();
+        }
+        if (echec)
+            message(models::messageEchec(echec));
+    }
+    voile.fermer();
+    setOccupe(false);
+}
+
+QCoro::Task<void> OngletManuel::pageDeGarde()
+{
+    rh::FluxPageDeGarde flux;
+    flux.tenantId = m_onglet.repo.tenantId();
+    if (m_onglet.context.tenant && m_onglet.context.tenant->tenant())
+        flux.couleurMarque = m_onglet.context.tenant->tenant()->brandColor;
+    QPointer<OngletManuel> garde(this);
+    flux.occupe = [garde] { return garde && garde->m_occupe; };
+    flux.marquerOccupe = [garde](bool oui) {
+        if (garde)
+            garde->setOccupe(oui);
+    };
+    flux.echec = [garde](const QString& texte) {
+        if (garde)
+            garde->message(models::messageEchec(texte));
+    };
+    co_await rh::pageDeGarde(this, std::move(flux));
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+// The HR screen's "Manuel" tab: the daily extract's send card, the manual's
+// articles with their search, the imports and the Word export, and the
+// options menu's actions on the manual and its sending queue.
+
+#include "base/subscription.h"
+#include "hr/models/article_procedure.h"
+#include "hr/models/file_envoi.h"
+#include "hr/models/reglages_extrait.h"
+#include "hr/ui/rh_onglet.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class CarteEnvoi;
+class ZeryaSearchField;
+
+class OngletManuel : public QWidget {
+    Q_OBJECT
+public:
+    // From this many articles on, the tab offers a search field.
+    static constexpr int kRechercheDes = 7;
+
+    explicit OngletManuel(RhOnglet onglet, QWidget* parent = nullptr);
+    ~OngletManuel() override;
+
+    // The options menu's values: "article", "pdf", "garde", "word",
+    // "origine", "file", "oublier", "reculer", "debut"; any other does nothing.
+    void actionMenu(const QString& valeur);
+
+    // The file to import: its path, empty when none was chosen. The system
+    // dialog unless replaced (tests).
+    using ChoixDuFichier = std::function<QString(QWidget* context)>;
+    void setChoixDuFichier(ChoixDuFichier choix) { m_choixDuFichier = std::move(choix); }
+
+    bool occupe() const { return m_occupe; }
+    const QString& recherche() const { return m_recherche; }
+    const QList<models::ArticleProcedure>& articles() const { return m_articles; }
+
+    // "<n> articles · <j> jours d'envoi", over the whole manual.
+    static QString ligneCompte(const QList<models::ArticleProcedure>& articles);
+    // The articles whose title, part or text holds the search (all when blank).
+    static QList<models::ArticleProcedure> filtrer(const QList<models::ArticleProcedure>& articles,
+                                                   const QString& recherche);
+
+    // The tab's long actions, one at a time under the busy flag.
+    QCoro::Task<void> importer();
+    QCoro::Task<void> collerTexte();
+    QCoro::Task<void> exporterWord();
+    QCoro::Task<void> ouvrirLOriginal();
+    QCoro::Task<void> envoyer(bool dry);
+    QCoro::Task<void> replacer(models::ActionEnvoi action);
+    QCoro::Task<void> exporterPdf();
+    QCoro::Task<void> pageDeGarde();
+
+private:
+    void setOccupe(bool occupe);
+    void montrer();
+    void montrerArticles();
+    void ouvrirArticle(std::optional<models::ArticleProcedure> article);
+    void message(const QString& texte);
+    QWidget* premierImport(QWidget* parent);
+    QWidget* ligneArticle(const models::ArticleProcedure& article, QWidget* parent);
+    // Starts a task the tab owns.
+    void lancer(QCoro::Task<void> tache);
+
+    RhOnglet m_onglet;
+    ChoixDuFichier m_choixDuFichier;
+    QList<models::ArticleProcedure> m_articles;
+    models::ReglagesRh m_reglages;
+    bool m_reglagesRecus = false;
+    QString m_recherche;
+    bool m_occupe = false;
+    Subscription m_fluxManuel;
+    Subscription m_fluxReglages;
+
+    CarteEnvoi* m_carte = nullptr;
+    QWidget* m_vide = nullptr;
+    QPushButton* m_importer = nullptr;
+    QPushButton* m_coller = nullptr;
+    QWidget* m_ligneCompte = nullptr;
+    QLabel* m_compte = nullptr;
+    QPushButton* m_remplacer = nullptr;
+    ZeryaSearchField* m_champ = nullptr;
+    QVBoxLayout* m_cartes = nullptr;
+};
+
+} // namespace zerya::ui

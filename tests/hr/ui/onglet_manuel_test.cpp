@@ -1,0 +1,488 @@
+#include "hr/ui/onglet_manuel.h"
+
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "hr/ui/article_sheet.h"
+#include "hr/ui/carte_envoi.h"
+#include "widgets/basics/tap_frame.h"
+#include "hr/ui/file_envoi_sheet.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/files/save_dialog.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
+#include "tests/fixtures/recording_save_dialog.h"
+#include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
+#include "widgets/controls/in_app_browser.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace zerya;
+using test::await;
+using test::FakeFunctionsServer;
+using ui::OngletManuel;
+
+namespace {
+
+const QString kOngletManuel = QStringLiteral("tenants/t1/rhManuel");
+const QString kOngletReglages = QStringLiteral("tenants/t1/automations/rh");
+
+QVariantMap ongletArticle(const QString& titre, const QString& corps, int ordre, const QString& section = {})
+{
+    return {{"titre", titre},     {"section", section},   {"numero", ordre + 1},     {"suffixe", ""},
+            {"corps", corps},     {"texteEnvoi", ""},     {"reformuleParIA", false}, {"ordre", ordre}};
+}
+
+class OngletManuelTest : public ::testing::Test {
+protected:
+    OngletManuelTest() { theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false); }
+
+    void SetUp() override
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+    }
+    void TearDown() override
+    {
+        host.closeSheets();
+        onglet.reset();
+        test::drainEvents();
+        ui::InAppBrowser::setOpener({});
+        cloud::resetCloudApp();
+    }
+
+    data::CallableClient client() const { return data::CallableClient(server.url(), nullptr); }
+
+    OngletManuel* ouvrir()
+    {
+        ui::RhOnglet o{data::RhRepository(QStringLiteral("t1"), cloud.documents(), client()), std::nullopt, {},
+                       cloud.documents(), client()};
+        onglet = std::make_unique<OngletManuel>(std::move(o), &host.host);
+        onglet->resize(host.host.size());
+        onglet->show();
+        test::drainEvents();
+        return onglet.get();
+    }
+
+    void put(const QString& chemin, const QVariantMap& data) { await(cloud.documents()->doc(chemin).set(data)); }
+    // n articles, "Article 1" to "Article n".
+    void articles(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            put(kOngletManuel + QStringLiteral("/a%1").arg(i),
+                ongletArticle(QStringLiteral("Article %1 — Règle").arg(i + 1), QStringLiteral("Texte de la règle."), i,
+                              QStringLiteral("TITRE I — GÉNÉRAL")));
+    }
+    void repondre(const QString& fonction, const QVariantMap& result)
+    {
+        server.on(fonction, [result](const FakeFunctionsServer::Request&) { return FakeFunctionsServer::Reply::ok(result); });
+    }
+    void refuser(const QString& fonction, const QString& texte)
+    {
+        server.on(fonction, [texte](const FakeFunctionsServer::Request&) {
+            return FakeFunctionsServer::Reply::error(QStringLiteral("INTERNAL"), texte, 500);
+        });
+    }
+    QVariantMap arguments(const QString& fonction) const
+    {
+        for (const FakeFunctionsServer::Request& r : server.requests())
+            if (r.function == fonction)
+                return r.data.toMap();
+        return {};
+    }
+
+    QString message() const
+    {
+        ui::SnackBar* bar = ui::SnackBar::current(&host.host);
+        return bar ? bar->message() : QString();
+    }
+    bool attendreMessage(const QString& texte)
+    {
+        return test::waitUntil([&] { return message() == texte; });
+    }
+
+    template<class W>
+    QList<W*> visibles(const char* nom) const
+    {
+        QList<W*> out;
+        for (W* w : onglet->findChildren<W*>(QString::fromLatin1(nom)))
+            if (w->isVisibleTo(onglet.get()))
+                out << w;
+        return out;
+    }
+    // Typed as a person would, so the field reports it.
+    static void taper(ui::ZeryaSearchField* champ, const QString& texte)
+    {
+        champ->lineEdit()->selectAll();
+        QTest::keyClick(champ->lineEdit(), Qt::Key_Backspace);
+        if (!texte.isEmpty())
+            QTest::keyClicks(champ->lineEdit(), texte);
+        test::drainEvents();
+    }
+    QStringList titresVisibles() const
+    {
+        QStringList out;
+        for (QLabel* l : visibles<QLabel>("manuelArticleTitre"))
+            out << l->text();
+        return out;
+    }
+
+    test::CloudFixture cloud;
+    mutable FakeFunctionsServer server;
+    test::SheetHost host;
+    std::unique_ptr<OngletManuel> onglet;
+};
+
+} // namespace
+
+TEST_F(OngletManuelTest, TheSearchFieldComesWithTheSeventhArticle)
+{
+    for (const int n : {6, 7}) {
+        SCOPED_TRACE(n);
+        onglet.reset();
+        articles(n);
+        ouvrir();
+        ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == n; }));
+        test::drainEvents();
+        EXPECT_EQ(visibles<ui::ZeryaSearchField>("manuelRecherche").size(), n >= 7 ? 1 : 0);
+        EXPECT_EQ(titresVisibles().size(), n);
+    }
+}
+
+TEST_F(OngletManuelTest, TheSearchIgnoresAccentsAndLeavesTheCountAlone)
+{
+    articles(6);
+    put(kOngletManuel + "/conge", ongletArticle("Article 7 — Absences", "Les Congés payés se demandent un mois avant.", 6));
+    put(kOngletManuel + "/tableau",
+        ongletArticle("Article 8 — Sanctions", "• Retard → Blâme\n• Absence → Avertissement\n• Vol → Renvoi", 7));
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == 8; }));
+    test::drainEvents();
+    const QString compte = OngletManuel::ligneCompte(onglet->articles());
+    EXPECT_EQ(compte, "8 articles · 9 jours d'envoi");
+    EXPECT_EQ(visibles<QLabel>("manuelCompte").value(0)->text(), compte);
+    // The table is marked, and says how many days it takes.
+    const QStringList puces = [&] {
+        QStringList out;
+        for (QLabel* l : visibles<QLabel>("manuelPuce"))
+            out << l->text();
+        return out;
+    }();
+    EXPECT_TRUE(puces.contains("tableau"));
+    EXPECT_TRUE(puces.contains("2 jours"));
+    EXPECT_TRUE(puces.contains("1 jour"));
+    test::shootWidget(onglet.get(), QStringLiteral("onglet_manuel_articles"));
+
+    ui::ZeryaSearchField* champ = visibles<ui::ZeryaSearchField>("manuelRecherche").value(0);
+    ASSERT_TRUE(champ);
+    taper(champ, QStringLiteral("conge"));
+    EXPECT_EQ(titresVisibles(), QStringList{"Article 7 — Absences"});
+    EXPECT_EQ(visibles<QLabel>("manuelCompte").value(0)->text(), compte);
+    taper(champ, QStringLiteral("  SANCTIONS "));
+    EXPECT_EQ(titresVisibles(), QStringList{"Article 8 — Sanctions"});
+
+    taper(champ, QString());
+    EXPECT_EQ(titresVisibles().size(), 8);
+
+    // Down to six articles the field goes, and its search with it.
+    taper(champ, QStringLiteral("conge"));
+    EXPECT_EQ(onglet->recherche(), "conge");
+    await(cloud.documents()->doc(kOngletManuel + "/tableau").remove());
+    await(cloud.documents()->doc(kOngletManuel + "/a0").remove());
+    ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == 6; }));
+    test::drainEvents();
+    EXPECT_TRUE(visibles<ui::ZeryaSearchField>("manuelRecherche").isEmpty());
+    EXPECT_TRUE(onglet->recherche().isEmpty());
+    EXPECT_EQ(titresVisibles().size(), 6);
+}
+
+TEST_F(OngletManuelTest, AnEmptyManualInvitesToImportAndLocksTheSwitch)
+{
+    put(kOngletReglages, {{"extraitActif", true}});
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return visibles<QWidget>("carteEnvoiAlerte").size() == 1; }));
+    EXPECT_EQ(visibles<QWidget>("manuelPremierImport").size(), 1);
+    EXPECT_TRUE(visibles<QLabel>("manuelCompte").isEmpty());
+    EXPECT_EQ(visibles<QLabel>("carteEnvoiExplication").value(0)->text(), "Importez d'abord le manuel.");
+    EXPECT_FALSE(visibles<QCheckBox>("carteEnvoiActif").value(0)->isEnabled());
+    EXPECT_TRUE(visibles<QWidget>("carteEnvoiDetails").isEmpty());
+    test::shootWidget(onglet.get(), QStringLiteral("onglet_manuel_vide"));
+}
+
+TEST_F(OngletManuelTest, TheSwitchSavesTheSettingsAndLeavesTheCloudFields)
+{
+    articles(1);
+    put(kOngletReglages, {{"dernierTitre", "Article 1 — Règle"}, {"tours", 1}});
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return !visibles<QWidget>("carteEnvoiDetails").isEmpty(); }));
+    QCheckBox* actif = visibles<QCheckBox>("carteEnvoiActif").value(0);
+    ASSERT_TRUE(actif->isEnabled());
+    actif->click();
+    ASSERT_TRUE(test::waitUntil([&] { return visibles<QWidget>("carteEnvoiAlerte").size() == 1; }));
+    const QVariantMap stocke = await(cloud.documents()->doc(kOngletReglages).get(cloud::Source::Server)).data;
+    EXPECT_EQ(stocke.value("extraitActif"), QVariant(true));
+    EXPECT_EQ(stocke.value("dernierTitre").toString(), "Article 1 — Règle");
+    EXPECT_EQ(visibles<QLabel>("carteEnvoiDernier").value(0)->text(),
+              "Dernier envoi : Article 1 — Règle · 1 tour(s) complet(s)");
+}
+
+TEST_F(OngletManuelTest, SendingTellsWhatLeftOrWhyNothingDid)
+{
+    articles(2);
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == 2; }));
+    const struct {
+        const char* cas;
+        std::optional<QVariantMap> reponse; // none: the function fails with `echec`
+        QString echec;
+        QString attendu;
+    } cas[] = {
+        {"envoyé", QVariantMap{{"ok", true}, {"titre", "Article 2 — Horaires"}, {"envoyes", 3}, {"position", "2/40"}},
+         {}, "« Article 2 — Horaires » envoyé à 3 personne(s) — 2/40."},
+        {"refusé", QVariantMap{{"ok", false}, {"raison", "aucun modèle"}}, {}, "Rien n'est parti : aucun modèle."},
+        {"code entre crochets", std::nullopt, "[functions/unavailable] WhatsApp n'est pas raccordé.",
+         "WhatsApp n'est pas raccordé."},
+        {"préfixe", std::nullopt, "Exception: Le serveur n'a rien rendu.", "Le serveur n'a rien rendu."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        server.clear();
+        if (c.reponse)
+            repondre("rhEnvoyerExtrait", *c.reponse);
+        else
+            refuser("rhEnvoyerExtrait", c.echec);
+        visibles<QPushButton>("carteEnvoiEnvoyer").value(0)->click();
+        EXPECT_TRUE(attendreMessage(c.attendu)) << message().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return !onglet->occupe(); }));
+        EXPECT_EQ(arguments("rhEnvoyerExtrait"), (QVariantMap{{"dry", false}}));
+        EXPECT_TRUE(visibles<QPushButton>("carteEnvoiApercu").value(0)->isEnabled());
+    }
+}
+
+TEST_F(OngletManuelTest, APreviewStaysBusyUntilItsSheetCloses)
+{
+    articles(1);
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == 1; }));
+    const QString apercu = QString(1030, QLatin1Char('a'));
+    repondre("rhEnvoyerExtrait",
+             {{"ok", true}, {"titre", "Article 1"}, {"destinataires", 4}, {"position", "1/12"}, {"apercu", apercu}});
+    visibles<QPushButton>("carteEnvoiApercu").value(0)->click();
+    ui::ApercuSheet* sheet = host.openedSheet<ui::ApercuSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(arguments("rhEnvoyerExtrait"), (QVariantMap{{"dry", true}}));
+    EXPECT_EQ(sheet->findChild<QLabel*>("apercuDestinataires")->text(), "4 destinataire(s) · position 1/12");
+    EXPECT_EQ(sheet->findChild<QLabel*>("apercuCaracteres")->text(), "1030 caractères — un modèle Meta en accepte 1024.");
+    EXPECT_EQ(sheet->findChild<QLabel*>("apercuBulle")->text(), apercu);
+    EXPECT_TRUE(onglet->occupe());
+    EXPECT_FALSE(visibles<QPushButton>("carteEnvoiEnvoyer").value(0)->isEnabled());
+    EXPECT_FALSE(visibles<QPushButton>("manuelRemplacer").value(0)->isEnabled());
+    // One long action at a time: a menu move waits for none.
+    onglet->actionMenu("debut");
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("rhPositionEnvoi"), 0);
+    host.closeSheets();
+    EXPECT_TRUE(test::waitUntil([&] { return !onglet->occupe(); }));
+    EXPECT_TRUE(visibles<QPushButton>("manuelRemplacer").value(0)->isEnabled());
+}
+
+TEST_F(OngletManuelTest, TheMenuMovesTellWhereTheQueueStands)
+{
+    ouvrir();
+    const struct {
+        const char* valeur;
+        QVariantMap reponse;
+        QString attendu;
+    } cas[] = {
+        {"oublier", {{"position", "3/40"}, {"prochainTitre", "Article 3 — Repos"}}, "Prochain envoi : « Article 3 — Repos » (3/40)."},
+        {"reculer", {{"position", "2/40"}, {"prochainTitre", "Article 2 — Horaires"}}, "Prochain envoi : « Article 2 — Horaires » (2/40)."},
+        {"debut", {{"position", "1/40"}}, "File remise au début."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.valeur);
+        server.clear();
+        repondre("rhPositionEnvoi", c.reponse);
+        onglet->actionMenu(QString::fromLatin1(c.valeur));
+        EXPECT_TRUE(onglet->occupe());
+        EXPECT_TRUE(attendreMessage(c.attendu)) << message().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return !onglet->occupe(); }));
+        EXPECT_EQ(arguments("rhPositionEnvoi"), (QVariantMap{{"action", QString::fromLatin1(c.valeur)}}));
+    }
+    refuser("rhPositionEnvoi", "[functions/internal] La file est vide.");
+    onglet->actionMenu("debut");
+    EXPECT_TRUE(attendreMessage("La file est vide."));
+    // Any other value does nothing.
+    server.clear();
+    onglet->actionMenu("inconnu");
+    test::drainEvents();
+    EXPECT_FALSE(onglet->occupe());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(OngletManuelTest, TheOriginalOpensOnlyWhenItWasKept)
+{
+    QList<QUrl> ouverts;
+    ui::InAppBrowser::setOpener([&](const QUrl& url) {
+        ouverts << url;
+        return true;
+    });
+    ouvrir();
+    await(onglet->ouvrirLOriginal());
+    EXPECT_EQ(message(), "Le document d'origine n'a pas été conservé pour cet import. Réimportez le fichier : il sera "
+                         "gardé cette fois.");
+    EXPECT_TRUE(ouverts.isEmpty());
+
+    // A link that is no web address is not handed to the system.
+    put(kOngletReglages, {{"manuelOrigineUrl", "file:///etc/passwd"}});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return onglet->findChild<ui::CarteEnvoi*>()->reglages().manuelOrigineUrl == "file:///etc/passwd";
+    }));
+    await(onglet->ouvrirLOriginal());
+    EXPECT_TRUE(ouverts.isEmpty());
+
+    put(kOngletReglages, {{"manuelOrigineUrl", "https://stockage.example/manuel.docx"}});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return onglet->findChild<ui::CarteEnvoi*>()->reglages().manuelOrigineUrl.startsWith("https");
+    }));
+    await(onglet->ouvrirLOriginal());
+    EXPECT_EQ(ouverts, QList<QUrl>{QUrl("https://stockage.example/manuel.docx")});
+}
+
+TEST_F(OngletManuelTest, AFileIsImportedWithItsNameAndCounted)
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("Manuel RH.docx");
+    const QByteArray octets("PK\x03\x04 manuel", 12);
+    {
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+    }
+    repondre("importerManuelRH", {{"articles", 40}, {"envois", 52}, {"sections", 9}});
+    ouvrir();
+    // Nothing chosen: nothing happens.
+    onglet->setChoixDuFichier([](QWidget*) { return QString(); });
+    visibles<QPushButton>("manuelImporter").value(0)->click();
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("importerManuelRH"), 0);
+
+    onglet->setChoixDuFichier([chemin](QWidget*) { return chemin; });
+    visibles<QPushButton>("manuelImporter").value(0)->click();
+    EXPECT_TRUE(attendreMessage("40 articles, 9 parties — 52 jours d'envoi."));
+    EXPECT_EQ(arguments("importerManuelRH"),
+              (QVariantMap{{"base64", QString::fromLatin1(octets.toBase64())}, {"nomFichier", "Manuel RH.docx"}}));
+    EXPECT_FALSE(onglet->occupe());
+}
+
+TEST_F(OngletManuelTest, APastedTextIsImportedAsTyped)
+{
+    repondre("importerManuelRH", {{"articles", 3}, {"envois", 7}});
+    ouvrir();
+    visibles<QPushButton>("manuelColler").value(0)->click();
+    QWidget* sheet = host.openedSheet<QPlainTextEdit>()->window();
+    auto* champ = sheet->findChild<QPlainTextEdit*>("collerTexte");
+    ASSERT_TRUE(champ);
+    EXPECT_EQ(champ->placeholderText(), "TITRE I — DISPOSITIONS GÉNÉRALES\n\nArticle 1 — Objet\nLe présent manuel…");
+    test::shootWidget(ui::ZeryaSheet::of(champ), QStringLiteral("coller_manuel_sheet"));
+
+    // A blank text imports nothing.
+    champ->setPlainText("   \n");
+    sheet->findChild<QPushButton*>("collerImporter")->click();
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("importerManuelRH"), 0);
+
+    visibles<QPushButton>("manuelColler").value(0)->click();
+    champ = host.openedSheet<QPlainTextEdit>();
+    const QString texte = QStringLiteral("Article 1 — Objet\nLe présent manuel…  ");
+    champ->setPlainText(texte);
+    champ->window()->findChild<QPushButton*>("collerImporter")->click();
+    EXPECT_TRUE(attendreMessage("3 articles — 7 jours d'envoi."));
+    EXPECT_EQ(arguments("importerManuelRH"), (QVariantMap{{"texte", texte}}));
+}
+
+TEST_F(OngletManuelTest, TheWordExportIsSavedWhereTheUserSays)
+{
+    test::RecordingSaveDialog dialogue;
+    files::setSaveDialog(&dialogue);
+    QTemporaryDir dossier;
+    dialogue.answer = dossier.filePath("manuel.docx");
+    const QByteArray octets("PK\x03\x04 export", 12);
+    repondre("rhExporterManuelWord", {{"base64", QString::fromLatin1(octets.toBase64())}, {"nomFichier", "Manuel.docx"}});
+    ouvrir();
+    onglet->actionMenu("word");
+    EXPECT_TRUE(attendreMessage("Manuel Word enregistré."));
+    EXPECT_EQ(dialogue.suggested, QStringList{"Manuel.docx"});
+    QFile f(*dialogue.answer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), octets);
+
+    // The cloud gives no document.
+    repondre("rhExporterManuelWord", {});
+    onglet->actionMenu("word");
+    EXPECT_TRUE(attendreMessage("Le serveur n'a rien rendu."));
+    EXPECT_TRUE(test::waitUntil([&] { return !onglet->occupe(); }));
+    files::setSaveDialog(nullptr);
+}
+
+TEST_F(OngletManuelTest, AnEmptyManualGivesNoPdf)
+{
+    ouvrir();
+    onglet->actionMenu("pdf");
+    EXPECT_TRUE(attendreMessage("Le manuel est vide."));
+    EXPECT_TRUE(test::waitUntil([&] { return !onglet->occupe(); }));
+    // The veil is gone with the export.
+    test::drainEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "manuelVoile" && top->isVisible());
+}
+
+TEST_F(OngletManuelTest, TheManualPdfOpensInTheViewer)
+{
+    articles(2);
+    QStringList vus;
+    services::setPdfViewer([&vus](QObject*, QString chemin, QString titre, QString) -> QCoro::Task<void> {
+        vus << titre;
+        Q_UNUSED(chemin);
+        co_return;
+    });
+    ouvrir();
+    onglet->actionMenu("pdf");
+    EXPECT_TRUE(test::waitUntil([&] { return !vus.isEmpty() && !onglet->occupe(); }));
+    EXPECT_EQ(vus, QStringList{"Manuel-des-procedures.pdf"});
+    EXPECT_TRUE(message().isEmpty()) << message().toStdString();
+    services::setPdfViewer({});
+}
+
+TEST_F(OngletManuelTest, ACardOpensItsArticleAndTheMenuANewOne)
+{
+    articles(2);
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return visibles<ui::TapFrame>("manuelArticle").size() == 2; }));
+    visibles<ui::TapFrame>("manuelArticle")[1]->onTap();
+    ui::ArticleSheet* sheet = host.openedSheet<ui::ArticleSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->neuf());
+    EXPECT_EQ(sheet->vivant().id, "a1");
+    host.closeSheets();
+
+    onglet->actionMenu("article");
+    sheet = host.openedSheet<ui::ArticleSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->neuf());
+}
