@@ -15,6 +15,7 @@
 #include "inbox/register.h"
 #include "mail/register.h"
 #include "operations/register.h"
+#include "pay/register.h"
 #include "session/module.h"
 #include "settings/register.h"
 #include "shell/register.h"
@@ -37,7 +38,7 @@ const std::vector<const session::Module*>& applicationModules()
         &templatesModule(), &automationsModule(), &settingsModule(),  &cashModule(),         &operationsModule(),
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
-        &adsModule(),       &agentModule(),     &hrModule(),          &attendanceModule(),
+        &adsModule(),       &agentModule(),     &hrModule(),          &attendanceModule(),  &payModule(),
         &shellModule(),
     };
     return modules;

@@ -4,13 +4,16 @@
 // search until its list is laid out again, and a new list of the 300
 // articles from the tab's stream until the tab has shown it.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; paint_ms, the tab
-// drawn once more after the keystroke; rows, the articles the tab shows;
-// store_ms, the same new list with no tab listening (the store's own share).
+// drawn once more after the keystroke; first_ms, the first keystroke on the
+// list; rows, the articles the tab shows;
+// store_ms, the same new list with no tab listening (the store's own share:
+// the write, the query and its decoding); tab_ms, what the tab adds to it.
 // Goal: under 16 ms of UI-thread time each.
 
 #include "bench/thread_cpu.h"
 #include "hr/data/rh_repository.h"
 #include "hr/models/manuel_normalisation.h"
+#include "hr/ui/articles_manuel_model.h"
 #include "hr/ui/onglet_manuel.h"
 #include "platform/cloud/document_store.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -109,7 +112,7 @@ struct ManuelOngletBenchWorld {
         onglet = std::make_unique<ui::OngletManuel>(std::move(o));
         onglet->resize(1200, 900);
         onglet->show();
-        while (onglet->articles().size() < kManuelOngletBenchArticles)
+        while (onglet->articles().size() < kManuelOngletBenchArticles || !onglet->modele()->plie())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         manuelOngletBenchSettle();
     }
@@ -217,11 +220,16 @@ void BM_ManuelRechercheFrappe(benchmark::State& state)
     ManuelOngletBenchWorld& w = manuelOngletBenchWorld();
     QLineEdit* champ = w.onglet->findChild<ui::ZeryaSearchField*>(QStringLiteral("manuelRecherche"))->lineEdit();
     champ->setFocus();
+    // The first keystroke once the list's texts are folded (off the UI thread).
+    double premiere = 0;
     for (const QChar c : QStringLiteral("cong")) {
+        const double start = bench::threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(champ, &press);
+        manuelOngletBenchSettle();
+        if (premiere == 0)
+            premiere = bench::threadCpuMs() - start;
     }
-    manuelOngletBenchSettle();
     bool tape = false;
     double cpu = 0;
     double paint = 0;
@@ -245,6 +253,7 @@ void BM_ManuelRechercheFrappe(benchmark::State& state)
     champ->clear();
     manuelOngletBenchSettle();
     state.counters["rows"] = double(rows);
+    state.counters["first_ms"] = premiere;
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
 }
@@ -285,6 +294,7 @@ void BM_ManuelNouvelleListe(benchmark::State& state)
     }
     state.counters["rows"] = double(w.lignes());
     state.counters["store_ms"] = store;
+    state.counters["tab_ms"] = cpu / double(state.iterations()) - store;
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ManuelNouvelleListe)->Unit(benchmark::kMillisecond)->Iterations(20);

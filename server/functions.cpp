@@ -31,6 +31,7 @@ FunctionTable allFunctions()
     addOutsideServiceFunctions(table);
     addAiProviderFunctions(table);
     addHrManualFunctions(table);
+    addPayFunctions(table);
     return table;
 }
 

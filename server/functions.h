@@ -37,6 +37,7 @@ void addUsersFunctions(FunctionTable& table);       // users.cpp: accounts creat
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 void addAiProviderFunctions(FunctionTable& table);   // ai_providers.cpp: the AI provider registry, its journal
 void addHrManualFunctions(FunctionTable& table);     // hr_manual.cpp: the procedures manual, its daily extract
+void addPayFunctions(FunctionTable& table);          // pay.cpp: the sales agents' statements and performance
 
 FunctionTable allFunctions();
 

@@ -189,13 +189,15 @@ bool rulesSelfOrOperator(const RulesAsk& a)
 }
 
 // Fields of a user document that give rights: the role, the workspace, the
-// branches, the tabs and every boolean (the rights are all booleans).
+// branches, the tabs, every boolean (the rights are all booleans) and the
+// sales agent's own pay scheme ("commercial"), which an administrator sets.
 bool rulesTouchesPrivilege(const RulesAsk& a)
 {
     static const QSet<QString> named{
         QStringLiteral("role"),          QStringLiteral("tenantId"),       QStringLiteral("email"),
         QStringLiteral("disabled"),      QStringLiteral("tabs"),           QStringLiteral("cityId"),
         QStringLiteral("idSuc"),         QStringLiteral("relationCities"), QStringLiteral("cashCities"),
+        QStringLiteral("commercial"),
     };
     const QVariantMap before = a.before();
     const QVariantMap after = a.after();

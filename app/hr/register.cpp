@@ -1,6 +1,7 @@
 #include "hr/register.h"
 
 #include "hr/data/rh_repository.h"
+#include "hr/ui/lettre_composer_screen.h"
 #include "hr/ui/rh_screen.h"
 #include "session/auth_controller.h"
 #include "session/module.h"
@@ -32,6 +33,8 @@ void hrDeclare()
         deps.onBack = args.onBack;
         return new ui::RhScreen(std::move(deps), parent);
     });
+    // The letter composer, opened from the letters tab with what it resumes.
+    ui::registerScreen(QStringLiteral("LettreComposerScreen"), &ui::creerLettreComposerScreen);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "cash/services/cash_ledger_pdf.h"
 #include "platform/paths/standard_paths.h"
-#include "tests/cash/cash_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@ using namespace zerya;
 using namespace zerya::cash;
 using zerya::models::CashEntry;
 using zerya::models::CashKind;
-using zerya::test::CashPdfReadBack;
+using zerya::test::PdfReadBack;
 
 namespace {
 
@@ -145,7 +145,7 @@ TEST_F(CashLedgerPdfTest, TheExpenseJournalOfAllBranches)
     const QString path = test::await(journalPdf(true, CashKind::depense, {fuel, paper},
                                                 QStringLiteral("Toutes les succursales"), QStringLiteral("Ce mois"), true));
     EXPECT_EQ(path, inTemporary(QStringLiteral("d_penses_toutes_les_succursales_%1.pdf").arg(today())));
-    CashPdfReadBack pdf(CashPdfReadBack::FromFile{}, path);
+    PdfReadBack pdf(PdfReadBack::FromFile{}, path);
 
     for (const char* text : {"Dépenses", "Toutes les succursales", "Période : Ce mois", "édité le ",
                              "Période trop chargée : ce rapport ne porte que sur les premières écritures.",
@@ -168,7 +168,7 @@ TEST_F(CashLedgerPdfTest, TheColumnsFollowTheJournalsKind)
     exchange.city = QStringLiteral("Nord");
     const QString change = test::await(journalPdf(false, CashKind::change, {exchange}, QStringLiteral("Nord"),
                                                   QStringLiteral("Aujourd'hui"), false));
-    CashPdfReadBack exchangePdf(CashPdfReadBack::FromFile{}, change);
+    PdfReadBack exchangePdf(PdfReadBack::FromFile{}, change);
     for (const char* text : {"Opérations de change", "Taux", "2 850", "100 USD", "285 000 CDF", "1 écriture(s)"})
         EXPECT_TRUE(exchangePdf.has(QString::fromUtf8(text))) << text;
     for (const char* text : {"Succursale", "Moyen", "Catégorie", "Période trop chargée"})
@@ -178,7 +178,7 @@ TEST_F(CashLedgerPdfTest, TheColumnsFollowTheJournalsKind)
     const QString income = test::await(journalPdf(false, CashKind::entree, {}, QStringLiteral("Sud"),
                                                   QStringLiteral("Ce mois"), false));
     EXPECT_EQ(QFileInfo(income).fileName(), QStringLiteral("entr_es_hors_vente_sud_%1.pdf").arg(today()));
-    CashPdfReadBack incomePdf(CashPdfReadBack::FromFile{}, income);
+    PdfReadBack incomePdf(PdfReadBack::FromFile{}, income);
     for (const char* text : {"Entrées hors vente", "Entrée", "Moyen", "0 écriture(s)"})
         EXPECT_TRUE(incomePdf.has(QString::fromUtf8(text))) << text;
     for (const char* text : {"Succursale", "Bénéficiaire", "Taux"})
@@ -195,12 +195,12 @@ TEST_F(CashLedgerPdfTest, TheBudgetDocumentAndItsFile)
     };
     const QString first = test::await(budgetPdf({}, QStringLiteral("Nord"), QStringLiteral("Ce mois"), false));
     EXPECT_EQ(first, inTemporary(QStringLiteral("budget_depenses_nord_%1.pdf").arg(today())));
-    EXPECT_TRUE(CashPdfReadBack(CashPdfReadBack::FromFile{}, first).has(QStringLiteral("Aucune dépense sur cette période.")));
+    EXPECT_TRUE(PdfReadBack(PdfReadBack::FromFile{}, first).has(QStringLiteral("Aucune dépense sur cette période.")));
 
     // A second export the same day replaces the first.
     const QString second = test::await(budgetPdf(entries, QStringLiteral("Nord"), QStringLiteral("Ce mois"), true));
     EXPECT_EQ(second, first);
-    CashPdfReadBack pdf(CashPdfReadBack::FromFile{}, second);
+    PdfReadBack pdf(PdfReadBack::FromFile{}, second);
     EXPECT_EQ(pdf.title(), QStringLiteral("Budget des dépenses - Nord"));
     for (const char* text : {"Budget des dépenses", "Nord",
                              "Période trop chargée : ces totaux ne portent que sur les premières écritures.",

@@ -1,6 +1,6 @@
 #include "cash/services/cash_report_pdf.h"
 #include "common/services/file_export.h"
-#include "tests/cash/cash_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using namespace zerya;
 using namespace zerya::cash;
 using zerya::models::CashEntry;
 using zerya::models::CashKind;
-using zerya::test::CashPdfReadBack;
+using zerya::test::PdfReadBack;
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(CashReportPdf, AnEmptyPeriodGivesTheHeaderTheNoticeAndTheNotesOnly)
     in.logo = QByteArray("not a picture");
     in.tronque = true;
     in.ouvertureTronquee = true;
-    CashPdfReadBack pdf(CashReportPdf::build(in));
+    PdfReadBack pdf(CashReportPdf::build(in));
 
     ASSERT_EQ(pdf.pages(), 1);
     EXPECT_EQ(pdf.title(), QStringLiteral("Rapport de caisse - Toutes les succursales"));
@@ -97,7 +97,7 @@ TEST(CashReportPdf, AnOpeningBalanceAloneKeepsItsColumnsAndTotals)
     in.allBranches = false;
     in.soldes[QStringLiteral("USD")] = {1234.5, 10};
     in.soldes[QStringLiteral("CDF")] = {0, 0};
-    CashPdfReadBack pdf(CashReportPdf::build(in));
+    PdfReadBack pdf(CashReportPdf::build(in));
 
     for (const char* text : {"Entrée USD", "Sortie USD", "Solde USD", "REPORT - solde au 01/01/2026", "TOTAUX",
                              "1 244,50", "0,00"})
@@ -109,7 +109,7 @@ TEST(CashReportPdf, AnOpeningBalanceAloneKeepsItsColumnsAndTotals)
 
 TEST(CashReportPdf, TheGlobalReportCarriesEveryModeAndBothSummaries)
 {
-    CashPdfReadBack pdf(CashReportPdf::build(rptBusyInput(false)));
+    PdfReadBack pdf(CashReportPdf::build(rptBusyInput(false)));
 
     for (const char* text : {
              "Succursale", "Entrée CDF", "Solde CDF", "Entrée USD", "Solde USD",
@@ -137,7 +137,7 @@ TEST(CashReportPdf, TheGlobalReportCarriesEveryModeAndBothSummaries)
 
 TEST(CashReportPdf, TheCashOnlyReportLeavesOtherModesOut)
 {
-    CashPdfReadBack pdf(CashReportPdf::build(rptBusyInput(true)));
+    PdfReadBack pdf(CashReportPdf::build(rptBusyInput(true)));
 
     for (const char* text : {"Espèces seulement", "100,25", // the opening's cash part only
                              "1 000,25",                    // 100.25 + 1000 - 100
@@ -155,7 +155,7 @@ TEST(CashReportPdf, OneBranchNameOnlyGivesNoBranchSummary)
     in.lignes = {rptEntry(QStringLiteral("Nord"), QStringLiteral("Apport"), 1, 10, QStringLiteral("USD")),
                  rptEntry(QStringLiteral(" Nord "), QStringLiteral("Retrait"), 1, 0, {}, 4, QStringLiteral("USD"))};
     in.parVille[QStringLiteral("Nord")][QStringLiteral("USD")] = {1, 0};
-    CashPdfReadBack pdf(CashReportPdf::build(in));
+    PdfReadBack pdf(CashReportPdf::build(in));
     EXPECT_TRUE(pdf.has(QStringLiteral("RÉCAPITULATIF PAR MOYEN DE PAIEMENT")));
     EXPECT_FALSE(pdf.has(QStringLiteral("RÉCAPITULATIF PAR SUCCURSALE")));
 }
@@ -167,7 +167,7 @@ TEST(CashReportPdf, ALongPeriodFlowsOverPagesWithTheFooterOnEach)
     for (int i = 1; i <= 150; ++i)
         in.lignes << rptEntry(QStringLiteral("Nord"), QStringLiteral("Vente %1").arg(i), 1, i, QStringLiteral("USD"));
     const QByteArray bytes = test::await(CashReportPdf::buildInBackground(in));
-    CashPdfReadBack pdf(bytes);
+    PdfReadBack pdf(bytes);
 
     ASSERT_GT(pdf.pages(), 1);
     for (int page = 0; page < pdf.pages(); ++page) {
@@ -188,7 +188,7 @@ TEST(CashReportPdf, AYearOfEntriesKeepsEachRowsRunningBalance)
     const int count = 4001;
     for (int i = 1; i <= count; ++i)
         in.lignes << rptEntry(QStringLiteral("Nord"), QStringLiteral("Vente %1").arg(i), 1, 1, QStringLiteral("USD"));
-    CashPdfReadBack pdf(test::await(CashReportPdf::buildInBackground(in)));
+    PdfReadBack pdf(test::await(CashReportPdf::buildInBackground(in)));
 
     const QString all = pdf.all();
     // Where the label of entry i is ("Vente 20" is not "Vente 2001").

@@ -3,7 +3,7 @@
 #include "cash/services/cash_report_pdf.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "tests/cash/cash_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -103,7 +103,7 @@ TEST(CashReportMake, ReadsThePeriodAndNamesTheDocument)
     const data::CatalogRepository catalog(QStringLiteral("t1"), cloud.documents());
     const cash::CashReportDocument made = await(CashReport::make(repo, catalog, request));
     EXPECT_EQ(made.name, cash::cashReportFileName("Nord", kCashReportDay, kCashReportDay, true));
-    test::CashPdfReadBack pdf(made.bytes);
+    test::PdfReadBack pdf(made.bytes);
     EXPECT_TRUE(pdf.has("Kivu Négoce"));
     EXPECT_TRUE(pdf.has("Vente du jour"));
     EXPECT_FALSE(pdf.has("Apport ancien")) << "before the period: in the opening balance only";

@@ -2,7 +2,7 @@
 #include "contracts/ui/contract_generator.h"
 #include "platform/prefs/preferences.h"
 #include "tests/contracts/contracts_world.h"
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QFile>
@@ -132,7 +132,7 @@ TEST_F(ContractGeneratorTest, OneTemplateGeneratesWithItsPdfAndTheAgentsBranch)
     // Stored in one go with its PDF.
     EXPECT_EQ(docs[0].data.value("pdfUrl"), "https://x.example/" + made->number + ".pdf");
     EXPECT_EQ(docs[0].data.value("status"), "sent");
-    const test::OperationsPdfReadBack pdf(lastPdf);
+    const test::PdfReadBack pdf(lastPdf);
     EXPECT_TRUE(pdf.has("Contrat " + made->number + " du 05/03/2025 pour Kin Bois"));
     ASSERT_EQ(viewed.size(), 1);
     EXPECT_EQ(viewed[0].value("title"), made->number + ".pdf");

@@ -1,6 +1,6 @@
 #include "contracts/services/contract_fonts.h"
 #include "contracts/services/contract_pdf.h"
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -31,7 +31,7 @@ protected:
 TEST_F(ContractPdfTest, EmptyBodiesGiveOnePageAndTheSignaturePage)
 {
     for (const char* delta : {"[]", "", "pas du json", R"({"ops":[{"insert":{"image":"x"}}]})", R"({"ops":5})"}) {
-        const test::OperationsPdfReadBack pdf(services::ContractPdf::compose(input(QString::fromUtf8(delta))));
+        const test::PdfReadBack pdf(services::ContractPdf::compose(input(QString::fromUtf8(delta))));
         ASSERT_EQ(pdf.pages(), 2) << delta;
         EXPECT_TRUE(pdf.text(0).contains("(contrat vide)")) << delta;
         EXPECT_TRUE(pdf.text(0).contains("Contrat CT1741132800 - page 1 sur 2")) << delta;
@@ -50,7 +50,7 @@ TEST_F(ContractPdfTest, LongTextLabelsEveryPageWithTheTotal)
     for (int i = 0; i < 400; ++i)
         text += QStringLiteral("Article %1 : le prestataire s'engage à livrer le service convenu.\\n").arg(i);
     const QByteArray bytes = services::ContractPdf::compose(input(QStringLiteral("[{\"insert\":\"") + text + "\"}]"));
-    const test::OperationsPdfReadBack pdf(bytes);
+    const test::PdfReadBack pdf(bytes);
     const int n = pdf.pages();
     ASSERT_GT(n, 4);
     for (int page = 0; page < n; ++page)
@@ -66,7 +66,7 @@ TEST_F(ContractPdfTest, HeaderListsAndCompanyFallback)
         R"({"insert":"c"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"d"},{"attributes":{"list":"bullet"},"insert":"\n"},)"
         R"({"insert":"e"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"plain\n"},)"
         R"({"insert":"f"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"Titre"},{"attributes":{"header":1,"align":"center"},"insert":"\n"},{"attributes":{"bold":true,"font":"Lato","underline":true},"insert":"Lato gras souligné "},{"attributes":{"italic":true,"size":"huge"},"insert":"énorme"},{"insert":" et un texte assez long pour voir le passage à la ligne dans un paragraphe justifié, encore et encore, jusqu'à la fin.\n"}])");
-    const test::OperationsPdfReadBack with(services::ContractPdf::compose(input(delta)));
+    const test::PdfReadBack with(services::ContractPdf::compose(input(delta)));
     const QString first = with.text(0).simplified();
     EXPECT_TRUE(first.contains("N° CT1741132800"));
     EXPECT_TRUE(first.contains("Zerya SARL"));
@@ -77,7 +77,7 @@ TEST_F(ContractPdfTest, HeaderListsAndCompanyFallback)
 
     services::ContractPdfInput bare = input(delta, false);
     bare.invoice.companyName.clear();
-    const test::OperationsPdfReadBack without(services::ContractPdf::compose(bare));
+    const test::PdfReadBack without(services::ContractPdf::compose(bare));
     EXPECT_FALSE(without.text(0).contains("N° CT1741132800"));
     EXPECT_TRUE(without.text(0).contains("page 1 sur 2"));
     EXPECT_TRUE(without.text(1).contains("Pour l'entreprise"));
@@ -109,7 +109,7 @@ TEST_F(ContractPdfTest, StampIsDrawnInsteadOfThePlaceholder)
     stamp.save(&buffer, "PNG");
     services::ContractPdfInput in = input("[]");
     in.stamp = png;
-    const test::OperationsPdfReadBack pdf(services::ContractPdf::compose(in));
+    const test::PdfReadBack pdf(services::ContractPdf::compose(in));
     EXPECT_FALSE(pdf.text(1).contains("(cachet)"));
 }
 

@@ -3,7 +3,7 @@
 #include "contracts/ui/contract_template_editor.h"
 #include "contracts/ui/contract_templates_screen.h"
 #include "tests/contracts/contracts_world.h"
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QDialog>
@@ -236,7 +236,7 @@ TEST_F(ContractTemplatesTest, PreviewShowsTheSampleContract)
 {
     openEditor(std::nullopt);
     editor->editor()->textCursor().insertText("Entre {societe} et {entreprise}");
-    const test::OperationsPdfReadBack pdf(await(editor->buildPreview()));
+    const test::PdfReadBack pdf(await(editor->buildPreview()));
     ASSERT_EQ(pdf.pages(), 2);
     EXPECT_TRUE(pdf.has("Entre {societe} et {entreprise}"));
     EXPECT_TRUE(pdf.has("Contrat CT-APERÇU - page 1 sur 2"));

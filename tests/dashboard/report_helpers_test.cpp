@@ -6,60 +6,22 @@
 #include "platform/paths/standard_paths.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QPdfDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using namespace zerya::dashboard;
+using zerya::test::PdfReadBack;
 
 namespace {
 
 const QMarginsF kReportTestMargins(36, 36, 36, 36);
-
-// A built PDF read back with QtPdf: the first page's text and where a text sits.
-class ReportReadBack {
-public:
-    explicit ReportReadBack(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("doc.pdf"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        load(path);
-    }
-    explicit ReportReadBack(const QString& path) { load(path); }
-
-    QString text() const { return m_text; }
-    bool has(const QString& needle) const { return m_text.contains(needle); }
-    // The left edge of the text's first occurrence, in points; -1 when absent.
-    double left(const QString& needle)
-    {
-        const qsizetype at = m_text.indexOf(needle);
-        if (at < 0)
-            return -1;
-        return m_doc.getSelectionAtIndex(0, static_cast<int>(at), static_cast<int>(needle.size())).boundingRectangle().left();
-    }
-
-private:
-    void load(const QString& path)
-    {
-        EXPECT_EQ(m_doc.load(path), QPdfDocument::Error::None);
-        if (m_doc.pageCount() > 0)
-            m_text = m_doc.getAllText(0).text();
-    }
-
-    QTemporaryDir m_dir;
-    QPdfDocument m_doc{nullptr};
-    QString m_text;
-};
 
 // Every text of the block, columns included, as given to the document.
 QStringList reportTestTexts(const documents::PdfBlock& block)
@@ -122,14 +84,14 @@ TEST(ReportHelpers, HeaderCarriesTheIdentityTheTitleTheLinesAndTheMomentBuilt)
     EXPECT_EQ(reportTestTexts(header).mid(0, 7), lines);
     EXPECT_EQ(reportTestTexts(header).size(), 8);
     // Read back, runs of spaces come out as one.
-    ReportReadBack pdf(reportTestBuild(header));
+    PdfReadBack pdf(reportTestBuild(header));
     for (const QString& line : lines)
-        EXPECT_TRUE(pdf.has(line.simplified())) << line.toStdString() << "\n" << pdf.text().toStdString();
+        EXPECT_TRUE(pdf.has(line.simplified())) << line.toStdString() << "\n" << pdf.text(0).toStdString();
     // The device's local time when the header was built.
     const auto edited = [](const QDateTime& at) {
         return QStringLiteral("Edite le ") + dateFr(at) + QStringLiteral(" a ") + heureFr(at);
     };
-    EXPECT_TRUE(pdf.has(edited(before)) || pdf.has(edited(after))) << pdf.text().toStdString();
+    EXPECT_TRUE(pdf.has(edited(before)) || pdf.has(edited(after))) << pdf.text(0).toStdString();
 }
 
 TEST(ReportHelpers, HeaderLeavesOutEmptyPartsButKeepsTheRightColumnWhole)
@@ -158,7 +120,7 @@ TEST(ReportHelpers, HeaderLeavesOutEmptyPartsButKeepsTheRightColumnWhole)
                                                          QStringLiteral("Ligne deux"), settings,
                                                          QStringLiteral("RAPPORT DES VENTES"));
         EXPECT_EQ(reportTestTexts(header).size(), c.lines) << c.name;
-        ReportReadBack pdf(reportTestBuild(header));
+        PdfReadBack pdf(reportTestBuild(header));
         QStringList present = c.present;
         present << QStringLiteral("Seule") << QStringLiteral("RAPPORT DES VENTES") << QStringLiteral("Ligne un")
                 << QStringLiteral("Ligne deux") << QStringLiteral("Edite le ");
@@ -173,9 +135,9 @@ TEST(ReportHelpers, ALogoPushesTheCompanyColumnPastItsBoxAndGap)
 {
     const models::InvoiceSettings settings = reportTestFullSettings();
     const auto companyLeft = [&](const std::optional<QImage>& logo) {
-        ReportReadBack pdf(reportTestBuild(enteteRapport(logo, QStringLiteral("a"), QStringLiteral("b"), settings,
+        PdfReadBack pdf(reportTestBuild(enteteRapport(logo, QStringLiteral("a"), QStringLiteral("b"), settings,
                                                          QStringLiteral("RAPPORT"))));
-        return pdf.left(QStringLiteral("Zerya"));
+        return pdf.left(0, QStringLiteral("Zerya"));
     };
     EXPECT_NEAR(companyLeft(std::nullopt), 36, 1.5);
     // A wide logo fits the 46 pt box by its width; 10 pt of gap follow.
@@ -231,10 +193,10 @@ TEST(ReportHelpers, ReportsAreWrittenToTheTemporaryFolderUnderTodaysName)
     const QString expected = QDir(folder.path()).filePath(
         nomFichierRapport(QStringLiteral("rapport_tva_Toutes les succursales"), QDate::currentDate()));
     EXPECT_EQ(first, expected);
-    EXPECT_TRUE(ReportReadBack(first).has(QStringLiteral("Premier")));
+    EXPECT_TRUE(PdfReadBack(PdfReadBack::FromFile{}, first).has(QStringLiteral("Premier")));
     // The same title the same day replaces the file.
     EXPECT_EQ(write(QStringLiteral("Second")), first);
-    ReportReadBack second(first);
+    PdfReadBack second(PdfReadBack::FromFile{}, first);
     EXPECT_TRUE(second.has(QStringLiteral("Second")));
     EXPECT_FALSE(second.has(QStringLiteral("Premier")));
 }
@@ -290,7 +252,7 @@ TEST_F(ReportLogoTest, ADecodableLogoIsAnImageAndAnythingElseIsNone)
     EXPECT_EQ(offline, std::nullopt);
     models::InvoiceSettings settings;
     settings.companyName = QStringLiteral("Hors ligne");
-    EXPECT_TRUE(ReportReadBack(reportTestBuild(enteteRapport(offline, {}, {}, settings, QStringLiteral("T"))))
+    EXPECT_TRUE(PdfReadBack(reportTestBuild(enteteRapport(offline, {}, {}, settings, QStringLiteral("T"))))
                     .has(QStringLiteral("Hors ligne")));
 }
 

@@ -1,13 +1,13 @@
 #include "debts/services/statement_pdf.h"
 
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using debts::StatementPdf;
-using test::OperationsPdfReadBack;
+using test::PdfReadBack;
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(StatementPdf, BothFormsReadBack)
     settings.companyName = "Kin Market";
     settings.phone = "+243 81";
     const QByteArray a4 = test::await(StatementPdf::buildA4(stmtDebtor(), QByteArray("not an image"), settings));
-    const OperationsPdfReadBack doc(a4);
+    const PdfReadBack doc(a4);
     EXPECT_TRUE(doc.has("SITUATION DE COMPTE"));
     EXPECT_TRUE(doc.has("Etoile & Fils") || doc.has("Étoile & Fils"));
     EXPECT_TRUE(doc.has("1 234,50 USD"));
@@ -55,23 +55,23 @@ TEST(StatementPdf, BothFormsReadBack)
     EXPECT_TRUE(doc.has("DÉTAIL DES FACTURES OUVERTES"));
     EXPECT_TRUE(doc.has("Riz - sac \"luxe\""));
     EXPECT_TRUE(doc.has("x2.50"));
-    EXPECT_LT(doc.all().indexOf("CDF"), doc.all().indexOf("USD"));
+    EXPECT_LT(doc.flat().indexOf("CDF"), doc.flat().indexOf("USD"));
 
     const QByteArray ticket = test::await(StatementPdf::buildThermal(stmtDebtor(), QByteArray(), settings));
-    const OperationsPdfReadBack t(ticket);
+    const PdfReadBack t(ticket);
     EXPECT_TRUE(t.has("RESTE A PAYER CDF"));
     EXPECT_TRUE(t.has("RESTE A PAYER USD"));
     EXPECT_TRUE(t.has("Merci de votre confiance"));
-    EXPECT_LT(t.all().indexOf("TOTAL FACTURE CDF"), t.all().indexOf("TOTAL FACTURE USD"));
+    EXPECT_LT(t.flat().indexOf("TOTAL FACTURE CDF"), t.flat().indexOf("TOTAL FACTURE USD"));
 }
 
 TEST(StatementPdf, LongStatementsFlowOverPagesWithoutARepeatedHeader)
 {
     models::InvoiceSettings settings;
     settings.companyName = "Kin Market";
-    const OperationsPdfReadBack doc(test::await(StatementPdf::buildA4(stmtDebtor(30), QByteArray(), settings)));
+    const PdfReadBack doc(test::await(StatementPdf::buildA4(stmtDebtor(30), QByteArray(), settings)));
     ASSERT_GT(doc.pages(), 1);
     EXPECT_FALSE(doc.text(1).contains("SITUATION DE COMPTE"));
-    const OperationsPdfReadBack ticket(test::await(StatementPdf::buildThermal(stmtDebtor(30), QByteArray(), settings)));
+    const PdfReadBack ticket(test::await(StatementPdf::buildThermal(stmtDebtor(30), QByteArray(), settings)));
     EXPECT_GT(ticket.pages(), 1);
 }

@@ -1529,5 +1529,26 @@ TEST_F(ScreenFlows, TheHrScreenImportsAPastedManualOnTheWorkspacesServerAndLists
     onglets->setCurrentIndex(1);
     settleBeforePicture(800);
     shoot(QStringLiteral("rh-letters"));
+    // The composer opens as a page of the shell, over the HR screen.
+    auto* nouvelle = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("lettresNouvelleLettre")));
+    ASSERT_NE(nouvelle, nullptr);
+    nouvelle->click();
+    QLabel* composer = waitForBar(QStringLiteral("Nouvelle lettre"));
+    ASSERT_NE(composer, nullptr) << "\"Lettre\" opens the composer";
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (QAbstractButton* chip : window.findChildren<QAbstractButton*>())
+            if (chip->isVisible() && chip->text() == QStringLiteral("Moussa Ndiaye"))
+                return true;
+        return false;
+    })) << "the staff are offered as recipients";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("rh-letter-composer"));
+    // The composer's own back arrow: the one in the bar that holds its title.
+    QToolButton* back = nullptr;
+    for (QWidget* w = composer->parentWidget(); w && !back; w = w->parentWidget())
+        back = w->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !composer->isVisible(); }));
     backToHub(bar);
 }

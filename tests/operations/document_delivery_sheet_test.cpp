@@ -246,7 +246,7 @@ TEST_F(DocumentDeliveryTest, TheA4DuplicateCarriesTheClientsEarlierDebts)
     click("deliveryA4");
     ASSERT_EQ(printed.size(), 1);
     const test::OperationsPdfReadBack pdf(printed.first());
-    EXPECT_TRUE(pdf.has("F1700000001")) << pdf.all().toStdString();
+    EXPECT_TRUE(pdf.has("F1700000001")) << pdf.flat().toStdString();
     EXPECT_TRUE(pdf.has("DUPLICATA"));
 }
 

@@ -126,7 +126,7 @@ TEST(InvoicePdf, ADuplicateCarriesItsMarkInPlaceOfTheState)
     const OperationsPdfReadBack pdf = invTestBuild(op, options);
     EXPECT_TRUE(pdf.has(QStringLiteral("DUPLICATA")));
     // "RESTE À PAYER" stays; the mark is gone.
-    EXPECT_EQ(pdf.all().count(QStringLiteral("À PAYER")), invTestBuild(op).all().count(QStringLiteral("À PAYER")) - 1);
+    EXPECT_EQ(pdf.flat().count(QStringLiteral("À PAYER")), invTestBuild(op).flat().count(QStringLiteral("À PAYER")) - 1);
 }
 
 TEST(InvoicePdf, PaymentHistoryShowsFromTwoPayments)
@@ -261,7 +261,7 @@ TEST(InvoicePdf, AClosingBlockTallerThanAPageFlowsOverSeveral)
     const OperationsPdfReadBack pdf = invTestBuild(op, options);
     ASSERT_GE(pdf.pages(), 3);
     for (int i = 1; i <= 45; ++i)
-        EXPECT_EQ(pdf.all().count(QStringLiteral("· Versement %1").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
+        EXPECT_EQ(pdf.flat().count(QStringLiteral("· Versement %1").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
     for (int i = 1; i <= 30; ++i)
         EXPECT_TRUE(pdf.has(QStringLiteral("DET-%1 05/03/2025 50 USD").arg(i, 2, 10, QLatin1Char('0')))) << i;
     EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DÛ, hors cette pièce 1 500 USD")));

@@ -406,7 +406,7 @@ QString collReport(bool admin, operations::FormeRapportVente forme, const QList<
     settings.companyName = QStringLiteral("Kivu Shop");
     return test::OperationsPdfReadBack(
                operations::salesReportDocument(std::nullopt, admin, forme, ops, "Goma", "x", settings).build())
-        .all();
+        .flat();
 }
 
 TEST(OperationsCollectionsExport, ReportTotalsOfThePeriodPerForm)

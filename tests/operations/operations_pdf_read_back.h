@@ -3,58 +3,26 @@
 // A built PDF read back with QtPdf: its pages' texts, and the QR codes
 // zbar finds on a page rendered to a picture.
 
-#include <QByteArray>
-#include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QStringList>
-#include <QTemporaryDir>
+#include "tests/support/pdf_read_back.h"
 
-#include <gtest/gtest.h>
+#include <QImage>
+#include <QStringList>
+
 #include <zbar.h>
 
 #include <vector>
 
 namespace zerya::test {
 
-class OperationsPdfReadBack {
+// The shared reader, and the QR codes zbar finds on a page.
+class OperationsPdfReadBack : public PdfReadBack {
 public:
-    explicit OperationsPdfReadBack(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("doc.pdf"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        EXPECT_EQ(m_doc.load(path), QPdfDocument::Error::None);
-        for (int i = 0; i < m_doc.pageCount(); ++i)
-            m_texts << m_doc.getAllText(i).text();
-    }
-
-    int pages() const { return static_cast<int>(m_texts.size()); }
-    QString text(int page) const { return m_texts.value(page); }
-    // Every page's text with its white space (line ends included) folded
-    // into single spaces: the reader drops repeated spaces anyway.
-    QString all() const { return m_texts.join(QLatin1Char(' ')).simplified(); }
-    bool has(const QString& needle) const { return all().contains(needle.simplified()); }
-    // Where the text first starts in the whole document; -1 when absent.
-    qsizetype at(const QString& needle) const { return all().indexOf(needle.simplified()); }
-    QString title() const { return m_doc.metaData(QPdfDocument::MetaDataField::Title).toString(); }
-    QSizeF size(int page) const { return m_doc.pagePointSize(page); }
+    using PdfReadBack::PdfReadBack;
 
     // The texts of the QR codes on a page, rendered at `scale` pixels per point.
     QStringList qrCodes(int page, double scale = 4) const
     {
-        const QSize size = (m_doc.pagePointSize(page) * scale).toSize();
-        const QImage rendered = m_doc.render(page, size);
-        QImage white(size, QImage::Format_RGB32);
-        white.fill(Qt::white);
-        {
-            QPainter painter(&white);
-            painter.drawImage(0, 0, rendered);
-        }
-        const QImage grey = white.convertToFormat(QImage::Format_Grayscale8);
+        const QImage grey = render(page, scale).convertToFormat(QImage::Format_Grayscale8);
         std::vector<unsigned char> raw(static_cast<size_t>(grey.width()) * static_cast<size_t>(grey.height()));
         for (int y = 0; y < grey.height(); ++y)
             std::copy_n(grey.constScanLine(y), grey.width(), raw.begin() + static_cast<std::ptrdiff_t>(y) * grey.width());
@@ -75,11 +43,6 @@ public:
         zbar_image_scanner_destroy(scanner);
         return found;
     }
-
-private:
-    QTemporaryDir m_dir;
-    mutable QPdfDocument m_doc{nullptr}; // rendering is not const
-    QStringList m_texts;
 };
 
 } // namespace zerya::test

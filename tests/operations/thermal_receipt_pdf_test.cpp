@@ -99,7 +99,7 @@ TEST(ThermalReceiptPdf, ContentComesInTicketOrder)
                                "Merci de votre confiance", "Ticket édité le "};
     qsizetype previous = -1;
     for (const QString& text : order) {
-        const qsizetype at = pdf.all().indexOf(text, previous + 1);
+        const qsizetype at = pdf.flat().indexOf(text, previous + 1);
         ASSERT_GT(at, previous) << text.toStdString();
         previous = at;
     }
@@ -131,7 +131,7 @@ TEST(ThermalReceiptPdf, TotalsEndWithWhatIsLeftAndComeByCurrency)
     two.lines << ticketTestLine(QStringLiteral("Câble"), 5000, 1, QStringLiteral("CDF"));
     two.payments = {ticketTestPayment(10, QStringLiteral("USD")), ticketTestPayment(5000, QStringLiteral("CDF"))};
     const OperationsPdfReadBack pdf = ticketTestBuild(two);
-    EXPECT_EQ(pdf.all().count(QStringLiteral("TOTAL")), 2);
+    EXPECT_EQ(pdf.flat().count(QStringLiteral("TOTAL")), 2);
     EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL 5 000 CDF Payé 5 000 CDF Solde PAYÉ TOTAL 10 USD Payé 10 USD Solde PAYÉ")));
 
     FieldOperation none = ticketTestOperation(OperationKind::demo, 0, 20);
@@ -170,7 +170,7 @@ TEST(ThermalReceiptPdf, EarlierDebtsLengthenTheOnePageWithTheirTotals)
     EXPECT_GT(pdf.size(0).height(), 323.15) << "longer than the 114 mm the pages used to be cut at";
     EXPECT_TRUE(pdf.has(QStringLiteral("SITUATION DE VOTRE COMPTE")));
     EXPECT_TRUE(pdf.has(QStringLiteral("FAC-8 05/03/2025 reste 10 USD reste 2 500 CDF")));
-    EXPECT_EQ(pdf.all().count(QStringLiteral("reste")), 9);
+    EXPECT_EQ(pdf.flat().count(QStringLiteral("reste")), 9);
     EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DÛ (hors ce jour) 80 USD TOTAL DÛ (hors ce jour) 2 500 CDF")));
     EXPECT_LT(pdf.at(QStringLiteral("SITUATION DE VOTRE COMPTE")), pdf.at(QStringLiteral("Merci de votre confiance")));
     EXPECT_EQ(pdf.qrCodes(0, 5), QStringList{QStringLiteral("VTE-0007")});

@@ -68,7 +68,7 @@ TEST(TvaReportPdf, LinesTotalsAndPlainNumbers)
     // 0.009 is no discount; 0.01 is one. A line without VAT shows "-".
     EXPECT_FALSE(pdf.has("0.009"));
     EXPECT_TRUE(pdf.has("0,01"));
-    EXPECT_TRUE(pdf.has("Câble 2 59 0,01 100 - 100 USD")) << pdf.all().toStdString();
+    EXPECT_TRUE(pdf.has("Câble 2 59 0,01 100 - 100 USD")) << pdf.flat().toStdString();
     EXPECT_TRUE(pdf.has("Totaux par devise"));
     EXPECT_TRUE(pdf.has("USD 300 20,35 320,35"));
     EXPECT_TRUE(pdf.has("3 ligne(s) de vente"));

@@ -2,8 +2,8 @@
 // Word, the Word export read back, the AI rewording, the daily extract (dry
 // and through the WhatsApp sandbox), the queue's moves and the rights.
 
+#include "tests/server/fake_chat_provider.h"
 #include "tests/server/server_fixture.h"
-#include "tests/support/loopback_site.h"
 #include "tests/support/zip_parts.h"
 
 #include "base/clock.h"
@@ -45,26 +45,6 @@ const QString kHrmManualText = QStringLiteral(
     "• Février → 2 jours\n"
     "• Mars → 3 jours\n"
     "• Avril → 1 jour\n");
-
-// Speaks the chat completions protocol with one fixed answer.
-class HrmFakeProvider {
-public:
-    HrmFakeProvider()
-    {
-        m_site.server().Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
-            const QJsonObject message{{"role", "assistant"}, {"content", "• Arrivée à 8 h.\n• Badge à l'entrée."}};
-            const QJsonObject body{{"model", "fake-mini"},
-                                   {"choices", QJsonArray{QJsonObject{{"message", message}}}},
-                                   {"usage", QJsonObject{{"prompt_tokens", 40}, {"completion_tokens", 9}}}};
-            res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-        });
-        m_site.start();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_site.port()); }
-
-private:
-    LoopbackSite m_site;
-};
 
 class HrManualTest : public ServerTest {
 protected:
@@ -263,7 +243,7 @@ TEST_F(HrManualTest, RefusalsChangeNothing)
 
 TEST_F(HrManualTest, TheAiRewordsAnArticleForWhatsapp)
 {
-    HrmFakeProvider provider;
+    const FakeChatProvider provider(QStringLiteral("• Arrivée à 8 h.\n• Badge à l'entrée."));
     seed({{"aiProviderKeys/fake", {{"apiKey", "sk-rh-0123456789"}}},
           {"aiProviders/fake",
            {{"name", "Fake"}, {"family", "openai"}, {"usage", "texte"}, {"active", true},

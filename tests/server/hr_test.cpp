@@ -2,8 +2,8 @@
 // letter through the WhatsApp and e-mail sandboxes, the AI drafting, and the
 // access rules of the HR collections.
 
+#include "tests/server/fake_chat_provider.h"
 #include "tests/server/server_fixture.h"
-#include "tests/support/loopback_site.h"
 
 #include "base/clock.h"
 #include "mail/email_repository.h"
@@ -30,66 +30,12 @@ using cloud::WriteKind;
 
 const QString kHrTestSender = QStringLiteral("rh@boutique-amani.com");
 
-// Speaks the chat completions protocol with one fixed answer.
-class HrFakeProvider {
-public:
-    HrFakeProvider()
-    {
-        m_site.server().Post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& res) {
-            const QJsonObject message{{"role", "assistant"}, {"content", m_content}};
-            const QJsonObject body{{"model", "fake-mini"},
-                                   {"choices", QJsonArray{QJsonObject{{"message", message}}}},
-                                   {"usage", QJsonObject{{"prompt_tokens", 40}, {"completion_tokens", 9}}}};
-            res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-        });
-        m_site.start();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_site.port()); }
-    QString m_content; // set before the first call
-
-private:
-    LoopbackSite m_site;
-};
-
 class HrServerTest : public ServerTest {
 protected:
     void SetUp() override
     {
         ServerTest::SetUp();
         makeTwoWorkspaces();
-    }
-
-    void hrConfigureMail()
-    {
-        signInAs(QStringLiteral("tenant_admin"));
-        data::EmailConfigForm form;
-        form.enabled = true;
-        form.host = QStringLiteral("smtp.boutique-amani.com");
-        form.port = 587;
-        form.username = kHrTestSender;
-        form.password = QStringLiteral("secret");
-        form.senderName = QStringLiteral("Boutique Amani");
-        form.senderEmail = kHrTestSender;
-        await(data::EmailRepository().save(form));
-        await(data::EmailRepository().setModules(true, std::nullopt));
-    }
-
-    QList<QByteArray> hrMails() const
-    {
-        QList<QByteArray> out;
-        const QDir folder(mailOutFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        }
-        return out;
-    }
-
-    QString hrUpload(const QString& path, const QByteArray& bytes)
-    {
-        const auto task = cloud.storage()->putData(path, bytes, QStringLiteral("application/pdf"));
-        await(task->result());
-        return await(cloud.storage()->downloadUrl(path));
     }
 
     static QVariantMap recipient(const char* nom, const char* telephone, const char* email)
@@ -156,9 +102,9 @@ TEST_F(HrServerTest, EachLetterNumberIsNewEvenWhenCallsOverlap)
 
 TEST_F(HrServerTest, ALetterGoesOnBothChannelsAndItsCountersFollow)
 {
-    hrConfigureMail();
+    configureMail(kHrTestSender);
     const TestUser author = signInAs(QStringLiteral("agent"));
-    hrSeedLetter(author.uid, hrUpload("tenants/t1/config/lettres/u1.pdf", m_pdf));
+    hrSeedLetter(author.uid, upload("tenants/t1/config/lettres/u1.pdf", m_pdf));
 
     const QVariantMap report = hrSend();
     EXPECT_EQ(report.value("whatsapp").toInt(), 1);
@@ -174,7 +120,7 @@ TEST_F(HrServerTest, ALetterGoesOnBothChannelsAndItsCountersFollow)
     EXPECT_EQ(messages[0].value("fileName"), QStringLiteral("LT-2026-0007.pdf"));
     EXPECT_TRUE(messages[0].value("mediaUrl").toString().startsWith(QStringLiteral("file:")));
     EXPECT_TRUE(messagesOf("243810000002").isEmpty());
-    const QList<QByteArray> mails = hrMails();
+    const QList<QByteArray> mails = sentMails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_TRUE(mails[0].contains("awa@exemple.cd"));
     EXPECT_TRUE(mails[0].contains("LT-2026-0007.pdf"));
@@ -190,7 +136,7 @@ TEST_F(HrServerTest, ALetterGoesOnBothChannelsAndItsCountersFollow)
     letter = stored("tenants/t1/rhLettres/L1").value_or(QVariantMap());
     EXPECT_EQ(letter.value("envoisWhatsApp").toInt(), 2);
     EXPECT_EQ(letter.value("envoisEmail").toInt(), 1);
-    EXPECT_EQ(hrMails().size(), 1);
+    EXPECT_EQ(sentMails().size(), 1);
 }
 
 TEST_F(HrServerTest, AMessageTravelsAsTextAndNothingSentLeavesTheCounters)
@@ -261,8 +207,8 @@ TEST_F(HrServerTest, RefusalsOfTheHrFunctions)
 
 TEST_F(HrServerTest, TheDraftedJobDescriptionFollowsTheSectionRules)
 {
-    HrFakeProvider provider;
-    provider.m_content = QStringLiteral("## Mission :\n* Accueillir **les** clients\n\n\n## Résultats attendus\n• Caisse juste");
+    const FakeChatProvider provider(
+        QStringLiteral("## Mission :\n* Accueillir **les** clients\n\n\n## Résultats attendus\n• Caisse juste"));
     seed({{"aiProviderKeys/fake", {{"apiKey", "sk-rh-0123456789"}}},
           {"aiProviders/fake",
            {{"name", "Fake"}, {"family", "openai"}, {"usage", "texte"}, {"active", true},

@@ -227,12 +227,6 @@ protected:
         return await(cloud.documents()->doc(path).get(cloud::Source::Server));
     }
 
-    QString uploaded(const QString& path, const QByteArray& bytes)
-    {
-        const auto task = cloud.storage()->putData(path, bytes, QStringLiteral("application/octet-stream"));
-        await(task->result());
-        return await(cloud.storage()->downloadUrl(path));
-    }
 
     QStringList m_seen;
 };
@@ -470,7 +464,8 @@ TEST_F(MailServerTest, AMailToAClientIsWrittenWithItsFilesAndFiledAsSent)
     const TestUser agent = signInAs(QStringLiteral("commercial"), QStringLiteral("t1"), {QStringLiteral("canEmailClient")});
     QByteArray pdf("%PDF-1.4\n");
     pdf += QByteArray(5000, '\xE9');
-    const QString url = uploaded(QStringLiteral("tenants/t1/emails/out/0d6c/devis été.pdf"), pdf);
+    const QString url =
+        upload(QStringLiteral("tenants/t1/emails/out/0d6c/devis été.pdf"), pdf, QStringLiteral("application/octet-stream"));
 
     const QVariantMap answer = call(
         QStringLiteral("sendEmailMessage"),
@@ -523,7 +518,8 @@ TEST_F(MailServerTest, AMailToAClientIsWrittenWithItsFilesAndFiledAsSent)
 TEST_F(MailServerTest, OnlyTheCallersOwnStoredFilesCanBeAttached)
 {
     mailConfigure(QStringLiteral("t2"));
-    const QString theirs = uploaded(QStringLiteral("tenants/t2/emails/out/1/contrat.pdf"), "secret de t2");
+    const QString theirs = upload(QStringLiteral("tenants/t2/emails/out/1/contrat.pdf"), "secret de t2",
+                                  QStringLiteral("application/octet-stream"));
     mailConfigure();
     const QString missing = QUrl::fromLocalFile(cloud.backend->storageFolder() + QStringLiteral("/tenants/t1/emails/out/2/absent.pdf"))
                                 .toString(QUrl::FullyEncoded);

@@ -82,32 +82,6 @@ protected:
         tenant.insert(QStringLiteral("whatsapp"), QVariantMap{{QStringLiteral("wabaId"), QStringLiteral("waba-1")}});
         put(QStringLiteral("tenants/t1"), tenant);
     }
-
-    void opActConfigureMail()
-    {
-        signInAs(QStringLiteral("tenant_admin"));
-        data::EmailConfigForm form;
-        form.enabled = true;
-        form.host = QStringLiteral("smtp.boutique-amani.com");
-        form.port = 587;
-        form.username = QStringLiteral("vente@boutique-amani.com");
-        form.password = QStringLiteral("secret");
-        form.senderName = QStringLiteral("Boutique Amani");
-        form.senderEmail = QStringLiteral("vente@boutique-amani.com");
-        await(data::EmailRepository().save(form));
-        await(data::EmailRepository().setModules(true, std::nullopt));
-    }
-
-    QList<QByteArray> opActMails() const
-    {
-        QList<QByteArray> out;
-        const QDir folder(mailOutFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        }
-        return out;
-    }
 };
 
 TEST_F(OperationActionsTest, AdministratorDeletesASaleWithItsCashEntriesOnce)
@@ -272,7 +246,7 @@ TEST_F(OperationActionsTest, ReceiptGoesOnWhatsappFreelyInTheWindowAndByTheDecla
 
 TEST_F(OperationActionsTest, AttachedInvoiceIsKeptAndMailedOnce)
 {
-    opActConfigureMail();
+    configureMail(QStringLiteral("vente@boutique-amani.com"));
     const QByteArray pdf("%PDF-1.4 facture");
     const auto upload = cloud.storage()->putData(QStringLiteral("tenants/t1/config/invoices/F1.pdf"), pdf,
                                                  QStringLiteral("application/pdf"));
@@ -290,7 +264,7 @@ TEST_F(OperationActionsTest, AttachedInvoiceIsKeptAndMailedOnce)
     EXPECT_EQ(reply.value("channel").toString(), "email");
     EXPECT_TRUE(reply.value("withInvoice").toBool());
     EXPECT_EQ(opActRead().value(0).invoiceUrl.value_or(QString()), url);
-    QList<QByteArray> mails = opActMails();
+    QList<QByteArray> mails = sentMails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_TRUE(mails.first().contains("mado@client.cd"));
     EXPECT_TRUE(mails.first().contains("application/pdf"));
@@ -299,13 +273,13 @@ TEST_F(OperationActionsTest, AttachedInvoiceIsKeptAndMailedOnce)
     const QVariantMap again = await(repo.attachInvoice(QStringLiteral("op1"), url));
     EXPECT_EQ(again.value("channel").toString(), "email");
     EXPECT_TRUE(again.value("withInvoice").toBool());
-    EXPECT_EQ(opActMails().size(), 1);
+    EXPECT_EQ(sentMails().size(), 1);
 
     // A receipt asked for explicitly goes again, as a copy.
     const data::ReceiptDelivery copy = await(repo.sendReceipt(QStringLiteral("op1"), QStringLiteral("auto")));
     EXPECT_EQ(copy.channel, "email");
     EXPECT_TRUE(copy.withInvoice);
-    EXPECT_EQ(opActMails().size(), 2);
+    EXPECT_EQ(sentMails().size(), 2);
 }
 
 TEST_F(OperationActionsTest, ReceiptAndInvoiceRefusals)
@@ -339,7 +313,7 @@ TEST_F(OperationActionsTest, ReceiptAndInvoiceRefusals)
     }
     EXPECT_FALSE(stored(opActPath(QStringLiteral("op1"))).value_or(QVariantMap()).contains("invoiceUrl"));
     EXPECT_FALSE(stored(opActPath(QStringLiteral("op1"), QStringLiteral("t2"))).value_or(QVariantMap()).contains("invoiceUrl"));
-    EXPECT_TRUE(opActMails().isEmpty());
+    EXPECT_TRUE(sentMails().isEmpty());
 }
 
 } // namespace

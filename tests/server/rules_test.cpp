@@ -240,6 +240,13 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"admin", RulesOp::Merge, myProfile, {{"canAssign", true}}, true},
         {"admin", RulesOp::Merge, myProfile, {{"role", "super_admin"}}, false},
         {"autre", RulesOp::Merge, myProfile, {{"canAssign", true}}, false},
+        // A sales agent's own pay scheme is set by an administrator, never by himself.
+        {"commercial", RulesOp::Merge, myProfile, {{"commercial", QVariantMap{{"salaireFixe", 5000.0}}}}, false},
+        {"agent", RulesOp::Merge, myProfile, {{"commercial", QVariantMap{{"salaireFixe", 5000.0}}}}, false},
+        {"admin", RulesOp::Merge, myProfile, {{"commercial", QVariantMap{{"salaireFixe", 300.0}}}}, true},
+        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t1/automations/commercial"), {{"salaireFixe", 5000.0}},
+         false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/commercial"), {{"salaireFixe", 300.0}}, true},
         // Settings reserved to administrators.
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", true}}, false},
         {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", true}}, true},

@@ -6,6 +6,7 @@
 // application does). Each test puts the process back as it found it.
 
 #include "common/cloud/callable_client.h"
+#include "mail/email_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "platform/cloud/local/document_server.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace zerya::test {
 
@@ -49,6 +51,44 @@ protected:
     }
 
     QString mailOutFolder() const { return cloud.dataFolder.filePath(QStringLiteral("mail-out")); }
+
+    // The mails the sandbox wrote, in the order of their names.
+    QList<QByteArray> sentMails() const
+    {
+        QList<QByteArray> out;
+        const QDir folder(mailOutFolder());
+        for (const QString& name : folder.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return out;
+    }
+
+    // The workspace's mail channel saved and switched on by its administrator
+    // (signed in as them), sending as `sender`.
+    void configureMail(const QString& sender, const QString& tenantId = QStringLiteral("t1"))
+    {
+        signInAs(QStringLiteral("tenant_admin"), tenantId);
+        data::EmailConfigForm form;
+        form.enabled = true;
+        form.host = QStringLiteral("smtp.boutique-amani.com");
+        form.port = 587;
+        form.username = sender;
+        form.password = QStringLiteral("secret");
+        form.senderName = QStringLiteral("Boutique Amani");
+        form.senderEmail = sender;
+        await(data::EmailRepository().save(form));
+        await(data::EmailRepository().setModules(true, std::nullopt));
+    }
+
+    // The bytes stored at `path` as the signed-in user; their download address.
+    QString upload(const QString& path, const QByteArray& bytes,
+                   const QString& contentType = QStringLiteral("application/pdf"))
+    {
+        const auto task = cloud.storage()->putData(path, bytes, contentType);
+        await(task->result());
+        return await(cloud.storage()->downloadUrl(path));
+    }
 
     // The process's cloud app: this device, signed in as `user`, calling the server.
     void installApp()

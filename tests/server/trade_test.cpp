@@ -63,39 +63,6 @@ protected:
         makeTwoWorkspaces();
     }
 
-    void tradeConfigureMail(const QString& tenant = QStringLiteral("t1"))
-    {
-        signInAs(QStringLiteral("tenant_admin"), tenant);
-        data::EmailConfigForm form;
-        form.enabled = true;
-        form.host = QStringLiteral("smtp.boutique-amani.com");
-        form.port = 587;
-        form.username = kTradeTestSender;
-        form.password = QStringLiteral("secret");
-        form.senderName = QStringLiteral("Boutique Amani");
-        form.senderEmail = kTradeTestSender;
-        await(data::EmailRepository().save(form));
-        await(data::EmailRepository().setModules(true, std::nullopt));
-    }
-
-    QString tradeUpload(const QString& path, const QByteArray& bytes)
-    {
-        const auto task = cloud.storage()->putData(path, bytes, QStringLiteral("application/pdf"));
-        await(task->result());
-        return await(cloud.storage()->downloadUrl(path));
-    }
-
-    QList<QByteArray> tradeMails() const
-    {
-        QList<QByteArray> out;
-        const QDir folder(mailOutFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        }
-        return out;
-    }
-
     void tradeMerge(const QString& path, const QVariantMap& fields)
     {
         QVariantMap data = stored(path).value_or(QVariantMap());
@@ -107,7 +74,7 @@ protected:
     // A document of each kind in t1, its PDF stored in t1's storage.
     void tradeSeedDocuments()
     {
-        const QString url = tradeUpload(QStringLiteral("tenants/t1/config/proformas/pf1.pdf"), m_pdf);
+        const QString url = upload(QStringLiteral("tenants/t1/config/proformas/pf1.pdf"), m_pdf);
         put(QStringLiteral("tenants/t1/proformas/pf1"),
             {{QStringLiteral("number"), QStringLiteral("PF1734000000")},
              {QStringLiteral("partyName"), QStringLiteral("Aïcha Ndiaye")},
@@ -130,7 +97,7 @@ protected:
 
 TEST_F(TradeServerTest, AProformaGoesByMailWithItsPdfAndReadsAsSent)
 {
-    tradeConfigureMail();
+    configureMail(kTradeTestSender);
     tradeSeedDocuments();
     signInAs(QStringLiteral("commercial"), QStringLiteral("t1"), {QStringLiteral("canProforma")});
 
@@ -138,7 +105,7 @@ TEST_F(TradeServerTest, AProformaGoesByMailWithItsPdfAndReadsAsSent)
               .sendDocEmail(QStringLiteral("pf1"), QStringLiteral("Bonjour, voici la proforma."),
                             QStringLiteral("Aicha@Exemple.sn"), models::TradeDocType::proforma));
 
-    const QList<QByteArray> mails = tradeMails();
+    const QList<QByteArray> mails = sentMails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(tradeTestHeader(mails[0], "Subject"), QStringLiteral("Facture proforma PF1734000000"));
     EXPECT_EQ(tradeTestHeader(mails[0], "To"), QStringLiteral("Aïcha Ndiaye <aicha@exemple.sn>"));
@@ -155,14 +122,14 @@ TEST_F(TradeServerTest, AProformaGoesByMailWithItsPdfAndReadsAsSent)
 
 TEST_F(TradeServerTest, AContractGoesByMailWithItsLinkAndPdf)
 {
-    tradeConfigureMail();
+    configureMail(kTradeTestSender);
     tradeSeedDocuments();
     signInAs(QStringLiteral("technicien"), QStringLiteral("t1"), {QStringLiteral("canContracts")});
     const QString text = QStringLiteral("Signez votre contrat : https://zerya.example/zerya/contrat.html?t=t1.c1.tok");
 
     await(data::ContractRepository(QStringLiteral("t1")).sendContractEmail(QStringLiteral("c1"), text, QStringLiteral("jean@exemple.cd")));
 
-    const QList<QByteArray> mails = tradeMails();
+    const QList<QByteArray> mails = sentMails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(tradeTestHeader(mails[0], "Subject"), QStringLiteral("Contrat CT-0001 à signer"));
     EXPECT_EQ(tradeTestHeader(mails[0], "To"), QStringLiteral("Jean Mbala <jean@exemple.cd>"));
@@ -223,10 +190,10 @@ TEST_F(TradeServerTest, APurchaseOrderGoesToItsSupplierOnWhatsapp)
 
 TEST_F(TradeServerTest, RefusalsWriteNothing)
 {
-    tradeConfigureMail();
-    tradeConfigureMail(QStringLiteral("t2"));
+    configureMail(kTradeTestSender);
+    configureMail(kTradeTestSender, QStringLiteral("t2"));
     tradeSeedDocuments();
-    const QString theirs = tradeUpload(QStringLiteral("tenants/t2/config/proformas/x.pdf"), "de t2");
+    const QString theirs = upload(QStringLiteral("tenants/t2/config/proformas/x.pdf"), "de t2");
     put(QStringLiteral("tenants/t1/proformas/pf2"), {{QStringLiteral("number"), QStringLiteral("PF2")}, {QStringLiteral("pdfUrl"), theirs}});
     const QVariantMap proforma{{QStringLiteral("tenantId"), QStringLiteral("t1")}, {QStringLiteral("docType"), QStringLiteral("proforma")},
                                {QStringLiteral("docId"), QStringLiteral("pf1")}, {QStringLiteral("to"), QStringLiteral("a@exemple.sn")},
@@ -267,7 +234,7 @@ TEST_F(TradeServerTest, RefusalsWriteNothing)
         signInAs(QStringLiteral("commercial"), c.tenant, c.rights);
         EXPECT_EQ(refusal(c.function, c.data), c.status) << c.what;
     }
-    EXPECT_TRUE(tradeMails().isEmpty());
+    EXPECT_TRUE(sentMails().isEmpty());
     EXPECT_FALSE(stored(QStringLiteral("tenants/t1/proformas/pf1"))->contains(QStringLiteral("sentAt")));
     EXPECT_FALSE(stored(QStringLiteral("tenants/t1/contracts/c1"))->contains(QStringLiteral("sentAt")));
 }

@@ -8,6 +8,7 @@
 #include "stock/ui/reports/stock_report_screen.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/basics/drop_down.h"
@@ -18,50 +19,18 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 using namespace zerya;
 using test::await;
+using test::PdfReadBack;
 using test::drainEvents;
 using test::waitUntil;
 using Reply = test::FakeFunctionsServer::Reply;
 
 namespace {
-
-// Every page's text of a built PDF, white space folded.
-struct ReportsPdfText {
-    QString all;
-    QString title;
-    int pages = 0;
-    explicit ReportsPdfText(const QByteArray& bytes)
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("doc.pdf"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        QPdfDocument doc;
-        EXPECT_EQ(doc.load(path), QPdfDocument::Error::None);
-        pages = doc.pageCount();
-        QStringList texts;
-        for (int i = 0; i < pages; ++i)
-            texts << doc.getAllText(i).text();
-        all = texts.join(QLatin1Char(' ')).simplified();
-        title = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
-    }
-    static ReportsPdfText ofFile(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return ReportsPdfText(file.readAll());
-    }
-    bool has(const QString& needle) const { return all.contains(needle.simplified()); }
-};
 
 models::StockLevel reportsLevel(const QString& id, const QString& name, const QString& devise, double qteInit,
                                     double entrees, double sorties, double qte)
@@ -135,16 +104,16 @@ TEST(StockReportBuilder, DocumentShowsPurchaseValuesToAdministratorsOnly)
 {
     const QList<stock::StockReportRow> rows{{"Savon", "USD", 1, 5, 2, 4, 2, 3}, {"Riz", "CDF", 0, 3, 0, 3, 10, 8}};
     const QDateTime now(QDate(2026, 3, 5), QTime(14, 7));
-    const ReportsPdfText admin(stock::stockReportDocument(rows, true, "Goma", now).build());
+    const PdfReadBack admin(stock::stockReportDocument(rows, true, "Goma", now).build());
     EXPECT_TRUE(admin.has("Rapport de stock"));
     EXPECT_TRUE(admin.has("Goma · 05/03/2026 14h07 · 2 produit(s)"));
     EXPECT_TRUE(admin.has("Valeur achat"));
     EXPECT_TRUE(admin.has("Valeur du stock restant (prix d'achat) : 8 USD 30 CDF"));
     EXPECT_TRUE(admin.has("Valeur du stock restant (prix de vente) : 12 USD 24 CDF"));
     EXPECT_TRUE(admin.has("Bénéfice éventuel : 4 USD -6 CDF"));
-    EXPECT_TRUE(admin.title.startsWith("Rapport de stock - Goma")) << admin.title.toStdString();
+    EXPECT_TRUE(admin.title().startsWith("Rapport de stock - Goma")) << admin.title().toStdString();
 
-    const ReportsPdfText manager(stock::stockReportDocument(rows, false, "Goma", now).build());
+    const PdfReadBack manager(stock::stockReportDocument(rows, false, "Goma", now).build());
     EXPECT_FALSE(manager.has("Valeur achat"));
     EXPECT_FALSE(manager.has("Bénéfice"));
     EXPECT_FALSE(manager.has("prix d'achat"));
@@ -183,11 +152,11 @@ TEST(AgentsSituation, RowsAgentsDepotAndDocument)
     // Agents holding more than the branch: a negative depot.
     EXPECT_EQ(stock::agentsSituationTotals(rows, {reportsLevel("p1", "", "USD", 0, 0, 0, 10)}).depot, -2);
 
-    const ReportsPdfText pdf(
+    const PdfReadBack pdf(
         stock::agentsSituationDocument(rows, all.depot, "Goma", QDateTime(QDate(2026, 3, 5), QTime(9, 5))).build());
     EXPECT_TRUE(pdf.has("Goma - 05/03/2026 09h05"));
     // The agent's name once per run of his rows.
-    EXPECT_EQ(pdf.all.count("Awa"), 1) << pdf.all.toStdString();
+    EXPECT_EQ(pdf.flat().count("Awa"), 1) << pdf.flat().toStdString();
     EXPECT_TRUE(pdf.has("TOTAL AGENTS 18 6 12"));
     EXPECT_TRUE(pdf.has("RESTE AU DEPOT (gestionnaire) 13"));
     EXPECT_TRUE(pdf.has("TOTAL VILLE 25"));
@@ -367,8 +336,8 @@ TEST_F(StockReportsScreenTest, StockReportFollowsTheScopeAndHidesCostsFromNonAdm
     ASSERT_EQ(opened, "AttachmentViewerScreen");
     EXPECT_EQ(openedParams.value("mimeType"), "application/pdf");
     EXPECT_TRUE(openedParams.value("title").toString().startsWith("rapport_stock_"));
-    const ReportsPdfText pdf = ReportsPdfText::ofFile(openedParams.value("path").toString());
-    EXPECT_TRUE(pdf.has("Goma · ")) << pdf.all.toStdString();
+    const PdfReadBack pdf(PdfReadBack::FromFile{}, openedParams.value("path").toString());
+    EXPECT_TRUE(pdf.has("Goma · ")) << pdf.flat().toStdString();
     EXPECT_TRUE(pdf.has("Valeur du stock restant (prix de vente) : 12 USD"));
     EXPECT_FALSE(pdf.has("Bénéfice"));
     EXPECT_FALSE(report->isExporting());
@@ -462,7 +431,7 @@ TEST_F(StockReportsScreenTest, AgentsSituationShowsHoldingsTheDepotAndOpensState
     ASSERT_EQ(opened, "AttachmentViewerScreen");
     const QString title = openedParams.value("title").toString();
     EXPECT_TRUE(title.startsWith("situation_agents_Goma_")) << title.toStdString();
-    const ReportsPdfText pdf = ReportsPdfText::ofFile(openedParams.value("path").toString());
+    const PdfReadBack pdf(PdfReadBack::FromFile{}, openedParams.value("path").toString());
     EXPECT_TRUE(pdf.has("Ben P1 6 0 6"));
     EXPECT_FALSE(pdf.has("Awa"));
     EXPECT_TRUE(pdf.has("RESTE AU DEPOT (gestionnaire) 19"));

@@ -13,7 +13,7 @@
 #include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
@@ -253,7 +253,7 @@ TEST_F(StockStatementScreensTest, AgentStatementAndItsPdf)
     EXPECT_TRUE(shownTitle.startsWith("releve_stock_Jean_Mbala_"));
     QFile file(shownPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const test::OperationsPdfReadBack pdf(file.readAll());
+    const test::PdfReadBack pdf(file.readAll());
     EXPECT_TRUE(pdf.has(documents::printable("SOLDE FINAL Savon 4")));
 }
 

@@ -2,7 +2,7 @@
 #include "stock/services/stock_statements.h"
 
 #include "common/documents/document_text.h"
-#include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +201,7 @@ TEST(StockStatements, PdfsReadBack)
     const stock::ProductStatement st = stock::buildProductStatement(
         {releveMove("entree", 3, 13, 10, {{"motif", "achat"}}), releveMove("vente", 5, 8, std::nullopt)}, {}, {}, 10);
     const QDateTime edition(QDate(2025, 3, 5), QTime(14, 3));
-    const test::OperationsPdfReadBack product(
+    const test::PdfReadBack product(
         stock::productStatementPdf(st, "Savon", "Gombe", "30 derniers jours", edition).build());
     EXPECT_EQ(product.title(), P("Relevé de stock — Savon"));
     EXPECT_TRUE(product.has(P("Relevé de stock")));
@@ -214,7 +214,7 @@ TEST(StockStatements, PdfsReadBack)
 
     const QList<AgentStatementLine> lines =
         stock::buildAgentStatement({releveMove("affectation", 10, 0, 1), releveMove("vente", 6, 0, 2)}, {{"p1", 4}});
-    const test::OperationsPdfReadBack agent(
+    const test::PdfReadBack agent(
         stock::agentStatementPdf(lines, stock::soldesFinals(lines), "Jean", edition).build());
     EXPECT_EQ(agent.title(), P("Relevé de stock — Jean"));
     EXPECT_TRUE(agent.has(P("Jean · 05/03/2025 14h03")));

@@ -1,8 +1,6 @@
 #include "subscribers/services/abo_invoice_pdf.h"
 
-#include <QFile>
-#include <QPdfDocument>
-#include <QTemporaryDir>
+#include "tests/support/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +13,10 @@ namespace {
 // The document's pages' texts, white space folded.
 QStringList aboPdfTextes(const QByteArray& bytes)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    QPdfDocument doc;
-    EXPECT_EQ(doc.load(path), QPdfDocument::Error::None);
+    const test::PdfReadBack pdf(bytes);
     QStringList out;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        out << doc.getAllText(i).text().simplified();
+    for (int i = 0; i < pdf.pages(); ++i)
+        out << pdf.text(i).simplified();
     return out;
 }
 

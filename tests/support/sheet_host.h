@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 namespace zerya::test {
@@ -35,6 +36,19 @@ public:
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (!found && top != &host && top->isVisible())
                     found = top->findChild<Content*>();
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The dialog of this object name, once shown.
+    static QDialog* shownDialog(const QString& name)
+    {
+        QDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == name && top->isVisible())
+                    found = qobject_cast<QDialog*>(top);
             return found != nullptr;
         });
         return found;

@@ -1,41 +1,19 @@
 #include "trade/services/trade_pdf.h"
 
 #include "common/documents/pdf_document.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QPdfDocument>
-#include <QTemporaryDir>
-
 using namespace zerya;
 using test::await;
+using test::PdfReadBack;
 using models::TradeDoc;
 using models::TradeDocType;
 using services::TradePdf;
 
 namespace {
-
-// The built document's pages read back as text.
-struct TradePdfReadBack {
-    explicit TradePdfReadBack(const QByteArray& bytes)
-    {
-        const QString path = dir.filePath("doc.pdf");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        EXPECT_EQ(doc.load(path), QPdfDocument::Error::None);
-        for (int i = 0; i < doc.pageCount(); ++i)
-            pages << doc.getAllText(i).text().simplified();
-    }
-    QString all() const { return pages.join(' '); }
-    bool has(const QString& s) const { return all().contains(s); }
-    QTemporaryDir dir;
-    QPdfDocument doc;
-    QStringList pages;
-};
 
 TradeDoc tradePdfDoc(TradeDocType type, int lines = 1)
 {
@@ -86,16 +64,16 @@ TEST(TradePdf, PurchaseOrderContent)
     s.companyName = "Zerya Demo";
     s.rccm = "CD/KIN/1";
     s.footer = "Merci de votre confiance";
-    const TradePdfReadBack pdf(tradePdfBuilt(d, s));
-    ASSERT_EQ(pdf.pages.size(), 1);
-    EXPECT_EQ(pdf.doc.metaData(QPdfDocument::MetaDataField::Title).toString(), "BON DE COMMANDE BC1772445600");
+    const PdfReadBack pdf(tradePdfBuilt(d, s));
+    ASSERT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.title(), "BON DE COMMANDE BC1772445600");
     for (const QString& expected :
          {QString("Zerya Demo"), QString("RCCM CD/KIN/1"), QString("N° BC1772445600"), QString("02/03/2026"),
           QString("FOURNISSEUR"), QString("Kin Bureau"), QString("Av. du Commerce 12"), QString("PU achat"),
           QString("2,50"), QString("1 000 USD"), QString("2 500 USD"), QString("TOTAL USD : 2 500"),
           QString("TOTAL CDF : 1 500"), QString("Note : Livrer vendredi"), QString("Émis par"),
           QString("Merci de votre confiance"), QString("Document émis électroniquement, valable sans signature.")})
-        EXPECT_TRUE(pdf.has(expected)) << expected.toStdString() << "\n" << pdf.all().toStdString();
+        EXPECT_TRUE(pdf.has(expected)) << expected.toStdString() << "\n" << pdf.flat().toStdString();
     EXPECT_FALSE(pdf.has("Valable jusqu'au"));
     EXPECT_FALSE(pdf.has("Page 1 sur"));
 }
@@ -106,11 +84,11 @@ TEST(TradePdf, ProformaValidityEmptySettingsAndPageNumbers)
     d.partyName.clear();
     d.partyPhone.clear();
     d.validUntil = QDateTime(QDate(2026, 3, 16), QTime(10, 0));
-    const TradePdfReadBack pdf(tradePdfBuilt(d));
-    ASSERT_GE(pdf.pages.size(), 2);
-    const int total = int(pdf.pages.size());
+    const PdfReadBack pdf(tradePdfBuilt(d));
+    ASSERT_GE(pdf.pages(), 2);
+    const int total = pdf.pages();
     for (int i = 0; i < total; ++i)
-        EXPECT_TRUE(pdf.pages[i].contains(QString("Page %1 sur %2").arg(i + 1).arg(total))) << i;
+        EXPECT_TRUE(pdf.text(i).simplified().contains(QString("Page %1 sur %2").arg(i + 1).arg(total))) << i;
     EXPECT_TRUE(pdf.has("Votre entreprise"));
     EXPECT_TRUE(pdf.has("FACTURE PROFORMA"));
     EXPECT_TRUE(pdf.has("Valable jusqu'au 16/03/2026"));
@@ -118,7 +96,7 @@ TEST(TradePdf, ProformaValidityEmptySettingsAndPageNumbers)
     EXPECT_TRUE(pdf.has("Proforma sans valeur comptable"));
 
     TradeDoc noValidity = tradePdfDoc(TradeDocType::proforma);
-    const TradePdfReadBack plain(tradePdfBuilt(noValidity));
+    const PdfReadBack plain(tradePdfBuilt(noValidity));
     EXPECT_FALSE(plain.has("Valable jusqu'au"));
 }
 

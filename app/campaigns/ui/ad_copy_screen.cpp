@@ -7,6 +7,7 @@
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -17,7 +18,6 @@
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -74,18 +74,7 @@ QPlainTextEdit* adGrowingEdit(const QString& name, int minLines, int maxLines, Q
     edit->setObjectName(name);
     edit->setTabChangesFocus(true);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto fit = [edit, minLines, maxLines] {
-        // The plain-text layout measures its height in lines.
-        int lines = int(edit->document()->documentLayout()->documentSize().height());
-        lines = std::max(lines, minLines);
-        if (maxLines > 0)
-            lines = std::min(lines, maxLines);
-        const int margins = int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth() + 4;
-        edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + margins);
-    };
-    QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit,
-                     fit);
-    fit();
+    growWithLines(edit, minLines, maxLines);
     return edit;
 }
 

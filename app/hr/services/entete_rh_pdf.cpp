@@ -18,20 +18,20 @@ QImage imageRh(const std::optional<QByteArray>& octets)
     return QImage::fromData(*octets);
 }
 
-namespace {
+documents::TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement)
+{
+    return documents::TextStyle{taille, gras, false, alignement, couleur};
+}
 
-// The non-blank parts joined by " · ".
-QString enteteRhJoindre(const QStringList& parts)
+QString joindreRenseignes(const QStringList& parts, const QString& separateur)
 {
     QStringList gardees;
     for (const QString& p : parts) {
         if (!p.trimmed().isEmpty())
             gardees << p.trimmed();
     }
-    return gardees.join(QStringLiteral(" · "));
+    return gardees.join(separateur);
 }
-
-} // namespace
 
 documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
                              const QColor& gris)
@@ -46,8 +46,8 @@ documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QIma
         legal << QStringLiteral("RCCM ") + settings.rccm.trimmed();
     if (!settings.idNational.trimmed().isEmpty())
         legal << QStringLiteral("ID Nat. ") + settings.idNational.trimmed();
-    const QStringList lignes{settings.address.trimmed(), enteteRhJoindre({settings.phone, settings.email}),
-                             enteteRhJoindre(legal)};
+    const QString contacts = joindreRenseignes({settings.phone, settings.email}, QStringLiteral(" · "));
+    const QStringList lignes{settings.address.trimmed(), contacts, joindreRenseignes(legal, QStringLiteral(" · "))};
     for (const QString& ligne : lignes) {
         if (!ligne.isEmpty())
             identite.text(pdfTexte(ligne), petit);

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +19,12 @@ namespace zerya::hr {
 
 // The text as the documents' standard fonts can show it.
 QString pdfTexte(const QString& texte);
+
+// Upright text of this size, weight and colour.
+documents::TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement = Qt::AlignLeft);
+
+// The non-blank parts, trimmed, joined by `separateur` ("Tél · e-mail").
+QString joindreRenseignes(const QStringList& parts, const QString& separateur);
 
 // The picture of fetched bytes; null when there are none or they are no image.
 QImage imageRh(const std::optional<QByteArray>& octets);

@@ -15,12 +15,6 @@ const QColor kFicheEncre(0x1F, 0x29, 0x33);
 const QColor kFicheGris(0x6B, 0x72, 0x80);
 const QColor kFicheFilet(0xD8, 0xDE, 0xE4);
 
-documents::TextStyle fichePdfStyle(double taille, bool gras, const QColor& couleur,
-                                Qt::Alignment alignement = Qt::AlignLeft)
-{
-    return documents::TextStyle{taille, gras, false, alignement, couleur};
-}
-
 QString fichePdfTitreDocument(const models::Poste& poste)
 {
     return QStringLiteral("Fiche de poste — ") + poste.titre;
@@ -28,7 +22,7 @@ QString fichePdfTitreDocument(const models::Poste& poste)
 
 void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 {
-    documents::TextStyle style = fichePdfStyle(9.5, false, kFicheEncre);
+    documents::TextStyle style = styleRh(9.5, false, kFicheEncre);
     style.leading = 2.2;
     corps.space(1.5);
     if (ligne.puce) {
@@ -51,9 +45,9 @@ void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 documents::PdfBlock fichePdfCaseSignature(const QString& legende)
 {
     documents::PdfBlock boite;
-    boite.text(pdfTexte(legende), fichePdfStyle(8, false, kFicheGris));
+    boite.text(pdfTexte(legende), styleRh(8, false, kFicheGris));
     filetRh(boite, 34, 0.6, kFicheFilet, 2);
-    boite.text(QStringLiteral("Nom, date et signature"), fichePdfStyle(7, false, kFicheGris));
+    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, kFicheGris));
     return boite;
 }
 
@@ -73,23 +67,23 @@ documents::PdfDocument FichePostePdf::compose(const models::Poste& poste, const 
     piedRh(doc, settings, kFicheGris, kFicheFilet);
 
     documents::PdfBlock rappel;
-    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), fichePdfStyle(8, false, kFicheGris, Qt::AlignHCenter));
+    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, kFicheGris, Qt::AlignHCenter));
     filetRh(rappel, 3, 0.5, kFicheFilet, 12);
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
     corps.keepTogether(enteteRh(settings, logo, kFicheEncre, kFicheGris));
-    corps.text(QStringLiteral("FICHE DE POSTE"), fichePdfStyle(15, true, kFicheRouge))
+    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, kFicheRouge))
         .space(3)
-        .text(pdfTexte(poste.titre), fichePdfStyle(12.5, true, kFicheEncre))
+        .text(pdfTexte(poste.titre), styleRh(12.5, true, kFicheEncre))
         .space(2)
-        .text(pdfTexte(models::dateEnLettres(date)), fichePdfStyle(8, false, kFicheGris))
+        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, kFicheGris))
         .space(14);
 
     for (const models::BlocFiche& bloc : models::decouper(poste.fiche)) {
         if (!bloc.titre.isEmpty()) {
             documents::PdfBlock titre;
-            titre.space(10).text(pdfTexte(bloc.titre), fichePdfStyle(10, true, kFicheRouge));
+            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, kFicheRouge));
             filetRh(titre, 2, 0.6, kFicheFilet, 5);
             // A section title never ends a page alone.
             if (!bloc.lignes.isEmpty())

@@ -15,12 +15,6 @@ const QColor kLettreEncre(31, 41, 51);
 const QColor kLettreGris(107, 114, 128);
 const QColor kLettreFilet(229, 231, 235);
 
-documents::TextStyle lettrePdfStyle(double taille, bool gras, const QColor& couleur,
-                                 Qt::Alignment alignement = Qt::AlignLeft)
-{
-    return documents::TextStyle{taille, gras, false, alignement, couleur};
-}
-
 QStringList lettrePdfParagraphes(const QString& corps)
 {
     static const QRegularExpression coupure(QStringLiteral("\n{2,}"));
@@ -44,9 +38,9 @@ documents::PdfBlock lettrePdfSignature(const models::Lettre& lettre, const QImag
         bloc.image(signature, QSizeF(110, 38), Qt::AlignHCenter);
         filetRh(bloc, 2, 0.7, kLettreFilet, 3);
     }
-    bloc.text(pdfTexte(lettre.auteurNom), lettrePdfStyle(9.5, true, kLettreEncre, Qt::AlignHCenter));
+    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, kLettreEncre, Qt::AlignHCenter));
     if (!lettre.auteurPoste.trimmed().isEmpty())
-        bloc.text(pdfTexte(lettre.auteurPoste), lettrePdfStyle(8, false, kLettreGris, Qt::AlignHCenter));
+        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, kLettreGris, Qt::AlignHCenter));
     return bloc;
 }
 
@@ -78,9 +72,9 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     piedRh(doc, settings, kLettreGris, kLettreFilet);
 
     documents::PdfBlock numero;
-    numero.text(pdfTexte(lettre.numero), lettrePdfStyle(8, true, kLettreGris));
+    numero.text(pdfTexte(lettre.numero), styleRh(8, true, kLettreGris));
     documents::PdfBlock objet;
-    objet.text(pdfTexte(lettre.objet), lettrePdfStyle(8, false, kLettreGris, Qt::AlignRight));
+    objet.text(pdfTexte(lettre.objet), styleRh(8, false, kLettreGris, Qt::AlignRight));
     std::vector<documents::PdfBlock> rappelColonnes;
     rappelColonnes.push_back(std::move(numero));
     rappelColonnes.push_back(std::move(objet));
@@ -90,16 +84,16 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
 
     documents::PdfBlock& corps = doc.body();
     corps.keepTogether(enteteRh(settings, logo, kLettreEncre, kLettreGris));
-    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), lettrePdfStyle(9.5, false, kLettreEncre, Qt::AlignRight))
+    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, kLettreEncre, Qt::AlignRight))
         .space(18)
-        .text(pdfTexte(lettre.ligneDestinataire()), lettrePdfStyle(10, true, kLettreEncre));
+        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, kLettreEncre));
     const QString noms = lettre.nomsDestinataires();
     if (!noms.isEmpty())
-        corps.space(2).text(pdfTexte(noms), lettrePdfStyle(8.5, false, kLettreGris));
+        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, kLettreGris));
     corps.space(16)
-        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), lettrePdfStyle(10.5, true, kLettreEncre))
+        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, kLettreEncre))
         .space(14);
-    documents::TextStyle justifie = lettrePdfStyle(10, false, kLettreEncre, Qt::AlignJustify);
+    documents::TextStyle justifie = styleRh(10, false, kLettreEncre, Qt::AlignJustify);
     justifie.leading = 2.6;
     for (const QString& paragraphe : lettrePdfParagraphes(lettre.corps))
         corps.text(pdfTexte(paragraphe), justifie).space(9);

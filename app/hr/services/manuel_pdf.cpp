@@ -4,6 +4,7 @@
 #include "hr/models/blancs.h"
 #include "hr/models/blocs_manuel.h"
 #include "hr/models/texte_pdf.h"
+#include "hr/services/entete_rh_pdf.h"
 
 #include <QRegularExpression>
 
@@ -70,23 +71,13 @@ QString manuelPdfPele(const QString& texte)
     return out.replace(blancs, QStringLiteral(" ")).trimmed();
 }
 
-QString manuelPdfJoindre(const QStringList& parts)
-{
-    QStringList gardees;
-    for (const QString& p : parts) {
-        if (!p.isEmpty())
-            gardees << p;
-    }
-    return gardees.join(QStringLiteral(" - "));
-}
-
 PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& nom, const QImage& logo)
 {
     PdfBlock identite;
     identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
     if (!manuelPdfBlanc(s.address))
         identite.text(nettoyerPourPdf(s.address), manuelPdfStyle(8, kManuelPdfGris));
-    const QString contact = manuelPdfJoindre({s.phone, s.email});
+    const QString contact = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" - "));
     if (!manuelPdfBlanc(contact))
         identite.text(nettoyerPourPdf(contact), manuelPdfStyle(8, kManuelPdfGris));
 

@@ -4,6 +4,7 @@
 #include "hr/models/date_en_lettres.h"
 #include "hr/models/page_garde.h"
 #include "hr/models/texte_pdf.h"
+#include "hr/services/entete_rh_pdf.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -257,16 +258,6 @@ bool gardeBlanc(const QString& texte)
     return texte.trimmed().isEmpty();
 }
 
-QString gardeJoindre(const QStringList& parts)
-{
-    QStringList gardees;
-    for (const QString& p : parts) {
-        if (!gardeBlanc(p))
-            gardees << p;
-    }
-    return gardees.join(QStringLiteral(" · "));
-}
-
 // The mention, the rule, the contact lines and the edition date.
 void gardePied(GardeColonne& col, const ContenuPageGarde& c, bool a)
 {
@@ -282,12 +273,13 @@ void gardePied(GardeColonne& col, const ContenuPageGarde& c, bool a)
     if (!gardeBlanc(s.address))
         col.ajouterTexte(s.address, contact);
     if (!a) {
-        const QString joints = gardeJoindre({s.phone, s.email});
+        const QString joints = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" · "));
         if (!joints.isEmpty())
             col.ajouterTexte(joints, contact);
         const QString registres =
-            gardeJoindre({gardeBlanc(s.rccm) ? QString() : QStringLiteral("RCCM ") + s.rccm,
-                          gardeBlanc(s.idNational) ? QString() : QStringLiteral("Id. Nat. ") + s.idNational});
+            hr::joindreRenseignes({gardeBlanc(s.rccm) ? QString() : QStringLiteral("RCCM ") + s.rccm,
+                                   gardeBlanc(s.idNational) ? QString() : QStringLiteral("Id. Nat. ") + s.idNational},
+                                  QStringLiteral(" · "));
         if (!registres.isEmpty())
             col.ajouterTexte(registres, contact);
         col.espace(4);

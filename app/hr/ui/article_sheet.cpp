@@ -6,6 +6,7 @@
 #include "hr/models/message_echec.h"
 #include "hr/ui/apercu_tableaux.h"
 #include "hr/ui/tableau_manuel_sheet.h"
+#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/bouton_ia.h"
@@ -14,7 +15,6 @@
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace zerya::ui {
@@ -51,15 +50,7 @@ QPlainTextEdit* articleSheetZone(const QString& name, const QString& texte, cons
     zone->setPlainText(texte);
     // With no place chosen, a table goes at the end of the text.
     zone->moveCursor(QTextCursor::End);
-    auto ajuster = [zone, minLignes, maxLignes] {
-        const qreal hauteur = zone->document()->documentLayout()->documentSize().height();
-        const int lignes = std::clamp(int(std::ceil(hauteur)), minLignes, maxLignes);
-        const int cadre = int(2 * zone->document()->documentMargin()) + 2 * zone->frameWidth() + 2 * theme::space::m;
-        zone->setFixedHeight(lignes * zone->fontMetrics().lineSpacing() + cadre);
-    };
-    QObject::connect(zone->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, zone,
-                     ajuster);
-    ajuster();
+    growWithLines(zone, minLignes, maxLignes, 2 * theme::space::m);
     return zone;
 }
 
@@ -88,6 +79,11 @@ QString articleSheetInfo(const models::ArticleProcedure& a)
     if (a.estUnTableau())
         info += QStringLiteral(" · tableau, deux lignes par jour");
     return info;
+}
+
+QCoro::Task<void> articleSheetAjouter(data::RhRepository repo, models::ArticleProcedure a)
+{
+    co_await repo.ajouterArticle(a);
 }
 
 QCoro::Task<bool> articleSheetConfirmerRetrait(QWidget* from)
@@ -360,29 +356,10 @@ QCoro::Task<void> ArticleSheet::enregistrer()
     }
     // Busy while it writes: a second press would add the article twice.
     setBusy(true);
-    QPointer<ArticleSheet> self(this);
+    // The copy outlives the sheet, which may close while it writes.
     const data::RhRepository repo = m_repo;
-    const bool ajout = neuf();
-    std::exception_ptr echec;
-    try {
-        if (ajout) {
-            QCoro::Task<QString> ajoute = repo.ajouterArticle(a);
-            co_await std::move(ajoute);
-        } else {
-            co_await repo.saveArticle(a);
-        }
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (echec) {
-        // The sheet stays open with what was typed.
-        message(models::messageEchec(echec));
-        co_return;
-    }
-    fermer();
+    QCoro::Task<void> ecriture = neuf() ? articleSheetAjouter(repo, a) : repo.saveArticle(a);
+    co_await ecrireEtFermer(std::move(ecriture));
 }
 
 QCoro::Task<void> ArticleSheet::supprimer()
@@ -395,10 +372,16 @@ QCoro::Task<void> ArticleSheet::supprimer()
         co_return;
     setBusy(true);
     const data::RhRepository repo = m_repo;
-    const QString id = m_article->id;
+    QCoro::Task<void> retrait = repo.supprimerArticle(m_article->id);
+    co_await ecrireEtFermer(std::move(retrait));
+}
+
+QCoro::Task<void> ArticleSheet::ecrireEtFermer(QCoro::Task<void> ecriture)
+{
+    QPointer<ArticleSheet> self(this);
     std::exception_ptr echec;
     try {
-        co_await repo.supprimerArticle(id);
+        co_await std::move(ecriture);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -406,6 +389,7 @@ QCoro::Task<void> ArticleSheet::supprimer()
         co_return;
     setBusy(false);
     if (echec) {
+        // The sheet stays open with what was typed.
         message(models::messageEchec(echec));
         co_return;
     }

@@ -57,6 +57,9 @@ private:
     QCoro::Task<void> reprendreIci();
     QCoro::Task<void> reformuler();
     QCoro::Task<void> insererUnTableau();
+    // Busy already; the sheet closes once `ecriture` is done, or stays open
+    // and says why it failed.
+    QCoro::Task<void> ecrireEtFermer(QCoro::Task<void> ecriture);
 
     void rafraichir();
     void setBusy(bool busy);

@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kCompteMotDePasseMin = 6;
 
-QLabel* compteErreurSous(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    theme::ZeryaTheme::setTextRole(label, theme::TextRole::error);
-    label->hide();
-    return label;
-}
-
 void compteMontrerErreur(QLabel* label, const QString& erreur)
 {
     label->setText(erreur);
@@ -110,7 +100,7 @@ CompteAgentSheet::CompteAgentSheet(const QString& nom, const QString& email, con
         auto* field = new QLineEdit(value, body);
         field->setObjectName(name);
         form->addWidget(field);
-        erreur = compteErreurSous(name + QStringLiteral("Erreur"), body);
+        erreur = sheetFieldError(name + QStringLiteral("Erreur"), body);
         form->addWidget(erreur);
         return field;
     };

@@ -57,8 +57,6 @@ const QColor kComposerPapier(0xFF, 0xFF, 0xFF);
 const QColor kComposerEncre(31, 41, 51);
 const QColor kComposerGris(107, 114, 128);
 const QColor kComposerFilet(229, 231, 235);
-// WhatsApp's own green, behind the message's bubble.
-const QColor kComposerBulle(0xDC, 0xF8, 0xC6);
 const QColor kComposerOmbre(0, 0, 0, 40);
 
 constexpr int kComposerLogo = 34;
@@ -256,8 +254,8 @@ ConsigneSheet::ConsigneSheet(FormeLettre forme, QWidget* parent) : QWidget(paren
     corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
     corps->setSpacing(theme::space::m);
     layout->addLayout(corps);
-    QLabel* aide = sheetHint(QStringLiteral("Dites-le comme vous le diriez à quelqu'un. L'agent écrit la forme ; le fond "
-                                            "vient de vous, et il n'invente ni date, ni montant, ni article de "
+    QLabel* aide = sheetHint(QStringLiteral("Dites-le comme vous le diriez à quelqu'un. L'agent écrit la forme ; le "
+                                            "fond vient de vous, et il n'invente ni date, ni montant, ni article de "
                                             "règlement."),
                              this);
     aide->setObjectName(QStringLiteral("consigneAide"));
@@ -306,6 +304,11 @@ QCoro::Task<std::optional<QString>> ConsigneSheet::ouvrir(QWidget* context, Form
     if (!fermee.isValid())
         co_return std::nullopt;
     co_return fermee.toString();
+}
+
+QColor vertWhatsApp()
+{
+    return QColor(0xDC, 0xF8, 0xC6);
 }
 
 // ---- ouvrirLaLettre ----
@@ -496,8 +499,8 @@ QWidget* LettreComposerScreen::formulaire()
     note->setSpacing(theme::space::xs);
     note->addWidget(icons::glyphLabel(u"info_outline", theme::brandRed(), kComposerIconeNote, m_noteIA), 0,
                     Qt::AlignTop);
-    QLabel* noteTexte = composerTexte(QStringLiteral("Texte écrit par l'IA. Relisez-le : une lettre engage l'entreprise."),
-                                      theme::brandRed(), theme::text::hint, false, m_noteIA);
+    const QString noteIA = QStringLiteral("Texte écrit par l'IA. Relisez-le : une lettre engage l'entreprise.");
+    QLabel* noteTexte = composerTexte(noteIA, theme::brandRed(), theme::text::hint, false, m_noteIA);
     note->addWidget(noteTexte, 1);
     v->addWidget(m_noteIA);
 
@@ -511,8 +514,8 @@ QWidget* LettreComposerScreen::formulaire()
     m_pied->setObjectName(QStringLiteral("composerPied"));
     m_pied->setAccessibleName(QStringLiteral("Signature en pied"));
     pied->addWidget(m_pied);
-    QLabel* piedAide = sheetHint(QStringLiteral("Sur WhatsApp il n'y a ni en-tête ni paraphe : cette ligne est la seule "
-                                                "qui dise d'où vient le message."),
+    QLabel* piedAide = sheetHint(QStringLiteral("Sur WhatsApp il n'y a ni en-tête ni paraphe : cette ligne est la "
+                                                "seule qui dise d'où vient le message."),
                                  m_blocPied);
     piedAide->setMaximumHeight(3 * piedAide->fontMetrics().lineSpacing());
     pied->addWidget(piedAide);
@@ -547,8 +550,8 @@ QWidget* LettreComposerScreen::carteDestinataires(QWidget* parent)
     entete->addWidget(m_tous);
     v->addLayout(entete);
 
-    m_aucunTravailleur =
-        sheetHint(QStringLiteral("Aucun travailleur enregistré. Ajoutez-les dans Ressources humaines → Personnel."), carte);
+    m_aucunTravailleur = sheetHint(
+        QStringLiteral("Aucun travailleur enregistré. Ajoutez-les dans Ressources humaines → Personnel."), carte);
     m_aucunTravailleur->setObjectName(QStringLiteral("composerAucunTravailleur"));
     v->addWidget(m_aucunTravailleur);
     m_puces = new QWidget(carte);
@@ -760,7 +763,7 @@ QWidget* LettreComposerScreen::apercuMessage(QWidget* parent)
     auto* bulle = new QFrame(bloc);
     bulle->setObjectName(QStringLiteral("composerBulle"));
     bulle->setStyleSheet(QStringLiteral("QFrame#composerBulle{background:%1;border-radius:%2px;}")
-                             .arg(theme::css(kComposerBulle))
+                             .arg(theme::css(vertWhatsApp()))
                              .arg(kComposerRayonBulle));
     auto* dedans = new QVBoxLayout(bulle);
     dedans->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
@@ -771,7 +774,8 @@ QWidget* LettreComposerScreen::apercuMessage(QWidget* parent)
     v->addWidget(bulle);
 
     const int longueur = int(texte.size());
-    auto* compte = new QLabel(QStringLiteral("%1 caractères — un modèle WhatsApp en accepte 1024.").arg(longueur), bloc);
+    auto* compte =
+        new QLabel(QStringLiteral("%1 caractères — un modèle WhatsApp en accepte 1024.").arg(longueur), bloc);
     compte->setObjectName(QStringLiteral("composerCompteCaracteres"));
     compte->setWordWrap(true);
     const bool tropLong = longueur > kComposerLimiteModele;

@@ -12,6 +12,7 @@
 #include "hr/models/lettre.h"
 #include "hr/ui/rh_onglet.h"
 
+#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -90,6 +91,9 @@ private:
     QPlainTextEdit* m_champ = nullptr;
 };
 
+// WhatsApp's own green, behind the text of a message (DCF8C6).
+QColor vertWhatsApp();
+
 // Builds the letter's PDF from its fields (the stored PDF is not fetched)
 // and shows it in the document viewer under LettrePdf::fileName; false when
 // the screen closed meanwhile. Failures reach the caller.
@@ -101,8 +105,8 @@ public:
     // Wider than this, the form and the preview stand side by side.
     static constexpr int kDeuxColonnesAuDela = 900;
 
-    LettreComposerScreen(RhOnglet onglet, models::FormeLettre forme, std::optional<models::Lettre> lettre = std::nullopt,
-                         QWidget* parent = nullptr);
+    LettreComposerScreen(RhOnglet onglet, models::FormeLettre forme,
+                         std::optional<models::Lettre> lettre = std::nullopt, QWidget* parent = nullptr);
     ~LettreComposerScreen() override;
 
     // A full page over `from`, for a new letter or message or a stored

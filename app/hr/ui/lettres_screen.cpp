@@ -39,14 +39,14 @@ namespace {
 using models::FormeLettre;
 using models::Lettre;
 
-// The green of a WhatsApp bubble, behind a message's text on its card.
-const QColor kLettresBulle(0xDC, 0xF8, 0xC6);
-
 constexpr int kLettresBadge = 40;
 constexpr int kLettresIconeBadge = 20;
 constexpr int kLettresRetraitFilet = 60; // the dividers start after the badge
 constexpr int kLettresIconeVide = 42;
 constexpr int kLettresIconeIA = 13;
+constexpr int kLettresIconeRangee = 22;
+constexpr int kLettresChevron = 20;
+constexpr int kLettresAnneau = 24;
 constexpr int kLettresIconeBouton = 18;
 constexpr int kLettresIconeReglages = 20;
 constexpr int kLettresRayonTexte = 9;
@@ -186,7 +186,7 @@ FicheLettre::FicheLettre(const Lettre& lettre, bool desactivee, QWidget* parent)
     boite->setMargin(theme::space::m);
     const bool message = lettre.forme == FormeLettre::message;
     theme::ZeryaTheme::styleWith(boite, [message](const theme::ThemeData& t) {
-        QColor fond = message ? kLettresBulle : t.surfaceHighest;
+        QColor fond = message ? vertWhatsApp() : t.surfaceHighest;
         fond.setAlphaF(message ? kLettresBulleOpacite : kLettresSurfaceOpacite);
         return QStringLiteral("QLabel#ficheTexte{background:%1;border-radius:%2px;font-size:%3px;color:%4;}")
             .arg(theme::css(fond))
@@ -217,9 +217,9 @@ FicheLettre::FicheLettre(const Lettre& lettre, bool desactivee, QWidget* parent)
     corps->addLayout(boutons);
 
     if (lettre.estEnvoyee()) {
-        QLabel* compteurs =
-            lettresHint(QStringLiteral("%1 envoi(s) WhatsApp · %2 par e-mail").arg(lettre.envoisWhatsApp).arg(lettre.envoisEmail),
-                        theme::text::caption, this);
+        const QString envois =
+            QStringLiteral("%1 envoi(s) WhatsApp · %2 par e-mail").arg(lettre.envoisWhatsApp).arg(lettre.envoisEmail);
+        QLabel* compteurs = lettresHint(envois, theme::text::caption, this);
         compteurs->setObjectName(QStringLiteral("ficheCompteurs"));
         corps->addWidget(compteurs);
     }
@@ -250,8 +250,8 @@ ModelesSheet::ModelesSheet(models::ModelesLettre choix, data::CallableClient cli
     layout->setSpacing(theme::space::s);
     layout->addWidget(new SheetHeader(QStringLiteral("Modèles WhatsApp"), {}, {}, SheetHeader::standardInsets(), this));
     QLabel* note = lettresHint(QStringLiteral("Hors de la fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé. Sans "
-                                              "ces deux réglages, un envoi WhatsApp repart avec « aucun modèle approuvé "
-                                              "n'est déclaré »."),
+                                              "ces deux réglages, un envoi WhatsApp repart avec « aucun modèle "
+                                              "approuvé n'est déclaré »."),
                                theme::text::hint, this);
     note->setObjectName(QStringLiteral("modelesNote"));
     note->setContentsMargins(theme::space::xl, 0, theme::space::xl, theme::space::xs);
@@ -294,14 +294,14 @@ void ModelesSheet::montrer()
 {
     clearLayout(m_corps);
     if (!m_approuves) {
-        auto* anneau = new ProgressRing(24, 2, this);
+        auto* anneau = new ProgressRing(kLettresAnneau, 2, this);
         anneau->setObjectName(QStringLiteral("modelesChargement"));
         m_corps->addWidget(anneau, 0, Qt::AlignHCenter);
         return;
     }
     if (m_approuves->isEmpty()) {
-        QLabel* aucun = lettresHint(QStringLiteral("Aucun modèle approuvé n'est disponible. Faites-en approuver un dans "
-                                                   "les modèles WhatsApp, puis revenez ici."),
+        QLabel* aucun = lettresHint(QStringLiteral("Aucun modèle approuvé n'est disponible. Faites-en approuver un "
+                                                   "dans les modèles WhatsApp, puis revenez ici."),
                                     theme::text::label, this);
         aucun->setObjectName(QStringLiteral("modelesAucun"));
         aucun->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, theme::space::s);
@@ -319,7 +319,7 @@ void ModelesSheet::montrer()
         auto* h = new QHBoxLayout(ligne);
         h->setContentsMargins(theme::space::xl, theme::space::s, theme::space::l, theme::space::s);
         h->setSpacing(theme::space::m);
-        h->addWidget(icons::glyphLabel(icone, QColor(), kLettresIconeBouton + 4, ligne), 0, Qt::AlignVCenter);
+        h->addWidget(icons::glyphLabel(icone, QColor(), kLettresIconeRangee, ligne), 0, Qt::AlignVCenter);
         auto* textes = new QVBoxLayout;
         textes->setSpacing(theme::space::xxs);
         textes->addWidget(new QLabel(titre, ligne));
@@ -327,7 +327,7 @@ void ModelesSheet::montrer()
         sous->setObjectName(QString::fromLatin1(nom) + QStringLiteral("Choix"));
         textes->addWidget(sous);
         h->addLayout(textes, 1);
-        h->addWidget(icons::glyphLabel(u"chevron_right", QColor(), kLettresIconeBouton + 2, ligne), 0,
+        h->addWidget(icons::glyphLabel(u"chevron_right", QColor(), kLettresChevron, ligne), 0,
                      Qt::AlignVCenter);
         ligne->onTap = [this, pourLesLettres] { QCoro::connect(choisir(pourLesLettres), this, [] {}); };
         m_corps->addWidget(ligne);
@@ -371,7 +371,8 @@ QCoro::Task<void> ModelesSheet::choisir(bool pourLesLettres)
             textes->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, theme::space::s);
             textes->setSpacing(theme::space::xxs);
             textes->addWidget(new QLabel(m.name(), ligne));
-            textes->addWidget(lettresHint(m.category() + QStringLiteral(" · ") + m.language(), theme::text::hint, ligne));
+            const QString sousTitre = m.category() + QStringLiteral(" · ") + m.language();
+            textes->addWidget(lettresHint(sousTitre, theme::text::hint, ligne));
             ligne->onTap = [&sheet, i] { sheet.pop(i); };
             v->addWidget(ligne);
         }
@@ -431,8 +432,8 @@ LettresScreen::LettresScreen(RhOnglet onglet, QWidget* parent)
     auto* portee = new QHBoxLayout(enTete);
     portee->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::xs);
     QLabel* ligne = lettresHint(m_voitTout ? QStringLiteral("Vous voyez toutes les lettres de l'entreprise.")
-                                           : QStringLiteral("Vous voyez les lettres que vous avez écrites et celles qui "
-                                                            "vous sont adressées."),
+                                           : QStringLiteral("Vous voyez les lettres que vous avez écrites et celles "
+                                                            "qui vous sont adressées."),
                                 theme::text::hint, enTete);
     ligne->setObjectName(QStringLiteral("lettresPortee"));
     portee->addWidget(ligne, 1);
@@ -583,8 +584,8 @@ void LettresScreen::montrer()
         m_vide->setText(lettresInterligne(
             models::rogner(m_recherche).isEmpty()
                 ? QStringLiteral("Aucune lettre pour l'instant.\n\nUne LETTRE sort en PDF avec l'en-tête, la date et "
-                                 "votre signature — c'est la pièce qu'on classe.\nUn MESSAGE part en texte sur WhatsApp "
-                                 "ou par e-mail, signé « Message du… » — c'est la note qu'on lit.")
+                                 "votre signature — c'est la pièce qu'on classe.\nUn MESSAGE part en texte sur "
+                                 "WhatsApp ou par e-mail, signé « Message du… » — c'est la note qu'on lit.")
                 : QStringLiteral("Aucune lettre ne correspond."),
             kLettresInterligne));
         m_vide->setTextFormat(Qt::RichText);
@@ -675,13 +676,14 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 
 QCoro::Task<void> LettresScreen::ouvrirLePdf(QWidget* depuis, Lettre lettre)
 {
-    const QPointer<LettresScreen> garde(this);
+    const QPointer<QWidget> carte(depuis);
     try {
         co_await ouvrirLaLettre(depuis, std::move(lettre), m_reglages);
     } catch (...) {
         const QString texte = models::messageEchec(std::current_exception());
-        if (garde)
-            dire(texte);
+        // Over the card, which stays open.
+        if (carte)
+            SnackBar::showMessage(carte.data(), texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
     }
 }
 
@@ -704,7 +706,8 @@ QCoro::Task<void> LettresScreen::renvoyer(Lettre lettre)
     m_envoi = true;
     const data::LettreRepository repo = m_repo;
     try {
-        const models::RapportEnvoiLettre rapport = co_await repo.envoyer(lettre.id, choix->mail, lettre.pdfUrl, choix->wa);
+        const models::RapportEnvoiLettre rapport =
+            co_await repo.envoyer(lettre.id, choix->mail, lettre.pdfUrl, choix->wa);
         if (!garde)
             co_return;
         m_envoi = false;

@@ -9,6 +9,7 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
+#include "hr/ui/articles_manuel_model.h"
 #include "hr/services/manuel_pdf.h"
 #include "hr/ui/article_sheet.h"
 #include "hr/ui/carte_envoi.h"
@@ -16,11 +17,8 @@
 #include "hr/ui/page_garde_sheet.h"
 #include "platform/files/open_dialog.h"
 #include "session/tenant_controller.h"
-#include "widgets/basics/clear_layout.h"
-#include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
-#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_search_field.h"
@@ -35,10 +33,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -71,22 +72,119 @@ ManuelTeinte manuelSarcelle()
     return {QColor(0x00, 0x96, 0x88), QColor(0x00, 0x69, 0x5C)};
 }
 
-QLabel* manuelPuce(const QString& texte, const ManuelTeinte& teinte, QWidget* parent)
+QFont manuelPolicePuce(QFont base)
 {
-    auto* puce = new QLabel(texte, parent);
-    puce->setObjectName(QStringLiteral("manuelPuce"));
-    puce->setTextFormat(Qt::PlainText);
+    base.setPixelSize(theme::text::caption);
+    return base;
+}
+
+// A chip's size: its text with the room around it.
+QSize manuelTaillePuce(const QString& texte, const QFontMetrics& fm)
+{
+    return {fm.horizontalAdvance(texte) + 2 * theme::space::s, fm.height() + 2 * theme::space::xxs};
+}
+
+// The dark shade of its colour on the same colour, faint, with rounded corners.
+void manuelPeindrePuce(QPainter* p, const QRect& cadre, const QString& texte, const ManuelTeinte& teinte)
+{
     QColor fond = teinte.base;
     fond.setAlphaF(kManuelPuceOpacite);
-    puce->setStyleSheet(QStringLiteral("QLabel#manuelPuce{background:%1;color:%2;border-radius:%3px;padding:%4px %5px;"
-                                       "font-size:%6px;}")
-                            .arg(theme::css(fond), theme::css(teinte.fonce))
-                            .arg(theme::radius::s)
-                            .arg(theme::space::xxs)
-                            .arg(theme::space::s)
-                            .arg(theme::text::caption));
-    return puce;
+    p->setPen(Qt::NoPen);
+    p->setBrush(fond);
+    p->drawRoundedRect(cadre, theme::radius::s, theme::radius::s);
+    p->setPen(teinte.fonce);
+    p->drawText(cadre, Qt::AlignCenter, texte);
 }
+
+// An article card: the title in semi-bold, the part on one grey line (when
+// there is one), the chips, a chevron at the end. Every card has the same
+// height, so the list lays out 300 of them at no cost; one without a part
+// has its lines centred.
+class ManuelCarteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QFont policeTitre(QFont base)
+    {
+        base.setWeight(QFont::DemiBold);
+        return base;
+    }
+    static QFont policeSection(QFont base)
+    {
+        base.setPixelSize(theme::text::hint);
+        return base;
+    }
+    // The card without the gap under it.
+    static int hauteurCarte(const QFont& base)
+    {
+        return 2 * theme::space::m + QFontMetrics(policeTitre(base)).height() + theme::space::xs
+               + QFontMetrics(policeSection(base)).height() + theme::space::xs
+               + QFontMetrics(manuelPolicePuce(base)).height() + 2 * theme::space::xxs;
+    }
+    static int hauteurLigne(const QFont& base) { return hauteurCarte(base) + theme::space::s; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), hauteurLigne(option.font)};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        const QRect carte(option.rect.left(), option.rect.top(), option.rect.width(), hauteurCarte(option.font));
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(t.divider, 1));
+        p->setBrush(option.state & QStyle::State_MouseOver ? t.inputFill : t.surface);
+        p->drawRoundedRect(QRectF(carte).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::l, theme::radius::l);
+
+        const int chevronX = carte.right() - theme::space::m - kManuelChevron + 1;
+        p->drawPixmap(chevronX, carte.center().y() - kManuelChevron / 2 + 1,
+                      icons::pixmap(u"chevron_right", t.hint, kManuelChevron, p->device()->devicePixelRatioF()));
+
+        const QFont titre = policeTitre(option.font);
+        const QFont section = policeSection(option.font);
+        const QFont puce = manuelPolicePuce(option.font);
+        const QFontMetrics fmTitre(titre);
+        const QFontMetrics fmSection(section);
+        const QFontMetrics fmPuce(puce);
+        const QString texteSection = index.data(ArticlesManuelModel::SectionRole).toString();
+        const int gauche = carte.left() + theme::space::l;
+        const int largeur = std::max(0, chevronX - theme::space::m - gauche);
+        int y = carte.top() + theme::space::m;
+        if (texteSection.isEmpty())
+            y += (fmSection.height() + theme::space::xs) / 2;
+
+        p->setFont(titre);
+        p->setPen(t.onSurface);
+        p->drawText(QRect(gauche, y, largeur, fmTitre.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fmTitre.elidedText(index.data(ArticlesManuelModel::TitreRole).toString(), Qt::ElideRight, largeur));
+        y += fmTitre.height() + theme::space::xs;
+        if (!texteSection.isEmpty()) {
+            p->setFont(section);
+            p->setPen(t.hint);
+            p->drawText(QRect(gauche, y, largeur, fmSection.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fmSection.elidedText(texteSection, Qt::ElideRight, largeur));
+            y += fmSection.height() + theme::space::xs;
+        }
+
+        p->setFont(puce);
+        int x = gauche;
+        const auto suivante = [&](const QString& texte, const ManuelTeinte& teinte) {
+            const QSize taille = manuelTaillePuce(texte, fmPuce);
+            if (x + taille.width() > gauche + largeur)
+                return;
+            manuelPeindrePuce(p, QRect(QPoint(x, y), taille), texte, teinte);
+            x += taille.width() + theme::space::xs;
+        };
+        suivante(index.data(ArticlesManuelModel::JoursRole).toString(), manuelBleuGris());
+        if (index.data(ArticlesManuelModel::TableauRole).toBool())
+            suivante(QStringLiteral("tableau"), manuelOrange());
+        if (index.data(ArticlesManuelModel::ReecritRole).toBool())
+            suivante(QStringLiteral("réécrit par l'IA"), manuelSarcelle());
+        p->restore();
+    }
+};
 
 QPushButton* manuelBouton(const QString& nom, const QString& texte, const char16_t* icone, bool texteSeul,
                           QWidget* parent)
@@ -221,6 +319,12 @@ QByteArray manuelLire(const QString& chemin)
     return fichier.readAll();
 }
 
+QString manuelTexteCompte(int articles, int jours)
+{
+    return QString::number(articles) + QStringLiteral(" articles · ") + QString::number(jours)
+           + QStringLiteral(" jours d'envoi");
+}
+
 } // namespace
 
 QString OngletManuel::ligneCompte(const QList<models::ArticleProcedure>& articles)
@@ -228,20 +332,7 @@ QString OngletManuel::ligneCompte(const QList<models::ArticleProcedure>& article
     int jours = 0;
     for (const models::ArticleProcedure& a : articles)
         jours += a.envois();
-    return QString::number(articles.size()) + QStringLiteral(" articles · ") + QString::number(jours)
-           + QStringLiteral(" jours d'envoi");
-}
-
-QList<models::ArticleProcedure> OngletManuel::filtrer(const QList<models::ArticleProcedure>& articles,
-                                                      const QString& recherche)
-{
-    if (recherche.trimmed().isEmpty())
-        return articles;
-    QList<models::ArticleProcedure> gardes;
-    for (const models::ArticleProcedure& a : articles)
-        if (ZeryaSearchField::correspond(recherche, {a.titre, a.section, a.corps}))
-            gardes << a;
-    return gardes;
+    return manuelTexteCompte(int(articles.size()), jours);
 }
 
 OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
@@ -290,16 +381,39 @@ OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
     m_champ = new ZeryaSearchField(
         [this](const QString& texte) {
             m_recherche = texte;
-            montrerArticles();
+            m_modele->setRecherche(texte);
+            ajusterListe();
         },
         QStringLiteral("Article, mot-clé…"), QMargins(), QString(), colonne);
     m_champ->setObjectName(QStringLiteral("manuelRecherche"));
     liste->addWidget(m_champ);
 
-    m_cartes = new QVBoxLayout;
-    m_cartes->setContentsMargins(0, 0, 0, 0);
-    m_cartes->setSpacing(theme::space::s);
-    liste->addLayout(m_cartes);
+    // The cards scroll with the page: the list is as tall as its rows and
+    // draws only those in sight.
+    m_modele = new ArticlesManuelModel(this);
+    m_liste = new QListView(colonne);
+    m_liste->setObjectName(QStringLiteral("manuelArticles"));
+    m_liste->setModel(m_modele);
+    m_liste->setItemDelegate(new ManuelCarteDelegate(m_liste));
+    m_liste->setUniformItemSizes(true);
+    m_liste->setFrameShape(QFrame::NoFrame);
+    m_liste->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_liste->setSelectionMode(QAbstractItemView::NoSelection);
+    m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_liste->setFocusPolicy(Qt::NoFocus);
+    m_liste->setMouseTracking(true);
+    m_liste->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_liste->viewport()->setAttribute(Qt::WA_Hover);
+    m_liste->viewport()->setAutoFillBackground(false);
+    m_liste->viewport()->setCursor(Qt::PointingHandCursor);
+    m_liste->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+    theme::ZeryaTheme::follow(m_liste, [liste = m_liste] { liste->viewport()->update(); });
+    connect(m_liste, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ouvrirArticle(m_modele->article(index.row()));
+    });
+    liste->addWidget(m_liste);
     liste->addStretch(1);
 
     defilement->setWidget(readableColumn(colonne, defilement));
@@ -311,7 +425,7 @@ OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
     try {
         m_fluxManuel = m_onglet.repo.watchManuel().listen(
             [this](const QList<models::ArticleProcedure>& articles) {
-                m_articles = articles;
+                m_modele->setArticles(articles);
                 montrer();
             },
             [](std::exception_ptr) {});
@@ -332,6 +446,11 @@ OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
 }
 
 OngletManuel::~OngletManuel() = default;
+
+const QList<models::ArticleProcedure>& OngletManuel::articles() const
+{
+    return m_modele->articles();
+}
 
 void OngletManuel::lancer(QCoro::Task<void> tache)
 {
@@ -391,75 +510,28 @@ QWidget* OngletManuel::premierImport(QWidget* parent)
 
 void OngletManuel::montrer()
 {
-    m_carte->afficher(m_reglages, int(m_articles.size()));
-    const bool vide = m_articles.isEmpty();
+    const QList<models::ArticleProcedure>& articles = m_modele->articles();
+    m_carte->afficher(m_reglages, int(articles.size()));
+    const bool vide = articles.isEmpty();
     m_vide->setVisible(vide);
     m_ligneCompte->setVisible(!vide);
-    m_compte->setText(ligneCompte(m_articles));
-    const bool recherche = m_articles.size() >= kRechercheDes;
+    m_compte->setText(manuelTexteCompte(int(articles.size()), m_modele->joursTotal()));
+    const bool recherche = articles.size() >= kRechercheDes;
     m_champ->setVisible(recherche);
     // A search nobody can see any more would hide articles for good.
     if (!recherche && !m_recherche.isEmpty()) {
         m_recherche.clear();
         m_champ->clearQuietly();
+        m_modele->setRecherche(QString());
     }
-    montrerArticles();
+    ajusterListe();
 }
 
-void OngletManuel::montrerArticles()
+void OngletManuel::ajusterListe()
 {
-    clearLayout(m_cartes);
-    QWidget* colonne = m_cartes->parentWidget();
-    for (const models::ArticleProcedure& article : filtrer(m_articles, m_recherche))
-        m_cartes->addWidget(ligneArticle(article, colonne));
-}
-
-QWidget* OngletManuel::ligneArticle(const models::ArticleProcedure& article, QWidget* parent)
-{
-    auto* carte = new TapFrame(parent);
-    carte->setObjectName(QStringLiteral("manuelArticle"));
-    carte->setCursor(Qt::PointingHandCursor);
-    theme::ZeryaTheme::styleWith(carte, [](const theme::ThemeData& t) {
-        return QStringLiteral("QFrame#manuelArticle{background:%1;border:1px solid %2;border-radius:%3px;}"
-                              "QFrame#manuelArticle:hover{background:%4;}")
-            .arg(theme::css(t.surface), theme::css(t.divider))
-            .arg(theme::radius::l)
-            .arg(theme::css(t.inputFill));
-    });
-    auto* rangee = new QHBoxLayout(carte);
-    rangee->setContentsMargins(theme::space::l, theme::space::m, theme::space::m, theme::space::m);
-    rangee->setSpacing(theme::space::m);
-    auto* textes = new QVBoxLayout;
-    textes->setSpacing(theme::space::xs);
-    auto* titre = new QLabel(article.titre, carte);
-    titre->setObjectName(QStringLiteral("manuelArticleTitre"));
-    titre->setTextFormat(Qt::PlainText);
-    titre->setWordWrap(true);
-    QFont f = titre->font();
-    f.setWeight(QFont::DemiBold);
-    titre->setFont(f);
-    textes->addWidget(titre);
-    if (!article.section.isEmpty()) {
-        auto* section = new ElidedLabel(article.section, carte);
-        section->setObjectName(QStringLiteral("manuelArticleSection"));
-        theme::ZeryaTheme::setTextRole(section, theme::TextRole::hint);
-        textes->addWidget(section);
-    }
-    auto* puces = new QHBoxLayout;
-    puces->setSpacing(theme::space::xs);
-    const int jours = article.envois();
-    puces->addWidget(manuelPuce(QString::number(jours) + (jours >= 2 ? QStringLiteral(" jours") : QStringLiteral(" jour")),
-                                manuelBleuGris(), carte));
-    if (article.estUnTableau())
-        puces->addWidget(manuelPuce(QStringLiteral("tableau"), manuelOrange(), carte));
-    if (article.reformuleParIA)
-        puces->addWidget(manuelPuce(QStringLiteral("réécrit par l'IA"), manuelSarcelle(), carte));
-    puces->addStretch(1);
-    textes->addLayout(puces);
-    rangee->addLayout(textes, 1);
-    rangee->addWidget(icons::glyphLabel(u"chevron_right", QColor(), kManuelChevron, carte), 0, Qt::AlignVCenter);
-    carte->onTap = [this, article] { ouvrirArticle(article); };
-    return carte;
+    const int lignes = m_modele->rowCount();
+    m_liste->setVisible(lignes > 0);
+    m_liste->setFixedHeight(lignes * ManuelCarteDelegate::hauteurLigne(m_liste->font()));
 }
 
 void OngletManuel::ouvrirArticle(std::optional<models::ArticleProcedure> article)

@@ -20,11 +20,12 @@
 #include <optional>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QVBoxLayout;
 
 namespace zerya::ui {
 
+class ArticlesManuelModel;
 class CarteEnvoi;
 class ZeryaSearchField;
 
@@ -48,13 +49,12 @@ public:
 
     bool occupe() const { return m_occupe; }
     const QString& recherche() const { return m_recherche; }
-    const QList<models::ArticleProcedure>& articles() const { return m_articles; }
+    const QList<models::ArticleProcedure>& articles() const;
+    // The cards shown: the manual's articles the search keeps.
+    ArticlesManuelModel* modele() const { return m_modele; }
 
     // "<n> articles · <j> jours d'envoi", over the whole manual.
     static QString ligneCompte(const QList<models::ArticleProcedure>& articles);
-    // The articles whose title, part or text holds the search (all when blank).
-    static QList<models::ArticleProcedure> filtrer(const QList<models::ArticleProcedure>& articles,
-                                                   const QString& recherche);
 
     // The tab's long actions, one at a time under the busy flag.
     QCoro::Task<void> importer();
@@ -69,17 +69,15 @@ public:
 private:
     void setOccupe(bool occupe);
     void montrer();
-    void montrerArticles();
+    void ajusterListe();
     void ouvrirArticle(std::optional<models::ArticleProcedure> article);
     void message(const QString& texte);
     QWidget* premierImport(QWidget* parent);
-    QWidget* ligneArticle(const models::ArticleProcedure& article, QWidget* parent);
     // Starts a task the tab owns.
     void lancer(QCoro::Task<void> tache);
 
     RhOnglet m_onglet;
     ChoixDuFichier m_choixDuFichier;
-    QList<models::ArticleProcedure> m_articles;
     models::ReglagesRh m_reglages;
     bool m_reglagesRecus = false;
     QString m_recherche;
@@ -95,7 +93,8 @@ private:
     QLabel* m_compte = nullptr;
     QPushButton* m_remplacer = nullptr;
     ZeryaSearchField* m_champ = nullptr;
-    QVBoxLayout* m_cartes = nullptr;
+    ArticlesManuelModel* m_modele = nullptr;
+    QListView* m_liste = nullptr;
 };
 
 } // namespace zerya::ui

@@ -84,7 +84,8 @@ OngletPostes::OngletPostes(RhOnglet onglet, QWidget* parent) : QWidget(parent), 
     theme::ZeryaTheme::makeRaised(nouveau);
     nouveau->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(nouveau, &QPushButton::clicked, this, [this] { ouvrir(std::nullopt); });
-    bas->addWidget(nouveau);
+    // Under the list, as wide as it.
+    bas->addWidget(readableColumn(nouveau, this));
     layout->addLayout(bas);
 
     montrer();

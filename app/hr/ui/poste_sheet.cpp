@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
 #include "hr/services/fiche_poste_pdf.h"
+#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/bouton_ia.h"
@@ -38,20 +39,8 @@ constexpr int kPosteFicheInterligne = 140;     // its line height, in percent
 constexpr int kPosteIconePdf = 20;
 constexpr int kPosteAnneauPdf = 16;
 
-// The field grows with its text between `min` and `max` lines, then scrolls.
-void posteAjusterLignes(QPlainTextEdit* edit, int min, int max)
-{
-    auto fit = [edit, min, max] {
-        // The plain-text layout measures its height in lines.
-        const int lignes = std::clamp(int(edit->document()->documentLayout()->documentSize().height()), min, max);
-        const int marges = int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth() + theme::space::xs;
-        edit->setFixedHeight(lignes * edit->fontMetrics().lineSpacing() + marges);
-    };
-    QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit, fit);
-    fit();
-}
-
-// The same in pixels for a rich layout, whose lines are taller than the font's.
+// growWithLines in pixels, for a rich layout whose lines are taller than
+// the font's: from `min` to `max` lines, then scrolling.
 void posteAjusterHauteur(QTextEdit* edit, int min, int max)
 {
     auto fit = [edit, min, max] {
@@ -116,7 +105,7 @@ PosteSheet::PosteSheet(RhOnglet onglet, std::optional<models::Poste> poste, QWid
     m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->setTabChangesFocus(true);
     corps->addWidget(m_description);
-    posteAjusterLignes(m_description, 3, 5);
+    growWithLines(m_description, 3, 5);
     QLabel* explication =
         sheetHint(QStringLiteral("Trois lignes suffisent : ce que la personne fait, et ce sur quoi on la juge."), this);
     explication->setObjectName(QStringLiteral("posteDescriptionAide"));

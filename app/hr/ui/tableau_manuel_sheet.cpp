@@ -33,6 +33,23 @@ SheetOptions tableauOptions()
     return options;
 }
 
+// Both sheets' frame: the title over a padded column, which it returns; the
+// space left below.
+QVBoxLayout* tableauCadre(QWidget* sheet, const QString& titre)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, theme::space::l);
+    layout->setSpacing(theme::space::s);
+    layout->addWidget(new SheetHeader(titre, {}, {}, SheetHeader::standardInsets(), sheet));
+    auto* body = new QWidget(sheet);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
+    v->setSpacing(theme::space::s);
+    layout->addWidget(body);
+    layout->addStretch(1);
+    return v;
+}
+
 QToolButton* tableauRetirer(const QString& name, const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -82,16 +99,8 @@ TableauManuelSheet::TableauManuelSheet(QWidget* parent)
     : QWidget(parent), m_entetes{QString(), QString()}, m_lignes{{QString(), QString()}, {QString(), QString()}}
 {
     setObjectName(QStringLiteral("tableauManuelSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, theme::space::l);
-    layout->setSpacing(theme::space::s);
-    layout->addWidget(new SheetHeader(QStringLiteral("Insérer un tableau"), {}, {}, SheetHeader::standardInsets(), this));
-
-    auto* body = new QWidget(this);
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
-    v->setSpacing(theme::space::s);
-    layout->addWidget(body);
+    QVBoxLayout* v = tableauCadre(this, QStringLiteral("Insérer un tableau"));
+    QWidget* body = v->parentWidget();
 
     QLabel* explication = sheetHint(
         QStringLiteral("Laissez les en-têtes vides pour un tableau à deux colonnes du type « Faute → Sanction ». "
@@ -159,7 +168,6 @@ TableauManuelSheet::TableauManuelSheet(QWidget* parent)
             sheet->pop(m_rendu);
     });
     v->addWidget(m_inserer);
-    layout->addStretch(1);
 
     reconstruire();
 }
@@ -310,16 +318,8 @@ QCoro::Task<void> TableauManuelSheet::collerDepuisWord()
 CollerTableauSheet::CollerTableauSheet(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("collerTableauSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, theme::space::l);
-    layout->setSpacing(theme::space::s);
-    layout->addWidget(new SheetHeader(QStringLiteral("Coller un tableau"), {}, {}, SheetHeader::standardInsets(), this));
-
-    auto* body = new QWidget(this);
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
-    v->setSpacing(theme::space::s);
-    layout->addWidget(body);
+    QVBoxLayout* v = tableauCadre(this, QStringLiteral("Coller un tableau"));
+    QWidget* body = v->parentWidget();
 
     QLabel* explication = sheetHint(
         QStringLiteral("Dans Word ou Excel : sélectionnez le tableau, copiez, et collez ici. Les cellules arrivent "
@@ -372,7 +372,6 @@ CollerTableauSheet::CollerTableauSheet(QWidget* parent) : QWidget(parent)
             sheet->pop(QVariant::fromValue(m_lu));
     });
     v->addWidget(m_reprendre);
-    layout->addStretch(1);
 
     relire();
     QTimer::singleShot(0, m_texte, [texte = m_texte] { texte->setFocus(); });

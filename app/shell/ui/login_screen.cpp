@@ -9,6 +9,7 @@
 #include "store/local_database.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/password_toggle.h"
 #include "widgets/controls/progress_ring.h"
@@ -83,17 +84,6 @@ void showPageThrough(QScrollArea* scroll, QWidget* content)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
-}
-
-// The message under a field, hidden until a check fails.
-QLabel* fieldError(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    theme::ZeryaTheme::setTextRole(label, theme::TextRole::error);
-    label->hide();
-    return label;
 }
 
 void showFieldError(QLabel* label, const std::optional<QString>& message)
@@ -273,7 +263,7 @@ QWidget* LoginScreen::formCard()
     leadingIcon(m_email, QStringLiteral("alternate_email"));
     m_email->installEventFilter(this);
     layout->addWidget(m_email);
-    m_emailError = fieldError(QStringLiteral("emailError"), card);
+    m_emailError = sheetFieldError(QStringLiteral("emailError"), card);
     layout->addWidget(m_emailError);
 
     // Over the card, under the field: opening it moves nothing, and the
@@ -297,7 +287,7 @@ QWidget* LoginScreen::formCard()
     leadingIcon(m_password, QStringLiteral("lock_outline"));
     addPasswordToggle(m_password, hintColour());
     layout->addWidget(m_password);
-    m_passwordError = fieldError(QStringLiteral("passwordError"), card);
+    m_passwordError = sheetFieldError(QStringLiteral("passwordError"), card);
     layout->addWidget(m_passwordError);
 
     m_forgot = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card);

@@ -21,4 +21,14 @@ QLabel* sheetHint(const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* sheetFieldError(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::error);
+    label->hide();
+    return label;
+}
+
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #pragma once
 
-// The small texts of sheets: a field's caption and a grey explanation.
+// The small texts of sheets: a field's caption, a grey explanation and the
+// message under a field.
 
 #include <QString>
 
@@ -11,5 +12,7 @@ namespace zerya::ui {
 
 QLabel* sheetCaption(const QString& text, QWidget* parent);
 QLabel* sheetHint(const QString& text, QWidget* parent);
+// Wrapped, in the error colour, hidden until a check fails.
+QLabel* sheetFieldError(const QString& name, QWidget* parent);
 
 } // namespace zerya::ui

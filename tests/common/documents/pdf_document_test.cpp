@@ -1,69 +1,15 @@
 #include "base/background.h"
 #include "common/documents/pdf_document.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
-
-#include <QFile>
-#include <QPdfDocument>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using namespace zerya::documents;
+using zerya::test::PdfReadBack;
 
 namespace {
-
-// A built PDF read back with QtPdf.
-class PdfReadBack {
-public:
-    explicit PdfReadBack(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("doc.pdf"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        EXPECT_EQ(m_doc.load(path), QPdfDocument::Error::None);
-        for (int i = 0; i < m_doc.pageCount(); ++i)
-            m_texts << m_doc.getAllText(i).text();
-    }
-    int pages() const { return m_doc.pageCount(); }
-    QString text(int page) const { return m_texts.value(page); }
-    QSizeF size(int page) const { return m_doc.pagePointSize(page); }
-    // The left edge of the text's first occurrence on the page, in points; -1 when absent.
-    double left(int page, const QString& needle)
-    {
-        const qsizetype at = text(page).indexOf(needle);
-        if (at < 0)
-            return -1;
-        return m_doc.getSelectionAtIndex(page, static_cast<int>(at), static_cast<int>(needle.size()))
-            .boundingRectangle()
-            .left();
-    }
-    // The right edge of the text's first occurrence on the page, in points; -1 when absent.
-    double right(int page, const QString& needle)
-    {
-        const qsizetype at = text(page).indexOf(needle);
-        if (at < 0)
-            return -1;
-        return m_doc.getSelectionAtIndex(page, static_cast<int>(at), static_cast<int>(needle.size()))
-            .boundingRectangle()
-            .right();
-    }
-    // The first page holding the text, or -1.
-    int pageOf(const QString& needle) const
-    {
-        for (int i = 0; i < pages(); ++i)
-            if (text(i).contains(needle))
-                return i;
-        return -1;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QPdfDocument m_doc{nullptr};
-    QStringList m_texts;
-};
 
 const QMarginsF kPdfTestMargins(36, 36, 36, 36);
 

@@ -1,13 +1,13 @@
 #include "hr/services/manuel_pdf.h"
 
-#include "tests/hr/docs/docs_pdf.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using services::ManuelPdf;
-using test::DocsPdf;
+using test::PdfReadBack;
 
 namespace {
 
@@ -31,10 +31,10 @@ models::InvoiceSettings manuelTestReglages()
     return s;
 }
 
-DocsPdf manuelTestPdf(const QList<models::ArticleProcedure>& articles,
+PdfReadBack manuelTestPdf(const QList<models::ArticleProcedure>& articles,
                       const models::InvoiceSettings& reglages = manuelTestReglages(), const QImage& logo = {})
 {
-    return DocsPdf(ManuelPdf::document(articles, reglages, logo).build());
+    return PdfReadBack(ManuelPdf::document(articles, reglages, logo).build());
 }
 
 // Enough articles of long paragraphs for several pages.
@@ -54,7 +54,7 @@ QList<models::ArticleProcedure> manuelTestLong(int n)
 
 TEST(ManuelPdf, FirstPageCarriesTheCompanysTitleBlockAndNoBand)
 {
-    const DocsPdf pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("Article 1 — Objet"))});
+    const PdfReadBack pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("Article 1 — Objet"))});
     ASSERT_EQ(pdf.pages(), 1);
     const QString page = pdf.text(0);
     EXPECT_TRUE(page.contains(QStringLiteral("Kivu Négoce")));
@@ -72,7 +72,7 @@ TEST(ManuelPdf, FirstPageCarriesTheCompanysTitleBlockAndNoBand)
 TEST(ManuelPdf, WithoutCompanyNameTheManualsTitleStandsInItsPlace)
 {
     models::InvoiceSettings s;
-    const DocsPdf pdf = manuelTestPdf(manuelTestLong(12), s);
+    const PdfReadBack pdf = manuelTestPdf(manuelTestLong(12), s);
     ASSERT_GE(pdf.pages(), 2);
     EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Manuel des procédures internes")));
     EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")));
@@ -83,7 +83,7 @@ TEST(ManuelPdf, WithoutCompanyNameTheManualsTitleStandsInItsPlace)
 
 TEST(ManuelPdf, LaterPagesHaveTheBandAndEveryPageItsNumberOutOfTheTotal)
 {
-    const DocsPdf pdf = manuelTestPdf(manuelTestLong(24));
+    const PdfReadBack pdf = manuelTestPdf(manuelTestLong(24));
     const int n = pdf.pages();
     ASSERT_GE(n, 3);
     for (int i = 0; i < n; ++i) {
@@ -99,7 +99,7 @@ TEST(ManuelPdf, TheFooterSettingReplacesTheDefaultText)
 {
     models::InvoiceSettings s = manuelTestReglages();
     s.footer = QStringLiteral("Kivu Négoce – RCCM 24-B-001");
-    const DocsPdf pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("A"))}, s);
+    const PdfReadBack pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("A"))}, s);
     EXPECT_TRUE(pdf.all().contains(QStringLiteral("Kivu Négoce - RCCM 24-B-001")));
     EXPECT_FALSE(pdf.all().contains(QStringLiteral("Document interne")));
     s.footer = QStringLiteral("   ");
@@ -112,7 +112,7 @@ TEST(ManuelPdf, ASectionHeadingOnceForConsecutiveArticlesAndAgainWhenItComesBack
 {
     const QString discipline = QStringLiteral("TITRE IX — RÉGIME DISCIPLINAIRE");
     const QString conges = QStringLiteral("TITRE X — CONGÉS");
-    const DocsPdf pdf = manuelTestPdf({
+    const PdfReadBack pdf = manuelTestPdf({
         manuelTestArticle(discipline, QStringLiteral("Art 1")),
         manuelTestArticle(discipline, QStringLiteral("Art 2")),
         manuelTestArticle(QString(), QStringLiteral("Art 3")), // no section: the last one stays
@@ -128,7 +128,7 @@ TEST(ManuelPdf, ASectionHeadingOnceForConsecutiveArticlesAndAgainWhenItComesBack
 
 TEST(ManuelPdf, ASectionNamedLikeTheManualOrTheCompanyDrawsNoHeading)
 {
-    const DocsPdf pdf = manuelTestPdf({
+    const PdfReadBack pdf = manuelTestPdf({
         manuelTestArticle(QStringLiteral("Manuel des Procédures"), QStringLiteral("Art 1")),
         manuelTestArticle(QStringLiteral("KIVU-NEGOCE !"), QStringLiteral("Art 2")),
         manuelTestArticle(QStringLiteral("Hygiène"), QStringLiteral("Art 3")),
@@ -164,7 +164,7 @@ TEST(ManuelPdf, TheTitleTestFoldsCaseAccentsAndPunctuation)
 
 TEST(ManuelPdf, SubPointsPrintTheirHeadingAndTheirTextWhenThereIsOne)
 {
-    const DocsPdf pdf = manuelTestPdf({manuelTestArticle(
+    const PdfReadBack pdf = manuelTestPdf({manuelTestArticle(
         QString(), QStringLiteral("Article 2 — Retards"),
         QStringLiteral("Un retard se justifie.\n2.1 - Premier retard. Un avertissement oral.\n2.2 - Récidive.\nFin."))});
     const QString all = pdf.all();
@@ -178,16 +178,16 @@ TEST(ManuelPdf, SubPointsPrintTheirHeadingAndTheirTextWhenThereIsOne)
 TEST(ManuelPdf, TablesInPairFormHaveNoTitleRowLabelledOnesAShadedOne)
 {
     const QColor ombre(0xF3, 0xF4, 0xF6);
-    const DocsPdf paires = manuelTestPdf({manuelTestArticle(
+    const PdfReadBack paires = manuelTestPdf({manuelTestArticle(
         QString(), QStringLiteral("Sanctions"),
         QStringLiteral("• Retard → Blâme\n• Absence → Mise à pied\n• Vol → Licenciement"))});
     EXPECT_TRUE(paires.all().contains(QStringLiteral("Mise à pied")));
     EXPECT_TRUE(paires.all().contains(QStringLiteral("Licenciement")));
     EXPECT_FALSE(paires.all().contains(QStringLiteral("→")));
     paires.shoot(0, QStringLiteral("hr-manuel-paires"));
-    EXPECT_LE(DocsPdf::filledRows(paires.render(0), ombre), 2);
+    EXPECT_LE(test::filledRows(paires.render(0), ombre), 2);
 
-    const DocsPdf titres = manuelTestPdf({manuelTestArticle(
+    const PdfReadBack titres = manuelTestPdf({manuelTestArticle(
         QString(), QStringLiteral("Sanctions"),
         QStringLiteral("• Faute : Retard — Sanction : Blâme — Délai : 24 h\n• Faute : Absence — Sanction : Mise à "
                        "pied\n• Faute : Vol — Délai : immédiat"))});
@@ -197,7 +197,7 @@ TEST(ManuelPdf, TablesInPairFormHaveNoTitleRowLabelledOnesAShadedOne)
         EXPECT_TRUE(all.contains(mot)) << mot.toStdString();
     // Each title once: in its row, not before every cell.
     EXPECT_EQ(titres.count(QStringLiteral("Faute")), 1);
-    EXPECT_GE(DocsPdf::filledRows(titres.render(0), ombre), 8);
+    EXPECT_GE(test::filledRows(titres.render(0), ombre), 8);
     titres.shoot(0, QStringLiteral("hr-manuel-tableaux"));
 }
 
@@ -206,7 +206,7 @@ TEST(ManuelPdf, ALongTableFlowsOverPagesWithoutRepeatingItsTitles)
     QStringList lignes;
     for (int i = 1; i <= 120; ++i)
         lignes << QStringLiteral("• Faute : Cas %1 — Sanction : Blâme numéro %1").arg(i);
-    const DocsPdf pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("Barème"), lignes.join('\n'))});
+    const PdfReadBack pdf = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("Barème"), lignes.join('\n'))});
     ASSERT_GE(pdf.pages(), 2);
     EXPECT_TRUE(pdf.all().contains(QStringLiteral("Cas 120")));
     EXPECT_EQ(pdf.count(QStringLiteral("Faute")), 1);
@@ -216,7 +216,7 @@ TEST(ManuelPdf, EveryTextIsCleanedForTheStandardFonts)
 {
     models::InvoiceSettings s = manuelTestReglages();
     s.companyName = QStringLiteral("Cœur d’Afrique");
-    const DocsPdf pdf = manuelTestPdf(
+    const PdfReadBack pdf = manuelTestPdf(
         {manuelTestArticle(QStringLiteral("Sœurs — Œuvres"), QStringLiteral("Article 3 — Retards"),
                            QStringLiteral("Une prime de 15 € → versée • chaque mois 😀 ΑΒΓ Жизнь “ok”."))},
         s);
@@ -235,8 +235,8 @@ TEST(ManuelPdf, ALogoSitsBeforeTheCompanysName)
 {
     QImage logo(60, 60, QImage::Format_RGB32);
     logo.fill(QColor(0x12, 0x34, 0xAB));
-    const DocsPdf avec = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("A"))}, manuelTestReglages(), logo);
-    EXPECT_GT(DocsPdf::pixelsOf(avec.render(0), QColor(0x12, 0x34, 0xAB), 8), 600);
+    const PdfReadBack avec = manuelTestPdf({manuelTestArticle(QString(), QStringLiteral("A"))}, manuelTestReglages(), logo);
+    EXPECT_GT(test::pixelsOf(avec.render(0), QColor(0x12, 0x34, 0xAB), 8), 600);
     EXPECT_TRUE(avec.text(0).contains(QStringLiteral("Kivu Négoce")));
     avec.shoot(0, QStringLiteral("hr-manuel-page1"));
 }
@@ -246,7 +246,7 @@ TEST(ManuelPdf, BuildsOffTheUiThreadWithoutALogo)
     models::InvoiceSettings s = manuelTestReglages();
     s.logoUrl.clear();
     const QByteArray bytes = test::await(ManuelPdf::build(manuelTestLong(3), s));
-    const DocsPdf pdf(bytes);
+    const PdfReadBack pdf(bytes);
     EXPECT_EQ(pdf.pages(), 1);
     EXPECT_TRUE(pdf.all().contains(QStringLiteral("Article 3 - Horaires")));
 }

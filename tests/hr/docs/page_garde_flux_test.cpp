@@ -5,7 +5,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/hr/docs/docs_pdf.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 
@@ -81,7 +81,7 @@ TEST_F(PageGardeFluxTest, FromTheSettingsToTheViewerUnderTheTitlesFileName)
     ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(titles, QStringList{QStringLiteral("Page-de-garde-Manuel-des-procédures-internes.pdf")});
-    const test::DocsPdf pdf(shown);
+    const test::PdfReadBack pdf(shown);
     ASSERT_EQ(pdf.pages(), 1);
     EXPECT_TRUE(pdf.flat().contains(QStringLiteral("KIVU NÉGOCE")));
     EXPECT_TRUE(pdf.flat().contains(QStringLiteral("RCCM CD/GOM/24-B-001")));

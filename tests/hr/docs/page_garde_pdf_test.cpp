@@ -2,14 +2,14 @@
 #include "hr/models/page_garde.h"
 #include "hr/services/page_garde_pdf.h"
 
-#include "tests/hr/docs/docs_pdf.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using services::PageGardePdf;
-using test::DocsPdf;
+using test::PdfReadBack;
 
 namespace {
 
@@ -33,9 +33,9 @@ services::ContenuPageGarde gardeTestContenu(const QString& modele)
     return c;
 }
 
-DocsPdf gardeTestPdf(const services::ContenuPageGarde& c)
+PdfReadBack gardeTestPdf(const services::ContenuPageGarde& c)
 {
-    return DocsPdf(PageGardePdf::document(c).build());
+    return PdfReadBack(PageGardePdf::document(c).build());
 }
 
 } // namespace
@@ -89,10 +89,10 @@ TEST(PageGarde, EachModelIsOneA4PageWithTheCompanyTitleAndEditionDate)
 {
     for (const QString& modele : {QStringLiteral("filet"), QStringLiteral("bandeau"), QStringLiteral("laterale")}) {
         SCOPED_TRACE(modele.toStdString());
-        const DocsPdf pdf = gardeTestPdf(gardeTestContenu(modele));
+        const PdfReadBack pdf = gardeTestPdf(gardeTestContenu(modele));
         ASSERT_EQ(pdf.pages(), 1);
-        EXPECT_NEAR(pdf.pageSize(0).width(), 595.28, 0.5);
-        EXPECT_NEAR(pdf.pageSize(0).height(), 841.89, 0.5);
+        EXPECT_NEAR(pdf.size(0).width(), 595.28, 0.5);
+        EXPECT_NEAR(pdf.size(0).height(), 841.89, 0.5);
         const QString t = pdf.flat();
         EXPECT_TRUE(t.contains(QStringLiteral("KIVU NÉGOCE")));
         // The filet model writes the title in capitals; the others as typed.
@@ -122,9 +122,9 @@ TEST(PageGarde, EachModelDrawsItsOwnShapesInTheBrandColour)
     EXPECT_EQ(QColor(laterale.pixel(laterale.width() / 2, 10)).rgb(), QColor(Qt::white).rgb());
     EXPECT_EQ(QColor(filet.pixel(10, filet.height() / 2)).rgb(), QColor(Qt::white).rgb());
     EXPECT_EQ(QColor(filet.pixel(34, filet.height() / 2)).rgb(), kGardeTestMarque.rgb());
-    const int bandeauPixels = DocsPdf::pixelsOf(bandeau, kGardeTestMarque);
-    EXPECT_GT(bandeauPixels, DocsPdf::pixelsOf(laterale, kGardeTestMarque));
-    EXPECT_GT(DocsPdf::pixelsOf(laterale, kGardeTestMarque), DocsPdf::pixelsOf(filet, kGardeTestMarque));
+    const int bandeauPixels = test::pixelsOf(bandeau, kGardeTestMarque);
+    EXPECT_GT(bandeauPixels, test::pixelsOf(laterale, kGardeTestMarque));
+    EXPECT_GT(test::pixelsOf(laterale, kGardeTestMarque), test::pixelsOf(filet, kGardeTestMarque));
 }
 
 TEST(PageGarde, BlankOptionalTextsAreLeftOutAndAnyOtherKeyIsDrawnAsFilet)
@@ -135,7 +135,7 @@ TEST(PageGarde, BlankOptionalTextsAreLeftOutAndAnyOtherKeyIsDrawnAsFilet)
     c.reglages.phone.clear();
     c.reglages.email = QStringLiteral("  ");
     c.reglages.rccm.clear();
-    const DocsPdf pdf = gardeTestPdf(c);
+    const PdfReadBack pdf = gardeTestPdf(c);
     const QString t = pdf.flat();
     EXPECT_TRUE(t.contains(QStringLiteral("MANUEL DES PROCÉDURES INTERNES"))); // the filet model's capitals
     EXPECT_FALSE(t.contains(QStringLiteral("RCCM")));
@@ -167,13 +167,13 @@ TEST(PageGarde, ALogoIsDrawnAndUnreadableBytesLeaveItOut)
     for (const QString& modele : {QStringLiteral("filet"), QStringLiteral("bandeau"), QStringLiteral("laterale")}) {
         services::ContenuPageGarde c = gardeTestContenu(modele);
         c.logo = logo;
-        EXPECT_GT(DocsPdf::pixelsOf(gardeTestPdf(c).render(0), QColor(0x22, 0xAA, 0x33), 8), 500) << modele.toStdString();
+        EXPECT_GT(test::pixelsOf(gardeTestPdf(c).render(0), QColor(0x22, 0xAA, 0x33), 8), 500) << modele.toStdString();
     }
     models::InvoiceSettings s = gardeTestContenu(QString()).reglages;
     const QByteArray bytes = test::await(PageGardePdf::build(kGardeTestMarque, QByteArray("pas une image"), QString(),
                                                              QStringLiteral("bandeau"), s, QString(),
                                                              QStringLiteral("Bienvenue")));
-    const DocsPdf pdf(bytes);
+    const PdfReadBack pdf(bytes);
     ASSERT_EQ(pdf.pages(), 1);
     EXPECT_TRUE(pdf.all().contains(QStringLiteral("Bienvenue")));
     EXPECT_TRUE(pdf.all().contains(QStringLiteral("Édition du ") + models::dateEnLettres(QDateTime::currentDateTime())));

@@ -3,14 +3,14 @@
 
 #include "common/documents/pdf_document.h"
 
-#include "tests/hr/docs/docs_pdf.h"
+#include "tests/support/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 using documents::PdfDocument;
 using documents::TextStyle;
-using test::DocsPdf;
+using test::PdfReadBack;
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(DocumentsLayer, LeadingSpreadsTheLinesOfAText)
         style.leading = leading;
         for (int i = 0; i < 120; ++i)
             doc.body().text(QStringLiteral("Ligne %1").arg(i), style);
-        return DocsPdf(doc.build()).pages();
+        return PdfReadBack(doc.build()).pages();
     };
     const int serre = pages(0);
     EXPECT_GE(pages(6), serre + 1);
@@ -62,7 +62,7 @@ TEST(DocumentsLayer, JustifiedLinesFillTheWidthButTheParagraphsLast)
     const auto page = [&](Qt::Alignment alignment) {
         PdfDocument doc = layerTestDoc();
         doc.body().text(paragraphe, TextStyle{11, false, false, alignment});
-        return DocsPdf(doc.build()).render(0);
+        return PdfReadBack(doc.build()).render(0);
     };
     const QImage justifie = page(Qt::AlignJustify);
     const QImage gauche = page(Qt::AlignLeft);
@@ -99,7 +99,7 @@ TEST(DocumentsLayer, TableRulesTakeTheirGivenWidth)
         for (int i = 0; i < 20; ++i)
             t.addRow({QString(), QString()});
         doc.body().table(t);
-        const QImage page = DocsPdf(doc.build()).render(0, 3);
+        const QImage page = PdfReadBack(doc.build()).render(0, 3);
         qint64 sum = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)

@@ -1,12 +1,12 @@
 #include "hr/services/fiche_poste_pdf.h"
 
-#include "tests/cash/cash_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/hr/letters_data/letters_pdf_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
-using test::CashPdfReadBack;
+using test::PdfReadBack;
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(FichePostePdf, HeadingSectionsLinesAndSignatureBoxes)
                                          "ACTIVITÉS PRINCIPALES\n"
                                          "* Vendre “au mieux” 15 €\n"
                                          "• Suivre les relances…\n");
-    const CashPdfReadBack pdf(fichePdfBytes(fichePdfPoste(fiche)));
+    const PdfReadBack pdf(fichePdfBytes(fichePdfPoste(fiche)));
     ASSERT_EQ(pdf.pages(), 1);
     const QString t = pdf.text(0);
     const QStringList dansLOrdre{"Boutique Étoile", "FICHE DE POSTE", "Chargé de relation client", "5 mars 2026",
@@ -58,7 +58,7 @@ TEST(FichePostePdf, HeadingSectionsLinesAndSignatureBoxes)
 
 TEST(FichePostePdf, EmptyFicheAndEmptyCompany)
 {
-    const QString t = CashPdfReadBack(fichePdfBytes(fichePdfPoste({}), models::InvoiceSettings{})).text(0);
+    const QString t = PdfReadBack(fichePdfBytes(fichePdfPoste({}), models::InvoiceSettings{})).text(0);
     EXPECT_TRUE(t.contains("Entreprise"));
     EXPECT_TRUE(t.contains("FICHE DE POSTE"));
     EXPECT_TRUE(t.contains("Le titulaire du poste"));
@@ -74,7 +74,7 @@ TEST(FichePostePdf, LaterPagesCarryTheReminderAndTheCount)
     }
     const QByteArray bytes = fichePdfBytes(fichePdfPoste(lignes.join('\n')), test::lettresReglages(),
                                            test::lettresImageUnie(QColor(0x20, 0x40, 0xE0)));
-    const CashPdfReadBack pdf(bytes);
+    const PdfReadBack pdf(bytes);
     ASSERT_EQ(pdf.pages(), 2);
     EXPECT_TRUE(pdf.text(0).contains("1 / 2"));
     EXPECT_TRUE(pdf.text(1).contains("2 / 2"));

@@ -1,6 +1,6 @@
 #include "hr/services/lettre_pdf.h"
 
-#include "tests/cash/cash_pdf_read_back.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/hr/letters_data/letters_pdf_support.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 using namespace zerya;
 using models::DestinataireLettre;
 using models::Lettre;
-using test::CashPdfReadBack;
+using test::PdfReadBack;
 
 namespace {
 
@@ -38,7 +38,7 @@ QByteArray lettrePdfBytes(const Lettre& l, const models::InvoiceSettings& s = te
 
 TEST(LettrePdf, LetterheadDateRecipientSubjectBodyAndSignature)
 {
-    const CashPdfReadBack pdf(lettrePdfBytes(lettrePdfExemple()));
+    const PdfReadBack pdf(lettrePdfBytes(lettrePdfExemple()));
     ASSERT_EQ(pdf.pages(), 1);
     const QString t = pdf.text(0);
     for (const char* attendu : {"Boutique Étoile", "12 avenue du Lac, Kolwezi", "+243 810 000 001 · contact@etoile.cd",
@@ -69,7 +69,7 @@ TEST(LettrePdf, RecipientLinesByCount)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.n);
-        const QString t = CashPdfReadBack(lettrePdfBytes(lettrePdfExemple(c.n))).text(0);
+        const QString t = PdfReadBack(lettrePdfBytes(lettrePdfExemple(c.n))).text(0);
         if (*c.ligne) {
             EXPECT_TRUE(t.contains(QString::fromUtf8(c.ligne)));
         }
@@ -85,7 +85,7 @@ TEST(LettrePdf, EmptyCompanyAndSparseSettings)
 {
     models::InvoiceSettings s;
     s.phone = QStringLiteral("0810000001");
-    const QString t = CashPdfReadBack(lettrePdfBytes(lettrePdfExemple(), s)).text(0);
+    const QString t = PdfReadBack(lettrePdfBytes(lettrePdfExemple(), s)).text(0);
     EXPECT_TRUE(t.contains("Entreprise"));
     EXPECT_TRUE(t.contains("0810000001"));
     EXPECT_FALSE(t.contains("RCCM"));
@@ -99,7 +99,7 @@ TEST(LettrePdf, TwoPagesCarryTheCountAndTheReminder)
     for (int i = 0; i < 40; ++i)
         paragraphes << QStringLiteral("Paragraphe %1 : le règlement intérieur s'applique à toute l'équipe sans exception.").arg(i);
     l.corps = paragraphes.join("\n\n");
-    const CashPdfReadBack pdf(lettrePdfBytes(l));
+    const PdfReadBack pdf(lettrePdfBytes(l));
     ASSERT_EQ(pdf.pages(), 2);
     EXPECT_TRUE(pdf.text(0).contains("1 / 2"));
     EXPECT_TRUE(pdf.text(1).contains("2 / 2"));

@@ -5,6 +5,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
+#include "tests/hr/manuel_documents.h"
 #include "tests/support/stream_support.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using test::await;
 
 namespace {
 
-const QString kManuel = QStringLiteral("tenants/t1/rhManuel");
+const QString kManuel = test::manuelDocuments();
 
 // Records the plain commits (saves, batches, deletions) and can run
 // something else right after its first read of the manual, as another
@@ -65,24 +66,15 @@ protected:
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
-    void put(const QString& id, const QVariantMap& data)
-    {
-        await(cloud.documents()->doc(kManuel + "/" + id).set(data));
-    }
+    void put(const QString& id, const QVariantMap& data) { test::manuelPoser(cloud, id, data); }
     // Articles 1 to n, ids a1…an, in order.
     void numerotes(int n)
     {
         for (int i = 1; i <= n; ++i)
             put(QStringLiteral("a%1").arg(i), article(i, QStringLiteral("Article %1 — T%1").arg(i), i - 1));
     }
-    QMap<QString, QVariantMap> stockes()
-    {
-        QMap<QString, QVariantMap> out;
-        for (const auto& doc : await(cloud.documents()->collection(kManuel).get(cloud::Source::Server)).docs)
-            out.insert(doc.id, doc.data);
-        return out;
-    }
-    ArticleProcedure lu(const QString& id) { return ArticleProcedure::fromMap(id, stockes().value(id)); }
+    QMap<QString, QVariantMap> stockes() { return test::manuelStocke(cloud); }
+    ArticleProcedure lu(const QString& id) { return test::manuelLu(cloud, id); }
 
     test::CloudFixture cloud;
     std::shared_ptr<ManuelTemoin> temoin = std::make_shared<ManuelTemoin>(cloud.documents());

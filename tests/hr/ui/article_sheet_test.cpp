@@ -7,6 +7,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/hr/manuel_documents.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/bouton_ia.h"
@@ -40,7 +41,7 @@ namespace {
 
 using Reply = FakeFunctionsServer::Reply;
 
-const QString kManuel = QStringLiteral("tenants/t1/rhManuel");
+const QString kManuel = test::manuelDocuments();
 
 QVariantMap articleStocke(int numero, const QString& titre, int ordre, const QString& corps = QStringLiteral("Texte"),
                           const QString& texteEnvoi = {}, bool reformuleParIA = false)
@@ -75,18 +76,9 @@ protected:
         return host.openedSheet<ArticleSheet>();
     }
 
-    void put(const QString& id, const QVariantMap& data)
-    {
-        await(cloud.documents()->doc(kManuel + "/" + id).set(data));
-    }
-    QMap<QString, QVariantMap> stockes()
-    {
-        QMap<QString, QVariantMap> out;
-        for (const auto& doc : await(cloud.documents()->collection(kManuel).get(cloud::Source::Server)).docs)
-            out.insert(doc.id, doc.data);
-        return out;
-    }
-    ArticleProcedure lu(const QString& id) { return ArticleProcedure::fromMap(id, stockes().value(id)); }
+    void put(const QString& id, const QVariantMap& data) { test::manuelPoser(cloud, id, data); }
+    QMap<QString, QVariantMap> stockes() { return test::manuelStocke(cloud); }
+    ArticleProcedure lu(const QString& id) { return test::manuelLu(cloud, id); }
 
     void repondre(const QString& fonction, const QVariantMap& result)
     {
@@ -134,17 +126,7 @@ protected:
         return bar ? bar->message() : QString();
     }
 
-    static QDialog* dialogueDeRetrait()
-    {
-        QDialog* trouve = nullptr;
-        test::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QLatin1String("articleRetraitDialog") && top->isVisible())
-                    trouve = static_cast<QDialog*>(top);
-            return trouve != nullptr;
-        });
-        return trouve;
-    }
+    static QDialog* dialogueDeRetrait() { return test::SheetHost::shownDialog(QStringLiteral("articleRetraitDialog")); }
 
     FakeFunctionsServer server;
     test::CloudFixture cloud;

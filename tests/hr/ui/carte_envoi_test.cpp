@@ -73,17 +73,6 @@ protected:
     {
         return models::ReglagesRh::fromMap(await(cloud.documents()->doc(kCarteReglages).get(cloud::Source::Server)).data);
     }
-    static QDialog* dialogue(const QString& nom)
-    {
-        QDialog* trouve = nullptr;
-        test::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == nom && top->isVisible())
-                    trouve = qobject_cast<QDialog*>(top);
-            return trouve != nullptr;
-        });
-        return trouve;
-    }
 
     test::CloudFixture cloud;
     FakeFunctionsServer server;
@@ -158,7 +147,7 @@ TEST_F(CarteEnvoiTest, TheHourDialogOffersSixToTwentyAndSavesTheChoice)
 {
     carte->afficher({}, 3);
     QCoro::Task<void> choix = carte->choisirHeure();
-    QDialog* d = dialogue("heureDialog");
+    QDialog* d = test::SheetHost::shownDialog("heureDialog");
     ASSERT_TRUE(d);
     QStringList heures;
     for (QPushButton* b : d->findChildren<QPushButton*>("heureOption"))
@@ -172,7 +161,7 @@ TEST_F(CarteEnvoiTest, TheHourDialogOffersSixToTwentyAndSavesTheChoice)
 
     // Closed without a choice: nothing is written.
     QCoro::Task<void> ferme = carte->choisirHeure();
-    dialogue("heureDialog")->reject();
+    test::SheetHost::shownDialog("heureDialog")->reject();
     await(std::move(ferme));
     test::drainEvents();
     EXPECT_EQ(stocke().extraitHeure, 7);

@@ -88,17 +88,6 @@ protected:
         auto* label = sheet->findChild<QLabel*>(QString::fromLatin1(nom));
         return label ? label->text() : QString();
     }
-    static QDialog* dialogue(const QString& nom)
-    {
-        QDialog* trouve = nullptr;
-        test::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == nom && top->isVisible())
-                    trouve = qobject_cast<QDialog*>(top);
-            return trouve != nullptr;
-        });
-        return trouve;
-    }
 
     FakeFunctionsServer server;
     test::CloudFixture cloud; // the functions never reach the store
@@ -192,7 +181,7 @@ TEST_F(FileEnvoiSheetTest, ChoosingASendAsksThenRestartsThere)
 
     // Cancelled: nothing moves.
     lignes(sheet)[2]->onTap();
-    QDialog* question = dialogue("reprendreDialog");
+    QDialog* question = test::SheetHost::shownDialog("reprendreDialog");
     ASSERT_TRUE(question);
     EXPECT_EQ(question->findChild<QLabel*>("reprendreText")->text(),
               "« Article 3 — Retards » partira au prochain envoi — ce soir si vous l'envoyez à la main, sinon demain à "
@@ -202,7 +191,7 @@ TEST_F(FileEnvoiSheetTest, ChoosingASendAsksThenRestartsThere)
     EXPECT_EQ(server.callCount("rhPositionEnvoi"), 0);
 
     lignes(sheet)[2]->onTap();
-    dialogue("reprendreDialog")->findChild<QPushButton*>("reprendreConfirm")->click();
+    test::SheetHost::shownDialog("reprendreDialog")->findChild<QPushButton*>("reprendreConfirm")->click();
     ASSERT_TRUE(test::waitUntil([&] { return server.callCount("rhPositionEnvoi") == 1; }));
     EXPECT_TRUE(test::waitUntil([&] { return !sheet->occupe() && sheet->file() && sheet->file()->prochain == 2; }));
     for (const FakeFunctionsServer::Request& r : server.requests()) {
@@ -226,7 +215,7 @@ TEST_F(FileEnvoiSheetTest, AFailedMoveSaysSoAndKeepsTheQueue)
     });
     FileEnvoiSheet* sheet = ouvrir();
     QCoro::Task<void> reprise = sheet->reprendre(sheet->file()->envois[0]);
-    dialogue("reprendreDialog")->findChild<QPushButton*>("reprendreConfirm")->click();
+    test::SheetHost::shownDialog("reprendreDialog")->findChild<QPushButton*>("reprendreConfirm")->click();
     await(std::move(reprise));
     EXPECT_FALSE(sheet->occupe());
     EXPECT_EQ(sheet->file()->prochain, 1);

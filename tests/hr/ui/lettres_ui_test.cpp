@@ -283,7 +283,8 @@ TEST_F(LettresUiTest, TheSearchShowsFromSixLettersAndFoldsAccents)
 TEST_F(LettresUiTest, RowsAndCardsSayWhatWasSent)
 {
     const models::AppUser rh = connecter("tenant_admin", "Chef");
-    lettre("jamais", {{"numero", "LT-2026-0001"}, {"auteurUid", rh.uid}, {"auteurNom", "Chef"}, {"forme", "lettre"}}, 1);
+    lettre("jamais", {{"numero", "LT-2026-0001"}, {"auteurUid", rh.uid}, {"auteurNom", "Chef"}, {"forme", "lettre"}},
+           1);
     lettre("envoyee",
            {{"numero", "LT-2026-0002"},
             {"objet", "Horaires"},
@@ -306,7 +307,8 @@ TEST_F(LettresUiTest, RowsAndCardsSayWhatWasSent)
     QStringList sousTitres;
     for (auto* l : ecran.findChildren<ui::ElidedLabel*>("lettresLigneSousTitre"))
         sousTitres << l->text();
-    EXPECT_EQ(sousTitres, (QStringList{"LT-2026-0002 · Ben · 1 envoi(s)", "LT-2026-0001 · Aucun destinataire · jamais envoyée"}));
+    EXPECT_EQ(sousTitres, (QStringList{"LT-2026-0002 · Ben · 1 envoi(s)",
+                                       "LT-2026-0001 · Aucun destinataire · jamais envoyée"}));
     test::shootWidget(&ecran, QStringLiteral("lettres_screen"));
 
     // The letter never sent.
@@ -626,7 +628,8 @@ TEST_F(LettresUiTest, TheAiReplacesTheBodyAndMarksIt)
     EXPECT_TRUE(child<QPlainTextEdit>(ecran.get(), "composerCorps")->toPlainText().isEmpty());
     EXPECT_TRUE(child<QWidget>(ecran.get(), "composerNoteIA")->isVisible());
     const QVariantMap args = server.requests().last().data.toMap();
-    EXPECT_EQ(args, (QVariantMap{{"consigne", "Prévenir de la réunion"}, {"destinataire", "Ben"}, {"objet", "Réunion"}}));
+    EXPECT_EQ(args,
+              (QVariantMap{{"consigne", "Prévenir de la réunion"}, {"destinataire", "Ben"}, {"objet", "Réunion"}}));
 }
 
 TEST_F(LettresUiTest, TheMessageBubbleCountsItsCharacters)
@@ -784,4 +787,66 @@ TEST_F(LettresUiTest, TheOpenedPdfIsNamedSafelyFromItsNumber)
     ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
     EXPECT_EQ(pdfs.first(), hr::LettrePdf::fileName(ecran.lettres()->first()));
     EXPECT_FALSE(pdfs.first().contains(u'/')) << pdfs.first().toStdString();
+}
+
+TEST_F(LettresUiTest, TheCardTakesTheLetterUpAndTheButtonsStartNewOnes)
+{
+    const models::AppUser admin = connecter("tenant_admin", "Chef");
+    lettre("l1", {{"numero", "LT-2026-0004"}, {"objet", "Horaires"}, {"forme", "message"}, {"auteurUid", admin.uid}},
+           1);
+    LettresScreen ecran(onglet(admin), &host.host);
+    ecran.resize(700, 600);
+    ecran.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ecran.lettres() && ecran.lettres()->size() == 1; }));
+    const auto composerOuvert = [] {
+        LettreComposerScreen* trouve = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<LettreComposerScreen*>(top); c && c->isVisible())
+                    trouve = c;
+            return trouve != nullptr;
+        });
+        return trouve;
+    };
+
+    std::optional<QCoro::Task<void>> carte;
+    carte.emplace(ecran.ouvrir(ecran.lettres()->first()));
+    FicheLettre* fiche = host.openedSheet<FicheLettre>();
+    ASSERT_TRUE(fiche);
+    child<QPushButton>(fiche, "ficheReprendre")->click();
+    LettreComposerScreen* reprise = composerOuvert();
+    ASSERT_TRUE(reprise);
+    EXPECT_EQ(reprise->forme(), FormeLettre::message);
+    EXPECT_EQ(child<ui::ZeryaAppBar>(reprise, "composerBarre")->title(), "Reprise de LT-2026-0004");
+    EXPECT_EQ(child<QLineEdit>(reprise, "composerObjet")->text(), "Horaires");
+    // Its back arrow closes it.
+    const QPointer<LettreComposerScreen> garde(reprise);
+    emit child<ui::ZeryaAppBar>(reprise, "composerBarre")->backRequested();
+    ASSERT_TRUE(test::waitUntil([&] { return garde.isNull(); }));
+
+    child<QPushButton>(&ecran, "lettresNouvelleLettre")->click();
+    LettreComposerScreen* nouvelle = composerOuvert();
+    ASSERT_TRUE(nouvelle);
+    EXPECT_EQ(child<ui::ZeryaAppBar>(nouvelle, "composerBarre")->title(), "Nouvelle lettre");
+    nouvelle->close();
+    test::drainEvents();
+}
+
+TEST_F(LettresUiTest, SavingOnlyAfterAFailedSendKeepsTheOneStoredLetter)
+{
+    const models::AppUser chef = connecter("tenant_admin", "Chef");
+    travailleur("w1", {{"nom", "Ben"}, {"telephone", "243810000002"}});
+    server.on("rhEnvoyerLettre", [](const auto&) { return Reply::error("UNAVAILABLE", "WhatsApp injoignable.", 503); });
+    auto ecran = composer(chef, FormeLettre::message);
+    puce(ecran.get(), "Ben");
+    remplir(ecran.get(), "Horaires", "Le service commence à 8 h.");
+    envoyer(ecran.get());
+    ASSERT_TRUE(test::waitUntil([&] { return !snack(ecran.get()).isEmpty(); }));
+    fermerSnack(ecran.get());
+    QSignalSpy ferme(ecran.get(), &LettreComposerScreen::fermee);
+    menu(ecran.get(), "composerEnregistrer");
+    ASSERT_TRUE(test::waitUntil([&] { return ferme.count() == 1; }));
+    EXPECT_EQ(snack(&host.host), "Lettre enregistrée. Vous pourrez la remettre depuis la liste.");
+    EXPECT_EQ(stockees().size(), 1);
+    EXPECT_EQ(server.callCount("rhNumeroLettre"), 1);
 }

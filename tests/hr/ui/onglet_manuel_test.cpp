@@ -3,8 +3,8 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/ui/article_sheet.h"
+#include "hr/ui/articles_manuel_model.h"
 #include "hr/ui/carte_envoi.h"
-#include "widgets/basics/tap_frame.h"
 #include "hr/ui/file_envoi_sheet.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/files/save_dialog.h"
@@ -25,10 +25,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -135,13 +139,21 @@ protected:
             QTest::keyClicks(champ->lineEdit(), texte);
         test::drainEvents();
     }
-    QStringList titresVisibles() const
+    // The article cards in sight, as the list draws them.
+    QListView* cartes() const
+    {
+        QListView* liste = onglet->findChild<QListView*>(QStringLiteral("manuelArticles"));
+        return liste && liste->isVisibleTo(onglet.get()) ? liste : nullptr;
+    }
+    QStringList carteRole(int role) const
     {
         QStringList out;
-        for (QLabel* l : visibles<QLabel>("manuelArticleTitre"))
-            out << l->text();
+        if (QListView* liste = cartes())
+            for (int r = 0; r < liste->model()->rowCount(); ++r)
+                out << liste->model()->index(r, 0).data(role).toStringList();
         return out;
     }
+    QStringList titresVisibles() const { return carteRole(ui::ArticlesManuelModel::TitreRole); }
 
     test::CloudFixture cloud;
     mutable FakeFunctionsServer server;
@@ -178,21 +190,38 @@ TEST_F(OngletManuelTest, TheSearchIgnoresAccentsAndLeavesTheCountAlone)
     EXPECT_EQ(compte, "8 articles · 9 jours d'envoi");
     EXPECT_EQ(visibles<QLabel>("manuelCompte").value(0)->text(), compte);
     // The table is marked, and says how many days it takes.
-    const QStringList puces = [&] {
-        QStringList out;
-        for (QLabel* l : visibles<QLabel>("manuelPuce"))
-            out << l->text();
-        return out;
-    }();
+    const QStringList puces = carteRole(ui::ArticlesManuelModel::PucesRole);
     EXPECT_TRUE(puces.contains("tableau"));
     EXPECT_TRUE(puces.contains("2 jours"));
     EXPECT_TRUE(puces.contains("1 jour"));
     test::shootWidget(onglet.get(), QStringLiteral("onglet_manuel_articles"));
+    if (auto* page = onglet->findChild<QScrollArea*>(QStringLiteral("manuelListe"))) {
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        test::shootWidget(onglet.get(), QStringLiteral("onglet_manuel_articles_fin"));
+        page->verticalScrollBar()->setValue(0);
+    }
+    // The wheel over the cards scrolls the page they are part of.
+    QScrollArea* page = onglet->findChild<QScrollArea*>(QStringLiteral("manuelListe"));
+    ASSERT_TRUE(page && page->verticalScrollBar()->maximum() > 0);
+    page->verticalScrollBar()->setValue(0);
+    QWidget* surCartes = cartes()->viewport();
+    const QPointF point(surCartes->width() / 2.0, 10);
+    QWheelEvent roulette(point, surCartes->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    // As from the mouse (sendEvent would make it synthetic): only such wheel
+    // events travel up to the page.
+    QSpontaneKeyEvent::setSpontaneous(&roulette);
+    qApp->notify(surCartes, &roulette);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    page->verticalScrollBar()->setValue(0);
 
     ui::ZeryaSearchField* champ = visibles<ui::ZeryaSearchField>("manuelRecherche").value(0);
     ASSERT_TRUE(champ);
+    // A keystroke narrows the rows; it builds no widget.
+    const qsizetype widgets = onglet->findChildren<QWidget*>().size();
     taper(champ, QStringLiteral("conge"));
     EXPECT_EQ(titresVisibles(), QStringList{"Article 7 — Absences"});
+    EXPECT_EQ(onglet->findChildren<QWidget*>().size(), widgets);
     EXPECT_EQ(visibles<QLabel>("manuelCompte").value(0)->text(), compte);
     taper(champ, QStringLiteral("  SANCTIONS "));
     EXPECT_EQ(titresVisibles(), QStringList{"Article 8 — Sanctions"});
@@ -473,8 +502,9 @@ TEST_F(OngletManuelTest, ACardOpensItsArticleAndTheMenuANewOne)
 {
     articles(2);
     ouvrir();
-    ASSERT_TRUE(test::waitUntil([&] { return visibles<ui::TapFrame>("manuelArticle").size() == 2; }));
-    visibles<ui::TapFrame>("manuelArticle")[1]->onTap();
+    ASSERT_TRUE(test::waitUntil([&] { return titresVisibles().size() == 2; }));
+    QListView* liste = cartes();
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(1, 0)).center());
     ui::ArticleSheet* sheet = host.openedSheet<ui::ArticleSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->neuf());
@@ -485,4 +515,92 @@ TEST_F(OngletManuelTest, ACardOpensItsArticleAndTheMenuANewOne)
     sheet = host.openedSheet<ui::ArticleSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->neuf());
+}
+
+namespace {
+
+models::ArticleProcedure modeleArticle(const QString& id, const QString& titre, const QString& section,
+                                       const QString& corps, bool ia = false)
+{
+    models::ArticleProcedure a;
+    a.id = id;
+    a.titre = titre;
+    a.section = section;
+    a.corps = corps;
+    a.reformuleParIA = ia;
+    return a;
+}
+
+QStringList modeleIds(const ui::ArticlesManuelModel& modele)
+{
+    QStringList out;
+    for (int r = 0; r < modele.rowCount(); ++r)
+        out << modele.index(r, 0).data(ui::ArticlesManuelModel::IdRole).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(ArticlesManuelModelTest, TheSearchNarrowsTheRowsInTheStreamsOrder)
+{
+    ui::ArticlesManuelModel modele;
+    QAbstractItemModelTester testeur(&modele, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString tableau = QStringLiteral("• Retard → Blâme\n• Absence → Avertissement\n• Vol → Renvoi");
+    modele.setArticles({modeleArticle("a", "Article 1 — Objet", "TITRE I — GÉNÉRAL", "Le présent manuel."),
+                        modeleArticle("b", "Article 2 — Absences", {}, "Les Congés payés se demandent.", true),
+                        modeleArticle("c", "Article 3 — Sanctions", "TITRE II — DISCIPLINE", tableau)});
+    EXPECT_EQ(modeleIds(modele), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(modele.joursTotal(), 4);
+    EXPECT_EQ(modele.index(1, 0).data(ui::ArticlesManuelModel::PucesRole).toStringList(),
+              (QStringList{"1 jour", "réécrit par l'IA"}));
+    EXPECT_EQ(modele.index(2, 0).data(ui::ArticlesManuelModel::PucesRole).toStringList(),
+              (QStringList{"2 jours", "tableau"}));
+
+    const struct {
+        const char* recherche;
+        QStringList ids;
+    } cas[] = {
+        {"conge", {"b"}},            // the text, accents and case aside
+        {"  DISCIPLINE ", {"c"}},    // the part, spaces at both ends aside
+        {"article 1", {"a"}},        // the title
+        {"   ", {"a", "b", "c"}},    // blank: all
+        {"introuvable", {}},
+        {"", {"a", "b", "c"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.recherche);
+        modele.setRecherche(QString::fromUtf8(c.recherche));
+        EXPECT_EQ(modeleIds(modele), c.ids);
+    }
+
+    // A new list keeps the search, its whole days whatever it hides.
+    modele.setRecherche("blâme");
+    modele.setArticles({modeleArticle("d", "Article 4 — Retards", {}, "Un retard vaut un blâme."),
+                        modeleArticle("e", "Article 5 — Horaires", {}, "De 8 h à 17 h.")});
+    EXPECT_EQ(modeleIds(modele), QStringList{"d"});
+    EXPECT_EQ(modele.article(0).titre, "Article 4 — Retards");
+    EXPECT_EQ(modele.joursTotal(), 2);
+    modele.setArticles({});
+    EXPECT_EQ(modele.rowCount(), 0);
+}
+
+TEST(ArticlesManuelModelTest, TextsFoldedAwayFromTheScreenServeTheListTheyCameFrom)
+{
+    ui::ArticlesManuelModel modele;
+    QAbstractItemModelTester testeur(&modele, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A second list before the first one's texts are folded: the search reads the second.
+    modele.setArticles({modeleArticle("a", "Article 1 — Objet", {}, "Le présent manuel."),
+                        modeleArticle("b", "Article 2 — Congés", {}, "Un mois avant.")});
+    modele.setArticles({modeleArticle("c", "Article 1 — Horaires", {}, "Arrivée à 8 h."),
+                        modeleArticle("d", "Article 2 — Présence", {}, "Le registre est signé."),
+                        modeleArticle("e", "Article 3 — Congés", {}, "Élaborés chaque année.")});
+    // The first fold may end before or after the second list: either way it is not the one kept.
+    ASSERT_TRUE(test::waitUntil([&] { return modele.plie(); }));
+    test::drainEvents();
+    modele.setRecherche("conges");
+    EXPECT_EQ(modeleIds(modele), QStringList{"e"});
+    modele.setRecherche("elabores");
+    EXPECT_EQ(modeleIds(modele), QStringList{"e"});
+    modele.setRecherche("registre");
+    EXPECT_EQ(modeleIds(modele), QStringList{"d"});
 }

@@ -1,0 +1,109 @@
+#include "pay/data/commercial_repository.h"
+
+#include "base/errors.h"
+#include "common/cloud/cloud_paths.h"
+#include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+
+#include <stdexcept>
+
+namespace zerya::data {
+
+namespace {
+
+// An identifier with a "/" would name another document: refused before any
+// path is built.
+void commercialVerifierId(const QString& id, const QString& message)
+{
+    if (id.trimmed().isEmpty() || id.contains(QLatin1Char('/')))
+        throw UserFacingError(message);
+}
+
+} // namespace
+
+CommercialRepository::CommercialRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                           CallableClient client)
+    : m_tenantId(std::move(tenantId))
+    , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
+{
+}
+
+QString CommercialRepository::refusNonAdministrateur()
+{
+    return QStringLiteral("Seul un administrateur peut modifier la rémunération des commerciaux.");
+}
+
+cloud::DocumentReference CommercialRepository::schemaDoc() const
+{
+    if (!m_documents)
+        throw std::runtime_error("no cloud connection");
+    commercialVerifierId(m_tenantId, QStringLiteral("Aucune entreprise."));
+    return m_documents->doc(cloudpath::tenant(m_tenantId) + QStringLiteral("/automations/commercial"));
+}
+
+cloud::DocumentReference CommercialRepository::userDoc(const QString& uid) const
+{
+    if (!m_documents)
+        throw std::runtime_error("no cloud connection");
+    commercialVerifierId(m_tenantId, QStringLiteral("Aucune entreprise."));
+    commercialVerifierId(uid, QStringLiteral("Agent inconnu."));
+    return m_documents->doc(cloudpath::tenantUser(m_tenantId, uid));
+}
+
+QCoro::Task<models::SchemaCommercial> CommercialRepository::schema() const
+{
+    const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(schemaDoc());
+    co_return models::SchemaCommercial::fromMap(snap.exists ? snap.data : QVariantMap());
+}
+
+QCoro::Task<std::optional<models::SchemaCommercial>> CommercialRepository::derogation(QString uid) const
+{
+    const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(userDoc(uid));
+    if (!snap.exists)
+        co_return std::nullopt;
+    const std::optional<QVariantMap> propre = models::reading::map(snap.data, QStringLiteral("commercial"));
+    if (!propre || propre->isEmpty())
+        co_return std::nullopt;
+    co_return models::SchemaCommercial::fromMap(*propre);
+}
+
+QCoro::Task<void> CommercialRepository::enregistrer(models::SchemaCommercial schema, bool parAdministrateur) const
+{
+    if (!parAdministrateur)
+        throw UserFacingError(refusNonAdministrateur());
+    co_await schemaDoc().set(schema.toMap(), true);
+}
+
+QCoro::Task<void> CommercialRepository::enregistrerDerogation(QString uid, models::SchemaCommercial schema,
+                                                              bool parAdministrateur) const
+{
+    if (!parAdministrateur)
+        throw UserFacingError(refusNonAdministrateur());
+    // An update of the one field: the rest of the user document (role,
+    // rights) belongs to other subsystems, and the scheme is replaced whole.
+    QVariantMap champ{{QStringLiteral("commercial"), schema.toMap()}};
+    co_await userDoc(uid).update(std::move(champ));
+}
+
+QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du, QString au, QString uid) const
+{
+    QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}};
+    if (!uid.isEmpty())
+        args.insert(QStringLiteral("uid"), uid);
+    const QVariantMap result = co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args));
+    co_return models::ResultatDecomptes::fromMap(result);
+}
+
+QCoro::Task<models::ResultatPerformances> CommercialRepository::performance(QString periode, QString uid) const
+{
+    QVariantMap args{{QStringLiteral("periode"), periode}};
+    if (!uid.isEmpty())
+        args.insert(QStringLiteral("uid"), uid);
+    const QVariantMap result = co_await m_client.call(QStringLiteral("commercialPerformance"), std::move(args));
+    co_return models::ResultatPerformances::fromMap(result);
+}
+
+} // namespace zerya::data

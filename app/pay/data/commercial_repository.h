@@ -1,0 +1,70 @@
+#pragma once
+
+// The repository of the sales agents' pay, over `tenants/{tenantId}`: the
+// house scheme (`automations/commercial`), each agent's derogation (the field
+// "commercial" of `users/{uid}`) and the two statement functions. Cheap to
+// build, holds nothing open.
+
+#include "common/cloud/callable_client.h"
+#include "pay/models/decompte_commercial.h"
+#include "pay/models/schema_commercial.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace zerya::cloud {
+class DocumentReference;
+class DocumentStore;
+}
+
+namespace zerya::data {
+
+class CommercialRepository {
+public:
+    // Null documents: the process's cloud connection.
+    explicit CommercialRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                                  CallableClient client = CallableClient());
+
+    const QString& tenantId() const { return m_tenantId; }
+
+    // "Seul un administrateur peut modifier la rémunération des commerciaux."
+    static QString refusNonAdministrateur();
+
+    // The house scheme, read once; every default while the document is
+    // missing or empty. Store failures and FormatError reach the caller.
+    QCoro::Task<models::SchemaCommercial> schema() const;
+    // The agent's own scheme, read once from his user document; nothing when
+    // the document or its "commercial" map is missing or empty.
+    QCoro::Task<std::optional<models::SchemaCommercial>> derogation(QString uid) const;
+
+    // Only an administrator's save is written; any other fails with
+    // UserFacingError(refusNonAdministrateur()) and writes nothing.
+    // The house scheme, merged into its document (other fields stay).
+    QCoro::Task<void> enregistrer(models::SchemaCommercial schema, bool parAdministrateur) const;
+    // The agent's derogation replaces the field "commercial" of his user
+    // document as a whole, and nothing else of it; the document must exist
+    // ("not-found" otherwise).
+    QCoro::Task<void> enregistrerDerogation(QString uid, models::SchemaCommercial schema,
+                                            bool parAdministrateur) const;
+
+    // "commercialDecompte" for the period from `du` to `au` (day keys):
+    // every agent of the workspace, or the one named by `uid`. Cloud failures
+    // arrive as CallableException, a result of the wrong shape as FormatError.
+    QCoro::Task<models::ResultatDecomptes> decompte(QString du, QString au, QString uid = {}) const;
+    // "commercialPerformance" over "trimestre", "semestre" or "annee".
+    QCoro::Task<models::ResultatPerformances> performance(QString periode, QString uid = {}) const;
+
+private:
+    cloud::DocumentReference schemaDoc() const;
+    cloud::DocumentReference userDoc(const QString& uid) const;
+
+    QString m_tenantId;
+    std::shared_ptr<cloud::DocumentStore> m_documents;
+    CallableClient m_client;
+};
+
+} // namespace zerya::data

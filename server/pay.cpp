@@ -1,0 +1,752 @@
+// The sales agents' pay, read-only: one statement per agent for a period
+// ("commercialDecompte") and the sales of the current quarter, half-year or
+// year against the scheme's targets ("commercialPerformance").
+//
+// How a statement is made:
+// - the scheme is the agent's derogation (the map "commercial" of his user
+//   document) when it is not empty, else the house scheme
+//   (automations/commercial);
+// - the daily, weekly and monthly targets are the team targets of the agent
+//   (his own, else his role's, else the company's, in automations/targets)
+//   when they are set and enabled ("cibles"), else the scheme's own;
+// - what the agent did: conversations he created ("visites", dated by their
+//   createdAt), his demonstrations and sales ("demos", "ventes": the
+//   operations he recorded, by their createdAt), what his operations
+//   collected ("encaisse");
+// - working days: the agent's own days, else the company's schedule
+//   (automations/presence), else Monday to Friday; holidays never count, and
+//   neither do days still to come;
+// - transport is judged day by day, the fixed salary per calendar month
+//   wholly inside the period, the commission per unit of the listed products
+//   sold; every amount is rounded to the cent, each in its own currency;
+// - "paye": the expenses tagged with the agent's paieUid and a paieNature,
+//   recorded within the period and not cancelled.
+// Each read is capped; "partiel" says when a cap was reached.
+
+#include "server/call_context.h"
+#include "server/function_table.h"
+#include "server/functions.h"
+#include "server/money.h"
+
+#include "base/clock.h"
+#include "base/ordered_map.h"
+#include "base/values.h"
+#include "common/models/app_user.h"
+#include "common/models/cash_entry.h"
+#include "common/models/field_operation.h"
+#include "common/models/record_reading.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::server {
+
+namespace {
+
+constexpr qint64 kPayMaxDays = 400;
+constexpr int kPayMaxOperations = 5000;
+constexpr int kPayMaxConversations = 5000;
+constexpr int kPayMaxExpenses = 2000;
+
+using PayCents = OrderedMap<QString, qint64>;
+
+struct PayProduct {
+    QString productId;
+    QString nom;
+    double commission = 0;
+};
+
+struct PayScheme {
+    double salaireFixe = 0;
+    QString salaireDevise = QStringLiteral("USD");
+    QString fixeCondition = QStringLiteral("aucune");
+    double transportJour = 0;
+    QString transportDevise = QStringLiteral("CDF");
+    QString transportBase = QStringLiteral("visites");
+    QString transportCondition = QStringLiteral("aucune");
+    bool transportDeborde = false;
+    bool fixeDeborde = false;
+    bool joursPropres = false;
+    QSet<int> joursOuvres{0, 1, 2, 3, 4}; // 0 is Monday
+    QList<PayProduct> produits;
+    QString commissionDevise = QStringLiteral("USD");
+    QVariantMap objectifs;
+};
+
+// The targets a statement judges by.
+struct PayTargets {
+    qint64 visitesJour = 0;
+    qint64 demosJour = 0;
+    qint64 ventesJour = 0;
+    qint64 demosSemaine = 0;
+    qint64 ventesMois = 0;
+    QString source = QStringLiteral("commercial");
+
+    qint64 daily(const QString& indicator) const
+    {
+        if (indicator == u"demos")
+            return demosJour;
+        if (indicator == u"ventes")
+            return ventesJour;
+        return visitesJour;
+    }
+};
+
+// What one agent did, day by day.
+struct PayActivity {
+    QHash<QDate, qint64> visites;
+    QHash<QDate, qint64> demos;
+    QHash<QDate, qint64> ventes;
+    QList<models::FieldOperation> sales;
+    PayCents encaisse;
+
+    const QHash<QDate, qint64>& of(const QString& indicator) const
+    {
+        if (indicator == u"demos")
+            return demos;
+        if (indicator == u"ventes")
+            return ventes;
+        return visites;
+    }
+};
+
+QString payText(const QVariantMap& m, const QString& key, const QString& fallback)
+{
+    const QVariant v = m.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : fallback;
+}
+
+double payNumber(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    return values::isNumberType(v.typeId()) ? v.toDouble() : 0.0;
+}
+
+// "total" is no stored code: it reads as "aucune", like any unknown code.
+QString payCondition(const QVariantMap& m, const QString& key)
+{
+    const QString code = payText(m, key, {});
+    static const QStringList codes{QStringLiteral("aucune"), QStringLiteral("moitie"), QStringLiteral("integrale"),
+                                   QStringLiteral("prorata")};
+    return codes.contains(code) ? code : codes.first();
+}
+
+// The statement names the all-or-nothing condition "total", the code its
+// readers word.
+QString payReportedCondition(const QString& code)
+{
+    return code == u"integrale" ? QStringLiteral("total") : code;
+}
+
+PayScheme payScheme(const QVariantMap& m)
+{
+    PayScheme s;
+    s.salaireFixe = payNumber(m, QStringLiteral("salaireFixe"));
+    s.salaireDevise = payText(m, QStringLiteral("salaireDevise"), s.salaireDevise);
+    s.fixeCondition = payCondition(m, QStringLiteral("fixeCondition"));
+    s.transportJour = payNumber(m, QStringLiteral("transportJour"));
+    s.transportDevise = payText(m, QStringLiteral("transportDevise"), s.transportDevise);
+    const QString base = payText(m, QStringLiteral("transportBase"), {});
+    s.transportBase = (base == u"demos" || base == u"ventes") ? base : QStringLiteral("visites");
+    s.transportCondition = payCondition(m, QStringLiteral("transportCondition"));
+    s.transportDeborde = models::reading::isTrue(m.value(QStringLiteral("transportDeborde")));
+    s.fixeDeborde = models::reading::isTrue(m.value(QStringLiteral("fixeDeborde")));
+    s.joursPropres = models::reading::isTrue(m.value(QStringLiteral("joursPropres")));
+    const QVariant days = m.value(QStringLiteral("joursOuvres"));
+    if (days.typeId() == QMetaType::QVariantList) {
+        s.joursOuvres.clear();
+        for (const QVariant& d : days.toList()) {
+            if (values::isNumberType(d.typeId()))
+                s.joursOuvres.insert(int(d.toDouble()));
+        }
+    }
+    for (const QVariant& p : values::asList(m.value(QStringLiteral("produits")))) {
+        const QVariantMap line = values::asMap(p);
+        s.produits.append({payText(line, QStringLiteral("productId"), {}), payText(line, QStringLiteral("nom"), {}),
+                           payNumber(line, QStringLiteral("commission"))});
+    }
+    s.commissionDevise = payText(m, QStringLiteral("commissionDevise"), s.commissionDevise);
+    s.objectifs = values::asMap(m.value(QStringLiteral("objectifs")));
+    return s;
+}
+
+qint64 payGoal(const QVariantMap& objectifs, const QString& key)
+{
+    return qint64(payNumber(objectifs, key));
+}
+
+bool payTargetSetEmpty(const QVariantMap& level)
+{
+    for (const char* period : {"jour", "semaine", "mois"}) {
+        const QVariantMap set = values::asMap(level.value(QString::fromLatin1(period)));
+        for (const QVariant& v : set) {
+            if (qint64(values::asNumber(v)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The team targets of a user, as the targets screen chooses them: his own,
+// else his role's, else the company's; a disabled level sets nothing.
+std::optional<QVariantMap> payTeamLevel(const QVariantMap& doc, const QString& uid, const QString& role)
+{
+    QVariantMap level;
+    const QVariantMap own = values::asMap(values::asMap(doc.value(QStringLiteral("byUser"))).value(uid));
+    const QVariantMap shared = values::asMap(values::asMap(doc.value(QStringLiteral("byRole"))).value(role));
+    if (!own.isEmpty() && !payTargetSetEmpty(own))
+        level = own;
+    else if (!shared.isEmpty() && !payTargetSetEmpty(shared))
+        level = shared;
+    else
+        level = doc;
+    const QVariant enabled = level.value(QStringLiteral("enabled"));
+    if ((enabled.typeId() == QMetaType::Bool && !enabled.toBool()) || payTargetSetEmpty(level))
+        return std::nullopt;
+    return level;
+}
+
+// A team target of one period for a measure: the indicators measuring it
+// (the three defaults when the document lists none).
+qint64 payTeamGoal(const QVariantMap& doc, const QVariantMap& level, const QString& period, const QString& measure)
+{
+    QStringList ids;
+    for (const QVariant& i : values::asList(doc.value(QStringLiteral("indicators")))) {
+        const QVariantMap indicator = values::asMap(i);
+        if (payText(indicator, QStringLiteral("source"), QStringLiteral("visites")) == measure)
+            ids << payText(indicator, QStringLiteral("id"), {});
+    }
+    if (ids.isEmpty())
+        ids << measure;
+    const QVariantMap set = values::asMap(level.value(period));
+    for (const QString& id : std::as_const(ids)) {
+        const qint64 goal = qint64(values::asNumber(set.value(id)));
+        if (goal != 0)
+            return goal;
+    }
+    return 0;
+}
+
+PayTargets payTargets(const PayScheme& scheme, const QVariantMap& targetsDoc, const QString& uid,
+                      const QString& role)
+{
+    PayTargets t;
+    if (const std::optional<QVariantMap> team = payTeamLevel(targetsDoc, uid, role)) {
+        t.source = QStringLiteral("cibles");
+        t.visitesJour = payTeamGoal(targetsDoc, *team, QStringLiteral("jour"), QStringLiteral("visites"));
+        t.demosJour = payTeamGoal(targetsDoc, *team, QStringLiteral("jour"), QStringLiteral("demos"));
+        t.ventesJour = payTeamGoal(targetsDoc, *team, QStringLiteral("jour"), QStringLiteral("ventes"));
+        t.demosSemaine = payTeamGoal(targetsDoc, *team, QStringLiteral("semaine"), QStringLiteral("demos"));
+        t.ventesMois = payTeamGoal(targetsDoc, *team, QStringLiteral("mois"), QStringLiteral("ventes"));
+        return t;
+    }
+    t.visitesJour = payGoal(scheme.objectifs, QStringLiteral("visitesJour"));
+    t.demosJour = payGoal(scheme.objectifs, QStringLiteral("demosJour"));
+    t.ventesJour = payGoal(scheme.objectifs, QStringLiteral("ventesJour"));
+    t.demosSemaine = payGoal(scheme.objectifs, QStringLiteral("demosSemaine"));
+    t.ventesMois = payGoal(scheme.objectifs, QStringLiteral("ventesMois"));
+    return t;
+}
+
+// The working days: the agent's own ("agent"), the company's schedule
+// ("horaire") or Monday to Friday ("defaut"); holidays always out.
+struct PayCalendar {
+    QString kind = QStringLiteral("defaut");
+    QSet<int> open{1, 2, 3, 4, 5}; // Qt's weekdays, Monday = 1
+    QStringList holidays;          // "MM-dd" every year, or "yyyy-MM-dd"
+
+    bool works(const QDate& day) const
+    {
+        if (holidays.contains(day.toString(QStringLiteral("yyyy-MM-dd"))) ||
+            holidays.contains(day.toString(QStringLiteral("MM-dd"))))
+            return false;
+        return open.contains(day.dayOfWeek());
+    }
+};
+
+PayCalendar payCalendar(const PayScheme& scheme, const std::optional<QVariantMap>& presence)
+{
+    PayCalendar c;
+    if (presence) {
+        for (const QVariant& f : values::asList(presence->value(QStringLiteral("feries"))))
+            c.holidays << payText(values::asMap(f), QStringLiteral("date"), {});
+    }
+    if (scheme.joursPropres) {
+        c.kind = QStringLiteral("agent");
+        c.open.clear();
+        for (int d : scheme.joursOuvres) {
+            if (d >= 0 && d <= 6)
+                c.open.insert(d + 1);
+        }
+        return c;
+    }
+    const QVariantMap schedule = presence ? values::asMap(presence->value(QStringLiteral("horaire"))) : QVariantMap();
+    if (schedule.isEmpty())
+        return c;
+    c.kind = QStringLiteral("horaire");
+    c.open.clear();
+    static const char* const keys[] = {"lun", "mar", "mer", "jeu", "ven", "sam", "dim"};
+    for (int i = 0; i < 7; ++i) {
+        if (models::reading::isTrue(values::asMap(schedule.value(QString::fromLatin1(keys[i]))).value(
+                QStringLiteral("ouvre"))))
+            c.open.insert(i + 1);
+    }
+    return c;
+}
+
+// What a condition pays of `amount` cents for `fait` against `objectif`:
+// no target pays in full; half the target pays all ("moitie"); the whole
+// target or nothing ("integrale"); the share done, capped at the amount
+// unless it may overflow ("prorata").
+qint64 payUnderCondition(const QString& condition, qint64 amount, qint64 fait, qint64 objectif, bool deborde)
+{
+    if (condition == u"aucune" || objectif <= 0)
+        return amount;
+    if (condition == u"moitie")
+        return 2 * fait >= objectif ? amount : 0;
+    if (condition == u"integrale")
+        return fait >= objectif ? amount : 0;
+    const qint64 share = std::llround(double(amount) * double(fait) / double(objectif));
+    return deborde ? share : std::min(share, amount);
+}
+
+QVariantMap payAmounts(const PayCents& cents)
+{
+    QVariantMap out;
+    for (const QString& code : cents.keys())
+        out.insert(code, fromCents(cents.value(code)));
+    return out;
+}
+
+QString payDayKey(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate payDay(const QVariantMap& data, const QString& key, const QString& label)
+{
+    const QDate day = QDate::fromString(args::requiredText(data, key, label).trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw HttpsError::invalidArgument(QStringLiteral("La période est invalide."));
+    return day;
+}
+
+QDateTime payStartOf(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+QDateTime payEndOf(const QDate& day)
+{
+    return QDateTime(day, QTime(23, 59, 59, 999));
+}
+
+// Who may read statements: administrators and the holders of the pay right
+// every agent's; a sales agent his own alone.
+void payRequireAccess(CallContext& ctx, const QString& uid)
+{
+    ctx.tenant();
+    const Caller& caller = ctx.caller();
+    if (caller.isAdmin())
+        return;
+    if (caller.role == models::roles::presence)
+        throw HttpsError::permissionDenied();
+    const QVariantMap profile = ctx.profile();
+    if (models::reading::isTrue(profile.value(QStringLiteral("canCommercialPay"))) ||
+        models::reading::isTrue(profile.value(QStringLiteral("canHr"))))
+        return;
+    if (caller.role == models::roles::commercial) {
+        if (uid == caller.uid)
+            return;
+        throw HttpsError::permissionDenied(QStringLiteral("Vous ne pouvez consulter que votre propre décompte."));
+    }
+    throw HttpsError::permissionDenied();
+}
+
+struct PayAgent {
+    QString uid;
+    QString nom;
+    QString role;
+    PayScheme scheme;
+};
+
+// The sales agents asked for, by name; one by `uid` when given.
+QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const PayScheme& house)
+{
+    QList<QPair<QString, QVariantMap>> users;
+    if (!uid.isEmpty()) {
+        const std::optional<QVariantMap> user = ctx.tx().get(ctx.tenantPath(QStringLiteral("/users/") + uid));
+        if (!user || values::asText(user->value(QStringLiteral("role"))) != models::roles::commercial)
+            throw HttpsError::notFound(QStringLiteral("Agent commercial introuvable."));
+        users.append({uid, *user});
+    } else {
+        for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/users")))) {
+            if (values::asText(doc.data.value(QStringLiteral("role"))) == models::roles::commercial)
+                users.append({doc.id, doc.data});
+        }
+    }
+    QList<PayAgent> out;
+    for (const auto& [id, data] : std::as_const(users)) {
+        PayAgent a;
+        a.uid = id;
+        a.nom = values::asText(data.value(QStringLiteral("displayName"))).trimmed();
+        if (a.nom.isEmpty())
+            a.nom = values::asText(data.value(QStringLiteral("email")));
+        a.role = values::asText(data.value(QStringLiteral("role")));
+        const QVariantMap derogation = values::asMap(data.value(QStringLiteral("commercial")));
+        a.scheme = derogation.isEmpty() ? house : payScheme(derogation);
+        out.append(std::move(a));
+    }
+    std::sort(out.begin(), out.end(), [](const PayAgent& a, const PayAgent& b) {
+        return a.nom.localeAwareCompare(b.nom) < 0 || (a.nom == b.nom && a.uid < b.uid);
+    });
+    return out;
+}
+
+cloud::QuerySpec payPeriodQuery(CallContext& ctx, const QString& collection, const QDateTime& from,
+                                const QDateTime& to, int cap)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = ctx.tenantPath(collection);
+    spec.filters = {{QStringLiteral("createdAt"), cloud::FilterOp::GreaterOrEqual, from},
+                    {QStringLiteral("createdAt"), cloud::FilterOp::LessOrEqual, to}};
+    spec.orders = {{QStringLiteral("createdAt"), false}};
+    spec.limit = cap;
+    return spec;
+}
+
+// The activity of every agent asked for over [from, to]; `partial` is set
+// when a read reached its cap.
+QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
+                                          const QDateTime& to, bool withVisits, bool& partial)
+{
+    QHash<QString, PayActivity> out;
+    for (const PayAgent& a : agents)
+        out.insert(a.uid, {});
+
+    cloud::QuerySpec operationsSpec = payPeriodQuery(ctx, QStringLiteral("/operations"), from, to, kPayMaxOperations);
+    if (agents.size() == 1)
+        operationsSpec.filters.append({QStringLiteral("userUid"), cloud::FilterOp::Equal, agents.first().uid});
+    const QList<cloud::local::StoredDoc> operations = ctx.tx().query(operationsSpec);
+    partial = partial || operations.size() >= kPayMaxOperations;
+    for (const auto& doc : operations) {
+        models::FieldOperation op;
+        try {
+            op = models::FieldOperation::fromMap(doc.id, doc.data);
+        } catch (const models::FormatError&) {
+            continue; // a record the application could not read either
+        }
+        const auto it = out.find(op.userUid);
+        if (it == out.end())
+            continue;
+        const QDate day = op.createdAt.toLocalTime().date();
+        const models::MontantsParDevise paid = op.paidByCurrency();
+        for (const QString& code : paid.keys())
+            it->encaisse[code] += toCents(paid.value(code));
+        if (op.kind == models::OperationKind::demo) {
+            ++it->demos[day];
+        } else if (op.kind == models::OperationKind::sale) {
+            ++it->ventes[day];
+            it->sales.append(std::move(op));
+        }
+    }
+    if (!withVisits)
+        return out;
+
+    const QList<cloud::local::StoredDoc> conversations =
+        ctx.tx().query(payPeriodQuery(ctx, QStringLiteral("/conversations"), from, to, kPayMaxConversations));
+    partial = partial || conversations.size() >= kPayMaxConversations;
+    for (const auto& doc : conversations) {
+        QString creator = values::asText(doc.data.value(QStringLiteral("createdBy")));
+        if (creator.isEmpty())
+            creator = values::asText(doc.data.value(QStringLiteral("assignedTo")));
+        const auto it = out.find(creator);
+        const std::optional<QDateTime> at = models::reading::cloudTimestamp(doc.data.value(QStringLiteral("createdAt")));
+        if (it != out.end() && at)
+            ++it->visites[at->toLocalTime().date()];
+    }
+    return out;
+}
+
+qint64 paySum(const QHash<QDate, qint64>& counts)
+{
+    qint64 n = 0;
+    for (qint64 c : counts)
+        n += c;
+    return n;
+}
+
+bool payProductIs(const models::OperationLine& line, const PayProduct& product)
+{
+    if (!product.productId.trimmed().isEmpty())
+        return line.productId.trimmed() == product.productId.trimmed();
+    const QString name = product.nom.trimmed().toCaseFolded();
+    return !name.isEmpty() && line.name.trimmed().toCaseFolded() == name;
+}
+
+// What was paid to the agent within the period, keyed "nature|currency".
+PayCents payPaid(CallContext& ctx, const QString& uid, const QDateTime& from, const QDateTime& to, bool& partial)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
+    spec.filters = {{QStringLiteral("paieUid"), cloud::FilterOp::Equal, uid}};
+    spec.limit = kPayMaxExpenses;
+    const QList<cloud::local::StoredDoc> docs = ctx.tx().query(spec);
+    partial = partial || docs.size() >= kPayMaxExpenses;
+    PayCents out;
+    for (const auto& doc : docs) {
+        models::CashEntry e;
+        try {
+            e = models::CashEntry::fromMap(doc.id, doc.data);
+        } catch (const models::FormatError&) {
+            continue;
+        }
+        const QString nature = e.paieNature.trimmed();
+        if (e.kind != models::CashKind::depense || e.annule || nature.isEmpty() || e.at < from || e.at > to)
+            continue;
+        out[nature + u'|' + e.deviseOut.trimmed()] += toCents(e.amountOut);
+    }
+    return out;
+}
+
+QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActivity& act, const PayTargets& goals,
+                         const PayCalendar& calendar, const QDate& du, const QDate& au, bool& partial)
+{
+    const PayScheme& s = agent.scheme;
+    PayCents due;
+
+    // Transport, one working day at a time, up to today.
+    const QDate today = zerya::now().toLocalTime().date();
+    const QDate lastWorked = std::min(au, today);
+    const qint64 dailyCents = std::max<qint64>(toCents(s.transportJour), 0);
+    const qint64 dailyGoal = goals.daily(s.transportBase);
+    const QHash<QDate, qint64>& counted = act.of(s.transportBase);
+    qint64 jours = 0;
+    qint64 transportCents = 0;
+    QVariantList detail;
+    for (QDate d = du; d <= lastWorked; d = d.addDays(1)) {
+        if (!calendar.works(d))
+            continue;
+        ++jours;
+        if (dailyCents == 0)
+            continue;
+        const qint64 fait = counted.value(d);
+        const qint64 cents = payUnderCondition(s.transportCondition, dailyCents, fait, dailyGoal, s.transportDeborde);
+        transportCents += cents;
+        detail.append(QVariantMap{{QStringLiteral("jour"), payDayKey(d)},
+                                  {QStringLiteral("fait"), fait},
+                                  {QStringLiteral("objectif"), dailyGoal},
+                                  {QStringLiteral("du"), fromCents(cents)}});
+    }
+    if (transportCents > 0)
+        due[s.transportDevise] += transportCents;
+
+    // The fixed salary, per calendar month wholly inside the period.
+    QVariantList fixes;
+    const qint64 fixedCents = std::max<qint64>(toCents(s.salaireFixe), 0);
+    QDate month = du.day() == 1 ? du : QDate(du.year(), du.month(), 1).addMonths(1);
+    for (; fixedCents > 0 && month.addMonths(1).addDays(-1) <= au; month = month.addMonths(1)) {
+        qint64 fait = 0;
+        for (auto it = act.ventes.cbegin(); it != act.ventes.cend(); ++it) {
+            if (it.key().year() == month.year() && it.key().month() == month.month())
+                fait += it.value();
+        }
+        const qint64 cents = payUnderCondition(s.fixeCondition, fixedCents, fait, goals.ventesMois, s.fixeDeborde);
+        if (cents > 0)
+            due[s.salaireDevise] += cents;
+        fixes.append(QVariantMap{{QStringLiteral("mois"), month.toString(QStringLiteral("yyyy-MM"))},
+                                 {QStringLiteral("montant"), fromCents(cents)},
+                                 {QStringLiteral("plafond"), fromCents(fixedCents)},
+                                 {QStringLiteral("devise"), s.salaireDevise},
+                                 {QStringLiteral("condition"), payReportedCondition(s.fixeCondition)},
+                                 {QStringLiteral("objectif"), goals.ventesMois},
+                                 {QStringLiteral("fait"), fait}});
+    }
+
+    // The commission, per unit sold of each listed product.
+    qint64 commissionCents = 0;
+    QVariantList commissions;
+    for (const PayProduct& product : s.produits) {
+        qint64 units = 0;
+        for (const models::FieldOperation& op : act.sales) {
+            for (const models::OperationLine& line : op.lines) {
+                if (payProductIs(line, product))
+                    units += line.qte;
+            }
+        }
+        const qint64 cents = toCents(double(units) * product.commission);
+        commissionCents += cents;
+        commissions.append(QVariantMap{{QStringLiteral("nom"), product.nom},
+                                       {QStringLiteral("unites"), units},
+                                       {QStringLiteral("montant"), fromCents(cents)}});
+    }
+    if (commissionCents > 0)
+        due[s.commissionDevise] += commissionCents;
+
+    const PayCents paid = payPaid(ctx, agent.uid, payStartOf(du), payEndOf(au), partial);
+    return {
+        {QStringLiteral("uid"), agent.uid},
+        {QStringLiteral("nom"), agent.nom},
+        {QStringLiteral("jours"), jours},
+        {QStringLiteral("compteurs"),
+         QVariantMap{{QStringLiteral("visites"), paySum(act.visites)},
+                     {QStringLiteral("demos"), paySum(act.demos)},
+                     {QStringLiteral("ventes"), paySum(act.ventes)}}},
+        {QStringLiteral("transport"),
+         QVariantMap{{QStringLiteral("total"), fromCents(transportCents)},
+                     {QStringLiteral("devise"), s.transportDevise},
+                     {QStringLiteral("montantJour"), fromCents(dailyCents)},
+                     {QStringLiteral("plafond"), fromCents(dailyCents * jours)},
+                     {QStringLiteral("condition"), payReportedCondition(s.transportCondition)},
+                     {QStringLiteral("indicateur"), s.transportBase},
+                     {QStringLiteral("deborde"), s.transportDeborde},
+                     {QStringLiteral("detail"), detail}}},
+        {QStringLiteral("fixes"), fixes},
+        {QStringLiteral("commission"),
+         QVariantMap{{QStringLiteral("total"), fromCents(commissionCents)},
+                     {QStringLiteral("devise"), s.commissionDevise},
+                     {QStringLiteral("detail"), commissions}}},
+        {QStringLiteral("du"), payAmounts(due)},
+        {QStringLiteral("paye"), payAmounts(paid)},
+        {QStringLiteral("encaisse"), payAmounts(act.encaisse)},
+        {QStringLiteral("objectifs"),
+         QVariantMap{{QStringLiteral("visitesJour"), goals.visitesJour},
+                     {QStringLiteral("demosJour"), goals.demosJour},
+                     {QStringLiteral("ventesJour"), goals.ventesJour},
+                     {QStringLiteral("demosSemaine"), goals.demosSemaine},
+                     {QStringLiteral("ventesMois"), goals.ventesMois}}},
+        {QStringLiteral("sourceObjectifs"), goals.source},
+        {QStringLiteral("calendrier"), calendar.kind},
+    };
+}
+
+QVariantMap payHouseDoc(CallContext& ctx, const QString& name)
+{
+    return ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/") + name)).value_or(QVariantMap());
+}
+
+// The one agent asked for, or empty for all of them.
+QString payAskedUid(CallContext& ctx)
+{
+    if (args::optionalText(ctx.data(), QStringLiteral("uid")).trimmed().isEmpty())
+        return {};
+    return args::documentId(ctx.data(), QStringLiteral("uid"), QStringLiteral("L'agent"));
+}
+
+QVariant commercialDecompte(CallContext& ctx)
+{
+    const QString uid = payAskedUid(ctx);
+    payRequireAccess(ctx, uid);
+    const QDate du = payDay(ctx.data(), QStringLiteral("du"), QStringLiteral("Le début de la période"));
+    const QDate au = payDay(ctx.data(), QStringLiteral("au"), QStringLiteral("La fin de la période"));
+    if (au < du)
+        throw HttpsError::invalidArgument(QStringLiteral("La période est invalide."));
+    if (du.daysTo(au) + 1 > kPayMaxDays)
+        throw HttpsError::invalidArgument(
+            QStringLiteral("La période ne peut pas dépasser %1 jours : resserrez-la.").arg(kPayMaxDays));
+
+    const PayScheme house = payScheme(payHouseDoc(ctx, QStringLiteral("commercial")));
+    const QVariantMap targetsDoc = payHouseDoc(ctx, QStringLiteral("targets"));
+    const std::optional<QVariantMap> presence = ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence")));
+    const QList<PayAgent> agents = payAgents(ctx, uid, house);
+
+    bool partial = false;
+    const QHash<QString, PayActivity> activities =
+        payActivities(ctx, agents, payStartOf(du), payEndOf(au), true, partial);
+    QVariantList statements;
+    for (const PayAgent& agent : agents) {
+        const PayTargets goals = payTargets(agent.scheme, targetsDoc, agent.uid, agent.role);
+        statements.append(payStatement(ctx, agent, activities.value(agent.uid), goals,
+                                       payCalendar(agent.scheme, presence), du, au, partial));
+    }
+    return QVariantMap{{QStringLiteral("agents"), statements}, {QStringLiteral("partiel"), partial}};
+}
+
+// The long period holding today: its first and last day and its label.
+struct PayLongPeriod {
+    QDate first;
+    QDate last;
+    QString libelle;
+    QString goalKey;
+};
+
+PayLongPeriod payLongPeriod(const QString& code, const QDate& today)
+{
+    const int year = today.year();
+    if (code == u"trimestre") {
+        const int q = (today.month() - 1) / 3;
+        const QDate first(year, q * 3 + 1, 1);
+        return {first, first.addMonths(3).addDays(-1), QStringLiteral("T%1 %2").arg(q + 1).arg(year),
+                QStringLiteral("ventesTrimestre")};
+    }
+    if (code == u"semestre") {
+        const int h = (today.month() - 1) / 6;
+        const QDate first(year, h * 6 + 1, 1);
+        return {first, first.addMonths(6).addDays(-1), QStringLiteral("S%1 %2").arg(h + 1).arg(year),
+                QStringLiteral("ventesSemestre")};
+    }
+    if (code == u"annee")
+        return {QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("Année %1").arg(year),
+                QStringLiteral("ventesAnnee")};
+    throw HttpsError::invalidArgument(QStringLiteral("La période demandée est inconnue."));
+}
+
+// The level compares the sales with what the target expects by today (its
+// share of the period's days gone by): from 120 % "excellent", from 100 %
+// "atteint", from 80 % "limite", below "insuffisant". "taux" is the share of
+// the whole target, rounded to the unit.
+QVariantMap payPerformance(const PayAgent& agent, qint64 ventes, const PayLongPeriod& period, const QDate& today)
+{
+    QVariantMap out{{QStringLiteral("uid"), agent.uid}, {QStringLiteral("nom"), agent.nom},
+                    {QStringLiteral("ventes"), ventes}};
+    const qint64 goal = payGoal(agent.scheme.objectifs, period.goalKey);
+    if (goal <= 0) {
+        out.insert(QStringLiteral("niveau"), QStringLiteral("sans_objectif"));
+        out.insert(QStringLiteral("phrase"), QStringLiteral("Aucun objectif de ventes posé pour cette période."));
+        return out;
+    }
+    const double elapsed = double(period.first.daysTo(today) + 1) / double(period.first.daysTo(period.last) + 1);
+    const qint64 expected = std::max<qint64>(1, qint64(std::ceil(double(goal) * std::clamp(elapsed, 0.0, 1.0))));
+    const double pace = double(ventes) * 100.0 / double(expected);
+    const QString niveau = pace >= 120   ? QStringLiteral("excellent")
+                           : pace >= 100 ? QStringLiteral("atteint")
+                           : pace >= 80  ? QStringLiteral("limite")
+                                         : QStringLiteral("insuffisant");
+    out.insert(QStringLiteral("taux"), std::llround(double(ventes) * 100.0 / double(goal)));
+    out.insert(QStringLiteral("niveau"), niveau);
+    out.insert(QStringLiteral("phrase"), QStringLiteral("%1 vente(s) attendue(s) à ce jour, sur un objectif de %2.")
+                                             .arg(expected)
+                                             .arg(goal));
+    return out;
+}
+
+QVariant commercialPerformance(CallContext& ctx)
+{
+    const QString uid = payAskedUid(ctx);
+    payRequireAccess(ctx, uid);
+    const QDate today = zerya::now().toLocalTime().date();
+    const PayLongPeriod period = payLongPeriod(args::optionalText(ctx.data(), QStringLiteral("periode")), today);
+    const QList<PayAgent> agents =
+        payAgents(ctx, uid, payScheme(payHouseDoc(ctx, QStringLiteral("commercial"))));
+    bool partial = false;
+    const QHash<QString, PayActivity> activities =
+        payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);
+    QVariantList out;
+    for (const PayAgent& agent : agents)
+        out.append(payPerformance(agent, paySum(activities.value(agent.uid).ventes), period, today));
+    return QVariantMap{{QStringLiteral("libelle"), period.libelle},
+                       {QStringLiteral("agents"), out},
+                       {QStringLiteral("partiel"), partial}};
+}
+
+} // namespace
+
+void addPayFunctions(FunctionTable& table)
+{
+    table.add(QStringLiteral("commercialDecompte"), commercialDecompte);
+    table.add(QStringLiteral("commercialPerformance"), commercialPerformance);
+}
+
+} // namespace zerya::server

@@ -1,0 +1,324 @@
+#include "tests/server/server_fixture.h"
+
+#include "base/clock.h"
+#include "pay/models/decompte_commercial.h"
+
+namespace zerya::test {
+namespace {
+
+// March 2026: Sunday the 1st; Monday the 9th is a holiday, so Monday to
+// Friday leaves 21 working days and the Saturdays are four.
+QDateTime payAt(int day, int hour = 10)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 0));
+}
+
+QVariantMap payLine(const char* productId, qint64 qte)
+{
+    return {{"productId", productId}, {"name", productId}, {"qte", qte}, {"pv", 10}, {"devise", "USD"}};
+}
+
+QVariantMap payOperation(const QString& uid, const char* kind, const QVariantList& lines, const QDateTime& at,
+                         double paid = 0, const char* devise = "USD")
+{
+    QVariantList payments;
+    if (paid > 0)
+        payments << QVariantMap{{"amount", paid}, {"devise", devise}, {"at", at}};
+    return {{"kind", kind}, {"userUid", uid}, {"lines", lines}, {"payments", payments}, {"createdAt", at}};
+}
+
+QVariantMap payConversation(const QString& uid, const QDateTime& at, bool created = true)
+{
+    return {{"phone", "243"}, {created ? "createdBy" : "assignedTo", uid}, {"createdAt", at}};
+}
+
+QVariantMap payExpense(const QString& uid, const char* nature, double amount, const char* devise,
+                       const QDateTime& at, bool annule = false)
+{
+    return {{"kind", "depense"}, {"city", "Kolwezi"},   {"paieUid", uid},    {"paieNature", nature},
+            {"amountOut", amount}, {"deviseOut", devise}, {"at", at},         {"annule", annule}};
+}
+
+QVariantMap payStatementOf(const QVariantMap& result, const QString& uid)
+{
+    for (const QVariant& a : result.value("agents").toList()) {
+        if (a.toMap().value("uid").toString() == uid)
+            return a.toMap();
+    }
+    return {};
+}
+
+class PayTest : public ServerTest {
+protected:
+    TestUser amani;
+    TestUser bora;
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        makeTwoWorkspaces();
+        amani = cloud.createUser("commercial");
+        bora = cloud.createUser("commercial");
+        const QString a = amani.uid;
+        const QString b = bora.uid;
+        onServer([&](server::ServerTransaction& tx) {
+            tx.merge("tenants/t1/users/" + a, {{"displayName", "Amani"}});
+            // Bora's derogation: transport without condition on Saturdays, a fixed salary without condition.
+            tx.merge("tenants/t1/users/" + b,
+                     {{"displayName", "Bora"},
+                      {"commercial",
+                       QVariantMap{{"transportJour", 3000},
+                                   {"transportDevise", "CDF"},
+                                   {"salaireFixe", 100},
+                                   {"joursPropres", true},
+                                   {"joursOuvres", QVariantList{5.0}}}}});
+            return 0;
+        });
+        seed({
+            {"tenants/t1/automations/commercial",
+             {{"salaireFixe", 200},
+              {"salaireDevise", "USD"},
+              {"fixeCondition", "integrale"},
+              {"transportJour", 5000},
+              {"transportDevise", "CDF"},
+              {"transportBase", "visites"},
+              {"transportCondition", "moitie"},
+              {"produits", QVariantList{QVariantMap{{"productId", "p1"}, {"nom", "Tablette"}, {"commission", 10}},
+                                        QVariantMap{{"productId", "p2"}, {"nom", "Routeur"}, {"commission", 2.5}}}},
+              {"commissionDevise", "USD"},
+              {"objectifs", QVariantMap{{"visitesJour", 4}, {"ventesMois", 3}, {"ventesTrimestre", 2}}}}},
+            {"tenants/t1/automations/presence",
+             {{"feries", QVariantList{QVariantMap{{"date", "2026-03-09"}, {"nom", "Fête"}}}}}},
+            // Visits: 4 on the 2nd (all of it), 1 on the 3rd (nothing), 2 assigned on the 4th (half: all).
+            {conversationPath("v1"), payConversation(a, payAt(2))},
+            {conversationPath("v2"), payConversation(a, payAt(2))},
+            {conversationPath("v3"), payConversation(a, payAt(2))},
+            {conversationPath("v4"), payConversation(a, payAt(2))},
+            {conversationPath("v5"), payConversation(a, payAt(3))},
+            {conversationPath("v6"), payConversation(a, payAt(4), false)},
+            {conversationPath("v7"), payConversation(a, payAt(4), false)},
+            // Three sales (p1 ×3, p2 ×1, an unlisted p3), a demo, and a sale of April.
+            {"tenants/t1/operations/o1",
+             payOperation(a, "sale", {payLine("p1", 2), payLine("p2", 1)}, payAt(5), 100, "USD")},
+            {"tenants/t1/operations/o2", payOperation(a, "sale", {payLine("p1", 1)}, payAt(12), 50000, "CDF")},
+            {"tenants/t1/operations/o3", payOperation(a, "sale", {payLine("p3", 5)}, payAt(20), 20, "USD")},
+            {"tenants/t1/operations/o4", payOperation(a, "demo", {payLine("p1", 1)}, payAt(20))},
+            {"tenants/t1/operations/o5",
+             payOperation(a, "sale", {payLine("p1", 4)}, QDateTime(QDate(2026, 4, 2), QTime(10, 0)))},
+            // Paid: 150 USD of the fixed salary; a cancelled payment and one of April do not count.
+            {"tenants/t1/cashEntries/e1", payExpense(a, "fixe", 150, "USD", payAt(31, 12))},
+            {"tenants/t1/cashEntries/e2", payExpense(a, "fixe", 50, "USD", payAt(30), true)},
+            {"tenants/t1/cashEntries/e3",
+             payExpense(a, "transport", 9000, "CDF", QDateTime(QDate(2026, 4, 1), QTime(9, 0)))},
+        });
+    }
+
+    void signIn(const TestUser& user)
+    {
+        cloud.device.signIn(user);
+        installApp();
+    }
+
+    static QVariantMap march(const QString& uid = {})
+    {
+        QVariantMap args{{"du", "2026-03-01"}, {"au", "2026-03-31"}};
+        if (!uid.isEmpty())
+            args.insert("uid", uid);
+        return args;
+    }
+};
+
+TEST_F(PayTest, StatementAppliesTheHouseSchemeAndItsConditions)
+{
+    signInAs("tenant_admin");
+    const QVariantMap result = call("commercialDecompte", march());
+    EXPECT_FALSE(result.value("partiel").toBool());
+    ASSERT_EQ(result.value("agents").toList().size(), 2);
+    const QVariantMap s = payStatementOf(result, amani.uid);
+    EXPECT_EQ(s.value("nom").toString(), "Amani");
+    EXPECT_EQ(s.value("jours").toLongLong(), 21);
+    EXPECT_EQ(s.value("calendrier").toString(), "defaut");
+    EXPECT_EQ(s.value("sourceObjectifs").toString(), "commercial");
+    const QVariantMap counts = s.value("compteurs").toMap();
+    EXPECT_EQ(counts.value("visites").toLongLong(), 7);
+    EXPECT_EQ(counts.value("demos").toLongLong(), 1);
+    EXPECT_EQ(counts.value("ventes").toLongLong(), 3);
+
+    const QVariantMap transport = s.value("transport").toMap();
+    EXPECT_DOUBLE_EQ(transport.value("total").toDouble(), 10000);
+    EXPECT_DOUBLE_EQ(transport.value("montantJour").toDouble(), 5000);
+    EXPECT_DOUBLE_EQ(transport.value("plafond").toDouble(), 105000);
+    EXPECT_EQ(transport.value("condition").toString(), "moitie");
+    EXPECT_EQ(transport.value("indicateur").toString(), "visites");
+    const QVariantList days = transport.value("detail").toList();
+    ASSERT_EQ(days.size(), 21);
+    EXPECT_EQ(days.at(0).toMap(), (QVariantMap{{"jour", "2026-03-02"}, {"fait", 4}, {"objectif", 4}, {"du", 5000.0}}));
+    EXPECT_DOUBLE_EQ(days.at(1).toMap().value("du").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(days.at(2).toMap().value("du").toDouble(), 5000);
+    EXPECT_EQ(days.at(5).toMap().value("jour").toString(), "2026-03-10"); // the holiday is out
+
+    // All or nothing, reported under the code its readers word.
+    const QVariantList fixes = s.value("fixes").toList();
+    ASSERT_EQ(fixes.size(), 1);
+    const QVariantMap fixe = fixes.at(0).toMap();
+    EXPECT_DOUBLE_EQ(fixe.value("montant").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(fixe.value("plafond").toDouble(), 200);
+    EXPECT_EQ(fixe.value("condition").toString(), "total");
+    EXPECT_EQ(fixe.value("objectif").toLongLong(), 3);
+    EXPECT_EQ(fixe.value("fait").toLongLong(), 3);
+
+    const QVariantMap commission = s.value("commission").toMap();
+    EXPECT_DOUBLE_EQ(commission.value("total").toDouble(), 32.5);
+    EXPECT_EQ(commission.value("detail").toList(),
+              (QVariantList{QVariantMap{{"nom", "Tablette"}, {"unites", 3}, {"montant", 30.0}},
+                            QVariantMap{{"nom", "Routeur"}, {"unites", 1}, {"montant", 2.5}}}));
+
+    EXPECT_EQ(s.value("du").toMap(), (QVariantMap{{"CDF", 10000.0}, {"USD", 232.5}}));
+    EXPECT_EQ(s.value("paye").toMap(), (QVariantMap{{"fixe|USD", 150.0}}));
+    EXPECT_EQ(s.value("encaisse").toMap(), (QVariantMap{{"USD", 120.0}, {"CDF", 50000.0}}));
+    EXPECT_EQ(s.value("objectifs").toMap().value("visitesJour").toLongLong(), 4);
+    EXPECT_EQ(s.value("objectifs").toMap().value("ventesMois").toLongLong(), 3);
+
+    // As the device reads it: 82.5 USD and 10 000 CDF left to pay.
+    const models::DecompteCommercial read = models::DecompteCommercial::fromMap(s);
+    EXPECT_EQ(read.fixeCondition, "total");
+    EXPECT_DOUBLE_EQ(read.reste().value("USD"), 82.5);
+    EXPECT_DOUBLE_EQ(read.reste().value("CDF"), 10000);
+    EXPECT_FALSE(read.solde());
+}
+
+TEST_F(PayTest, EachConditionPaysItsShare)
+{
+    // Amani's visits: 4, 1 and 2 on three of the 21 working days; 3 sales in the month.
+    const struct {
+        const char* condition;
+        bool deborde;
+        int visitesJour;
+        double transport;
+        int ventesMois;
+        double fixe;
+    } cases[] = {
+        {"aucune", false, 4, 105000, 4, 200},   {"moitie", false, 4, 10000, 6, 200},
+        {"integrale", false, 4, 5000, 4, 0},    {"prorata", false, 4, 8750, 4, 150},
+        {"prorata", false, 2, 12500, 2, 200},   {"prorata", true, 2, 17500, 2, 300},
+        {"total", false, 4, 105000, 4, 200}, // no stored code: without condition
+    };
+    signInAs("tenant_admin");
+    for (const auto& c : cases) {
+        seed({{"tenants/t1/automations/commercial",
+               {{"salaireFixe", 200},
+                {"fixeCondition", c.condition},
+                {"fixeDeborde", c.deborde},
+                {"transportJour", 5000},
+                {"transportCondition", c.condition},
+                {"transportDeborde", c.deborde},
+                {"objectifs", QVariantMap{{"visitesJour", c.visitesJour}, {"ventesMois", c.ventesMois}}}}}});
+        const QVariantMap s = payStatementOf(call("commercialDecompte", march()), amani.uid);
+        const QString label = QStringLiteral("%1 %2 %3").arg(c.condition).arg(c.deborde).arg(c.visitesJour);
+        EXPECT_DOUBLE_EQ(s.value("transport").toMap().value("total").toDouble(), c.transport) << label.toStdString();
+        EXPECT_DOUBLE_EQ(s.value("fixes").toList().value(0).toMap().value("montant").toDouble(), c.fixe)
+            << label.toStdString();
+    }
+}
+
+TEST_F(PayTest, DerogationReplacesTheHouseScheme)
+{
+    signInAs("tenant_admin");
+    const QVariantMap s = payStatementOf(call("commercialDecompte", march()), bora.uid);
+    EXPECT_EQ(s.value("calendrier").toString(), "agent");
+    EXPECT_EQ(s.value("jours").toLongLong(), 4);
+    EXPECT_DOUBLE_EQ(s.value("transport").toMap().value("total").toDouble(), 12000);
+    EXPECT_EQ(s.value("transport").toMap().value("condition").toString(), "aucune");
+    EXPECT_DOUBLE_EQ(s.value("fixes").toList().value(0).toMap().value("montant").toDouble(), 100);
+    EXPECT_TRUE(s.value("commission").toMap().value("detail").toList().isEmpty());
+    EXPECT_EQ(s.value("du").toMap(), (QVariantMap{{"CDF", 12000.0}, {"USD", 100.0}}));
+    EXPECT_TRUE(s.value("paye").toMap().isEmpty());
+}
+
+TEST_F(PayTest, TeamTargetsOverTheSchemeAndNoFixedSalaryWithoutAWholeMonth)
+{
+    seed({{"tenants/t1/automations/targets", {{"jour", QVariantMap{{"visites", 1}}}}}});
+    signInAs("tenant_admin");
+    QVariantMap args = march(amani.uid);
+    args.insert("du", "2026-03-02");
+    const QVariantMap result = call("commercialDecompte", args);
+    ASSERT_EQ(result.value("agents").toList().size(), 1);
+    const QVariantMap s = result.value("agents").toList().at(0).toMap();
+    EXPECT_EQ(s.value("sourceObjectifs").toString(), "cibles");
+    EXPECT_TRUE(s.value("fixes").toList().isEmpty());
+    // One visit a day is enough on the 2nd, 3rd and 4th.
+    EXPECT_DOUBLE_EQ(s.value("transport").toMap().value("total").toDouble(), 15000);
+}
+
+TEST_F(PayTest, PerformanceLevelsAgainstTheQuarterTarget)
+{
+    const QDateTime now = zerya::now().toLocalTime();
+    seed({{"tenants/t1/operations/q1", payOperation(amani.uid, "sale", {payLine("p1", 1)}, now)},
+          {"tenants/t1/operations/q2", payOperation(amani.uid, "sale", {payLine("p1", 1)}, now)},
+          {"tenants/t1/operations/q3", payOperation(amani.uid, "sale", {payLine("p1", 1)}, now)}});
+    signInAs("tenant_admin");
+    const QVariantMap result = call("commercialPerformance", {{"periode", "trimestre"}});
+    EXPECT_EQ(result.value("libelle").toString(),
+              QStringLiteral("T%1 %2").arg((now.date().month() - 1) / 3 + 1).arg(now.date().year()));
+    const QVariantMap a = payStatementOf(result, amani.uid);
+    EXPECT_EQ(a.value("ventes").toLongLong(), 3);
+    EXPECT_EQ(a.value("taux").toLongLong(), 150);
+    EXPECT_EQ(a.value("niveau").toString(), "excellent");
+    EXPECT_EQ(models::PerformanceCommercial::fromMap(a).taux, 150);
+    // Bora's derogation sets no quarter target.
+    const QVariantMap b = payStatementOf(result, bora.uid);
+    EXPECT_EQ(b.value("ventes").toLongLong(), 0);
+    EXPECT_FALSE(b.contains("taux"));
+    EXPECT_EQ(b.value("niveau").toString(), "sans_objectif");
+
+    seed({{"tenants/t1/users/" + bora.uid, {{"role", "commercial"}, {"displayName", "Bora"}}}});
+    const QVariantMap year = call("commercialPerformance", {{"periode", "annee"}, {"uid", bora.uid}});
+    ASSERT_EQ(year.value("agents").toList().size(), 1);
+    EXPECT_EQ(year.value("agents").toList().at(0).toMap().value("niveau").toString(), "sans_objectif");
+    seed({{"tenants/t1/automations/commercial", {{"objectifs", QVariantMap{{"ventesSemestre", 5}}}}}});
+    const QVariantMap half = call("commercialPerformance", {{"periode", "semestre"}, {"uid", bora.uid}});
+    EXPECT_EQ(half.value("agents").toList().at(0).toMap().value("niveau").toString(), "insuffisant");
+    EXPECT_EQ(half.value("agents").toList().at(0).toMap().value("taux").toLongLong(), 0);
+}
+
+TEST_F(PayTest, ACappedReadSaysTheFiguresArePartial)
+{
+    QList<QPair<QString, QVariantMap>> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append({conversationPath(QStringLiteral("n%1").arg(i)), payConversation(bora.uid, payAt(16))});
+    seed(many);
+    signInAs("tenant_admin");
+    EXPECT_TRUE(call("commercialDecompte", march()).value("partiel").toBool());
+}
+
+TEST_F(PayTest, RightsAndPeriodsRefused)
+{
+    // A sales agent reads his own statement alone.
+    signIn(amani);
+    EXPECT_EQ(refusal("commercialDecompte", march()), "PERMISSION_DENIED");
+    EXPECT_EQ(refusal("commercialDecompte", march(bora.uid)), "PERMISSION_DENIED");
+    EXPECT_EQ(refusal("commercialPerformance", {{"periode", "annee"}}), "PERMISSION_DENIED");
+    const QVariantMap own = call("commercialDecompte", march(amani.uid));
+    ASSERT_EQ(own.value("agents").toList().size(), 1);
+    EXPECT_EQ(own.value("agents").toList().at(0).toMap().value("uid").toString(), amani.uid);
+
+    signInAs("agent");
+    EXPECT_EQ(refusal("commercialDecompte", march()), "PERMISSION_DENIED");
+    signInAs("agent", "t1", {"canCommercialPay"});
+    EXPECT_EQ(call("commercialDecompte", march()).value("agents").toList().size(), 2);
+    EXPECT_EQ(refusal("commercialDecompte", march("nobody")), "NOT_FOUND");
+    EXPECT_EQ(refusal("commercialDecompte", march(bora.uid + "/commercial")), "INVALID_ARGUMENT");
+
+    const struct {
+        const char* du;
+        const char* au;
+    } bad[] = {{"2025-01-01", "2026-03-31"}, {"2026-03-31", "2026-03-01"}, {"2026-13-01", "2026-03-31"}, {"", ""}};
+    for (const auto& period : bad) {
+        EXPECT_EQ(refusal("commercialDecompte", {{"du", period.du}, {"au", period.au}}), "INVALID_ARGUMENT")
+            << period.du << " " << period.au;
+    }
+    EXPECT_EQ(refusal("commercialPerformance", {{"periode", "mois"}}), "INVALID_ARGUMENT");
+}
+
+} // namespace
+} // namespace zerya::test
