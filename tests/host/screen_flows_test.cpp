@@ -1552,3 +1552,30 @@ TEST_F(ScreenFlows, TheHrScreenImportsAPastedManualOnTheWorkspacesServerAndLists
     ASSERT_TRUE(test::waitUntil([&] { return !composer->isVisible(); }));
     backToHub(bar);
 }
+
+TEST_F(ScreenFlows, TheSalesAgentsStatementsComeFromTheWorkspacesServerAndTheSchemeOpensFromTheHub)
+{
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "paul@boutique.sn", "--password",
+                      "secret-paul", "--name", "Paul Mbaye", "--role", "commercial"});
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("commerciaux"), QStringLiteral("Traitement des commerciaux"),
+                  QStringLiteral("Traitement des commerciaux"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("reglagesEnregistrer")) != nullptr; }))
+        << "an administrator edits the house scheme";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("pay-scheme"));
+    backToHub(bar);
+
+    // The statements of this week, computed by the workspace's server.
+    openHubScreen(QStringLiteral("commerciaux"), QStringLiteral("Décompte des commerciaux"),
+                  QStringLiteral("Décompte des commerciaux"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Paul Mbaye")); }))
+        << "the sales agent's statement is shown";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("pay-statements"));
+    backToHub(bar);
+}

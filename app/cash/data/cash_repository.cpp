@@ -403,7 +403,16 @@ QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const
 
 // Writes ----------------------------------------------------------------------------
 
-QString CashRepository::add(const models::CashEntry& entry, const QVariantMap& extra) const
+namespace {
+
+// An entry checked and ready to write: its new document and its fields.
+struct CaisseEcriture {
+    cloud::DocumentReference ref;
+    QVariantMap data;
+};
+
+CaisseEcriture caissePreparer(const std::shared_ptr<cloud::DocumentStore>& documents, const QString& tenantId,
+                              const models::CashEntry& entry, const QVariantMap& extra)
 {
     if (entry.city.trimmed().isEmpty())
         throw CashException(QStringLiteral(
@@ -412,14 +421,28 @@ QString CashRepository::add(const models::CashEntry& entry, const QVariantMap& e
         caisseVerifierMontant(entry.amountIn);
     if (entry.amountOut != 0 || !(entry.amountIn > 0))
         caisseVerifierMontant(entry.amountOut);
-    const cloud::DocumentReference ref = caisseEntriesOf(m_documents, m_tenantId).newDoc();
-    QVariantMap data = entry.toMap();
+    CaisseEcriture w{caisseEntriesOf(documents, tenantId).newDoc(), entry.toMap()};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        data.insert(it.key(), it.value());
-    data.insert(QStringLiteral("at"), zerya::now().toUTC());
-    data.insert(QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp());
-    caisseEcrireSansAttendre(ref, std::move(data), QStringLiteral("Caisse : écriture refusée — "));
-    return ref.id();
+        w.data.insert(it.key(), it.value());
+    w.data.insert(QStringLiteral("at"), zerya::now().toUTC());
+    w.data.insert(QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp());
+    return w;
+}
+
+} // namespace
+
+QString CashRepository::add(const models::CashEntry& entry, const QVariantMap& extra) const
+{
+    CaisseEcriture w = caissePreparer(m_documents, m_tenantId, entry, extra);
+    caisseEcrireSansAttendre(w.ref, std::move(w.data), QStringLiteral("Caisse : écriture refusée — "));
+    return w.ref.id();
+}
+
+QCoro::Task<QString> CashRepository::addAwaited(models::CashEntry entry) const
+{
+    CaisseEcriture w = caissePreparer(m_documents, m_tenantId, entry, {});
+    co_await w.ref.set(std::move(w.data));
+    co_return w.ref.id();
 }
 
 namespace {
@@ -474,6 +497,8 @@ QCoro::Task<QString> CashRepository::addExpense(ExpenseInput input) const
     e.amountOut = input.amount;
     e.deviseOut = input.devise;
     stampCashWrite(e, input);
+    if (input.awaitWrite)
+        co_return co_await addAwaited(std::move(e));
     co_return add(e);
 }
 

@@ -139,6 +139,9 @@ struct ExpenseInput {
     // Whether the author is a workspace administrator: while the workspace
     // asks for approval, only administrators may write an expense directly.
     bool byAdmin = false;
+    // addExpense completes once the store has accepted the write, and a
+    // refusal reaches the caller, instead of handing the write off.
+    bool awaitWrite = false;
 };
 
 struct ExchangeInput {
@@ -243,6 +246,8 @@ private:
     // "serverAt"; the new identifier at once. Private: an expense must pass
     // the approval check of addExpense.
     QString add(const models::CashEntry& entry, const QVariantMap& extra = {}) const;
+    // The same write, awaited: a refusal throws.
+    QCoro::Task<QString> addAwaited(models::CashEntry entry) const;
 
     QString m_tenantId;
     CashReadLimits m_limits;

@@ -1,0 +1,648 @@
+#include "pay/ui/commercial_decompte_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/services/file_export.h"
+#include "common/models/montant_texte.h"
+#include "common/theme/zerya_theme.h"
+#include "hr/models/message_echec.h"
+#include "pay/data/commercial_repository.h"
+#include "pay/services/decompte_pdf.h"
+#include "pay/ui/decomptes_commerciaux_model.h"
+#include "pay/ui/payer_commercial_sheet.h"
+#include "pay/ui/performance_longue.h"
+#include "pay/ui/situation_financiere.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/paged_rows.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/load_failure.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/sheets/zerya_sheet.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kDecompteIconeAction = 22;
+constexpr int kDecompteIconeBouton = 18;
+constexpr int kDecompteIconeVide = 42;
+constexpr int kDecompteMontantTotal = 22;
+constexpr int kDecompteColonneJour = 90;
+// Cards are tall: a window shows two to four of them.
+constexpr int kDecompteCartesParPage = 4;
+constexpr double kDecompteFondPartiel = 0.12;
+constexpr double kDecompteFondTotal = 0.08;
+constexpr double kDecompteBordTotal = 0.22;
+
+QToolButton* decompteAction(QStringView icone, const QString& infobulle, const char* nom, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(nom));
+    b->setToolTip(infobulle);
+    b->setAccessibleName(infobulle);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(kDecompteIconeAction, kDecompteIconeAction));
+    const QString glyphe = icone.toString();
+    theme::ZeryaTheme::follow(b, [b, glyphe] {
+        b->setIcon(icons::icon(glyphe, theme::ZeryaTheme::current().appBarForeground, kDecompteIconeAction));
+    });
+    return b;
+}
+
+QLabel* decompteTexte(const QString& texte, const char* nom, QWidget* parent)
+{
+    auto* label = new QLabel(texte, parent);
+    label->setObjectName(QString::fromLatin1(nom));
+    label->setWordWrap(true);
+    return label;
+}
+
+// A card drawn by hand: a style sheet on the frame would restyle every
+// widget inside it, and a page holds many.
+class DecompteCarte : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(t.divider, 1));
+        p.setBrush(t.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::l, theme::radius::l);
+    }
+};
+
+QString decompteMontantDevise(double montant, const QString& devise)
+{
+    return DecomptesCommerciauxModel::montant(montant) + u' ' + devise;
+}
+
+} // namespace
+
+std::pair<QDate, QDate> CommercialDecompteScreen::periodeParDefaut(QDate aujourdhui)
+{
+    return {aujourdhui.addDays(-(aujourdhui.dayOfWeek() - 1)), aujourdhui};
+}
+
+QString CommercialDecompteScreen::textePeriode(QDate du, QDate au)
+{
+    return du.toString(QStringLiteral("dd/MM")) + QStringLiteral(" → ") + au.toString(QStringLiteral("dd/MM"));
+}
+
+QString CommercialDecompteScreen::cleDuJour(QDate jour)
+{
+    return jour.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("commercialDecompteScreen"));
+    const QString tenant = m_deps.user ? m_deps.user->tenantId : QString();
+    if (!m_deps.decompte)
+        m_deps.decompte = [tenant](QString du, QString au) {
+            return data::CommercialRepository(tenant).decompte(std::move(du), std::move(au));
+        };
+    if (!m_deps.performance)
+        m_deps.performance = [tenant](QString periode) {
+            return data::CommercialRepository(tenant).performance(std::move(periode));
+        };
+    m_modele = new DecomptesCommerciauxModel(this);
+    const bool admin = m_deps.user && m_deps.user->isAdmin();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QList<QWidget*> actions;
+    m_pdf = decompteAction(u"picture_as_pdf", QStringLiteral("Sortir l'état à payer"), "decomptePdf", this);
+    connect(m_pdf, &QToolButton::clicked, this, [this] { QCoro::connect(exporter(), this, [] {}); });
+    actions << m_pdf;
+    QToolButton* aide = decompteAction(u"help_outline", QStringLiteral("Comment ça se calcule"), "decompteAide", this);
+    connect(aide, &QToolButton::clicked, this, [this] {
+        ScreenArgs args;
+        args.context = m_deps.context;
+        QCoro::connect(openSheet(QStringLiteral("ExpliquerTraitementSheet"), args, this), this, [] {});
+    });
+    actions << aide;
+    if (admin) {
+        QToolButton* reglages =
+            decompteAction(u"settings", QStringLiteral("Régler le traitement"), "decompteReglages", this);
+        connect(reglages, &QToolButton::clicked, this,
+                [this] { QCoro::connect(reglerTraitement({}, {}), this, [] {}); });
+        actions << reglages;
+    }
+    m_barre = new ZeryaAppBar(QStringLiteral("Décompte des commerciaux"), actions, nullptr, m_deps.avecRetour, this);
+    m_barre->setObjectName(QStringLiteral("decompteAppBar"));
+    m_barre->followWorkspace(m_deps.context.tenant);
+    connect(m_barre, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    layout->addWidget(m_barre);
+
+    auto* colonne = new QWidget(this);
+    auto* contenu = new QVBoxLayout(colonne);
+    contenu->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, 0);
+    contenu->setSpacing(theme::space::s);
+
+    auto* periode = new QHBoxLayout;
+    m_periode = new QPushButton(colonne);
+    m_periode->setObjectName(QStringLiteral("decomptePeriode"));
+    m_periode->setCursor(Qt::PointingHandCursor);
+    theme::ZeryaTheme::makeOutlined(m_periode);
+    theme::ZeryaTheme::follow(m_periode, [b = m_periode] {
+        b->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
+    });
+    connect(m_periode, &QPushButton::clicked, this, [this] { QCoro::connect(demanderPeriode(), this, [] {}); });
+    periode->addWidget(m_periode);
+    m_recalculer = new QToolButton(colonne);
+    m_recalculer->setObjectName(QStringLiteral("decompteRecalculer"));
+    m_recalculer->setToolTip(QStringLiteral("Recalculer"));
+    m_recalculer->setAccessibleName(QStringLiteral("Recalculer"));
+    m_recalculer->setAutoRaise(true);
+    m_recalculer->setCursor(Qt::PointingHandCursor);
+    theme::ZeryaTheme::follow(m_recalculer, [b = m_recalculer] {
+        b->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().primary, kDecompteIconeAction));
+    });
+    connect(m_recalculer, &QToolButton::clicked, this, &CommercialDecompteScreen::charger);
+    periode->addWidget(m_recalculer);
+    periode->addStretch(1);
+    contenu->addLayout(periode);
+
+    m_recherche = new ZeryaSearchField(
+        [this](const QString& texte) {
+            m_modele->setRecherche(texte);
+            m_recherche->setTrailing(false, !texte.isEmpty());
+            montrer();
+        },
+        QStringLiteral("Rechercher un agent…"), {}, {}, colonne);
+    m_recherche->setObjectName(QStringLiteral("decompteRecherche"));
+    contenu->addWidget(m_recherche);
+
+    m_partielBande = decompteTexte(
+        QStringLiteral("Période trop large : le calcul a été borné et ces chiffres sont incomplets. Resserrez la "
+                       "période avant de payer quoi que ce soit."),
+        "decomptePartiel", colonne);
+    theme::ZeryaTheme::styleWith(m_partielBande, [](const theme::ThemeData& t) {
+        return QStringLiteral("QLabel#decomptePartiel{background:%1;color:%2;border-radius:%3px;padding:%4px;}")
+            .arg(theme::css(theme::cautionAmber(kDecompteFondPartiel)))
+            .arg(theme::css(t.onSurface))
+            .arg(theme::radius::l)
+            .arg(theme::space::m);
+    });
+    contenu->addWidget(m_partielBande);
+
+    m_totalBande = new QFrame(colonne);
+    m_totalBande->setObjectName(QStringLiteral("decompteTotal"));
+    m_totalBande->setStyleSheet(QStringLiteral("QFrame#decompteTotal{background:%1;border:1px solid %2;"
+                                               "border-radius:%3px;}")
+                                    .arg(theme::css(theme::brandRed(kDecompteFondTotal)))
+                                    .arg(theme::css(theme::brandRed(kDecompteBordTotal)))
+                                    .arg(theme::radius::l));
+    m_totalPlace = new QVBoxLayout(m_totalBande);
+    m_totalPlace->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    m_totalPlace->setSpacing(theme::space::xs);
+    contenu->addWidget(m_totalBande);
+
+    m_corps = new QStackedWidget(colonne);
+    m_corps->setObjectName(QStringLiteral("decompteCorps"));
+    m_anneau = loadingPage(m_corps, QStringLiteral("decompteChargement"));
+    m_corps->addWidget(m_anneau);
+    m_panne = new QWidget(m_corps);
+    m_pannePlace = new QVBoxLayout(m_panne);
+    m_pannePlace->setContentsMargins(0, 0, 0, 0);
+    m_corps->addWidget(m_panne);
+
+    m_vide = new QWidget(m_corps);
+    m_vide->setObjectName(QStringLiteral("decompteVide"));
+    auto* vide = new QVBoxLayout(m_vide);
+    vide->addStretch(1);
+    vide->addWidget(icons::glyphLabel(u"badge", theme::ZeryaTheme::current().hint, kDecompteIconeVide, m_vide), 0,
+                    Qt::AlignHCenter);
+    QLabel* videTitre = decompteTexte(QStringLiteral("Aucun agent commercial."), "decompteVideTitre", m_vide);
+    videTitre->setAlignment(Qt::AlignCenter);
+    QFont gras = videTitre->font();
+    gras.setBold(true);
+    videTitre->setFont(gras);
+    vide->addWidget(videTitre);
+    QLabel* videTexte = decompteTexte(
+        QStringLiteral("Cet écran compte les employés dont le RÔLE est « commercial ». Donnez ce rôle dans les "
+                       "utilisateurs, puis posez le traitement de la maison."),
+        "decompteVideTexte", m_vide);
+    videTexte->setAlignment(Qt::AlignCenter);
+    theme::ZeryaTheme::setTextRole(videTexte, theme::TextRole::hint);
+    vide->addWidget(videTexte);
+    vide->addStretch(2);
+    m_corps->addWidget(m_vide);
+
+    m_aucun = decompteTexte({}, "decompteAucun", m_corps);
+    m_aucun->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_corps->addWidget(m_aucun);
+
+    m_defilement = new QScrollArea(m_corps);
+    m_defilement->setObjectName(QStringLiteral("decompteCartes"));
+    m_defilement->setFrameShape(QFrame::NoFrame);
+    m_defilement->setWidgetResizable(true);
+    auto* liste = new QWidget(m_defilement);
+    m_cartes = new QVBoxLayout(liste);
+    m_cartes->setContentsMargins(0, 0, 0, theme::space::l);
+    m_cartes->setSpacing(10);
+    m_defilement->setWidget(liste);
+    const auto suite = [this] {
+        if (m_corps->currentWidget() == m_defilement && nearScrollEnd(m_defilement))
+            ajouterPage();
+    };
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this, suite);
+    // Short cards may not fill a tall window: the next page follows the layout.
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::rangeChanged, this, suite);
+    m_corps->addWidget(m_defilement);
+    contenu->addWidget(m_corps, 1);
+    layout->addWidget(readableColumn(colonne, this), 1);
+
+    const QDate aujourdhui = zerya::now().toLocalTime().date();
+    std::tie(m_du, m_au) = periodeParDefaut(aujourdhui);
+    charger();
+}
+
+CommercialDecompteScreen::~CommercialDecompteScreen()
+{
+    m_ferme = true;
+}
+
+void CommercialDecompteScreen::charger()
+{
+    m_chargement = true;
+    m_erreur.clear();
+    montrer();
+    QCoro::connect(chargerNumero(++m_charges, cleDuJour(m_du), cleDuJour(m_au)), this, [] {});
+}
+
+void CommercialDecompteScreen::choisirPeriode(QDate du, QDate au)
+{
+    m_du = du;
+    m_au = au;
+    charger();
+}
+
+QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QString du, QString au)
+{
+    const QPointer<CommercialDecompteScreen> moi(this);
+    // Loads overlap (the period, a payment, the settings each start one):
+    // only the last one started may show, whatever the order they end in.
+    const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_charges; };
+    models::ResultatDecomptes resultat;
+    try {
+        resultat = co_await m_deps.decompte(du, au);
+    } catch (...) {
+        const QString texte = models::messageEchec(std::current_exception());
+        if (perimee())
+            co_return;
+        m_chargement = false;
+        m_erreur = texte;
+        montrer();
+        co_return;
+    }
+    if (perimee())
+        co_return;
+    QHash<QString, Performances> perfs = m_perfs;
+    if (perfs.isEmpty()) {
+        try {
+            const auto performance = m_deps.performance;
+            auto trimestre = performance(QStringLiteral("trimestre"));
+            auto semestre = performance(QStringLiteral("semestre"));
+            auto annee = performance(QStringLiteral("annee"));
+            QList<models::ResultatPerformances> periodes;
+            periodes.append(co_await trimestre);
+            periodes.append(co_await semestre);
+            periodes.append(co_await annee);
+            for (const models::ResultatPerformances& p : periodes)
+                for (const models::PerformanceCommercial& agent : p.agents)
+                    perfs[agent.uid].append({p.libelle, agent});
+        } catch (...) {
+            // Asked again at the next load; the cards go without it meanwhile.
+            perfs.clear();
+        }
+        if (perimee())
+            co_return;
+    }
+    m_partiel = resultat.partiel;
+    m_perfs = std::move(perfs);
+    m_modele->setDecomptes(std::move(resultat.agents));
+    m_chargement = false;
+    montrer();
+}
+
+QCoro::Task<void> CommercialDecompteScreen::demanderPeriode()
+{
+    const QPointer<CommercialDecompteScreen> moi(this);
+    const QDate dernier = zerya::now().addSecs(24 * 3600).toLocalTime().date();
+    const std::optional<DateRange> initiale = DateRange{m_du.startOfDay(), m_au.startOfDay()};
+    const std::optional<DateRange> choix =
+        co_await DateRangeDialog::pick(this, {}, QDate(2023, 1, 1), dernier, initiale);
+    if (!moi || m_ferme || !choix)
+        co_return;
+    choisirPeriode(choix->start.date(), choix->end.date());
+}
+
+QCoro::Task<void> CommercialDecompteScreen::exporter()
+{
+    const QPointer<CommercialDecompteScreen> moi(this);
+    // Every agent, whatever the search.
+    QList<models::DecompteCommercial> decomptes = m_modele->decomptes();
+    const QDate du = m_du;
+    const QDate au = m_au;
+    const bool partiel = m_partiel;
+    m_chargement = true;
+    montrer();
+    QByteArray pdf;
+    std::exception_ptr echec;
+    try {
+        const data::CatalogRepository catalogue(m_deps.user ? m_deps.user->tenantId : QString());
+        models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+        pdf = co_await services::DecomptePdf::build(std::move(decomptes), du, au, partiel, std::move(reglages));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!moi || m_ferme)
+        co_return;
+    m_chargement = false;
+    montrer();
+    if (echec) {
+        SnackBar::failure(this, QStringLiteral("État impossible à sortir : ") + errorText(echec));
+        co_return;
+    }
+    co_await services::ouvrirPdf(this, std::move(pdf), services::DecomptePdf::fileName(du, au));
+}
+
+QCoro::Task<void> CommercialDecompteScreen::payer(models::DecompteCommercial decompte)
+{
+    const QPointer<CommercialDecompteScreen> moi(this);
+    const bool paye = co_await PayerCommercialSheet::ouvrir(this, std::move(decompte), m_deps.user);
+    if (paye && moi && !m_ferme)
+        charger();
+}
+
+QCoro::Task<void> CommercialDecompteScreen::reglerTraitement(QString uid, QString nom)
+{
+    const QPointer<CommercialDecompteScreen> moi(this);
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_deps.context;
+    if (!uid.isEmpty()) {
+        args.params.insert(QStringLiteral("agentUid"), uid);
+        args.params.insert(QStringLiteral("agentName"), nom);
+    }
+    co_await openSheet(QStringLiteral("CommercialReglagesScreen"), args, this);
+    if (moi && !m_ferme)
+        charger();
+}
+
+QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteCommercial d)
+{
+    SheetBuilder builder = [d](ZeryaSheet& sheet) -> QWidget* {
+        auto* contenu = new QWidget(&sheet);
+        contenu->setObjectName(QStringLiteral("decompteJours"));
+        auto* layout = new QVBoxLayout(contenu);
+        layout->setContentsMargins(0, 0, 0, theme::space::xl);
+        layout->setSpacing(theme::space::s);
+        layout->addWidget(
+            new SheetHeader(QStringLiteral("Transport de ") + d.nom, {}, {}, SheetHeader::standardInsets(), contenu));
+        auto* corps = new QVBoxLayout;
+        corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
+        corps->setSpacing(theme::space::xs);
+        layout->addLayout(corps);
+        QLabel* explication = decompteTexte(
+            QStringLiteral("Chaque journée est examinée seule. Compter sur le total de la semaine paierait deux "
+                           "journées à qui n'a travaillé qu'une fois."),
+            "decompteJoursExplication", contenu);
+        theme::ZeryaTheme::setTextRole(explication, theme::TextRole::hint);
+        corps->addWidget(explication);
+        const QString muet = theme::css(theme::ZeryaTheme::current().hint);
+        for (const models::JourneeTransport& j : d.transportDetail) {
+            auto* rangee = new QHBoxLayout;
+            auto* jour = new QLabel(DecomptesCommerciauxModel::jourLisible(j.jour), contenu);
+            jour->setFixedWidth(kDecompteColonneJour);
+            rangee->addWidget(jour);
+            const QString compte = j.objectif >= 1
+                                       ? QString::number(j.fait) + QStringLiteral(" / ") + QString::number(j.objectif)
+                                       : QString::number(j.fait);
+            auto* fait = new QLabel(compte, contenu);
+            fait->setObjectName(QStringLiteral("decompteJourCompte"));
+            rangee->addWidget(fait, 1);
+            auto* montant =
+                new QLabel(j.du > 0 ? decompteMontantDevise(j.du, d.transportDevise) : QStringLiteral("—"), contenu);
+            montant->setObjectName(QStringLiteral("decompteJourMontant"));
+            montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!(j.du > 0)) {
+                fait->setStyleSheet(QStringLiteral("color:%1;").arg(muet));
+                montant->setStyleSheet(QStringLiteral("color:%1;").arg(muet));
+            }
+            rangee->addWidget(montant);
+            corps->addLayout(rangee);
+        }
+        corps->addWidget(theme::ZeryaTheme::divider(contenu));
+        auto* total = new QHBoxLayout;
+        auto* totalLibelle = new QLabel(QStringLiteral("Total"), contenu);
+        auto* totalMontant = new QLabel(decompteMontantDevise(d.transportTotal, d.transportDevise), contenu);
+        totalMontant->setObjectName(QStringLiteral("decompteJoursTotal"));
+        QFont gras = totalLibelle->font();
+        gras.setBold(true);
+        totalLibelle->setFont(gras);
+        totalMontant->setFont(gras);
+        total->addWidget(totalLibelle, 1);
+        total->addWidget(totalMontant);
+        corps->addLayout(total);
+        layout->addStretch(1);
+        return contenu;
+    };
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    co_await showZeryaSheet(this, builder, options);
+}
+
+QWidget* CommercialDecompteScreen::bandeauTotal()
+{
+    clearLayout(m_totalPlace);
+    QLabel* legende = decompteTexte(QStringLiteral("À SORTIR DE LA CAISSE"), "decompteTotalLegende", m_totalBande);
+    legende->setStyleSheet(QStringLiteral("font-weight:bold;letter-spacing:1px;font-size:%1px;color:%2;")
+                               .arg(theme::text::caption)
+                               .arg(theme::css(theme::brandRed())));
+    m_totalPlace->addWidget(legende);
+    auto* montants = new QWidget(m_totalBande);
+    montants->setObjectName(QStringLiteral("decompteTotalMontants"));
+    auto* flux = new FlowLayout(montants, theme::space::l);
+    const models::MontantsParDevise& totaux = m_modele->totaux();
+    for (const QString& devise : totaux.keys()) {
+        auto* m = new QLabel(decompteMontantDevise(totaux.value(devise), devise), montants);
+        m->setObjectName(QStringLiteral("decompteTotal_") + devise);
+        m->setStyleSheet(QStringLiteral("font-weight:800;font-size:%1px;color:%2;")
+                             .arg(kDecompteMontantTotal)
+                             .arg(theme::css(theme::brandRed())));
+        flux->addWidget(m);
+    }
+    m_totalPlace->addWidget(montants);
+    QLabel* agents = decompteTexte(QString::number(m_modele->decomptes().size()) + QStringLiteral(" agent(s)"),
+                                   "decompteTotalAgents", m_totalBande);
+    theme::ZeryaTheme::setTextRole(agents, theme::TextRole::hint);
+    m_totalPlace->addWidget(agents);
+    return m_totalBande;
+}
+
+void CommercialDecompteScreen::montrer()
+{
+    if (m_ferme)
+        return;
+    const int nombre = int(m_modele->decomptes().size());
+    m_pdf->setEnabled(!m_chargement && nombre > 0);
+    m_recalculer->setEnabled(!m_chargement);
+    m_periode->setText(textePeriode(m_du, m_au));
+    m_recherche->setVisible(!m_chargement && m_erreur.isEmpty() && nombre >= kRechercheDes);
+    m_partielBande->setVisible(m_partiel);
+    const bool total = !m_chargement && m_erreur.isEmpty() && !m_modele->totaux().isEmpty();
+    if (total)
+        bandeauTotal();
+    m_totalBande->setVisible(total);
+
+    if (m_chargement) {
+        m_corps->setCurrentWidget(m_anneau);
+    } else if (!m_erreur.isEmpty()) {
+        clearLayout(m_pannePlace);
+        QWidget* panne = loadFailure(m_erreur, [this] { charger(); }, QStringLiteral("decomptePanne"), m_panne);
+        m_pannePlace->addWidget(panne);
+        m_corps->setCurrentWidget(m_panne);
+    } else if (nombre == 0) {
+        m_corps->setCurrentWidget(m_vide);
+    } else if (m_modele->rowCount() == 0) {
+        m_aucun->setText(QStringLiteral("Aucun agent ne correspond à « ") + m_recherche->text() +
+                         QStringLiteral(" »."));
+        m_corps->setCurrentWidget(m_aucun);
+    } else {
+        montrerCartes();
+        m_corps->setCurrentWidget(m_defilement);
+    }
+}
+
+void CommercialDecompteScreen::montrerCartes()
+{
+    clearLayout(m_cartes);
+    m_cartesMontrees = 0;
+    m_cartes->addStretch(1);
+    ajouterPage();
+}
+
+void CommercialDecompteScreen::ajouterPage()
+{
+    const int total = m_modele->rowCount();
+    if (m_cartesMontrees >= total)
+        return;
+    const int fin = std::min(total, m_cartesMontrees + kDecompteCartesParPage);
+    QWidget* liste = m_cartes->parentWidget();
+    for (int row = m_cartesMontrees; row < fin; ++row)
+        m_cartes->insertWidget(m_cartes->count() - 1, carte(m_modele->decompte(row), liste));
+    m_cartesMontrees = fin;
+}
+
+QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QWidget* parent)
+{
+    auto* carte = new DecompteCarte(parent);
+    carte->setObjectName(QStringLiteral("decompteCarte"));
+    auto* v = new QVBoxLayout(carte);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    v->setSpacing(theme::space::xs);
+
+    auto* tete = new QHBoxLayout;
+    QLabel* nom = decompteTexte(d.nom, "decompteNom", carte);
+    QFont gras = nom->font();
+    gras.setBold(true);
+    nom->setFont(gras);
+    tete->addWidget(nom, 1);
+    if (m_deps.user && m_deps.user->isAdmin()) {
+        auto* derogation = new QToolButton(carte);
+        derogation->setObjectName(QStringLiteral("decompteDerogation"));
+        derogation->setToolTip(QStringLiteral("Dérogation pour cette personne"));
+        derogation->setAccessibleName(QStringLiteral("Dérogation pour cette personne"));
+        derogation->setAutoRaise(true);
+        derogation->setCursor(Qt::PointingHandCursor);
+        derogation->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, kDecompteIconeBouton));
+        connect(derogation, &QToolButton::clicked, this, [this, uid = d.uid, n = d.nom] {
+            QCoro::connect(reglerTraitement(uid, n), this, [] {});
+        });
+        tete->addWidget(derogation);
+    }
+    v->addLayout(tete);
+
+    QLabel* comptes = decompteTexte(DecomptesCommerciauxModel::comptes(d), "decompteComptes", carte);
+    theme::ZeryaTheme::setTextRole(comptes, theme::TextRole::hint);
+    v->addWidget(comptes);
+    QLabel* base = decompteTexte(DecomptesCommerciauxModel::surQuoi(d), "decompteBase", carte);
+    QFont italique = base->font();
+    italique.setItalic(true);
+    base->setFont(italique);
+    theme::ZeryaTheme::setTextRole(base, theme::TextRole::hint);
+    v->addWidget(base);
+
+    auto* situation = new SituationFinanciere(d, {}, {}, true, carte);
+    situation->setObjectName(QStringLiteral("decompteSituation"));
+    v->addWidget(situation);
+
+    if (m_deps.user && m_deps.user->mayCommercialPay() && !d.solde() && !d.du.isEmpty()) {
+        auto* payerBouton = new QPushButton(QStringLiteral("Payer"), carte);
+        payerBouton->setObjectName(QStringLiteral("decomptePayer"));
+        payerBouton->setCursor(Qt::PointingHandCursor);
+        theme::ZeryaTheme::makeFilled(payerBouton);
+        payerBouton->setIcon(icons::icon(u"payments", theme::ZeryaTheme::current().onPrimary, kDecompteIconeBouton));
+        connect(payerBouton, &QPushButton::clicked, this,
+                [this, d] { QCoro::connect(payer(d), this, [] {}); });
+        v->addWidget(payerBouton, 0, Qt::AlignLeft);
+    }
+    const Performances perfs = m_perfs.value(d.uid);
+    if (!perfs.isEmpty()) {
+        v->addWidget(theme::ZeryaTheme::divider(carte));
+        auto* performance = new PerformanceLongue(perfs, QStringLiteral("Performance et évolution"), {}, carte);
+        performance->setObjectName(QStringLiteral("decomptePerformance"));
+        v->addWidget(performance);
+    }
+    if (d.du.isEmpty()) {
+        QLabel* rien = decompteTexte(QStringLiteral("Rien à verser sur cette période."), "decompteRien", carte);
+        theme::ZeryaTheme::setTextRole(rien, theme::TextRole::hint);
+        v->addWidget(rien);
+    }
+    if (!d.transportDetail.isEmpty()) {
+        auto* jours = new QPushButton(QStringLiteral("Le transport, jour par jour"), carte);
+        jours->setObjectName(QStringLiteral("decompteJoursBouton"));
+        jours->setCursor(Qt::PointingHandCursor);
+        theme::ZeryaTheme::makeTextButton(jours);
+        jours->setIcon(icons::icon(u"calendar_month", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
+        connect(jours, &QPushButton::clicked, this, [this, d] { QCoro::connect(detailDesJours(d), this, [] {}); });
+        v->addWidget(jours, 0, Qt::AlignLeft);
+    }
+    return carte;
+}
+
+} // namespace zerya::ui

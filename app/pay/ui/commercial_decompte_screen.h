@@ -1,0 +1,125 @@
+#pragma once
+
+// "Décompte des commerciaux": for a period the user picks (this week by
+// default), every sales agent's statement with what the cash desk must
+// still hand out, the detail of his transport day by day, his payment, his
+// long-period performance, the statement PDF and the pay scheme's settings.
+
+#include "common/models/app_user.h"
+#include "pay/models/decompte_commercial.h"
+#include "session/app_context.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class DecomptesCommerciauxModel;
+class ZeryaAppBar;
+class ZeryaSearchField;
+
+class CommercialDecompteScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Above this many statements the search bar shows.
+    static constexpr int kRechercheDes = 6;
+
+    using Performances = QList<QPair<QString, models::PerformanceCommercial>>;
+
+    struct Deps {
+        std::optional<models::AppUser> user; // the signed-in user
+        state::AppContext context;
+        bool avecRetour = false;
+        std::function<void()> onBack;
+        // The statements and performance functions; the workspace's
+        // CommercialRepository when empty.
+        std::function<QCoro::Task<models::ResultatDecomptes>(QString du, QString au)> decompte;
+        std::function<QCoro::Task<models::ResultatPerformances>(QString periode)> performance;
+    };
+
+    explicit CommercialDecompteScreen(Deps deps, QWidget* parent = nullptr);
+    ~CommercialDecompteScreen() override;
+
+    // From the Monday of the week of `aujourdhui` to that day.
+    static std::pair<QDate, QDate> periodeParDefaut(QDate aujourdhui);
+    // "dd/MM → dd/MM".
+    static QString textePeriode(QDate du, QDate au);
+    // A date as a day key: "2025-02-05".
+    static QString cleDuJour(QDate jour);
+
+    QDate du() const { return m_du; }
+    QDate au() const { return m_au; }
+    bool chargement() const { return m_chargement; }
+    const QString& erreur() const { return m_erreur; }
+    bool partiel() const { return m_partiel; }
+    const QHash<QString, Performances>& performances() const { return m_perfs; }
+    DecomptesCommerciauxModel* modele() const { return m_modele; }
+
+    // Loads the statements of the period; a load started later wins over one
+    // that finishes after it.
+    void charger();
+    // The period changed as the range picker does, then a load.
+    void choisirPeriode(QDate du, QDate au);
+
+private:
+    QCoro::Task<void> chargerNumero(quint64 numero, QString du, QString au);
+    QCoro::Task<void> demanderPeriode();
+    QCoro::Task<void> exporter();
+    QCoro::Task<void> payer(models::DecompteCommercial decompte);
+    QCoro::Task<void> reglerTraitement(QString uid, QString nom);
+    QCoro::Task<void> detailDesJours(models::DecompteCommercial decompte);
+    void montrer();
+    void montrerCartes();
+    void ajouterPage();
+    QWidget* carte(const models::DecompteCommercial& d, QWidget* parent);
+    QWidget* bandeauTotal();
+    bool ouvert() const { return !m_ferme; }
+
+    Deps m_deps;
+    QDate m_du;
+    QDate m_au;
+    bool m_partiel = false;
+    QHash<QString, Performances> m_perfs;
+    bool m_chargement = true;
+    QString m_erreur;
+    quint64 m_charges = 0; // loads started, counted
+    bool m_ferme = false;
+
+    DecomptesCommerciauxModel* m_modele = nullptr;
+    ZeryaAppBar* m_barre = nullptr;
+    QToolButton* m_pdf = nullptr;
+    QPushButton* m_periode = nullptr;
+    QToolButton* m_recalculer = nullptr;
+    ZeryaSearchField* m_recherche = nullptr;
+    QWidget* m_partielBande = nullptr;
+    QWidget* m_totalBande = nullptr;
+    QVBoxLayout* m_totalPlace = nullptr;
+    QStackedWidget* m_corps = nullptr;
+    QWidget* m_anneau = nullptr;
+    QWidget* m_panne = nullptr;
+    QVBoxLayout* m_pannePlace = nullptr;
+    QWidget* m_vide = nullptr;
+    QLabel* m_aucun = nullptr;
+    QScrollArea* m_defilement = nullptr;
+    QVBoxLayout* m_cartes = nullptr;
+    int m_cartesMontrees = 0;
+};
+
+} // namespace zerya::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+// The statements screen's agents as a list: every statement of the last
+// load in the cloud's order, the search that narrows the rows shown, and
+// what the cash desk must still hand out per currency (all agents, whatever
+// the search). What a card writes is worked out once per load, not at each
+// paint.
+
+#include "common/models/field_operation.h"
+#include "pay/models/decompte_commercial.h"
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace zerya::ui {
+
+class DecomptesCommerciauxModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        NomRole = Qt::DisplayRole,
+        ComptesRole = Qt::UserRole + 1, // "5 jour(s) ouvré(s) · …"
+        BaseRole,                       // the basis of the targets
+        UidRole,
+    };
+
+    explicit DecomptesCommerciauxModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setDecomptes(QList<models::DecompteCommercial> decomptes);
+    const QList<models::DecompteCommercial>& decomptes() const { return m_decomptes; }
+    // What is left to pay, summed per currency over every agent.
+    const models::MontantsParDevise& totaux() const { return m_totaux; }
+
+    // Trimmed and lower-cased; rows whose name holds it, all when empty.
+    void setRecherche(const QString& texte);
+    const QString& recherche() const { return m_recherche; }
+
+    const models::DecompteCommercial& decompte(int row) const;
+
+    // "3 jour(s) ouvré(s) · 4 visite(s) · 1 démo(s) · 2 vente(s)".
+    static QString comptes(const models::DecompteCommercial& d);
+    // The targets, their source and the calendar the statement stands on.
+    static QString surQuoi(const models::DecompteCommercial& d);
+    // A day key as a short French day: "mer 05/02"; the key unchanged when
+    // it is not three parts.
+    static QString jourLisible(const QString& cle);
+    // No decimals for a whole amount, else two.
+    static QString montant(double valeur);
+
+private:
+    struct Carte {
+        QString comptes;
+        QString base;
+    };
+    void refiltrer();
+
+    QList<models::DecompteCommercial> m_decomptes;
+    QList<Carte> m_cartes;
+    QStringList m_noms; // lower-cased, for the search
+    QList<int> m_lignes; // index in m_decomptes of each row
+    models::MontantsParDevise m_totaux;
+    QString m_recherche;
+};
+
+} // namespace zerya::ui

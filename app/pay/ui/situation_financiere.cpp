@@ -1,0 +1,259 @@
+#include "pay/ui/situation_financiere.h"
+
+#include "common/models/montant_texte.h"
+#include "common/theme/zerya_theme.h"
+#include "pay/models/schema_commercial.h"
+#include "widgets/basics/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr QRgb kSituationVert = 0x388E3C;
+// The titles' and the figures' sizes of the block, from the type scale.
+constexpr int kSituationChiffre = theme::text::subtitle;
+
+QString situationEntier(qint64 valeur)
+{
+    return QString::number(valeur);
+}
+
+// A total line: its label at the left, one entry per currency at the right.
+QWidget* situationTotal(const QString& libelle, const models::MontantsParDevise& montants, bool appuye,
+                        const QColor& couleur, const QString& objectName, QWidget* parent)
+{
+    auto* ligne = new QWidget(parent);
+    ligne->setObjectName(objectName);
+    ligne->setProperty("appuye", appuye);
+    auto* row = new QHBoxLayout(ligne);
+    row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+    row->setSpacing(theme::space::s);
+    const QString texte =
+        montants.isEmpty() ? QStringLiteral("—") : SituationFinanciere::entrees(montants, QStringLiteral("  ·  "));
+    QLabel* label = SituationFinanciere::texte(libelle, objectName + QStringLiteral("Libelle"), ligne,
+                                               appuye ? theme::text::body : theme::text::label,
+                                               appuye ? QFont::Bold : QFont::Medium, couleur, false, false);
+    QLabel* valeurs = SituationFinanciere::texte(texte, objectName + QStringLiteral("Montants"), ligne,
+                                                 appuye ? theme::text::body : theme::text::label,
+                                                 appuye ? QFont::ExtraBold : QFont::DemiBold, couleur, false, false);
+    valeurs->setWordWrap(false);
+    valeurs->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(valeurs);
+    return ligne;
+}
+
+} // namespace
+
+QString SituationFinanciere::n(double montant)
+{
+    return models::montantTexte(montant);
+}
+
+QString SituationFinanciere::entrees(const models::MontantsParDevise& montants, const QString& separateur)
+{
+    QStringList parts;
+    for (const QString& devise : montants.keys())
+        parts << n(montants.value(devise)) + QLatin1Char(' ') + devise;
+    return parts.join(separateur);
+}
+
+double SituationFinanciere::remplissage(double montant, double plafond)
+{
+    if (!(plafond > 0) || !std::isfinite(montant))
+        return 0;
+    return std::clamp(montant / plafond, 0.0, 1.0);
+}
+
+QColor SituationFinanciere::vert()
+{
+    return QColor(kSituationVert);
+}
+
+QString SituationFinanciere::regleFixe(const QString& condition)
+{
+    // The fixed salary counts sales, and is never paid above its amount.
+    return models::conditionEnClair(condition, QStringLiteral("ventes"), false);
+}
+
+QList<SituationFinanciere::Poste> SituationFinanciere::postes(const models::DecompteCommercial& d)
+{
+    QList<Poste> out;
+    if (d.transportPlafond > 0 || d.transportTotal > 0) {
+        Poste p{QStringLiteral("Transport"), d.transportTotal, d.transportPlafond, d.transportDevise,
+                models::conditionEnClair(d.transportCondition, d.transportIndicateur, d.transportDeborde), {}};
+        if (d.transportMontantJour > 0)
+            p.detail = n(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise
+                       + QStringLiteral(" par jour ouvré · ") + situationEntier(d.jours) + QStringLiteral(" jour(s)");
+        out << p;
+    }
+    if (d.fixePlafond > 0) {
+        Poste p{QStringLiteral("Salaire fixe"), d.fixeMontant, d.fixePlafond, d.fixeDevise, regleFixe(d.fixeCondition),
+                {}};
+        if (d.fixeObjectif >= 1)
+            p.detail = situationEntier(d.fixeFait) + QStringLiteral(" vente(s) sur ") + situationEntier(d.fixeObjectif)
+                       + QStringLiteral(" attendues");
+        out << p;
+    }
+    if (d.commissionTotal > 0 || !d.commissionDetail.isEmpty()) {
+        QStringList lignes;
+        qint64 unites = 0;
+        for (const models::CommissionProduit& c : d.commissionDetail)
+            unites += c.unites;
+        if (unites > 0) {
+            QString tete = situationEntier(unites) + QStringLiteral(" appareil(s)");
+            if (d.ventesMois >= 1)
+                tete += QStringLiteral(" sur ") + situationEntier(d.ventesMois) + QStringLiteral(" attendus ce mois");
+            lignes << tete;
+        }
+        for (const models::CommissionProduit& c : d.commissionDetail) {
+            const double prix = c.unites == 0 ? 0 : c.montant / double(c.unites);
+            lignes << c.nom + QStringLiteral(" : ") + situationEntier(c.unites) + QStringLiteral(" × ") + n(prix);
+        }
+        out << Poste{QStringLiteral("Commission"), d.commissionTotal, 0, d.commissionDevise,
+                     QStringLiteral("à l'unité vendue"), lignes.join(QLatin1Char('\n'))};
+    }
+    return out;
+}
+
+QLabel* SituationFinanciere::texte(const QString& texte, const QString& objectName, QWidget* parent, int taille,
+                                   int graisse, const QColor& couleur, bool italique, bool discret)
+{
+    auto* label = new QLabel(texte, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    theme::ZeryaTheme::styleWith(label, [taille, graisse, couleur, italique, discret](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %1px; font-weight: %2; color: %3;%4")
+            .arg(taille)
+            .arg(graisse)
+            .arg(theme::css(couleur.isValid() ? couleur : (discret ? t.hint : t.onSurface)))
+            .arg(italique ? QStringLiteral(" font-style: italic;") : QString());
+    });
+    return label;
+}
+
+QWidget* SituationFinanciere::barre(double part, const QColor& couleur, const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 1000);
+    bar->setValue(static_cast<int>(std::lround(std::clamp(part, 0.0, 1.0) * 1000)));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(theme::space::xs + theme::space::xxs);
+    theme::ZeryaTheme::styleWith(bar, [couleur](const theme::ThemeData& t) {
+        QColor fond = t.hint;
+        fond.setAlphaF(0.16f);
+        return QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                              "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+            .arg(theme::css(fond), theme::css(couleur.isValid() ? couleur : t.primary));
+    });
+    return bar;
+}
+
+SituationFinanciere::SituationFinanciere(models::DecompteCommercial decompte, QString titre, QString sousTitre,
+                                         bool compact, QWidget* parent)
+    : QWidget(parent), m_decompte(std::move(decompte)), m_titre(std::move(titre)), m_sousTitre(std::move(sousTitre)),
+      m_compact(compact)
+{
+    setObjectName(QStringLiteral("situationFinanciere"));
+    construire();
+}
+
+void SituationFinanciere::construire()
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(theme::space::xs);
+    const QList<Poste> items = postes(m_decompte);
+    if (items.isEmpty()) {
+        col->addWidget(texte(QStringLiteral("Aucun traitement réglé pour cet agent."),
+                             QStringLiteral("situationVide"), this, theme::text::label));
+        return;
+    }
+
+    if (!m_titre.isEmpty()) {
+        col->addWidget(texte(m_titre, QStringLiteral("situationTitre"), this,
+                             m_compact ? theme::text::hint : theme::text::label, QFont::Bold, theme::brandRed()));
+        if (!m_sousTitre.isEmpty())
+            col->addWidget(texte(m_sousTitre, QStringLiteral("situationSousTitre"), this, theme::text::hint));
+        col->addSpacing(m_compact ? theme::space::xxs : theme::space::s - theme::space::xxs);
+    }
+
+    for (const Poste& p : items) {
+        auto* bloc = new QWidget(this);
+        bloc->setObjectName(QStringLiteral("situationPoste"));
+        bloc->setProperty("libelle", p.libelle);
+        auto* v = new QVBoxLayout(bloc);
+        v->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+        v->setSpacing(theme::space::xxs);
+        auto* tete = new QHBoxLayout;
+        tete->setSpacing(theme::space::xs);
+        tete->addWidget(
+            texte(p.libelle, QStringLiteral("posteLibelle"), bloc, theme::text::body, QFont::Medium, {}, false, false), 1);
+        QLabel* montant =
+            texte(n(p.montant), QStringLiteral("posteMontant"), bloc, kSituationChiffre, QFont::Bold, {}, false, false);
+        montant->setWordWrap(false);
+        tete->addWidget(montant, 0, Qt::AlignBaseline);
+        if (p.plafond > 0) {
+            QLabel* plafond = texte(QStringLiteral(" / ") + n(p.plafond), QStringLiteral("postePlafond"), bloc,
+                                    theme::text::label);
+            plafond->setWordWrap(false);
+            tete->addWidget(plafond, 0, Qt::AlignBaseline);
+        }
+        QLabel* devise = texte(p.devise, QStringLiteral("posteDevise"), bloc, theme::text::label);
+        devise->setWordWrap(false);
+        tete->addWidget(devise, 0, Qt::AlignBaseline);
+        v->addLayout(tete);
+        if (p.plafond > 0)
+            v->addWidget(barre(remplissage(p.montant, p.plafond), {}, QStringLiteral("posteBarre"), bloc));
+        if (!p.detail.isEmpty())
+            v->addWidget(texte(p.detail, QStringLiteral("posteDetail"), bloc, theme::text::caption));
+        v->addWidget(texte(p.regle, QStringLiteral("posteRegle"), bloc, theme::text::caption, QFont::Normal, {}, true));
+        col->addWidget(bloc);
+    }
+
+    if (!m_decompte.du.isEmpty()) {
+        col->addWidget(theme::ZeryaTheme::divider(this));
+        const bool paye = !m_decompte.paye.isEmpty();
+        col->addWidget(
+            situationTotal(QStringLiteral("Total dû"), m_decompte.du, !paye, {}, QStringLiteral("totalDu"), this));
+        if (paye) {
+            col->addWidget(situationTotal(QStringLiteral("Déjà versé"), m_decompte.payeParDevise(), false, vert(),
+                                          QStringLiteral("totalVerse"), this));
+            if (m_decompte.solde()) {
+                auto* ligne = new QWidget(this);
+                ligne->setObjectName(QStringLiteral("situationSolde"));
+                auto* row = new QHBoxLayout(ligne);
+                row->setContentsMargins(0, theme::space::xxs, 0, 0);
+                row->setSpacing(theme::space::xs);
+                row->addWidget(icons::glyphLabel(u"check_circle", vert(), theme::text::subtitle, ligne));
+                row->addWidget(texte(QStringLiteral("Tout est soldé sur cette période."),
+                                     QStringLiteral("situationSoldeTexte"), ligne, theme::text::label, QFont::Bold,
+                                     vert()),
+                               1);
+                col->addWidget(ligne);
+            } else {
+                col->addWidget(situationTotal(QStringLiteral("Reste à payer"), m_decompte.reste(), true,
+                                              theme::brandRed(), QStringLiteral("totalReste"), this));
+            }
+        }
+    }
+
+    if (!m_decompte.encaisse.isEmpty())
+        col->addWidget(texte(QStringLiteral("Encaissé par ses ventes : ")
+                                 + entrees(m_decompte.encaisse, QStringLiteral(" + ")),
+                             QStringLiteral("situationEncaisse"), this, theme::text::hint));
+}
+
+} // namespace zerya::ui

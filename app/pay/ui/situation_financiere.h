@@ -1,0 +1,68 @@
+#pragma once
+
+// A sales agent's pay for one period, read only: each pay item against its
+// ceiling with its rule, then what is due, paid and left, and what his own
+// sales collected. Holds nothing but the statement it was given, so any
+// screen (an agent's card, the agent activity screen) can show it.
+
+#include "pay/models/decompte_commercial.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace zerya::ui {
+
+class SituationFinanciere : public QWidget {
+public:
+    // `titre` empty: no title and no subtitle. `compact`: the smaller title
+    // and spacing used inside a card.
+    explicit SituationFinanciere(models::DecompteCommercial decompte, QString titre = {}, QString sousTitre = {},
+                                 bool compact = false, QWidget* parent = nullptr);
+
+    // One pay item as the block draws it.
+    struct Poste {
+        QString libelle;
+        double montant = 0;
+        double plafond = 0; // 0: none
+        QString devise;
+        QString regle;
+        QString detail; // may be empty
+        bool operator==(const Poste&) const = default;
+    };
+    // Transport, fixed salary, commission: those the statement has.
+    static QList<Poste> postes(const models::DecompteCommercial& decompte);
+    // The rule of the fixed salary.
+    static QString regleFixe(const QString& condition);
+    // An amount as every screen and paper writes it: "1 500", "1 500,50".
+    static QString n(double montant);
+    // "1 500 USD" entries joined by `separateur`.
+    static QString entrees(const models::MontantsParDevise& montants, const QString& separateur);
+    // How full a ceiling's bar is: 0 to 1.
+    static double remplissage(double montant, double plafond);
+    // Green 388E3C: what is paid, a period settled.
+    static QColor vert();
+    // A thin bar filled to `part` (0 to 1) in `couleur` (invalid: the
+    // theme's primary) on the muted colour at 16%.
+    static QWidget* barre(double part, const QColor& couleur, const QString& objectName, QWidget* parent);
+    // A plain-text label at a pixel size and weight, in `couleur`, or when
+    // that is invalid in the muted colour (`discret`) or the text colour,
+    // following the theme.
+    static QLabel* texte(const QString& texte, const QString& objectName, QWidget* parent, int taille,
+                         int graisse = 400, const QColor& couleur = {}, bool italique = false, bool discret = true);
+
+    const models::DecompteCommercial& decompte() const { return m_decompte; }
+
+private:
+    void construire();
+
+    models::DecompteCommercial m_decompte;
+    QString m_titre;
+    QString m_sousTitre;
+    bool m_compact = false;
+};
+
+} // namespace zerya::ui

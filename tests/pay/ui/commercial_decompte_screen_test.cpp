@@ -1,0 +1,440 @@
+#include "pay/ui/commercial_decompte_screen.h"
+#include "pay/ui/decomptes_commerciaux_model.h"
+
+#include "base/clock.h"
+#include "base/completion.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/pdf_read_back.h"
+#include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
+#include "widgets/controls/zerya_search_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace zerya;
+using models::DecompteCommercial;
+using models::ResultatDecomptes;
+using ui::CommercialDecompteScreen;
+using ui::DecomptesCommerciauxModel;
+
+namespace {
+
+using Paires = std::initializer_list<std::pair<QString, double>>;
+
+OrderedMap<QString, double> carte(Paires paires)
+{
+    OrderedMap<QString, double> out;
+    for (const auto& [cle, valeur] : paires)
+        out.insert(cle, valeur);
+    return out;
+}
+
+DecompteCommercial agent(const QString& uid, const QString& nom, Paires duPaires = {}, Paires payePaires = {})
+{
+    models::MontantsParDevise du = carte(duPaires);
+    OrderedMap<QString, double> paye = carte(payePaires);
+    DecompteCommercial d;
+    d.uid = uid;
+    d.nom = nom;
+    d.jours = 5;
+    d.visites = 12;
+    d.demos = 2;
+    d.ventes = 3;
+    d.visitesJour = 3;
+    d.ventesMois = 10;
+    d.du = std::move(du);
+    d.paye = std::move(paye);
+    d.transportTotal = d.du.value(QStringLiteral("CDF"), 0);
+    d.transportDevise = QStringLiteral("CDF");
+    d.fixeMontant = d.du.value(QStringLiteral("USD"), 0);
+    d.transportDetail = {{QStringLiteral("2026-01-05"), 4, 3, 2500}, {QStringLiteral("2026-01-06"), 1, 3, 0}};
+    return d;
+}
+
+// One call of the statements function, answered when the test says so.
+struct Appel {
+    QString du;
+    QString au;
+    std::shared_ptr<Completion> fin = std::make_shared<Completion>();
+    ResultatDecomptes resultat;
+    std::exception_ptr echec;
+
+    void repondre(ResultatDecomptes r)
+    {
+        resultat = std::move(r);
+        fin->finish();
+    }
+};
+
+QCoro::Task<ResultatDecomptes> attendreAppel(std::shared_ptr<Appel> appel)
+{
+    co_await Completion::wait(appel->fin);
+    if (appel->echec)
+        std::rethrow_exception(appel->echec);
+    co_return appel->resultat;
+}
+
+QCoro::Task<models::ResultatPerformances> performanceDe(QString periode)
+{
+    models::ResultatPerformances r;
+    r.libelle = periode;
+    models::PerformanceCommercial p;
+    p.uid = QStringLiteral("a1");
+    p.ventes = 7;
+    r.agents << p;
+    co_return r;
+}
+
+class CommercialDecompteScreenTest : public ::testing::Test {
+protected:
+    CommercialDecompteScreenTest()
+    {
+        theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+        Clock::setCurrent(&horloge);
+    }
+    ~CommercialDecompteScreenTest() override { Clock::setCurrent(nullptr); }
+
+    static models::AppUser utilisateur(const QString& role, bool payeur = false)
+    {
+        models::AppUser u(QStringLiteral("me"), QStringLiteral("Moi"), {}, QStringLiteral("t1"), role);
+        u.canCommercialPay = payeur;
+        u.cashCities = {QStringLiteral("Goma")};
+        return u;
+    }
+
+    std::unique_ptr<CommercialDecompteScreen> ecran(std::optional<models::AppUser> user)
+    {
+        CommercialDecompteScreen::Deps deps;
+        deps.user = std::move(user);
+        deps.decompte = [this](QString du, QString au) {
+            auto appel = std::make_shared<Appel>();
+            appel->du = du;
+            appel->au = au;
+            appels << appel;
+            return attendreAppel(appel);
+        };
+        deps.performance = &performanceDe;
+        auto e = std::make_unique<CommercialDecompteScreen>(std::move(deps));
+        e->resize(900, 800);
+        e->show();
+        return e;
+    }
+
+    template<class W>
+    static QList<W*> tous(QWidget* parent, const char* name)
+    {
+        return parent->findChildren<W*>(QString::fromLatin1(name));
+    }
+    template<class W>
+    static W* child(QWidget* parent, const char* name)
+    {
+        return parent->findChild<W*>(QString::fromLatin1(name));
+    }
+    // Scrolls down until every card is drawn: they come a page at a time.
+    static void toutDerouler(QWidget* e)
+    {
+        auto* zone = child<QScrollArea>(e, "decompteCartes");
+        qsizetype avant = -1;
+        while (avant != tous<QWidget>(e, "decompteCarte").size()) {
+            avant = tous<QWidget>(e, "decompteCarte").size();
+            zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
+            test::drainEvents();
+        }
+    }
+    static void taper(QWidget* e, const QString& texte)
+    {
+        QLineEdit* champ = child<ui::ZeryaSearchField>(e, "decompteRecherche")->lineEdit();
+        // As typed: the field reports edits, not programmatic changes.
+        champ->setText(texte);
+        emit champ->textEdited(texte);
+        test::drainEvents();
+    }
+    static QList<QString> noms(QWidget* e)
+    {
+        QList<QString> out;
+        for (QLabel* l : tous<QLabel>(e, "decompteNom"))
+            if (l->isVisibleTo(e))
+                out << l->text();
+        return out;
+    }
+
+    VirtualClock horloge{QDateTime(QDate(2026, 1, 7), QTime(10, 0))}; // a Wednesday
+    QList<std::shared_ptr<Appel>> appels;
+};
+
+} // namespace
+
+TEST(CommercialDecomptePeriode, TheWeekSoFarFromItsMonday)
+{
+    struct Cas {
+        QDate aujourdhui;
+        QDate lundi;
+    };
+    const Cas cas[] = {
+        {QDate(2026, 1, 5), QDate(2026, 1, 5)},   // a Monday: that day alone
+        {QDate(2026, 1, 11), QDate(2026, 1, 5)},  // a Sunday: six days earlier
+        {QDate(2026, 1, 7), QDate(2026, 1, 5)},   // a Wednesday
+        {QDate(2026, 3, 1), QDate(2026, 2, 23)},  // across a month
+    };
+    for (const Cas& c : cas) {
+        const auto [du, au] = CommercialDecompteScreen::periodeParDefaut(c.aujourdhui);
+        EXPECT_EQ(du, c.lundi) << c.aujourdhui.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(au, c.aujourdhui);
+    }
+    EXPECT_EQ(CommercialDecompteScreen::textePeriode(QDate(2026, 1, 5), QDate(2026, 1, 7)), "05/01 → 07/01");
+}
+
+TEST(CommercialDecompteTextes, TheBasisLineAndTheReadableDay)
+{
+    DecompteCommercial d = agent("a", "A");
+    EXPECT_EQ(DecomptesCommerciauxModel::surQuoi(d),
+              "3 visites/jour · 10 ventes/mois (traitement des commerciaux) — lundi-vendredi par défaut, fériés "
+              "déduits");
+    d.visitesJour = 0;
+    d.ventesMois = 0;
+    d.sourceObjectifs = "cibles";
+    d.calendrier = "agent";
+    EXPECT_EQ(DecomptesCommerciauxModel::surQuoi(d),
+              "Aucune barre posée (Objectifs de l'équipe) — jours propres à cet agent, fériés déduits");
+    EXPECT_EQ(DecomptesCommerciauxModel::comptes(d), "5 jour(s) ouvré(s) · 12 visite(s) · 2 démo(s) · 3 vente(s)");
+    EXPECT_EQ(DecomptesCommerciauxModel::jourLisible("2025-02-05"), "mer 05/02");
+    EXPECT_EQ(DecomptesCommerciauxModel::jourLisible("2025-2-5"), "mer 5/2");
+    EXPECT_EQ(DecomptesCommerciauxModel::jourLisible("20250205"), "20250205");
+}
+
+// The cash desk hands out what is left, not what was due: payments made
+// are not paid twice.
+TEST(CommercialDecompteModele, TheTotalsAddWhatIsLeftPerCurrency)
+{
+    DecomptesCommerciauxModel modele;
+    QAbstractItemModelTester tester(&modele, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<DecompteCommercial> liste;
+    liste << agent("a1", "Alice", {{"USD", 100}, {"CDF", 45000}}, {{"fixe|USD", 40}, {"transport|CDF", 45000}})
+          << agent("a2", "Bruno", {{"USD", 20.1}}) << agent("a3", "Chantal", {{"EUR", 5}}, {{"fixe|EUR", 5}});
+    modele.setDecomptes(liste);
+    const models::MontantsParDevise totaux = modele.totaux();
+    EXPECT_EQ(totaux.keys(), QList<QString>{"USD"});
+    EXPECT_DOUBLE_EQ(totaux.value("USD"), 80.1);
+
+    modele.setRecherche("  BRU ");
+    EXPECT_EQ(modele.rowCount(), 1);
+    EXPECT_EQ(modele.decompte(0).nom, "Bruno");
+    EXPECT_DOUBLE_EQ(modele.totaux().value("USD"), 80.1); // whatever the search
+    modele.setRecherche({});
+    EXPECT_EQ(modele.rowCount(), 3);
+}
+
+TEST_F(CommercialDecompteScreenTest, OpensOnTheWeekSoFarOnTheClock)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    EXPECT_EQ(e->du(), QDate(2026, 1, 5));
+    EXPECT_EQ(e->au(), QDate(2026, 1, 7));
+    ASSERT_EQ(appels.size(), 1);
+    EXPECT_EQ(appels[0]->du, "2026-01-05");
+    EXPECT_EQ(appels[0]->au, "2026-01-07");
+    EXPECT_TRUE(e->chargement());
+    EXPECT_EQ(child<QPushButton>(e.get(), "decomptePeriode")->text(), "05/01 → 07/01");
+    EXPECT_FALSE(child<QToolButton>(e.get(), "decompteRecalculer")->isEnabled());
+}
+
+// Two loads in flight: the one started last is what shows, whichever ends last.
+TEST_F(CommercialDecompteScreenTest, AnEarlierLoadEndingLastIsDropped)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    e->choisirPeriode(QDate(2025, 12, 1), QDate(2025, 12, 31));
+    ASSERT_EQ(appels.size(), 2);
+    EXPECT_EQ(appels[1]->du, "2025-12-01");
+
+    ResultatDecomptes decembre;
+    decembre.agents << agent("a2", "Bruno", {{"USD", 20}});
+    appels[1]->repondre(decembre);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+
+    ResultatDecomptes semaine;
+    semaine.agents << agent("a1", "Alice", {{"USD", 100}});
+    semaine.partiel = true;
+    appels[0]->repondre(semaine);
+    test::drainEvents();
+    EXPECT_EQ(noms(e.get()), QList<QString>{"Bruno"});
+    EXPECT_FALSE(e->partiel());
+    EXPECT_EQ(child<QLabel>(e.get(), "decompteTotal_USD")->text(), "20 USD");
+}
+
+TEST_F(CommercialDecompteScreenTest, AFailedLoadShowsWhyAndKeepsThePreviousStatements)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    ResultatDecomptes r;
+    r.agents << agent("a1", "Alice", {{"USD", 100}});
+    appels[0]->repondre(r);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    e->charger();
+    appels[1]->echec = std::make_exception_ptr(std::runtime_error("[cloud_firestore/unavailable] Hors ligne"));
+    appels[1]->fin->finish();
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(e->erreur(), "Hors ligne");
+    EXPECT_EQ(e->modele()->decomptes().size(), 1);
+    QWidget* panne = child<QWidget>(e.get(), "decomptePanne");
+    ASSERT_TRUE(panne);
+    EXPECT_TRUE(panne->isVisibleTo(e.get()));
+    EXPECT_FALSE(child<QWidget>(e.get(), "decompteTotal")->isVisibleTo(e.get()));
+}
+
+namespace {
+
+ResultatDecomptes equipe()
+{
+    ResultatDecomptes r;
+    r.agents << agent("a1", "Alice", {{"USD", 300}, {"CDF", 45000}}, {{"transport|CDF", 20000}})
+             << agent("a2", "Bruno", {{"USD", 120.5}}) << agent("a3", "Chantal")
+             << agent("a4", "Daniel", {{"USD", 50}}, {{"fixe|USD", 50}}) << agent("a5", "Esther", {{"CDF", 10000}})
+             << agent("a6", "Fabrice", {{"USD", 10}});
+    r.agents[2].transportDetail.clear();
+    return r;
+}
+
+} // namespace
+
+TEST_F(CommercialDecompteScreenTest, AnAdministratorSeesTheSettingsTheDerogationsAndPays)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    ResultatDecomptes r = equipe();
+    r.partiel = true;
+    appels[0]->repondre(r);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    QWidget* w = e.get();
+    test::shootWidget(w, QStringLiteral("commercial-decompte-admin"));
+    toutDerouler(w);
+    EXPECT_TRUE(child<QToolButton>(w, "decompteReglages"));
+    EXPECT_TRUE(child<QToolButton>(w, "decomptePdf")->isEnabled());
+    EXPECT_EQ(tous<QToolButton>(w, "decompteDerogation").size(), 6);
+    // Paid in full (Daniel) or nothing due (Chantal): no "Payer".
+    EXPECT_EQ(tous<QPushButton>(w, "decomptePayer").size(), 4);
+    EXPECT_EQ(tous<QLabel>(w, "decompteRien").size(), 1);
+    EXPECT_TRUE(child<QWidget>(w, "decomptePartiel")->isVisibleTo(w));
+    EXPECT_TRUE(child<ui::ZeryaSearchField>(w, "decompteRecherche")->isVisibleTo(w));
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "430,50 USD");
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_CDF")->text(), "35 000 CDF");
+    EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents")->text(), "6 agent(s)");
+    EXPECT_EQ(e->performances().value("a1").size(), 3);
+
+    // The search narrows the cards, not the totals.
+    taper(w, "  ALI");
+    EXPECT_EQ(noms(w), QList<QString>{"Alice"});
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "430,50 USD");
+    taper(w, "Zoé ");
+    EXPECT_EQ(child<QLabel>(w, "decompteAucun")->text(), "Aucun agent ne correspond à « Zoé  ».");
+}
+
+TEST_F(CommercialDecompteScreenTest, APayerSeesPaymentsButNoSettings)
+{
+    auto e = ecran(utilisateur("agent", true));
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    QWidget* w = e.get();
+    test::shootWidget(w, QStringLiteral("commercial-decompte-payeur"));
+    toutDerouler(w);
+    EXPECT_FALSE(child<QToolButton>(w, "decompteReglages"));
+    EXPECT_TRUE(tous<QToolButton>(w, "decompteDerogation").isEmpty());
+    EXPECT_EQ(tous<QPushButton>(w, "decomptePayer").size(), 4);
+
+    auto sansDroit = ecran(utilisateur("agent", false));
+    appels[1]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !sansDroit->chargement(); }));
+    toutDerouler(sansDroit.get());
+    EXPECT_EQ(tous<QWidget>(sansDroit.get(), "decompteCarte").size(), 6);
+    EXPECT_TRUE(tous<QPushButton>(sansDroit.get(), "decomptePayer").isEmpty());
+}
+
+TEST_F(CommercialDecompteScreenTest, NoAgentShowsTheEmptyViewAndNoTotal)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    appels[0]->repondre({});
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_TRUE(child<QWidget>(e.get(), "decompteVide")->isVisibleTo(e.get()));
+    EXPECT_FALSE(child<QWidget>(e.get(), "decompteTotal")->isVisibleTo(e.get()));
+    EXPECT_FALSE(child<QToolButton>(e.get(), "decomptePdf")->isEnabled());
+}
+
+TEST_F(CommercialDecompteScreenTest, TheTransportDayByDayMutesTheDaysThatPayNothing)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    ResultatDecomptes r;
+    r.agents << agent("a1", "Alice", {{"CDF", 2500}});
+    appels[0]->repondre(r);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    child<QPushButton>(e.get(), "decompteJoursBouton")->click();
+    QWidget* jours = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!jours && top->isVisible())
+                jours = top->findChild<QWidget*>(QStringLiteral("decompteJours"));
+        return jours != nullptr;
+    }));
+    const QList<QLabel*> montants = tous<QLabel>(jours, "decompteJourMontant");
+    ASSERT_EQ(montants.size(), 2);
+    EXPECT_EQ(montants[0]->text(), "2 500 CDF");
+    EXPECT_EQ(montants[1]->text(), "—");
+    EXPECT_TRUE(montants[1]->styleSheet().contains("color"));
+    EXPECT_TRUE(montants[0]->styleSheet().isEmpty());
+    EXPECT_EQ(tous<QLabel>(jours, "decompteJourCompte")[0]->text(), "4 / 3");
+    EXPECT_EQ(child<QLabel>(jours, "decompteJoursTotal")->text(), "2 500 CDF");
+    jours->window()->close();
+    test::drainEvents();
+}
+
+namespace {
+
+// The statement PDF of every agent, shown through the document viewer.
+class CommercialDecompteExportTest : public CommercialDecompteScreenTest {
+protected:
+    CommercialDecompteExportTest()
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings());
+        services::setPdfViewer([this](QObject*, QString chemin, QString, QString) -> QCoro::Task<void> {
+            pdfs << chemin;
+            co_return;
+        });
+    }
+    ~CommercialDecompteExportTest() override
+    {
+        test::drainEvents();
+        services::setPdfViewer({});
+        cloud::resetCloudApp();
+    }
+
+    test::CloudFixture cloud;
+    QStringList pdfs;
+};
+
+} // namespace
+
+TEST_F(CommercialDecompteExportTest, ThePdfListsEveryAgentWhateverTheSearch)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    taper(e.get(), "Alice");
+    child<QToolButton>(e.get(), "decomptePdf")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
+    EXPECT_TRUE(pdfs.first().endsWith("Traitement-commerciaux-2026-01-05_2026-01-07.pdf")) << pdfs.first().toStdString();
+    const QString texte = test::PdfReadBack(test::PdfReadBack::FromFile{}, pdfs.first()).flat();
+    EXPECT_TRUE(texte.contains("Fabrice"));
+    EXPECT_TRUE(texte.contains("Alice"));
+    EXPECT_FALSE(e->chargement());
+    EXPECT_EQ(noms(e.get()), QList<QString>{"Alice"});
+}
