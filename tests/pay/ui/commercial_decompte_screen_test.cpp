@@ -106,7 +106,14 @@ protected:
         theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
         Clock::setCurrent(&horloge);
     }
-    ~CommercialDecompteScreenTest() override { Clock::setCurrent(nullptr); }
+    ~CommercialDecompteScreenTest() override
+    {
+        // A call the test left unanswered ends here, so that its wait does not outlive the test.
+        for (const auto& appel : appels)
+            appel->fin->finish();
+        test::drainEvents();
+        Clock::setCurrent(nullptr);
+    }
 
     static models::AppUser utilisateur(const QString& role, bool payeur = false)
     {
