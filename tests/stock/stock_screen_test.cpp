@@ -452,11 +452,17 @@ TEST_F(StockScreenTest, AWideListShowsTheFiguresInColumnsAndANarrowOneStacksThem
         SCOPED_TRACE(c.width);
         screen->resize(c.width, 800);
         // Found again after each wait: a snapshot redraws the list.
-        const auto headerShown = [&] {
+        // The header and each row follow the new width on their own resize.
+        const auto laidOut = [&] {
             auto* header = screen->levelsTab()->findChild<QWidget*>("stockLevelsHeader");
-            return header && header->isVisible() == c.columns;
+            if (!header || header->isVisible() != c.columns)
+                return false;
+            for (QWidget* row : screen->levelsTab()->findChildren<QWidget*>("stockRow"))
+                if (row->findChild<QWidget*>("stockRowFacts")->isVisible() != c.columns)
+                    return false;
+            return true;
         };
-        ASSERT_TRUE(waitUntil(headerShown));
+        ASSERT_TRUE(waitUntil(laidOut));
         drainEvents();
         auto* header = screen->levelsTab()->findChild<QWidget*>("stockLevelsHeader");
         const QList<QWidget*> rows = screen->levelsTab()->findChildren<QWidget*>("stockRow");
