@@ -14,6 +14,7 @@
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/flow_layout.h"
+#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -99,18 +100,6 @@ int composerAvecNumero(const QList<Travailleur>& gens)
 int composerAvecAdresse(const QList<Travailleur>& gens)
 {
     return int(std::count_if(gens.begin(), gens.end(), [](const Travailleur& t) { return t.email.contains(u'@'); }));
-}
-
-// The field grows with its text between `min` and `max` lines, then scrolls.
-void composerAjusterLignes(QPlainTextEdit* edit, int min, int max)
-{
-    auto fit = [edit, min, max] {
-        const int lignes = std::clamp(int(edit->document()->documentLayout()->documentSize().height()), min, max);
-        const int marges = int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth() + theme::space::xs;
-        edit->setFixedHeight(lignes * edit->fontMetrics().lineSpacing() + marges);
-    };
-    QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit, fit);
-    fit();
 }
 
 QLabel* composerTexte(const QString& texte, const QColor& couleur, int taille, bool gras, QWidget* parent)
@@ -270,7 +259,7 @@ ConsigneSheet::ConsigneSheet(FormeLettre forme, QWidget* parent) : QWidget(paren
             ? QStringLiteral("Rappeler à Sorivel qu'il doit remettre son rapport de caisse chaque lundi avant midi.")
             : QStringLiteral("Prévenir l'équipe que la réunion de lundi passe à 8 h au lieu de 9 h."));
     corps->addWidget(m_champ);
-    composerAjusterLignes(m_champ, 2, 5);
+    growWithLines(m_champ, 2, 5);
 
     auto* rediger = new QPushButton(QStringLiteral("Rédiger"), this);
     rediger->setObjectName(QStringLiteral("consigneRediger"));
@@ -490,7 +479,7 @@ QWidget* LettreComposerScreen::formulaire()
     m_corps->setAccessibleName(QStringLiteral("Texte"));
     m_corps->setTabChangesFocus(true);
     v->addWidget(m_corps);
-    composerAjusterLignes(m_corps, 8, 16);
+    growWithLines(m_corps, 8, 16);
 
     m_noteIA = new QWidget(colonne);
     m_noteIA->setObjectName(QStringLiteral("composerNoteIA"));
