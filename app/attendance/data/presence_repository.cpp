@@ -9,7 +9,7 @@
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
-#include "attendance/models/code_pointage.h"
+#include "common/models/code_pointage.h"
 #include "store/app_database.h"
 #include "store/daos/outbox_dao.h"
 #include "store/tables/outbox_table.h"

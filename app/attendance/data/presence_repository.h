@@ -6,8 +6,8 @@
 // slips, and the workspace's pay items (`rhRubriques`). Cheap to build,
 // holds nothing open.
 
-#include "attendance/models/journee_presence.h"
-#include "attendance/models/reglages_presence.h"
+#include "common/models/journee_presence.h"
+#include "common/models/reglages_presence.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/rubrique_paie.h"
 #include "common/models/travailleur.h"

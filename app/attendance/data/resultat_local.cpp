@@ -1,6 +1,6 @@
 #include "attendance/data/resultat_local.h"
 
-#include "attendance/models/journee_presence.h"
+#include "common/models/journee_presence.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // figures worked out on this device, in the keys of the cloud's reply.
 
 #include "attendance/data/presence_repository.h"
-#include "attendance/models/reglages_presence.h"
+#include "common/models/reglages_presence.h"
 
 #include <QDateTime>
 #include <QList>

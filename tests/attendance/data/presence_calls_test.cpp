@@ -8,7 +8,7 @@
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
-#include "attendance/models/code_pointage.h"
+#include "common/models/code_pointage.h"
 #include "store/tables/outbox_table.h"
 #include "tests/support/stream_support.h"
 

@@ -1,4 +1,4 @@
-#include "attendance/models/jours_ouvrables.h"
+#include "common/models/jours_ouvrables.h"
 
 #include <QTimeZone>
 

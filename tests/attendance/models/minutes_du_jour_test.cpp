@@ -1,4 +1,4 @@
-#include "attendance/models/minutes_du_jour.h"
+#include "common/models/minutes_du_jour.h"
 
 #include <gtest/gtest.h>
 

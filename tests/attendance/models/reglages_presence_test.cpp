@@ -1,4 +1,4 @@
-#include "attendance/models/reglages_presence.h"
+#include "common/models/reglages_presence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "attendance/services/qr_image.h"
 
-#include "attendance/models/code_pointage.h"
+#include "common/models/code_pointage.h"
 
 #include <QStringList>
 

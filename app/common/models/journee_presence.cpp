@@ -1,4 +1,4 @@
-#include "attendance/models/journee_presence.h"
+#include "common/models/journee_presence.h"
 
 #include "base/values.h"
 

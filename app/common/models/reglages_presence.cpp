@@ -1,6 +1,6 @@
-#include "attendance/models/reglages_presence.h"
+#include "common/models/reglages_presence.h"
 
-#include "attendance/models/minutes_du_jour.h"
+#include "common/models/minutes_du_jour.h"
 
 #include "base/values.h"
 #include "common/models/record_reading.h"

@@ -4,7 +4,7 @@
 // many have come by a reference day, and which holidays took one away. The
 // caller passes rules it has already read.
 
-#include "attendance/models/reglages_presence.h"
+#include "common/models/reglages_presence.h"
 
 #include <QDate>
 #include <QDateTime>

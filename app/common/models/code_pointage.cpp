@@ -1,4 +1,4 @@
-#include "attendance/models/code_pointage.h"
+#include "common/models/code_pointage.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
