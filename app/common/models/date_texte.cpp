@@ -64,4 +64,32 @@ QString jourLongTexte(const QDate& day)
     return QLocale(QLocale::French, QLocale::France).toString(day, QStringLiteral("d MMM yyyy"));
 }
 
+QString nomDuMois(int mois)
+{
+    static const char16_t* const noms[] = {
+        u"janvier", u"février", u"mars",      u"avril",   u"mai",      u"juin",
+        u"juillet", u"août",    u"septembre", u"octobre", u"novembre", u"décembre",
+    };
+    if (mois < 1 || mois > 12)
+        return {};
+    return QString::fromUtf16(noms[mois - 1]);
+}
+
+QString nomDuJour(int jourDeSemaine)
+{
+    static const char16_t* const noms[] = {
+        u"lundi", u"mardi", u"mercredi", u"jeudi", u"vendredi", u"samedi", u"dimanche",
+    };
+    if (jourDeSemaine < 1 || jourDeSemaine > 7)
+        return {};
+    return QString::fromUtf16(noms[jourDeSemaine - 1]);
+}
+
+QString jourEnLettres(const QDate& day)
+{
+    if (!day.isValid())
+        return {};
+    return QString::number(day.day()) + u' ' + nomDuMois(day.month()) + u' ' + QString::number(day.year());
+}
+
 } // namespace zerya::models

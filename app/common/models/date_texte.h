@@ -26,4 +26,13 @@ QString dateAHeureTexte(const QDateTime& at);
 // "5 mars 2025", "12 janv. 2026": the month's short French name.
 QString jourLongTexte(const QDate& day);
 
+// The French names, spelled here rather than asked of QLocale, whose names
+// vary with the system's locale data; lower case. "" out of range.
+// 1 "janvier" … 12 "décembre".
+QString nomDuMois(int mois);
+// 1 "lundi" … 7 "dimanche" (Qt's day of the week).
+QString nomDuJour(int jourDeSemaine);
+// "7 mars 2025": the day without a leading zero, the month's full name.
+QString jourEnLettres(const QDate& day);
+
 } // namespace zerya::models

@@ -1,5 +1,6 @@
 #include "common/models/reglages_presence.h"
 
+#include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
 
 #include "base/values.h"
@@ -93,12 +94,6 @@ QVariantMap JourFerie::toMap() const
 
 QString JourFerie::libelle() const
 {
-    // Spelled here rather than asked of QLocale, whose names vary with the
-    // system's locale data.
-    static const char16_t* const mois[] = {
-        u"janvier", u"février", u"mars",      u"avril",   u"mai",      u"juin",
-        u"juillet", u"août",    u"septembre", u"octobre", u"novembre", u"décembre",
-    };
     const QStringList parts = date.split(u'-');
     if (parts.size() != 2 && parts.size() != 3)
         return date;
@@ -109,7 +104,7 @@ QString JourFerie::libelle() const
         return date;
     const QString& jourTexte = parts.last();
     const int j = jourTexte.toInt(&ok);
-    QString texte = (ok ? QString::number(j) : jourTexte) + u' ' + QString::fromUtf16(mois[m - 1]);
+    QString texte = (ok ? QString::number(j) : jourTexte) + u' ' + nomDuMois(m);
     if (parts.size() == 3)
         texte += u' ' + parts.first();
     return texte;
