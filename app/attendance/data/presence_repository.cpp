@@ -8,6 +8,7 @@
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 #include "common/models/code_pointage.h"
 #include "store/app_database.h"
@@ -364,18 +365,88 @@ QCoro::Task<QVariantMap> PresenceRepository::avanceSurSalaire(QString city, QStr
     co_return co_await m_client.call(QStringLiteral("rhAvanceSurSalaire"), std::move(args));
 }
 
-QCoro::Task<QList<models::RubriquePaie>> PresenceRepository::fetchRubriques() const
+cloud::CollectionReference PresenceRepository::collection(const QString& name) const
 {
     if (!m_documents)
         throw std::runtime_error("no cloud connection");
-    const cloud::Query query = m_documents->collection(cloudpath::tenant(m_tenantId) + QStringLiteral("/rhRubriques"))
-                                   .orderBy(QStringLiteral("ordre"));
+    return m_documents->collection(cloudpath::tenant(m_tenantId) + u'/' + name);
+}
+
+Stream<QList<models::NoteConduite>> PresenceRepository::watchConduite(QString travailleurId) const
+{
+    // Ordered by the server's stamp in the query itself, so that the cap
+    // keeps the newest notes; sorted again for a note not stamped yet.
+    const cloud::Query query = collection(QStringLiteral("rhConduite"))
+                                   .where(QStringLiteral("travailleurId"), cloud::FilterOp::Equal, travailleurId)
+                                   .orderBy(QStringLiteral("at"), true)
+                                   .limit(kMaxNotesConduite);
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
+        QList<models::NoteConduite> notes;
+        notes.reserve(snap.size());
+        for (const cloud::DocumentSnapshot& doc : snap.docs)
+            notes.append(models::NoteConduite::fromMap(doc.id, doc.data));
+        models::trierNotesConduite(notes);
+        return notes;
+    });
+}
+
+QCoro::Task<void> PresenceRepository::noterConduite(QString nom, QString parNom, QString texte, QString travailleurId,
+                                                    QString type, QString parUid) const
+{
+    QVariantMap data;
+    data.insert(QStringLiteral("travailleurId"), travailleurId);
+    data.insert(QStringLiteral("nom"), nom);
+    data.insert(QStringLiteral("type"), type);
+    data.insert(QStringLiteral("texte"), texte);
+    data.insert(QStringLiteral("parNom"), parNom);
+    data.insert(QStringLiteral("parUid"), parUid);
+    data.insert(QStringLiteral("at"), cloud::FieldValue::serverTimestamp());
+    const cloud::CollectionReference notes = collection(QStringLiteral("rhConduite"));
+    co_await notes.add(std::move(data));
+}
+
+Stream<QList<models::RubriquePaie>> PresenceRepository::watchRubriques() const
+{
+    const cloud::Query query = collection(QStringLiteral("rhRubriques")).orderBy(QStringLiteral("ordre"));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
+        QList<models::RubriquePaie> out;
+        out.reserve(snap.size());
+        for (const cloud::DocumentSnapshot& doc : snap.docs)
+            out.append(models::RubriquePaie::fromMap(doc.id, doc.data));
+        return out;
+    });
+}
+
+QCoro::Task<QList<models::RubriquePaie>> PresenceRepository::fetchRubriques() const
+{
+    const cloud::Query query = collection(QStringLiteral("rhRubriques")).orderBy(QStringLiteral("ordre"));
     const cloud::QuerySnapshot snap = co_await services::safeGet(query);
     QList<models::RubriquePaie> out;
     out.reserve(snap.size());
     for (const cloud::DocumentSnapshot& doc : snap.docs)
         out.append(models::RubriquePaie::fromMap(doc.id, doc.data));
     co_return out;
+}
+
+QCoro::Task<QString> PresenceRepository::enregistrerRubrique(models::RubriquePaie rubrique) const
+{
+    const cloud::CollectionReference rubriques = collection(QStringLiteral("rhRubriques"));
+    if (!rubrique.id.isEmpty()) {
+        const cloud::DocumentReference ref = rubriques.doc(rubrique.id);
+        co_await ref.set(rubrique.toMap(), true);
+        co_return rubrique.id;
+    }
+    const cloud::DocumentReference ref = rubriques.newDoc();
+    co_await ref.set(rubrique.toMap());
+    co_return ref.id();
+}
+
+QCoro::Task<void> PresenceRepository::desactiverRubrique(QString id) const
+{
+    const cloud::DocumentReference ref = collection(QStringLiteral("rhRubriques")).doc(id);
+    QVariantMap data;
+    data.insert(QStringLiteral("actif"), false);
+    co_await ref.set(std::move(data), true);
 }
 
 } // namespace zerya::data

@@ -6,9 +6,10 @@
 // slips, and the workspace's pay items (`rhRubriques`). Cheap to build,
 // holds nothing open.
 
+#include "attendance/models/note_conduite.h"
+#include "common/cloud/callable_client.h"
 #include "common/models/journee_presence.h"
 #include "common/models/reglages_presence.h"
-#include "common/cloud/callable_client.h"
 #include "common/models/rubrique_paie.h"
 #include "common/models/travailleur.h"
 #include "base/stream.h"
@@ -31,6 +32,7 @@ struct OutboxRow;
 } // namespace zerya::db
 
 namespace zerya::cloud {
+class CollectionReference;
 class DocumentStore;
 namespace remote {
 class SecretStore;
@@ -123,11 +125,27 @@ public:
     QCoro::Task<QVariantMap> avanceSurSalaire(QString city, QString devise, QString moisPaie,
                                               QString travailleurId, double montant) const;
 
-    // Every pay item, active or not, ordered by `ordre`, read once; a
-    // failure reaches the caller.
+    // A worker's conduct notes, newest first (at most 200, the newest).
+    Stream<QList<models::NoteConduite>> watchConduite(QString travailleurId) const;
+    // A new note, stamped with the server's time and its author's account.
+    QCoro::Task<void> noterConduite(QString nom, QString parNom, QString texte, QString travailleurId, QString type,
+                                    QString parUid) const;
+
+    // Every pay item, active or not, ordered by `ordre`: live, or read once
+    // (a failure reaches the caller).
+    Stream<QList<models::RubriquePaie>> watchRubriques() const;
     QCoro::Task<QList<models::RubriquePaie>> fetchRubriques() const;
+    // Merged into its document when it has an identifier, else a new
+    // document; the item's identifier.
+    QCoro::Task<QString> enregistrerRubrique(models::RubriquePaie rubrique) const;
+    // Withdrawn, never deleted: pay slips already made still show it.
+    QCoro::Task<void> desactiverRubrique(QString id) const;
+
+    // Most notes a worker's file shows.
+    static constexpr int kMaxNotesConduite = 200;
 
 private:
+    cloud::CollectionReference collection(const QString& name) const;
     QCoro::Task<bool> mettreEnFile(QString kind, QVariantMap request) const;
 
     QString m_tenantId;
