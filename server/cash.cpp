@@ -101,6 +101,9 @@ models::CashEntry cashEntryOfRequest(const QVariantMap& request)
     e.modeLabel = modeLabel.isEmpty() ? QStringLiteral("Cash") : modeLabel;
     e.byUid = asText(request.value(QStringLiteral("byUid")));
     e.byName = asText(request.value(QStringLiteral("byName")));
+    // A salary advance or a sales agent's pay keeps its tags in the cash book.
+    e.paieUid = asText(request.value(QStringLiteral("paieUid")));
+    e.paieNature = asText(request.value(QStringLiteral("paieNature")));
     return e;
 }
 
@@ -159,6 +162,11 @@ QVariant reviewPendingExpense(CallContext& ctx)
         doc.insert(QStringLiteral("approvedByName"), reviewer);
         doc.insert(QStringLiteral("approvedByUid"), ctx.caller().uid);
         doc.insert(QStringLiteral("pendingId"), pendingId);
+        for (const QString& key : {QStringLiteral("travailleurId"), QStringLiteral("moisPaie")}) {
+            const QString tag = asText(request->value(key));
+            if (!tag.isEmpty())
+                doc.insert(key, tag);
+        }
         doc.insert(QStringLiteral("at"), zerya::now().toUTC());
         doc.insert(QStringLiteral("serverAt"), FieldValue::serverTimestamp());
         ctx.tx().set(entryPath, doc);

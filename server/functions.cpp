@@ -32,6 +32,8 @@ FunctionTable allFunctions()
     addAiProviderFunctions(table);
     addHrManualFunctions(table);
     addPayFunctions(table);
+    addPayrollFunctions(table);
+    addPresenceFunctions(table);
     return table;
 }
 

@@ -38,6 +38,8 @@ void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 void addAiProviderFunctions(FunctionTable& table);   // ai_providers.cpp: the AI provider registry, its journal
 void addHrManualFunctions(FunctionTable& table);     // hr_manual.cpp: the procedures manual, its daily extract
 void addPayFunctions(FunctionTable& table);          // pay.cpp: the sales agents' statements and performance
+void addPayrollFunctions(FunctionTable& table);      // payroll.cpp: attendance months, pay slips, statement, advances
+void addPresenceFunctions(FunctionTable& table);     // presence.cpp: clock-ins, outings, the staff's day, corrections
 
 FunctionTable allFunctions();
 

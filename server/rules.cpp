@@ -1,5 +1,6 @@
 #include "server/rules.h"
 
+#include "base/clock.h"
 #include "base/values.h"
 #include "common/models/montant_saisi.h"
 #include "platform/cloud/local/document_server.h"
@@ -499,6 +500,23 @@ bool rulesHrLetterCreate(const RulesAsk& a)
            !letter.contains(QStringLiteral("dernierEnvoiAt"));
 }
 
+// A conduct note is evidence: written once by a manager in his own name, at
+// the server's time of the write (a server timestamp, resolved just before
+// the check), never changed or deleted.
+bool rulesHrConductCreate(const RulesAsk& a)
+{
+    if (!a.creates() || !rulesHrWrite(a))
+        return false;
+    const QVariantMap note = a.after();
+    if (note.value(QStringLiteral("parUid")).toString() != a.who.uid)
+        return false;
+    const QVariant at = note.value(QStringLiteral("at"));
+    if (at.typeId() != QMetaType::QDateTime)
+        return false;
+    const qint64 ageMs = at.toDateTime().msecsTo(zerya::now());
+    return ageMs >= 0 && ageMs <= 5000;
+}
+
 // The subscribers module's records and settings: administrators and the
 // users given the subscription right.
 bool rulesSubscription(const RulesAsk& a)
@@ -590,6 +608,10 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/rhManuel/**", rulesWorkspaceReader, rulesHrWrite},
     {"tenants/{t}/rhVerrous/**", rulesWorkspaceReader, rulesHrWrite}, // the manual's numbering lock
     {"tenants/{t}/rhRubriques/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhConduite/{id}", rulesHrWrite, rulesHrConductCreate}, // conduct notes
+    {"tenants/{t}/rhConduite/**", rulesHrWrite, rulesNobody},
+    {"tenants/{t}/rhPresenceJournal/**", rulesHrWrite, rulesNobody}, // attendance corrections' trace
+    {"tenants/{t}/rhAvances/**", rulesHrWrite, rulesNobody},         // salary advances: the function's
     {"tenants/{t}/rhLettres/{id}", rulesHrLetterRead, rulesHrLetterCreate},
     {"tenants/{t}/rhLettres/**", rulesHrWrite, rulesNobody},
     {"tenants/{t}/rhCompteurs/**", rulesHrWrite, rulesNobody},
