@@ -98,7 +98,8 @@ QCoro::Task<QVariantMap> EmailRepository::call(QString name, QVariantMap args) c
 
 QCoro::Task<EmailConfig> EmailRepository::load() const
 {
-    const QVariantMap answer = co_await call(QStringLiteral("getEmailConfig"), {});
+    const QVariantMap none;
+    const QVariantMap answer = co_await call(QStringLiteral("getEmailConfig"), none);
     co_return EmailConfig::fromMap(mapUnder(answer, QStringLiteral("config")));
 }
 
@@ -123,7 +124,8 @@ QCoro::Task<EmailConfig> EmailRepository::save(EmailConfigForm form) const
 
 QCoro::Task<void> EmailRepository::sendTest() const
 {
-    co_await call(QStringLiteral("sendTestEmail"), {});
+    const QVariantMap none;
+    co_await call(QStringLiteral("sendTestEmail"), none);
 }
 
 QCoro::Task<models::TenantModules> EmailRepository::setModules(std::optional<bool> email,

@@ -54,7 +54,8 @@ SocialRepository::SocialRepository(CallableClient client) : m_client(std::move(c
 
 QCoro::Task<QList<CompteSocial>> SocialRepository::etat() const
 {
-    const QVariantMap result = co_await m_client.call(QStringLiteral("etatReseauSocial"), QVariantMap{});
+    const QVariantMap none;
+    const QVariantMap result = co_await m_client.call(QStringLiteral("etatReseauSocial"), none);
     const QVariant comptes = result.value(QStringLiteral("comptes"));
     QList<CompteSocial> out;
     if (!comptes.isValid() || comptes.isNull())

@@ -458,9 +458,8 @@ bool AppDatabase::takeFreshStart(const QString& tenantId)
 QCoro::Task<void> AppDatabase::migrate()
 {
     // One job, first in the worker's queue: no statement runs on an old schema.
-    co_await m_connection->run([](sqlite::Database& db) {
-        schema::migrate(db);
-    });
+    auto work = [](sqlite::Database& db) { schema::migrate(db); };
+    co_await m_connection->run(std::move(work));
 }
 
 } // namespace zerya::db

@@ -331,7 +331,8 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
 
 QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, bool ouverture) const
 {
-    const OpeningBalance balance = co_await openingBalance(zerya::now(), city, {}, ouverture);
+    const QString anyone;
+    const OpeningBalance balance = co_await openingBalance(zerya::now(), city, anyone, ouverture);
     co_return balance.soldes;
 }
 

@@ -302,10 +302,11 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
 
     QString typedCode;
     QString typedName;
-    const int result = co_await runAlertDialog(dialog, [&typedCode, &typedName, code, name](int) {
+    std::function<void(int)> read = [&typedCode, &typedName, code, name](int) {
         typedCode = code->text().trimmed().toUpper();
         typedName = name->text().trimmed();
-    });
+    };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (result != QDialog::Accepted || alive.expired() || typedCode.isEmpty())
         co_return;
 

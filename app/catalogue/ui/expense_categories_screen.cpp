@@ -240,10 +240,11 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
 
     QString typedName;
     QString chosenNature;
-    const int result = co_await runAlertDialog(dialog, [&typedName, &chosenNature, name, investment](int) {
+    std::function<void(int)> read = [&typedName, &chosenNature, name, investment](int) {
         typedName = name->text().trimmed();
         chosenNature = investment->isChecked() ? kExpenseInvestissement : kExpenseCharge;
-    });
+    };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
         co_return;
     const data::ExpenseCategoryRepository repository = *m_repository;

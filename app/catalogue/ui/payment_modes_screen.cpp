@@ -235,10 +235,11 @@ QCoro::Task<void> PaymentModesScreen::edit(std::optional<PaymentMode> existing, 
 
     QString typedName;
     QString typedDosra;
-    const int result = co_await runAlertDialog(dialog, [&typedName, &typedDosra, name, dosra](int) {
+    std::function<void(int)> read = [&typedName, &typedDosra, name, dosra](int) {
         typedName = name->text().trimmed();
         typedDosra = dosra->text().trimmed();
-    });
+    };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
         co_return;
 

@@ -164,7 +164,8 @@ QCoro::Task<void> SectorsScreen::edit(QString id, QString name)
     connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
 
     QString typed;
-    const int result = co_await runAlertDialog(dialog, [&typed, field](int) { typed = field->text().trimmed(); });
+    std::function<void(int)> read = [&typed, field](int) { typed = field->text().trimmed(); };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (result != QDialog::Accepted || alive.expired() || typed.isEmpty())
         co_return;
     const data::SectorRepository repository = *m_repository;

@@ -65,9 +65,10 @@ pickerAsk(QWidget* from, DebtClientPicker::NouveauClient initial, bool focusNume
     }
     (focusNumero ? numero : nom)->setFocus();
     DebtClientPicker::NouveauClient read;
-    const int answer = co_await runAlertDialog(dialog, [&](int) {
+    std::function<void(int)> readFields = [&](int) {
         read = {pickerDigits(numero->text()), nom->text().trimmed(), entreprise->text().trimmed()};
-    });
+    };
+    const int answer = co_await runAlertDialog(dialog, std::move(readFields));
     if (answer != QDialog::Accepted)
         co_return std::nullopt;
     co_return read;

@@ -162,7 +162,8 @@ QCoro::Task<bool> debtorAskReason(QWidget* from, QString texte, QString* motif)
     }
     field->setFocus();
     QString read;
-    const int answer = co_await runAlertDialog(dialog, [field, &read](int) { read = field->text(); });
+    std::function<void(int)> readFields = [field, &read](int) { read = field->text(); };
+    const int answer = co_await runAlertDialog(dialog, std::move(readFields));
     if (motif)
         *motif = read;
     co_return answer == QDialog::Accepted;

@@ -494,11 +494,12 @@ QCoro::Task<void> ImportDebtSheet::ajouterLigne()
     if (m_catalogue.isEmpty())
         name->setFocus();
     QString n, q, p;
-    const int answer = co_await runAlertDialog(dialog, [&](int) {
+    std::function<void(int)> read = [&](int) {
         n = name->text();
         q = qte->text();
         p = pv->text();
-    });
+    };
+    const int answer = co_await runAlertDialog(dialog, std::move(read));
     if (!self || answer != QDialog::Accepted)
         co_return;
     // A refused number is said rather than the article quietly left out.

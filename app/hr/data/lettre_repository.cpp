@@ -127,7 +127,8 @@ QCoro::Task<QString> LettreRepository::creer(models::Lettre lettre) const
 QCoro::Task<QString> LettreRepository::numeroSuivant() const
 {
     const CallableClient client = m_client;
-    const QVariantMap resultat = co_await client.call(QStringLiteral("rhNumeroLettre"), QVariantMap{});
+    const QVariantMap sansArguments;
+    const QVariantMap resultat = co_await client.call(QStringLiteral("rhNumeroLettre"), sansArguments);
     co_return values::asText(resultat.value(QStringLiteral("numero")));
 }
 

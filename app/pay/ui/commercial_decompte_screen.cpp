@@ -362,8 +362,9 @@ QCoro::Task<void> CommercialDecompteScreen::demanderPeriode()
     const QPointer<CommercialDecompteScreen> moi(this);
     const QDate dernier = zerya::now().addSecs(24 * 3600).toLocalTime().date();
     const std::optional<DateRange> initiale = DateRange{m_du.startOfDay(), m_au.startOfDay()};
+    const QString sansAide;
     const std::optional<DateRange> choix =
-        co_await DateRangeDialog::pick(this, {}, QDate(2023, 1, 1), dernier, initiale);
+        co_await DateRangeDialog::pick(this, sansAide, QDate(2023, 1, 1), dernier, initiale);
     if (!moi || m_ferme || !choix)
         co_return;
     choisirPeriode(choix->start.date(), choix->end.date());

@@ -6,7 +6,8 @@ DataDeletionRepository::DataDeletionRepository(CallableClient client) : m_client
 
 QCoro::Task<DeletionCode> DataDeletionRepository::requestCode() const
 {
-    const QVariantMap result = co_await m_client.call(QStringLiteral("requestDataDeletion"), QVariantMap{});
+    const QVariantMap none;
+    const QVariantMap result = co_await m_client.call(QStringLiteral("requestDataDeletion"), none);
     DeletionCode code;
     const QVariant minutes = result.value(QStringLiteral("expiresInMinutes"));
     if (minutes.isValid() && !minutes.isNull())

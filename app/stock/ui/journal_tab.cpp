@@ -407,7 +407,8 @@ QCoro::Task<void> StockMovesTab::confirmerAnnulation(models::StockMove move)
     lay->addLayout(actions);
     reason->setFocus();
     QString motif;
-    const int result = co_await runAlertDialog(dialog, [reason, &motif](int) { motif = reason->text().trimmed(); });
+    std::function<void(int)> read = [reason, &motif](int) { motif = reason->text().trimmed(); };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (!self || result != QDialog::Accepted || motif.isEmpty())
         co_return;
     const data::StockRepository repo = m_repo;

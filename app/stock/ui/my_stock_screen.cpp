@@ -353,10 +353,11 @@ QCoro::Task<void> MyStockScreen::repondre(models::StockHandover handover, QStrin
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
     QString reason;
-    const int result = co_await runAlertDialog(dialog, [&reason, field](int) {
+    std::function<void(int)> read = [&reason, field](int) {
         if (field)
             reason = field->toPlainText().trimmed();
-    });
+    };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (!self)
         co_return;
     if (result != QDialog::Accepted) {

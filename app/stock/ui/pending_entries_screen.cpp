@@ -278,10 +278,11 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
     QTextEdit* reason = nullptr;
     QDialog* dialog = pendingEntriesDialog(this, entry, approve, &reason);
     QString motif;
-    const int result = co_await runAlertDialog(dialog, [reason, &motif](int) {
+    std::function<void(int)> read = [reason, &motif](int) {
         if (reason)
             motif = reason->toPlainText().trimmed();
-    });
+    };
+    const int result = co_await runAlertDialog(dialog, std::move(read));
     if (!self || result != QDialog::Accepted)
         co_return;
     const data::StockRepository repo = *m_deps.repo;

@@ -209,10 +209,11 @@ QCoro::Task<std::optional<QByteArray>> dessinerUneSignature(QWidget* context)
 {
     auto* dialog = new PaveSignatureDialog(context ? context->window() : nullptr);
     std::optional<QByteArray> result;
-    co_await runAlertDialog(dialog, [dialog, &result](int code) {
+    std::function<void(int)> read = [dialog, &result](int code) {
         if (code == QDialog::Accepted && !dialog->png().isEmpty())
             result = dialog->png();
-    });
+    };
+    co_await runAlertDialog(dialog, std::move(read));
     co_return result;
 }
 

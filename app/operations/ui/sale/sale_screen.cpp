@@ -251,7 +251,9 @@ QCoro::Task<void> SaleScreen::charger()
     m_loading = false;
     redraw();
 
-    const data::StockContextCharge charge = co_await data::chargerStockContext(tenant, cityId, {}, documents);
+    const QString noCityFallback;
+    const data::StockContextCharge charge =
+        co_await data::chargerStockContext(tenant, cityId, noCityFallback, documents);
     if (!self)
         co_return;
     m_stock = charge.context;
@@ -271,8 +273,9 @@ QCoro::Task<void> SaleScreen::choisirSuccursale(QString cityId)
         co_return;
     QPointer<SaleScreen> self(this);
     const int load = ++m_branchLoads;
+    const QString noCityFallback;
     const data::StockContextCharge charge =
-        co_await data::chargerStockContext(tenantId(), cityId, {}, m_deps.documents);
+        co_await data::chargerStockContext(tenantId(), cityId, noCityFallback, m_deps.documents);
     if (!self || load != m_branchLoads || charge.cityId != cityId)
         co_return;
     m_stock = charge.context;

@@ -545,10 +545,11 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
 
     QString typed;
     QString typedNote;
-    const int answer = co_await runAlertDialog(dialog, [&](int) {
+    std::function<void(int)> read = [&](int) {
         typed = qty->text();
         typedNote = note->toPlainText().trimmed();
-    });
+    };
+    const int answer = co_await runAlertDialog(dialog, std::move(read));
     if (!self || (answer != QDialog::Accepted && answer != kInventoryCountCleared))
         co_return;
     // A refused count is said: writing none would erase the one recorded.
@@ -647,7 +648,8 @@ QCoro::Task<void> InventoryCountScreen::valider()
         connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
         lay->addLayout(actions);
-        const int answer = co_await runAlertDialog(dialog, [&](int) { zeroChosen = zero && zero->isChecked(); });
+        std::function<void(int)> read = [&](int) { zeroChosen = zero && zero->isChecked(); };
+        const int answer = co_await runAlertDialog(dialog, std::move(read));
         if (!self || answer != QDialog::Accepted)
             co_return;
     }

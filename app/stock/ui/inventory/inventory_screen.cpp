@@ -409,11 +409,12 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     QString cityId;
     QString typed;
     bool catalogue = false;
-    const int answer = co_await runAlertDialog(dialog, [&](int) {
+    std::function<void(int)> read = [&](int) {
         cityId = city->currentData().toString();
         typed = label->text().trimmed();
         catalogue = whole->isChecked();
-    });
+    };
+    const int answer = co_await runAlertDialog(dialog, std::move(read));
     if (!self || answer != QDialog::Accepted)
         co_return;
 
