@@ -1,6 +1,14 @@
 #include "attendance/register.h"
 
 #include "attendance/data/presence_repository.h"
+#include "attendance/ui/bulletin_screen.h"
+#include "attendance/ui/dossier_screen.h"
+#include "attendance/ui/etat_paie_screen.h"
+#include "attendance/ui/pointer_screen.h"
+#include "attendance/ui/presence_dashboard_screen.h"
+#include "attendance/ui/presence_reglages_screen.h"
+#include "attendance/ui/presence_station_screen.h"
+#include "attendance/ui/rubriques_screen.h"
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/staff_hooks.h"
@@ -21,6 +29,14 @@ void attendanceDeclare()
     session::payItems.provide(&attendancePayItems);
 
     // The screens and sheets of attendance and payroll.
+    ui::registerScreen(QStringLiteral("BulletinScreen"), &ui::creerBulletinScreen);
+    ui::registerScreen(QStringLiteral("DossierScreen"), &ui::creerDossierScreen);
+    ui::registerScreen(QStringLiteral("EtatPaieScreen"), &ui::creerEtatPaieScreen);
+    ui::registerScreen(QStringLiteral("PointerScreen"), &ui::creerPointerScreen);
+    ui::registerScreen(QStringLiteral("PresenceDashboardScreen"), &ui::creerPresenceDashboardScreen);
+    ui::registerScreen(QStringLiteral("PresenceReglagesScreen"), &ui::creerPresenceReglagesScreen);
+    ui::registerScreen(QStringLiteral("RubriquesScreen"), &ui::creerRubriquesScreen);
+    ui::registerScreen(QStringLiteral("PresenceStationScreen"), &ui::creerPresenceStationScreen);
 }
 
 } // namespace

@@ -31,6 +31,12 @@ struct IdTokenResult {
     QVariantMap claims; // custom claims ("tenantId", "role") and the standard ones
 };
 
+// Who a pair of credentials names, checked without signing anyone in.
+struct VerifiedCredentials {
+    QString uid;
+    QVariantMap claims; // as in an ID token: "tenantId", "role", …
+};
+
 class Auth {
 public:
     virtual ~Auth() = default;
@@ -50,6 +56,10 @@ public:
     virtual QCoro::Task<IdTokenResult> getIdTokenResult(bool forceRefresh = false) = 0;
 
     virtual QCoro::Task<void> reauthenticate(QString email, QString password) = 0;
+    // Checks an account's credentials (any account) apart from the session:
+    // the current user stays signed in, and the check's tokens are dropped
+    // at once. Fails as sign-in does.
+    virtual QCoro::Task<VerifiedCredentials> verifyCredentials(QString email, QString password) = 0;
     virtual QCoro::Task<void> updatePassword(QString newPassword) = 0;
     virtual QCoro::Task<void> updateDisplayName(QString displayName) = 0;
     virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;

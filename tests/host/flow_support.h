@@ -20,8 +20,9 @@
 
 namespace zerya::test::flows {
 
-// zerya-local on the data folder; the test fails when it does.
-inline void zeryaLocal(const QString& dataDir, const QStringList& arguments)
+// zerya-local on the data folder, and what it printed; the test fails when
+// it does.
+inline QString zeryaLocal(const QString& dataDir, const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
@@ -29,6 +30,7 @@ inline void zeryaLocal(const QString& dataDir, const QStringList& arguments)
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_TRUE(finished) << arguments.join(u' ').toStdString();
     EXPECT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << errors.toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 // The visible widget with this name, in any window.

@@ -1579,3 +1579,134 @@ TEST_F(ScreenFlows, TheSalesAgentsStatementsComeFromTheWorkspacesServerAndTheSch
     shoot(QStringLiteral("pay-statements"));
     backToHub(bar);
 }
+
+TEST_F(ScreenFlows, AttendanceRunsOnTheWorkspacesServerFromTheStationToThePayrollStatement)
+{
+    const QString depuis = QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyy-MM-dd"));
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/automations/presence": {"depuis": "%1", "graceMin": 5, "antiRebondMin": 2,
+        "horaire": {"lun": {"ouvre": true, "debut": "08:00", "fin": "17:00"},
+                    "mar": {"ouvre": true, "debut": "08:00", "fin": "17:00"},
+                    "mer": {"ouvre": true, "debut": "08:00", "fin": "17:00"},
+                    "jeu": {"ouvre": true, "debut": "08:00", "fin": "17:00"},
+                    "ven": {"ouvre": true, "debut": "08:00", "fin": "17:00"},
+                    "sam": {"ouvre": true, "debut": "08:00", "fin": "13:00"},
+                    "dim": {"ouvre": false, "debut": "08:00", "fin": "17:00"}}},
+      "tenants/boutique/rhRubriques/cnss": {"nom": "CNSS", "sens": "retenue", "ordre": 1, "actif": true,
+                                            "modeDefaut": "pct", "valeurDefaut": 5},
+      "tenants/boutique/rhTravailleurs/w1": {"nom": "Moussa Ndiaye", "posteNom": "Caissier", "salaire": 1000,
+                                            "devise": "USD", "actif": true, "suiviPresence": true,
+                                            "rubriques": {"cnss": {"mode": "pct", "valeur": 5}}}
+    })json")
+                        .arg(depuis));
+    startAndSignIn();
+
+    // The station: its code once the server gave the secret, then an arrival
+    // recorded by hand, confirmed by a manager's password.
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("poste"), QStringLiteral("Afficher le code de pointage"), QStringLiteral("Pointage"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stationMenu")) != nullptr; }))
+        << "the station's secret comes from the workspace's server";
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Personne n'a encore pointé.")); }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-station"));
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("stationMenuListe"));
+    ASSERT_NE(menu, nullptr);
+    QAction* arrivee = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QStringLiteral("arrivee"))
+            arrivee = action;
+    ASSERT_NE(arrivee, nullptr);
+    arrivee->trigger();
+    QWidget* ligne = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (ligne = visibleNamed(QStringLiteral("choisirTravailleurLigne"))); }));
+    QTest::mouseClick(ligne, Qt::LeftButton, {}, ligne->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("confirmationRhEmail")) != nullptr; }))
+        << "a manager confirms before anything is recorded";
+    qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("confirmationRhEmail")))->setText(QStringLiteral("awa@boutique.sn"));
+    qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("confirmationRhMotDePasse")))->setText(QStringLiteral("secret-awa"));
+    settleBeforePicture(400);
+    shoot(QStringLiteral("presence-station-confirmation"));
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("confirmationRhConfirmer")))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stationResultatFermer")) != nullptr; }))
+        << "the workspace's server records the arrival";
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("stationResultatFermer")))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Moussa Ndiaye")); }))
+        << "the day's list is read again";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-station-list"));
+    backToHub(bar);
+
+    // The team's day and the worker's month, then his pay slip.
+    openHubScreen(QStringLiteral("presence"), QStringLiteral("Présence de l'équipe"), QStringLiteral("Présence"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("présents")); }));
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("Moussa Ndiaye")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-day"));
+    auto* onglets = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("presenceOnglets")));
+    ASSERT_NE(onglets, nullptr);
+    onglets->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("jours présents")); }))
+        << "the month comes from the workspace's server";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-month"));
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("moisBulletin")))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("NET À PAYER")); }))
+        << "the pay slip is computed by the workspace's server";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("CNSS")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-payslip"));
+    QLabel* slip = waitForBar(QStringLiteral("Moussa Ndiaye"), true);
+    ASSERT_NE(slip, nullptr);
+    QToolButton* back = nullptr;
+    for (QWidget* w = slip->parentWidget(); w && !back; w = w->parentWidget())
+        back = w->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !slip->isVisible(); }));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("horaire"), QStringLiteral("Horaires et règles de présence"),
+                  QStringLiteral("Présence et horaires"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("presenceReglagesEnregistrer")) != nullptr; }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-rules"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("rubriques"), QStringLiteral("Rubriques de paie"), QStringLiteral("Rubriques de paie"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Diminue le net à payer")); }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-pay-items"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("etat de paie"), QStringLiteral("État de paie du mois"), QStringLiteral("État de paie"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("etatPaieLigne")) != nullptr; }))
+        << "the statement is computed by the workspace's server";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-payroll"));
+    backToHub(bar);
+
+    // A clock-in typed on one's own screen: the workspace's server judges it
+    // (this account has no worker record, and says so).
+    openHubScreen(QStringLiteral("pointer"), QStringLiteral("Pointer mon arrivée"), QStringLiteral("Pointer"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Fiche non rattachée")); }));
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("pointerTaper")))->click();
+    QLineEdit* code = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (code = qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("saisirCodeChamp")))); }));
+    code->setText(QStringLiteral("000000"));
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Pointage refusé")); }))
+        << "the server's refusal is shown";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("presence-pointer"));
+    backToHub(bar);
+}

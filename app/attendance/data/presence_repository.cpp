@@ -44,7 +44,7 @@ QString presenceCleJour(const QDate& day)
 
 PresenceRepository::PresenceRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
                                        CallableClient client, MiseEnFileArgent file,
-                                       std::shared_ptr<cloud::remote::SecretStore> secrets,
+                                       std::shared_ptr<secrets::SecretStore> secrets,
                                        std::shared_ptr<db::AppDatabase> database)
     : m_tenantId(std::move(tenantId))
     , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)

@@ -34,10 +34,11 @@ struct OutboxRow;
 namespace zerya::cloud {
 class CollectionReference;
 class DocumentStore;
-namespace remote {
+} // namespace zerya::cloud
+
+namespace zerya::secrets {
 class SecretStore;
 }
-} // namespace zerya::cloud
 
 namespace zerya::data {
 
@@ -79,7 +80,7 @@ public:
     // process's memory where there is no keyring.
     explicit PresenceRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                                 CallableClient client = CallableClient(), MiseEnFileArgent file = {},
-                                std::shared_ptr<cloud::remote::SecretStore> secrets = nullptr,
+                                std::shared_ptr<secrets::SecretStore> secrets = nullptr,
                                 std::shared_ptr<db::AppDatabase> database = nullptr);
 
     const QString& tenantId() const { return m_tenantId; }
@@ -152,7 +153,7 @@ private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
     MiseEnFileArgent m_file;
-    std::shared_ptr<cloud::remote::SecretStore> m_secrets;
+    std::shared_ptr<secrets::SecretStore> m_secrets;
     std::shared_ptr<db::AppDatabase> m_database;
 };
 

@@ -1,33 +1,34 @@
 #pragma once
 
-// Where the clock-in station keeps its secret: the system keyring when the
-// layer that owns one hands it over, else this process's memory for the
-// session. Never a file, never the preferences.
+// Where the clock-in station keeps its secret: the system keyring, or this
+// process's memory for the session where the keyring refuses (no keyring
+// daemon). Never a file, never the preferences, never a log line.
 
-#include "platform/cloud/remote/secret_store.h"
-
-#include <QHash>
-#include <QString>
+#include "platform/secrets/secret_store.h"
 
 #include <memory>
 
 namespace zerya::data {
 
-// Secrets held in memory: the session's fallback and the tests' device.
-class PresenceMemorySecrets final : public cloud::remote::SecretStore {
+// The keyring, falling back to memory for the session when it refuses.
+class PresenceSecrets final : public secrets::SecretStore {
 public:
+    explicit PresenceSecrets(std::shared_ptr<secrets::SecretStore> keyring);
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString secret) override;
     QCoro::Task<void> remove(QString key) override;
 
 private:
-    QHash<QString, QString> m_secrets;
+    std::shared_ptr<secrets::SecretStore> m_keyring;
+    secrets::MemorySecretStore m_memoire;
+    bool m_repli = false; // the keyring refused once: memory for the session
 };
 
-// The keyring set with setPresenceKeyring, else one memory store for the
-// process.
-std::shared_ptr<cloud::remote::SecretStore> presenceSecretsDuProcessus();
-// Null: back to memory.
-void setPresenceKeyring(std::shared_ptr<cloud::remote::SecretStore> keyring);
+// The station's secrets of this process: the system keyring with its
+// fallback, or what setPresenceKeyring set.
+std::shared_ptr<secrets::SecretStore> presenceSecretsDuProcessus();
+// Null: back to the system keyring.
+void setPresenceKeyring(std::shared_ptr<secrets::SecretStore> keyring);
 
 } // namespace zerya::data

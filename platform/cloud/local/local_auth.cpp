@@ -711,6 +711,17 @@ QCoro::Task<void> LocalAuth::reauthenticate(QString email, QString password)
         m_authenticatedAtMs = at;
 }
 
+QCoro::Task<VerifiedCredentials> LocalAuth::verifyCredentials(QString email, QString password)
+{
+    requireReachable();
+    // The device's session is not touched: no session row, no token kept.
+    auto check = [admin = m_admin, email, password](LocalBackend&) mutable {
+        const AuthUser user = admin.checkPassword(email, password);
+        return VerifiedCredentials{user.uid, admin.mintToken(user.uid).claims};
+    };
+    co_return co_await m_backend->run(std::move(check));
+}
+
 QCoro::Task<void> LocalAuth::updatePassword(QString newPassword)
 {
     const QString uid = requireUser().uid;

@@ -112,6 +112,8 @@ public:
     // Another account's e-mail: "invalid-credential"; wrong passwords count
     // towards the account's sign-in block as at sign-in.
     QCoro::Task<void> reauthenticate(QString email, QString password) override;
+    // Wrong passwords count towards the account's sign-in block.
+    QCoro::Task<VerifiedCredentials> verifyCredentials(QString email, QString password) override;
     // Within five minutes of the last sign-in or reauthentication.
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> updateDisplayName(QString displayName) override;

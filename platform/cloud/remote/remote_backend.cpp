@@ -6,7 +6,7 @@
 #include "platform/cloud/remote/remote_document_store.h"
 #include "platform/cloud/remote/rest_auth.h"
 #include "platform/cloud/remote/rest_storage.h"
-#include "platform/cloud/remote/secret_store.h"
+#include "platform/secrets/secret_store.h"
 #include "platform/cloud/remote_library.h"
 #include "platform/paths/standard_paths.h"
 #include "platform/settings/app_settings.h"
@@ -61,7 +61,7 @@ CloudServices openRemoteCloud(const settings::AppSettings& settings)
     authOptions.projectId = settings.projectId;
     authOptions.emulatorHost = settings.authEmulatorHost;
     authOptions.folder = folder;
-    auto auth = std::make_shared<RestAuth>(authOptions, std::make_shared<KeychainSecretStore>());
+    auto auth = std::make_shared<RestAuth>(authOptions, std::make_shared<secrets::KeychainSecretStore>());
     std::weak_ptr<RestAuth> weakAuth = auth;
     auto tokens = [weakAuth] { return idTokenOf(weakAuth); };
 

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/log.h"
-#include "platform/cloud/remote/secret_store.h"
+#include "platform/secrets/secret_store.h"
 #include "platform/paths/standard_paths.h"
 
 #include <QDir>
@@ -168,7 +168,7 @@ struct RestAuth::Refresh {
     std::optional<IdTokenResult> result;
 };
 
-RestAuth::RestAuth(RestAuthOptions options, std::shared_ptr<SecretStore> secrets, QNetworkAccessManager* network)
+RestAuth::RestAuth(RestAuthOptions options, std::shared_ptr<secrets::SecretStore> secrets, QNetworkAccessManager* network)
     : m_options(std::move(options)), m_secrets(std::move(secrets)), m_network(network),
       m_restore(std::make_shared<Completion>()), m_alive(std::make_shared<int>(0))
 {
@@ -212,7 +212,7 @@ QCoro::Task<void> RestAuth::restoreSession(std::shared_ptr<Completion> done)
             try {
                 stored = co_await m_secrets->read(secretKey());
                 requireAlive(alive);
-            } catch (const SecretStoreException& e) {
+            } catch (const secrets::SecretStoreException& e) {
                 requireAlive(alive);
                 zlog(LogTag::auth, QStringLiteral("trousseau illisible : %1").arg(e.message()));
             }
@@ -396,7 +396,7 @@ QCoro::Task<void> RestAuth::storeRefreshToken(QString refreshToken, quint64 gene
         requireAlive(alive);
         if (generation == m_generation)
             writeRecord();
-    } catch (const SecretStoreException& e) {
+    } catch (const secrets::SecretStoreException& e) {
         requireAlive(alive);
         // Without its token the record would restore a user who cannot
         // refresh: this session stays for this run only.
@@ -416,7 +416,7 @@ QCoro::Task<void> RestAuth::endSession(const QString& reason)
     try {
         co_await m_secrets->remove(secretKey());
         requireAlive(alive);
-    } catch (const SecretStoreException& e) {
+    } catch (const secrets::SecretStoreException& e) {
         requireAlive(alive);
         zlog(LogTag::auth, QStringLiteral("jeton de session non effacé du trousseau : %1").arg(e.message()));
     }
@@ -568,6 +568,19 @@ QCoro::Task<void> RestAuth::reauthenticate(QString email, QString password)
         failAuth("invalid-credential", QStringLiteral("Ces identifiants ne sont pas ceux de l'utilisateur connecté."));
     // The new tokens carry the fresh sign-in a password change asks for.
     co_await adoptTokens(reply, generation);
+}
+
+QCoro::Task<VerifiedCredentials> RestAuth::verifyCredentials(QString email, QString password)
+{
+    QJsonObject body{{QStringLiteral("email"), email.trimmed()},
+                     {QStringLiteral("password"), password},
+                     {QStringLiteral("returnSecureToken"), true}};
+    const QJsonObject reply = co_await post(kIdentityToolkit + QStringLiteral("accounts:signInWithPassword"), body);
+    // Only the claims are read: the tokens go with the reply, never stored.
+    VerifiedCredentials verified;
+    verified.uid = jsonText(reply, "localId");
+    verified.claims = decodeIdToken(jsonText(reply, "idToken")).claims;
+    co_return verified;
 }
 
 QCoro::Task<void> RestAuth::updatePassword(QString newPassword)

@@ -24,9 +24,11 @@ namespace zerya {
 class Completion;
 }
 
-namespace zerya::cloud::remote {
-
+namespace zerya::secrets {
 class SecretStore;
+}
+
+namespace zerya::cloud::remote {
 
 struct RestAuthOptions {
     QString apiKey;       // secret of the cloud project: never logged
@@ -44,7 +46,7 @@ AuthException authErrorFromRest(const QString& serverMessage);
 class RestAuth final : public Auth {
 public:
     // network: the manager the requests go through (none: one of its own).
-    RestAuth(RestAuthOptions options, std::shared_ptr<SecretStore> secrets, QNetworkAccessManager* network = nullptr);
+    RestAuth(RestAuthOptions options, std::shared_ptr<secrets::SecretStore> secrets, QNetworkAccessManager* network = nullptr);
     ~RestAuth() override;
     RestAuth(const RestAuth&) = delete;
     RestAuth& operator=(const RestAuth&) = delete;
@@ -68,6 +70,8 @@ public:
 
     // Another account's credentials: "invalid-credential".
     QCoro::Task<void> reauthenticate(QString email, QString password) override;
+    // A password sign-in whose tokens are read for their claims and dropped.
+    QCoro::Task<VerifiedCredentials> verifyCredentials(QString email, QString password) override;
     // The server asks for a recent sign-in ("requires-recent-login").
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> updateDisplayName(QString displayName) override;
@@ -103,7 +107,7 @@ private:
     void pruneWatchers();
 
     RestAuthOptions m_options;
-    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<secrets::SecretStore> m_secrets;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager* m_network;
     std::optional<AuthUser> m_user;

@@ -98,7 +98,7 @@ protected:
     std::shared_ptr<test::FakeConnectivity> connectivity = std::make_shared<test::FakeConnectivity>();
     services::NetworkService network{connectivity, cloud.documents()};
     test::ScopedNetworkService networkScope{network};
-    std::shared_ptr<data::PresenceMemorySecrets> secrets = std::make_shared<data::PresenceMemorySecrets>();
+    std::shared_ptr<secrets::MemorySecretStore> secrets = std::make_shared<secrets::MemorySecretStore>();
     VirtualClock clock{QDateTime(QDate(2026, 3, 2), QTime(8, 5, 0, 250), Qt::UTC)};
     ScopedClock scoped{clock};
 };

@@ -1,7 +1,7 @@
 #include "platform/cloud/remote/rest_auth.h"
 
 #include "platform/cloud/cloud_error.h"
-#include "platform/cloud/remote/secret_store.h"
+#include "platform/secrets/secret_store.h"
 #include "tests/fixtures/auth_emulator.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
@@ -123,7 +123,7 @@ protected:
 
     QTemporaryDir folder;
     QString deadHost;
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<secrets::MemorySecretStore> secrets = std::make_shared<secrets::MemorySecretStore>();
 };
 
 TEST_F(RestAuthOffline, StoredUserStaysSignedInWhenTheServerCannotBeReached)
@@ -200,7 +200,7 @@ protected:
 
     QString host;
     QTemporaryDir folder;
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<secrets::MemorySecretStore> secrets = std::make_shared<secrets::MemorySecretStore>();
 };
 
 TEST_F(RestAuthEmulator, SignUpThenSignIn)
@@ -254,6 +254,31 @@ TEST_F(RestAuthEmulator, RefusalsGiveTheirCodes)
         EXPECT_EQ(code, QString::fromLatin1(c.code)) << c.what;
         EXPECT_FALSE(auth->currentUser()) << c.what;
     }
+}
+
+TEST_F(RestAuthEmulator, CredentialsAreCheckedWithoutTouchingTheSession)
+{
+    auto auth = makeAuth();
+    const QString manager = uniqueEmail("responsable");
+    const AuthUser checked = await(auth->createUserWithEmailAndPassword(manager, kRestPassword));
+    setCustomClaims(checked.uid, QJsonObject{{QStringLiteral("tenantId"), QStringLiteral("t1")},
+                                             {QStringLiteral("role"), QStringLiteral("tenant_admin")}});
+    await(auth->signOut());
+    const AuthUser station = await(auth->createUserWithEmailAndPassword(uniqueEmail("poste"), kRestPassword));
+    const QString stationToken = await(auth->getIdToken());
+    const std::optional<QString> stored = await(secrets->read(auth->secretKey()));
+
+    const VerifiedCredentials verified = await(auth->verifyCredentials(manager, kRestPassword));
+    EXPECT_EQ(verified.uid, checked.uid);
+    EXPECT_EQ(verified.claims.value(QStringLiteral("tenantId")), QStringLiteral("t1"));
+    EXPECT_EQ(verified.claims.value(QStringLiteral("role")), QStringLiteral("tenant_admin"));
+    EXPECT_EQ(restFailureCode(auth->verifyCredentials(manager, QStringLiteral("pas-le-bon"))),
+              QStringLiteral("wrong-password"));
+
+    // The station stays signed in, with its own tokens.
+    EXPECT_EQ(auth->currentUser(), station);
+    EXPECT_EQ(await(auth->getIdToken()), stationToken);
+    EXPECT_EQ(await(secrets->read(auth->secretKey())), stored);
 }
 
 TEST_F(RestAuthEmulator, ForcedRefreshBringsNewCustomClaims)
@@ -325,7 +350,7 @@ TEST_F(RestAuthEmulator, DisplayNameAndResetEmail)
     // The server has it: a sign-in on another device reads it back.
     QTemporaryDir otherFolder;
     RestAuth other({kRestApiKey, zerya::test::authEmulatorProject(), host, otherFolder.path()},
-                   std::make_shared<MemorySecretStore>());
+                   std::make_shared<secrets::MemorySecretStore>());
     EXPECT_EQ(await(other.signInWithEmailAndPassword(email, kRestPassword)).displayName,
               QStringLiteral("Hugo Lefèvre"));
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Secrets of the device (the signed-in user's refresh token) kept outside
-// any file of ours: in the system keyring, or in memory where there is none
-// (tests, machines without a keyring daemon).
+// Secrets of the device (the signed-in user's refresh token, the clock-in
+// station's secret) kept outside any file of ours: in the system keyring,
+// or in memory where there is none (tests, machines without a keyring
+// daemon).
 
 #include <QHash>
 #include <QString>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace zerya::cloud::remote {
+namespace zerya::secrets {
 
 // A keyring that refused a call; the French message never holds the secret.
 class SecretStoreException : public std::runtime_error {
@@ -55,4 +56,4 @@ private:
     QHash<QString, QString> m_secrets;
 };
 
-} // namespace zerya::cloud::remote
+} // namespace zerya::secrets

@@ -1,4 +1,4 @@
-#include "platform/cloud/remote/secret_store.h"
+#include "platform/secrets/secret_store.h"
 
 #include "base/completion.h"
 
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace zerya::cloud::remote {
+namespace zerya::secrets {
 
 namespace {
 
@@ -112,4 +112,4 @@ QCoro::Task<void> MemorySecretStore::remove(QString key)
     co_return;
 }
 
-} // namespace zerya::cloud::remote
+} // namespace zerya::secrets

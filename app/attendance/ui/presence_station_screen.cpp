@@ -1,0 +1,878 @@
+#include "attendance/ui/presence_station_screen.h"
+
+#include "attendance/data/confirmation_rh.h"
+#include "attendance/models/message_presence.h"
+#include "attendance/services/qr_image.h"
+#include "attendance/ui/choisir_travailleur_sheet.h"
+#include "attendance/ui/confirmation_rh_dialog.h"
+#include "base/clock.h"
+#include "common/cloud/network_service.h"
+#include "common/models/code_pointage.h"
+#include "common/models/date_texte.h"
+#include "common/models/minutes_du_jour.h"
+#include "common/services/notification_service.h"
+#include "common/theme/zerya_theme.h"
+#include "hr/data/rh_repository.h"
+#include "session/auth_controller.h"
+#include "session/section_registry.h"
+#include "session/workspace_session.h"
+#include "sync/file_argent.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/menu_entry.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+// The code block's proportions, in units of its scale.
+constexpr double kPosteTailleHeure = 46;
+constexpr double kPosteTailleDate = 12.5;
+constexpr double kPosteTailleCode = 44;
+constexpr double kPosteEspacementCode = 6;
+constexpr double kPosteTailleLegende = 11.5;
+constexpr double kPosteMargeCarte = 14;
+constexpr double kPosteHauteurBarre = 6;
+constexpr double kPosteMarge = 20;       // above and below the block
+constexpr double kPosteEcartDate = 2;    // clock to date
+constexpr double kPosteEcartCarte = 16;  // date to QR card, card to code
+constexpr double kPosteEcartBarre = 10;  // code to bar, bar to caption
+constexpr int kPosteBarreEnPlus = 20;    // the bar runs past the QR by this much
+// Below this part of the slice the bar turns orange: the last 7.5 s.
+constexpr double kPosteFinDeTranche = 0.25;
+
+const QString kPosteLegende = QStringLiteral("Scannez le QR : il porte l'heure, et se renouvelle chaque minute.");
+
+QFont posteFont(const QFont& base, double pixels, QFont::Weight poids)
+{
+    QFont f = base;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setWeight(poids);
+    return f;
+}
+
+} // namespace
+
+// The code block, drawn whole at each redraw from the displayed moment:
+// clock, date, QR card, code, remaining-time bar and caption, all sized by
+// one scale.
+class BlocCodePoste : public QWidget {
+public:
+    explicit BlocCodePoste(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("stationBlocCode"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    QString tenantId;
+    QString secret;
+    QDateTime moment;
+
+    // One column: the block is as tall as its content, the height of the
+    // window standing for the room it would have.
+    void setHauteurLibre(bool libre)
+    {
+        m_libre = libre;
+        QSizePolicy p = sizePolicy();
+        p.setHeightForWidth(libre);
+        p.setVerticalPolicy(libre ? QSizePolicy::Preferred : QSizePolicy::Expanding);
+        setSizePolicy(p);
+        updateGeometry();
+    }
+
+    double echelleIci() const { return echelleIci(width()); }
+
+    bool hasHeightForWidth() const override { return m_libre; }
+    int heightForWidth(int w) const override { return int(std::ceil(hauteurContenu(echelleIci(w), w))); }
+    QSize sizeHint() const override
+    {
+        const int w = std::max(width(), 380);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        const double s = echelleIci();
+        const int cote = int(PresenceStationScreen::coteQr(s));
+        const double haut = hauteurContenu(s, width());
+        double y = m_libre ? 0 : std::max(0.0, (height() - haut) / 2);
+        y += kPosteMarge * s;
+        const double cx = width() / 2.0;
+
+        // The clock and the date.
+        const QFont fHeure = posteFont(font(), kPosteTailleHeure * s, QFont::Light);
+        p.setFont(fHeure);
+        p.setPen(t.onSurface);
+        const int hHeure = QFontMetrics(fHeure).height();
+        p.drawText(QRectF(0, y, width(), hHeure), Qt::AlignCenter, PresenceStationScreen::heureDuJour(moment));
+        y += hHeure + kPosteEcartDate * s;
+        const QFont fDate = posteFont(font(), kPosteTailleDate * s, QFont::Normal);
+        p.setFont(fDate);
+        p.setPen(t.hint);
+        const int hDate = QFontMetrics(fDate).height();
+        p.drawText(QRectF(0, y, width(), hDate), Qt::AlignCenter, PresenceStationScreen::dateEnMots(moment.date()));
+        y += hDate + kPosteEcartCarte * s;
+
+        // The QR on its white card (a QR reads only on white, whatever the theme).
+        const double marge = kPosteMargeCarte * s;
+        const QRectF carte(cx - cote / 2.0 - marge, y, cote + 2 * marge, cote + 2 * marge);
+        for (int i = 1; i <= 3; ++i) {
+            QColor ombre = t.onSurface;
+            ombre.setAlphaF(0.035);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ombre);
+            p.drawRoundedRect(carte.adjusted(-i, -i + 1, i, i + 1), marge + i, marge + i);
+        }
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(carte, marge, marge);
+        const qreal dpr = devicePixelRatioF();
+        QImage qr = services::imageQr(models::chargeQr(tenantId, secret, moment), int(std::lround(cote * dpr)));
+        qr.setDevicePixelRatio(dpr);
+        p.drawImage(QPointF(carte.left() + marge, carte.top() + marge), qr);
+        y += carte.height() + kPosteEcartCarte * s;
+
+        // The code, three digits and three, shrunk to the width when it must.
+        QFont fCode = posteFont(font(), kPosteTailleCode * s, QFont::Bold);
+        fCode.setLetterSpacing(QFont::AbsoluteSpacing, kPosteEspacementCode * s);
+        const QString code = PresenceStationScreen::codeEnDeux(models::codePointage(secret, moment));
+        const double large = QFontMetricsF(fCode).horizontalAdvance(code);
+        const double place = width() - 2 * kPosteMarge * s;
+        const int hCode = QFontMetrics(fCode).height();
+        if (large > place && place > 0) {
+            const double f = place / large;
+            fCode.setPixelSize(std::max(1, int(fCode.pixelSize() * f)));
+            fCode.setLetterSpacing(QFont::AbsoluteSpacing, kPosteEspacementCode * s * f);
+        }
+        p.setFont(fCode);
+        p.setPen(t.onSurface);
+        p.drawText(QRectF(0, y, width(), hCode), Qt::AlignCenter, code);
+        y += hCode + kPosteEcartBarre * s;
+
+        // What is left of the slice.
+        const double fraction = models::fractionRestante(moment);
+        p.setPen(Qt::NoPen);
+        const double hBarre = kPosteHauteurBarre * s;
+        const QRectF piste(cx - (cote + kPosteBarreEnPlus) / 2.0, y, cote + kPosteBarreEnPlus, hBarre);
+        QColor fond = t.hint;
+        fond.setAlphaF(0.15);
+        p.setBrush(fond);
+        p.drawRoundedRect(piste, hBarre / 2, hBarre / 2);
+        p.setBrush(PresenceStationScreen::couleurBarre(fraction));
+        p.drawRoundedRect(QRectF(piste.left(), y, piste.width() * fraction, hBarre), hBarre / 2, hBarre / 2);
+        y += hBarre + kPosteEcartBarre * s;
+
+        const QFont fLegende = posteFont(font(), kPosteTailleLegende * s, QFont::Normal);
+        p.setFont(fLegende);
+        p.setPen(t.hint);
+        p.drawText(QRectF(kPosteMarge * s, y, place, height() - y), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   kPosteLegende);
+    }
+
+private:
+    double echelleIci(int w) const
+    {
+        const double h = m_libre ? (window() ? window()->height() : height()) : height();
+        return PresenceStationScreen::echelle(w, h);
+    }
+
+    double hauteurContenu(double s, int w) const
+    {
+        const double cote = PresenceStationScreen::coteQr(s);
+        const QFont fLegende = posteFont(font(), kPosteTailleLegende * s, QFont::Normal);
+        const double place = std::max(1.0, w - 2 * kPosteMarge * s);
+        const QRect legende = QFontMetrics(fLegende).boundingRect(QRect(0, 0, int(place), 10000),
+                                                                  Qt::TextWordWrap | Qt::AlignHCenter, kPosteLegende);
+        return 2 * kPosteMarge * s + QFontMetrics(posteFont(font(), kPosteTailleHeure * s, QFont::Light)).height() +
+               kPosteEcartDate * s + QFontMetrics(posteFont(font(), kPosteTailleDate * s, QFont::Normal)).height() +
+               kPosteEcartCarte * s + cote + 2 * kPosteMargeCarte * s + kPosteEcartCarte * s +
+               QFontMetrics(posteFont(font(), kPosteTailleCode * s, QFont::Bold)).height() + kPosteEcartBarre * s +
+               kPosteHauteurBarre * s + kPosteEcartBarre * s + legende.height();
+    }
+
+    bool m_libre = false;
+};
+
+namespace {
+
+// A row of the result dialog: its label at the left, its value in bold at
+// the right, dark orange for an alert.
+QWidget* posteLigneInfo(QWidget* parent, const QString& libelle, const QString& valeur, bool alerte)
+{
+    auto* ligne = new QWidget(parent);
+    ligne->setObjectName(QStringLiteral("stationResultatLigne"));
+    auto* lay = new QHBoxLayout(ligne);
+    lay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    auto* gauche = new QLabel(libelle, ligne);
+    gauche->setObjectName(QStringLiteral("stationResultatLibelle"));
+    lay->addWidget(gauche, 1);
+    auto* droite = new QLabel(valeur, ligne);
+    droite->setObjectName(QStringLiteral("stationResultatValeur"));
+    QFont f = droite->font();
+    f.setBold(true);
+    droite->setFont(f);
+    if (alerte)
+        droite->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::warningOrange())));
+    lay->addWidget(droite);
+    return ligne;
+}
+
+} // namespace
+
+PresenceStationScreen::PresenceStationScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("presenceStationScreen"));
+    m_tenantId = m_deps.user ? m_deps.user->tenantId : QString();
+    m_moment = zerya::now().toLocalTime();
+
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
+
+    m_menuBouton = new QToolButton(this);
+    m_menuBouton->setObjectName(QStringLiteral("stationMenu"));
+    m_menuBouton->setAutoRaise(true);
+    m_menuBouton->setToolTip(QStringLiteral("Enregistrer à la main"));
+    m_menuBouton->setPopupMode(QToolButton::InstantPopup);
+    m_menuBouton->setIconSize(QSize(22, 22));
+    theme::ZeryaTheme::follow(m_menuBouton, [b = m_menuBouton] {
+        b->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
+    m_menu = new QMenu(m_menuBouton);
+    m_menu->setObjectName(QStringLiteral("stationMenuListe"));
+    struct Entree {
+        const char16_t* valeur;
+        const char16_t* icone;
+        const char* titre;
+        const char* sousTitre;
+    };
+    const auto ajouter = [this](const Entree& e) {
+        const QString valeur = QString::fromUtf16(e.valeur);
+        IconMenuItem* item = IconMenuItem::add(m_menu, valeur, QStringView(e.icone), QString::fromUtf8(e.titre),
+                                               QString::fromUtf8(e.sousTitre));
+        if (QByteArrayView(e.sousTitre).isEmpty())
+            if (auto* sous = item->findChild<QLabel*>(valeur + QStringLiteral("Subtitle")))
+                sous->hide();
+        connect(item->action(), &QAction::triggered, this, [this, valeur] { actionMenu(valeur); });
+    };
+    ajouter({u"arrivee", u"login", "Enregistrer une arrivée", "Pour qui n'a pas de téléphone"});
+    ajouter({u"sortie", u"logout", "Enregistrer une sortie", ""});
+    m_menu->addSeparator();
+    ajouter({u"relire", u"refresh", "Rafraîchir la liste", ""});
+    m_menu->addSeparator();
+    ajouter({u"sortir", u"power_settings_new", "Se déconnecter", "Libère la tablette"});
+    m_menuBouton->setMenu(m_menu);
+    m_menuBouton->hide();
+
+    auto* barre = new ZeryaAppBar(QStringLiteral("Pointage"), {m_menuBouton}, nullptr, m_deps.avecRetour, this);
+    barre->setObjectName(QStringLiteral("stationAppBar"));
+    if (m_deps.context.tenant)
+        barre->followWorkspace(m_deps.context.tenant);
+    connect(barre, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    racine->addWidget(barre);
+
+    m_corps = new QStackedWidget(this);
+    m_corps->setObjectName(QStringLiteral("stationCorps"));
+    racine->addWidget(m_corps, 1);
+
+    m_attente = new QWidget(m_corps);
+    m_attente->setObjectName(QStringLiteral("stationChargement"));
+    auto* attente = new QVBoxLayout(m_attente);
+    attente->addStretch(1);
+    attente->addWidget(new ProgressRing(theme::space::xxl, 3, m_attente), 0, Qt::AlignCenter);
+    attente->addStretch(1);
+    m_corps->addWidget(m_attente);
+
+    m_contenu = new QWidget(m_corps);
+    m_contenu->setObjectName(QStringLiteral("stationContenu"));
+    auto* contenu = new QVBoxLayout(m_contenu);
+    contenu->setContentsMargins(0, 0, 0, 0);
+    contenu->setSpacing(0);
+    m_corps->addWidget(m_contenu);
+
+    m_bloc = new BlocCodePoste(m_contenu);
+    m_bloc->tenantId = m_tenantId;
+    m_bloc->moment = m_moment;
+
+    // The list of the day: header, offline mark and note, then the rows.
+    m_liste = new QWidget(m_contenu);
+    m_liste->setObjectName(QStringLiteral("stationListe"));
+    auto* liste = new QVBoxLayout(m_liste);
+    liste->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    liste->setSpacing(theme::space::s);
+    auto* tete = new QHBoxLayout;
+    m_entete = new QLabel(m_liste);
+    m_entete->setObjectName(QStringLiteral("stationEntete"));
+    QFont gras = m_entete->font();
+    gras.setBold(true);
+    m_entete->setFont(gras);
+    tete->addWidget(m_entete, 1);
+    m_horsLigne = new QWidget(m_liste);
+    m_horsLigne->setObjectName(QStringLiteral("stationHorsLigne"));
+    auto* horsLigne = new QHBoxLayout(m_horsLigne);
+    horsLigne->setContentsMargins(0, 0, 0, 0);
+    horsLigne->setSpacing(theme::space::xs);
+    auto* nuage = new QLabel(m_horsLigne);
+    theme::ZeryaTheme::follow(nuage, [nuage] {
+        icons::setGlyph(nuage, u"cloud_off", theme::ZeryaTheme::current().hint, theme::text::subtitle);
+    });
+    horsLigne->addWidget(nuage);
+    auto* horsLigneTexte = new QLabel(QStringLiteral("hors ligne"), m_horsLigne);
+    theme::ZeryaTheme::setTextRole(horsLigneTexte, theme::TextRole::hint);
+    horsLigne->addWidget(horsLigneTexte);
+    tete->addWidget(m_horsLigne);
+    liste->addLayout(tete);
+    m_note = new QLabel(QStringLiteral("Le code fonctionne quand même : il se calcule sur cet appareil. Seule cette "
+                                       "liste attend le réseau."),
+                        m_liste);
+    m_note->setObjectName(QStringLiteral("stationNote"));
+    m_note->setWordWrap(true);
+    theme::ZeryaTheme::setTextRole(m_note, theme::TextRole::hint);
+    liste->addWidget(m_note);
+    liste->addWidget(theme::ZeryaTheme::divider(m_liste));
+    m_rangees = new QVBoxLayout;
+    m_rangees->setSpacing(0);
+    liste->addLayout(m_rangees);
+    liste->addStretch(1);
+    remplirListe();
+
+    if (!m_tenantId.isEmpty()) {
+        sync::SyncCoordinator* file = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+        m_presence = std::make_unique<data::PresenceRepository>(
+            m_tenantId, m_deps.documents, m_deps.client, m_deps.file ? m_deps.file : sync::fileArgentDe(file),
+            m_deps.secrets);
+        m_rh = std::make_unique<data::RhRepository>(m_tenantId, m_deps.documents, m_deps.client);
+    }
+
+    m_battement = Clock::current().periodic(kBattementMs, [this] { battement(); });
+    m_relecture = Clock::current().periodic(kRelectureMs, [this] { lancer(relire()); });
+    if (m_presence) {
+        lancer(demarrer());
+    } else {
+        m_chargement = false;
+        m_panne = QStringLiteral("Entreprise inconnue.");
+    }
+    montrer();
+}
+
+PresenceStationScreen::~PresenceStationScreen() = default;
+
+double PresenceStationScreen::echelle(double largeur, double hauteur)
+{
+    const double w = std::isfinite(largeur) ? largeur : 360.0;
+    const double parLargeur = std::clamp(w / 380.0, 1.0, 2.2);
+    const double parHauteur = std::clamp(hauteur / 640.0, 0.8, 2.2);
+    return std::min(parLargeur, parHauteur);
+}
+
+double PresenceStationScreen::coteQr(double echelle)
+{
+    return std::clamp(220.0 * echelle, 180.0, 440.0);
+}
+
+QString PresenceStationScreen::heureDuJour(const QDateTime& moment)
+{
+    return moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString PresenceStationScreen::dateEnMots(const QDate& jour)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(models::nomDuJour(jour.dayOfWeek()))
+        .arg(jour.day())
+        .arg(models::nomDuMois(jour.month()))
+        .arg(jour.year());
+}
+
+QString PresenceStationScreen::codeEnDeux(const QString& code)
+{
+    return code.left(3) + u' ' + code.mid(3);
+}
+
+QColor PresenceStationScreen::couleurBarre(double fraction)
+{
+    return fraction >= kPosteFinDeTranche ? theme::brandRed() : theme::warningOrange();
+}
+
+QString PresenceStationScreen::entete(const QList<models::LigneJournee>& lignes)
+{
+    if (lignes.isEmpty())
+        return QStringLiteral("La journée");
+    const auto presents = std::count_if(lignes.begin(), lignes.end(), [](const auto& l) { return l.arriveeMin.has_value(); });
+    const auto retards = std::count_if(lignes.begin(), lignes.end(), [](const auto& l) { return l.situation.retardMin > 0; });
+    QString texte = QStringLiteral("%1 sur %2 présents").arg(presents).arg(lignes.size());
+    if (retards >= 1)
+        texte += QStringLiteral(" · %1 en retard").arg(retards);
+    return texte;
+}
+
+QString PresenceStationScreen::detailLigne(const models::LigneJournee& ligne)
+{
+    if (!ligne.arriveeMin)
+        return QStringLiteral("pas encore pointé");
+    QStringList parts{QStringLiteral("arrivé ") + models::heureDeMinutes(ligne.arriveeMin)};
+    if (ligne.situation.retardMin > 0)
+        parts << QStringLiteral("retard ") + models::dureeEnMots(ligne.situation.retardMin);
+    if (ligne.sortieMin)
+        parts << QStringLiteral("sorti ") + models::heureDeMinutes(ligne.sortieMin);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString PresenceStationScreen::codeAffiche() const
+{
+    return m_secret.isEmpty() ? QString() : codeEnDeux(models::codePointage(m_secret, m_moment));
+}
+
+QString PresenceStationScreen::chargeAffichee() const
+{
+    return m_secret.isEmpty() ? QString() : models::chargeQr(m_tenantId, m_secret, m_moment);
+}
+
+double PresenceStationScreen::fractionAffichee() const
+{
+    return models::fractionRestante(m_moment);
+}
+
+QWidget* PresenceStationScreen::blocCode() const
+{
+    return m_bloc;
+}
+
+QStringList PresenceStationScreen::valeursDuMenu() const
+{
+    QStringList valeurs;
+    if (m_menuBouton->isHidden())
+        return valeurs;
+    for (QAction* a : m_menu->actions())
+        valeurs << (a->isSeparator() ? QString() : a->data().toString());
+    return valeurs;
+}
+
+void PresenceStationScreen::actionMenu(const QString& valeur)
+{
+    if (m_secret.isEmpty())
+        return;
+    if (valeur == u"arrivee" || valeur == u"sortie")
+        lancer(manuel(valeur));
+    else if (valeur == u"relire")
+        lancer(relire());
+    else if (valeur == u"sortir")
+        lancer(seDeconnecter());
+}
+
+void PresenceStationScreen::battement()
+{
+    m_moment = zerya::now().toLocalTime();
+    m_bloc->moment = m_moment;
+    if (isVisible())
+        m_bloc->update();
+}
+
+void PresenceStationScreen::lancer(QCoro::Task<void> tache)
+{
+    QCoro::connect(std::move(tache), this, [] {});
+}
+
+QCoro::Task<void> PresenceStationScreen::demarrer()
+{
+    m_chargement = true;
+    m_panne.clear();
+    montrer();
+    if (!m_presence) {
+        m_chargement = false;
+        m_panne = QStringLiteral("Entreprise inconnue.");
+        montrer();
+        co_return;
+    }
+    QPointer<PresenceStationScreen> moi(this);
+    std::optional<data::SecretPoste> secret;
+    QString echec;
+    try {
+        secret = co_await m_presence->secretDuPoste();
+    } catch (...) {
+        echec = models::echecPresence(std::current_exception());
+    }
+    if (!moi)
+        co_return;
+    m_chargement = false;
+    if (!secret) {
+        m_panne = echec;
+        montrer();
+        co_return;
+    }
+    m_secret = secret->secret;
+    m_bloc->secret = m_secret;
+    montrer();
+    co_await relire();
+}
+
+void PresenceStationScreen::reessayer()
+{
+    lancer(demarrer());
+}
+
+QCoro::Task<void> PresenceStationScreen::relire()
+{
+    if (!m_presence || m_secret.isEmpty())
+        co_return;
+    QPointer<PresenceStationScreen> moi(this);
+    std::optional<data::JourneeEquipe> jour;
+    try {
+        jour = co_await m_presence->journee();
+    } catch (...) {
+        // Only the list waits for the network: it says so, the code goes on.
+    }
+    if (!moi)
+        co_return;
+    m_enLigne = jour.has_value();
+    if (jour)
+        m_lignes = jour->lignes;
+    remplirListe();
+}
+
+void PresenceStationScreen::montrer()
+{
+    m_menuBouton->setVisible(!m_secret.isEmpty());
+    if (m_chargement) {
+        m_corps->setCurrentWidget(m_attente);
+        return;
+    }
+    if (!m_panne.isEmpty()) {
+        QWidget* ancienne = m_vuePanne;
+        m_vuePanne = panne(m_corps);
+        m_corps->addWidget(m_vuePanne);
+        m_corps->setCurrentWidget(m_vuePanne);
+        if (ancienne)
+            ancienne->deleteLater();
+        return;
+    }
+    if (!m_disposee) {
+        m_deuxColonnes = window()->width() > kLargeurUneColonne;
+        disposer();
+    }
+    m_corps->setCurrentWidget(m_contenu);
+}
+
+QWidget* PresenceStationScreen::panne(QWidget* parent)
+{
+    auto* vue = new QWidget(parent);
+    vue->setObjectName(QStringLiteral("stationPanne"));
+    auto* lay = new QVBoxLayout(vue);
+    lay->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+    lay->setSpacing(theme::space::l);
+    lay->addStretch(1);
+    auto* icone = new QLabel(vue);
+    icone->setObjectName(QStringLiteral("stationPanneIcone"));
+    theme::ZeryaTheme::follow(icone, [icone] {
+        icons::setGlyph(icone, u"wifi_off", theme::ZeryaTheme::current().hint, 3 * theme::space::xl);
+    });
+    lay->addWidget(icone, 0, Qt::AlignHCenter);
+    auto* message = new QLabel(m_panne, vue);
+    message->setObjectName(QStringLiteral("stationPanneMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    lay->addWidget(message);
+    auto* bouton = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), theme::text::title),
+                                   QStringLiteral("Réessayer"), vue);
+    bouton->setObjectName(QStringLiteral("stationReessayer"));
+    theme::ZeryaTheme::makeFilled(bouton);
+    connect(bouton, &QPushButton::clicked, this, [this] { reessayer(); });
+    lay->addWidget(bouton, 0, Qt::AlignHCenter);
+    lay->addStretch(1);
+    return vue;
+}
+
+void PresenceStationScreen::disposer()
+{
+    m_disposee = true;
+    // The block and the list move into the new arrangement; the old one goes.
+    QWidget* ancienne = m_contenu->findChild<QWidget*>(QStringLiteral("stationDisposition"), Qt::FindDirectChildrenOnly);
+    if (ancienne)
+        for (QScrollArea* defile : ancienne->findChildren<QScrollArea*>())
+            defile->takeWidget();
+    m_bloc->setParent(m_contenu);
+    m_liste->setParent(m_contenu);
+
+    auto* disposition = new QWidget(m_contenu);
+    disposition->setObjectName(QStringLiteral("stationDisposition"));
+    auto* defile = new QScrollArea(disposition);
+    defile->setObjectName(QStringLiteral("stationDefile"));
+    defile->setWidgetResizable(true);
+    defile->setFrameShape(QFrame::NoFrame);
+    if (m_deuxColonnes) {
+        auto* lay = new QHBoxLayout(disposition);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        m_bloc->setHauteurLibre(false);
+        lay->addWidget(m_bloc, 5);
+        auto* trait = new QFrame(disposition);
+        trait->setObjectName(QStringLiteral("stationTrait"));
+        trait->setFixedWidth(1);
+        theme::ZeryaTheme::styleWith(trait, [](const theme::ThemeData& t) {
+            return QStringLiteral("background: %1;").arg(theme::css(t.divider));
+        });
+        lay->addWidget(trait);
+        defile->setWidget(m_liste);
+        lay->addWidget(defile, 4);
+    } else {
+        auto* lay = new QVBoxLayout(disposition);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto* colonne = new QWidget(defile);
+        auto* col = new QVBoxLayout(colonne);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        m_bloc->setHauteurLibre(true);
+        col->addWidget(m_bloc);
+        col->addWidget(theme::ZeryaTheme::divider(colonne));
+        col->addWidget(m_liste);
+        defile->setWidget(colonne);
+        lay->addWidget(defile);
+    }
+    m_contenu->layout()->addWidget(disposition);
+    m_bloc->show();
+    m_liste->show();
+    delete ancienne;
+}
+
+void PresenceStationScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool deux = window()->width() > kLargeurUneColonne;
+    if (m_disposee && deux != m_deuxColonnes) {
+        m_deuxColonnes = deux;
+        disposer();
+    }
+    m_bloc->updateGeometry();
+}
+
+void PresenceStationScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    const bool deux = window()->width() > kLargeurUneColonne;
+    if (m_disposee && deux != m_deuxColonnes) {
+        m_deuxColonnes = deux;
+        disposer();
+    }
+}
+
+void PresenceStationScreen::remplirListe()
+{
+    m_entete->setText(entete(m_lignes));
+    m_horsLigne->setVisible(!m_enLigne);
+    m_note->setVisible(!m_enLigne);
+    clearLayout(m_rangees);
+    if (m_lignes.isEmpty()) {
+        auto* personne = new QLabel(QStringLiteral("Personne n'a encore pointé."), m_liste);
+        personne->setObjectName(QStringLiteral("stationPersonne"));
+        theme::ZeryaTheme::setTextRole(personne, theme::TextRole::muted);
+        m_rangees->addWidget(personne);
+        return;
+    }
+    for (const models::LigneJournee& l : std::as_const(m_lignes))
+        m_rangees->addWidget(ligne(l, m_liste));
+}
+
+QWidget* PresenceStationScreen::ligne(const models::LigneJournee& l, QWidget* parent) const
+{
+    auto* rangee = new QWidget(parent);
+    rangee->setObjectName(QStringLiteral("stationLigne"));
+    auto* lay = new QHBoxLayout(rangee);
+    lay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    lay->setSpacing(theme::space::m);
+
+    const bool arrive = l.arriveeMin.has_value();
+    const bool enRetard = arrive && l.situation.retardMin > 0;
+    const QColor teinte = !arrive ? theme::ZeryaTheme::current().hint
+                                  : (enRetard ? theme::warningOrange() : theme::successGreen());
+    QColor pale = teinte;
+    pale.setAlphaF(0.14);
+    auto* badge = new QLabel(rangee);
+    badge->setObjectName(QStringLiteral("stationLigneBadge"));
+    badge->setFixedSize(theme::space::xxl, theme::space::xxl);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(icons::pixmap(arrive ? u"check" : u"remove", teinte, theme::text::title));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(theme::css(pale))
+                             .arg(theme::space::xxl / 2));
+    lay->addWidget(badge);
+
+    auto* textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    auto* nom = new QLabel(l.nom, rangee);
+    nom->setObjectName(QStringLiteral("stationLigneNom"));
+    textes->addWidget(nom);
+    auto* detail = new QLabel(detailLigne(l), rangee);
+    detail->setObjectName(QStringLiteral("stationLigneDetail"));
+    theme::ZeryaTheme::setTextRole(detail, theme::TextRole::hint);
+    textes->addWidget(detail);
+    lay->addLayout(textes, 1);
+    return rangee;
+}
+
+void PresenceStationScreen::dire(const QString& texte)
+{
+    SnackBar::showMessage(this, texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+}
+
+QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
+{
+    if (!m_presence || !m_rh)
+        co_return;
+    QPointer<PresenceStationScreen> moi(this);
+    QList<models::Travailleur> tous;
+    try {
+        tous = co_await m_rh->fetchTravailleurs();
+    } catch (...) {
+        co_return; // the action ends without a word
+    }
+    if (!moi)
+        co_return;
+    QList<models::Travailleur> suivis;
+    for (const models::Travailleur& t : std::as_const(tous))
+        if (t.actif && t.suiviPresence)
+            suivis << t;
+    if (suivis.isEmpty()) {
+        dire(QStringLiteral("Personne n'est suivi en présence. Cochez « suivi de présence » sur les fiches "
+                            "concernées, dans les ressources humaines."));
+        co_return;
+    }
+    const std::optional<models::Travailleur> choisi = co_await ChoisirTravailleurSheet::choisir(this, suivis, sens);
+    if (!choisi || !moi)
+        co_return;
+
+    // A clock-in by hand stands for the worker's own: an HR manager vouches
+    // for it first, which needs the server.
+    if (!services::NetworkService::instance().online()) {
+        dire(data::confirmationSansReseau());
+        co_return;
+    }
+    const QString objet = (sens == u"sortie" ? QStringLiteral("la sortie de ") : QStringLiteral("l'arrivée de ")) +
+                          choisi->nom;
+    VerifierResponsable verifier = [tenantId = m_tenantId, auth = m_deps.auth,
+                                    documents = m_deps.documents](QString email, QString motDePasse) {
+        return data::confirmerResponsableRh(tenantId, std::move(email), std::move(motDePasse), auth, documents);
+    };
+    const std::optional<QString> responsable = co_await confirmerParUnResponsable(this, objet, verifier);
+    if (!responsable || !moi)
+        co_return;
+
+    std::optional<data::ResultatPointage> resultat;
+    QString echec;
+    try {
+        resultat = co_await m_presence->pointerAlaMain(sens, choisi->id);
+    } catch (...) {
+        echec = models::echecPointage(std::current_exception());
+    }
+    if (!moi)
+        co_return;
+    if (!resultat) {
+        dire(echec);
+        co_return;
+    }
+    if (resultat->enFile) {
+        dire(choisi->nom + QStringLiteral(" : ") +
+             (sens == u"sortie" ? QStringLiteral("sortie") : QStringLiteral("arrivée")) +
+             QStringLiteral(" enregistrée hors ligne. Elle partira dès le retour de la connexion, à l'heure de "
+                            "maintenant."));
+        co_return;
+    }
+    co_await montrerResultat(resultat->resultat, choisi->nom);
+    if (moi)
+        co_await relire();
+}
+
+QCoro::Task<void> PresenceStationScreen::montrerResultat(QVariantMap resultat, QString nom)
+{
+    QString sens = resultat.value(QStringLiteral("sens")).toString();
+    if (sens.isEmpty())
+        sens = QStringLiteral("arrivee");
+    // The reply carries the day's keys: arrival, exit and the situation.
+    const models::LigneJournee jour = models::LigneJournee::fromMap(resultat);
+
+    QDialog* dialog = alertDialog(this, QStringLiteral("stationResultatDialog"), nom);
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    if (sens == u"sortie")
+        lay->addWidget(posteLigneInfo(dialog, QStringLiteral("Sortie"), models::heureDeMinutes(jour.sortieMin), false));
+    else
+        lay->addWidget(
+            posteLigneInfo(dialog, QStringLiteral("Arrivée"), models::heureDeMinutes(jour.arriveeMin), false));
+    if (jour.situation.retardMin > 0)
+        lay->addWidget(
+            posteLigneInfo(dialog, QStringLiteral("Retard"), models::dureeEnMots(jour.situation.retardMin), true));
+    if (jour.situation.avanceMin > 0)
+        lay->addWidget(
+            posteLigneInfo(dialog, QStringLiteral("Avance"), models::dureeEnMots(jour.situation.avanceMin), false));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    QPushButton* fermer =
+        addDialogAction(actions, dialog, QStringLiteral("stationResultatFermer"), QStringLiteral("Fermer"));
+    QObject::connect(fermer, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    co_await runAlertDialog(dialog);
+}
+
+QCoro::Task<void> PresenceStationScreen::seDeconnecter()
+{
+    QPointer<PresenceStationScreen> moi(this);
+    const bool oui = co_await confirmAlert(
+        this, QStringLiteral("stationDeconnexion"), QStringLiteral("Se déconnecter ?"),
+        QStringLiteral("Le poste cessera d'afficher le code. Il faudra le mot de passe du compte de pointage pour "
+                       "le rouvrir."),
+        QStringLiteral("Se déconnecter"));
+    if (!oui || !moi)
+        co_return;
+    // What is needed afterwards is kept now: the screen goes with the session.
+    const auto oublier = m_deps.oublierJetonPush;
+    const auto deconnecter = m_deps.deconnecter;
+    QPointer<state::AuthController> auth(m_deps.context.auth);
+    if (oublier)
+        co_await oublier();
+    else
+        co_await services::NotificationService::instance().onSignedOut();
+    if (!moi)
+        co_return;
+    if (deconnecter)
+        co_await deconnecter();
+    else if (auth)
+        co_await auth->signOut();
+}
+
+QWidget* creerPresenceStationScreen(const ScreenArgs& args, QWidget* parent)
+{
+    PresenceStationScreen::Deps deps;
+    deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+    deps.context = args.context;
+    deps.avecRetour = args.showBack;
+    deps.onBack = args.onBack;
+    return new PresenceStationScreen(std::move(deps), parent);
+}
+
+} // namespace zerya::ui
