@@ -11,6 +11,7 @@
 #include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/icon_button.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "widgets/basics/material_icons.h"
@@ -87,18 +88,7 @@ QLabel* etatEcranTexte(const QString& texte, int taille, int graisse, QWidget* p
 
 QToolButton* etatEcranChevron(QStringView icone, const QString& infobulle, const char* nom, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(nom));
-    b->setToolTip(infobulle);
-    b->setAccessibleName(infobulle);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(kEtatEcranIcone, kEtatEcranIcone));
-    const QString glyphe = icone.toString();
-    theme::ZeryaTheme::follow(b, [b, glyphe] {
-        b->setIcon(icons::icon(glyphe, theme::ZeryaTheme::current().onSurface, kEtatEcranIcone));
-    });
-    return b;
+    return iconToolButton(icone.toString(), infobulle, QString::fromLatin1(nom), kEtatEcranIcone, parent);
 }
 
 // One line of a totals card: the label, and the amount with its currency.

@@ -6,6 +6,8 @@
 #include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/icon_button.h"
+#include "widgets/basics/styled_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/snack_bar.h"
@@ -43,18 +45,6 @@ QString journeeQuoiEnMots(const QString& quoi)
     return QStringLiteral("toute la journée");
 }
 
-QToolButton* journeeFleche(const QString& icone, const QString& bulle, const QString& nom, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(nom);
-    b->setAutoRaise(true);
-    b->setToolTip(bulle);
-    b->setIconSize(QSize(kJourneeIcone + theme::space::xs, kJourneeIcone + theme::space::xs));
-    theme::ZeryaTheme::follow(b, [b, icone] {
-        b->setIcon(icons::icon(icone, theme::ZeryaTheme::current().onSurface, kJourneeIcone + theme::space::xs));
-    });
-    return b;
-}
 
 // A box tinted lightly with `couleur`, rounded; its layout is the caller's.
 QFrame* journeeTeinte(const QColor& couleur, const QString& nom, QWidget* parent, bool bordure = false)
@@ -74,6 +64,11 @@ QFrame* journeeTeinte(const QColor& couleur, const QString& nom, QWidget* parent
 
 } // namespace
 
+QToolButton* presenceFleche(const QString& icone, const QString& bulle, const QString& nom, QWidget* parent)
+{
+    return iconToolButton(icone, bulle, nom, kJourneeIcone + theme::space::xs, parent);
+}
+
 QColor presenceVert()
 {
     return QColor::fromRgba(kPresenceVert);
@@ -92,18 +87,7 @@ QColor presenceRouge()
 QLabel* presenceTexte(const QString& texte, const QString& objectName, QWidget* parent, int taille, int graisse,
                       const QColor& couleur, bool discret, bool italique)
 {
-    auto* label = new QLabel(texte, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    theme::ZeryaTheme::styleWith(label, [taille, graisse, couleur, discret, italique](const theme::ThemeData& t) {
-        return QStringLiteral("font-size: %1px; font-weight: %2; color: %3;%4")
-            .arg(taille)
-            .arg(graisse)
-            .arg(theme::css(couleur.isValid() ? couleur : (discret ? t.hint : t.onSurface)))
-            .arg(italique ? QStringLiteral(" font-style: italic;") : QString());
-    });
-    return label;
+    return styledLabel(texte, objectName, parent, taille, graisse, couleur, discret, italique);
 }
 
 QWidget* presenceDetail(const QString& libelle, const QString& valeur, const QString& objectName, QWidget* parent)
@@ -342,12 +326,12 @@ QWidget* JourneeView::barreDate(QWidget* parent)
     barre->setObjectName(QStringLiteral("journeeBarreDate"));
     auto* lay = new QHBoxLayout(barre);
     lay->setContentsMargins(0, 0, 0, 0);
-    QToolButton* avant = journeeFleche(QStringLiteral("chevron_left"), QStringLiteral("Jour précédent"),
+    QToolButton* avant = presenceFleche(QStringLiteral("chevron_left"), QStringLiteral("Jour précédent"),
                                        QStringLiteral("journeeJourPrecedent"), barre);
-    QToolButton* apres = journeeFleche(QStringLiteral("chevron_right"), QStringLiteral("Jour suivant"),
+    QToolButton* apres = presenceFleche(QStringLiteral("chevron_right"), QStringLiteral("Jour suivant"),
                                        QStringLiteral("journeeJourSuivant"), barre);
     // On the desktop, a button in place of pulling the list down.
-    QToolButton* relire = journeeFleche(QStringLiteral("refresh"), QStringLiteral("Actualiser"),
+    QToolButton* relire = presenceFleche(QStringLiteral("refresh"), QStringLiteral("Actualiser"),
                                         QStringLiteral("journeeActualiser"), barre);
     apres->setEnabled(cleAffichee() != zerya::dayKey(zerya::now().toLocalTime().date()));
     QLabel* date = presenceTexte(dateEnMots(m_jour), QStringLiteral("journeeDate"), barre, theme::text::subtitle, 600);

@@ -26,6 +26,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zerya::ui {
@@ -41,6 +42,8 @@ QColor presenceRouge();
 // hint colour (`discret`) or the text colour, following the theme.
 QLabel* presenceTexte(const QString& texte, const QString& objectName, QWidget* parent, int taille,
                       int graisse = 400, const QColor& couleur = {}, bool discret = false, bool italique = false);
+// A flat arrow button of the date and month bars.
+QToolButton* presenceFleche(const QString& icone, const QString& bulle, const QString& nom, QWidget* parent);
 // A detail: its label on the left in the hint colour, its value on the right
 // in semi-bold (object names `objectName` + "Libelle" / "Valeur").
 QWidget* presenceDetail(const QString& libelle, const QString& valeur, const QString& objectName, QWidget* parent);

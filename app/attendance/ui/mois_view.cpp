@@ -45,19 +45,6 @@ constexpr int kMoisAbsencesAregarder = 3;
 constexpr int kMoisNoteLignesMin = 3;
 constexpr int kMoisNoteLignesMax = 6;
 
-QToolButton* moisFleche(const QString& icone, const QString& bulle, const QString& nom, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(nom);
-    b->setAutoRaise(true);
-    b->setToolTip(bulle);
-    b->setIconSize(QSize(kMoisIcone + theme::space::xs, kMoisIcone + theme::space::xs));
-    theme::ZeryaTheme::follow(b, [b, icone] {
-        b->setIcon(icons::icon(icone, theme::ZeryaTheme::current().onSurface, kMoisIcone + theme::space::xs));
-    });
-    return b;
-}
-
 std::optional<int> moisMinutes(const QVariantMap& m, const QString& cle)
 {
     if (!values::isNumberType(m.value(cle).typeId()))
@@ -283,9 +270,9 @@ QWidget* MoisView::barre(QWidget* parent)
     lay->addWidget(liste);
 
     auto* mois = new QHBoxLayout;
-    QToolButton* avant = moisFleche(QStringLiteral("chevron_left"), QStringLiteral("Mois précédent"),
+    QToolButton* avant = presenceFleche(QStringLiteral("chevron_left"), QStringLiteral("Mois précédent"),
                                     QStringLiteral("moisPrecedent"), barre);
-    QToolButton* apres = moisFleche(QStringLiteral("chevron_right"), QStringLiteral("Mois suivant"),
+    QToolButton* apres = presenceFleche(QStringLiteral("chevron_right"), QStringLiteral("Mois suivant"),
                                     QStringLiteral("moisSuivant"), barre);
     const QDate aujourdhui = zerya::now().toLocalTime().date();
     apres->setEnabled(!(m_mois.year() == aujourdhui.year() && m_mois.month() == aujourdhui.month()));

@@ -6,6 +6,7 @@
 #include "common/services/file_export.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/icon_button.h"
 #include "hr/models/message_echec.h"
 #include "pay/data/commercial_repository.h"
 #include "pay/services/decompte_pdf.h"
@@ -57,18 +58,7 @@ constexpr double kDecompteBordTotal = 0.22;
 
 QToolButton* decompteAction(QStringView icone, const QString& infobulle, const char* nom, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(nom));
-    b->setToolTip(infobulle);
-    b->setAccessibleName(infobulle);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(kDecompteIconeAction, kDecompteIconeAction));
-    const QString glyphe = icone.toString();
-    theme::ZeryaTheme::follow(b, [b, glyphe] {
-        b->setIcon(icons::icon(glyphe, theme::ZeryaTheme::current().appBarForeground, kDecompteIconeAction));
-    });
-    return b;
+    return iconToolButton(icone.toString(), infobulle, QString::fromLatin1(nom), kDecompteIconeAction, parent, true);
 }
 
 QLabel* decompteTexte(const QString& texte, const char* nom, QWidget* parent)

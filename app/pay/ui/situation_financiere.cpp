@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "pay/models/schema_commercial.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,18 +130,7 @@ QList<SituationFinanciere::Poste> SituationFinanciere::postes(const models::Deco
 QLabel* SituationFinanciere::texte(const QString& texte, const QString& objectName, QWidget* parent, int taille,
                                    int graisse, const QColor& couleur, bool italique, bool discret)
 {
-    auto* label = new QLabel(texte, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    theme::ZeryaTheme::styleWith(label, [taille, graisse, couleur, italique, discret](const theme::ThemeData& t) {
-        return QStringLiteral("font-size: %1px; font-weight: %2; color: %3;%4")
-            .arg(taille)
-            .arg(graisse)
-            .arg(theme::css(couleur.isValid() ? couleur : (discret ? t.hint : t.onSurface)))
-            .arg(italique ? QStringLiteral(" font-style: italic;") : QString());
-    });
-    return label;
+    return styledLabel(texte, objectName, parent, taille, graisse, couleur, discret, italique);
 }
 
 QWidget* SituationFinanciere::barre(double part, const QColor& couleur, const QString& objectName, QWidget* parent)
