@@ -7,6 +7,7 @@
 #include "campaigns/register.h"
 #include "cash/register.h"
 #include "catalogue/register.h"
+#include "clientbase/register.h"
 #include "contacts/register.h"
 #include "contracts/register.h"
 #include "conversation/register.h"
@@ -26,6 +27,7 @@
 #include "targets/register.h"
 #include "templates/register.h"
 #include "trade/register.h"
+#include "training/register.h"
 #include "users/register.h"
 
 namespace zerya {
@@ -39,7 +41,7 @@ const std::vector<const session::Module*>& applicationModules()
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
         &adsModule(),       &agentModule(),     &hrModule(),          &attendanceModule(),  &payModule(),
-        &shellModule(),
+        &clientbaseModule(), &trainingModule(),   &shellModule(),
     };
     return modules;
 }
