@@ -386,7 +386,10 @@ QWidget* EtatPaieScreen::ligne(const QVariantMap& l, QWidget* parent)
     h->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, theme::space::xs);
     h->setSpacing(theme::space::m);
 
+    // Each layout is handed to the row at once: a malformed amount below
+    // throws, and the row then takes everything with it.
     auto* gauche = new QVBoxLayout;
+    h->addLayout(gauche, 1);
     gauche->setSpacing(0);
     QLabel* nom = etatEcranTexte(l.value(QStringLiteral("nom")).toString(), theme::text::label, QFont::DemiBold,
                                  rangee);
@@ -403,9 +406,9 @@ QWidget* EtatPaieScreen::ligne(const QVariantMap& l, QWidget* parent)
     sous->setObjectName(QStringLiteral("etatPaieLigneSous"));
     sous->setWordWrap(true);
     gauche->addWidget(sous);
-    h->addLayout(gauche, 1);
 
     auto* droite = new QVBoxLayout;
+    h->addLayout(droite);
     droite->setSpacing(0);
     droite->addStretch(1);
     QLabel* reste = etatEcranTexte(n(l.value(QStringLiteral("resteAPayer"))) + u' '
@@ -423,7 +426,6 @@ QWidget* EtatPaieScreen::ligne(const QVariantMap& l, QWidget* parent)
         droite->addWidget(avance);
     }
     droite->addStretch(1);
-    h->addLayout(droite);
     return rangee;
 }
 

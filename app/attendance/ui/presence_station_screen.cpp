@@ -615,11 +615,18 @@ void PresenceStationScreen::disposer()
     m_disposee = true;
     // The block and the list move into the new arrangement; the old one goes.
     QWidget* ancienne = m_contenu->findChild<QWidget*>(QStringLiteral("stationDisposition"), Qt::FindDirectChildrenOnly);
+    QList<QWidget*> repris;
     if (ancienne)
         for (QScrollArea* defile : ancienne->findChildren<QScrollArea*>())
-            defile->takeWidget();
+            if (QWidget* w = defile->takeWidget())
+                repris.append(w);
     m_bloc->setParent(m_contenu);
     m_liste->setParent(m_contenu);
+    // What the scroll area gave back besides the block and the list (the
+    // single column's holder) has no parent any more.
+    for (QWidget* w : repris)
+        if (w != m_bloc && w != m_liste)
+            delete w;
 
     auto* disposition = new QWidget(m_contenu);
     disposition->setObjectName(QStringLiteral("stationDisposition"));
