@@ -524,6 +524,37 @@ bool rulesSubscription(const RulesAsk& a)
     return a.holds(QStringLiteral("canSubscription"));
 }
 
+// Training sessions are the whole workspace's work. A session's enrolled
+// count moves by one enrolment at a time, never set to a figure.
+bool rulesTrainingSessionWrite(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    if (!a.request.after)
+        return true;
+    // Read directly rather than through the changed fields: a text "3"
+    // over the number 3 compares equal there.
+    const QVariant after = a.after().value(QStringLiteral("inscrits"));
+    if (after.isValid() && !values::isNumberType(after.typeId()))
+        return false;
+    const double step = values::asNumber(after) - values::asNumber(a.before().value(QStringLiteral("inscrits")));
+    return step >= -1 && step <= 1;
+}
+
+// What a trainee paid only rises (each collection is an increment); a
+// removed enrolment takes its payments with it.
+bool rulesTrainingEnrolmentWrite(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    if (!a.request.after)
+        return true;
+    const QVariant paid = a.after().value(QStringLiteral("montantPaye"));
+    if (paid.isValid() && !values::isNumberType(paid.typeId()))
+        return false;
+    return values::asNumber(paid) >= values::asNumber(a.before().value(QStringLiteral("montantPaye")));
+}
+
 // The table ------------------------------------------------------------------------------
 // Path patterns: "{name}" is one segment, "**" one or more. A query or a
 // count is judged as the read of any document of its collection. The first
@@ -617,6 +648,12 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/rhCompteurs/**", rulesHrWrite, rulesNobody},
     {"tenants/{t}/automations/rh", rulesWorkspaceReader, rulesHrWrite},
     {"tenants/{t}/automations/lettres", rulesWorkspaceReader, rulesHrWrite},
+
+    // Training sessions: every member runs them (attendance sheets and
+    // expenses fall under the workspace's daily work below); the centre's
+    // settings, automations/formation, are its administrators'.
+    {"tenants/{t}/sessions/{id}", rulesWorkspaceReader, rulesTrainingSessionWrite},
+    {"tenants/{t}/inscriptions/{id}", rulesWorkspaceReader, rulesTrainingEnrolmentWrite},
 
     // Settings reserved to administrators ("Réservé à l'administrateur.").
     {"tenants/{t}/stages/{id}", rulesWorkspaceReader, rulesStageWrite},

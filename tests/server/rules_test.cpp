@@ -2,8 +2,10 @@
 
 #include "base/errors.h"
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/cloud_value.h"
 #include "templates/data/external_template_repository.h"
 #include "templates/ui/external_templates_screen.h"
+#include "training/data/formation_repository.h"
 
 #include <map>
 
@@ -357,6 +359,63 @@ TEST_F(RulesTest, ARefusalReachesTheApplicationAsItsPermissionError)
     const Subscription live = byAdmin.watch().listen([&](const QList<data::ExternalTemplateRule>& r) { seen = r; });
     ASSERT_TRUE(waitUntil([&] { return seen && seen->size() == 1; }));
     EXPECT_EQ(seen->first().templateName, rule.templateName);
+}
+
+TEST_F(RulesTest, TrainingIsTheWorkspacesWithItsCountAndPaymentsKept)
+{
+    put(QStringLiteral("tenants/t1/sessions/s1"), {{"titre", "Couture"}, {"inscrits", 2}});
+    put(QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"sessionId", "s1"}, {"montantPaye", 30.0}});
+    const QVariant plusUn = cloud::FieldValue::increment(qint64(1));
+    struct Case {
+        const char* who;
+        RulesOp op;
+        QString path;
+        QVariantMap data;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"agent", RulesOp::List, QStringLiteral("tenants/t1/sessions"), {}, true},
+        {"autre", RulesOp::List, QStringLiteral("tenants/t1/inscriptions"), {}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/sessions/s2"), {{"titre", "Brode"}, {"inscrits", 0}}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/sessions/s3"), {{"titre", "Brode"}, {"inscrits", 5}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"titre", "Couture 2"}}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", plusUn}}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", 9}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", "3"}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantPaye", 80.0}}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantPaye", 0.0}}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"sessionId", "s1"}}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/inscriptions/s1__2"), {{"montantPaye", -5.0}}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/inscriptions/s1__2"), {{"montantPaye", 0.0}}, true},
+        {"agent", RulesOp::Delete, QStringLiteral("tenants/t1/inscriptions/s1__2"), {}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/presences/s1__2026-03-02__0830"), {{"par", "Awa"}},
+         true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/formationDepenses/d1"), {{"montant", 40.0}}, true},
+        {"agent", RulesOp::Delete, QStringLiteral("tenants/t1/formationDepenses/d1"), {}, true},
+        {"agent", RulesOp::Get, QStringLiteral("tenants/t1/automations/formation"), {}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/formation"), {{"rappelsActifs", true}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/formation"), {{"rappelsActifs", true}}, true},
+    };
+    for (const Case& c : cases) {
+        const QString expected = c.allowed ? QString() : kRulesRefused;
+        EXPECT_EQ(attempt(QString::fromLatin1(c.who), c.op, c.path, c.data).toStdString(), expected.toStdString())
+            << c.who << " " << c.path.toStdString() << " " << int(c.op);
+    }
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/sessions/s1"))->value("inscrits").toInt(), 3);
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/inscriptions/s1__1"))->value("montantPaye").toDouble(), 80.0);
+
+    // The repository's own writes pass for a member.
+    const data::FormationRepository formation(QStringLiteral("t1"), devices.at(QStringLiteral("agent"))->documents);
+    models::Inscription awa;
+    awa.sessionId = QStringLiteral("s1");
+    awa.nom = QStringLiteral("Awa");
+    awa.phone = QStringLiteral("7");
+    await(formation.inscrire(awa));
+    await(formation.encaisser(QStringLiteral("s1__7"), 25));
+    await(formation.inscrire(awa));
+    await(formation.retirerInscription(QStringLiteral("s1__1"), QStringLiteral("s1")));
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/sessions/s1"))->value("inscrits").toInt(), 3);
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/inscriptions/s1__7"))->value("montantPaye").toDouble(), 25.0);
 }
 
 } // namespace
