@@ -106,6 +106,15 @@ void templatesDeclare()
                                        p.value(QStringLiteral("sujetInitial")).toString(),
                                        p.value(QStringLiteral("texteInitial")).toString());
     });
+    // One e-mail to one client (params: "address", "clientName",
+    // "conversationId", "sujet").
+    ui::registerSheet(QStringLiteral("EcrireEmail"), [](QWidget* from, const ui::ScreenArgs& args) {
+        const QVariantMap& p = args.params;
+        return ui::ecrireEmail(from, args.context, p.value(QStringLiteral("address")).toString(),
+                               p.value(QStringLiteral("clientName")).toString(),
+                               p.value(QStringLiteral("conversationId")).toString(),
+                               p.value(QStringLiteral("sujet")).toString());
+    });
     ui::registerSheet(QStringLiteral("WriteToClientCampaign"), [](QWidget* from, const ui::ScreenArgs& args) {
         QList<models::WriteTarget> targets;
         for (const QVariant& t : args.params.value(QStringLiteral("targets")).toList())
