@@ -249,8 +249,11 @@ TEST_F(AiUsageScreensTest, ConsoleFailureOffersARetry)
     *fail = false;
     console->findChild<QPushButton*>("aiConsoleFailureRetry")->click();
     ASSERT_TRUE(test::waitUntil([&] { return console->overview().has_value() && !console->loading(); }));
-    EXPECT_EQ(usageScreensText(console.get(), "aiConsoleEmpty"),
-              "Aucune entreprise n'a consommé sur cette période, et aucune n'a l'agent activé.");
+    // The empty state is drawn after the overview arrives: wait for it.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return usageScreensText(console.get(), "aiConsoleEmpty")
+               == "Aucune entreprise n'a consommé sur cette période, et aucune n'a l'agent activé.";
+    })) << usageScreensText(console.get(), "aiConsoleEmpty").toStdString();
 }
 
 TEST_F(AiUsageScreensTest, TenantSheetWritesOnlyAfterARead)

@@ -192,7 +192,11 @@ TEST_F(RemoteStoreTest, OwnWriteShowsAtOnceThenTurnsAcknowledged)
     EXPECT_FALSE(written->done);
 
     a.rpc->release();
-    ASSERT_TRUE(test::waitUntil([&] { return written->done && !seen.last().metadata.hasPendingWrites; }));
+    // Acknowledged, then shown by the listen stream with the server's time:
+    // on a loaded machine the two may come as separate snapshots.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return written->done && !seen.last().metadata.hasPendingWrites && seen.last().size() == 1;
+    }));
     EXPECT_TRUE(written->error.isEmpty());
     EXPECT_FALSE(seen.last().metadata.fromCache);
     ASSERT_EQ(seen.last().size(), 1);
