@@ -1,6 +1,12 @@
 #include "training/register.h"
 
 #include "session/module.h"
+#include "session/section_registry.h"
+#include "training/ui/formation_reglages_screen.h"
+#include "training/ui/session_detail_screen.h"
+#include "training/ui/session_form_screen.h"
+#include "training/ui/sessions_analyse_screen.h"
+#include "training/ui/sessions_screen.h"
 
 namespace zerya {
 
@@ -9,6 +15,12 @@ namespace {
 void trainingDeclare()
 {
     // The screens and sheets of the training sessions.
+    ui::registerScreen(QStringLiteral("SessionsScreen"), &ui::creerSessionsScreen);
+    ui::registerScreen(QStringLiteral("FormationReglagesScreen"), &ui::creerFormationSettingsScreen);
+    ui::registerScreen(QStringLiteral("SessionsAnalyseScreen"), &ui::creerSessionsAnalyseScreen);
+    // "sessionId" (empty: a new session) and, for a new one, "mode".
+    ui::registerScreen(QStringLiteral("SessionFormScreen"), &ui::creerSessionFormScreen);
+    ui::registerScreen(QStringLiteral("SessionDetailScreen"), &ui::creerSessionDetailScreen);
 }
 
 } // namespace

@@ -1710,3 +1710,55 @@ TEST_F(ScreenFlows, AttendanceRunsOnTheWorkspacesServerFromTheStationToThePayrol
     shoot(QStringLiteral("presence-pointer"));
     backToHub(bar);
 }
+
+TEST_F(ScreenFlows, TheSessionsListOpensASessionWithItsTraineesClassesAndMoney)
+{
+    // A training centre: its business sector offers the training module.
+    importDocuments(QStringLiteral(R"json({
+      "businessSectors/ecole": {"name": "Centre de formation", "active": true, "order": 1, "modules": ["formation"]},
+      "tenants/boutique": {"displayName": "Boutique Awa", "brandColor": "#E4322B", "sectorId": "ecole",
+                           "modules": {"whatsapp": false, "email": false}},
+      "tenants/boutique/sessions/s1": {"titre": "Excel avancé", "mode": "session", "statut": "en_cours",
+        "debut": "2026-12-01", "fin": "2027-01-31", "horaires": [{"jour": "lundi", "de": "18:00", "a": "20:00"}],
+        "prix": 100, "devise": "USD", "capacite": 20, "inscrits": 1, "inscriptionOuverte": true},
+      "tenants/boutique/inscriptions/s1__243812345678": {"sessionId": "s1", "sessionTitre": "Excel avancé",
+        "nom": "Moussa Ndiaye", "phone": "243812345678", "statut": "inscrit", "montantConvenu": 100,
+        "montantPaye": 40, "devise": "USD"},
+      "tenants/boutique/formationDepenses/d1": {"sessionId": "s1", "libelle": "Salle", "montant": 30,
+        "devise": "USD", "categorie": "salle", "date": "2026-12-02"}
+    })json"));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("promotion"), QStringLiteral("Promotions et inscriptions"),
+                  QStringLiteral("Promotions"), bar);
+    if (!bar)
+        bar = waitForBar(QStringLiteral("Promotions"));
+    ASSERT_NE(bar, nullptr);
+    QWidget* carte = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (carte = visibleNamed(QStringLiteral("sessionsCarte"))); }))
+        << "the workspace's sessions are listed";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("training-sessions"));
+    // A new width draws the cards again.
+    ASSERT_TRUE(test::waitUntil([&] { return (carte = visibleNamed(QStringLiteral("sessionsCarte"))); }));
+    QTest::mouseClick(carte, Qt::LeftButton, {}, carte->rect().center());
+    auto* onglets = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("sessionDetailOnglets")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        onglets = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("sessionDetailOnglets")));
+        return onglets != nullptr;
+    })) << "a card opens its session";
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Moussa Ndiaye")); }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("training-trainees"));
+    onglets->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("appel non fait")); }))
+        << "the classes of the weekly slot are listed";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("training-classes"));
+    onglets->setCurrentIndex(2);
+    ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Salle")); }))
+        << "the session's expenses are shown";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("training-money"));
+}

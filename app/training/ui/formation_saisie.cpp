@@ -1,0 +1,132 @@
+#include "training/ui/formation_saisie.h"
+
+#include "common/theme/zerya_theme.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+// Beyond this, a dialog's fields scroll.
+constexpr int kFormationHauteurDefilement = 520;
+
+} // namespace
+
+QString montantFormation(double montant)
+{
+    if (std::isfinite(montant) && montant == std::trunc(montant))
+        return QString::number(montant, 'f', 0);
+    return QString::number(montant, 'f', 2);
+}
+
+QString montantSaisie(double montant)
+{
+    if (std::isfinite(montant) && montant == std::trunc(montant))
+        return QString::number(montant, 'f', 1);
+    return QString::number(montant, 'f', QLocale::FloatingPointShortest);
+}
+
+double lireMontantFormation(const QString& texte)
+{
+    bool ok = false;
+    const double valeur = texte.trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok && std::isfinite(valeur) ? valeur : 0;
+}
+
+QString ChampFormation::texte() const
+{
+    if (ligne)
+        return ligne->text();
+    return zone ? zone->toPlainText() : QString();
+}
+
+ChampFormation champFormation(const QString& label, const QString& texte, const QString& objectName, QWidget* parent,
+                              OptionsChampFormation options)
+{
+    ChampFormation champ;
+    champ.widget = new QWidget(parent);
+    auto* v = new QVBoxLayout(champ.widget);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(theme::space::xxs);
+    auto* titre = new QLabel(label, champ.widget);
+    theme::ZeryaTheme::setTextRole(titre, theme::TextRole::hint);
+    v->addWidget(titre);
+    QWidget* saisie = nullptr;
+    if (options.lignes > 1) {
+        champ.zone = new QPlainTextEdit(texte, champ.widget);
+        champ.zone->setPlaceholderText(options.hint);
+        champ.zone->setTabChangesFocus(true);
+        champ.zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The lines asked for, inside the field's padding.
+        const int ligne = QFontMetrics(champ.zone->font()).lineSpacing();
+        champ.zone->setFixedHeight(ligne * options.lignes + 2 * theme::space::l + theme::space::m);
+        saisie = champ.zone;
+    } else {
+        champ.ligne = new QLineEdit(texte, champ.widget);
+        champ.ligne->setPlaceholderText(options.hint);
+        switch (options.clavier) {
+        case ClavierFormation::telephone:
+            champ.ligne->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+            break;
+        case ClavierFormation::email:
+            champ.ligne->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+            break;
+        case ClavierFormation::decimal:
+            champ.ligne->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            break;
+        case ClavierFormation::texte:
+            break;
+        }
+        saisie = champ.ligne;
+    }
+    saisie->setObjectName(objectName);
+    saisie->setAccessibleName(label);
+    saisie->setEnabled(options.actif);
+    v->addWidget(saisie);
+    titre->setBuddy(saisie);
+    if (options.autofocus)
+        QTimer::singleShot(0, saisie, [saisie] { saisie->setFocus(Qt::OtherFocusReason); });
+    return champ;
+}
+
+void defilementFormation(QScrollArea* scroll, QWidget* corps)
+{
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(corps);
+    // As wide as the dialog leaves it, where the chips wrap.
+    const QWidget* dialog = scroll->window();
+    const int largeur = std::max(corps->minimumSizeHint().width(),
+                                 (dialog ? dialog->minimumWidth() : 0) - 2 * theme::space::l);
+    corps->ensurePolished();
+    corps->layout()->activate();
+    const int hauteur = corps->hasHeightForWidth() ? corps->heightForWidth(largeur) : corps->sizeHint().height();
+    scroll->setMinimumHeight(std::min(hauteur + theme::space::xl, kFormationHauteurDefilement));
+}
+
+QPushButton* boutonRougeFormation(const QString& label, const QString& objectName, QWidget* parent)
+{
+    auto* bouton = new QPushButton(label, parent);
+    bouton->setObjectName(objectName);
+    bouton->setAutoDefault(false);
+    bouton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;"
+                                         "padding:%4px %5px;font-weight:600;}")
+                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                              .arg(theme::radius::m)
+                              .arg(theme::space::s)
+                              .arg(theme::space::l));
+    return bouton;
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+// How the training screens write amounts and lay out their labelled fields.
+
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QPlainTextEdit;
+class QWidget;
+
+namespace zerya::ui {
+
+// No decimals when whole, else two, a point, no thousands separator
+// (1500, 12.50).
+QString montantFormation(double montant);
+// The amount as a form starts from: plain decimal form, a whole amount
+// keeping one decimal (150.0).
+QString montantSaisie(double montant);
+// A typed amount: trimmed, a comma read as a point; 0 when unreadable.
+double lireMontantFormation(const QString& texte);
+
+enum class ClavierFormation { texte, telephone, email, decimal };
+
+struct OptionsChampFormation {
+    bool actif = true;
+    bool autofocus = false;
+    ClavierFormation clavier = ClavierFormation::texte;
+    QString hint;
+    int lignes = 1; // above 1: a text on several lines
+};
+
+// A dense labelled field; exactly one of the two inputs is set.
+struct ChampFormation {
+    QWidget* widget = nullptr;
+    QLineEdit* ligne = nullptr;
+    QPlainTextEdit* zone = nullptr;
+
+    QString texte() const;
+};
+
+ChampFormation champFormation(const QString& label, const QString& texte, const QString& objectName, QWidget* parent,
+                              OptionsChampFormation options = {});
+
+// `corps` in the dialog's scroll area, which takes the fields' height up to
+// a bound, never scrolling sideways.
+void defilementFormation(QScrollArea* scroll, QWidget* corps);
+
+// A dialog's main action, filled in the brand red.
+QPushButton* boutonRougeFormation(const QString& label, const QString& objectName, QWidget* parent);
+
+} // namespace zerya::ui
