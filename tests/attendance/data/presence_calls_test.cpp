@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QJsonObject>
 
+#include "tests/support/local_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -413,20 +415,13 @@ TEST_F(PresenceCallsTest, AnOfflineClockInWaitsInTheDevicesQueue)
 
 TEST(PresenceDecalageTest, TheOffsetIsInMinutesPositiveEast)
 {
-    const QByteArray saved = qgetenv("TZ");
-    const bool had = qEnvironmentVariableIsSet("TZ");
+    const test::LocalZone guard("UTC");
     for (const auto& [zone, minutes] : {std::pair{"Asia/Kathmandu", 345}, std::pair{"America/St_Johns", -210}}) {
-        qputenv("TZ", zone);
-        tzset();
+        test::LocalZone::set(zone);
         VirtualClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC)); // St John's in winter time
         ScopedClock scoped(clock);
         EXPECT_EQ(PresenceRepository::decalageMin(), minutes) << zone;
     }
-    if (had)
-        qputenv("TZ", saved);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 TEST_F(PresenceCallsTest, TheRulesAreReadWithTheirDefaultsAndWrittenMerged)

@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "tests/support/local_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,22 +22,6 @@ namespace {
 // The local zone is Paris, whose clocks change on 30 March and 26 October 2025.
 class JoursOuvrablesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            m_ancienTz = tz;
-        setenv("TZ", "Europe/Paris", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_ancienTz)
-            setenv("TZ", m_ancienTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
     static QDateTime local(int annee, int mois, int jour, int heure = 0, int minute = 0)
     {
         return QDateTime(QDate(annee, mois, jour), QTime(heure, minute), Qt::LocalTime);
@@ -59,7 +45,7 @@ protected:
     }
 
 private:
-    std::optional<std::string> m_ancienTz;
+    const test::LocalZone m_paris{"Europe/Paris"};
 };
 
 } // namespace

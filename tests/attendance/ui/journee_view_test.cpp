@@ -3,6 +3,7 @@
 #include "attendance/ui/presence_dashboard_screen.h"
 
 #include "tests/attendance/ui/presence_ui_fixture.h"
+#include "tests/support/local_zone.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QMenu>
@@ -102,22 +103,7 @@ TEST_F(JourneeViewTest, TodayDisablesTheNextDayArrowAndOneStepBackEnablesIt)
 // across a change of summer time.
 TEST_F(JourneeViewTest, TheArrowsStepCalendarDaysAcrossSummerTime)
 {
-    const QByteArray avant = qgetenv("TZ");
-    const bool avaitTz = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "Europe/Paris");
-    tzset();
-    struct Remettre {
-        QByteArray tz;
-        bool avait;
-        ~Remettre()
-        {
-            if (avait)
-                qputenv("TZ", tz);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    } remettre{avant, avaitTz};
+    const test::LocalZone paris("Europe/Paris");
 
     repondre(jvJour({}));
     ouvrir(utilisateur());

@@ -6,6 +6,8 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/stream_support.h"
 
+#include "tests/support/local_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,22 +107,6 @@ namespace {
 // Paris, whose clocks go forward on 29 March and back on 25 October 2026.
 class FormationSeancesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            m_ancienTz = tz;
-        setenv("TZ", "Europe/Paris", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_ancienTz)
-            setenv("TZ", m_ancienTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
     static SessionFormation avec(QList<Horaire> horaires, QString debut = {}, QString fin = {})
     {
         SessionFormation s;
@@ -131,7 +117,7 @@ protected:
     }
 
 private:
-    std::optional<std::string> m_ancienTz;
+    const test::LocalZone m_paris{"Europe/Paris"};
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/tap_frame.h"
 
+#include "tests/support/local_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -33,28 +35,9 @@ namespace {
 
 // Paris, whose clocks go forward on 29 March and back on 25 October 2026;
 // put back as it was afterwards.
-class OpParis {
+class OpParis : public test::LocalZone {
 public:
-    OpParis()
-    {
-        if (const char* tz = std::getenv("TZ"))
-            m_avant = tz;
-        setenv("TZ", "Europe/Paris", 1);
-        tzset();
-    }
-    ~OpParis()
-    {
-        if (m_avant)
-            setenv("TZ", m_avant->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    OpParis(const OpParis&) = delete;
-    OpParis& operator=(const OpParis&) = delete;
-
-private:
-    std::optional<std::string> m_avant;
+    OpParis() : LocalZone("Europe/Paris") {}
 };
 
 SessionFormation opChaqueJour(QString debut = {}, QString fin = {})
