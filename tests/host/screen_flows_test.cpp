@@ -1509,7 +1509,7 @@ TEST_F(ScreenFlows, TheHrScreenImportsAPastedManualOnTheWorkspacesServerAndLists
     qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("collerImporter")))->click();
     ASSERT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Horaires")); }))
         << "the articles come back through the live manual";
-    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("2 articles — 2 jours d'envoi.")));
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("2 articles — 2 jours d'envoi.")); }));
     settleBeforePicture(500);
     shoot(QStringLiteral("rh-manual"));
 

@@ -180,8 +180,11 @@ TEST_F(SessionsAnalyseScreenTest, ShowsOneCurrencyAtATime)
     // The pie leaves the loss out.
     screen->formes()->choose(QStringLiteral("secteurs"));
     ASSERT_NE(screen->graphique()->pie(), nullptr);
-    EXPECT_EQ(screen->graphique()->pie()->count(), 1);
-    EXPECT_EQ(screen->graphique()->legende()->count(), 1);
+    // The three live lists may come again meanwhile: wait for the drawing.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return screen->graphique()->pie() && screen->graphique()->pie()->count() == 1
+               && screen->graphique()->legende()->count() == 1;
+    }));
     photo(QStringLiteral("sessions_analyse_secteurs"));
 
     // A percentage is not a pie.
@@ -194,7 +197,9 @@ TEST_F(SessionsAnalyseScreenTest, ShowsOneCurrencyAtATime)
     screen->mesures()->choose(QStringLiteral("remplissage"));
     screen->promotions()->choose(QStringLiteral("s2"));
     ASSERT_EQ(screen->analyse().lignes.size(), 1);
-    EXPECT_EQ(screen->syntheseLigne()->text(), "1 promotion · 1 inscrit · -300 % de marge");
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return screen->syntheseLigne()->text() == "1 promotion · 1 inscrit · -300 % de marge"; }))
+        << screen->syntheseLigne()->text().toStdString();
     photo(QStringLiteral("sessions_analyse_aires"));
     screen->devises()->choose(QStringLiteral("CDF"));
     EXPECT_TRUE(screen->analyse().lignes.isEmpty());
