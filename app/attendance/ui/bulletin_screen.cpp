@@ -3,6 +3,7 @@
 #include "attendance/models/bulletin.h"
 #include "attendance/models/message_presence.h"
 #include "attendance/services/bulletin_pdf.h"
+#include "attendance/services/entete_paie.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
@@ -102,11 +103,6 @@ QLabel* bulletinChiffre(const QString& texte, const QString& nom, QWidget* paren
     return label;
 }
 
-QString bulletinMajuscule(const QString& mot)
-{
-    return mot.isEmpty() ? mot : mot.left(1).toUpper() + mot.mid(1);
-}
-
 } // namespace
 
 BulletinScreen::BulletinScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
@@ -189,7 +185,7 @@ BulletinScreen::~BulletinScreen()
 
 QString BulletinScreen::periodeEcran(int annee, int mois)
 {
-    return bulletinMajuscule(models::nomDuMois(mois)) + QLatin1Char(' ') + QString::number(annee);
+    return models::initialeMajuscule(services::periodePaie(annee, mois));
 }
 
 QString BulletinScreen::moisDePaie(int annee, int mois)

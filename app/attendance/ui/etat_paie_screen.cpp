@@ -2,6 +2,7 @@
 
 #include "attendance/data/presence_repository.h"
 #include "attendance/models/message_presence.h"
+#include "attendance/services/entete_paie.h"
 #include "attendance/services/etat_paie_pdf.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -114,8 +115,7 @@ void etatEcranTotal(QVBoxLayout* carte, const QString& libelle, const QVariant& 
 
 QString EtatPaieScreen::titreDuMois(const QDate& mois)
 {
-    const QString nom = models::nomDuMois(mois.month());
-    return nom.left(1).toUpper() + nom.mid(1) + u' ' + QString::number(mois.year());
+    return models::initialeMajuscule(services::periodePaie(mois.year(), mois.month()));
 }
 
 QString EtatPaieScreen::n(const QVariant& valeur)

@@ -92,4 +92,9 @@ QString jourEnLettres(const QDate& day)
     return QString::number(day.day()) + u' ' + nomDuMois(day.month()) + u' ' + QString::number(day.year());
 }
 
+QString initialeMajuscule(const QString& texte)
+{
+    return texte.isEmpty() ? texte : texte.left(1).toUpper() + texte.mid(1);
+}
+
 } // namespace zerya::models

@@ -34,5 +34,7 @@ QString nomDuMois(int mois);
 QString nomDuJour(int jourDeSemaine);
 // "7 mars 2025": the day without a leading zero, the month's full name.
 QString jourEnLettres(const QDate& day);
+// The text with its first letter in capitals: "Mars 2025", "Lundi".
+QString initialeMajuscule(const QString& texte);
 
 } // namespace zerya::models

@@ -1,4 +1,5 @@
 #include "training/models/session_formation.h"
+#include "common/models/date_texte.h"
 
 #include "base/values.h"
 #include "common/models/record_reading.h"
@@ -85,6 +86,11 @@ Horaire Horaire::fromMap(const QVariantMap& data)
 QVariantMap Horaire::toMap() const
 {
     return {{QStringLiteral("jour"), jour}, {QStringLiteral("de"), de}, {QStringLiteral("a"), a}};
+}
+
+QString Horaire::libelle() const
+{
+    return initialeMajuscule(jour) + u' ' + de + QStringLiteral(" – ") + a;
 }
 
 SessionFormation SessionFormation::fromMap(const QString& id, const QVariantMap& data)

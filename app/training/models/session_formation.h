@@ -41,6 +41,8 @@ struct Horaire {
     // Throws FormatError on a value of the wrong kind.
     static Horaire fromMap(const QVariantMap& data);
     QVariantMap toMap() const;
+    // "Lundi 18:00 – 20:00".
+    QString libelle() const;
 
     bool operator==(const Horaire&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "training/ui/onglet_presences.h"
 
 #include "base/clock.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "training/ui/formation_saisie.h"
 #include "widgets/basics/clear_layout.h"
@@ -34,11 +35,6 @@ using models::SessionFormation;
 
 constexpr int kPresencesIcone = 24;
 constexpr int kPresencesLargeurAppel = 380;
-
-QString presencesMaj(const QString& texte)
-{
-    return texte.isEmpty() ? texte : texte.left(1).toUpper() + texte.mid(1);
-}
 
 QLabel* presencesTexte(const QString& texte, const QString& nom, QWidget* parent, theme::TextRole role)
 {
@@ -191,7 +187,7 @@ QWidget* OngletPresences::ligne(const Seance& seance, const QString& aujourdhui,
                                             kPresencesIcone, cadre));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(theme::space::xxs);
-    auto* titre = new QLabel(presencesMaj(seance.jour) + QLatin1Char(' ') + seance.date, cadre);
+    auto* titre = new QLabel(models::initialeMajuscule(seance.jour) + QLatin1Char(' ') + seance.date, cadre);
     titre->setObjectName(QStringLiteral("presencesSeanceTitre"));
     theme::ZeryaTheme::styleWith(titre, [duJour](const theme::ThemeData&) {
         return QStringLiteral("font-size:%1px;font-weight:%2;").arg(theme::text::label).arg(duJour ? 800 : 600);

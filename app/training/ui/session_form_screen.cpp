@@ -1,5 +1,6 @@
 #include "training/ui/session_form_screen.h"
 
+#include "common/models/date_texte.h"
 #include "training/ui/formation_saisie.h"
 
 #include "base/clock.h"
@@ -59,9 +60,12 @@ constexpr int kSessionFormDeviseLargeur = 110;
 
 const QStringList& sessionFormJours()
 {
-    static const QStringList jours{QStringLiteral("lundi"),    QStringLiteral("mardi"),  QStringLiteral("mercredi"),
-                                   QStringLiteral("jeudi"),    QStringLiteral("vendredi"), QStringLiteral("samedi"),
-                                   QStringLiteral("dimanche")};
+    static const QStringList jours = [] {
+        QStringList out;
+        for (int j = 1; j <= 7; ++j)
+            out << models::nomDuJour(j);
+        return out;
+    }();
     return jours;
 }
 
@@ -69,11 +73,6 @@ int sessionFormRangJour(const QString& jour)
 {
     const int rang = sessionFormJours().indexOf(jour);
     return rang < 0 ? int(sessionFormJours().size()) : rang;
-}
-
-QString sessionFormMaj(const QString& texte)
-{
-    return texte.isEmpty() ? texte : texte.left(1).toUpper() + texte.mid(1);
 }
 
 QString sessionFormJourTexte(const QDate& jour)
@@ -724,7 +723,7 @@ QList<Horaire> SessionFormScreen::avecCreneau(QList<Horaire> horaires, const Hor
 
 QString SessionFormScreen::libelleCreneau(const Horaire& horaire)
 {
-    return sessionFormMaj(horaire.jour) + QLatin1Char(' ') + horaire.de + QStringLiteral(" – ") + horaire.a;
+    return horaire.libelle();
 }
 
 void SessionFormScreen::dire(const QString& texte)

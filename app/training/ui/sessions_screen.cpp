@@ -139,7 +139,7 @@ QString SessionsScreen::horairesTexte(const QList<models::Horaire>& horaires)
     QStringList parts;
     parts.reserve(horaires.size());
     for (const models::Horaire& h : horaires)
-        parts << h.jour.left(1).toUpper() + h.jour.mid(1) + u' ' + h.de + QStringLiteral(" – ") + h.a;
+        parts << h.libelle();
     return parts.join(QStringLiteral(" · "));
 }
 
