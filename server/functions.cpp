@@ -14,6 +14,8 @@ FunctionTable allFunctions()
     addCampaignsFunctions(table);
     addAutomationsFunctions(table);
     addMailFunctions(table);
+    addMailboxFunctions(table);
+    addSocialFunctions(table);
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);
@@ -48,6 +50,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startHandoffDigests(env, out);
     startAiAgent(env, out);
     startHrExtracts(env, out);
+    startSpamPurge(env, out);
     return out;
 }
 

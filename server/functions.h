@@ -19,6 +19,8 @@ void addTemplatesFunctions(FunctionTable& table);   // templates.cpp: templates 
 void addCampaignsFunctions(FunctionTable& table);   // campaigns.cpp
 void addAutomationsFunctions(FunctionTable& table); // automations.cpp: reminders
 void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail channel
+void addMailboxFunctions(FunctionTable& table);     // mailbox.cpp: the shared mailbox's folders and spam
+void addSocialFunctions(FunctionTable& table);      // social.cpp: social threads and page comments
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
@@ -52,9 +54,10 @@ void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out)
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups
 void startHrExtracts(ServerEnvironment& env, std::vector<Subscription>& out);     // hr_manual.cpp: the manual's daily extract
+void startSpamPurge(ServerEnvironment& env, std::vector<Subscription>& out);      // mailbox.cpp: spam gone 24 h after filing
 
 // The server's own watches: WhatsApp statuses and template reviews,
-// reminders that fall due, subscribers' reminders, the inbox counters. They stop with the returned subscriptions.
+// reminders that fall due, subscribers' reminders, the inbox counters, the spam purge. They stop with the returned subscriptions.
 std::vector<Subscription> startServerWatches(ServerEnvironment& env);
 
 } // namespace zerya::server

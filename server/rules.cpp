@@ -415,13 +415,50 @@ bool rulesSectorWrite(const RulesAsk& a)
     return a.admin() || (a.member() && a.seedsEmptyCollection());
 }
 
-// The mail server files every e-mail; the application keeps its drafts.
+// The mail server files every e-mail; the application keeps its drafts,
+// each its author's alone, and marks mail read for the whole team. Only an
+// administrator deletes received or sent mail.
+bool rulesEmailIsDraft(const QVariantMap& d)
+{
+    return d.value(QStringLiteral("folder")).toString() == u"draft";
+}
+
 bool rulesEmailDraft(const RulesAsk& a)
 {
-    const auto draft = [](const std::optional<QVariantMap>& d) {
-        return !d || d->value(QStringLiteral("folder")).toString() == u"draft";
+    if (!a.member())
+        return false;
+    const auto mine = [&a](const std::optional<QVariantMap>& d) {
+        return !d || (rulesEmailIsDraft(*d) && d->value(QStringLiteral("byUid")).toString() == a.who.uid);
     };
-    return a.member() && draft(a.request.before) && draft(a.request.after);
+    if ((!a.request.before || rulesEmailIsDraft(a.before())) && (!a.request.after || rulesEmailIsDraft(a.after())))
+        return mine(a.request.before) && mine(a.request.after);
+    if (!a.request.before)
+        return false; // received, sent and spam mail are the server's to write
+    if (!a.request.after)
+        return a.admin();
+    return a.changesOnly({QStringLiteral("read")}) && rulesIsTrue(a.after().value(QStringLiteral("read")));
+}
+
+// Drafts are read by their author only: a query must either name a folder
+// other than the drafts or ask for the caller's own.
+bool rulesEmailRead(const RulesAsk& a)
+{
+    if (!a.member() && !a.isOperator())
+        return false;
+    const QString& me = a.who.uid;
+    if (a.request.kind == AccessRequest::Kind::List) {
+        if (!a.request.query)
+            return false;
+        const QList<cloud::Filter>& filters = a.request.query->filters;
+        return std::any_of(filters.cbegin(), filters.cend(), [&me](const cloud::Filter& f) {
+            if (f.op != cloud::FilterOp::Equal || f.value.typeId() != QMetaType::QString)
+                return false;
+            return (f.field == u"folder" && f.value.toString() != u"draft") ||
+                   (f.field == u"byUid" && f.value.toString() == me);
+        });
+    }
+    const std::optional<QVariantMap> mail = a.backend.documents().get(a.request.path);
+    return !mail || !rulesEmailIsDraft(*mail) || mail->value(QStringLiteral("byUid")).toString() == me;
 }
 
 // A scheduled send is sent by the server in its author's name and within the
@@ -440,6 +477,12 @@ bool rulesScheduledMessageWrite(const RulesAsk& a)
 bool rulesPresenceSettings(const RulesAsk& a)
 {
     return a.holds(QStringLiteral("canHr"));
+}
+
+// The social networks' mirrored threads, comments and posts: the comments right.
+bool rulesSocialReader(const RulesAsk& a)
+{
+    return a.holds(QStringLiteral("canComments"));
 }
 
 // Human resources: the records, posts, manual and pay items, written by
@@ -606,16 +649,16 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/analytics/**", rulesWorkspaceReader, rulesNobody},        // nightly snapshots
     {"tenants/{t}/subscriptionFollowups/**", rulesWorkspaceReader, rulesNobody},
     {"tenants/{t}/productFollowups/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/socialThreads/**", rulesWorkspaceReader, rulesNobody},    // mirrored networks
-    {"tenants/{t}/socialComments/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/socialPosts/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/socialThreads/**", rulesSocialReader, rulesNobody},    // mirrored networks
+    {"tenants/{t}/socialComments/**", rulesSocialReader, rulesNobody},
+    {"tenants/{t}/socialPosts/**", rulesSocialReader, rulesNobody},
     {"tenants/{t}/adVideos/**", rulesWorkspaceReader, rulesNobody},         // renders
     {"tenants/{t}/aiLessons/**", rulesAdmin, rulesNobody},                  // aiLessonDecide, aiLessonRemove
     {"tenants/{t}/aiManual/**", rulesAdmin, rulesNobody},                   // rules retained for the manual
     {"tenants/{t}/aiHandoffs/**", rulesWorkspaceReader, rulesNobody},       // setHandoffStatus
     {"tenants/{t}/aiUsage/**", rulesAdminOrOperator, rulesNobody},          // the AI calls' journal
     {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
-    {"tenants/{t}/emails/{id}", rulesWorkspaceReader, rulesEmailDraft},
+    {"tenants/{t}/emails/{id}", rulesEmailRead, rulesEmailDraft},
     {"tenants/{t}/scheduledMessages/{id}", rulesWorkspaceReader, rulesScheduledMessageWrite},
 
     // Money and rights: what the application writes is checked field by field.

@@ -80,8 +80,7 @@ const QHash<QString, Named>& namedScreens()
 // Sheets named by their openers before they are built; their page says so.
 const QSet<QString>& plannedSheets()
 {
-    static const QSet<QString> names = {QStringLiteral("DigestNumbersSheet"), QStringLiteral("EmailComposeScreen"),
-                                        QStringLiteral("ImportHistoriqueSheet")};
+    static const QSet<QString> names = {QStringLiteral("DigestNumbersSheet")};
     return names;
 }
 

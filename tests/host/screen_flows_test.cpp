@@ -133,6 +133,18 @@ void shootSheetFrom(const QString& button, const std::function<void(const QStrin
 }
 
 
+// The visible list of that name holds a row showing this text.
+bool listShows(const QString& view, const QString& text)
+{
+    auto* list = qobject_cast<QAbstractItemView*>(visibleNamed(view));
+    if (!list || !list->model())
+        return false;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data(Qt::DisplayRole).toString() == text)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // A workspace made with zerya-local, with its administrator, in a fresh
@@ -1761,4 +1773,130 @@ TEST_F(ScreenFlows, TheSessionsListOpensASessionWithItsTraineesClassesAndMoney)
         << "the session's expenses are shown";
     settleBeforePicture(800);
     shoot(QStringLiteral("training-money"));
+}
+
+// The workspace has switched its e-mail channel on.
+class MailScreenFlows : public ScreenFlows {
+protected:
+    MailScreenFlows() { workspaceModules = QStringLiteral("whatsapp,email"); }
+};
+
+TEST_F(MailScreenFlows, TheMailboxAndTheSocialInboxOpenFromTheHubOnTheWorkspacesMessages)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&now](qint64 secs) { return now.addSecs(secs).toString(Qt::ISODate); };
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/emails/e1": {"folder": "in", "from": "moussa@client.sn", "fromName": "Moussa Ndiaye",
+        "to": "contact@boutique.sn", "subject": "Commande de pagnes",
+        "text": "Bonjour,\n\nJe voudrais commander 10 pagnes wax pour samedi.\n\nMoussa",
+        "snippet": "Bonjour, Je voudrais commander 10 pagnes wax pour samedi. Moussa",
+        "date": {"$timestamp": "%1"}, "read": false, "attachments": 1,
+        "attachmentsList": [{"name": "bon-de-commande.pdf", "url": "", "contentType": "application/pdf", "size": 20480}]},
+      "tenants/boutique/emails/e2": {"folder": "out", "from": "contact@boutique.sn", "to": "awa.fall@client.sn",
+        "subject": "Votre facture", "text": "Voici votre facture.", "snippet": "Voici votre facture.",
+        "date": {"$timestamp": "%2"}, "read": true, "byName": "Awa", "byUid": "x"},
+      "tenants/boutique/emails/e3": {"folder": "spam", "from": "mailer-daemon@mx.sn", "fromName": "Mail Delivery System",
+        "subject": "Undelivered Mail Returned to Sender", "snippet": "Delivery to the following recipient failed",
+        "date": {"$timestamp": "%2"}, "spamReason": "Accusé d'échec de remise", "spamAt": {"$timestamp": "%2"}},
+      "tenants/boutique/socialThreads/f1": {"reseau": "facebook", "nom": "Aïcha Diop",
+        "dernierMessage": "Vous livrez à Thiès ?", "dernierA": {"$timestamp": "%1"}, "nonLus": 2, "repondu": false,
+        "fenetreExpireA": {"$timestamp": "%3"}, "compteId": "1234", "dernierEntrant": true},
+      "tenants/boutique/socialThreads/f1/messages/m1": {"direction": "incoming", "texte": "Bonjour !",
+        "at": {"$timestamp": "%4"}},
+      "tenants/boutique/socialThreads/f1/messages/m2": {"direction": "incoming", "texte": "Vous livrez à Thiès ?",
+        "at": {"$timestamp": "%1"}},
+      "tenants/boutique/socialThreads/f2": {"reseau": "instagram", "nom": "", "dernierMessage": "Merci beaucoup",
+        "dernierA": {"$timestamp": "%2"}, "nonLus": 0, "repondu": true, "dernierEntrant": false},
+      "tenants/boutique/socialComments/c1": {"commentId": "c1", "reseau": "facebook", "postCle": "p1",
+        "auteurNom": "Fatou Sow", "message": "C'est combien le pagne ?", "recuA": {"$timestamp": "%1"}},
+      "tenants/boutique/socialPosts/p1": {"message": "Nouvelle collection de pagnes wax",
+        "dernierCommentaireA": {"$timestamp": "%1"}}
+    })json")
+                        .arg(at(-600), at(-7200), at(3600 * 20), at(-720)));
+    startAndSignIn();
+
+    // The mailbox: received mail, one opened, answered, and its draft.
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("e-mail"), QStringLiteral("Boîte e-mail"), QStringLiteral("Boîte e-mail"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("emailListInboxView"), QStringLiteral("Moussa Ndiaye")); }))
+        << "the received mail is listed";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("mail-inbox"));
+    auto* received = qobject_cast<QListView*>(visibleNamed(QStringLiteral("emailListInboxView")));
+    ASSERT_NE(received, nullptr);
+    const QRect first = received->visualRect(received->model()->index(0, 0));
+    QTest::mouseClick(received->viewport(), Qt::LeftButton, {}, first.center());
+    QLabel* reading = waitForBar(QStringLiteral("Commande de pagnes"), true);
+    ASSERT_NE(reading, nullptr) << "a row opens its e-mail";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("De : Moussa Ndiaye — moussa@client.sn")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("mail-read"));
+    auto* reply = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("emailViewReply")));
+    ASSERT_NE(reply, nullptr);
+    reply->click();
+    QLabel* composing = waitForBar(QStringLiteral("Répondre"));
+    ASSERT_NE(composing, nullptr) << "\"Répondre\" opens the composer";
+    QWidget* body = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (body = visibleNamed(QStringLiteral("composeBody"))) != nullptr; }));
+    QTest::keyClicks(body, QStringLiteral("Oui, livraison samedi."));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("mail-compose"));
+    // Going back keeps what was written as a draft.
+    composing = waitForBar(QStringLiteral("Répondre"));
+    ASSERT_NE(composing, nullptr);
+    backToHub(composing);
+    reading = waitForBar(QStringLiteral("Commande de pagnes"), true);
+    ASSERT_NE(reading, nullptr);
+    backToHub(reading);
+    auto* drafts = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("emailTabDrafts")));
+    ASSERT_NE(drafts, nullptr);
+    drafts->click();
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("emailListDraftsView"), QStringLiteral("moussa@client.sn")); }))
+        << "the reply waits among the drafts";
+    qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("emailTabSpam")))->click();
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("emailListSpamView"), QStringLiteral("Mail Delivery System")); }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("mail-spam"));
+    bar = waitForBar(QStringLiteral("Boîte e-mail"), true);
+    ASSERT_NE(bar, nullptr);
+    backToHub(bar);
+
+    // The social inbox: a thread, then the page's comments by post.
+    openHubScreen(QStringLiteral("sociale"), QStringLiteral("Boîte sociale"), QStringLiteral("Boîte sociale"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return showsAnywhereVisible(QStringLiteral("Aïcha Diop")); }))
+        << "the threads are listed";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("Contact Messenger")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("social-inbox"));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (row = visibleNamed(QStringLiteral("socialFilLigne"))) != nullptr; }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QLabel* thread = waitForBar(QStringLiteral("Aïcha Diop"), true);
+    ASSERT_NE(thread, nullptr) << "a row opens its thread";
+    ASSERT_TRUE(test::waitUntil([] {
+        return showsAnywhereVisible(QStringLiteral("Vous pouvez répondre librement pendant encore 19 h."));
+    }));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("social-thread"));
+    backToHub(thread);
+    auto* tabs = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("socialInboxOnglets")));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    QWidget* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = visibleNamed(QStringLiteral("commentairesCarte"))) != nullptr; }))
+        << "the waiting comments are shown by post";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("Nouvelle collection de pagnes wax")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("social-comments"));
+    card = visibleNamed(QStringLiteral("commentairesCarte"));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    ASSERT_TRUE(test::waitUntil([] { return showsAnywhereVisible(QStringLiteral("C'est combien le pagne ?")) &&
+                                            visibleNamed(QStringLiteral("feuillePublication")) != nullptr; }))
+        << "a card opens its post's threads";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("social-post"));
+    closeVisibleSheets();
 }

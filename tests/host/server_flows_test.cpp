@@ -9,7 +9,7 @@
 #include "cash/ui/cash_screen.h"
 #include "conversation/ui/message_bubble.h"
 #include "inbox/ui/conversation_tile.h"
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 #include "operations/data/operation_repository.h"
 #include "stock/data/stock_repository.h"
 #include "store/local_database.h"

@@ -6,7 +6,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "base/clock.h"
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 

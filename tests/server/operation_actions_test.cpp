@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "common/models/field_operation.h"
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 #include "operations/data/operation_repository.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 // application does). Each test puts the process back as it found it.
 
 #include "common/cloud/callable_client.h"
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "platform/cloud/local/document_server.h"

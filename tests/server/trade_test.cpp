@@ -3,7 +3,7 @@
 
 #include "contracts/data/contract_repository.h"
 #include "contracts/models/contract.h"
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 #include "trade/data/trade_repository.h"
 #include "trade/models/trade.h"
 

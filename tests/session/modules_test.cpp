@@ -102,8 +102,7 @@ TEST_F(ModulesTest, EveryTypedSheetHasItsOwner)
     EXPECT_TRUE(session::branchScope.provided()) << "the user's branch scope";
     EXPECT_TRUE(session::staffDirectory.provided()) << "the composer's colleagues";
     EXPECT_TRUE(session::payItems.provided()) << "the worker sheet's pay items";
-    // Planned: the e-mail inbox has no module yet.
-    EXPECT_FALSE(session::emailNotices.provided()) << "new e-mails";
+    EXPECT_TRUE(session::emailNotices.provided()) << "new e-mails";
 }
 
 // The money kinds are their owners': each module that declares kinds has

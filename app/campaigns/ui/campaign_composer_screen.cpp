@@ -10,7 +10,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "contacts/stage_repository.h"
-#include "mail/email_inbox_repository.h"
+#include "mail/data/email_inbox_repository.h"
 #include "session/tenant_controller.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"

@@ -101,6 +101,16 @@ QColor accentPurple()
     return QColor(0x6A, 0x1B, 0x9A);
 }
 
+QColor instagramMagenta()
+{
+    return QColor(0xC1, 0x35, 0x84);
+}
+
+QColor facebookBlue()
+{
+    return QColor(0x18, 0x77, 0xF2);
+}
+
 QString css(const QColor& c)
 {
     if (c.alpha() == 255)

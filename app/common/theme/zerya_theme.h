@@ -42,6 +42,9 @@ QColor successGreen(); // 2E7D32
 QColor warningOrange(); // EF6C00
 QColor infoBlue(); // 1565C0
 QColor accentPurple(); // 6A1B9A
+// The social networks' own marks: Instagram's magenta (C13584), Facebook's blue (1877F2).
+QColor instagramMagenta();
+QColor facebookBlue();
 // Dark amber of cautions that warn without blocking (B77400); opacity from 0 to 1.
 QColor cautionAmber(qreal opacity = 1.0);
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.

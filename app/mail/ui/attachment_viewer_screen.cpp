@@ -736,6 +736,11 @@ bool AttachmentViewerScreen::canView(const QString& contentType, const QString& 
     return lower.endsWith(QLatin1String(".xlsx"));
 }
 
+bool AttachmentViewerScreen::canView(const models::EmailAttachment& attachment)
+{
+    return canView(attachment.contentType, attachment.name);
+}
+
 bool AttachmentViewerScreen::isPdf(const QString& mimeType, const QString& title)
 {
     return mimeType == QLatin1String("application/pdf") || title.toLower().endsWith(QLatin1String(".pdf"));
@@ -759,6 +764,12 @@ AttachmentViewerScreen::ViewKind AttachmentViewerScreen::viewKindFor(const QStri
 void AttachmentViewerScreen::setSystemOpener(SystemOpener opener)
 {
     viewerSystemOpener() = std::move(opener);
+}
+
+bool AttachmentViewerScreen::systemOpen(const QUrl& url)
+{
+    const SystemOpener opener = viewerSystemOpener(); // a copy: the opener may replace itself
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
 AttachmentViewerScreen::AttachmentViewerScreen(Inputs inputs, QWidget* parent)
@@ -844,11 +855,7 @@ QCoro::Task<void> AttachmentViewerScreen::share()
     if (self && self->isVisible())
         SnackBar::showMessage(self.data(), QStringLiteral("Partage indisponible sur cet appareil."),
                               SnackKind::Failure, viewerSnackMs);
-    const SystemOpener opener = viewerSystemOpener();
-    if (opener)
-        opener(QUrl::fromLocalFile(path));
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    systemOpen(QUrl::fromLocalFile(path));
 }
 
 QCoro::Task<void> AttachmentViewerScreen::printPdf()
@@ -862,10 +869,7 @@ QCoro::Task<void> AttachmentViewerScreen::printPdf()
 
 void AttachmentViewerScreen::openWithSystem() const
 {
-    const QUrl url = QUrl::fromLocalFile(m_inputs.path);
-    const SystemOpener& opener = viewerSystemOpener();
-    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
-    if (!opened)
+    if (!systemOpen(QUrl::fromLocalFile(m_inputs.path)))
         zlog(viewerTag, QStringLiteral("Aucune application pour ouvrir « %1 ».").arg(m_inputs.title));
 }
 

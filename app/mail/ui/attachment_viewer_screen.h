@@ -5,6 +5,8 @@
 // menu to share the file, print it when it is a PDF and open it outside.
 // It reads only the path it is given and writes nothing there.
 
+#include "mail/models/email_message.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -39,6 +41,7 @@ public:
     // Whether an attachment of this type and name opens here rather than
     // with the system. The type is compared as given (case matters).
     static bool canView(const QString& contentType, const QString& name);
+    static bool canView(const models::EmailAttachment& attachment);
     // A PDF by its type, or by a title ending in ".pdf" whatever the type.
     static bool isPdf(const QString& mimeType, const QString& title);
     static ViewKind viewKindFor(const QString& mimeType, const QString& title);
@@ -46,6 +49,8 @@ public:
     // Opening a file with the system; QDesktopServices unless a test puts its own.
     using SystemOpener = std::function<bool(const QUrl& url)>;
     static void setSystemOpener(SystemOpener opener);
+    // Hands the URL to the system (or the test's opener); true when it opened.
+    static bool systemOpen(const QUrl& url);
 
     ViewKind viewKind() const { return m_kind; }
     QString path() const { return m_inputs.path; }

@@ -5,7 +5,7 @@
 // servers, the sending switch. Everything goes through the server's
 // functions; the SMTP password leaves only in a save and is never kept.
 
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 
 #include <QPointer>
 #include <QWidget>

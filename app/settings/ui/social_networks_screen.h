@@ -4,7 +4,7 @@
 // Instagram professional account, so their comments reach the social inbox.
 // The access token typed here goes only into the connecting call.
 
-#include "mail/social_repository.h"
+#include "mail/data/social_repository.h"
 
 #include <QColor>
 #include <QList>

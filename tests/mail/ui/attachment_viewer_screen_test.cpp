@@ -128,9 +128,14 @@ TEST(AttachmentViewerRules, CanViewDecidesByTypeThenName)
         {"application/zip", "archive.zip", false},
         {"IMAGE/PNG", "x.png", false}, // types are taken as written
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(AttachmentViewerScreen::canView(QString::fromUtf8(c.type), QString::fromUtf8(c.name)), c.viewed)
             << c.type << " " << c.name;
+        models::EmailAttachment attachment;
+        attachment.name = QString::fromUtf8(c.name);
+        attachment.contentType = QString::fromUtf8(c.type);
+        EXPECT_EQ(AttachmentViewerScreen::canView(attachment), c.viewed) << c.type << " " << c.name;
+    }
 }
 
 TEST(AttachmentViewerRules, ViewFollowsTypeThenTitle)

@@ -1,10 +1,13 @@
 #pragma once
 
 // The workspace's connected social accounts (Facebook page, Instagram
-// professional account). The connection lives on the server: the access
-// token goes only into the connecting call's arguments and never comes back.
+// professional account) and the import of their history. The connection
+// lives on the server: the access token goes only into the connecting call's
+// arguments and never comes back. Every failure is the callable client's.
 
 #include "common/cloud/callable_client.h"
+#include "mail/models/bilan_import_social.h"
+#include "mail/models/fil_social.h"
 
 #include <QList>
 #include <QString>
@@ -14,18 +17,7 @@
 
 namespace zerya::data {
 
-// One connected account as the server reports it.
-struct CompteSocial {
-    QString reseau;   // "facebook", "instagram", …
-    QString compteId; // any stored value, as text
-    QString nom;
-    bool abonnee = false; // subscribed to the network's events
-    bool vivant = false;  // the stored token still opens the account
-    QString raison;       // why the token no longer opens it
-
-    // Throws UserFacingError when a text member holds another type.
-    static CompteSocial fromMap(const QVariantMap& map);
-};
+using models::CompteSocial;
 
 struct ConnexionSociale {
     bool abonnee = false;
@@ -42,6 +34,13 @@ public:
     // Identifier and token are sent trimmed.
     QCoro::Task<ConnexionSociale> connecter(QString compteId, QString reseau, QString token) const;
     QCoro::Task<void> deconnecter(QString compteId, QString reseau) const;
+
+    // The history import, batch after batch ("importerHistoriqueSocial").
+    QCoro::Task<models::BilanImportSocial> importerUnLot(QString reseau, QString compteId) const;
+    QCoro::Task<void> reinitialiserImport(QString reseau, QString compteId) const;
+    // Why the social inbox holds nothing: the server's report.
+    QCoro::Task<QString> diagnostiquer() const;
+    QCoro::Task<models::NomsRetrouves> retrouverLesNoms() const;
 
 private:
     CallableClient m_client;

@@ -1,6 +1,7 @@
-#include "mail/social_repository.h"
+#include "mail/data/social_repository.h"
 
 #include "base/errors.h"
+#include "mail/models/lecture_stricte.h"
 
 namespace zerya::data {
 
@@ -8,47 +9,7 @@ namespace {
 
 const QString kMalformed = QStringLiteral("Réponse du serveur illisible.");
 
-// A text member: absent or null gives the empty text, another type fails.
-QString strictTextOf(const QVariantMap& map, const QString& key)
-{
-    const QVariant v = map.value(key);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() != QMetaType::QString)
-        throw UserFacingError(kMalformed);
-    return v.toString();
-}
-
-bool isTrue(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Bool && v.toBool();
-}
-
-QString anyAsText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-    }
-    return v.toString();
-}
-
 } // namespace
-
-CompteSocial CompteSocial::fromMap(const QVariantMap& map)
-{
-    CompteSocial c;
-    c.reseau = strictTextOf(map, QStringLiteral("reseau"));
-    c.compteId = anyAsText(map.value(QStringLiteral("compteId")));
-    c.nom = strictTextOf(map, QStringLiteral("nom"));
-    c.abonnee = isTrue(map.value(QStringLiteral("abonnee")));
-    c.vivant = isTrue(map.value(QStringLiteral("vivant")));
-    c.raison = strictTextOf(map, QStringLiteral("raison"));
-    return c;
-}
 
 SocialRepository::SocialRepository(CallableClient client) : m_client(std::move(client)) {}
 
@@ -77,9 +38,9 @@ QCoro::Task<ConnexionSociale> SocialRepository::connecter(QString compteId, QStr
                      {QStringLiteral("token"), token.trimmed()}};
     const QVariantMap result = co_await m_client.call(QStringLiteral("connecterReseauSocial"), std::move(args));
     ConnexionSociale c;
-    c.abonnee = isTrue(result.value(QStringLiteral("abonnee")));
-    c.nom = strictTextOf(result, QStringLiteral("nom"));
-    c.raison = strictTextOf(result, QStringLiteral("abonnementRaison"));
+    c.abonnee = models::lecture::vrai(result, QStringLiteral("abonnee"));
+    c.nom = models::lecture::texte(result, QStringLiteral("nom"));
+    c.raison = models::lecture::texte(result, QStringLiteral("abonnementRaison"));
     co_return c;
 }
 
@@ -87,6 +48,35 @@ QCoro::Task<void> SocialRepository::deconnecter(QString compteId, QString reseau
 {
     QVariantMap args{{QStringLiteral("reseau"), reseau}, {QStringLiteral("compteId"), compteId}};
     co_await m_client.call(QStringLiteral("deconnecterReseauSocial"), std::move(args));
+}
+
+QCoro::Task<models::BilanImportSocial> SocialRepository::importerUnLot(QString reseau, QString compteId) const
+{
+    QVariantMap args{{QStringLiteral("reseau"), reseau},
+                     {QStringLiteral("compteId"), compteId},
+                     {QStringLiteral("quoi"), QStringLiteral("tout")}};
+    const QVariantMap result = co_await m_client.call(QStringLiteral("importerHistoriqueSocial"), std::move(args));
+    co_return models::BilanImportSocial::fromMap(result);
+}
+
+QCoro::Task<void> SocialRepository::reinitialiserImport(QString reseau, QString compteId) const
+{
+    QVariantMap args{{QStringLiteral("reseau"), reseau}, {QStringLiteral("compteId"), compteId}};
+    co_await m_client.call(QStringLiteral("reinitialiserImportSocial"), std::move(args));
+}
+
+QCoro::Task<QString> SocialRepository::diagnostiquer() const
+{
+    const QVariantMap none;
+    const QVariantMap result = co_await m_client.call(QStringLiteral("diagnostiquerSocial"), none);
+    co_return models::lecture::texte(result, QStringLiteral("rapport"));
+}
+
+QCoro::Task<models::NomsRetrouves> SocialRepository::retrouverLesNoms() const
+{
+    const QVariantMap none;
+    const QVariantMap result = co_await m_client.call(QStringLiteral("retrouverLesNoms"), none);
+    co_return models::NomsRetrouves::fromMap(result);
 }
 
 } // namespace zerya::data

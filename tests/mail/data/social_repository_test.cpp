@@ -1,4 +1,4 @@
-#include "mail/social_repository.h"
+#include "mail/data/social_repository.h"
 
 #include "base/errors.h"
 #include "tests/fixtures/fake_functions_server.h"

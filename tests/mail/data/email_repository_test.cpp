@@ -1,4 +1,4 @@
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "mail/email_repository.h"
+#include "mail/data/email_repository.h"
 
 #include "base/values.h"
 
