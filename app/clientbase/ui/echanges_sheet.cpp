@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
+#include "widgets/basics/tonal_button.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -80,21 +81,8 @@ EchangesSheet::EchangesSheet(const QString& titre, const QList<models::Echange>&
 
     if (avecDiscussion) {
         layout->addSpacing(theme::space::s);
-        auto* bouton = new QPushButton(QStringLiteral("Ouvrir la discussion"), this);
+        auto* bouton = tonalButton(QStringLiteral("Ouvrir la discussion"), u"forum", this, theme::space::l);
         bouton->setObjectName(QStringLiteral("echangesOuvrirDiscussion"));
-        bouton->setCursor(Qt::PointingHandCursor);
-        // Tonal: the seed's container colour, softer than the main buttons.
-        theme::ZeryaTheme::styleWith(bouton, [](const theme::ThemeData& t) {
-            return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;"
-                                  "padding:%4px %5px;font-weight:600;}")
-                .arg(theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer))
-                .arg(theme::radius::pill)
-                .arg(theme::space::s)
-                .arg(theme::space::l);
-        });
-        theme::ZeryaTheme::follow(bouton, [bouton] {
-            bouton->setIcon(icons::icon(u"forum", theme::ZeryaTheme::current().onPrimaryContainer, 18));
-        });
         connect(bouton, &QPushButton::clicked, this, &EchangesSheet::ouvrirDiscussion);
         layout->addWidget(bouton, 0, Qt::AlignLeft);
     }

@@ -7,6 +7,7 @@
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/icon_button.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/tonal_button.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -27,30 +28,8 @@ namespace zerya::ui {
 namespace {
 
 constexpr int tileIconSize = 28;
-constexpr int tileButtonIconSize = 18;
 constexpr int tileNoAppSnackMs = 7000;
 constexpr int tileBarSteps = 1000;
-
-// Tonal: the seed's container colour, softer than the main buttons.
-QPushButton* tileTonalButton(const QString& text, QStringView icon, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    theme::ZeryaTheme::styleWith(button, [](const theme::ThemeData& t) {
-        return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;"
-                              "padding:%4px %5px;font-weight:600;}")
-            .arg(theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer))
-            .arg(theme::radius::pill)
-            .arg(theme::space::s)
-            .arg(theme::space::m);
-    });
-    const QString glyph = icon.toString();
-    theme::ZeryaTheme::follow(button, [button, glyph] {
-        button->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().onPrimaryContainer, tileButtonIconSize));
-    });
-    return button;
-}
 
 } // namespace
 
@@ -96,11 +75,14 @@ AttachmentTile::AttachmentTile(models::EmailAttachment attachment, QWidget* pare
     texts->addWidget(m_bar);
     row->addLayout(texts, 1);
 
-    m_download = tileTonalButton(QStringLiteral("Télécharger"), u"download", QStringLiteral("attachmentDownload"), this);
-    m_open = tileTonalButton(QStringLiteral("Ouvrir"), u"visibility", QStringLiteral("attachmentOpen"), this);
+    m_download = tonalButton(QStringLiteral("Télécharger"), u"download", this);
+    m_download->setObjectName(QStringLiteral("attachmentDownload"));
+    m_open = tonalButton(QStringLiteral("Ouvrir"), u"visibility", this);
+    m_open->setObjectName(QStringLiteral("attachmentOpen"));
     m_openWith = iconToolButton(QStringLiteral("open_in_new"), QStringLiteral("Ouvrir avec une autre application"),
                                 QStringLiteral("attachmentOpenWith"), 20, this);
-    m_retry = tileTonalButton(QStringLiteral("Réessayer"), u"refresh", QStringLiteral("attachmentRetry"), this);
+    m_retry = tonalButton(QStringLiteral("Réessayer"), u"refresh", this);
+    m_retry->setObjectName(QStringLiteral("attachmentRetry"));
     m_spinner = new ProgressRing(22, 2, this);
     m_spinner->setObjectName(QStringLiteral("attachmentSpinner"));
     for (QWidget* control : {static_cast<QWidget*>(m_download), static_cast<QWidget*>(m_spinner),

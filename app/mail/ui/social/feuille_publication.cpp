@@ -5,7 +5,7 @@
 #include "mail/data/social_comments_repository.h"
 #include "mail/services/adresse_sure.h"
 #include "mail/ui/social/feuille_reponse.h"
-#include "mail/ui/social/texte_borne.h"
+#include "widgets/basics/texte_borne.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/tap_frame.h"

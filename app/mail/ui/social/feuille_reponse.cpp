@@ -4,7 +4,7 @@
 #include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "mail/data/social_comments_repository.h"
-#include "mail/ui/social/texte_borne.h"
+#include "widgets/basics/texte_borne.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/growing_edit.h"
 #include "widgets/basics/icon_button.h"

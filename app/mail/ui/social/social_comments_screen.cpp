@@ -6,7 +6,7 @@
 #include "mail/data/social_comments_repository.h"
 #include "mail/services/adresse_sure.h"
 #include "mail/ui/social/feuille_publication.h"
-#include "mail/ui/social/texte_borne.h"
+#include "widgets/basics/texte_borne.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"

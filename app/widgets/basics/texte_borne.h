@@ -1,7 +1,7 @@
 #pragma once
 
 // A wrapped text kept to a few lines, the last one cut with "…" when the
-// text runs over: titles of posts and answers quoted under a comment.
+// text runs over (titles, quoted answers).
 
 #include <QLabel>
 

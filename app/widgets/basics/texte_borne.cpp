@@ -1,4 +1,4 @@
-#include "mail/ui/social/texte_borne.h"
+#include "widgets/basics/texte_borne.h"
 
 #include <QPainter>
 #include <QTextLayout>
