@@ -173,7 +173,9 @@ void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::Ap
     if (!cloud.localBackend || !settings.functionsHost.isEmpty())
         return;
     try {
-        auto server = zerya::server::EmbeddedServer::start(cloud.localBackend);
+        zerya::server::ServerOptions options;
+        options.operatorTenantId = settings.operatorTenantId;
+        auto server = zerya::server::EmbeddedServer::start(cloud.localBackend, options);
         settings.functionsHost = server->url();
         zerya::zlog(zerya::LogTag::demarrage, QStringLiteral("serveur de l'espace sur %1").arg(settings.functionsHost));
         new ServerHolder(std::move(server), owner);

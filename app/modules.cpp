@@ -16,6 +16,7 @@
 #include "inbox/register.h"
 #include "mail/register.h"
 #include "operations/register.h"
+#include "operator/register.h"
 #include "pay/register.h"
 #include "session/module.h"
 #include "settings/register.h"
@@ -40,7 +41,7 @@ const std::vector<const session::Module*>& applicationModules()
         &templatesModule(), &automationsModule(), &settingsModule(),  &cashModule(),         &operationsModule(),
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
-        &adsModule(),       &agentModule(),     &hrModule(),          &attendanceModule(),  &payModule(),
+        &adsModule(),       &agentModule(),     &hrModule(),          &operatorModule(),    &attendanceModule(),  &payModule(),
         &clientbaseModule(), &trainingModule(),   &shellModule(),
     };
     return modules;

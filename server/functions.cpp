@@ -16,6 +16,8 @@ FunctionTable allFunctions()
     addMailFunctions(table);
     addMailboxFunctions(table);
     addSocialFunctions(table);
+    addOperatorFunctions(table);
+    addRecoveryFunctions(table);
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);

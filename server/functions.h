@@ -21,6 +21,8 @@ void addAutomationsFunctions(FunctionTable& table); // automations.cpp: reminder
 void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail channel
 void addMailboxFunctions(FunctionTable& table);     // mailbox.cpp: the shared mailbox's folders and spam
 void addSocialFunctions(FunctionTable& table);      // social.cpp: social threads and page comments
+void addOperatorFunctions(FunctionTable& table);    // operator.cpp: the operator's console over every workspace
+void addRecoveryFunctions(FunctionTable& table);    // recovery.cpp: requests to recover an access
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews

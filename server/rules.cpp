@@ -222,14 +222,15 @@ bool rulesOwnAccountWrite(const RulesAsk& a)
 
 // tenants/{t}: an administrator's settings (brand colour, tabs, automatic
 // replies…); the modules, the sector and the WhatsApp account are the
-// functions' (setTenantModules, setTenantSector, setTenantWaba). Anyone may
+// functions' (setTenantModules, setTenantSector, setTenantWaba), the CRM link
+// the operator's (superSetTenantCrm). Anyone may
 // keep the number of the last test send.
 bool rulesWorkspaceWrite(const RulesAsk& a)
 {
     if (!a.updates() || !a.member())
         return false;
     if (a.touchesField(QStringLiteral("modules")) || a.touchesField(QStringLiteral("sectorId")) ||
-        a.touchesField(QStringLiteral("whatsapp")))
+        a.touchesField(QStringLiteral("whatsapp")) || a.touchesField(QStringLiteral("crm")))
         return false;
     return a.admin() || a.changesOnly({QStringLiteral("automation.testPhone")});
 }
@@ -245,7 +246,13 @@ bool rulesMemberProfileWrite(const RulesAsk& a)
         const QVariant tenantId = a.after().value(QStringLiteral("tenantId"));
         if (tenantId.isValid() && tenantId.toString() != a.tenant())
             return false;
-        return a.isOperator() || !a.touchesField(QStringLiteral("role")) ||
+        if (a.isOperator())
+            return true;
+        // The operator's own rights go through adminUpdateUser, which knows its workspace.
+        for (const char* key : {"billing", "canParcUsage", "canDigestNumbers"})
+            if (a.touchesField(QString::fromLatin1(key)))
+                return false;
+        return !a.touchesField(QStringLiteral("role")) ||
                a.after().value(QStringLiteral("role")).toString() != kRulesSuperAdmin;
     }
     return a.member() && a.bound.value(QStringLiteral("uid")) == a.who.uid && a.updates() &&
@@ -598,6 +605,57 @@ bool rulesTrainingEnrolmentWrite(const RulesAsk& a)
     return values::asNumber(paid) >= values::asNumber(a.before().value(QStringLiteral("montantPaye")));
 }
 
+// The caller's name as the workspace's profile holds it; a profile without
+// one leaves the application's own (the account's or the e-mail's).
+bool rulesIsOwnName(const RulesAsk& a, const QVariant& name)
+{
+    if (name.typeId() != QMetaType::QString)
+        return false;
+    const QString known = a.profile().value(QStringLiteral("displayName")).toString().trimmed();
+    return known.isEmpty() || name.toString() == known;
+}
+
+// A report is made once, open, in the reporter's own name as the workspace
+// knows it, at the server's time of the write.
+bool rulesReportCreate(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    const QVariantMap report = a.after();
+    static const QStringList fields{QStringLiteral("conversationId"), QStringLiteral("contactName"),
+                                    QStringLiteral("motif"),          QStringLiteral("note"),
+                                    QStringLiteral("reporterUid"),    QStringLiteral("reporterName"),
+                                    QStringLiteral("status"),         QStringLiteral("createdAt")};
+    for (auto it = report.cbegin(); it != report.cend(); ++it) {
+        if (!fields.contains(it.key()))
+            return false;
+    }
+    if (report.value(QStringLiteral("reporterUid")).toString() != a.who.uid ||
+        !rulesIsOwnName(a, report.value(QStringLiteral("reporterName"))) ||
+        report.value(QStringLiteral("status")).toString() != u"open")
+        return false;
+    const QVariant at = report.value(QStringLiteral("createdAt"));
+    if (at.typeId() != QMetaType::QDateTime)
+        return false;
+    const qint64 ageMs = at.toDateTime().msecsTo(zerya::now());
+    return ageMs >= 0 && ageMs <= 5000;
+}
+
+// Administrators mark a report handled (in their own name) or open again;
+// nobody deletes one.
+bool rulesReportWrite(const RulesAsk& a)
+{
+    if (a.creates())
+        return rulesReportCreate(a);
+    if (!a.updates() || !a.admin() ||
+        !a.changesOnly({QStringLiteral("status"), QStringLiteral("handledAt"), QStringLiteral("handledBy")}))
+        return false;
+    const QString status = a.after().value(QStringLiteral("status")).toString();
+    if (status != u"open" && status != u"done")
+        return false;
+    return !a.touchesField(QStringLiteral("handledBy")) || rulesIsOwnName(a, a.after().value(QStringLiteral("handledBy")));
+}
+
 // The table ------------------------------------------------------------------------------
 // Path patterns: "{name}" is one segment, "**" one or more. A query or a
 // count is judged as the read of any document of its collection. The first
@@ -620,12 +678,19 @@ const RulesEntry kRulesTable[] = {
     // The AI provider registry and its keys: only through the operator's functions.
     {"aiProviders/{id}", rulesNobody, rulesNobody},
     {"aiProviderKeys/{id}", rulesNobody, rulesNobody},
+    // The platform's own sender (password included) and the website's workspace
+    // requests: only through the operator's functions.
+    {"platformSecrets/{id}", rulesNobody, rulesNobody},
+    {"workspaceRequests/{id}", rulesNobody, rulesNobody},
+    // Requests to recover an access: only through the recovery functions.
+    {"recoveryRequests/{id}", rulesNobody, rulesNobody},
 
     // The workspace document: its settings.
     {"tenants/{t}", rulesWorkspaceReader, rulesWorkspaceWrite},
 
     // The server's own: credentials of outside services, never shown.
     {"tenants/{t}/serverSecrets/**", rulesNobody, rulesNobody},
+    {"tenants/{t}/operatorNotices/{id}", rulesMember, rulesNobody}, // the operator's broadcast notices
     {"tenants/{t}/serverRequests/**", rulesNobody, rulesNobody}, // the first answers of keyed requests
     {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
     {"tenants/{t}/operationsDeleted/**", rulesAdmin, rulesNobody},  // the trace of deleted sales
@@ -660,6 +725,8 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
     {"tenants/{t}/emails/{id}", rulesEmailRead, rulesEmailDraft},
     {"tenants/{t}/scheduledMessages/{id}", rulesWorkspaceReader, rulesScheduledMessageWrite},
+    {"tenants/{t}/reports/{id}", rulesAdmin, rulesReportWrite}, // conversation reports
+    {"tenants/{t}/reports/**", rulesAdmin, rulesNobody},
 
     // Money and rights: what the application writes is checked field by field.
     {"tenants/{t}/operations/{id}", rulesWorkspaceReader, rulesOperationBranch},

@@ -19,6 +19,9 @@ namespace zerya::server {
 struct ServerOptions {
     // Where each e-mail sent is written as one .eml file (empty: not kept).
     QString mailOutFolder;
+    // The platform operator's own workspace (empty: none); some rights are
+    // handed out only there.
+    QString operatorTenantId;
     // The WhatsApp sandbox: a message written "pending" becomes "sent", then "delivered".
     int sentDelayMs = 400;
     int deliveredDelayMs = 900;

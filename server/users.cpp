@@ -102,6 +102,30 @@ QVariantList usersTabs(const QVariantMap& data)
     return tabs;
 }
 
+// billing, canParcUsage and canDigestNumbers open the operator's tools: only
+// its own workspace (or the operator itself) hands them out.
+const QStringList& usersOperatorOnly()
+{
+    static const QStringList keys{"billing", "canParcUsage", "canDigestNumbers"};
+    return keys;
+}
+
+bool usersInOperatorWorkspace(CallContext& ctx)
+{
+    const QString& op = ctx.env().options().operatorTenantId;
+    return ctx.caller().isSuperAdmin() || (!op.isEmpty() && ctx.caller().tenantId == op);
+}
+
+void usersRefuseOperatorRights(CallContext& ctx)
+{
+    if (usersInOperatorWorkspace(ctx))
+        return;
+    for (const QString& key : usersOperatorOnly())
+        if (args::flag(ctx.data(), key))
+            throw HttpsError::permissionDenied(
+                QStringLiteral("Ce droit ne s'attribue que depuis l'espace de l'opérateur de la plateforme."));
+}
+
 HttpsError usersAccountError(const cloud::AuthException& e)
 {
     if (e.code() == u"email-already-in-use")
@@ -119,6 +143,7 @@ HttpsError usersAccountError(const cloud::AuthException& e)
 QVariant createTenantUser(CallContext& ctx)
 {
     ctx.requireAdmin();
+    usersRefuseOperatorRights(ctx);
     const QString tenant = ctx.tenant();
     const QVariantMap& data = ctx.data();
     const QString email = usersEmail(data);
@@ -177,6 +202,7 @@ QVariant adminUpdateUser(CallContext& ctx)
     if (!member)
         throw HttpsError::notFound(QStringLiteral("Ce compte n'appartient pas à votre entreprise."));
     const bool operatorCaller = ctx.caller().isSuperAdmin();
+    usersRefuseOperatorRights(ctx);
     if (values::text(*member, QStringLiteral("role")) == u"super_admin" && !operatorCaller)
         throw HttpsError::permissionDenied(QStringLiteral("Ce compte ne se modifie que par l'opérateur."));
 
@@ -208,7 +234,7 @@ QVariant adminUpdateUser(CallContext& ctx)
     }
     // The operator's console is the platform's: only the operator opens it to someone.
     if (given(QStringLiteral("billing"))) {
-        if (!operatorCaller)
+        if (!usersInOperatorWorkspace(ctx))
             throw HttpsError::permissionDenied(QStringLiteral("Seul l'opérateur de la plateforme attribue la facturation."));
         changes.insert(QStringLiteral("billing"), args::flag(data, QStringLiteral("billing")));
     }

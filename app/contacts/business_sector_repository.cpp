@@ -2,6 +2,7 @@
 
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
+#include "common/models/app_user.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
@@ -24,8 +25,10 @@ QList<BusinessSector> sectorsOf(const cloud::QuerySnapshot& snap)
 
 } // namespace
 
-BusinessSectorRepository::BusinessSectorRepository(std::shared_ptr<cloud::DocumentStore> documents)
+BusinessSectorRepository::BusinessSectorRepository(std::shared_ptr<cloud::DocumentStore> documents,
+                                                   const models::AppUser* caller)
     : m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_mayWrite(caller && caller->isSuperAdmin())
 {
 }
 
@@ -55,12 +58,16 @@ Stream<QList<BusinessSector>> BusinessSectorRepository::watchAll() const
 
 QCoro::Task<void> BusinessSectorRepository::setActive(QString sectorId, bool active) const
 {
+    if (!m_mayWrite)
+        throw BusinessSectorException(BusinessSectorException::kRefused);
     const QVariantMap data{{QStringLiteral("active"), active}};
     co_await m_documents->collection(kBusinessSectorsCollection).doc(sectorId).set(data, true);
 }
 
 QCoro::Task<void> BusinessSectorRepository::save(BusinessSector sector) const
 {
+    if (!m_mayWrite)
+        throw BusinessSectorException(BusinessSectorException::kRefused);
     QVariantMap data = sector.toMap();
     if (!sector.id.isEmpty()) {
         co_await m_documents->collection(kBusinessSectorsCollection).doc(sector.id).set(data, true);

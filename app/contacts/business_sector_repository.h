@@ -4,6 +4,7 @@
 // server call that records a workspace's sector (the workspace document's
 // sector is the server's to change).
 
+#include "base/errors.h"
 #include "base/stream.h"
 #include "common/models/business_sector.h"
 
@@ -18,12 +19,27 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::models {
+struct AppUser;
+}
+
 namespace zerya::data {
+
+// A write refused before anything is sent.
+class BusinessSectorException : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+
+    static inline const QString kRefused = QStringLiteral("Accès refusé : réservé à l'opérateur de la plateforme.");
+};
 
 class BusinessSectorRepository {
 public:
-    // Null documents: the process's cloud connection.
-    explicit BusinessSectorRepository(std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+    // Null documents: the process's cloud connection. The list is the
+    // platform's: only a super administrator caller may change it; without
+    // one the repository only reads.
+    explicit BusinessSectorRepository(std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                                      const models::AppUser* caller = nullptr);
 
     // The active sectors ordered by `order`. Fails when the read fails.
     QCoro::Task<QList<models::BusinessSector>> fetch() const;
@@ -31,7 +47,10 @@ public:
     QCoro::Task<QList<models::BusinessSector>> fetchAll() const;
     // Every sector, withdrawn ones included, ordered by `order`, live.
     Stream<QList<models::BusinessSector>> watchAll() const;
-    // Offers the sector to workspaces or withdraws it (merge).
+    bool mayWrite() const { return m_mayWrite; }
+
+    // Offers the sector to workspaces or withdraws it (merge). Both writes
+    // fail with BusinessSectorException for any caller but the operator.
     QCoro::Task<void> setActive(QString sectorId, bool active) const;
     // Merges into the stored sector; one without identifier is added with
     // its creation time.
@@ -42,6 +61,7 @@ public:
 
 private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
+    bool m_mayWrite = false;
 };
 
 } // namespace zerya::data

@@ -11,6 +11,7 @@
 #include "settings/ui/diagnostic_screen.h"
 #include "settings/ui/dosra_import_screen.h"
 #include "settings/ui/email_screen.h"
+#include "settings/ui/sector_picker.h"
 #include "settings/ui/settings_screen.h"
 #include "settings/ui/social_networks_screen.h"
 #include "settings/ui/subscriber_reminders_screen.h"
@@ -59,6 +60,15 @@ void settingsDeclare()
 
     ui::registerScreen(QStringLiteral("SettingsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::settings::SettingsScreen(args.context, parent);
+    });
+    // A workspace's trade, chosen among the platform's sectors: params
+    // "currentSectorId" and "tenantId" (the operator's console names another
+    // workspace than the caller's).
+    ui::registerSheet(QStringLiteral("ChoisirSecteur"), [](QWidget* from, const ScreenArgs& args) -> QCoro::Task<void> {
+        const QString current = args.params.value(QStringLiteral("currentSectorId")).toString();
+        const QString tenantId = args.params.value(QStringLiteral("tenantId")).toString();
+        std::optional<models::AppUser> caller = signedInUser(args);
+        co_await ui::choisirSecteur(from, std::move(caller), current, tenantId);
     });
     ui::registerScreen(QStringLiteral("TargetsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::TargetsScreen(args, parent);

@@ -4,6 +4,9 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "users/tab_layout_sheet.h"
+#include "users/ui/recovery/recovery_screen.h"
+#include "users/ui/reports_screen.h"
+#include "users/ui/users_screen.h"
 
 namespace zerya {
 
@@ -11,6 +14,11 @@ namespace {
 
 void usersDeclare()
 {
+    // The workspace's accounts, the reports of conversations, and (in the
+    // operator's own workspace) the requests to recover an access.
+    ui::registerScreen(QStringLiteral("UsersScreen"), &ui::creerUsersScreen);
+    ui::registerScreen(QStringLiteral("ReportsScreen"), &ui::creerReportsScreen);
+    ui::registerScreen(QStringLiteral("RecoveryScreen"), &ui::creerRecoveryScreen);
     // The bar of tabs of an account, or of every account of the workspace:
     // answers the chosen keys, nothing when closed without saving.
     ui::registerSheet(QStringLiteral("TabLayoutSheet"),

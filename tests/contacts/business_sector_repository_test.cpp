@@ -1,5 +1,6 @@
 #include "contacts/business_sector_repository.h"
 
+#include "common/models/app_user.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -40,7 +41,9 @@ protected:
     }
 
     test::CloudFixture cloud;
-    BusinessSectorRepository repository{cloud.documents()};
+    const models::AppUser operatorUser{QStringLiteral("op"), QStringLiteral("Opérateur"), QString(), QStringLiteral("t1"),
+                                       QStringLiteral("super_admin")};
+    BusinessSectorRepository repository{cloud.documents(), &operatorUser};
 };
 
 } // namespace

@@ -1900,3 +1900,108 @@ TEST_F(MailScreenFlows, TheMailboxAndTheSocialInboxOpenFromTheHubOnTheWorkspaces
     shoot(QStringLiteral("social-post"));
     closeVisibleSheets();
 }
+
+TEST_F(ScreenFlows, TheUsersScreenCreatesAnAccountAndTheReportsListTheWorkspacesReports)
+{
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/reports/r1": {"contactName": "Moussa Ndiaye", "conversationId": "221770000001",
+        "motif": "Harcèlement", "note": "Insultes répétées", "reporterName": "Fatou", "reporterUid": "x",
+        "status": "open", "createdAt": {"$timestamp": "%1"}}
+    })json")
+                        .arg(QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate)));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("utilisateurs"), QStringLiteral("Gérer les utilisateurs"),
+                  QStringLiteral("Utilisateurs"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("usersList"), QStringLiteral("Awa")); }))
+        << "the workspace's accounts are listed";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("users-list"));
+    auto* add = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("usersNew")));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (name = qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("userName")))) != nullptr; }))
+        << "\"Nouveau compte\" opens the form";
+    name->setText(QStringLiteral("Fatou Sow"));
+    qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("userEmail")))->setText(QStringLiteral("fatou@boutique.sn"));
+    qobject_cast<QLineEdit*>(visibleNamed(QStringLiteral("userPassword")))->setText(QStringLiteral("secret-fatou"));
+    settleBeforePicture(500);
+    shoot(QStringLiteral("users-create"));
+    auto* submit = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("userSubmit")));
+    ASSERT_NE(submit, nullptr);
+    submit->click();
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("usersList"), QStringLiteral("Fatou Sow")); }))
+        << "the workspace's server creates the account and the list shows it";
+    bar = waitForBar(QStringLiteral("Utilisateurs"), true);
+    ASSERT_NE(bar, nullptr);
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("signalement"), QStringLiteral("Signalements"), QStringLiteral("Signalements"), bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return showsAnywhereVisible(QStringLiteral("Moussa Ndiaye")); }))
+        << "the agents' reports are listed";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("reports"));
+}
+
+TEST_F(ScreenFlows, TheOperatorsConsoleListsTheWorkspacesWithTheirSheetTheRequestsAndTheSectors)
+{
+    importDocuments(QStringLiteral(R"json({
+      "businessSectors/ecole": {"name": "Centre de formation", "active": true, "order": 1, "modules": ["formation"]},
+      "workspaceRequests/w1": {"company": "Pharmacie Espoir", "contactName": "Aminata Ba", "email": "aminata@espoir.sn",
+        "phone": "+221771234567", "status": "new", "attempts": 1, "acceptedTerms": true}
+    })json"));
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "ops@boutique.sn", "--password",
+                      "secret-ops", "--name", "Opérateur", "--role", "super_admin"});
+    startAndSignIn(QStringLiteral("ops@boutique.sn"), QStringLiteral("secret-ops"));
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("crm"), QStringLiteral("Entreprises et connexion CRM"), QStringLiteral("Entreprises"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return listShows(QStringLiteral("tenantsList"), QStringLiteral("Boutique Awa")); }))
+        << "the workspace's server lists the platform's workspaces";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("operator-tenants"));
+    auto* list = qobject_cast<QListView*>(visibleNamed(QStringLiteral("tenantsList")));
+    ASSERT_NE(list, nullptr);
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(test::waitUntil([] { return visibleNamed(QStringLiteral("tenantSheet")) != nullptr; }))
+        << "a row opens its workspace's sheet";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("operator-tenant-sheet"));
+    closeVisibleSheets();
+    bar = waitForBar(QStringLiteral("Entreprises"), true);
+    ASSERT_NE(bar, nullptr);
+    backToHub(bar);
+
+    const struct {
+        const char* search;
+        const char* row;
+        const char* title;
+        const char* shows;
+        const char* shot;
+    } screens[] = {
+        {"demande", "Demandes d'ouverture d'espace", "Demandes d'espace", "Pharmacie Espoir", "operator-requests"},
+        {"referentiel", "Secteurs d'activité des succursales", "Secteurs d'activité", "Centre de formation",
+         "operator-sectors"},
+        {"provisionner", "Ajouter une entreprise", "Ajouter une entreprise", "Ajouter une entreprise",
+         "operator-onboarding"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.row);
+        openHubScreen(QString::fromUtf8(screen.search), QString::fromUtf8(screen.row), QString::fromUtf8(screen.title),
+                      bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QString::fromUtf8(screen.shows)); }));
+        EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Accès refusé")));
+        settleBeforePicture(800);
+        shoot(QString::fromUtf8(screen.shot));
+        backToHub(bar);
+    }
+}

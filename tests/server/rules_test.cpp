@@ -174,6 +174,8 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"operateur", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"active", true}}, true},
         {"agent", RulesOp::Get, QStringLiteral("businessSectors/b1"), {}, true},
         {"agent", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"active", false}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"name", "Commerce général"}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("businessSectors/b2"), {{"name", "Pharmacie"}}, false},
         // The account's index: its own, read only for what gives rights.
         {"commercial", RulesOp::Get, QStringLiteral("users/") + me, {}, true},
         {"commercial", RulesOp::Get, QStringLiteral("users/") + uidOf("admin"), {}, false},
@@ -241,6 +243,9 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
          false},
         {"admin", RulesOp::Merge, myProfile, {{"canAssign", true}}, true},
         {"admin", RulesOp::Merge, myProfile, {{"role", "super_admin"}}, false},
+        {"admin", RulesOp::Merge, myProfile, {{"billing", true}}, false},
+        {"admin", RulesOp::Merge, myProfile, {{"canParcUsage", true}}, false},
+        {"admin", RulesOp::Merge, myProfile, {{"canDigestNumbers", false}}, false},
         {"autre", RulesOp::Merge, myProfile, {{"canAssign", true}}, false},
         // A sales agent's own pay scheme is set by an administrator, never by himself.
         {"commercial", RulesOp::Merge, myProfile, {{"commercial", QVariantMap{{"salaireFixe", 5000.0}}}}, false},

@@ -175,4 +175,63 @@ TEST_F(UsersServerTest, OnlyTheOperatorProvisionsAWorkspace)
     EXPECT_EQ(stored("tenants/boutique/users/" + uid)->value("role"), "tenant_admin");
 }
 
+
+TEST_F(UsersServerTest, TheOperatorsRightsAreHandedOutOnlyFromItsWorkspace)
+{
+    const struct {
+        const char* key;
+        bool value;
+        bool refusedElsewhere;
+    } cas[] = {
+        {"canParcUsage", true, true},
+        {"canDigestNumbers", true, true},
+        {"canParcUsage", false, false},
+        {"canHr", true, false},
+    };
+    signInAs("tenant_admin");
+    int n = 0;
+    for (const auto& c : cas) {
+        QVariantMap account = newAccount(QStringLiteral("x%1@t1.test").arg(n++));
+        account.insert(c.key, c.value);
+        EXPECT_EQ(refusal("createTenantUser", account), c.refusedElsewhere ? "PERMISSION_DENIED" : "") << c.key;
+    }
+    const QString uid = call("createTenantUser", newAccount("e@t1.test")).value("uid").toString();
+    for (const auto& c : cas)
+        EXPECT_EQ(refusal("adminUpdateUser", {{"uid", uid}, {c.key, c.value}}),
+                  c.refusedElsewhere ? "PERMISSION_DENIED" : "")
+            << c.key;
+    EXPECT_EQ(refusalText("adminUpdateUser", {{"uid", uid}, {"canDigestNumbers", true}}),
+              "PERMISSION_DENIED Ce droit ne s'attribue que depuis l'espace de l'opérateur de la plateforme.");
+    EXPECT_EQ(stored("tenants/t1/users/" + uid)->value("canDigestNumbers"), false);
+
+    // The operator's own workspace gives them, billing included.
+    server.reset();
+    server::ServerOptions options = test::quickServerOptions(mailOutFolder());
+    options.operatorTenantId = "t1";
+    server = server::EmbeddedServer::start(cloud.backend, options);
+    signInAs("tenant_admin");
+    QVariantMap account = newAccount("f@t1.test");
+    account.insert("canParcUsage", true);
+    const QString inside = call("createTenantUser", account).value("uid").toString();
+    call("adminUpdateUser", {{"uid", inside}, {"billing", true}, {"canDigestNumbers", true}});
+    const auto member = stored("tenants/t1/users/" + inside);
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->value("canParcUsage"), true);
+    EXPECT_EQ(member->value("canDigestNumbers"), true);
+    EXPECT_EQ(member->value("billing"), true);
+}
+
+TEST_F(UsersServerTest, TheBranchIsStoredWhereTheCounterReadsIt)
+{
+    signInAs("tenant_admin");
+    put("tenants/t1/cities/gombe", {{"name", "Gombe"}});
+    const QString uid = call("createTenantUser", newAccount("g@t1.test")).value("uid").toString();
+    call("adminUpdateUser", {{"uid", uid}, {"cityId", "gombe"}});
+    EXPECT_EQ(stored("tenants/t1/users/" + uid)->value("cityId"), "gombe");
+    EXPECT_EQ(stored("users/" + uid)->value("cityId"), "gombe");
+    EXPECT_EQ(refusal("adminUpdateUser", {{"uid", uid}, {"cityId", "inconnue"}}), "INVALID_ARGUMENT");
+    call("adminUpdateUser", {{"uid", uid}, {"cityId", ""}});
+    EXPECT_EQ(stored("tenants/t1/users/" + uid)->value("cityId"), "");
+}
+
 } // namespace

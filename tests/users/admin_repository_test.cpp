@@ -171,6 +171,46 @@ TEST_F(AdminRepositoryTest, UpdatingSendsOnlyWhatIsGivenPlusTheContactRights)
     EXPECT_EQ(sent.value("inboxMineFirst"), false);
 }
 
+TEST_F(AdminRepositoryTest, TheOperatorsRightsLeaveOnlyFromItsWorkspace)
+{
+    server.on("createTenantUser", [](const auto&) { return Reply::ok(QVariantMap{{"uid", "u1"}}); });
+    server.on("adminUpdateUser", [](const auto&) { return Reply::ok({}); });
+    const data::CallableClient client(server.url(), cloud.auth());
+    const struct {
+        const char* cas;
+        QString caller;
+        bool kept;
+    } cas[] = {
+        {"another workspace", "t1", false},
+        {"no workspace", "", false},
+        {"the operator's", "op", true},
+    };
+    for (const auto& c : cas) {
+        const AdminRepository repo(client, c.caller, QStringLiteral("op"));
+        EXPECT_EQ(repo.espaceOperateur(), c.kept) << c.cas;
+        NewAccount a = adminFourValues();
+        a.canParcUsage = true;
+        a.canDigestNumbers = true;
+        test::await(repo.createUser(a));
+        const QVariantMap created = lastData();
+        EXPECT_EQ(created.size(), 41) << c.cas;
+        EXPECT_EQ(created.value("canParcUsage"), c.kept) << c.cas;
+        EXPECT_EQ(created.value("canDigestNumbers"), c.kept) << c.cas;
+
+        AccountChanges changes;
+        changes.uid = "u1";
+        changes.billing = true;
+        changes.canParcUsage = true;
+        changes.canDigestNumbers = false;
+        changes.canHr = true;
+        test::await(repo.updateUser(changes));
+        const QVariantMap updated = lastData();
+        for (const char* key : {"billing", "canParcUsage", "canDigestNumbers"})
+            EXPECT_EQ(updated.contains(key), c.kept) << c.cas << " " << key;
+        EXPECT_EQ(updated.value("canHr"), true) << c.cas;
+    }
+}
+
 TEST_F(AdminRepositoryTest, ProvisioningSendsTheValuesUnchangedInOrder)
 {
     server.on("provisionTenant", [](const auto&) { return Reply::ok({}); });

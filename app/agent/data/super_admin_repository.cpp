@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "common/models/app_user.h"
+#include "platform/cloud/cloud_app.h"
 
 namespace zerya::data {
 
@@ -25,6 +26,25 @@ QVariantMap superAdminRange(const QString& from, const QString& to)
     args.insert(QStringLiteral("from"), from);
     args.insert(QStringLiteral("to"), to);
     return args;
+}
+
+// A list member's map entries, each with text keys; anything else skipped.
+QList<QVariantMap> superAdminMaps(const QVariantMap& m, const QString& key)
+{
+    QList<QVariantMap> maps;
+    const QVariant v = m.value(key);
+    if (v.typeId() != QMetaType::QVariantList)
+        return maps;
+    for (const QVariant& item : v.toList()) {
+        if (item.typeId() == QMetaType::QVariantMap || item.typeId() == QMetaType::QVariantHash)
+            maps << values::asMap(item);
+    }
+    return maps;
+}
+
+QString superAdminOperatorTenant()
+{
+    return cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
 }
 
 } // namespace
@@ -61,6 +81,7 @@ AiParcOverview AiParcOverview::fromMap(const QVariantMap& m)
 
 SuperAdminRepository::SuperAdminRepository(const models::AppUser* caller, CallableClient client)
     : m_superAdmin(caller && caller->isSuperAdmin())
+    , m_billing(caller && caller->mayBilling())
     , m_ownTenant(caller ? caller->tenantId : QString())
     , m_client(std::move(client))
 {
@@ -146,6 +167,122 @@ QCoro::Task<void> SuperAdminRepository::setTenantAi(QString tenantId, std::optio
         throw SuperAdminException(SuperAdminException::kRefused);
     const QVariantMap args = setTenantAiArguments(tenantId, enabled, model, transcribeAudio, templates);
     co_await call(QStringLiteral("superSetTenantAi"), args);
+}
+
+QCoro::Task<models::TenantParc> SuperAdminRepository::listTenants() const
+{
+    if (!m_superAdmin && !m_billing)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    const QVariantMap result = co_await call(QStringLiteral("superListTenants"), QVariantMap());
+    const QString operatorTenant = superAdminOperatorTenant();
+    models::TenantParc parc;
+    for (const QVariantMap& m : superAdminMaps(result, QStringLiteral("tenants")))
+        parc.tenants << models::TenantSummary::fromMap(m, operatorTenant);
+    parc.defaultEndpoint = values::text(result, QStringLiteral("defaultEndpoint"));
+    co_return parc;
+}
+
+QCoro::Task<models::TenantModules> SuperAdminRepository::setTenantModules(QString tenantId,
+                                                                          std::optional<bool> whatsapp,
+                                                                          std::optional<bool> email) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), tenantId);
+    if (whatsapp)
+        args.insert(QStringLiteral("whatsapp"), *whatsapp);
+    if (email)
+        args.insert(QStringLiteral("email"), *email);
+    const QVariantMap result = co_await call(QStringLiteral("superSetTenantModules"), args);
+    co_return models::TenantModules::fromMap(tenantId, values::map(result, QStringLiteral("modules")),
+                                             superAdminOperatorTenant());
+}
+
+QCoro::Task<models::TenantCrmConfig> SuperAdminRepository::setTenantCrm(QString tenantId, bool enabled,
+                                                                        QString endpoint, QString token,
+                                                                        QString label) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), tenantId);
+    args.insert(QStringLiteral("enabled"), enabled);
+    args.insert(QStringLiteral("endpoint"), endpoint);
+    args.insert(QStringLiteral("token"), token);
+    args.insert(QStringLiteral("label"), label);
+    const QVariantMap result = co_await call(QStringLiteral("superSetTenantCrm"), args);
+    co_return models::TenantCrmConfig::fromMap(values::map(result, QStringLiteral("crm")));
+}
+
+QCoro::Task<void> SuperAdminRepository::deleteTenantDeep(QString tenantId, QString confirmName) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), tenantId);
+    args.insert(QStringLiteral("confirmName"), confirmName);
+    co_await call(QStringLiteral("superDeleteTenantDeep"), args);
+}
+
+QCoro::Task<models::BroadcastReport> SuperAdminRepository::broadcast(QString channel, QStringList tenantIds,
+                                                                     QString title, QString body,
+                                                                     QString templateName, QString templateLang,
+                                                                     QString audience) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    args.insert(QStringLiteral("channel"), channel);
+    args.insert(QStringLiteral("tenantIds"), values::asVariantList(tenantIds));
+    args.insert(QStringLiteral("title"), title);
+    args.insert(QStringLiteral("body"), body);
+    args.insert(QStringLiteral("templateName"), templateName);
+    args.insert(QStringLiteral("templateLang"), templateLang);
+    args.insert(QStringLiteral("audience"), audience);
+    const QVariantMap result = co_await call(QStringLiteral("superBroadcast"), args);
+    co_return models::BroadcastReport::fromMap(result, int(tenantIds.size()));
+}
+
+QCoro::Task<QVariantMap> SuperAdminRepository::platformEmail() const
+{
+    if (!m_superAdmin && !m_billing)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    const QVariantMap result = co_await call(QStringLiteral("superGetPlatformEmail"), QVariantMap());
+    co_return values::map(result, QStringLiteral("config"));
+}
+
+QCoro::Task<QVariantMap> SuperAdminRepository::setPlatformEmail(QVariantMap settings) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    const QVariantMap result = co_await call(QStringLiteral("superSetPlatformEmail"), settings);
+    co_return values::map(result, QStringLiteral("config"));
+}
+
+QCoro::Task<QList<models::WorkspaceRequest>> SuperAdminRepository::listWorkspaceRequests(QString status) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    if (!status.isEmpty())
+        args.insert(QStringLiteral("status"), status);
+    const QVariantMap result = co_await call(QStringLiteral("superListWorkspaceRequests"), args);
+    QList<models::WorkspaceRequest> requests;
+    for (const QVariantMap& m : superAdminMaps(result, QStringLiteral("requests")))
+        requests << models::WorkspaceRequest::fromMap(m);
+    co_return requests;
+}
+
+QCoro::Task<void> SuperAdminRepository::updateWorkspaceRequest(QString id, QString status, QString internalNote) const
+{
+    if (!m_superAdmin)
+        throw SuperAdminException(SuperAdminException::kRefused);
+    QVariantMap args;
+    args.insert(QStringLiteral("id"), id);
+    args.insert(QStringLiteral("status"), status);
+    args.insert(QStringLiteral("internalNote"), internalNote);
+    co_await call(QStringLiteral("superUpdateWorkspaceRequest"), args);
 }
 
 } // namespace zerya::data

@@ -10,8 +10,10 @@
 #include "agent/models/ai_usage.h"
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/tenant_summary.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 
@@ -75,6 +77,30 @@ public:
                                   std::optional<bool> transcribeAudio = std::nullopt,
                                   std::optional<QList<models::AiTemplateDecl>> templates = std::nullopt) const;
 
+    // The operator's console. Listing the workspaces and reading the
+    // platform's sender are for the super administrator and the "billing"
+    // right; every change (channels, CRM, deep deletion, broadcasts,
+    // requests, the platform's sender) for the super administrator only.
+    QCoro::Task<models::TenantParc> listTenants() const;
+    // Exactly one of the two channels per change.
+    QCoro::Task<models::TenantModules> setTenantModules(QString tenantId, std::optional<bool> whatsapp,
+                                                        std::optional<bool> email) const;
+    // An empty token keeps the stored one.
+    QCoro::Task<models::TenantCrmConfig> setTenantCrm(QString tenantId, bool enabled, QString endpoint, QString token,
+                                                      QString label) const;
+    QCoro::Task<void> deleteTenantDeep(QString tenantId, QString confirmName) const;
+    QCoro::Task<models::BroadcastReport> broadcast(QString channel, QStringList tenantIds, QString title, QString body,
+                                                   QString templateName, QString templateLang,
+                                                   QString audience) const;
+    QCoro::Task<QVariantMap> platformEmail() const;
+    // The password goes to the function only; nothing keeps it.
+    QCoro::Task<QVariantMap> setPlatformEmail(QVariantMap settings) const;
+    // An empty status: every request.
+    QCoro::Task<QList<models::WorkspaceRequest>> listWorkspaceRequests(QString status) const;
+    QCoro::Task<void> updateWorkspaceRequest(QString id, QString status, QString internalNote) const;
+
+    bool isSuperAdmin() const { return m_superAdmin; }
+
     // The arguments of the calls, as sent.
     static QVariantMap aiUsageArguments(const QString& tenantId, const QString& from, const QString& to);
     static QVariantMap setTenantAiArguments(const QString& tenantId, const std::optional<bool>& enabled,
@@ -90,6 +116,7 @@ private:
     QCoro::Task<QVariantMap> call(QString name, QVariantMap args) const;
 
     bool m_superAdmin = false;
+    bool m_billing = false;
     QString m_ownTenant;
     CallableClient m_client;
 };

@@ -4,7 +4,7 @@
 #include "base/text.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
-#include "conversation/data/report_repository.h"
+#include "users/data/report_repository.h"
 #include "conversation/ui/conversation_actions.h"
 #include "conversation/ui/dosra_account_sheet.h"
 #include "conversation/ui/internal_notes_sheet.h"
@@ -695,10 +695,9 @@ QCoro::Task<void> ConversationMenuActions::signaler()
     if (!answer)
         co_return;
     try {
-        const data::ReportRepository reports(tenant, documents);
-        data::ContactReport report{conversation.contactName, conversation.conversationId, answer->motif,
-                                   answer->note, u ? u->displayName : QString(), u ? u->uid : QString()};
-        co_await reports.signaler(report);
+        const data::ReportRepository reports(tenant, u, documents);
+        co_await reports.signaler(conversation.conversationId, conversation.contactName, answer->motif,
+                                  answer->note);
         messenger.info(QStringLiteral("Signalement transmis à votre administrateur ✅"), 3000);
         if (answer->bloquer && !conversation.blocked) {
             if (!controller)

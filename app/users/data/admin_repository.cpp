@@ -1,5 +1,8 @@
 #include "users/data/admin_repository.h"
 
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+
 namespace zerya::data {
 
 namespace {
@@ -38,11 +41,34 @@ QVariantMap adminWireMap(const AdminRepository::Arguments& args)
     return map;
 }
 
+// Another workspace never sends the operator's own rights.
+void adminDropOperatorRights(AdminRepository::Arguments& args, bool espaceOperateur)
+{
+    if (espaceOperateur)
+        return;
+    AdminRepository::Arguments kept;
+    for (const QString& key : args.keys())
+        if (!AdminRepository::operatorOnlyKeys().contains(key))
+            kept.insert(key, args.value(key));
+    args = std::move(kept);
+}
+
 } // namespace
 
-AdminRepository::AdminRepository(CallableClient client)
+AdminRepository::AdminRepository(CallableClient client, QString callerTenantId,
+                                 std::optional<QString> operatorTenantId)
     : m_client(std::move(client))
 {
+    const QString op = operatorTenantId ? *operatorTenantId
+                                        : (cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString());
+    m_espaceOperateur = !op.isEmpty() && callerTenantId == op;
+}
+
+const QStringList& AdminRepository::operatorOnlyKeys()
+{
+    static const QStringList keys{QStringLiteral("billing"), QStringLiteral("canParcUsage"),
+                                  QStringLiteral("canDigestNumbers")};
+    return keys;
 }
 
 AdminRepository::Arguments AdminRepository::createArguments(const NewAccount& a)
@@ -161,14 +187,22 @@ AdminRepository::Arguments AdminRepository::provisionArguments(const NewTenant& 
 
 QCoro::Task<QString> AdminRepository::createUser(NewAccount account) const
 {
-    const QVariantMap result = co_await call(QStringLiteral("createTenantUser"), createArguments(account));
+    // The record keeps all its members: another workspace's sends them off.
+    if (!m_espaceOperateur) {
+        account.canParcUsage = false;
+        account.canDigestNumbers = false;
+    }
+    Arguments args = createArguments(account);
+    const QVariantMap result = co_await call(QStringLiteral("createTenantUser"), std::move(args));
     const QVariant uid = result.value(QStringLiteral("uid"));
     co_return uid.isNull() ? QString() : uid.toString();
 }
 
 QCoro::Task<void> AdminRepository::updateUser(AccountChanges changes) const
 {
-    co_await call(QStringLiteral("adminUpdateUser"), updateArguments(changes));
+    Arguments args = updateArguments(changes);
+    adminDropOperatorRights(args, m_espaceOperateur);
+    co_await call(QStringLiteral("adminUpdateUser"), std::move(args));
 }
 
 QCoro::Task<void> AdminRepository::provisionTenant(NewTenant tenant) const

@@ -139,7 +139,15 @@ class AdminRepository {
 public:
     using Arguments = OrderedMap<QString, QVariant>;
 
-    explicit AdminRepository(CallableClient client = CallableClient());
+    // callerTenantId: the signed-in administrator's workspace. The operator's
+    // own rights (billing, canParcUsage, canDigestNumbers) are sent only from
+    // the operator's workspace (operatorTenantId; none: the process setting).
+    explicit AdminRepository(CallableClient client = CallableClient(), QString callerTenantId = {},
+                             std::optional<QString> operatorTenantId = std::nullopt);
+
+    bool espaceOperateur() const { return m_espaceOperateur; }
+    // The keys that only the operator's workspace hands out.
+    static const QStringList& operatorOnlyKeys();
 
     // The new account's identifier; empty when the server answered none.
     QCoro::Task<QString> createUser(NewAccount account) const;
@@ -156,6 +164,7 @@ private:
     QCoro::Task<QVariantMap> call(QString name, Arguments args) const;
 
     CallableClient m_client;
+    bool m_espaceOperateur = false;
 };
 
 } // namespace zerya::data
