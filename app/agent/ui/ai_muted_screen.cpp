@@ -11,6 +11,7 @@
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/styled_label.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/in_app_browser.h"
@@ -38,18 +39,6 @@ const QColor kAiMutedWhatsapp = QColor(0x25, 0xD3, 0x66);
 const QColor kAiMutedBlueGrey = QColor(0x54, 0x6E, 0x7A);
 const QColor kAiMutedIndigo = QColor(0x39, 0x49, 0xAB);
 
-QLabel* aiMutedText(const QString& text, const QString& name, QWidget* parent,
-                    theme::TextRole role = theme::TextRole::body)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role != theme::TextRole::body)
-        theme::ZeryaTheme::setTextRole(label, role);
-    return label;
-}
-
 QLabel* aiMutedGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
     return icons::glyphLabel(name, colour, size, parent);
@@ -58,7 +47,7 @@ QLabel* aiMutedGlyph(QStringView name, const QColor& colour, int size, QWidget* 
 // A centred text in place of the list.
 QWidget* aiMutedMessage(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = aiMutedText(text, name, parent, theme::TextRole::muted);
+    auto* label = roleLabel(text, name, parent, theme::TextRole::muted);
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(theme::space::xl);
     return label;
@@ -260,14 +249,14 @@ QWidget* AiMutedScreen::entete(int n, QWidget* parent)
     h->addWidget(aiMutedGlyph(u"voice_over_off", theme::warningOrange(), 26, box), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
-    auto* titre = aiMutedText(n > 0 ? QStringLiteral("L'agent est muet sur %1 conversation(s).").arg(n)
+    auto* titre = roleLabel(n > 0 ? QStringLiteral("L'agent est muet sur %1 conversation(s).").arg(n)
                                     : QStringLiteral("L'agent parle à tout le monde."),
                               QStringLiteral("aiMutedEnteteTitre"), box);
     QFont f = titre->font();
     f.setBold(true);
     titre->setFont(f);
     texts->addWidget(titre);
-    texts->addWidget(aiMutedText(QStringLiteral("Tant qu'il l'est, ces clients n'obtiennent une réponse que d'un "
+    texts->addWidget(roleLabel(QStringLiteral("Tant qu'il l'est, ces clients n'obtiennent une réponse que d'un "
                                                 "humain — y compris la nuit et le dimanche."),
                                  QStringLiteral("aiMutedEnteteNote"), box, theme::TextRole::hint));
     h->addLayout(texts, 1);
@@ -317,7 +306,7 @@ QWidget* AiMutedScreen::carte(const AiHandoff& line, QWidget* parent)
         names->addWidget(entreprise);
     }
     top->addLayout(names, 1);
-    top->addWidget(aiMutedText(line.age(), QStringLiteral("aiMutedAge"), card, theme::TextRole::hint), 0,
+    top->addWidget(roleLabel(line.age(), QStringLiteral("aiMutedAge"), card, theme::TextRole::hint), 0,
                    Qt::AlignTop);
     v->addLayout(top);
 
@@ -327,7 +316,7 @@ QWidget* AiMutedScreen::carte(const AiHandoff& line, QWidget* parent)
     if (!line.city.isEmpty())
         faits << line.city;
     if (!faits.isEmpty())
-        v->addWidget(aiMutedText(faits.join(QStringLiteral("  ·  ")), QStringLiteral("aiMutedFaits"), card,
+        v->addWidget(roleLabel(faits.join(QStringLiteral("  ·  ")), QStringLiteral("aiMutedFaits"), card,
                                  theme::TextRole::hint));
 
     v->addWidget(theme::ZeryaTheme::divider(card));
@@ -376,7 +365,7 @@ QWidget* AiMutedScreen::vide(bool listEmpty, QWidget* parent)
     v->addWidget(listEmpty ? aiMutedGlyph(u"record_voice_over", theme::successGreen(), 44, box)
                            : aiMutedGlyph(u"filter_alt_off", {}, 44, box),
                  0, Qt::AlignHCenter);
-    auto* text = aiMutedText(listEmpty ? QStringLiteral("Aucun silence en cours.\nL'agent répond partout.")
+    auto* text = roleLabel(listEmpty ? QStringLiteral("Aucun silence en cours.\nL'agent répond partout.")
                                        : QStringLiteral("Aucune conversation ne correspond."),
                              QStringLiteral("aiMutedVideTexte"), box, theme::TextRole::muted);
     text->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "contacts/city_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
+#include "widgets/basics/styled_label.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -31,18 +32,6 @@ namespace zerya::ui {
 
 namespace {
 
-QLabel* digestSheetText(const QString& text, const QString& name, QWidget* parent,
-                        theme::TextRole role = theme::TextRole::body)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role != theme::TextRole::body)
-        theme::ZeryaTheme::setTextRole(label, role);
-    return label;
-}
-
 QLabel* digestSheetGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
     return icons::glyphLabel(name, colour, size, parent);
@@ -50,7 +39,7 @@ QLabel* digestSheetGlyph(QStringView name, const QColor& colour, int size, QWidg
 
 QLabel* digestSheetHeading(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = digestSheetText(text, name, parent);
+    auto* label = roleLabel(text, name, parent);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -116,7 +105,7 @@ QWidget* digestSheetVille(const QVariantMap& entry, QWidget* parent)
         const QString pourquoi = digestSheetHas(entry, QStringLiteral("raisonRepli"))
                                      ? values::asText(entry.value(QStringLiteral("raisonRepli")))
                                      : QStringLiteral("aucun numéro pour cette succursale");
-        auto* repli = digestSheetText(QStringLiteral("Numéro de repli — ") + pourquoi,
+        auto* repli = roleLabel(QStringLiteral("Numéro de repli — ") + pourquoi,
                                       QStringLiteral("digestApercuRepli"), box);
         repli->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::warningOrange())));
         v->addWidget(repli);
@@ -126,12 +115,12 @@ QWidget* digestSheetVille(const QVariantMap& entry, QWidget* parent)
         const QString raison = digestSheetHas(entry, QStringLiteral("raison"))
                                    ? values::asText(entry.value(QStringLiteral("raison")))
                                    : QStringLiteral("—");
-        auto* echec = digestSheetText(QStringLiteral("Échec : ") + raison, QStringLiteral("digestApercuEchec"), box);
+        auto* echec = roleLabel(QStringLiteral("Échec : ") + raison, QStringLiteral("digestApercuEchec"), box);
         echec->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
         v->addWidget(echec);
     }
     if (digestSheetHas(entry, QStringLiteral("apercu"))) {
-        auto* texte = digestSheetText(digestSheetAsText(entry.value(QStringLiteral("apercu"))),
+        auto* texte = roleLabel(digestSheetAsText(entry.value(QStringLiteral("apercu"))),
                                       QStringLiteral("digestApercuTexte"), box);
         texte->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(texte);
@@ -158,7 +147,7 @@ QCoro::Task<void> digestSheetResultat(QWidget* from, bool send, QVariantMap resu
         const QString raison = digestSheetHas(resultat, QStringLiteral("raison"))
                                    ? values::asText(resultat.value(QStringLiteral("raison")))
                                    : QStringLiteral("Rien à signaler pour l'instant.");
-        v->addWidget(digestSheetText(raison, QStringLiteral("digestApercuRaison"), contenu));
+        v->addWidget(roleLabel(raison, QStringLiteral("digestApercuRaison"), contenu));
     } else {
         for (const QVariant& entry : villes)
             v->addWidget(digestSheetVille(values::asMap(entry), contenu));
@@ -233,7 +222,7 @@ void HandoffDigestSheet::construireFormulaire()
     auto* tete = new QHBoxLayout;
     tete->setSpacing(theme::space::s);
     tete->addWidget(digestSheetGlyph(u"schedule_send", theme::brandRed(), 24, m_formulaire));
-    tete->addWidget(digestSheetText(QStringLiteral("Résumé WhatsApp du soir"), QStringLiteral("digestTitre"),
+    tete->addWidget(roleLabel(QStringLiteral("Résumé WhatsApp du soir"), QStringLiteral("digestTitre"),
                                     m_formulaire, theme::TextRole::title),
                     1);
     auto* fermer = new QToolButton(m_formulaire);
@@ -247,13 +236,13 @@ void HandoffDigestSheet::construireFormulaire()
     tete->addWidget(fermer);
     fl->addLayout(tete);
 
-    fl->addWidget(digestSheetText(
+    fl->addWidget(roleLabel(
         QStringLiteral("Chaque soir à l'heure choisie, l'agent envoie sur WhatsApp la liste des clients qui attendent "
                        "encore — commandes et reprises — au responsable de chaque ville."),
         QStringLiteral("digestIntro"), m_formulaire, theme::TextRole::muted));
 
     auto* erreurLigne = new QHBoxLayout;
-    m_erreurTexte = digestSheetText({}, QStringLiteral("digestErreur"), m_formulaire);
+    m_erreurTexte = roleLabel({}, QStringLiteral("digestErreur"), m_formulaire);
     m_erreurTexte->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
     erreurLigne->addWidget(m_erreurTexte, 1);
     m_reessayer = new QPushButton(QStringLiteral("Réessayer"), m_formulaire);
@@ -266,9 +255,9 @@ void HandoffDigestSheet::construireFormulaire()
     auto* actifLigne = new QHBoxLayout;
     auto* actifTextes = new QVBoxLayout;
     actifTextes->setSpacing(theme::space::xxs);
-    actifTextes->addWidget(digestSheetText(QStringLiteral("Envoyer le résumé chaque soir"),
+    actifTextes->addWidget(roleLabel(QStringLiteral("Envoyer le résumé chaque soir"),
                                            QStringLiteral("digestActifLabel"), m_formulaire));
-    actifTextes->addWidget(digestSheetText(QStringLiteral("Rien ne part tant que ceci est éteint."),
+    actifTextes->addWidget(roleLabel(QStringLiteral("Rien ne part tant que ceci est éteint."),
                                            QStringLiteral("digestActifNote"), m_formulaire, theme::TextRole::hint));
     actifLigne->addLayout(actifTextes, 1);
     m_actif = new ToggleSwitch(m_formulaire);
@@ -292,9 +281,9 @@ void HandoffDigestSheet::construireFormulaire()
     hl->addWidget(digestSheetGlyph(u"schedule", {}, 22, heureLigne));
     auto* heureTextes = new QVBoxLayout;
     heureTextes->setSpacing(theme::space::xxs);
-    heureTextes->addWidget(digestSheetText(QStringLiteral("Heure d'envoi"), QStringLiteral("digestHeureLabel"),
+    heureTextes->addWidget(roleLabel(QStringLiteral("Heure d'envoi"), QStringLiteral("digestHeureLabel"),
                                            heureLigne));
-    m_heure = digestSheetText({}, QStringLiteral("digestHeure"), heureLigne, theme::TextRole::hint);
+    m_heure = roleLabel({}, QStringLiteral("digestHeure"), heureLigne, theme::TextRole::hint);
     heureTextes->addWidget(m_heure);
     hl->addLayout(heureTextes, 1);
     hl->addWidget(digestSheetGlyph(u"edit", {}, 18, heureLigne));
@@ -304,7 +293,7 @@ void HandoffDigestSheet::construireFormulaire()
     fl->addWidget(theme::ZeryaTheme::divider(m_formulaire));
     fl->addWidget(digestSheetHeading(QStringLiteral("Un numéro par ville"), QStringLiteral("digestNumerosTitre"),
                                      m_formulaire));
-    fl->addWidget(digestSheetText(QStringLiteral("Chaque responsable ne reçoit que les clients de SA ville. Une ville "
+    fl->addWidget(roleLabel(QStringLiteral("Chaque responsable ne reçoit que les clients de SA ville. Une ville "
                                                  "sans numéro tombe sur le numéro de repli."),
                                   QStringLiteral("digestNumerosNote"), m_formulaire, theme::TextRole::hint));
     auto* numeros = new QWidget(m_formulaire);
@@ -320,7 +309,7 @@ void HandoffDigestSheet::construireFormulaire()
     fl->addWidget(theme::ZeryaTheme::divider(m_formulaire));
     fl->addWidget(digestSheetHeading(QStringLiteral("Modèle approuvé (hors fenêtre de 24 h)"),
                                      QStringLiteral("digestModeleTitre"), m_formulaire));
-    fl->addWidget(digestSheetText(
+    fl->addWidget(roleLabel(
         QStringLiteral("WhatsApp n'autorise un message libre que dans les 24 h suivant le dernier message reçu de ce "
                        "numéro. Passé ce délai, seul un modèle approuvé par Meta passe : l'application bascule dessus "
                        "toute seule. Le modèle doit contenir une variable {{1}}, qui recevra le résumé."),
@@ -341,7 +330,7 @@ void HandoffDigestSheet::construireFormulaire()
     modeleLigne->addLayout(langueCol, 1);
     fl->addLayout(modeleLigne);
 
-    m_dernier = digestSheetText({}, QStringLiteral("digestDernier"), m_formulaire, theme::TextRole::hint);
+    m_dernier = roleLabel({}, QStringLiteral("digestDernier"), m_formulaire, theme::TextRole::hint);
     fl->addWidget(m_dernier);
 
     auto* essais = new QHBoxLayout;

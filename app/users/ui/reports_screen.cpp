@@ -7,6 +7,7 @@
 #include "users/data/report_repository.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/styled_label.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/page_body.h"
@@ -25,18 +26,6 @@ namespace zerya::ui {
 using models::AppReport;
 
 namespace {
-
-QLabel* reportsText(const QString& text, const QString& name, QWidget* parent,
-                    theme::TextRole role = theme::TextRole::body)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role != theme::TextRole::body)
-        theme::ZeryaTheme::setTextRole(label, role);
-    return label;
-}
 
 void reportsSemiBold(QLabel* label)
 {
@@ -72,7 +61,7 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
 
     if (!m_deps.user || !m_deps.user->isAdmin()) {
         m_filter->hide();
-        auto* refusal = reportsText(QStringLiteral("Réservé aux administrateurs de l'entreprise."),
+        auto* refusal = roleLabel(QStringLiteral("Réservé aux administrateurs de l'entreprise."),
                                     QStringLiteral("reportsRefused"), this, theme::TextRole::muted);
         refusal->setAlignment(Qt::AlignCenter);
         refusal->setMargin(theme::space::xl);
@@ -194,12 +183,12 @@ QWidget* ReportsScreen::empty(QWidget* parent)
     v->setContentsMargins(theme::space::xl, theme::space::xxl, theme::space::xl, theme::space::xxl);
     v->setSpacing(theme::space::m);
     v->addWidget(icons::glyphLabel(u"flag", theme::ZeryaTheme::current().hint, 48, box), 0, Qt::AlignHCenter);
-    auto* title = reportsText(m_filterOn ? QStringLiteral("Aucun signalement à traiter.")
+    auto* title = roleLabel(m_filterOn ? QStringLiteral("Aucun signalement à traiter.")
                                          : QStringLiteral("Aucun signalement."),
                               QStringLiteral("reportsEmptyTitle"), box, theme::TextRole::subtitle);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
-    auto* hint = reportsText(QStringLiteral("Vos agents peuvent signaler un contact depuis le menu d'une "
+    auto* hint = roleLabel(QStringLiteral("Vos agents peuvent signaler un contact depuis le menu d'une "
                                             "conversation. Les signalements arrivent ici, et nulle part ailleurs."),
                              QStringLiteral("reportsEmptyHint"), box, theme::TextRole::muted);
     hint->setAlignment(Qt::AlignCenter);
@@ -232,22 +221,22 @@ QWidget* ReportsScreen::row(const AppReport& report, QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
-    auto* title = reportsText(titleOf(report), QStringLiteral("reportsTitle"), line);
+    auto* title = roleLabel(titleOf(report), QStringLiteral("reportsTitle"), line);
     reportsSemiBold(title);
     texts->addWidget(title);
-    auto* motif = reportsText(report.motif, QStringLiteral("reportsMotif"), line);
+    auto* motif = roleLabel(report.motif, QStringLiteral("reportsMotif"), line);
     reportsSemiBold(motif);
     texts->addWidget(motif);
     const QString note = report.note.trimmed();
     if (!note.isEmpty()) {
-        auto* quoted = reportsText(QStringLiteral("« ") + note + QStringLiteral(" »"), QStringLiteral("reportsNote"),
+        auto* quoted = roleLabel(QStringLiteral("« ") + note + QStringLiteral(" »"), QStringLiteral("reportsNote"),
                                    line, theme::TextRole::muted);
         QFont f = quoted->font();
         f.setItalic(true);
         quoted->setFont(f);
         texts->addWidget(quoted);
     }
-    texts->addWidget(reportsText(lastLine(report), QStringLiteral("reportsBy"), line, theme::TextRole::hint));
+    texts->addWidget(roleLabel(lastLine(report), QStringLiteral("reportsBy"), line, theme::TextRole::hint));
     h->addLayout(texts, 1);
 
     auto* actions = new QToolButton(line);

@@ -6,6 +6,17 @@
 
 namespace zerya::ui {
 
+QLabel* roleLabel(const QString& text, const QString& objectName, QWidget* parent, theme::TextRole role)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (role != theme::TextRole::body)
+        theme::ZeryaTheme::setTextRole(label, role);
+    return label;
+}
+
 QLabel* styledLabel(const QString& text, const QString& objectName, QWidget* parent, int size, int weight,
                     const QColor& colour, bool hint, bool italic)
 {

@@ -14,6 +14,7 @@
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/styled_label.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/progress_ring.h"
@@ -43,18 +44,6 @@ using models::RecoveryRequest;
 namespace {
 
 constexpr int kRecoveryNoteMax = 500;
-
-QLabel* recoveryText(const QString& text, const QString& name, QWidget* parent,
-                     theme::TextRole role = theme::TextRole::body)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role != theme::TextRole::body)
-        theme::ZeryaTheme::setTextRole(label, role);
-    return label;
-}
 
 struct RecoveryStatusLook {
     QString label;
@@ -161,7 +150,7 @@ RecoveryScreen::RecoveryScreen(Deps deps, QWidget* parent) : QWidget(parent), m_
                 m_deps.user->tenantId == operatorTenantId;
     if (!m_allowed) {
         m_options->hide();
-        auto* refusal = recoveryText(QStringLiteral("Réservé à l'équipe de la plateforme."),
+        auto* refusal = roleLabel(QStringLiteral("Réservé à l'équipe de la plateforme."),
                                      QStringLiteral("recoveryRefused"), this, theme::TextRole::muted);
         refusal->setAlignment(Qt::AlignCenter);
         refusal->setMargin(theme::space::xl);
@@ -348,7 +337,7 @@ void RecoveryScreen::rebuild()
     } else if (m_error) {
         m_list->addWidget(loadFailure(*m_error, [this] { startLoad(); }, QStringLiteral("recoveryFailure"), m_body));
     } else if (m_rows.isEmpty()) {
-        auto* none = recoveryText(QStringLiteral("Aucune demande."), QStringLiteral("recoveryEmpty"), m_body,
+        auto* none = roleLabel(QStringLiteral("Aucune demande."), QStringLiteral("recoveryEmpty"), m_body,
                                   theme::TextRole::muted);
         none->setAlignment(Qt::AlignCenter);
         none->setMargin(theme::space::xl);
@@ -365,7 +354,7 @@ void RecoveryScreen::rebuild()
             m_list->addSpacing(theme::space::m);
             m_list->addWidget(ring, 0, Qt::AlignHCenter);
         } else {
-            auto* count = recoveryText(QStringLiteral("%1 / %2 demande(s)").arg(m_rows.size()).arg(m_total),
+            auto* count = roleLabel(QStringLiteral("%1 / %2 demande(s)").arg(m_rows.size()).arg(m_total),
                                        QStringLiteral("recoveryCount"), m_body, theme::TextRole::hint);
             count->setAlignment(Qt::AlignCenter);
             count->setMargin(theme::space::m);
@@ -399,7 +388,7 @@ QWidget* RecoveryScreen::tile(const RecoveryRequest& request, QWidget* parent)
     v->addLayout(top);
 
     if (!request.entreprise.isEmpty())
-        v->addWidget(recoveryText(request.entreprise, QStringLiteral("recoveryCompany"), box, theme::TextRole::hint));
+        v->addWidget(roleLabel(request.entreprise, QStringLiteral("recoveryCompany"), box, theme::TextRole::hint));
 
     auto* contacts = new QHBoxLayout;
     contacts->setSpacing(theme::space::l);
@@ -412,7 +401,7 @@ QWidget* RecoveryScreen::tile(const RecoveryRequest& request, QWidget* parent)
                                                          QStringLiteral(" (") + since(*request.dateCreation, now) +
                                                          QStringLiteral(")")
                                                    : QStringLiteral("Date inconnue");
-    v->addWidget(recoveryText(deposited, QStringLiteral("recoveryDeposited"), box, theme::TextRole::hint));
+    v->addWidget(roleLabel(deposited, QStringLiteral("recoveryDeposited"), box, theme::TextRole::hint));
 
     if (request.isClaimed()) {
         QString claimed = QStringLiteral("Pris en charge par ") + request.agentLabel();
@@ -427,13 +416,13 @@ QWidget* RecoveryScreen::tile(const RecoveryRequest& request, QWidget* parent)
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(theme::space::xs);
         h->addWidget(icons::glyphLabel(u"how_to_reg", theme::brandRed(), 16, line));
-        auto* label = recoveryText(claimed, QStringLiteral("recoveryClaimed"), line);
+        auto* label = roleLabel(claimed, QStringLiteral("recoveryClaimed"), line);
         label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
         h->addWidget(label, 1);
         v->addWidget(line);
     }
     if (!request.note.isEmpty())
-        v->addWidget(recoveryText(QStringLiteral("Note : ") + request.note, QStringLiteral("recoveryNote"), box));
+        v->addWidget(roleLabel(QStringLiteral("Note : ") + request.note, QStringLiteral("recoveryNote"), box));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(theme::space::s);
@@ -558,7 +547,7 @@ QCoro::Task<std::optional<QString>> RecoveryScreen::askNote(RecoveryRequest requ
 {
     QDialog* dialog = alertDialog(this, QStringLiteral("recoveryNoteDialog"), QStringLiteral("Marquer traité"));
     auto* box = qobject_cast<QVBoxLayout*>(dialog->layout());
-    auto* label = recoveryText(QStringLiteral("Note (facultative)"), QStringLiteral("recoveryNoteLabel"), dialog,
+    auto* label = roleLabel(QStringLiteral("Note (facultative)"), QStringLiteral("recoveryNoteLabel"), dialog,
                                theme::TextRole::hint);
     box->addWidget(label);
     auto* field = new QPlainTextEdit(request.note, dialog);
