@@ -175,6 +175,7 @@ void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::Ap
     try {
         zerya::server::ServerOptions options;
         options.operatorTenantId = settings.operatorTenantId;
+        options.makerWebsite = settings.makerWebsite;
         auto server = zerya::server::EmbeddedServer::start(cloud.localBackend, options);
         settings.functionsHost = server->url();
         zerya::zlog(zerya::LogTag::demarrage, QStringLiteral("serveur de l'espace sur %1").arg(settings.functionsHost));

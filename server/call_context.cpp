@@ -207,6 +207,18 @@ void CallContext::refuseOtherWorkspace(const QString& message) const
         throw HttpsError::permissionDenied(message);
 }
 
+bool CallContext::inOperatorWorkspace() const
+{
+    const QString& op = m_env.options().operatorTenantId;
+    return !op.isEmpty() && m_caller.tenantId == op;
+}
+
+void CallContext::requireOperatorWorkspace() const
+{
+    if (!inOperatorWorkspace())
+        throw HttpsError::permissionDenied(QStringLiteral("Réservé à l'espace de l'opérateur de la plateforme."));
+}
+
 void CallContext::requireRight(const QString& right) const
 {
     tenant();

@@ -127,6 +127,11 @@ public:
     // PERMISSION_DENIED with `message` when the arguments name a workspace
     // other than the token's.
     void refuseOtherWorkspace(const QString& message) const;
+    // Whether the caller signed in to the platform operator's own workspace
+    // (the server's setting; none when it is empty).
+    bool inOperatorWorkspace() const;
+    // PERMISSION_DENIED outside it: the tools over the operator's own clients.
+    void requireOperatorWorkspace() const;
 
     // Requests the app may send again with the same key (a queued payment
     // replayed after a lost answer): the answer first given to it in this

@@ -182,13 +182,7 @@ campaigns::TemplateSend campaignsTemplateArgs(CallContext& ctx)
 // As the platform would: only an approved template of the account leaves.
 void campaignsRequireApproved(ServerTransaction& tx, const QString& tenantId, const campaigns::TemplateSend& send)
 {
-    const std::optional<QVariantMap> stored = findWhatsappTemplate(tx, tenantId, send.templateName, send.templateLang);
-    if (!stored)
-        throw HttpsError::notFound(QStringLiteral("Modèle « %1 » (%2) introuvable sur le compte WhatsApp.")
-                                       .arg(send.templateName, send.templateLang));
-    if (text(*stored, QStringLiteral("status")).toUpper() != u"APPROVED")
-        throw HttpsError::failedPrecondition(
-            QStringLiteral("Le modèle « %1 » n'est pas approuvé : il ne peut pas encore partir.").arg(send.templateName));
+    requireApprovedWhatsappTemplate(tx, tenantId, send.templateName, send.templateLang);
 }
 
 void campaignsRequireStage(ServerTransaction& tx, const QString& tenantId, const QString& stage)

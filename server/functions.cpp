@@ -18,6 +18,10 @@ FunctionTable allFunctions()
     addSocialFunctions(table);
     addOperatorFunctions(table);
     addRecoveryFunctions(table);
+    addLoyaltyFunctions(table);
+    addProductFollowupFunctions(table);
+    addInstalledBaseFunctions(table);
+    addDigestFunctions(table);
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);

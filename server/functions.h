@@ -23,6 +23,10 @@ void addMailboxFunctions(FunctionTable& table);     // mailbox.cpp: the shared m
 void addSocialFunctions(FunctionTable& table);      // social.cpp: social threads and page comments
 void addOperatorFunctions(FunctionTable& table);    // operator.cpp: the operator's console over every workspace
 void addRecoveryFunctions(FunctionTable& table);    // recovery.cpp: requests to recover an access
+void addLoyaltyFunctions(FunctionTable& table);     // loyalty.cpp: the loyalty report, gestures and relaunches
+void addProductFollowupFunctions(FunctionTable& table); // product_followup.cpp: a product's buyers followed up
+void addInstalledBaseFunctions(FunctionTable& table); // installed_base.cpp: the installed base's reading and outreach
+void addDigestFunctions(FunctionTable& table);      // digest.cpp: the evening digest and its extra numbers
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews

@@ -183,6 +183,9 @@ MailChannelConfig mailSendingConfig(CallContext& ctx)
 namespace {
 
 // The sender's address: the main one, or one of the declared others.
+
+} // namespace
+
 QString mailSenderAddress(const MailChannelConfig& c, const QString& fromEmail)
 {
     if (fromEmail.isEmpty() || fromEmail.compare(c.senderEmail, Qt::CaseInsensitive) == 0)
@@ -191,8 +194,6 @@ QString mailSenderAddress(const MailChannelConfig& c, const QString& fromEmail)
         throw HttpsError::invalidArgument(QStringLiteral("Adresse d'expédition non déclarée : %1").arg(fromEmail));
     return fromEmail.toLower();
 }
-
-} // namespace
 
 OutgoingMail mailBase(const MailChannelConfig& c, const QString& senderAddress)
 {

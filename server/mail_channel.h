@@ -42,6 +42,10 @@ struct MailChannelConfig {
 // workspace's e-mail module is off.
 MailChannelConfig mailSendingConfig(CallContext& ctx);
 
+// The address a mail leaves from: the channel's sender, or one of its
+// declared addresses; INVALID_ARGUMENT for any other.
+QString mailSenderAddress(const MailChannelConfig& c, const QString& fromEmail);
+
 // A mail from the channel's sender (its name, reply-to).
 OutgoingMail mailBase(const MailChannelConfig& c, const QString& senderAddress);
 

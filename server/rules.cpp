@@ -468,6 +468,15 @@ bool rulesEmailRead(const RulesAsk& a)
     return !mail || !rulesEmailIsDraft(*mail) || mail->value(QStringLiteral("byUid")).toString() == me;
 }
 
+// A client's extra evening-digest numbers are billed every evening: only
+// setDigestExtraNumbers writes them, past its right and its checks.
+bool rulesConversationWrite(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    return !a.request.after || !a.touchesField(QStringLiteral("digestExtra"));
+}
+
 // A scheduled send is sent by the server in its author's name and within the
 // author's reach (a sales agent's own conversations): the author is the writer.
 bool rulesScheduledMessageWrite(const RulesAsk& a)
@@ -797,6 +806,7 @@ const RulesEntry kRulesTable[] = {
 
     // Everything else of the workspace is its members' daily work:
     // conversations, messages, notes, contacts, quick replies, trade documents…
+    {"tenants/{t}/conversations/{c}", rulesWorkspaceReader, rulesConversationWrite},
     {"tenants/{t}/**", rulesWorkspaceReader, rulesMember},
 };
 

@@ -22,6 +22,8 @@ struct ServerOptions {
     // The platform operator's own workspace (empty: none); some rights are
     // handed out only there.
     QString operatorTenantId;
+    // The maker's website (http(s) or empty), where renewal links point.
+    QString makerWebsite;
     // The WhatsApp sandbox: a message written "pending" becomes "sent", then "delivered".
     int sentDelayMs = 400;
     int deliveredDelayMs = 900;

@@ -106,6 +106,19 @@ std::optional<QVariantMap> findWhatsappTemplate(ServerTransaction& tx, const QSt
     return out;
 }
 
+QVariantMap requireApprovedWhatsappTemplate(ServerTransaction& tx, const QString& tenantId, const QString& name,
+                                            const QString& language)
+{
+    const std::optional<QVariantMap> stored = findWhatsappTemplate(tx, tenantId, name, language);
+    if (!stored)
+        throw HttpsError::notFound(
+            QStringLiteral("Modèle « %1 » (%2) introuvable sur le compte WhatsApp.").arg(name, language));
+    if (values::text(*stored, QStringLiteral("status")).toUpper() != u"APPROVED")
+        throw HttpsError::failedPrecondition(
+            QStringLiteral("Le modèle « %1 » n'est pas approuvé : il ne peut pas encore partir.").arg(name));
+    return *stored;
+}
+
 QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored)
 {
     QVariantMap record{{QStringLiteral("id"), id},

@@ -43,6 +43,11 @@ void linkSandboxWhatsapp(ServerTransaction& tx, const QString& tenantId, const Q
 std::optional<QVariantMap> findWhatsappTemplate(ServerTransaction& tx, const QString& tenantId, const QString& name,
                                                 const QString& language);
 
+// The same, for a send: NOT_FOUND when missing, FAILED_PRECONDITION until
+// its review approved it.
+QVariantMap requireApprovedWhatsappTemplate(ServerTransaction& tx, const QString& tenantId, const QString& name,
+                                            const QString& language);
+
 // The template's record as "listTemplates" gives it (id, name, language,
 // status, category, components, and rejected_reason when rejected).
 QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored);

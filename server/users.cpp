@@ -112,8 +112,7 @@ const QStringList& usersOperatorOnly()
 
 bool usersInOperatorWorkspace(CallContext& ctx)
 {
-    const QString& op = ctx.env().options().operatorTenantId;
-    return ctx.caller().isSuperAdmin() || (!op.isEmpty() && ctx.caller().tenantId == op);
+    return ctx.caller().isSuperAdmin() || ctx.inOperatorWorkspace();
 }
 
 void usersRefuseOperatorRights(CallContext& ctx)

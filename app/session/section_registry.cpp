@@ -77,13 +77,6 @@ const QHash<QString, Named>& namedScreens()
     return names;
 }
 
-// Sheets named by their openers before they are built; their page says so.
-const QSet<QString>& plannedSheets()
-{
-    static const QSet<QString> names = {QStringLiteral("DigestNumbersSheet")};
-    return names;
-}
-
 Named namedScreen(const QString& name)
 {
     return namedScreens().value(name, Named{name, QStringLiteral("construction")});
@@ -127,7 +120,7 @@ SheetOpener sheetOpener(const QString& name)
 
 bool isPlannedScreen(const QString& name)
 {
-    return namedScreens().contains(name) || plannedSheets().contains(name);
+    return namedScreens().contains(name);
 }
 
 bool hasScreen(const QString& name)

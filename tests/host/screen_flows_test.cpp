@@ -2005,3 +2005,134 @@ TEST_F(ScreenFlows, TheOperatorsConsoleListsTheWorkspacesWithTheirSheetTheReques
         backToHub(bar);
     }
 }
+
+// The client base follow-up serves the platform operator's own workspace:
+// the program starts with "boutique" named as that workspace.
+class ClientbaseScreenFlows : public ScreenFlows {
+protected:
+    void SetUp() override
+    {
+        ScreenFlows::SetUp();
+        hadOperator = qEnvironmentVariableIsSet("ZERYA_OPERATOR_TENANT");
+        previousOperator = qgetenv("ZERYA_OPERATOR_TENANT");
+        qputenv("ZERYA_OPERATOR_TENANT", "boutique");
+    }
+    void TearDown() override
+    {
+        ScreenFlows::TearDown();
+        if (hadOperator)
+            qputenv("ZERYA_OPERATOR_TENANT", previousOperator);
+        else
+            qunsetenv("ZERYA_OPERATOR_TENANT");
+    }
+
+    bool hadOperator = false;
+    QByteArray previousOperator;
+};
+
+TEST_F(ClientbaseScreenFlows, TheFollowUpScreensOpenFromTheHubOnTheOperatorsWorkspace)
+{
+    const QDate today = QDate::currentDate();
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto day = [&today](int d) { return today.addDays(d).toString(Qt::ISODate); };
+    const auto at = [&now](qint64 secs) { return now.addSecs(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/conversations/221770000001": {"contactName": "Moussa Ndiaye", "phone": "221770000001",
+        "lastMessagePreview": "Mon abonnement ?", "lastMessageTime": {"$timestamp": "%10"},
+        "business": {"entreprise": "Quincaillerie Sarr", "finAbonnement": "%1", "idmClient": "4521",
+                     "telWhatsapp": "221770000001", "email": "moussa@sarr.sn", "hasBrevlo": true, "brevloSince": "%2"}},
+      "tenants/boutique/conversations/221770000002": {"contactName": "Fatou Diop", "phone": "221770000002",
+        "business": {"entreprise": "Pharmacie Diop", "finAbonnement": "%3", "idmClient": "4522",
+                     "telWhatsapp": "221770000002"}},
+      "tenants/boutique/analytics/parc": {"morceaux": 1, "releveA": "%4", "dosraClients": 2, "erreurDosra": ""},
+      "tenants/boutique/analytics/parc_0": {"fiches": [
+        {"id": "221770000001", "idm": "4521", "nom": "Quincaillerie Sarr", "phone": "221770000001", "fin": "%1",
+         "vente": "%4", "activite": "%4", "creation": "%2"},
+        {"id": "221770000002", "idm": "4522", "nom": "Pharmacie Diop", "phone": "221770000002", "fin": "%3",
+         "vente": "%5", "activite": "%5", "creation": "%2"}]},
+      "tenants/boutique/analytics/mrr": {"moisCourant": {"year": %6, "month": %7}, "paiements": 14, "at": {"$timestamp": "%10"},
+        "serie": [{"year": %8, "month": %9, "mrr": 420, "clients": 12}, {"year": %6, "month": %7, "mrr": 465, "clients": 13}],
+        "abonnements": {"actifs": 13, "montantDosra": 480, "sansMontant": 1},
+        "conversion": {"total": 10, "convertis": 6, "parAnnee": {"%6": {"crees": 10, "convertis": 6}}}}
+    })json")
+                        .arg(day(5), day(-400), day(-20), at(-3600), at(-10 * 86400))
+                        .arg(today.year())
+                        .arg(today.month())
+                        .arg(today.addMonths(-1).year())
+                        .arg(today.addMonths(-1).month())
+                        .arg(QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate)));
+    startAndSignIn();
+
+    const struct {
+        const char* search;
+        const char* row;
+        const char* title;
+        const char* shows;
+        const char* shot;
+    } screens[] = {
+        {"fidelisation", "Fidélisation des abonnés", "Fidélisation des abonnés", "Quincaillerie Sarr", "clientbase-loyalty"},
+        {"brevlo", "Clients Brevlo", "Clients Brevlo", "Clients Brevlo", "clientbase-brevlo"},
+        {"parc", "Utilisation du parc Dosra", "Utilisation du parc", "Taux d'utilisation du parc", "clientbase-usage"},
+        {"mrr", "Revenu récurrent (MRR)", "Revenu récurrent (MRR)", "465", "clientbase-mrr"},
+        {"suivi produit", "Suivi produit", "Suivi produit", "Choisissez un produit.", "clientbase-followup"},
+        {"resume du soir", "Résumé du soir aux clients", "Résumé du soir", "Ce que le client reçoit", "clientbase-digest"},
+    };
+    QLabel* bar = nullptr;
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.row);
+        openHubScreen(QString::fromUtf8(screen.search), QString::fromUtf8(screen.row), QString::fromUtf8(screen.title),
+                      bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QString::fromUtf8(screen.shows)); }));
+        EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Accès refusé")));
+        settleBeforePicture(800);
+        shoot(QString::fromUtf8(screen.shot));
+        if (screen.shot == std::string_view("clientbase-loyalty")) {
+            // The section's relaunch of the clients ending soon, by e-mail.
+            QPushButton* relance = nullptr;
+            for (QPushButton* b : window.findChildren<QPushButton*>(QStringLiteral("relanceEmail")))
+                if (b->isVisible() && !relance)
+                    relance = b;
+            ASSERT_NE(relance, nullptr);
+            relance->click();
+            QWidget* dialog = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] { return (dialog = visibleNamed(QStringLiteral("relanceEmailDialog"))); }))
+                << "the relaunch opens its dialog";
+            settleBeforePicture(800);
+            shoot(QStringLiteral("clientbase-relance-email"));
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+            ASSERT_TRUE(test::waitUntil([] { return !visibleNamed(QStringLiteral("relanceEmailDialog")); }));
+        }
+        backToHub(bar);
+    }
+
+    // The conversation's subscription banner relaunches its client by name.
+    QToolButton* chats = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_NE(chats, nullptr);
+    chats->click();
+    QAbstractItemView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = qobject_cast<QAbstractItemView*>(visibleNamed(QStringLiteral("inboxList")));
+        return inbox && inbox->model() && inbox->model()->rowCount() >= 1
+               && inbox->visualRect(inbox->model()->index(0, 0)).height() > 10;
+    }));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {},
+                      inbox->visualRect(inbox->model()->index(0, 0)).center());
+    QWidget* relaunch = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (relaunch = visibleNamed(QStringLiteral("relancerButton"))); }))
+        << "the client's subscription ends in five days";
+    qobject_cast<QAbstractButton*>(relaunch)->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = visibleNamed(QStringLiteral("relanceSheet"))); }));
+    auto* byEmail = sheet->findChild<QPushButton*>(QStringLiteral("relanceEmail"));
+    ASSERT_NE(byEmail, nullptr);
+    byEmail->click();
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = visibleNamed(QStringLiteral("relanceEmailDialog"))); }))
+        << "the banner's choice opens the relaunch of this one client";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("clientbase-banner-relance"));
+    if (auto* d = qobject_cast<QDialog*>(dialog))
+        d->reject();
+}

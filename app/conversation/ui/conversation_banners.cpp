@@ -332,6 +332,7 @@ QCoro::Task<void> SubscriptionBanner::relancer(QString kind)
     if (!self || !chosen.isValid())
         co_return;
     ScreenArgs args;
+    args.context = m_context;
     args.showBack = true;
     args.params = {{QStringLiteral("kind"), kind}, {QStringLiteral("conversationId"), m_conversationId}};
     openPage(chosen.toString(), args, this);

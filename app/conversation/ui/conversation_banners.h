@@ -8,6 +8,7 @@
 
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
+#include "session/app_context.h"
 
 #include <QColor>
 #include <QDate>
@@ -110,8 +111,10 @@ public:
     // Null when the user may not send reminders to this client.
     QToolButton* relaunchButton() const { return m_relaunch; }
 
-    // The sheet "Relancer ce client", then the chosen reminder's screen.
+    // The sheet "Relancer ce client", then the chosen reminder's screen,
+    // which reads the signed-in user from this context.
     QCoro::Task<void> relancer(QString kind);
+    void setContext(state::AppContext context) { m_context = std::move(context); }
 
 private:
     SubscriptionBanner(SubscriptionState state, QString conversationId, bool relaunch, QWidget* parent);
@@ -119,6 +122,7 @@ private:
     SubscriptionState m_state;
     QString m_conversationId;
     QToolButton* m_relaunch = nullptr;
+    state::AppContext m_context;
 };
 
 class AdReferralBanner : public BannerStrip {

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "common/cloud/operator_workspace.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
 #include "users/data/report_repository.h"
@@ -245,12 +246,6 @@ QList<ConversationMenuEntry> conversationMenuEntries(const models::Conversation&
     if (admin)
         out << entry(QStringLiteral("delete"), QStringLiteral("🗑️ Supprimer la conversation"));
     return out;
-}
-
-bool isOperatorWorkspace(const models::AppUser* user)
-{
-    const QString operatorTenantId = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
-    return user && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId;
 }
 
 QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::function<void(QString key)> onSelect,

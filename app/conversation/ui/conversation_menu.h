@@ -59,9 +59,6 @@ QList<ConversationMenuEntry> conversationMenuEntries(const models::Conversation&
                                                      const models::AppUser* user, const models::Tenant* tenant,
                                                      bool operatorWorkspace);
 
-// Whether the user's workspace is the one named by the setting operatorTenantId.
-bool isOperatorWorkspace(const models::AppUser* user);
-
 // A menu of the entries; choosing one calls `onSelect` with its key.
 QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::function<void(QString key)> onSelect,
                              QWidget* parent = nullptr);

@@ -451,8 +451,10 @@ void ConversationScreen::refreshBanners(const QDateTime& now)
         delete item;
     }
     if (subscription) {
-        if (auto* banner = SubscriptionBanner::create(c, user ? &*user : nullptr, this))
+        if (auto* banner = SubscriptionBanner::create(c, user ? &*user : nullptr, this)) {
+            banner->setContext(m_context);
             m_banners->addWidget(banner);
+        }
     }
     if (c.referral)
         m_banners->addWidget(new AdReferralBanner(*c.referral, freeOpen ? c.freeWindowExpiresAt : std::nullopt, this));

@@ -1,0 +1,90 @@
+#pragma once
+
+// "Résumé du soir": the automatic evening sending switched on or off, what
+// the client receives and what must exist on the WhatsApp side, the dry run,
+// the sending at once, and the way to the manual sending list. Only an
+// administrator of the operator's own workspace uses it.
+
+#include "clientbase/data/digest_repository.h"
+#include "common/models/app_user.h"
+#include "session/app_context.h"
+
+#include "base/subscription.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::ui {
+
+class ToggleSwitch;
+struct ScreenArgs;
+
+class DigestScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::optional<models::AppUser> user; // none: nobody signed in
+        state::AppContext context;
+        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
+        data::CallableClient client;
+        std::optional<QString> operatorTenantId; // none: the process setting
+        bool showBack = true;
+        std::function<void()> onBack;
+    };
+
+    explicit DigestScreen(Deps deps, QWidget* parent = nullptr);
+    ~DigestScreen() override;
+
+    bool actif() const { return m_actif; }
+    bool occupe() const { return m_occupe; }
+    QString resultat() const { return m_resultat; }
+
+    // The switch written; its position follows the live document.
+    void basculer(bool valeur);
+    // The dry run, or the sending at once.
+    QCoro::Task<void> tester(bool envoyer = false);
+    // Asks first; only a yes sends.
+    QCoro::Task<void> confirmerEnvoi();
+
+signals:
+    void etatChange();
+
+private:
+    QWidget* construireCorps();
+    QWidget* bloc(const QString& titre, const QString& texte, QWidget* parent);
+    void afficherActif(bool actif);
+    void afficherOccupe();
+
+    Deps m_deps;
+    std::optional<data::DigestRepository> m_repo;
+    bool m_actif = false;
+    bool m_occupe = false;
+    QString m_resultat;
+
+    QFrame* m_carte = nullptr;
+    QLabel* m_titreCarte = nullptr;
+    ToggleSwitch* m_interrupteur = nullptr;
+    QPushButton* m_essai = nullptr;
+    QPushButton* m_maintenant = nullptr;
+    QLabel* m_boiteResultat = nullptr;
+    Subscription m_abonnement;
+};
+
+// The registered page; no parameter.
+QWidget* creerDigestScreen(const ScreenArgs& args, QWidget* parent);
+
+} // namespace zerya::ui
