@@ -2135,4 +2135,20 @@ TEST_F(ClientbaseScreenFlows, TheFollowUpScreensOpenFromTheHubOnTheOperatorsWork
     shoot(QStringLiteral("clientbase-banner-relance"));
     if (auto* d = qobject_cast<QDialog*>(dialog))
         d->reject();
+    ASSERT_TRUE(test::waitUntil([] { return !visibleNamed(QStringLiteral("relanceEmailDialog")); }));
+
+    // The client's record opens the sheet of its extra digest numbers.
+    QWidget* title = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (title = visibleNamed(QStringLiteral("conversationTitle"))); }));
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(10, title->height() / 2));
+    QWidget* numbers = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (numbers = visibleNamed(QStringLiteral("digestNumbers"))); }))
+        << "the record offers the digest numbers to an administrator";
+    qobject_cast<QAbstractButton*>(numbers)->click();
+    ASSERT_TRUE(test::waitUntil([] { return visibleNamed(QStringLiteral("digestNumbersSheet")) != nullptr; }));
+    EXPECT_TRUE(test::waitUntil([] { return showsAnywhereVisible(QStringLiteral("Numéro principal — reçoit déjà le résumé")); }))
+        << "the sheet read the conversation's numbers";
+    settleBeforePicture(800);
+    shoot(QStringLiteral("clientbase-digest-numbers"));
+    closeVisibleSheets();
 }
