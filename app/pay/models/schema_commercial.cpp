@@ -245,6 +245,14 @@ ProduitCommissionne ProduitCommissionne::copyWith(std::optional<QString> nouvelI
 
 // ---- SchemaCommercial ----
 
+QList<int> SchemaCommercial::semaineOuvree()
+{
+    QList<int> jours;
+    for (int jour = 0; jour < 5; ++jour)
+        jours.append(jour);
+    return jours;
+}
+
 SchemaCommercial SchemaCommercial::fromMap(const QVariantMap& data)
 {
     const SchemaCommercial defauts;

@@ -118,7 +118,7 @@ struct SchemaCommercial {
     bool transportDeborde = false; // with the prorata condition, a day above target pays more
     bool fixeDeborde = false;
     bool joursPropres = false; // the agents keep `joursOuvres` instead of the company's schedule
-    QList<int> joursOuvres{0, 1, 2, 3, 4}; // 0 Monday … 6 Sunday
+    QList<int> joursOuvres = semaineOuvree(); // 0 Monday … 6 Sunday
     QList<ProduitCommissionne> produits;
     QString commissionDevise = QStringLiteral("USD");
     ObjectifsCommercial objectifs;
@@ -129,6 +129,9 @@ struct SchemaCommercial {
     // list element that is neither a number nor a map as expected,
     // "objectifs" not a map) throws FormatError: no partial scheme.
     static SchemaCommercial fromMap(const QVariantMap& data);
+    // Monday to Friday. Built out of line: GCC 12 at -O2 takes an inlined
+    // initializer list here for an uninitialised read.
+    static QList<int> semaineOuvree();
     // The fourteen keys in the order of the fields, codes for the
     // enumerations; the products and the targets as maps.
     ChampsEcrits champs() const;
