@@ -2,7 +2,7 @@
 
 #include "common/documents/document_text.h"
 #include "common/models/montant_texte.h"
-#include "dashboard/services/report_helpers.h"
+#include "common/services/report_helpers.h"
 #include "operations/models/tva_report.h"
 
 #include <algorithm>

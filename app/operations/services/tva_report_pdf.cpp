@@ -3,7 +3,7 @@
 #include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
 #include "common/models/montant_texte.h"
-#include "dashboard/services/report_helpers.h"
+#include "common/services/report_helpers.h"
 
 namespace zerya::operations {
 

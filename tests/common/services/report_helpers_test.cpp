@@ -1,4 +1,4 @@
-#include "dashboard/services/report_helpers.h"
+#include "common/services/report_helpers.h"
 
 #include "common/cloud/storage_media.h"
 #include "common/documents/logo_cache.h"

@@ -1,4 +1,4 @@
-#include "dashboard/services/report_helpers.h"
+#include "common/services/report_helpers.h"
 
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
