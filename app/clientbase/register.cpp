@@ -1,6 +1,7 @@
 #include "clientbase/register.h"
 
 #include "clientbase/ui/fidelisation/fidelisation_screen.h"
+#include "clientbase/ui/fidelisation/fidelisation_section.h"
 #include "clientbase/ui/fidelisation/relance_dialogs.h"
 #include "clientbase/ui/parc/digest_numbers_sheet.h"
 #include "clientbase/ui/parc/digest_screen.h"
@@ -25,6 +26,8 @@ void clientbaseDeclare()
     registerScreen(QStringLiteral("ProductFollowupScreen"), parc::creerProductFollowupScreen);
     registerScreen(QStringLiteral("DigestScreen"), creerDigestScreen);
     registerScreen(QStringLiteral("DigestSendScreen"), creerDigestSendScreen);
+    // Embedded by the dashboard, which may not include it.
+    registerScreen(QStringLiteral("FidelisationSection"), creerFidelisationSection);
     // Opened by the conversation's subscription banner and the loyalty
     // section, with "kind" and "conversationId"; an opening may end in a
     // message and no dialog, hence sheets.

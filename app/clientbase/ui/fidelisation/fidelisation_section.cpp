@@ -4,6 +4,7 @@
 #include "clientbase/ui/fidelisation/liste_brevlo.h"
 #include "clientbase/ui/fidelisation/relance_dialogs.h"
 #include "common/theme/zerya_theme.h"
+#include "session/auth_controller.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/flow_layout.h"
@@ -391,6 +392,30 @@ QWidget* FidelisationSection::pill(const QString& label, int value, const QColor
     v->addWidget(l);
     tile->setAccessibleName(label);
     return tile;
+}
+
+void FidelisationSection::setFidelisation(const QVariantMap& fidelisation)
+{
+    Fields f = m_fields;
+    f.report = models::FidelisationReport::fromMap(fidelisation);
+    setFields(std::move(f));
+}
+
+QWidget* creerFidelisationSection(const ScreenArgs& args, QWidget* parent)
+{
+    FidelisationSection::Fields f;
+    f.report = models::FidelisationReport::fromMap(args.params.value(QStringLiteral("fidelisation")).toMap());
+    if (args.context.auth)
+        f.user = args.context.auth->user();
+    f.canRelaunch = args.params.value(QStringLiteral("canRelaunch")).toBool();
+    auto* section = new FidelisationSection(f, parent);
+    QPointer<FidelisationSection> self(section);
+    f.onRefresh = [self] {
+        if (self)
+            emit self->rechargementDemande();
+    };
+    section->setFields(std::move(f));
+    return section;
 }
 
 } // namespace zerya::ui

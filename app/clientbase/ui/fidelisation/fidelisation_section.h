@@ -8,9 +8,11 @@
 #include "clientbase/data/fidelisation_repository.h"
 #include "clientbase/models/fidelisation_report.h"
 #include "common/models/app_user.h"
+#include "session/section_registry.h"
 
 #include <QColor>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +49,9 @@ public:
     void setFields(Fields fields);
     const Fields& fields() const { return m_fields; }
 
+    // New figures given by name, as the report's map (see creerFidelisationSection).
+    Q_INVOKABLE void setFidelisation(const QVariantMap& fidelisation);
+
     // "42 abonné(s) suivis · 88 % en règle · 5 réabonnement(s) sur la période (600 USD)."
     static QString resume(const models::FidelisationReport& report);
     // The reading guide, with its campaign sentence when one may relaunch.
@@ -56,6 +61,10 @@ public:
     static QString texteExpire(const models::FidelisationRow& row);
     // The declared-lost counted out of a category's dialog.
     static int perdusPour(const QString& category, const models::FidelisationReport& report);
+
+signals:
+    // A relaunch has ended: the embedding screen reloads its figures.
+    void rechargementDemande();
 
 private:
     void rebuild();
@@ -70,5 +79,10 @@ private:
     QVBoxLayout* m_column = nullptr;
     ListeBrevlo* m_brevlo = nullptr; // kept across rebuilds while rows remain
 };
+
+// The section by name, for the screens of other subsystems: params
+// "fidelisation" (the report's map) and "canRelaunch"; the user from the
+// context. After a relaunch it emits rechargementDemande().
+QWidget* creerFidelisationSection(const ScreenArgs& args, QWidget* parent);
 
 } // namespace zerya::ui
