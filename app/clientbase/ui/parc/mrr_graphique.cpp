@@ -79,14 +79,16 @@ void MrrGraphique::setAnimations(bool animer)
 }
 
 MrrGraphique::MrrGraphique(MrrForme forme, MrrMesure mesure, const MrrAnnee& annee, QWidget* parent)
-    : QChartView(parent), m_forme(forme), m_mesure(mesure), m_annee(annee)
+    // Built with its chart: a view made without one makes its own, which a
+    // later setChart() releases without deleting.
+    : QChartView(new QChart, parent), m_forme(forme), m_mesure(mesure), m_annee(annee)
 {
     setObjectName(QStringLiteral("mrrGraphique"));
     setFrameShape(QFrame::NoFrame);
     setRenderHint(QPainter::Antialiasing);
     setFixedHeight(forme == MrrForme::secteur ? kMgHauteurSecteur : kMgHauteur);
     setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* graphique = new QChart;
+    QChart* graphique = chart();
     graphique->legend()->hide();
     graphique->setBackgroundVisible(false);
     graphique->setPlotAreaBackgroundVisible(false);
@@ -96,7 +98,6 @@ MrrGraphique::MrrGraphique(MrrForme forme, MrrMesure mesure, const MrrAnnee& ann
     graphique->layout()->setContentsMargins(0, 0, 0, 0);
     graphique->setAnimationDuration(kMgAnimationMs);
     graphique->setAnimationEasingCurve(QEasingCurve::Linear);
-    setChart(graphique);
     switch (forme) {
     case MrrForme::barres:
         barres();

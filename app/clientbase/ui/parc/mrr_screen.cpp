@@ -421,8 +421,13 @@ void MrrScreen::afficher()
                        u"autorenew");
     } else {
         const int position = m_defilement->verticalScrollBar()->value();
-        if (QWidget* ancien = m_defilement->takeWidget())
-            ancien->deleteLater(); // a control of it may be emitting the change
+        if (QWidget* ancien = m_defilement->takeWidget()) {
+            // A control of it may be emitting the change: deleted later, and
+            // kept under the screen so that it goes with it all the same.
+            ancien->hide();
+            ancien->setParent(this);
+            ancien->deleteLater();
+        }
         m_defilement->setWidget(readableColumn(corps(m_defilement), m_defilement));
         m_pile->setCurrentWidget(m_defilement);
         m_defilement->verticalScrollBar()->setValue(position);

@@ -36,7 +36,8 @@ protected:
     }
     void connect(ui::DigestScreen* ecran)
     {
-        QObject::connect(ecran, &ui::DigestScreen::etatChange, ecran, [this] { ++changements; });
+        // Tied to this fixture: the screen outlives it, in the base's host.
+        QObject::connect(ecran, &ui::DigestScreen::etatChange, &garde, [this] { ++changements; });
     }
     QVariantMap stocke()
     {
@@ -54,6 +55,7 @@ protected:
     }
 
     int changements = 0;
+    QObject garde;
 };
 
 } // namespace
