@@ -10,6 +10,7 @@
 #include "clientbase/register.h"
 #include "contacts/register.h"
 #include "contracts/register.h"
+#include "dashboard/register.h"
 #include "conversation/register.h"
 #include "debts/register.h"
 #include "hr/register.h"
@@ -42,7 +43,7 @@ const std::vector<const session::Module*>& applicationModules()
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
         &adsModule(),       &agentModule(),     &hrModule(),          &operatorModule(),    &attendanceModule(),  &payModule(),
-        &clientbaseModule(), &trainingModule(),   &shellModule(),
+        &clientbaseModule(), &dashboardModule(), &trainingModule(),   &shellModule(),
     };
     return modules;
 }

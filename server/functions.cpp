@@ -42,6 +42,7 @@ FunctionTable allFunctions()
     addPayFunctions(table);
     addPayrollFunctions(table);
     addPresenceFunctions(table);
+    addAnalyticsFunctions(table);
     return table;
 }
 

@@ -48,6 +48,7 @@ void addHrManualFunctions(FunctionTable& table);     // hr_manual.cpp: the proce
 void addPayFunctions(FunctionTable& table);          // pay.cpp: the sales agents' statements and performance
 void addPayrollFunctions(FunctionTable& table);      // payroll.cpp: attendance months, pay slips, statement, advances
 void addPresenceFunctions(FunctionTable& table);     // presence.cpp: clock-ins, outings, the staff's day, corrections
+void addAnalyticsFunctions(FunctionTable& table);    // analytics.cpp: the dashboard's report of a period
 
 FunctionTable allFunctions();
 

@@ -1,3 +1,5 @@
+#include "server/loyalty.h"
+
 #include "server/functions.h"
 
 #include "base/clock.h"
@@ -361,13 +363,15 @@ const LoyStep* loyStepOf(int days)
 }
 
 // Renewals: the cash receipts booked as the accounting product's
-// subscription in the last days, by product line, amounts in USD.
-void loyRenewals(ServerTransaction& tx, const QString& tenantId, QVariantMap& report)
+// subscription from `since` (to `until` when given), by product line, amounts in USD.
+void loyRenewals(ServerTransaction& tx, const QString& tenantId, const QDateTime& since,
+                 const std::optional<QDateTime>& until, QVariantMap& report)
 {
     cloud::QuerySpec spec;
     spec.collectionPath = QStringLiteral("tenants/%1/cashEntries").arg(tenantId);
-    spec.filters << cloud::Filter{QStringLiteral("at"), cloud::FilterOp::GreaterOrEqual,
-                                  zerya::now().toUTC().addDays(-kLoyRenewalDays)};
+    spec.filters << cloud::Filter{QStringLiteral("at"), cloud::FilterOp::GreaterOrEqual, since};
+    if (until)
+        spec.filters << cloud::Filter{QStringLiteral("at"), cloud::FilterOp::LessOrEqual, *until};
     qint64 count = 0;
     qint64 cents = 0;
     QStringList order;
@@ -426,7 +430,21 @@ QVariant loyReport(CallContext& ctx)
                                       QStringLiteral("Le nombre de jours")));
     const QString city = args::optionalText(data, QStringLiteral("city")).trimmed();
 
-    const QList<LoyClient> clients = loyClients(ctx.tx(), ctx.tenant(), tz, city);
+    const QDateTime since = zerya::now().toUTC().addDays(-kLoyRenewalDays);
+    QVariantMap report = loyalty::fidelisationFigures(ctx.tx(), ctx.tenant(), tz, since, std::nullopt, exactDays, city);
+    const QVariant workers = report.value(QStringLiteral("workersExcluded"));
+    return QVariantMap{{QStringLiteral("fidelisation"), report},
+                       {QStringLiteral("prefs"), loyPrefs(ctx)},
+                       {QStringLiteral("workersExcluded"), workers}};
+}
+
+} // namespace
+
+QVariantMap loyalty::fidelisationFigures(ServerTransaction& tx, const QString& tenantId, int tz,
+                                         const QDateTime& renewalsSince, const std::optional<QDateTime>& renewalsUntil,
+                                         std::optional<int> exactDays, const QString& city)
+{
+    const QList<LoyClient> clients = loyClients(tx, tenantId, tz, city);
     qint64 tracked = 0, aJour = 0, expireSoon = 0, expired = 0, longExpired = 0, lost = 0, workers = 0;
     qint64 brevloTotal = 0, brevloAvecDosra = 0;
     QList<const LoyClient*> soonRows, expiredRows, lostRows, exactRows;
@@ -501,15 +519,15 @@ QVariant loyReport(CallContext& ctx)
         {QStringLiteral("echelons"), steps},
         {QStringLiteral("echeancier"), schedule},
     };
-    loyRenewals(ctx.tx(), ctx.tenant(), report);
+    loyRenewals(tx, tenantId, renewalsSince, renewalsUntil, report);
     if (exactDays) {
         report.insert(QStringLiteral("exactRows"), loyRows(exactRows, false));
         report.insert(QStringLiteral("exactDays"), *exactDays);
     }
-    return QVariantMap{{QStringLiteral("fidelisation"), report},
-                       {QStringLiteral("prefs"), loyPrefs(ctx)},
-                       {QStringLiteral("workersExcluded"), workers}};
+    return report;
 }
+
+namespace {
 
 // The relaunch ---------------------------------------------------------------------------
 

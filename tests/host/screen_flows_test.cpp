@@ -2152,3 +2152,44 @@ TEST_F(ClientbaseScreenFlows, TheFollowUpScreensOpenFromTheHubOnTheOperatorsWork
     shoot(QStringLiteral("clientbase-digest-numbers"));
     closeVisibleSheets();
 }
+
+TEST_F(ScreenFlows, TheDashboardOpensFromItsTabAndTheProfitAndTheSalesTrendFromTheHub)
+{
+    importOneConversation();
+    startAndSignIn();
+
+    // An administrator's section 3 is the dashboard, over the workspace's server.
+    QToolButton* tab = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tab = window.findChild<QToolButton*>(QStringLiteral("tab_activite"));
+        return tab && tab->isVisible();
+    }));
+    tab->click();
+    QLabel* bar = waitForBar(QStringLiteral("Tableau de bord"), true);
+    ASSERT_NE(bar, nullptr) << "the tab opens the dashboard";
+    ASSERT_TRUE(test::waitUntil([] { return showsAnywhereVisible(QStringLiteral("Nouveaux contacts")); }))
+        << "the period's report is loaded and shown";
+    EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Réservé à l'administrateur.")));
+    settleBeforePicture(800);
+    shoot(QStringLiteral("dashboard"));
+
+    const struct {
+        const char* search;
+        const char* row;
+        const char* title;
+        const char* shot;
+    } screens[] = {
+        {"profit", "Profit", "Profit", "dashboard-profit"},
+        {"tendance", "Tendance des ventes", "Tendance des ventes", "dashboard-sales-trend"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.row);
+        openHubScreen(QString::fromUtf8(screen.search), QString::fromUtf8(screen.row), QString::fromUtf8(screen.title),
+                      bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Réservé à l'administrateur.")));
+        settleBeforePicture(1500);
+        shoot(QString::fromUtf8(screen.shot));
+        backToHub(bar);
+    }
+}

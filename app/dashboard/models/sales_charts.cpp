@@ -1,0 +1,232 @@
+#include "dashboard/models/sales_charts.h"
+
+#include "common/models/centimes.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::models {
+
+namespace {
+
+constexpr std::array<quint32, 12> kScPalette = {0xFFE4322B, 0xFF1D7A46, 0xFF0057B8, 0xFFF4A261,
+                                                0xFF9D4EDD, 0xFF0096C7, 0xFF8E140F, 0xFF40916C,
+                                                0xFFE76F51, 0xFF48CAE4, 0xFF6D597A, 0xFFB5838D};
+
+using ScCents = std::array<qint64, 12>;
+
+bool scScoped(const FieldOperation& op, const SalesChoices& choices)
+{
+    return choices.branch.isEmpty() || op.city == choices.branch;
+}
+
+bool scLinePasses(const OperationLine& line, const SalesChoices& choices)
+{
+    if (!choices.currency.isEmpty() && line.devise != choices.currency)
+        return false;
+    return ligneEst(line, choices.produit);
+}
+
+qint64 scCents(const OperationLine& line)
+{
+    return Centimes::de(montantLigne(line)).nombre();
+}
+
+// Sums stay within what a double holds exactly.
+qint64 scAdd(qint64 a, qint64 b)
+{
+    return Centimes::brut(a + b).nombre();
+}
+
+QString scGroups(qint64 whole)
+{
+    QString digits = QString::number(whole);
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(' ');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+quint32 paletteRgb(int index)
+{
+    const int n = int(kScPalette.size());
+    return kScPalette[std::size_t(((index % n) + n) % n)];
+}
+
+CatalogueIndex CatalogueIndex::fromItems(const QList<CatalogItem>& items)
+{
+    CatalogueIndex out;
+    out.items.reserve(items.size());
+    for (const CatalogItem& item : items) {
+        out.items.insert(item.id, item);
+        if (!item.idCategorie.isEmpty() && !item.categoryName.isEmpty() &&
+            !out.categoryNames.contains(item.idCategorie))
+            out.categoryNames.insert(item.idCategorie, item.categoryName);
+    }
+    return out;
+}
+
+bool compteDansVentes(const FieldOperation& op)
+{
+    return op.kind != OperationKind::demo;
+}
+
+double montantLigne(const OperationLine& line)
+{
+    return line.pv * double(line.qte);
+}
+
+bool ligneEst(const OperationLine& line, const std::optional<ProduitFiltre>& filtre)
+{
+    if (!filtre)
+        return true;
+    if (!line.productId.isEmpty())
+        return line.productId == filtre->id;
+    return line.name.trimmed().toLower() == filtre->name.trimmed().toLower();
+}
+
+QString categoryLabel(const OperationLine& line, const QHash<QString, QString>& categoryNames,
+                      const CatalogueIndex& catalogue)
+{
+    const auto item = catalogue.items.constFind(line.productId);
+    const bool hasItem = !line.productId.isEmpty() && item != catalogue.items.cend();
+
+    QString name;
+    const auto named = categoryNames.constFind(line.idCategorie);
+    if (named != categoryNames.cend())
+        name = named.value();
+    else if (hasItem)
+        name = categoryNames.value(item->idCategorie);
+    if (!name.isEmpty())
+        return name;
+    if (hasItem && !item->categoryName.isEmpty())
+        return item->categoryName;
+    const QString written = catalogue.categoryNames.value(line.idCategorie);
+    if (!written.isEmpty())
+        return written;
+    if (line.idCategorie.isEmpty())
+        return QStringLiteral("Sans catégorie");
+    const QString& id = line.idCategorie;
+    return QStringLiteral("Catégorie …") + (id.size() > 4 ? id.right(4) : id);
+}
+
+QStringList devisesDe(const QList<FieldOperation>& operations)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const FieldOperation& op : operations)
+        for (const OperationLine& line : op.lines)
+            if (!seen.contains(line.devise)) {
+                seen.insert(line.devise);
+                out.append(line.devise);
+            }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+OrderedMap<QString, DouzeMois> trendDe(const QList<FieldOperation>& operations, const SalesChoices& choices)
+{
+    OrderedMap<QString, ScCents> cents;
+    for (const FieldOperation& op : operations) {
+        if (!compteDansVentes(op) || !scScoped(op, choices))
+            continue;
+        const int month = op.createdAt.toLocalTime().date().month();
+        if (month < 1 || month > 12)
+            continue;
+        for (const OperationLine& line : op.lines) {
+            if (!scLinePasses(line, choices))
+                continue;
+            if (!cents.contains(line.devise))
+                cents.insert(line.devise, ScCents{});
+            qint64& cell = cents[line.devise][std::size_t(month - 1)];
+            cell = scAdd(cell, scCents(line));
+        }
+    }
+    OrderedMap<QString, DouzeMois> out;
+    for (const QString& devise : cents.keys()) {
+        const ScCents c = cents.value(devise);
+        DouzeMois m{};
+        for (std::size_t i = 0; i < 12; ++i)
+            m[i] = Centimes::brut(c[i]).montant();
+        out.insert(devise, m);
+    }
+    return out;
+}
+
+QList<QPair<QString, double>> pieDe(const QList<FieldOperation>& operations, const SalesChoices& choices,
+                                    const QHash<QString, QString>& categoryNames, const CatalogueIndex& catalogue)
+{
+    OrderedMap<QString, qint64> cents;
+    for (const FieldOperation& op : operations) {
+        if (!compteDansVentes(op) || !scScoped(op, choices))
+            continue;
+        if (op.createdAt.toLocalTime().date().month() != choices.month)
+            continue;
+        for (const OperationLine& line : op.lines) {
+            if (!scLinePasses(line, choices))
+                continue;
+            qint64& cell = cents[categoryLabel(line, categoryNames, catalogue)];
+            cell = scAdd(cell, scCents(line));
+        }
+    }
+    QList<QPair<QString, double>> out;
+    out.reserve(cents.size());
+    for (const QString& label : cents.keys())
+        out.append({label, Centimes::brut(cents.value(label)).montant()});
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return out;
+}
+
+SalesFigures salesFigures(const QList<FieldOperation>& operations, const SalesChoices& choices,
+                          const QHash<QString, QString>& categoryNames, const CatalogueIndex& catalogue)
+{
+    SalesFigures out;
+    out.trend = trendDe(operations, choices);
+    out.pie = pieDe(operations, choices, categoryNames, catalogue);
+    out.devises = devisesDe(operations);
+    return out;
+}
+
+QStringList partsPourcent(const QList<QPair<QString, double>>& pie)
+{
+    double total = 0;
+    for (const auto& entry : pie)
+        total += entry.second;
+    QStringList out;
+    for (const auto& entry : pie)
+        out.append(total > 0 ? QString::number(qint64(std::round(entry.second / total * 100))) + QLatin1Char('%')
+                             : QString());
+    return out;
+}
+
+QString montantN(double value)
+{
+    const qint64 cents = Centimes::de(value).nombre();
+    const bool negative = cents < 0;
+    const qint64 abs = negative ? -cents : cents;
+    QString out = (negative ? QStringLiteral("-") : QString()) + scGroups(abs / 100);
+    if (abs % 100 != 0)
+        out += QStringLiteral(".%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString montantCompact(double value)
+{
+    const double a = std::abs(value);
+    if (a >= 1'000'000)
+        return QString::number(std::round(value / 100'000) / 10, 'f', 1) + QLatin1Char('M');
+    if (a >= 1'000)
+        return QString::number(qint64(std::round(value / 1'000))) + QLatin1Char('k');
+    return QString::number(qint64(std::round(value)));
+}
+
+} // namespace zerya::models

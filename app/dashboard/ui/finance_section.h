@@ -1,0 +1,113 @@
+#pragma once
+
+// The dashboard's "Rapport financier" block: money collected and still due
+// per currency, demo and sale counts, the products and points of sale behind
+// the money over the dashboard's period, a monthly area chart of one series
+// over a chosen year, and last the year's debtors with their statement.
+// Figures are computed on the device from the year's live operations; it
+// writes nothing but the statement file.
+
+#include "base/subscription.h"
+#include "dashboard/models/finance_figures.h"
+#include "operations/data/operation_repository.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::dashboard {
+
+class FinanceSection : public QWidget {
+    Q_OBJECT
+public:
+    // `periodEnd`: the period's last day at 23:59:59. Null documents: the
+    // process's cloud connection.
+    FinanceSection(QString tenantId, QDateTime periodStart, QDateTime periodEnd, QWidget* parent = nullptr,
+                   std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+    ~FinanceSection() override;
+
+    // New dashboard period: only the period's figures change.
+    void setPeriod(QDateTime periodStart, QDateTime periodEnd);
+
+    int year() const { return m_year; }
+    void setYear(int year);
+    finance::Serie serie() const { return m_serie; }
+    void setSerie(finance::Serie serie);
+    const QString& product() const { return m_product; }
+    void setProduct(const QString& product);
+    bool printing() const { return m_printing; }
+
+    // What a snapshot of the year does; the live query calls it.
+    void apply(const data::OperationsLues& lues);
+    // The figures shown (after the last apply's aggregation is in).
+    const finance::FinanceFigures& figures() const { return m_figures; }
+    bool hasSnapshot() const { return m_hasSnapshot; }
+
+    // Shown under the figures and over the debtors when the year's read
+    // stopped at its cap.
+    static const QString& capWarningText();
+    bool capped() const { return m_tronque; }
+
+    // Builds the debtors statement and opens it in the viewer.
+    QCoro::Task<void> printDebtors();
+
+signals:
+    // Each time the shown figures change (after an aggregation).
+    void figuresChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void subscribe();
+    void recompute();
+    void rebuild();
+    void buildTiles(QVBoxLayout* into);
+    void buildChartHeader(QVBoxLayout* into);
+    void buildChart(QVBoxLayout* into);
+    void buildTables(QVBoxLayout* into);
+    void buildDebtors(QVBoxLayout* into);
+
+    QString m_tenantId;
+    QDateTime m_periodStart;
+    QDateTime m_periodEnd;
+    data::OperationRepository m_repository;
+    int m_year = 0;
+    finance::Serie m_serie = finance::Serie::encaisse;
+    QString m_product;
+    bool m_printing = false;
+
+    Subscription m_stream;
+    bool m_subscribed = false;
+    bool m_hasSnapshot = false;
+    // The year's list of the last snapshot, shared with the worker.
+    std::shared_ptr<const QList<models::FieldOperation>> m_operations;
+    bool m_tronque = false;
+    finance::FinanceFigures m_figures;
+    // Numbers the aggregations so that a late one is dropped.
+    quint64 m_generation = 0;
+
+    // The table views by name, kept from one build to the next.
+    QTableView* table(const QString& name, const QStringList& heading, QList<finance::TableRow> rows,
+                      const QList<int>& widths);
+
+    QVBoxLayout* m_content = nullptr;
+    QHash<QString, QPointer<QTableView>> m_views;
+    QPointer<QPushButton> m_printButton;
+};
+
+} // namespace zerya::dashboard

@@ -1,0 +1,104 @@
+#include "dashboard/ui/finance_table.h"
+
+#include "base/background.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace zerya::dashboard {
+
+namespace {
+const QColor kFtRed(0xE4, 0x32, 0x2B);
+constexpr int kFtRowHeight = 34;
+} // namespace
+
+FinanceTableModel::FinanceTableModel(QStringList heading, QList<Row> rows, QObject* parent)
+    : QAbstractTableModel(parent), m_heading(std::move(heading)), m_rows(std::move(rows))
+{
+}
+
+FinanceTableModel::~FinanceTableModel()
+{
+    // A year's debtors are thousands of texts.
+    releaseInBackground(std::move(m_rows));
+}
+
+int FinanceTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FinanceTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_heading.size());
+}
+
+QVariant FinanceTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows.at(index.row());
+    const bool alert = row.alert.contains(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row.cells.value(index.column());
+    case Qt::ForegroundRole:
+        return alert ? QVariant(kFtRed) : QVariant();
+    case Qt::FontRole: {
+        if (!alert)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant FinanceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_heading.value(section);
+    return {};
+}
+
+QTableView* financeTable(FinanceTableModel* model, const QList<int>& columnWidths, QWidget* parent,
+                         QTableView* reuse)
+{
+    QTableView* view = reuse;
+    if (!view) {
+        view = new QTableView(parent);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setWordWrap(false);
+        view->setTextElideMode(Qt::ElideRight);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(kFtRowHeight);
+        view->horizontalHeader()->setFixedHeight(kFtRowHeight);
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        view->horizontalHeader()->setHighlightSections(false);
+        view->horizontalHeader()->setStretchLastSection(true);
+        view->setMinimumWidth(0);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    }
+    QAbstractItemModel* former = view->model();
+    model->setParent(view);
+    view->setModel(model);
+    if (former && former != model)
+        delete former;
+    for (int c = 0; c < columnWidths.size(); ++c)
+        view->setColumnWidth(c, columnWidths.at(c));
+    // Every row shown: the page scrolls, not the table.
+    const int scrollbar = 14;
+    view->setFixedHeight(kFtRowHeight * (model->rowCount() + 1) + 2 + scrollbar);
+    return view;
+}
+
+} // namespace zerya::dashboard

@@ -1,0 +1,722 @@
+#include "dashboard/ui/profit_screen.h"
+
+#include "base/background.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/guarded_await.h"
+#include "cash/data/cash_repository.h"
+#include "catalogue/data/catalog_repository.h"
+#include "catalogue/data/expense_category_repository.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "dashboard/services/profit_report_pdf.h"
+#include "operations/data/operation_repository.h"
+#include "session/auth_controller.h"
+#include "widgets/basics/choice_chip.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/paged_rows.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <exception>
+
+namespace zerya::ui {
+
+namespace {
+
+using dashboard::profit::Jour;
+using dashboard::profit::Periode;
+
+// Upward wheel travel at the top of the list, in eighths of a degree, that reloads it.
+constexpr int kProfitPullThreshold = 240;
+constexpr double kProfitSeuil = 0.009;
+// The dashboard's warning orange, fixed whatever the theme.
+const QColor kProfitOrange = QColor(0xFF, 0x98, 0x00);
+
+struct ProfitSegment {
+    Periode periode;
+    const char* key;
+};
+
+const QList<ProfitSegment>& profitSegments()
+{
+    static const QList<ProfitSegment> all{
+        {Periode::jour, "jour"}, {Periode::semaine, "semaine"}, {Periode::mois, "mois"}, {Periode::plage, "plage"}};
+    return all;
+}
+
+QCoro::Task<ProfitLu> profitLire(std::shared_ptr<cloud::DocumentStore> documents, QString tenantId,
+                                 ProfitDemande demande)
+{
+    const data::OperationRepository operations(tenantId, documents);
+    const data::CashRepository cash(tenantId, documents);
+    const data::ExpenseCategoryRepository categories(tenantId, documents);
+    // Started together, awaited together.
+    QCoro::Task<data::OperationsLues> lectureOps = operations.fetchPeriod(demande.from, demande.to);
+    QCoro::Task<data::CashPeriod> lectureCaisse =
+        cash.fetchEntries(demande.succursale, demande.from, demande.to, {}, models::CashKind::depense);
+    QCoro::Task<QMap<QString, QString>> lectureNatures = categories.fetchNatures();
+    std::optional<QCoro::Task<QList<models::City>>> lectureVilles;
+    std::optional<data::CityRepository> villes;
+    if (demande.lireSuccursales) {
+        villes.emplace(tenantId, documents);
+        lectureVilles.emplace(villes->fetch());
+    }
+    ProfitLu lu;
+    data::OperationsLues ops = co_await std::move(lectureOps);
+    lu.operations = std::move(ops.operations);
+    lu.operationsTronquees = ops.tronque;
+    data::CashPeriod caisse = co_await std::move(lectureCaisse);
+    lu.depenses = caisse.lignes.toList();
+    lu.depensesTronquees = caisse.tronque;
+    lu.natures = co_await std::move(lectureNatures);
+    if (lectureVilles)
+        lu.succursales = co_await std::move(*lectureVilles);
+    co_return lu;
+}
+
+QLabel* profitLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Small text in the hint colour, bold when asked.
+void profitHint(QWidget* widget, int px, bool bold = false)
+{
+    theme::ZeryaTheme::styleWith(widget, [px, bold](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;%3")
+            .arg(theme::css(t.hint))
+            .arg(px)
+            .arg(bold ? QStringLiteral("font-weight:bold;") : QString());
+    });
+}
+
+// One line of a card: the label on the left, the amount and its currency on the right.
+struct ProfitLigne {
+    enum class Sorte { titre, sousTitre, ligne };
+    Sorte sorte = Sorte::ligne;
+    QString label;
+    QString montant; // with its currency
+    bool discret = false;
+    bool gras = false;
+    bool negatif = false;
+};
+
+QString profitMontant(double montant, const QString& devise)
+{
+    return dashboard::profit::fmt(montant) + QLatin1Char(' ') + devise;
+}
+
+ProfitLigne profitLigne(const QString& label, const QString& devise, double montant, bool discret = false,
+                        bool gras = false)
+{
+    return {ProfitLigne::Sorte::ligne, label, profitMontant(montant, devise), discret, gras, montant < 0};
+}
+
+QList<ProfitLigne> profitLignesJour(const Jour& jour)
+{
+    QList<ProfitLigne> out{{ProfitLigne::Sorte::titre, dashboard::profit::dateFr(jour.date), {}}};
+    const QStringList devises = jour.devisesTriees();
+    for (const QString& d : devises) {
+        if (devises.size() > 1)
+            out << ProfitLigne{ProfitLigne::Sorte::sousTitre, QStringLiteral("EN ") + d, {}};
+        out << profitLigne(QStringLiteral("Marge brute"), d, jour.brut(d))
+            << profitLigne(QStringLiteral("Charges"), d, -jour.charges.value(d, 0))
+            << profitLigne(QStringLiteral("Bénéfice net"), d, jour.net(d), false, true);
+        const double investi = jour.investissements.value(d, 0);
+        if (investi > kProfitSeuil)
+            out << profitLigne(QStringLiteral("Investissements"), d, investi, true);
+    }
+    return out;
+}
+
+// A day's card, painted: a long period holds hundreds of them.
+class ProfitCarteJour : public QWidget {
+public:
+    ProfitCarteJour(const Jour& jour, QWidget* parent) : QWidget(parent), m_lignes(profitLignesJour(jour))
+    {
+        setObjectName(QStringLiteral("profitJour"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Every card draws with the same few fonts: their heights once.
+        int h = 2 * theme::space::m;
+        for (const ProfitLigne& l : m_lignes)
+            h += hauteur(l);
+        m_hauteur = h;
+    }
+
+    QStringList textes() const
+    {
+        QStringList out;
+        for (const ProfitLigne& l : m_lignes)
+            out << (l.montant.isEmpty() ? l.label : l.label + QStringLiteral(" | ") + l.montant);
+        return out;
+    }
+
+    QSize sizeHint() const override { return {200, m_hauteur}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cadre = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(t.divider, 1));
+        p.setBrush(t.surface);
+        p.drawRoundedRect(cadre, theme::radius::l, theme::radius::l);
+        int y = theme::space::m;
+        const int gauche = theme::space::l;
+        const int largeur = width() - 2 * theme::space::l;
+        for (const ProfitLigne& l : m_lignes) {
+            const int h = hauteur(l);
+            const QRect zone(gauche, y, largeur, h);
+            p.setFont(police(l, false));
+            p.setPen(l.sorte == ProfitLigne::Sorte::titre ? t.onSurface : t.hint);
+            const QFontMetrics fl(p.font());
+            if (l.sorte != ProfitLigne::Sorte::ligne) {
+                p.drawText(zone, Qt::AlignLeft | Qt::AlignVCenter, fl.elidedText(l.label, Qt::ElideRight, largeur));
+            } else {
+                const QFont fm = police(l, true);
+                const int montantLarge = QFontMetrics(fm).horizontalAdvance(l.montant);
+                const int reste = std::max(0, largeur - montantLarge - theme::space::s);
+                p.drawText(QRect(gauche, y, reste, h), Qt::AlignLeft | Qt::AlignVCenter,
+                           fl.elidedText(l.label, Qt::ElideRight, reste));
+                p.setFont(fm);
+                p.setPen(l.gras && l.negatif ? theme::brandRed() : t.onSurface);
+                p.drawText(zone, Qt::AlignRight | Qt::AlignVCenter, l.montant);
+            }
+            y += h;
+        }
+    }
+
+private:
+    // 0 titre, 1 sous-titre, 2 ligne, 3 ligne discrète; 4 montant, 5 montant gras.
+    static int rang(const ProfitLigne& l, bool montant)
+    {
+        if (montant)
+            return l.gras ? 5 : 4;
+        switch (l.sorte) {
+        case ProfitLigne::Sorte::titre:
+            return 0;
+        case ProfitLigne::Sorte::sousTitre:
+            return 1;
+        case ProfitLigne::Sorte::ligne:
+            break;
+        }
+        return l.discret ? 3 : 2;
+    }
+    QFont police(const ProfitLigne& l, bool montant) const
+    {
+        QFont f = font();
+        static constexpr int tailles[] = {theme::text::body,  theme::text::caption, theme::text::label,
+                                          theme::text::hint,  theme::text::label,   theme::text::subtitle};
+        const int r = rang(l, montant);
+        f.setPixelSize(tailles[r]);
+        f.setBold(r == 0 || r == 1 || r == 5);
+        f.setItalic(r == 3);
+        return f;
+    }
+    int hauteur(const ProfitLigne& l) const
+    {
+        const auto haut = [this, &l](bool montant) {
+            int& cache = m_hauteurs[rang(l, montant)];
+            if (cache < 0)
+                cache = QFontMetrics(police(l, montant)).height();
+            return cache;
+        };
+        const int texte = l.sorte == ProfitLigne::Sorte::ligne ? std::max(haut(false), haut(true)) : haut(false);
+        return texte + (l.sorte == ProfitLigne::Sorte::titre ? theme::space::s : theme::space::xxs);
+    }
+
+    QList<ProfitLigne> m_lignes;
+    mutable int m_hauteurs[6] = {-1, -1, -1, -1, -1, -1};
+    int m_hauteur = 0;
+};
+
+} // namespace
+
+ProfitScreen::ProfitScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("profitScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Profit"), {}, nullptr, m_deps.showBack, this);
+    bar->setObjectName(QStringLiteral("profitAppBar"));
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    root->addWidget(bar);
+
+    // Cost prices, margins and every branch's figures: administrators only.
+    m_admin = m_deps.user && m_deps.user->isAdmin();
+    if (!m_admin) {
+        auto* denied = profitLabel(QStringLiteral("Réservé à l'administrateur."), QStringLiteral("profitDenied"), this);
+        denied->setAlignment(Qt::AlignCenter);
+        root->addWidget(denied, 1);
+        m_loading = false;
+        return;
+    }
+    m_tenantId = m_deps.user->tenantId;
+
+    m_export = new QToolButton(bar);
+    m_export->setObjectName(QStringLiteral("profitExport"));
+    m_export->setToolTip(QStringLiteral("Exporter en PDF"));
+    m_export->setAccessibleName(QStringLiteral("Exporter en PDF"));
+    m_export->setAutoRaise(true);
+    m_export->setCursor(Qt::PointingHandCursor);
+    theme::ZeryaTheme::follow(m_export, [button = m_export] {
+        button->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().onSurface, 22));
+    });
+    connect(m_export, &QToolButton::clicked, this, [this] { QCoro::connect(exporter(), this, [] {}); });
+    bar->addActionWidget(m_export);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("profitList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    auto* content = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
+    column->setSpacing(theme::space::m);
+
+    auto* explanation = profitLabel(
+        QStringLiteral("Ce qui reste une fois la marchandise et les charges payées. La TVA n'y figure pas : elle est "
+                       "collectée pour l'État. Les investissements sont montrés à part — ils sortent de l'argent sans "
+                       "appauvrir l'entreprise."),
+        QStringLiteral("profitExplanation"), content);
+    profitHint(explanation, theme::text::hint);
+    column->addWidget(explanation);
+
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(theme::space::xs);
+    for (const ProfitSegment& s : profitSegments()) {
+        auto* button = new QPushButton(dashboard::profit::libelle(s.periode), content);
+        button->setObjectName(QStringLiteral("profitPeriod_") + QLatin1String(s.key));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        theme::ZeryaTheme::styleWith(button, choiceChipStyle);
+        if (s.periode == Periode::plage)
+            theme::ZeryaTheme::follow(button, [button] {
+                button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 16));
+            });
+        const Periode p = s.periode;
+        connect(button, &QPushButton::clicked, this, [this, p] {
+            if (p != Periode::plage)
+                choisirPeriode(p);
+            else if (m_periode != Periode::plage)
+                QCoro::connect(choisirPlage(), this, [] {});
+            redessinerFiltres(); // a click toggles the segment: put them back as the state says
+        });
+        segments->addWidget(button);
+        m_segments << button;
+    }
+    segments->addStretch(1);
+    column->addLayout(segments);
+
+    m_branchRow = new QWidget(content);
+    auto* branch = new QHBoxLayout(m_branchRow);
+    branch->setContentsMargins(0, 0, 0, 0);
+    branch->addWidget(new QLabel(QStringLiteral("Succursale"), m_branchRow));
+    m_branchBox = new DropDown(m_branchRow);
+    m_branchBox->setObjectName(QStringLiteral("profitBranch"));
+    m_branchBox->setAccessibleName(QStringLiteral("Succursale"));
+    branch->addWidget(m_branchBox, 1);
+    connect(m_branchBox, &QComboBox::activated, this,
+            [this](int index) { choisirSuccursale(m_branchBox->itemData(index).toString()); });
+    m_branchRow->hide();
+    column->addWidget(m_branchRow);
+
+    m_periodLabel = profitLabel(QString(), QStringLiteral("profitPeriodLabel"), content);
+    profitHint(m_periodLabel, theme::text::hint);
+    column->addWidget(m_periodLabel);
+
+    m_results = new QVBoxLayout;
+    m_results->setSpacing(theme::space::m);
+    column->addLayout(m_results);
+    m_days = new QVBoxLayout;
+    m_days->setSpacing(theme::space::s);
+    column->addLayout(m_days);
+    column->addStretch(1);
+    m_scroll->setWidget(readableColumn(content, m_scroll));
+    m_scroll->viewport()->installEventFilter(this);
+    const auto suite = [this] {
+        if (m_joursMontres < m_jours.size() && nearScrollEnd(m_scroll))
+            ajouterJours(kRowsPerPage);
+    };
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, suite);
+    // Short cards may not fill a tall window: the next page follows the layout.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, suite);
+    root->addWidget(m_scroll, 1);
+
+    redessinerFiltres();
+    redessiner();
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] { QCoro::connect(charger(), this, [] {}); });
+}
+
+ProfitScreen::~ProfitScreen()
+{
+    releaseInBackground(std::exchange(m_jours, {}), std::exchange(m_totaux, {}));
+}
+
+std::pair<QDateTime, QDateTime> ProfitScreen::bornes() const
+{
+    std::optional<std::pair<QDate, QDate>> plage;
+    if (m_plage)
+        plage.emplace(m_plage->start.toLocalTime().date(), m_plage->end.toLocalTime().date());
+    return dashboard::profit::bornes(m_periode, plage, zerya::now());
+}
+
+QString ProfitScreen::libellePeriode() const
+{
+    const auto [from, to] = bornes();
+    if (m_periode == Periode::jour)
+        return dashboard::profit::dateFr(from);
+    return QStringLiteral("Du ") + dashboard::profit::dateFr(from) + QStringLiteral(" au ") +
+           dashboard::profit::dateFr(to);
+}
+
+QCoro::Task<void> ProfitScreen::charger()
+{
+    if (!m_admin || m_tenantId.isEmpty())
+        co_return;
+    const quint64 numero = ++m_chargements;
+    co_await chargerNumero(numero);
+}
+
+QCoro::Task<void> ProfitScreen::chargerNumero(quint64 numero)
+{
+    const QPointer<ProfitScreen> self(this);
+    // Loads overlap (a period, a branch, a pull each start one): only the
+    // last one started may show, whatever the order they end in.
+    const auto perime = [self, numero] { return !self || numero != self->m_chargements; };
+    m_loading = true;
+    m_error.reset();
+    redessiner();
+    ProfitDemande demande;
+    std::tie(demande.from, demande.to) = bornes();
+    demande.succursale = m_succursale;
+    demande.lireSuccursales = m_succursales.isEmpty();
+    const QString tenantId = m_tenantId;
+    const QString succursale = m_succursale;
+    Lecteur lire = m_deps.lire;
+    if (!lire) {
+        lire = [documents = m_deps.documents](QString tenant, ProfitDemande d) {
+            return profitLire(documents, std::move(tenant), std::move(d));
+        };
+    }
+    std::optional<std::pair<QList<Jour>, OrderedMap<QString, Jour>>> jours;
+    std::optional<QString> echec;
+    ProfitLu lu;
+    try {
+        QCoro::Task<ProfitLu> lecture = lire(tenantId, std::move(demande));
+        lu = co_await std::move(lecture);
+        if (perime())
+            co_return;
+        // One pass over each source, away from the UI thread.
+        QCoro::Task<std::pair<QList<Jour>, OrderedMap<QString, Jour>>> calcul =
+            inBackground([ops = lu.operations, deps = lu.depenses, natures = lu.natures, succursale] {
+                QList<Jour> days = dashboard::profit::agreger(ops, deps, natures, succursale);
+                OrderedMap<QString, Jour> totals = dashboard::profit::totalParDevise(days);
+                return std::make_pair(std::move(days), std::move(totals));
+            });
+        jours = co_await std::move(calcul);
+    } catch (...) {
+        echec = zerya::errorText(std::current_exception());
+    }
+    if (perime())
+        co_return;
+    if (lu.succursales && m_succursales.isEmpty())
+        m_succursales = *lu.succursales;
+    if (jours) {
+        m_truncated = lu.operationsTronquees || lu.depensesTronquees;
+        m_totaux = std::move(jours->second);
+        releaseInBackground(std::exchange(m_jours, std::move(jours->first)), std::move(lu));
+    } else {
+        m_error = echec;
+    }
+    m_loading = false;
+    redessinerFiltres();
+    redessiner();
+}
+
+void ProfitScreen::choisirPeriode(Periode periode)
+{
+    if (periode == Periode::plage)
+        return;
+    m_periode = periode;
+    redessinerFiltres();
+    QCoro::connect(charger(), this, [] {});
+}
+
+QCoro::Task<void> ProfitScreen::choisirPlage()
+{
+    const std::optional<DateRange> initial = m_plage ? m_plage : std::optional<DateRange>(plageDuJour());
+    std::optional<DateRange> picked;
+    if (m_deps.pickRange) {
+        picked = co_await guarded(this, m_deps.pickRange(this, initial));
+    } else {
+        const QDate today = zerya::now().toLocalTime().date();
+        const QDate first(today.year() - 5, 1, 1);
+        picked = co_await guarded(this, DateRangeDialog::pick(this, QStringLiteral("Période à analyser"), first, today,
+                                                              initial));
+    }
+    if (!picked) {
+        redessinerFiltres();
+        co_return;
+    }
+    m_plage = picked;
+    m_periode = Periode::plage;
+    redessinerFiltres();
+    co_await charger();
+}
+
+void ProfitScreen::choisirSuccursale(const QString& succursale)
+{
+    m_succursale = succursale;
+    redessinerFiltres();
+    QCoro::connect(charger(), this, [] {});
+}
+
+QCoro::Task<void> ProfitScreen::exporter()
+{
+    if (!m_admin || m_tenantId.isEmpty())
+        co_return;
+    const QPointer<ProfitScreen> self(this);
+    m_loading = true;
+    redessiner();
+    const QString tenantId = m_tenantId;
+    const auto [from, to] = bornes();
+    const QString branchLabel = m_succursale.isEmpty() ? QStringLiteral("Toutes les succursales") : m_succursale;
+    const QString periodLabel = QStringLiteral("Du ") + dashboard::profit::dateFr(from) + QStringLiteral(" au ") +
+                                dashboard::profit::dateFr(to);
+    const QList<dashboard::LigneProfit> rows = dashboard::profit::lignes(m_jours);
+    const bool truncated = m_truncated;
+    QString path;
+    std::optional<QString> echec;
+    try {
+        const data::CatalogRepository catalog(tenantId, m_deps.documents);
+        QCoro::Task<models::InvoiceSettings> lecture = catalog.fetchInvoice();
+        const models::InvoiceSettings settings = co_await std::move(lecture);
+        QCoro::Task<QString> building = dashboard::profitReportPdf(rows, branchLabel, periodLabel, settings, truncated);
+        path = co_await std::move(building);
+    } catch (...) {
+        echec = zerya::errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    redessiner();
+    if (echec) {
+        SnackBar::failure(this, QStringLiteral("Génération impossible : ") + *echec);
+        co_return;
+    }
+    QByteArray bytes;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    co_await services::ouvrirPdf(this, bytes, QFileInfo(path).fileName());
+}
+
+void ProfitScreen::redessinerFiltres()
+{
+    if (!m_branchBox)
+        return;
+    for (int i = 0; i < m_segments.size(); ++i)
+        m_segments[i]->setChecked(profitSegments().at(i).periode == m_periode);
+    {
+        const QSignalBlocker block(m_branchBox);
+        m_branchBox->clear();
+        m_branchBox->addItem(QStringLiteral("Toutes"), QString());
+        for (const models::City& city : m_succursales)
+            m_branchBox->addItem(mnemonicSafe(city.name), city.name);
+        const int at = m_branchBox->findData(m_succursale);
+        m_branchBox->setCurrentIndex(at < 0 ? 0 : at);
+    }
+    m_branchRow->setVisible(m_succursales.size() > 1);
+    m_periodLabel->setText(libellePeriode());
+}
+
+void ProfitScreen::redessiner()
+{
+    if (!m_results)
+        return;
+    m_export->setVisible(!m_loading && !m_jours.isEmpty());
+    m_scroll->widget()->setUpdatesEnabled(false);
+    clearLayout(m_results);
+    clearLayout(m_days);
+    m_joursMontres = 0;
+    QWidget* content = m_scroll->widget();
+    const auto fin = qScopeGuard([content] { content->setUpdatesEnabled(true); });
+    if (m_loading) {
+        auto* ring = new ProgressRing(32, 3, content);
+        ring->setObjectName(QStringLiteral("profitLoading"));
+        m_results->addWidget(ring, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (m_error || m_jours.isEmpty()) {
+        auto* message = profitLabel(m_error ? QStringLiteral("Lecture impossible : ") + *m_error
+                                            : QStringLiteral("Aucune vente ni dépense sur cette période."),
+                                    QStringLiteral("profitMessage"), content);
+        message->setAlignment(Qt::AlignCenter);
+        if (m_error)
+            message->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+        else
+            theme::ZeryaTheme::setTextRole(message, theme::TextRole::muted);
+        m_results->addWidget(message);
+        return;
+    }
+    if (m_truncated) {
+        auto* box = new QFrame(content);
+        box->setObjectName(QStringLiteral("profitTruncated"));
+        QColor fill = kProfitOrange;
+        fill.setAlphaF(0.12);
+        box->setStyleSheet(QStringLiteral("QFrame#profitTruncated{background:%1;border-radius:%2px;}")
+                               .arg(theme::css(fill))
+                               .arg(theme::radius::m));
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+        h->addWidget(icons::glyphLabel(u"warning_amber", kProfitOrange, 20, box), 0, Qt::AlignTop);
+        h->addWidget(profitLabel(QStringLiteral("Période trop large : tout n'a pas été lu, les totaux sont incomplets. "
+                                                "Resserrez les dates."),
+                                 QStringLiteral("profitTruncatedText"), box),
+                     1);
+        m_results->addWidget(box);
+    }
+    const OrderedMap<QString, Jour>& totaux = m_totaux;
+    for (const QString& devise : totaux.keys())
+        m_results->addWidget(carteTotal(devise, totaux.value(devise), content));
+    auto* heading = profitLabel(QStringLiteral("JOUR PAR JOUR"), QStringLiteral("profitDaysHeading"), content);
+    profitHint(heading, theme::text::caption, true);
+    m_results->addWidget(heading);
+    ajouterJours(kRowsPerPage);
+}
+
+void ProfitScreen::ajouterJours(int combien)
+{
+    QWidget* content = m_scroll->widget();
+    const int fin = std::min(int(m_jours.size()), m_joursMontres + combien);
+    for (; m_joursMontres < fin; ++m_joursMontres)
+        m_days->addWidget(new ProfitCarteJour(m_jours.at(m_joursMontres), content));
+}
+
+QWidget* ProfitScreen::carteTotal(const QString& devise, const Jour& total, QWidget* parent)
+{
+    const double net = total.net(devise);
+    const bool positif = net >= 0;
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("profitTotal_") + devise);
+    const QColor bord = positif ? theme::investmentTeal(0.35) : theme::brandRed(0.35);
+    card->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:%3px;}")
+                            .arg(card->objectName(), theme::css(bord))
+                            .arg(theme::radius::l));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    v->setSpacing(theme::space::xs);
+    auto* head = new QHBoxLayout;
+    auto* titre = profitLabel(QStringLiteral("BÉNÉFICE NET ") + devise, QStringLiteral("profitTotalHeading"), card);
+    titre->setWordWrap(false);
+    profitHint(titre, theme::text::caption, true);
+    head->addWidget(titre, 1);
+    auto* gros = profitLabel(dashboard::profit::fmt(net), QStringLiteral("profitTotalNet"), card);
+    gros->setWordWrap(false);
+    gros->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:bold;color:%2;")
+                            .arg(theme::text::headline)
+                            .arg(theme::css(positif ? theme::surplusTeal() : theme::brandRed())));
+    head->addWidget(gros);
+    v->addLayout(head);
+    v->addWidget(theme::ZeryaTheme::divider(card));
+    const auto ligne = [&](const QString& label, double montant, bool discret = false, bool gras = false) {
+        auto* row = new QHBoxLayout;
+        auto* left = profitLabel(label, QStringLiteral("profitTotalLabel"), card);
+        theme::ZeryaTheme::styleWith(left, [discret](const theme::ThemeData& t) {
+            return QStringLiteral("color:%1;font-size:%2px;%3")
+                .arg(theme::css(t.hint))
+                .arg(discret ? theme::text::hint : theme::text::label)
+                .arg(discret ? QStringLiteral("font-style:italic;") : QString());
+        });
+        auto* right = profitLabel(profitMontant(montant, devise), QStringLiteral("profitTotalAmount"), card);
+        right->setWordWrap(false);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (gras)
+            right->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:bold;%2")
+                                     .arg(theme::text::subtitle)
+                                     .arg(montant < 0 ? QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()))
+                                                      : QString()));
+        row->addWidget(left, 1);
+        row->addWidget(right);
+        v->addLayout(row);
+    };
+    ligne(QStringLiteral("Ventes hors taxes"), total.ventes.value(devise, 0));
+    ligne(QStringLiteral("Coût de la marchandise"), -total.cout.value(devise, 0));
+    ligne(QStringLiteral("Marge brute"), total.brut(devise), false, true);
+    const double remises = total.remises.value(devise, 0);
+    if (remises > kProfitSeuil)
+        ligne(QStringLiteral("dont remises accordées"), -remises, true);
+    ligne(QStringLiteral("Charges"), -total.charges.value(devise, 0));
+    ligne(QStringLiteral("Marge nette (brut \u2212 charges)"), net, false, true);
+    const double investi = total.investissements.value(devise, 0);
+    if (investi > kProfitSeuil)
+        ligne(QStringLiteral("Investissements (hors calcul)"), investi, true);
+    return card;
+}
+
+bool ProfitScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (m_scroll->verticalScrollBar()->value() == 0 && wheel->angleDelta().y() > 0) {
+            m_pullTravel += wheel->angleDelta().y();
+            if (m_pullTravel >= kProfitPullThreshold) {
+                m_pullTravel = 0;
+                QCoro::connect(charger(), this, [] {});
+            }
+        } else {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* creerProfitScreen(const ScreenArgs& args, QWidget* parent)
+{
+    ProfitScreen::Deps deps;
+    if (args.context.auth)
+        deps.user = args.context.auth->user();
+    deps.showBack = args.showBack;
+    deps.onBack = args.onBack;
+    return new ProfitScreen(std::move(deps), parent);
+}
+
+} // namespace zerya::ui

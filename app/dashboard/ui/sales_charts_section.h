@@ -1,0 +1,134 @@
+#pragma once
+
+// "Tendance des ventes" and "Ventes par catégorie": one calendar year of the
+// workspace's sales and invoices, summed on the device per month and
+// currency and, for one month, per product category. Narrowed to a branch,
+// a currency and a product. Reads the cloud once per load, writes nothing.
+// A host that wants a fresh state (all choices back to their defaults)
+// replaces the widget with a new one.
+
+#include "common/models/catalog_item.h"
+#include "common/models/city.h"
+#include "common/models/field_operation.h"
+#include "dashboard/models/sales_charts.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QStackedLayout;
+class QGridLayout;
+class QLabel;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::ui {
+
+class SalesChartsSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
+        // Opens the product picker; answers none when dismissed, an empty
+        // filter for "Tous les produits". None: the shared product picker.
+        std::function<void(std::optional<models::ProduitFiltre> current,
+                           std::function<void(std::optional<models::ProduitFiltre>)> done)>
+            choisirProduit;
+        // The current moment; none: the clock's.
+        std::function<QDateTime()> now;
+    };
+
+    explicit SalesChartsSection(QString tenantId, Deps deps = {}, QWidget* parent = nullptr);
+    ~SalesChartsSection() override;
+
+    // The choices (state of the section).
+    int selectedYear() const { return m_year; }
+    int selectedMonth() const { return m_month; }
+    const QString& selectedBranch() const { return m_branch; }
+    const QString& selectedCurrency() const { return m_currency; }
+    models::ChartType chartType() const { return m_chartType; }
+    const std::optional<models::ProduitFiltre>& productFilter() const { return m_produit; }
+
+    // Each choice as the choosers make it: a year reloads, the others only
+    // recompute from the loaded operations.
+    void chooseYear(int year);
+    void chooseMonth(int month);
+    void chooseBranch(const QString& branch);
+    void chooseCurrency(const QString& currency);
+    void chooseChartType(models::ChartType type);
+    void chooseProduct(std::optional<models::ProduitFiltre> filter);
+
+    bool isLoading() const { return m_loading; }
+    bool isTruncated() const { return m_truncated; }
+    const QList<int>& years() const { return m_years; }
+    const QList<models::City>& branches() const { return m_branches; }
+    const QList<models::FieldOperation>& operations() const { return m_operations; }
+    // What the cards show for the current choices.
+    const models::SalesFigures& figures() const { return m_figures; }
+    // Figures asked for and not shown yet (they are summed off the UI thread).
+    bool isComputing() const { return m_figuresShown != m_figuresAsked; }
+
+signals:
+    // After each load, successful or not.
+    void loadFinished();
+    void yearsLoaded();
+    void categoryNamesLoaded();
+    // After the figures were recomputed and the cards rebuilt.
+    void figuresChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void chargerAnnees();
+    void chargerNomsCategories();
+    void load();
+    enum class Card { trend, pie, both };
+    void recompute(Card cards = Card::both);
+    void rebuildCards(Card cards = Card::both);
+    void arrangeCards();
+    void choisirProduit();
+    QWidget* trendCard();
+    QWidget* pieCard();
+    QWidget* yearChooser(QWidget* parent);
+
+    QString m_tenantId;
+    Deps m_deps;
+    int m_loadNumber = 0;
+    int m_figuresAsked = 0;
+    int m_figuresShown = 0;
+
+    int m_year = 0;
+    int m_month = 1;
+    QString m_branch;
+    QString m_currency;
+    models::ChartType m_chartType = models::ChartType::aire;
+    std::optional<models::ProduitFiltre> m_produit;
+
+    QList<models::City> m_branches;
+    models::CatalogueIndex m_catalogue;
+    QList<int> m_years;
+    QHash<QString, QString> m_categoryNames;
+    QList<models::FieldOperation> m_operations;
+    bool m_loading = false;
+    bool m_truncated = false;
+    models::SalesFigures m_figures;
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_cards = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QWidget* m_trend = nullptr;
+    QWidget* m_pie = nullptr;
+    bool m_wide = false;
+};
+
+} // namespace zerya::ui

@@ -1,0 +1,239 @@
+// The sales charts over a year of 10 000 operations (sales, invoices and a
+// few demos) of three lines each in three currencies (USD, CDF, EUR), over
+// 8 branches and 120 products in 10 categories: a year's load, from the
+// choice of the year until both cards are laid out (the documents are
+// turned into records on the thread pool); a change of branch, of product
+// and of month, each until the cards are laid out again; and the whole
+// aggregation alone. Counters: ui_cpu_ms, the UI thread's CPU time per step;
+// paint_ms, the section drawn once more. Goal: under 16 ms of UI-thread
+// time per step.
+
+#include "bench/thread_cpu.h"
+#include "dashboard/models/sales_charts.h"
+#include "dashboard/ui/sales_charts_section.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+#include <memory>
+
+using namespace zerya;
+
+namespace {
+
+constexpr int kScbOperations = 10000;
+const QStringList kScbDevises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
+
+QVariantMap scbOpData(int i, int year)
+{
+    const QDateTime start(QDate(year, 1, 1), QTime(0, 0));
+    QVariantList lines;
+    for (int l = 0; l < 3; ++l) {
+        const int product = (i * 7 + l * 13) % 120;
+        lines << QVariantMap{{"productId", QStringLiteral("p%1").arg(product)},
+                             {"name", QStringLiteral("Produit %1").arg(product)},
+                             {"idCategorie", QStringLiteral("c%1").arg(product % 10)},
+                             {"devise", kScbDevises.at((i + l) % 3)},
+                             {"pv", 5.25 + (i * 31 + l) % 200},
+                             {"qte", 1 + (i + l) % 4}};
+    }
+    return {{"kind", i % 20 == 0 ? "demo" : (i % 3 ? "sale" : "invoice")},
+            {"city", QStringLiteral("Succursale %1").arg(i % 8)},
+            {"createdAt", start.addSecs(qint64(i) * 3150).toUTC()},
+            {"devise", kScbDevises.at(i % 3)},
+            {"lines", lines}};
+}
+
+QList<cloud::DocumentSnapshot> scbYear(int year)
+{
+    QList<cloud::DocumentSnapshot> docs;
+    docs.reserve(kScbOperations);
+    for (int i = 0; i < kScbOperations; ++i) {
+        cloud::DocumentSnapshot doc;
+        doc.id = QStringLiteral("op%1").arg(i);
+        doc.exists = true;
+        doc.data = scbOpData(i, year);
+        docs << doc;
+    }
+    return docs;
+}
+
+// The year's read answered from memory, as a server holding the year would.
+class ScbStore final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    QHash<int, QList<cloud::DocumentSnapshot>> years;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        if (query.collectionPath.endsWith(QStringLiteral("/operations")) && query.limit == 10000) {
+            const QDateTime from = query.filters.first().value.toDateTime().toLocalTime();
+            cloud::QuerySnapshot snap;
+            snap.docs = years.value(from.date().year());
+            co_return snap;
+        }
+        co_return co_await ForwardingStore::runQuery(std::move(query), source);
+    }
+};
+
+struct ScbWorld {
+    test::CloudFixture cloud;
+    std::shared_ptr<ScbStore> store;
+    std::unique_ptr<ui::SalesChartsSection> section;
+    int year = QDate::currentDate().year();
+
+    ScbWorld()
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+        QList<cloud::Write> writes;
+        for (int b = 0; b < 8; ++b)
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cities/b%1").arg(b),
+                                   {{"name", QStringLiteral("Succursale %1").arg(b)}}};
+        for (int c = 0; c < 10; ++c)
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/categories/c%1").arg(c),
+                                   {{"name", QStringLiteral("Famille %1").arg(c)}, {"ordre", c}}};
+        for (int p = 0; p < 120; ++p)
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/catalog/p%1").arg(p),
+                                   {{"name", QStringLiteral("Produit %1").arg(p)},
+                                    {"idCategorie", QStringLiteral("c%1").arg(p % 10)},
+                                    {"categoryName", QStringLiteral("Famille %1").arg(p % 10)}}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+
+        store = std::make_shared<ScbStore>(cloud.documents());
+        store->years.insert(year, scbYear(year));
+        store->years.insert(year - 1, scbYear(year - 1));
+        ui::SalesChartsSection::Deps deps;
+        deps.documents = store;
+        section = std::make_unique<ui::SalesChartsSection>(QStringLiteral("t1"), deps);
+        section->resize(1400, 900);
+        section->show();
+        while (section->isLoading() || section->isComputing() || section->figures().trend.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    template<class F>
+    double timed(F step)
+    {
+        const double start = bench::threadCpuMs();
+        step();
+        settle();
+        return bench::threadCpuMs() - start;
+    }
+
+    // Runs `step` and waits for the figures it asks for, laid out.
+    template<class F>
+    double timedFigures(F step)
+    {
+        bool done = false;
+        const QMetaObject::Connection c = QObject::connect(section.get(), &ui::SalesChartsSection::figuresChanged,
+                                                           [&done] { done = true; });
+        const double cpu = timed([&] {
+            step();
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        });
+        QObject::disconnect(c);
+        return cpu;
+    }
+
+    double paint()
+    {
+        const double before = bench::threadCpuMs();
+        const QPixmap drawn = section->grab();
+        benchmark::DoNotOptimize(drawn.cacheKey());
+        return bench::threadCpuMs() - before;
+    }
+};
+
+ScbWorld& scbWorld()
+{
+    // Left to the end of the process: its widgets would outlive the application.
+    static auto* world = new ScbWorld;
+    return *world;
+}
+
+void BM_SalesChartsLoadYear(benchmark::State& state)
+{
+    ScbWorld& w = scbWorld();
+    double cpu = 0;
+    double paint = 0;
+    bool previous = false;
+    for (auto _ : state) {
+        previous = !previous;
+        cpu += w.timed([&] {
+            bool done = false;
+            const QMetaObject::Connection c = QObject::connect(
+                w.section.get(), &ui::SalesChartsSection::loadFinished, [&done] { done = true; });
+            w.section->chooseYear(previous ? w.year - 1 : w.year);
+            while (!done || w.section->isComputing())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QObject::disconnect(c);
+        });
+        paint += w.paint();
+    }
+    state.counters["operations"] = double(w.section->operations().size());
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SalesChartsLoadYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SalesChartsChoice(benchmark::State& state)
+{
+    ScbWorld& w = scbWorld();
+    const int kind = int(state.range(0));
+    int n = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        ++n;
+        cpu += w.timedFigures([&] {
+            if (kind == 0)
+                w.section->chooseBranch(n % 2 ? QStringLiteral("Succursale 3") : QString());
+            else if (kind == 1)
+                w.section->chooseProduct(n % 2 ? std::optional<models::ProduitFiltre>(
+                                                     models::ProduitFiltre{QStringLiteral("p7"), QStringLiteral("Produit 7")})
+                                               : std::nullopt);
+            else
+                w.section->chooseMonth(n % 12 + 1);
+        });
+    }
+    state.SetLabel(kind == 0 ? "branch" : (kind == 1 ? "product" : "month"));
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SalesChartsChoice)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SalesFiguresAlone(benchmark::State& state)
+{
+    QList<models::FieldOperation> ops;
+    const QList<cloud::DocumentSnapshot> docs = scbYear(QDate::currentDate().year());
+    for (const auto& d : docs) {
+        models::FieldOperation op = models::FieldOperation::fromMap(d.id, d.data);
+        if (op.kind != models::OperationKind::demo)
+            ops << op;
+    }
+    QHash<QString, QString> names;
+    for (int c = 0; c < 10; ++c)
+        names.insert(QStringLiteral("c%1").arg(c), QStringLiteral("Famille %1").arg(c));
+    const models::CatalogueIndex catalogue;
+    models::SalesChoices choices;
+    choices.month = 6;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models::salesFigures(ops, choices, names, catalogue));
+}
+BENCHMARK(BM_SalesFiguresAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace

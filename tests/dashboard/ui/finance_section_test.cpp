@@ -1,0 +1,238 @@
+#include "dashboard/ui/finance_section.h"
+
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "dashboard/services/debtors_statement_pdf.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/pdf_read_back.h"
+#include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using dashboard::FinanceSection;
+
+namespace {
+
+int fstYear()
+{
+    return QDate::currentDate().year();
+}
+
+QDateTime fstAt(int month, int day, int hour = 10)
+{
+    return QDateTime(QDate(fstYear(), month, day), QTime(hour, 0));
+}
+
+QVariantMap fstLine(const QString& name, double pv, int qte, const QString& devise = "USD")
+{
+    return {{"name", name}, {"pv", pv}, {"qte", qte}, {"devise", devise}};
+}
+
+QVariantMap fstOperation(const QString& kind, const QDateTime& at, QVariantList lines, QVariantList payments)
+{
+    return {{"kind", kind},   {"createdAt", at.toUTC()}, {"devise", "USD"}, {"lines", lines},
+            {"payments", payments}, {"contactName", "Client"}, {"phone", "+243810000001"}};
+}
+
+QVariantMap fstPay(double amount, const QString& devise = "USD")
+{
+    return {{"amount", amount}, {"devise", devise}};
+}
+
+QStringList fstTexts(const QWidget* root)
+{
+    QStringList out;
+    for (const QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root))
+            out << l->text();
+    return out;
+}
+
+QString fstCell(const QTableView* view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
+
+class FinanceSectionTest : public ::testing::Test {
+protected:
+    FinanceSectionTest()
+    {
+        theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+        services::setPdfViewer([this](QObject*, QString path, QString, QString) -> QCoro::Task<void> {
+            opened << path;
+            co_return;
+        });
+    }
+    ~FinanceSectionTest() override
+    {
+        area.reset();
+        test::drainEvents();
+        services::setPdfViewer({});
+        cloud::resetCloudApp();
+    }
+
+    void write(const QString& id, const QVariantMap& data)
+    {
+        test::await(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/") + id).set(data));
+    }
+
+    // The section shown over this period (April of this year by default).
+    FinanceSection* open(QDateTime start = fstAt(4, 1, 0), QDateTime end = fstAt(4, 30, 23))
+    {
+        // In a scroll area, as on the dashboard.
+        area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        section = new FinanceSection(QStringLiteral("t1"), start, end, nullptr, cloud.documents());
+        area->setWidget(section);
+        area->resize(1000, 900);
+        area->show();
+        EXPECT_TRUE(test::waitUntil([&] { return section->hasSnapshot(); }));
+        test::drainEvents();
+        return section;
+    }
+
+    test::CloudFixture cloud;
+    std::unique_ptr<QScrollArea> area;
+    FinanceSection* section = nullptr;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(FinanceSectionTest, AnEmptyYearShowsItsLineOnly)
+{
+    FinanceSection* s = open();
+    const QLabel* empty = s->findChild<QLabel*>("financeEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("Aucun encaissement enregistré en %1.").arg(fstYear()));
+    EXPECT_FALSE(s->findChild<QComboBox*>("financeYear"));
+}
+
+TEST_F(FinanceSectionTest, FiguresTablesChartAndDebtors)
+{
+    QVariantMap invoice = fstOperation("invoice", fstAt(4, 3), {fstLine("Pompe", 100, 2)}, {fstPay(50)});
+    invoice.insert("idSuc", "Kin");
+    invoice.insert("dueDate", fstAt(1, 2).addYears(-1).toUTC()); // long overdue
+    invoice.insert("client", QVariantMap{{"entreprise", "Kivu SARL"}, {"telWhatsapp", "+243999"}});
+    write("inv", invoice);
+    write("sale", fstOperation("sale", fstAt(4, 5), {fstLine("Filtre", 20000.5, 1, "CDF")}, {fstPay(20000.5, "CDF")}));
+    write("demo", fstOperation("demo", fstAt(2, 1), {fstLine("Pompe", 10, 1)}, {}));
+    FinanceSection* s = open();
+
+    const QStringList texts = fstTexts(s);
+    EXPECT_TRUE(texts.contains("50 USD")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("20000.50 CDF"));
+    EXPECT_TRUE(texts.contains("150 USD")) << "the invoice's remainder";
+    EXPECT_TRUE(texts.contains(QStringLiteral("Total encaissé — %1, en USD").arg(fstYear())));
+    EXPECT_FALSE(s->findChild<QWidget*>("financeCapWarning"));
+
+    const QTableView* products = s->findChild<QTableView*>("financeProducts");
+    ASSERT_TRUE(products);
+    EXPECT_EQ(fstCell(products, 0, 0), "Pompe");
+    EXPECT_EQ(fstCell(products, 0, 2), "200 USD");
+    const QTableView* branches = s->findChild<QTableView*>("financeBranches");
+    ASSERT_TRUE(branches);
+    EXPECT_EQ(fstCell(branches, 0, 0), "Kin");
+    EXPECT_EQ(fstCell(branches, 1, 0), "— non renseigné");
+
+    // The February demo is outside the period but in the year's debtors.
+    const QTableView* debtors = s->findChild<QTableView*>("financeDebtors");
+    ASSERT_TRUE(debtors);
+    ASSERT_EQ(debtors->model()->rowCount(), 2);
+    EXPECT_EQ(fstCell(debtors, 0, 0), "Kivu SARL");
+    EXPECT_EQ(fstCell(debtors, 0, 1), "+243999");
+    EXPECT_EQ(fstCell(debtors, 0, 3), "150 USD");
+    EXPECT_EQ(debtors->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(0xE4, 0x32, 0x2B));
+    EXPECT_EQ(fstCell(debtors, 1, 5), "—");
+    EXPECT_FALSE(debtors->model()->index(1, 5).data(Qt::ForegroundRole).isValid()) << "no due date: never overdue";
+    test::shootWidget(area.get(), "finance-section");
+
+    // The series chooser: the product series takes the first name.
+    s->setSerie(dashboard::finance::Serie::produit);
+    test::drainEvents();
+    EXPECT_EQ(s->product(), "Filtre");
+    auto* chooser = s->findChild<QComboBox*>("financeProduct");
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->currentText(), "Filtre");
+    EXPECT_EQ(s->figures().values[3], 1);
+
+    // A new period touches only the period's figures.
+    s->setPeriod(fstAt(1, 1, 0).addYears(-1), fstAt(1, 31, 0).addYears(-1));
+    test::drainEvents();
+    EXPECT_TRUE(s->findChild<QLabel*>("financeProductsEmpty"));
+    EXPECT_TRUE(s->findChild<QLabel*>("financeBranchesEmpty"));
+    EXPECT_EQ(s->findChild<QTableView*>("financeDebtors")->model()->rowCount(), 2);
+    EXPECT_EQ(s->serie(), dashboard::finance::Serie::produit);
+
+    // Another year: a new live read, whose empty answer shows its own line.
+    s->setYear(fstYear() - 1);
+    EXPECT_FALSE(s->hasSnapshot());
+    EXPECT_TRUE(s->findChild<QWidget*>("financeProgress"));
+    ASSERT_TRUE(test::waitUntil([&] { return s->hasSnapshot(); }));
+    test::drainEvents();
+    const QLabel* empty = s->findChild<QLabel*>("financeEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("Aucun encaissement enregistré en %1.").arg(fstYear() - 1));
+}
+
+TEST_F(FinanceSectionTest, PrintingOpensTheStatement)
+{
+    write("inv", fstOperation("invoice", fstAt(3, 3), {fstLine("Pompe", 100, 1)}, {fstPay(40)}));
+    FinanceSection* s = open();
+    auto* print = s->findChild<QPushButton*>("financePrint");
+    ASSERT_TRUE(print);
+    print->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty() && !s->printing(); }));
+    EXPECT_TRUE(opened.first().endsWith(dashboard::debtorsFileName(fstYear())));
+    QFile file(opened.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const test::PdfReadBack pdf(file.readAll());
+    EXPECT_TRUE(pdf.has("60 USD"));
+    EXPECT_TRUE(pdf.has("1 client(s) debiteur(s)."));
+    EXPECT_TRUE(s->findChild<QPushButton*>("financePrint")->isEnabled());
+}
+
+TEST_F(FinanceSectionTest, PaidInFullLeavesNoDebtor)
+{
+    write("sale", fstOperation("sale", fstAt(4, 3), {fstLine("Pompe", 100, 1)}, {fstPay(99.995)}));
+    FinanceSection* s = open();
+    EXPECT_FALSE(s->findChild<QPushButton*>("financePrint"));
+    const QLabel* none = s->findChild<QLabel*>("financeNoDebtor");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), "Personne ne nous doit rien. ");
+}
+
+// Beyond the live read's cap the figures are a minimum, and say so.
+TEST_F(FinanceSectionTest, TheCapIsFlagged)
+{
+    const int count = data::OperationRepository::kBetweenLimit + 1;
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i)
+            batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/o%1").arg(i)),
+                      fstOperation("sale", fstAt(1, 1).addSecs(i * 60), {fstLine("Pompe", 10, 1)}, {fstPay(5)}));
+        test::await(batch.commit());
+    }
+    FinanceSection* s = open(fstAt(1, 1, 0), fstAt(12, 31, 23));
+    EXPECT_TRUE(s->capped());
+    const QList<QWidget*> warnings = s->findChildren<QWidget*>("financeCapWarning");
+    EXPECT_EQ(warnings.size(), 2) << "under the figures and over the debtors";
+    EXPECT_TRUE(fstTexts(s).contains(FinanceSection::capWarningText()));
+    EXPECT_EQ(s->findChild<QTableView*>("financeDebtors")->model()->rowCount(), 500);
+    area->verticalScrollBar()->setValue(0);
+    test::shootWidget(area.get(), "finance-section-capped");
+}
