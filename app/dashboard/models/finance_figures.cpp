@@ -232,9 +232,12 @@ QList<BranchRow> byBranch(const QList<FieldOperation>& operations)
 QString dominantCurrency(const QList<FieldOperation>& operations)
 {
     OrderedMap<QString, int> counts;
-    for (const FieldOperation& op : operations)
-        for (const QString& d : op.totalsByCurrency().keys())
+    for (const FieldOperation& op : operations) {
+        // Named: the keys are a reference into the map, which must outlive the loop.
+        const auto totals = op.totalsByCurrency();
+        for (const QString& d : totals.keys())
             ++counts[d];
+    }
     QString best = QStringLiteral("USD");
     int bestCount = 0;
     for (const QString& d : counts.keys())
@@ -352,7 +355,8 @@ FinanceFigures computeFigures(const QList<FieldOperation>& year, const QDateTime
     for (const FieldOperation& op : year) {
         FfOp o = ffRead(op);
         o.inPeriod = ffInside(op.createdAt, periodStart, periodEnd);
-        for (const QString& d : op.totalsByCurrency().keys())
+        const auto totals = op.totalsByCurrency();
+        for (const QString& d : totals.keys())
             ++counts[d];
         for (const models::OperationLine& line : op.lines)
             names.insert(line.name);

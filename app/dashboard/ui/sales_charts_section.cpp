@@ -856,11 +856,11 @@ void SalesChartsSection::rebuildCards(Card cards)
 {
     // A chooser of the old cards may be the one calling: they go later,
     // out of the section at once.
-    auto retire = [](QWidget* old) {
+    auto retire = [this](QWidget* old) {
         if (!old)
             return;
         old->hide();
-        old->setParent(nullptr);
+        old->setParent(this);
         old->deleteLater();
     };
     if (cards != Card::pie || !m_trend) {

@@ -151,8 +151,16 @@ protected:
     static QStringList texts(QWidget* w, const QString& name)
     {
         QStringList out;
+        // Replaced cards linger, hidden, until they are deleted.
+        const auto retired = [w](QWidget* l) {
+            for (QWidget* p = l->parentWidget(); p && p != w; p = p->parentWidget())
+                if (p->isHidden() && p->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    return true;
+            return false;
+        };
         for (QLabel* l : w->findChildren<QLabel*>(name))
-            out << l->text();
+            if (!retired(l))
+                out << l->text();
         return out;
     }
 
