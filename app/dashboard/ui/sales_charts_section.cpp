@@ -751,6 +751,7 @@ QWidget* SalesChartsSection::trendCard()
             });
             if (m_chartType == models::ChartType::aire) {
                 auto* area = new QAreaSeries(line);
+                line->setParent(area); // an area does not own the line it fills under
                 QColor fill = colour;
                 fill.setAlphaF(0.15f);
                 area->setBrush(fill);
