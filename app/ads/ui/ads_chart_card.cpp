@@ -144,7 +144,7 @@ AdsChartCard::AdsChartCard(QWidget* parent) : QFrame(parent)
     m_line = new QLineSeries;
     m_line->setPen(pen);
     m_line->setPointsVisible(true);
-    m_areaLine = new QLineSeries(this);
+    m_areaLine = new QLineSeries;
     m_area = new QAreaSeries(m_areaLine);
     m_area->setPen(pen);
     m_area->setBrush(QColor(red.red(), red.green(), red.blue(), qRound(255 * 0.15)));
@@ -158,6 +158,9 @@ AdsChartCard::AdsChartCard(QWidget* parent) : QFrame(parent)
         series->attachAxis(m_x);
         series->attachAxis(m_y);
     }
+    // The area, born a child of its line, now belongs to the chart: its line
+    // goes with it.
+    m_areaLine->setParent(m_area);
     m_axesView->setFixedHeight(kHeight - 2 * theme::space::m);
     m_stack->addWidget(m_axesView);
 

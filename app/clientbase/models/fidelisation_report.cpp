@@ -2,35 +2,72 @@
 
 #include "base/values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zerya::models {
 
 namespace {
 
+namespace frr = reportReading;
+
 QString frText(const QVariantMap& map, const char* key)
 {
-    const QVariant v = map.value(QLatin1String(key));
-    return v.isNull() ? QString() : values::asText(v);
+    return values::text(map, QLatin1String(key));
 }
 
 int frInt(const QVariantMap& map, const char* key)
 {
-    return int(values::truncatedToInt64(values::asNumber(map.value(QLatin1String(key)))));
+    return frr::count(map, QLatin1String(key));
+}
+
+int frClamped(qint64 n)
+{
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 template<class T>
-QList<T> frRows(const QVariant& raw)
+QList<T> frRows(const QVariantMap& map, const char* key)
 {
-    QList<T> out;
-    for (const QVariant& entry : values::asList(raw)) {
-        if (entry.typeId() == QMetaType::QVariantMap || entry.typeId() == QMetaType::QVariantHash)
-            out.append(T::fromMap(values::asMap(entry)));
-    }
-    return out;
+    return frr::rows<T>(map, QLatin1String(key));
 }
 
 } // namespace
+
+namespace reportReading {
+
+qint64 integer(const QVariant& v)
+{
+    if (values::isIntegerType(v.typeId()))
+        return v.toLongLong();
+    if (values::isRealType(v.typeId()))
+        return values::truncatedToInt64(v.toDouble());
+    return 0;
+}
+
+int count(const QVariantMap& m, const QString& key)
+{
+    return frClamped(integer(m.value(key)));
+}
+
+std::optional<qint64> optionalInteger(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    if (reading::isNull(v))
+        return std::nullopt;
+    return integer(v);
+}
+
+std::optional<double> real(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    if (!values::isNumberType(v.typeId()))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+} // namespace reportReading
 
 EchelonAbonnement EchelonAbonnement::fromMap(const QVariantMap& map)
 {
@@ -55,14 +92,13 @@ FidelisationRow FidelisationRow::fromMap(const QVariantMap& map)
 
 ProduitRevenue ProduitRevenue::fromMap(const QVariantMap& map)
 {
-    return {frText(map, "produit"), frInt(map, "count"), values::asNumber(map.value(QStringLiteral("revenue")))};
+    return {frText(map, "produit"), frInt(map, "count"), frr::real(map, QStringLiteral("revenue")).value_or(0)};
 }
 
 BrevloRow BrevloRow::fromMap(const QVariantMap& map)
 {
-    const QVariant dosra = map.value(QStringLiteral("dosra"));
     return {frText(map, "nom"), frText(map, "phone"), frText(map, "email"), frText(map, "depuis"),
-            dosra.typeId() == QMetaType::Bool && dosra.toBool()};
+            reading::isTrue(map.value(QStringLiteral("dosra")))};
 }
 
 FidelisationReport FidelisationReport::fromMap(const QVariantMap& map)
@@ -73,26 +109,29 @@ FidelisationReport FidelisationReport::fromMap(const QVariantMap& map)
     r.expireSoon = frInt(map, "expireSoon");
     r.expired = frInt(map, "expired");
     r.longExpired = frInt(map, "longExpired");
-    r.expiringSoon = frRows<FidelisationRow>(map.value(QStringLiteral("expiringSoon")));
-    r.recentlyExpired = frRows<FidelisationRow>(map.value(QStringLiteral("recentlyExpired")));
+    r.expiringSoon = frRows<FidelisationRow>(map, "expiringSoon");
+    r.recentlyExpired = frRows<FidelisationRow>(map, "recentlyExpired");
     r.lost = frInt(map, "lost");
-    r.lostRows = frRows<FidelisationRow>(map.value(QStringLiteral("lostRows")));
+    r.lostRows = frRows<FidelisationRow>(map, "lostRows");
     r.renewals = frInt(map, "renewals");
-    r.renewalRevenue = values::asNumber(map.value(QStringLiteral("renewalRevenue")));
-    r.byProduit = frRows<ProduitRevenue>(map.value(QStringLiteral("byProduit")));
+    r.renewalRevenue = frr::real(map, QStringLiteral("renewalRevenue")).value_or(0);
+    r.byProduit = frRows<ProduitRevenue>(map, "byProduit");
     r.workersExcluded = frInt(map, "workersExcluded");
     r.brevloTotal = frInt(map, "brevloTotal");
     r.brevloAvecDosra = frInt(map, "brevloAvecDosra");
     r.brevloSansDosra = frInt(map, "brevloSansDosra");
-    r.brevloRows = frRows<BrevloRow>(map.value(QStringLiteral("brevloRows")));
-    r.echelons = frRows<EchelonAbonnement>(map.value(QStringLiteral("echelons")));
-    const QVariantMap echeancier = values::asMap(map.value(QStringLiteral("echeancier")));
-    for (auto it = echeancier.cbegin(); it != echeancier.cend(); ++it)
-        r.echeancier.insert(it.key(), frRows<FidelisationRow>(it.value()));
-    r.exactRows = frRows<FidelisationRow>(map.value(QStringLiteral("exactRows")));
-    const QVariant exact = map.value(QStringLiteral("exactDays"));
-    if (!exact.isNull() && values::isNumberType(exact.typeId()))
-        r.exactDays = int(values::truncatedToInt64(exact.toDouble()));
+    r.brevloRows = frRows<BrevloRow>(map, "brevloRows");
+    r.echelons = frRows<EchelonAbonnement>(map, "echelons");
+    const QString echeancierKey = QStringLiteral("echeancier");
+    const QVariantMap echeancier = reading::map(map, echeancierKey).value_or(QVariantMap());
+    for (auto it = echeancier.cbegin(); it != echeancier.cend(); ++it) {
+        // Read under its full name, so that a step that is not a list says where it is.
+        const QString step = echeancierKey + QLatin1Char('.') + it.key();
+        r.echeancier.insert(it.key(), frr::rows<FidelisationRow>({{step, it.value()}}, step));
+    }
+    r.exactRows = frRows<FidelisationRow>(map, "exactRows");
+    if (const auto exact = frr::optionalInteger(map, QStringLiteral("exactDays")))
+        r.exactDays = frClamped(*exact);
     return r;
 }
 

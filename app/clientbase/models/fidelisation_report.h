@@ -4,6 +4,9 @@
 // clients behind them, the steps of the subscription schedule and who
 // stands on each today.
 
+#include "base/values.h"
+#include "common/models/record_reading.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,6 +15,36 @@
 #include <optional>
 
 namespace zerya::models {
+
+// The readers of the reports the cloud computes (these loyalty figures, the
+// dashboard's analytics): a number is taken only as a number, any other kind
+// reading as missing; texts take any value's text form (values::text); a
+// flag is only the boolean true (reading::isTrue). A member holding a list
+// must be a list and its entries that are not maps are skipped.
+namespace reportReading {
+
+// Any number truncated toward zero; 0 for anything else.
+qint64 integer(const QVariant& v);
+// The integer under a key, held in an int.
+int count(const QVariantMap& m, const QString& key);
+// None when absent or null, else the integer reader's value.
+std::optional<qint64> optionalInteger(const QVariantMap& m, const QString& key);
+// Any number as a real; none for anything else.
+std::optional<double> real(const QVariantMap& m, const QString& key);
+
+// Missing or null: empty; not a list: FormatError.
+template<class T>
+QList<T> rows(const QVariantMap& m, const QString& key)
+{
+    QList<T> out;
+    for (const QVariant& entry : reading::list(m, key)) {
+        if (reading::isMap(entry))
+            out.append(T::fromMap(values::asMap(entry)));
+    }
+    return out;
+}
+
+} // namespace reportReading
 
 // The relaunch audiences, shared by the report, the relaunch dialogs and
 // the loyalty section.
@@ -89,8 +122,10 @@ struct FidelisationReport {
     QList<FidelisationRow> exactRows;
     std::optional<int> exactDays;
 
-    // Missing numbers read 0, missing lists empty; list entries that are
-    // not maps are skipped.
+    // By the report readers above; missing numbers read 0, missing lists
+    // empty. A list member that is not a list, an `echeancier` that is not a
+    // map or that holds another value than a list or null throws
+    // FormatError.
     static FidelisationReport fromMap(const QVariantMap& map);
 
     // The empty report stands for no report.

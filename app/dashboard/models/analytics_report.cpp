@@ -4,9 +4,7 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace zerya::models {
@@ -14,70 +12,44 @@ namespace zerya::models {
 namespace {
 
 namespace rd = reading;
+namespace ar = reportReading;
 
 // Beyond this many milliseconds from the epoch a time is not a date the
 // report can hold.
 constexpr qint64 arMaxEpochMs = 8'640'000'000'000'000;
 
-qint64 arInt64(const QVariant& v)
-{
-    if (values::isIntegerType(v.typeId()))
-        return v.toLongLong();
-    if (values::isRealType(v.typeId()))
-        return values::truncatedToInt64(v.toDouble());
-    return 0;
-}
-
 int arInt(const QVariantMap& m, const char* key)
 {
-    const qint64 n = arInt64(m.value(QLatin1String(key)));
-    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return ar::count(m, QLatin1String(key));
 }
 
 std::optional<double> arReal(const QVariantMap& m, const char* key)
 {
-    const QVariant v = m.value(QLatin1String(key));
-    if (!values::isNumberType(v.typeId()))
-        return std::nullopt;
-    return v.toDouble();
+    return ar::real(m, QLatin1String(key));
 }
 
 QString arText(const QVariantMap& m, const char* key)
 {
-    return values::asText(m.value(QLatin1String(key)));
-}
-
-bool arFlag(const QVariantMap& m, const char* key)
-{
-    return rd::isTrue(m.value(QLatin1String(key)));
+    return values::text(m, QLatin1String(key));
 }
 
 QDateTime arTime(const QVariantMap& m, const char* key)
 {
-    const qint64 ms = arInt64(m.value(QLatin1String(key)));
+    const qint64 ms = ar::integer(m.value(QLatin1String(key)));
     if (ms > arMaxEpochMs || ms < -arMaxEpochMs)
         throw std::range_error(QStringLiteral("Date hors limites pour « %1 ».").arg(QLatin1String(key)).toStdString());
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
 }
 
-// Absent or null: none; an integer as it is; anything else fails.
+// Absent or null: none; an integer as it is; anything else, a real without
+// a fraction too, fails.
 std::optional<qint64> arStrictInt(const QVariantMap& m, const char* key)
 {
-    const QVariant v = m.value(QLatin1String(key));
-    if (rd::isNull(v))
-        return std::nullopt;
-    if (!values::isIntegerType(v.typeId()))
-        throw FormatError(QLatin1String(key), QStringLiteral("un nombre entier"));
-    return v.toLongLong();
-}
-
-// Absent or null: none; else the integer reader's value.
-std::optional<qint64> arOptionalInt(const QVariantMap& m, const char* key)
-{
-    const QVariant v = m.value(QLatin1String(key));
-    if (rd::isNull(v))
-        return std::nullopt;
-    return arInt64(v);
+    const QString k = QLatin1String(key);
+    const QVariant v = m.value(k);
+    if (!rd::isNull(v) && !values::isIntegerType(v.typeId()))
+        throw FormatError(k, QStringLiteral("un nombre entier"));
+    return rd::integer(m, k);
 }
 
 QVariantMap arRecord(const QVariantMap& m, const char* key)
@@ -88,53 +60,7 @@ QVariantMap arRecord(const QVariantMap& m, const char* key)
 template<class T>
 QList<T> arRows(const QVariantMap& m, const char* key)
 {
-    QList<T> out;
-    for (const QVariant& entry : rd::list(m, QLatin1String(key))) {
-        if (rd::isMap(entry))
-            out.append(T::fromMap(values::asMap(entry)));
-    }
-    return out;
-}
-
-// The loyalty reader takes numbers written as texts; here a number field
-// holding anything else than a number reads as missing.
-void arKeepNumbers(QVariantMap& m, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys) {
-        const QString k = QLatin1String(key);
-        const auto it = m.find(k);
-        if (it != m.end() && !values::isNumberType(it->typeId()))
-            m.erase(it);
-    }
-}
-
-// A list member checked, its map rows cleaned; other elements dropped.
-void arCleanRows(QVariantMap& m, const QString& key, void (*clean)(QVariantMap&))
-{
-    const auto it = m.find(key);
-    if (it == m.end())
-        return;
-    QVariantList rows;
-    const QVariantList raw = rd::list(m, key);
-    for (const QVariant& entry : raw) {
-        if (!rd::isMap(entry))
-            continue;
-        QVariantMap row = values::asMap(entry);
-        if (clean)
-            clean(row);
-        rows.append(row);
-    }
-    *it = rows;
-}
-
-void arCleanRow(QVariantMap& row)
-{
-    arKeepNumbers(row, {"days"});
-}
-
-void arCleanProduit(QVariantMap& row)
-{
-    arKeepNumbers(row, {"count", "revenue"});
+    return ar::rows<T>(m, QLatin1String(key));
 }
 
 const QRegularExpression& arMoinsPattern()
@@ -201,7 +127,7 @@ ReactivityStats ReactivityStats::fromMap(const QVariantMap& map)
     r.buckets = arRows<ReactivityBucket>(map, "buckets");
     r.replied = arInt(map, "replied");
     r.silent = arInt(map, "silent");
-    r.medianSec = arOptionalInt(map, "medianSec");
+    r.medianSec = ar::optionalInteger(map, QStringLiteral("medianSec"));
     r.replyRate = arReal(map, "replyRate");
     return r;
 }
@@ -260,8 +186,8 @@ StageCount StageCount::fromMap(const QVariantMap& map)
     StageCount s;
     s.stage = arText(map, "stage");
     s.count = arInt(map, "count");
-    s.isWon = arFlag(map, "isWon");
-    s.isLost = arFlag(map, "isLost");
+    s.isWon = rd::isTrue(map.value(QStringLiteral("isWon")));
+    s.isLost = rd::isTrue(map.value(QStringLiteral("isLost")));
     s.ageMedianDays = arReal(map, "ageMedianDays");
     return s;
 }
@@ -318,45 +244,6 @@ ConversionEvent ConversionEvent::fromMap(const QVariantMap& map)
     return e;
 }
 
-FidelisationReport readFidelisation(const QVariantMap& map)
-{
-    QVariantMap m = map;
-    arKeepNumbers(m, {"tracked", "aJour", "expireSoon", "expired", "longExpired", "lost", "renewals",
-                      "renewalRevenue", "workersExcluded", "brevloTotal", "brevloAvecDosra", "brevloSansDosra"});
-    for (const char* key : {"expiringSoon", "recentlyExpired", "lostRows", "exactRows"})
-        arCleanRows(m, QLatin1String(key), arCleanRow);
-    arCleanRows(m, QStringLiteral("byProduit"), arCleanProduit);
-    arCleanRows(m, QStringLiteral("brevloRows"), nullptr);
-    arCleanRows(m, QStringLiteral("echelons"), nullptr);
-
-    const QString echeancierKey = QStringLiteral("echeancier");
-    if (const auto steps = rd::map(m, echeancierKey)) {
-        QVariantMap cleaned;
-        for (auto it = steps->cbegin(); it != steps->cend(); ++it) {
-            if (rd::isNull(it.value())) {
-                cleaned.insert(it.key(), QVariantList());
-                continue;
-            }
-            if (it.value().typeId() != QMetaType::QVariantList && it.value().typeId() != QMetaType::QStringList)
-                throw FormatError(echeancierKey + QLatin1Char('.') + it.key(), QStringLiteral("une liste"));
-            QVariantMap holder{{QStringLiteral("rows"), it.value()}};
-            arCleanRows(holder, QStringLiteral("rows"), arCleanRow);
-            cleaned.insert(it.key(), holder.value(QStringLiteral("rows")));
-        }
-        m.insert(echeancierKey, cleaned);
-    }
-
-    FidelisationReport r = FidelisationReport::fromMap(m);
-    // The loyalty reader drops an exactDays that is not a number; here a
-    // present key always gives a day, 0 for another kind of value.
-    if (!r.exactDays) {
-        const QVariant exact = m.value(QStringLiteral("exactDays"));
-        if (!rd::isNull(exact))
-            r.exactDays = 0;
-    }
-    return r;
-}
-
 bool AnalyticsReport::isEmpty() const
 {
     return qint64(totals.messagesIn) + totals.messagesOut + totals.messagesAuto == 0 && totals.conversations == 0;
@@ -380,11 +267,11 @@ AnalyticsReport AnalyticsReport::fromMap(const QVariantMap& map)
     r.automation = AutomationStats::fromMap(arRecord(map, "automation"));
     r.reactivity = ReactivityStats::fromMap(arRecord(map, "reactivity"));
     r.byLostReason = arRows<LostReasonCount>(map, "byLostReason");
-    r.fidelisation = readFidelisation(arRecord(map, "fidelisation"));
+    r.fidelisation = FidelisationReport::fromMap(arRecord(map, "fidelisation"));
     r.byAgent = arRows<AgentStats>(map, "byAgent");
     r.byCampaign = arRows<CampaignStats>(map, "byCampaign");
     r.events = arRows<ConversionEvent>(map, "events");
-    r.partial = arFlag(map, "partial");
+    r.partial = rd::isTrue(map.value(QStringLiteral("partial")));
     const QVariantMap scanned = arRecord(map, "scanned");
     r.scannedConversations = arInt(scanned, "conversations");
     r.scannedMessages = arInt(scanned, "messages");

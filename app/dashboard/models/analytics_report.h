@@ -1,7 +1,8 @@
 #pragma once
 
 // The analytics report of one period as the workspace's server computes it.
-// Every record is built by its fromMap from the decoded result map:
+// Every record is built by its fromMap from the decoded result map, with
+// the report readers it shares with the loyalty figures (reportReading):
 // integers are truncated toward zero (0 when missing or not a number), reals
 // are absent when missing or not a number, texts take any value's text form,
 // times are epoch milliseconds in local time (the epoch when missing) and
@@ -198,11 +199,5 @@ struct AnalyticsReport {
 
     static AnalyticsReport fromMap(const QVariantMap& map);
 };
-
-// The loyalty record under the strict rules of the report (a list member
-// that is not a list, an `echeancier` that is not a map or holds a value
-// that is not a list, throws FormatError), then read by
-// FidelisationReport::fromMap.
-FidelisationReport readFidelisation(const QVariantMap& map);
 
 } // namespace zerya::models

@@ -265,6 +265,37 @@ QLabel* dsNumberAtEnd(const QString& text, double px, int weight, QWidget* paren
     return label;
 }
 
+// One column of a table of the report's items: its header, its share of the
+// width and its cell for an item.
+template<class Item>
+struct DsTableColumn {
+    QString header;
+    int weight = 1;
+    QString (*cell)(const Item&) = nullptr;
+};
+
+// The report's items as a table, one row an item in their order.
+template<class Item>
+sections::Table* dsItemTable(const QList<Item>& items, std::initializer_list<DsTableColumn<Item>> columns,
+                             QWidget* parent)
+{
+    QStringList header;
+    QList<int> weights;
+    for (const DsTableColumn<Item>& column : columns) {
+        header << column.header;
+        weights << column.weight;
+    }
+    QList<QStringList> rows;
+    rows.reserve(items.size());
+    for (const Item& item : items) {
+        QStringList cells;
+        for (const DsTableColumn<Item>& column : columns)
+            cells << column.cell(item);
+        rows << cells;
+    }
+    return new sections::Table(header, rows, weights, parent);
+}
+
 } // namespace
 
 namespace sections {
@@ -555,11 +586,26 @@ Legend::Legend(QWidget* parent) : QWidget(parent)
 
 namespace {
 
-QWidget* dsNoActivity(QWidget* parent)
+// A bar chart's column: the received and sent bars of each point over their
+// slot labels, or "Aucune activité." without points.
+template<class Point>
+QVBoxLayout* dsBarsColumn(QWidget* chart, const QList<Point>& points, int height, const QStringList& labels)
 {
-    QLabel* none = dsLabel(QStringLiteral("Aucune activité."), 13, 400, parent, DsTone::hint);
-    none->setObjectName(QStringLiteral("noActivity"));
-    return none;
+    QVBoxLayout* column = dsColumn(chart);
+    if (points.isEmpty()) {
+        QLabel* none = dsLabel(QStringLiteral("Aucune activité."), 13, 400, chart, DsTone::hint);
+        none->setObjectName(QStringLiteral("noActivity"));
+        column->addWidget(none);
+        return nullptr;
+    }
+    QList<BarPoint> bars;
+    bars.reserve(points.size());
+    for (const Point& point : points)
+        bars << BarPoint{point.in, point.out};
+    column->addWidget(new BarsPainter(std::move(bars), height, chart));
+    column->addSpacing(4);
+    column->addWidget(new DsSlotLabels(labels, chart));
+    return column;
 }
 
 } // namespace
@@ -567,37 +613,16 @@ QWidget* dsNoActivity(QWidget* parent)
 DailyChart::DailyChart(const QList<models::DayPoint>& days, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dailyChart"));
-    QVBoxLayout* column = dsColumn(this);
-    if (days.isEmpty()) {
-        column->addWidget(dsNoActivity(this));
-        return;
+    if (QVBoxLayout* column = dsBarsColumn(this, days, 150, dayLabels(days))) {
+        column->addSpacing(8);
+        column->addWidget(new Legend(this));
     }
-    QList<BarPoint> points;
-    points.reserve(days.size());
-    for (const models::DayPoint& day : days)
-        points << BarPoint{day.in, day.out};
-    column->addWidget(new BarsPainter(std::move(points), 150, this));
-    column->addSpacing(4);
-    column->addWidget(new DsSlotLabels(dayLabels(days), this));
-    column->addSpacing(8);
-    column->addWidget(new Legend(this));
 }
 
 HourChart::HourChart(const QList<models::HourPoint>& hours, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("hourChart"));
-    QVBoxLayout* column = dsColumn(this);
-    if (hours.isEmpty()) {
-        column->addWidget(dsNoActivity(this));
-        return;
-    }
-    QList<BarPoint> points;
-    points.reserve(hours.size());
-    for (const models::HourPoint& hour : hours)
-        points << BarPoint{hour.in, hour.out};
-    column->addWidget(new BarsPainter(std::move(points), 110, this));
-    column->addSpacing(4);
-    column->addWidget(new DsSlotLabels(hourLabels(hours), this));
+    dsBarsColumn(this, hours, 110, hourLabels(hours));
 }
 
 KpiGrid::KpiGrid(const models::AnalyticsReport& report, QWidget* parent) : QWidget(parent)
@@ -841,36 +866,38 @@ QWidget* automation(const models::AnalyticsReport& report, QWidget* parent)
                                   11.5, 400, box, DsTone::hint));
     }
     column->addSpacing(10);
-    QList<QStringList> rows;
-    for (const models::AutomationReason& reason : stats.byReason)
-        rows << QStringList{reason.label(), dsNum(reason.count)};
-    column->addWidget(new Table({QStringLiteral("Déclencheur"), QStringLiteral("Dossiers")}, rows, {4, 1}, box));
+    using Reason = models::AutomationReason;
+    column->addWidget(dsItemTable<Reason>(
+        stats.byReason,
+        {{QStringLiteral("Déclencheur"), 4, [](const Reason& r) { return r.label(); }},
+         {QStringLiteral("Dossiers"), 1, [](const Reason& r) { return dsNum(r.count); }}},
+        box));
     return box;
 }
 
 QWidget* lossReasons(const models::AnalyticsReport& report, QWidget* parent)
 {
-    QList<QStringList> rows;
-    for (const models::LostReasonCount& lost : report.byLostReason)
-        rows << QStringList{lost.reason, dsNum(lost.count)};
-    return new Table({QStringLiteral("Motif"), QStringLiteral("Dossiers")}, rows, {4, 1}, parent);
+    using Lost = models::LostReasonCount;
+    return dsItemTable<Lost>(report.byLostReason,
+                             {{QStringLiteral("Motif"), 4, [](const Lost& l) { return l.reason; }},
+                              {QStringLiteral("Dossiers"), 1, [](const Lost& l) { return dsNum(l.count); }}},
+                             parent);
 }
 
 QWidget* agentTable(const models::AnalyticsReport& report, OpenAgent openAgent, QWidget* parent)
 {
-    QList<QStringList> rows;
-    for (const models::AgentStats& agent : report.byAgent)
-        rows << QStringList{agent.name,
-                            dsNum(agent.conversations),
-                            dsNum(agent.messagesOut),
-                            ReportExport::duration(agent.firstResponseMedianSec),
-                            dsNum(agent.resolved),
-                            dsNum(agent.conversions)};
-    auto* table = new Table({QStringLiteral("Agent"), QStringLiteral("Conv."), QStringLiteral("Envoyés"),
-                             QStringLiteral("1re rép."), QStringLiteral("Résolues"), QStringLiteral("Clients")},
-                            rows, {3, 1, 1, 2, 1, 1}, parent);
+    using Agent = models::AgentStats;
+    Table* table = dsItemTable<Agent>(
+        report.byAgent,
+        {{QStringLiteral("Agent"), 3, [](const Agent& a) { return a.name; }},
+         {QStringLiteral("Conv."), 1, [](const Agent& a) { return dsNum(a.conversations); }},
+         {QStringLiteral("Envoyés"), 1, [](const Agent& a) { return dsNum(a.messagesOut); }},
+         {QStringLiteral("1re rép."), 2, [](const Agent& a) { return ReportExport::duration(a.firstResponseMedianSec); }},
+         {QStringLiteral("Résolues"), 1, [](const Agent& a) { return dsNum(a.resolved); }},
+         {QStringLiteral("Clients"), 1, [](const Agent& a) { return dsNum(a.conversions); }}},
+        parent);
     for (int i = 0; i < report.byAgent.size(); ++i) {
-        const models::AgentStats& agent = report.byAgent[i];
+        const Agent& agent = report.byAgent[i];
         if (!agent.uid || agent.uid->isEmpty() || !openAgent)
             continue;
         table->setRowTap(i, [openAgent, uid = *agent.uid, name = agent.name] { openAgent(uid, name); });
@@ -880,13 +907,15 @@ QWidget* agentTable(const models::AnalyticsReport& report, OpenAgent openAgent, 
 
 QWidget* campaignTable(const models::AnalyticsReport& report, QWidget* parent)
 {
-    QList<QStringList> rows;
-    for (const models::CampaignStats& campaign : report.byCampaign)
-        rows << QStringList{campaign.title, dsNum(campaign.contacts), dsNum(campaign.newContacts),
-                            dsNum(campaign.conversions), ReportExport::percent(campaign.rate())};
-    return new Table({QStringLiteral("Campagne"), QStringLiteral("Contacts"), QStringLiteral("Nouveaux"),
-                      QStringLiteral("Clients"), QStringLiteral("Taux")},
-                     rows, {4, 1, 1, 1, 1}, parent);
+    using Campaign = models::CampaignStats;
+    return dsItemTable<Campaign>(
+        report.byCampaign,
+        {{QStringLiteral("Campagne"), 4, [](const Campaign& c) { return c.title; }},
+         {QStringLiteral("Contacts"), 1, [](const Campaign& c) { return dsNum(c.contacts); }},
+         {QStringLiteral("Nouveaux"), 1, [](const Campaign& c) { return dsNum(c.newContacts); }},
+         {QStringLiteral("Clients"), 1, [](const Campaign& c) { return dsNum(c.conversions); }},
+         {QStringLiteral("Taux"), 1, [](const Campaign& c) { return ReportExport::percent(c.rate()); }}},
+        parent);
 }
 
 } // namespace sections

@@ -331,6 +331,9 @@ void SessionsAnalyseGraphique::setLignes(const QList<models::LigneAnalyse>& lign
             ligne->setPointsVisible(true);
             if (forme == models::FormeAnalyse::aires) {
                 auto* aire = new QAreaSeries(ligne);
+                // The area is born a child of its line: the chart takes the area,
+                // the area its line, so that the chart's deletion takes both.
+                aire->setParent(m_chart);
                 ligne->setParent(aire);
                 aire->setPen(trait);
                 aire->setBrush(theme::brandRed(0.15));

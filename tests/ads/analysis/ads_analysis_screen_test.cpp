@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAreaSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -259,6 +261,16 @@ TEST_F(AdsAnalysisScreenTest, DrawsTheReportInItsCurrencies)
     test::drainEvents();
     showChart();
     test::shootWidget(screen.get(), QStringLiteral("ads-analysis-cdf-aires"));
+    // The area's line goes with the area, the area with the chart.
+    int areas = 0;
+    for (QAbstractSeries* series : chart->axesChart()->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        if (!area)
+            continue;
+        ++areas;
+        EXPECT_EQ(area->upperSeries()->parent(), area);
+    }
+    EXPECT_EQ(areas, 1);
     if (auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("adsAnalysisScroll")))
         scroll->ensureWidgetVisible(screen->table(), 0, 0);
     test::shootWidget(screen.get(), QStringLiteral("ads-analysis-cdf-table"));

@@ -205,45 +205,6 @@ TEST(AnalyticsReportRead, CampaignRateRounding)
     }
 }
 
-TEST(AnalyticsReportRead, HealthRate)
-{
-    const struct {
-        const char* json;
-        std::optional<double> rate;
-    } cases[] = {
-        {R"({})", std::nullopt},
-        {R"({"tracked":0,"aJour":3})", std::nullopt},
-        {R"({"tracked":7,"aJour":4,"expireSoon":1})", 71.4},
-        {R"({"tracked":8,"aJour":3})", 37.5},
-        {R"({"tracked":"7","aJour":4})", std::nullopt},
-        {R"({"tracked":3,"aJour":1})", 33.3},
-    };
-    for (const auto& c : cases) {
-        const QByteArray json = QByteArray(R"({"fidelisation":)") + c.json + "}";
-        EXPECT_EQ(AnalyticsReport::fromMap(artJson(json.constData())).fidelisation.healthRate(), c.rate) << c.json;
-    }
-}
-
-TEST(AnalyticsReportRead, Echeancier)
-{
-    QVariantMap steps{{"7", QVariantList{QVariantMap{{"id", "c1"}, {"days", 7}}, 5}},
-                      {"30", QVariant::fromValue(nullptr)}};
-    const QVariantMap fid{{"echeancier", steps},
-                          {"echelons", QVariantList{QVariantMap{{"cle", "7"}, {"titre", "J-7"}}, "x"}},
-                          {"lostRows", QVariantList{QVariantMap{{"name", "Bintou"}, {"days", "3"}}}}};
-    const models::FidelisationReport r = AnalyticsReport::fromMap({{"fidelisation", fid}}).fidelisation;
-    ASSERT_EQ(r.echeancier.size(), 2);
-    ASSERT_EQ(r.echeancier.value("7").size(), 1);
-    EXPECT_EQ(r.echeancier.value("7")[0].id, "c1");
-    EXPECT_EQ(r.echeancier.value("7")[0].days, 7);
-    EXPECT_TRUE(r.echeancier.contains("30"));
-    EXPECT_TRUE(r.echeancier.value("30").isEmpty());
-    ASSERT_EQ(r.echelons.size(), 1);
-    EXPECT_EQ(r.echelons[0].titre, "J-7");
-    ASSERT_EQ(r.lostRows.size(), 1);
-    EXPECT_EQ(r.lostRows[0].days, 0); // a text is not a number
-}
-
 // Whole-text, case-sensitive matches tried in order; the number as written.
 TEST(AnalyticsReportRead, AutomationLabels)
 {

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPieSeries>
 #include <QStackedBarSeries>
@@ -201,6 +203,16 @@ TEST_F(SessionsAnalyseScreenTest, ShowsOneCurrencyAtATime)
         [&] { return screen->syntheseLigne()->text() == "1 promotion · 1 inscrit · -300 % de marge"; }))
         << screen->syntheseLigne()->text().toStdString();
     photo(QStringLiteral("sessions_analyse_aires"));
+    // The area's line goes with the area, the area with the chart.
+    int aires = 0;
+    for (QAbstractSeries* serie : screen->graphique()->chart()->series()) {
+        auto* aire = qobject_cast<QAreaSeries*>(serie);
+        if (!aire)
+            continue;
+        ++aires;
+        EXPECT_EQ(aire->upperSeries()->parent(), aire);
+    }
+    EXPECT_EQ(aires, 1);
     screen->devises()->choose(QStringLiteral("CDF"));
     EXPECT_TRUE(screen->analyse().lignes.isEmpty());
     EXPECT_FALSE(screen->lecture()->isVisible());

@@ -394,17 +394,32 @@ QWidget* FidelisationSection::pill(const QString& label, int value, const QColor
     return tile;
 }
 
+namespace {
+
+// Whoever hands the figures by name, a map of the wrong shape shows the
+// empty section rather than ending the program.
+models::FidelisationReport fsLire(const QVariantMap& fidelisation)
+{
+    try {
+        return models::FidelisationReport::fromMap(fidelisation);
+    } catch (const models::FormatError&) {
+        return {};
+    }
+}
+
+} // namespace
+
 void FidelisationSection::setFidelisation(const QVariantMap& fidelisation)
 {
     Fields f = m_fields;
-    f.report = models::FidelisationReport::fromMap(fidelisation);
+    f.report = fsLire(fidelisation);
     setFields(std::move(f));
 }
 
 QWidget* creerFidelisationSection(const ScreenArgs& args, QWidget* parent)
 {
     FidelisationSection::Fields f;
-    f.report = models::FidelisationReport::fromMap(args.params.value(QStringLiteral("fidelisation")).toMap());
+    f.report = fsLire(args.params.value(QStringLiteral("fidelisation")).toMap());
     if (args.context.auth)
         f.user = args.context.auth->user();
     f.canRelaunch = args.params.value(QStringLiteral("canRelaunch")).toBool();

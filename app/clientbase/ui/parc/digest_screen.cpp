@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "clientbase/ui/parc/digest_confirmation.h"
 #include "common/theme/zerya_theme.h"
-#include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
@@ -57,10 +56,8 @@ QCoro::Task<void> digestEcrireInterrupteur(data::DigestRepository repo, bool val
         QCoro::Task<void> ecriture = repo.basculer(valeur);
         co_await std::move(ecriture);
     } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        zlog(kDigestTag, QStringLiteral("interrupteur non enregistré : ") + texte);
-        if (fenetre)
-            SnackBar::failure(fenetre, QStringLiteral("Enregistrement impossible : ") + texte);
+        digestEchec(std::current_exception(), QStringLiteral("interrupteur non enregistré"), fenetre,
+                    QStringLiteral("Enregistrement impossible : "));
         co_return;
     }
     if (!fenetre)
@@ -82,30 +79,11 @@ DigestScreen::DigestScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    auto* barre = new ZeryaAppBar(QStringLiteral("Résumé du soir"), {}, nullptr, m_deps.showBack, this);
-    barre->setObjectName(QStringLiteral("digestBarre"));
-    if (m_deps.context.tenant)
-        barre->followWorkspace(m_deps.context.tenant);
-    connect(barre, &ZeryaAppBar::backRequested, this, [this] {
-        if (m_deps.onBack)
-            m_deps.onBack();
-    });
-    lay->addWidget(barre);
+    lay->addWidget(digestBarre(QStringLiteral("Résumé du soir"), {}, QStringLiteral("digestBarre"), m_deps, this));
 
-    const bool entreprise = m_deps.user && !m_deps.user->tenantId.isEmpty();
-    if (entreprise) {
-        const QString op = m_deps.operatorTenantId ? *m_deps.operatorTenantId
-                                                   : data::DigestRepository::operatorTenantIdDuProcessus();
-        m_repo.emplace(*m_deps.user, op, m_deps.client, m_deps.documents);
-    }
-    if (!entreprise || !m_repo->mayDigest()) {
-        // It sends to real clients: the settings hub is not the only way in.
-        QLabel* vide = roleLabel(entreprise ? QStringLiteral("Réservé aux administrateurs de la plateforme.")
-                                            : QStringLiteral("Aucune entreprise."),
-                                 QStringLiteral("digestVide"), this, theme::TextRole::muted);
-        vide->setAlignment(Qt::AlignCenter);
-        vide->setMargin(theme::space::xl);
-        lay->addWidget(vide, 1);
+    m_repo = digestRepository(m_deps);
+    if (!m_repo || !m_repo->mayDigest()) {
+        lay->addWidget(digestRefus(m_repo.has_value(), QStringLiteral("digestVide"), this), 1);
         return;
     }
 
@@ -365,10 +343,7 @@ QCoro::Task<void> DigestScreen::tester(bool envoyer)
                                                .arg(essai.envoyes),
                                   SnackKind::Success);
     } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        zlog(kDigestTag, QStringLiteral("essai non abouti : ") + texte);
-        if (fenetre)
-            SnackBar::failure(fenetre, texte);
+        digestEchec(std::current_exception(), QStringLiteral("essai non abouti"), fenetre);
     }
     if (self) {
         m_occupe = false;
@@ -394,12 +369,7 @@ QCoro::Task<void> DigestScreen::confirmerEnvoi()
 
 QWidget* creerDigestScreen(const ScreenArgs& args, QWidget* parent)
 {
-    DigestScreen::Deps deps;
-    deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-    deps.context = args.context;
-    deps.showBack = args.showBack;
-    deps.onBack = args.onBack;
-    return new DigestScreen(std::move(deps), parent);
+    return new DigestScreen(digestDeps(args), parent);
 }
 
 } // namespace zerya::ui

@@ -5,9 +5,7 @@
 // the sending at once, and the way to the manual sending list. Only an
 // administrator of the operator's own workspace uses it.
 
-#include "clientbase/data/digest_repository.h"
-#include "common/models/app_user.h"
-#include "session/app_context.h"
+#include "clientbase/ui/parc/digest_deps.h"
 
 #include "base/subscription.h"
 
@@ -16,17 +14,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QFrame;
 class QLabel;
 class QPushButton;
-
-namespace zerya::cloud {
-class DocumentStore;
-}
 
 namespace zerya::ui {
 
@@ -36,15 +28,7 @@ struct ScreenArgs;
 class DigestScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Deps {
-        std::optional<models::AppUser> user; // none: nobody signed in
-        state::AppContext context;
-        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
-        data::CallableClient client;
-        std::optional<QString> operatorTenantId; // none: the process setting
-        bool showBack = true;
-        std::function<void()> onBack;
-    };
+    using Deps = DigestDeps;
 
     explicit DigestScreen(Deps deps, QWidget* parent = nullptr);
     ~DigestScreen() override;

@@ -1,10 +1,7 @@
 #include "clientbase/ui/parc/digest_send_screen.h"
 
-#include "base/errors.h"
-#include "base/log.h"
 #include "clientbase/ui/parc/digest_confirmation.h"
 #include "common/theme/zerya_theme.h"
-#include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
@@ -36,7 +33,6 @@ namespace {
 
 using models::DigestCandidat;
 
-constexpr char kDigestSendTag[] = "[DIGEST]";
 constexpr int kDigestSendSnackMs = 6000;
 constexpr int kDigestSendIcone = 16;
 
@@ -82,33 +78,15 @@ DigestSendScreen::DigestSendScreen(Deps deps, QWidget* parent) : QWidget(parent)
         if (!m_chargement && !m_envoi)
             lancer(charger(true));
     });
-    auto* barre = new ZeryaAppBar(QStringLiteral("Envoyer le résumé"), {m_recomposer, m_interroger}, nullptr,
-                                  m_deps.showBack, this);
-    barre->setObjectName(QStringLiteral("digestSendBarre"));
-    if (m_deps.context.tenant)
-        barre->followWorkspace(m_deps.context.tenant);
-    connect(barre, &ZeryaAppBar::backRequested, this, [this] {
-        if (m_deps.onBack)
-            m_deps.onBack();
-    });
-    lay->addWidget(barre);
+    lay->addWidget(digestBarre(QStringLiteral("Envoyer le résumé"), {m_recomposer, m_interroger},
+                               QStringLiteral("digestSendBarre"), m_deps, this));
 
-    if (m_deps.user && !m_deps.user->tenantId.isEmpty()) {
-        const QString op = m_deps.operatorTenantId ? *m_deps.operatorTenantId
-                                                   : data::DigestRepository::operatorTenantIdDuProcessus();
-        m_repo.emplace(*m_deps.user, op, m_deps.client, m_deps.documents);
-    }
+    m_repo = digestRepository(m_deps);
     if (!m_repo || !m_repo->mayDigest()) {
-        // It sends to real clients: opening it by name is not enough.
         m_chargement = false;
         m_recomposer->setEnabled(false);
         m_interroger->setEnabled(false);
-        QLabel* refus = roleLabel(m_repo ? QStringLiteral("Réservé aux administrateurs de la plateforme.")
-                                         : QStringLiteral("Aucune entreprise."),
-                                  QStringLiteral("digestSendRefus"), this, theme::TextRole::muted);
-        refus->setAlignment(Qt::AlignCenter);
-        refus->setMargin(theme::space::xl);
-        lay->addWidget(refus, 1);
+        lay->addWidget(digestRefus(m_repo.has_value(), QStringLiteral("digestSendRefus"), this), 1);
         return;
     }
 
@@ -455,8 +433,7 @@ QCoro::Task<void> DigestSendScreen::charger(bool frais)
             m_age = liste.instantaneAge;
         }
     } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        zlog(kDigestSendTag, QStringLiteral("liste non chargée : ") + texte);
+        const QString texte = digestEchec(std::current_exception(), QStringLiteral("liste non chargée"), nullptr);
         if (self)
             m_erreur = texte;
     }
@@ -495,15 +472,8 @@ QCoro::Task<void> DigestSendScreen::envoyer(QStringList ids, QString canal)
             QCoro::Task<void> rechargement = charger(false);
             co_await std::move(rechargement);
         }
-    } catch (const data::CallableException& e) {
-        if (fenetre)
-            SnackBar::failure(fenetre, e.message());
     } catch (...) {
-        // Any other failure says what it is too: a silent button reads as a send.
-        const QString texte = errorText(std::current_exception());
-        zlog(kDigestSendTag, QStringLiteral("envoi non abouti : ") + texte);
-        if (fenetre)
-            SnackBar::failure(fenetre, texte);
+        digestEchec(std::current_exception(), QStringLiteral("envoi non abouti"), fenetre);
     }
     if (self) {
         m_envoi = false;
@@ -513,12 +483,7 @@ QCoro::Task<void> DigestSendScreen::envoyer(QStringList ids, QString canal)
 
 QWidget* creerDigestSendScreen(const ScreenArgs& args, QWidget* parent)
 {
-    DigestSendScreen::Deps deps;
-    deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
-    deps.context = args.context;
-    deps.showBack = args.showBack;
-    deps.onBack = args.onBack;
-    return new DigestSendScreen(std::move(deps), parent);
+    return new DigestSendScreen(digestDeps(args), parent);
 }
 
 } // namespace zerya::ui

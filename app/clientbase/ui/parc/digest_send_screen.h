@@ -5,10 +5,8 @@
 // searched, selected, and sent by hand by WhatsApp, e-mail or both. The
 // cloud composes the list and sends; this screen shows, filters, selects.
 
-#include "clientbase/data/digest_repository.h"
 #include "clientbase/models/digest_candidat.h"
-#include "common/models/app_user.h"
-#include "session/app_context.h"
+#include "clientbase/ui/parc/digest_deps.h"
 
 #include <QList>
 #include <QString>
@@ -17,8 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -26,10 +22,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-
-namespace zerya::cloud {
-class DocumentStore;
-}
 
 namespace zerya::ui {
 
@@ -39,15 +31,7 @@ struct ScreenArgs;
 class DigestSendScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Deps {
-        std::optional<models::AppUser> user; // none: nobody signed in
-        state::AppContext context;
-        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
-        data::CallableClient client;
-        std::optional<QString> operatorTenantId; // none: the process setting
-        bool showBack = true;
-        std::function<void()> onBack;
-    };
+    using Deps = DigestDeps;
 
     explicit DigestSendScreen(Deps deps, QWidget* parent = nullptr);
     ~DigestSendScreen() override;
