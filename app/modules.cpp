@@ -10,6 +10,7 @@
 #include "clientbase/register.h"
 #include "contacts/register.h"
 #include "contracts/register.h"
+#include "activity/register.h"
 #include "dashboard/register.h"
 #include "conversation/register.h"
 #include "debts/register.h"
@@ -43,7 +44,7 @@ const std::vector<const session::Module*>& applicationModules()
         &debtsModule(),     &contractsModule(), &stockModule(),       &catalogueModule(),    &campaignsModule(),
         &targetsModule(),   &mailModule(),      &usersModule(),       &tradeModule(),        &subscribersModule(),
         &adsModule(),       &agentModule(),     &hrModule(),          &operatorModule(),    &attendanceModule(),  &payModule(),
-        &clientbaseModule(), &dashboardModule(), &trainingModule(),   &shellModule(),
+        &clientbaseModule(), &dashboardModule(), &trainingModule(),   &activityModule(),   &shellModule(),
     };
     return modules;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <initializer_list>
 #include <utility>
 
 namespace zerya {
@@ -13,6 +14,13 @@ namespace zerya {
 template<class K, class V>
 class OrderedMap {
 public:
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<std::pair<K, V>> entries)
+    {
+        for (const auto& [key, value] : entries)
+            insert(key, value);
+    }
+
     bool isEmpty() const { return m_keys.isEmpty(); }
     qsizetype size() const { return m_keys.size(); }
     bool contains(const K& key) const { return m_values.contains(key); }

@@ -43,6 +43,7 @@ FunctionTable allFunctions()
     addPayrollFunctions(table);
     addPresenceFunctions(table);
     addAnalyticsFunctions(table);
+    addSalesResultsFunctions(table);
     return table;
 }
 

@@ -49,6 +49,7 @@ void addPayFunctions(FunctionTable& table);          // pay.cpp: the sales agent
 void addPayrollFunctions(FunctionTable& table);      // payroll.cpp: attendance months, pay slips, statement, advances
 void addPresenceFunctions(FunctionTable& table);     // presence.cpp: clock-ins, outings, the staff's day, corrections
 void addAnalyticsFunctions(FunctionTable& table);    // analytics.cpp: the dashboard's report of a period
+void addSalesResultsFunctions(FunctionTable& table); // sales_results.cpp: what each user achieved over ranges
 
 FunctionTable allFunctions();
 

@@ -2,6 +2,7 @@
 
 #include "cash/ui/cash_ledger_screen.h"
 #include "cash/ui/cash_screen.h"
+#include "cash/ui/cash_sheets.h"
 #include "cash/ui/expense_budget_screen.h"
 #include "cash/ui/pending_expenses_screen.h"
 #include "session/auth_controller.h"
@@ -23,6 +24,22 @@ ui::CashLedgerDeps cashLedgerDeps(const ui::ScreenArgs& args)
     deps.user = cashSignedInUser(args);
     deps.onBack = args.onBack;
     return deps;
+}
+
+// The entry sheets other subsystems open by name, on the drawer "city",
+// written as "uid" / "name", in the signed-in user's workspace; the expense
+// sheet as a non-administrator's. Answers whether an entry was recorded.
+ui::SheetOpener cashSheetOpener(QCoro::Task<bool> (*sheet)(QWidget*, ui::CashSheetArgs))
+{
+    return [sheet](QWidget* from, const ui::ScreenArgs& args) -> QCoro::Task<QVariant> {
+        const std::optional<models::AppUser> user = cashSignedInUser(args);
+        const QVariantMap& p = args.params;
+        ui::CashSheetArgs sheetArgs{data::CashRepository(user ? user->tenantId : p.value(QStringLiteral("tenantId")).toString()),
+                                    p.value(QStringLiteral("city")).toString(), p.value(QStringLiteral("uid")).toString(),
+                                    p.value(QStringLiteral("name")).toString()};
+        const bool recorded = co_await sheet(from, std::move(sheetArgs));
+        co_return QVariant(recorded);
+    };
 }
 
 } // namespace
@@ -50,6 +67,9 @@ void cashDeclare()
         deps.onBack = args.onBack;
         return new ui::CashScreen(std::move(deps), parent);
     });
+    ui::registerSheet(QStringLiteral("CashExpenseSheet"), cashSheetOpener(&ui::CashSheets::expense));
+    ui::registerSheet(QStringLiteral("CashIncomeSheet"), cashSheetOpener(&ui::CashSheets::income));
+    ui::registerSheet(QStringLiteral("CashExchangeSheet"), cashSheetOpener(&ui::CashSheets::exchange));
     ui::registerScreen(QStringLiteral("PendingExpensesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::PendingExpensesScreen::Deps deps;
         deps.user = cashSignedInUser(args);

@@ -2,6 +2,8 @@
 
 #include "pay/ui/commercial_decompte_screen.h"
 #include "pay/ui/commercial_reglages_screen.h"
+#include "pay/ui/performance_longue.h"
+#include "pay/ui/situation_financiere.h"
 #include "session/auth_controller.h"
 #include "session/module.h"
 #include "session/section_registry.h"
@@ -9,6 +11,25 @@
 namespace zerya {
 
 namespace {
+
+// The pay blocks other screens embed by name: a statement ("decompte") and
+// the long-run sales ("lignes"), each with its "titre" and "sousTitre".
+QWidget* payCreerSituation(const ui::ScreenArgs& args, QWidget* parent)
+{
+    const QVariantMap& p = args.params;
+    return new ui::SituationFinanciere(p.value(QStringLiteral("decompte")).value<models::DecompteCommercial>(),
+                                       p.value(QStringLiteral("titre")).toString(),
+                                       p.value(QStringLiteral("sousTitre")).toString(),
+                                       p.value(QStringLiteral("compact")).toBool(), parent);
+}
+
+QWidget* payCreerPerformanceLongue(const ui::ScreenArgs& args, QWidget* parent)
+{
+    const QVariantMap& p = args.params;
+    return new ui::PerformanceLongue(p.value(QStringLiteral("lignes")).value<ui::PerformanceLongue::Lignes>(),
+                                     p.value(QStringLiteral("titre")).toString(),
+                                     p.value(QStringLiteral("sousTitre")).toString(), parent);
+}
 
 QCoro::Task<void> payExpliquerTraitement(QWidget* from, const ui::ScreenArgs&)
 {
@@ -31,6 +52,8 @@ void payDeclare()
     // The pay scheme screen: "agentUid" and "agentName" for one agent's
     // derogation, none for the house scheme.
     ui::registerScreen(QStringLiteral("CommercialReglagesScreen"), &ui::creerCommercialReglagesScreen);
+    ui::registerScreen(QStringLiteral("SituationFinanciere"), &payCreerSituation);
+    ui::registerScreen(QStringLiteral("PerformanceLongue"), &payCreerPerformanceLongue);
     // "Comment ça se calcule".
     ui::registerSheet(QStringLiteral("ExpliquerTraitementSheet"), &payExpliquerTraitement);
 }

@@ -60,8 +60,9 @@ QDateTime periodStart(TargetPeriod period, const QDateTime& now)
     case TargetPeriod::Jour:
         return QDateTime(day, QTime(0, 0));
     case TargetPeriod::Semaine:
-        // Counted in 24-hour spans back from midnight, as the server does.
-        return QDateTime(day, QTime(0, 0)).addSecs(-qint64(day.dayOfWeek() - 1) * 24 * 3600);
+        // By calendar days: a week crossing a clock change still starts at
+        // midnight on the Monday.
+        return QDateTime(day.addDays(-(day.dayOfWeek() - 1)), QTime(0, 0));
     case TargetPeriod::Mois:
         return QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
     }
@@ -336,6 +337,21 @@ std::optional<SalesTargets> TargetsBundle::savedForRole(const QString& role) con
 {
     const auto it = byRole.constFind(role);
     return it == byRole.cend() ? std::nullopt : std::optional<SalesTargets>(*it);
+}
+
+qint64 SalesResult::forIndicator(const TargetIndicator& indicator) const
+{
+    if (indicator.source == MetricSource::Etape)
+        return counts.value(stageKey(indicator.stage), 0);
+    return forSource(indicator.source);
+}
+
+std::optional<double> SalesResult::ratio(const TargetIndicator& indicator, const TargetSet& targets) const
+{
+    const qint64 target = targets.of(indicator.id);
+    if (target <= 0)
+        return std::nullopt;
+    return double(forIndicator(indicator)) / double(target);
 }
 
 } // namespace zerya::models

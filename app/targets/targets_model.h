@@ -5,6 +5,8 @@
 // which level a target is set (the whole workspace, a role, one account).
 // Read tolerantly from the targets document; every change makes a copy.
 
+#include "base/ordered_map.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -121,6 +123,27 @@ struct TeamMember {
     QString role;
     QString uid;
     bool operator==(const TeamMember&) const = default;
+};
+
+// What one user achieved over one period, by measure key, and what the
+// user's operations collected per currency.
+struct SalesResult {
+    QString uid;
+    QString name;
+    QMap<QString, qint64> counts;
+    // In the order the currencies first occur.
+    OrderedMap<QString, double> encaisse;
+    // Counted locally from a read that stopped at its cap: the figures
+    // cover only the documents read.
+    bool tronque = false;
+
+    static QString stageKey(const QString& stage) { return models::stageKey(stage); }
+    qint64 forSource(MetricSource source) const { return counts.value(sourceName(source), 0); }
+    qint64 forIndicator(const TargetIndicator& indicator) const;
+    // None when the target is 0 or less; not capped (1.5 is 150 %).
+    std::optional<double> ratio(const TargetIndicator& indicator, const TargetSet& targets) const;
+
+    bool operator==(const SalesResult&) const = default;
 };
 
 } // namespace zerya::models

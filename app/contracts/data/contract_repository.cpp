@@ -137,6 +137,24 @@ QCoro::Task<QList<models::Contract>> ContractRepository::fetchMine(QString uid, 
     co_return mine;
 }
 
+QCoro::Task<ContratsLus> ContractRepository::fetchMineRecent(QString uid, QDateTime start, QDateTime end) const
+{
+    // One more than the cap tells whether the period holds more.
+    const cloud::Query query = m_documents->collection(cloudpath::contracts(m_tenantId))
+                                   .where(QStringLiteral("byUid"), cloud::FilterOp::Equal, uid)
+                                   .where(QStringLiteral("createdAt"), cloud::FilterOp::GreaterOrEqual, start.toUTC())
+                                   .where(QStringLiteral("createdAt"), cloud::FilterOp::LessOrEqual, end.toUTC())
+                                   .orderBy(QStringLiteral("createdAt"), true)
+                                   .limit(kMineLimit + 1);
+    ContratsLus read;
+    read.contracts = contractsOfSnapshot(co_await services::safeGet(query));
+    if (read.contracts.size() > kMineLimit) {
+        read.contracts.resize(kMineLimit);
+        read.tronque = true;
+    }
+    co_return read;
+}
+
 QCoro::Task<ContractTotals> ContractRepository::totalsWhere(QString field, QString value) const
 {
     const cloud::Query all =

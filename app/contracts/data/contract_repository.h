@@ -27,6 +27,12 @@ struct ContractTotals {
     qint64 signed_ = 0;
 };
 
+// A capped read of contracts; `tronque` when more matched than were read.
+struct ContratsLus {
+    QList<models::Contract> contracts;
+    bool tronque = false;
+};
+
 class ContractRepository {
 public:
     static constexpr int kWatchLimit = 300;
@@ -54,6 +60,9 @@ public:
     QCoro::Task<void> sendContractEmail(QString contractId, QString text, QString to) const;
     // Newest first; the 500 oldest of the range when it holds more.
     QCoro::Task<QList<models::Contract>> fetchMine(QString uid, QDateTime start, QDateTime end) const;
+    // The same contracts read newest first, so that a capped read keeps the
+    // 500 most recent; the cap flagged.
+    QCoro::Task<ContratsLus> fetchMineRecent(QString uid, QDateTime start, QDateTime end) const;
     QCoro::Task<ContractTotals> totalsForCity(QString city) const;
     QCoro::Task<ContractTotals> totalsForAgent(QString uid) const;
 

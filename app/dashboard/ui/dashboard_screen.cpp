@@ -144,6 +144,13 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         const dashboard::DashboardPeriod range = m_controller->range();
         m_finance = new dashboard::FinanceSection(m_tenantId, range.start, range.end, this, m_deps.documents);
         m_finance->hide();
+        // Built once: its period and figures stay while the column is rebuilt.
+        ScreenArgs args;
+        args.context = m_deps.context;
+        args.params = {{QStringLiteral("tenantId"), m_tenantId}};
+        m_performance = createScreen(QStringLiteral("PerformanceSection"), args, this);
+        if (m_performance)
+            m_performance->hide();
     }
     m_picker = new QWidget(this);
     m_picker->setObjectName(QStringLiteral("dashboardAgentPicker"));
@@ -337,7 +344,7 @@ void DashboardScreen::redrawState()
 
 void DashboardScreen::detachBlocks()
 {
-    for (QWidget* block : {m_finance.data(), m_picker.data()}) {
+    for (QWidget* block : {m_performance.data(), m_finance.data(), m_picker.data()}) {
         if (block && block->parent() != this) {
             block->hide();
             block->setParent(this);
@@ -371,7 +378,7 @@ void DashboardScreen::rebuildColumn()
             v->addSpacing(theme::space::m);
         }
         dashboard::DashboardSections::Blocks blocks;
-        // The sales agents' performance block comes with the activity screens.
+        blocks.performance = m_performance;
         blocks.finance = m_finance;
         if (!m_tenantId.isEmpty())
             blocks.salesTrendCard = salesTrendCard(m_column);
@@ -395,7 +402,7 @@ void DashboardScreen::rebuildColumn()
         footer->setStyleSheet(dashHint(theme::text::caption));
         v->addWidget(footer);
         v->addStretch(1);
-        for (QWidget* block : {m_finance.data(), m_picker.data()})
+        for (QWidget* block : {m_performance.data(), m_finance.data(), m_picker.data()})
             if (block && block->parent() != this)
                 block->show();
     } else {

@@ -152,6 +152,7 @@ private:
     QWidget* m_column = nullptr;
     // Blocks that keep their own state across reports, moved into each new column.
     QPointer<QWidget> m_finance;
+    QPointer<QWidget> m_performance; // the sales agents' performance, by name
     QPointer<QWidget> m_picker;
     QVBoxLayout* m_pickerLayout = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "common/models/field_operation.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
@@ -137,3 +138,7 @@ struct ResultatPerformances {
 };
 
 } // namespace zerya::models
+
+// Handed by value to the pay widgets that other subsystems open by name.
+Q_DECLARE_METATYPE(zerya::models::DecompteCommercial)
+Q_DECLARE_METATYPE(zerya::models::PerformanceCommercial)

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zerya {
+
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens and sections.
+const session::Module& activityModule();
+
+} // namespace zerya

@@ -1,0 +1,102 @@
+#pragma once
+
+// What every block of the activity screen shares: who is shown and what he
+// may see, the period choice of the sections and its bounds, and the small
+// pieces each section is drawn with (cards, headers, notices, the period
+// sheet and the range picker, the date and amount formats).
+
+#include "common/models/app_user.h"
+#include "widgets/basics/formatters.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace zerya::ui {
+
+// The shown user (the signed-in one, or the agent the dashboard chose),
+// captured once when the screen first gets its dependencies.
+struct ActivityIdentity {
+    models::AppUser user; // the shown user's profile: rights and branches
+    QString tenantId;
+    QString uid;
+    QString displayName;
+    QString role;
+    QStringList cashCities;  // the user's `cashCities`
+    QString cityId;          // the user's own branch, for the stock reads
+    bool isHome = false;     // the workspace is the operator's own
+    bool stockAllowed = false; // mayManageStock and a non-empty cityId
+    bool mayHandoffs = false;
+    bool mayManageDebts = false;
+
+    static ActivityIdentity from(const models::AppUser& user);
+    bool isCashier() const { return !cashCities.isEmpty(); }
+    bool isCommercial() const { return role == QLatin1String("commercial"); }
+};
+
+// The period choice of the interventions, contracts and ad sections.
+enum class IntFilter { Jour, Semaine, Mois, Plage };
+
+inline constexpr IntFilter kIntFilters[] = {IntFilter::Jour, IntFilter::Semaine, IntFilter::Mois, IntFilter::Plage};
+
+// "Aujourd'hui", "Cette semaine", "Ce mois", "Entre deux dates".
+QString intFilterLabel(IntFilter filter);
+
+// [start, end] instants, local time: midnight today, this week's Monday or
+// the month's first day to now; a chosen range from its first day's
+// midnight to 23:59:59 of its last day; Plage without a range as Mois.
+// Days are stepped on the calendar, so a DST change keeps midnight.
+std::pair<QDateTime, QDateTime> boundsFor(IntFilter filter, const std::optional<DateRange>& range,
+                                          const QDateTime& now);
+
+// "Du 01/03/2025 au 05/03/2025" for a chosen range, else the label.
+QString periodLabel(IntFilter filter, const std::optional<DateRange>& range);
+
+// Formats: dd/MM/yyyy, dd/MM HH:mm, yyyy-MM-dd.
+QString activityDate(const QDateTime& at);
+QString activityDate(const QDate& day);
+QString activityDateHeure(const QDateTime& at);
+QString cleJour(const QDateTime& at);
+QString cleJour(const QDate& day);
+// Two decimals when the amount has a fraction, else none; a point.
+QString activityNumber(double amount);
+// activityNumber + " " + currency.
+QString activityAmount(double amount, const QString& currency);
+// "—" when absent, else one decimal and " %".
+QString activityPct(std::optional<double> value);
+
+// The text + " — tirez l'écran vers le bas pour réessayer.", hint colour, 12.
+QWidget* sectionError(const QString& text, QWidget* parent = nullptr);
+// A 20 px ring centred with room above and below.
+QWidget* sectionLoader(QWidget* parent = nullptr);
+// A rounded card: icon, the value large and bold on one line, the label
+// under it. Accent red, or the hint colour when muted.
+QWidget* infoCard(const QString& label, const QString& value, const QIcon& icon, bool muted = false,
+                  QWidget* parent = nullptr);
+QWidget* statCard(const QString& label, qint64 value, const QIcon& icon, QWidget* parent = nullptr);
+// The cards side by side, equal widths, 8 apart, as tall as the tallest.
+QWidget* cardRow(const QList<QWidget*>& cards, QWidget* parent = nullptr);
+// The section's title in accent red with a "Filtrer" button (disabled
+// without an action) and the subtitle under it.
+QWidget* filterHeader(std::function<void()> action, const QString& subtitle, const QString& title,
+                      QWidget* parent = nullptr);
+
+// The period sheet: the title and the four choices, the current one checked;
+// none when closed without a choice.
+QCoro::Task<std::optional<IntFilter>> pickFilter(QWidget* from, QString title, IntFilter current);
+// The range picker from 1 January three years back to today, starting on
+// `current` or today alone.
+QCoro::Task<std::optional<DateRange>> pickRange(QWidget* from, QString helpText, std::optional<DateRange> current);
+
+} // namespace zerya::ui

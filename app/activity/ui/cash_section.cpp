@@ -1,0 +1,363 @@
+#include "activity/ui/cash_section.h"
+
+#include "base/clock.h"
+#include "base/timeout.h"
+#include "cash/data/cash_repository.h"
+#include "common/models/centimes.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/choice_chip.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/styled_label.h"
+#include "widgets/basics/tonal_button.h"
+#include "widgets/controls/app_nav_menu.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr qint64 csLoadBoundMs = 20000;
+
+struct CsDay {
+    models::CashBalances soldes;
+    QList<models::CashEntry> lignes;
+    bool tronque = false;
+};
+
+// Both reads at once; the repository is a copy, so it outlives the section.
+QCoro::Task<CsDay> csReadDay(data::CashRepository repo, QString city, QDateTime debut, QDateTime fin)
+{
+    QCoro::Task<data::OpeningBalance> ouverture = repo.openingBalance(debut, city);
+    QCoro::Task<data::CashPeriod> periode = repo.fetchEntries(city, debut, fin);
+    data::OpeningBalance soldes = co_await std::move(ouverture);
+    data::CashPeriod lignes = co_await std::move(periode);
+    CsDay day;
+    day.soldes = std::move(soldes.soldes);
+    day.lignes = lignes.lignes.toList();
+    day.tronque = soldes.tronque || lignes.tronque;
+    co_return day;
+}
+
+double csTotal(const models::CashBalance& b)
+{
+    return models::plusCentimes(b.cash, b.other);
+}
+
+models::CashBalance csSolde(const models::CashBalance& ouverture, const models::CashBalance& entrees,
+                            const models::CashBalance& depenses)
+{
+    return {models::moinsCentimes(models::plusCentimes(ouverture.cash, entrees.cash), depenses.cash),
+            models::moinsCentimes(models::plusCentimes(ouverture.other, entrees.other), depenses.other)};
+}
+
+QWidget* csLigne(const QString& label, const QString& value, bool fort, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+    lay->setSpacing(theme::space::s);
+    if (fort) {
+        lay->addWidget(styledLabel(label, QStringLiteral("cashCardLabel"), row, theme::text::body, 700), 1);
+        auto* v = styledLabel(value, QStringLiteral("cashCardValue"), row, theme::text::body, 800, theme::brandRed());
+        v->setWordWrap(false);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lay->addWidget(v);
+    } else {
+        lay->addWidget(styledLabel(label, QStringLiteral("cashCardLabel"), row, theme::text::label, 400, {}, true), 1);
+        auto* v = styledLabel(value, QStringLiteral("cashCardValue"), row, theme::text::label);
+        v->setWordWrap(false);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lay->addWidget(v);
+    }
+    return row;
+}
+
+} // namespace
+
+QList<CashCardFigures> cashCardFigures(const models::CashBalances& ouverture,
+                                       const QList<models::CashEntry>& entries)
+{
+    const models::CashFlows flows = models::cashFlows(entries);
+    QStringList devises = ouverture.keys();
+    for (const QString& d : flows.entrees.keys())
+        if (!devises.contains(d))
+            devises.append(d);
+    for (const QString& d : flows.sorties.keys())
+        if (!devises.contains(d))
+            devises.append(d);
+    std::sort(devises.begin(), devises.end());
+    QList<CashCardFigures> out;
+    out.reserve(devises.size());
+    for (const QString& d : devises) {
+        CashCardFigures f;
+        f.devise = d;
+        f.entrees = flows.entrees.value(d);
+        f.depenses = flows.sorties.value(d);
+        f.maintenant = csSolde(ouverture.value(d), f.entrees, f.depenses);
+        out.append(f);
+    }
+    return out;
+}
+
+CashSection::CashSection(const ActivityIdentity& identity, const state::AppContext& context, QWidget* parent,
+                         Deps deps)
+    : QWidget(parent),
+      m_identity(identity),
+      m_context(context),
+      m_repo(std::make_unique<data::CashRepository>(identity.tenantId, std::move(deps.documents))),
+      m_city(identity.cashCities.value(0))
+{
+    setObjectName(QStringLiteral("activityCashSection"));
+    // The screen loads it at once: no empty day before the first read.
+    m_loading = !m_city.isEmpty();
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, theme::space::m, 0, theme::space::s);
+    lay->setSpacing(0);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(theme::space::xs);
+    lay->addLayout(m_body);
+    rebuild();
+}
+
+CashSection::~CashSection() = default;
+
+void CashSection::setReadLimits(const data::CashReadLimits& limits)
+{
+    m_repo->setReadLimits(limits);
+}
+
+void CashSection::debutRechargement()
+{
+    // No branch to read: a spinner would never stop.
+    m_loading = m_identity.isCashier() && !m_city.isEmpty();
+    m_failed = false;
+    rebuild();
+}
+
+QCoro::Task<void> CashSection::charger()
+{
+    if (m_city.isEmpty())
+        co_return;
+    // Loads overlap (a chip while a refresh runs): only the latest applies.
+    const quint64 numero = ++m_loadNumber;
+    m_loading = true;
+    m_failed = false;
+    rebuild();
+    const QPointer<CashSection> self(this);
+    const QDateTime fin = zerya::now().toLocalTime();
+    const QDateTime debut(fin.date(), QTime(0, 0));
+    try {
+        QCoro::Task<CsDay> lecture = csReadDay(*m_repo, m_city, debut, fin);
+        QCoro::Task<CsDay> bornee = withDeadline(std::move(lecture), csLoadBoundMs);
+        CsDay day = co_await std::move(bornee);
+        if (!self || numero != m_loadNumber)
+            co_return;
+        m_ouverture = std::move(day.soldes);
+        m_entries = std::move(day.lignes);
+        m_tronque = day.tronque;
+        m_loading = false;
+    } catch (const std::exception&) {
+        if (!self || numero != m_loadNumber)
+            co_return;
+        m_failed = true;
+        m_loading = false;
+    }
+    rebuild();
+}
+
+void CashSection::choisirSuccursale(const QString& city)
+{
+    if (city == m_city || !m_identity.cashCities.contains(city))
+        return;
+    m_city = city;
+    QCoro::connect(charger(), this, [] {});
+}
+
+QCoro::Task<void> CashSection::historique()
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_context;
+    args.params.insert(QStringLiteral("city"), m_city);
+    const QPointer<CashSection> self(this);
+    QCoro::Task<void> page = openSheet(QStringLiteral("CashScreen"), std::move(args), QPointer<QWidget>(this));
+    co_await std::move(page);
+    if (!self)
+        co_return;
+    QCoro::Task<void> reload = charger();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> CashSection::rapportDepuisMenu()
+{
+    QCoro::Task<void> page = historique();
+    co_await std::move(page);
+}
+
+QCoro::Task<void> CashSection::action(QString sheet)
+{
+    ScreenArgs args;
+    args.context = m_context;
+    args.params.insert(QStringLiteral("tenantId"), m_identity.tenantId);
+    args.params.insert(QStringLiteral("city"), m_city);
+    args.params.insert(QStringLiteral("uid"), m_identity.uid);
+    args.params.insert(QStringLiteral("name"), m_identity.displayName);
+    const QPointer<CashSection> self(this);
+    QCoro::Task<QVariant> asked = askSheet(std::move(sheet), std::move(args), QPointer<QWidget>(this));
+    const QVariant answer = co_await std::move(asked);
+    if (!self || !answer.toBool())
+        co_return;
+    QCoro::Task<void> reload = charger();
+    co_await std::move(reload);
+}
+
+QWidget* CashSection::card(const CashCardFigures& f)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("cashCard"));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("#cashCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(t.surface), theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    lay->setSpacing(theme::space::xxs);
+    lay->addWidget(styledLabel(f.devise, QStringLiteral("cashCardCurrency"), box, theme::text::subtitle, 700));
+    const double entrees = csTotal(f.entrees);
+    const double depenses = csTotal(f.depenses);
+    lay->addWidget(
+        csLigne(QStringLiteral("En caisse (espèces)"), activityAmount(f.maintenant.cash, f.devise), true, box));
+    lay->addWidget(
+        csLigne(QStringLiteral("Tous moyens confondus"), activityAmount(csTotal(f.maintenant), f.devise), false, box));
+    lay->addWidget(theme::ZeryaTheme::divider(box));
+    lay->addWidget(csLigne(QStringLiteral("Entrées du jour"),
+                           QStringLiteral("+") + activityNumber(entrees) + QStringLiteral(" (dont ")
+                               + activityNumber(f.entrees.cash) + QStringLiteral(" espèces)"),
+                           false, box));
+    lay->addWidget(csLigne(QStringLiteral("Dépenses du jour"),
+                           QStringLiteral("-") + activityNumber(depenses) + QStringLiteral(" (dont ")
+                               + activityNumber(f.depenses.cash) + QStringLiteral(" espèces)"),
+                           false, box));
+    lay->addWidget(csLigne(QStringLiteral("Solde du jour"),
+                           activityAmount(models::moinsCentimes(entrees, depenses), f.devise), true, box));
+    return box;
+}
+
+QWidget* CashSection::actions()
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("cashActions"));
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, theme::space::s, 0, 0);
+    lay->setSpacing(theme::space::s);
+    struct Bouton {
+        const char* objet;
+        QString texte;
+        QStringView icone;
+        QString feuille;
+    };
+    const Bouton boutons[] = {
+        {"cashExpense", QStringLiteral("Dépense"), u"remove", QStringLiteral("CashExpenseSheet")},
+        {"cashIncome", QStringLiteral("Entrée"), u"add", QStringLiteral("CashIncomeSheet")},
+        {"cashExchange", QStringLiteral("Change"), u"swap_horiz", QStringLiteral("CashExchangeSheet")},
+    };
+    for (const Bouton& b : boutons) {
+        QPushButton* button = tonalButton(b.texte, b.icone, row);
+        button->setObjectName(QString::fromLatin1(b.objet));
+        const QString feuille = b.feuille;
+        connect(button, &QPushButton::clicked, this, [this, feuille] { QCoro::connect(action(feuille), this, [] {}); });
+        lay->addWidget(button, 1);
+    }
+    return row;
+}
+
+void CashSection::rebuild()
+{
+    clearLayout(m_body);
+
+    auto* header = new QWidget;
+    auto* top = new QHBoxLayout(header);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(styledLabel(QStringLiteral("Caisse — ") + m_city, QStringLiteral("cashTitle"), header, 15, 700,
+                               theme::brandRed()),
+                   1);
+    auto* history = new QPushButton(icons::icon(u"receipt_long", theme::brandRed(), 18), QStringLiteral("Historique"),
+                                    header);
+    history->setObjectName(QStringLiteral("cashHistory"));
+    theme::ZeryaTheme::makeTextButton(history);
+    history->setEnabled(!m_loading);
+    connect(history, &QPushButton::clicked, this, [this] { QCoro::connect(historique(), this, [] {}); });
+    top->addWidget(history, 0, Qt::AlignVCenter);
+    m_body->addWidget(header);
+
+    m_body->addWidget(styledLabel(QStringLiteral("Situation du ") + activityDate(zerya::now().toLocalTime().date()),
+                                  QStringLiteral("cashDay"), nullptr, theme::text::hint, 400, {}, true));
+
+    if (m_identity.cashCities.size() >= 2) {
+        auto* chips = new QWidget;
+        chips->setObjectName(QStringLiteral("cashChips"));
+        auto* flow = new FlowLayout(chips, theme::space::s);
+        flow->setContentsMargins(0, theme::space::s, 0, theme::space::xs);
+        for (const QString& city : m_identity.cashCities) {
+            auto* chip = new QPushButton(city, chips);
+            chip->setObjectName(QStringLiteral("cashChip"));
+            chip->setCheckable(true);
+            chip->setChecked(city == m_city);
+            chip->setEnabled(!m_loading);
+            theme::ZeryaTheme::styleWith(chip, choiceChipStyle);
+            connect(chip, &QPushButton::clicked, this, [this, chip, city] {
+                chip->setChecked(city == m_city);
+                choisirSuccursale(city);
+            });
+            flow->addWidget(chip);
+        }
+        m_body->addWidget(chips);
+    }
+
+    if (m_loading) {
+        m_body->addWidget(sectionLoader());
+    } else if (m_failed) {
+        m_body->addWidget(sectionError(QStringLiteral("Caisse illisible")));
+    } else {
+        const QList<CashCardFigures> cards = figures();
+        if (cards.isEmpty()) {
+            auto* empty = styledLabel(QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent une fois "
+                                                     "envoyées vers Dosra."),
+                                      QStringLiteral("cashEmpty"), nullptr, theme::text::label, 400, {}, true);
+            empty->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+            theme::ZeryaTheme::styleWith(empty, [](const theme::ThemeData&) {
+                return QStringLiteral("#cashEmpty { background: %1; border-radius: %2px; }")
+                    .arg(theme::css(theme::brandRed(0.06)))
+                    .arg(theme::radius::l);
+            });
+            m_body->addSpacing(theme::space::s);
+            m_body->addWidget(empty);
+        } else {
+            m_body->addSpacing(theme::space::s);
+            for (const CashCardFigures& f : cards) {
+                m_body->addWidget(card(f));
+                m_body->addSpacing(theme::space::s);
+            }
+        }
+        if (m_tronque)
+            m_body->addWidget(styledLabel(QStringLiteral("Caisse trop chargée : ces chiffres ne portent que sur les "
+                                                         "premières écritures lues."),
+                                          QStringLiteral("cashTruncated"), nullptr, theme::text::hint, 400,
+                                          theme::warningOrange()));
+        m_body->addWidget(actions());
+    }
+    emit changed();
+}
+
+} // namespace zerya::ui

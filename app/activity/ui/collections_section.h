@@ -1,0 +1,80 @@
+#pragma once
+
+// What the agent sold this month, product by product (quantity and amount
+// per currency, demonstration fees included), and what he still holds of
+// the stock entrusted to him, with totals per currency. The data is the
+// activity screen's operations block, handed over with `appliquer`.
+
+#include "activity/ui/activity_view.h"
+#include "common/models/field_operation.h"
+#include "session/app_context.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::ui {
+
+// The stock an agent holds: quantity per product identifier, and the
+// product's name when its allocation names it (untrimmed, the last wins).
+struct StockLeft {
+    QMap<QString, double> quantites;
+    QMap<QString, QString> noms;
+    bool operator==(const StockLeft&) const = default;
+};
+
+// The first snapshot of the agent's allocations, 10 s at most; any failure
+// gives two empty maps.
+QCoro::Task<StockLeft> fetchStockLeft(QString tenantId, QString uid,
+                                      std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+
+// "—" when empty, else "12.50 USD + 3 CDF" in the map's order.
+QString montantsLabel(const models::MontantsParDevise& montants);
+
+class CollectionsSection : public QWidget {
+    Q_OBJECT
+public:
+    CollectionsSection(const ActivityIdentity& identity, const state::AppContext& context,
+                       QWidget* parent = nullptr);
+    ~CollectionsSection() override;
+
+    // The operations block of the screen: the month's operations (newest
+    // first), the stock left, and the block's flags.
+    void appliquer(const QList<models::FieldOperation>& operations, const StockLeft& stock, bool loading,
+                   bool failed);
+
+    bool enChargement() const { return m_loading; }
+    bool echec() const { return m_failed; }
+    const QList<models::FieldOperation>& operations() const { return m_operations; }
+    const StockLeft& stockLeft() const { return m_stock; }
+
+signals:
+    void changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+
+    ActivityIdentity m_identity;
+    QList<models::FieldOperation> m_operations;
+    StockLeft m_stock;
+    bool m_loading = true;
+    bool m_failed = false;
+    bool m_wide = false;
+    QVBoxLayout* m_body = nullptr;
+};
+
+} // namespace zerya::ui
