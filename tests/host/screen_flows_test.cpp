@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
+#include <QAction>
 #include <QAbstractItemModel>
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -2192,4 +2194,98 @@ TEST_F(ScreenFlows, TheDashboardOpensFromItsTabAndTheProfitAndTheSalesTrendFromT
         shoot(QString::fromUtf8(screen.shot));
         backToHub(bar);
     }
+}
+
+// The agents' figures on the workspace's server: the dashboard's performance
+// block and, from its agent picker, one agent's activity.
+TEST_F(ScreenFlows, TheDashboardShowsTheAgentsPerformanceAndOpensAnAgentsActivity)
+{
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "paul@boutique.sn", "--password",
+                      "secret-paul", "--name", "Paul Mbaye", "--role", "commercial"});
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/automations/targets": {"jour": {"visites": 2}, "semaine": {"visites": 10, "ventes": 2},
+        "mois": {"visites": 40, "demos": 8, "ventes": 6}}
+    })json"));
+    importOneConversation();
+    startAndSignIn();
+
+    QToolButton* tab = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tab = window.findChild<QToolButton*>(QStringLiteral("tab_activite"));
+        return tab && tab->isVisible();
+    }));
+    tab->click();
+    ASSERT_NE(waitForBar(QStringLiteral("Tableau de bord"), true), nullptr);
+    QWidget* table = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        table = visibleNamed(QStringLiteral("performanceTable"));
+        return table != nullptr;
+    })) << "the agents' results against the workspace's targets, measured by the server";
+    EXPECT_TRUE(showsAnywhereVisible(QStringLiteral("Performance des commerciaux")));
+    if (auto* list = qobject_cast<QScrollArea*>(visibleNamed(QStringLiteral("dashboardList"))))
+        list->ensureWidgetVisible(visibleNamed(QStringLiteral("performanceSection")), 0, 0);
+    settleBeforePicture(800);
+    shoot(QStringLiteral("dashboard-performance"));
+
+    // The agent picker opens that agent's activity.
+    QPushButton* chip = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->isVisible() && b->objectName().startsWith(u"dashboardPickerChip") && b->text() == u"Paul Mbaye")
+                chip = b;
+        return chip != nullptr;
+    }));
+    chip->click();
+    QLabel* bar = waitForBar(QStringLiteral("Activités - Paul Mbaye"), true);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return visibleNamed(QStringLiteral("activityPeriod_2")) != nullptr; }))
+        << "the month's targets of the agent";
+    EXPECT_FALSE(showsAnywhere(bar->window(), QStringLiteral("Réservé à l'administrateur.")));
+    settleBeforePicture(1200);
+    shoot(QStringLiteral("activity-agent"));
+}
+
+// A sales agent's section 3 is his own activity; its menu writes the
+// activity report and opens it in the viewer.
+TEST_F(ScreenFlows, TheAgentsOwnActivityIsHisSectionAndWritesItsReport)
+{
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "paul@boutique.sn", "--password",
+                      "secret-paul", "--name", "Paul Mbaye", "--role", "commercial"});
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/automations/targets": {"mois": {"visites": 40, "demos": 8, "ventes": 6}}
+    })json"));
+    startAndSignIn(QStringLiteral("paul@boutique.sn"), QStringLiteral("secret-paul"));
+
+    QToolButton* tab = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tab = window.findChild<QToolButton*>(QStringLiteral("tab_activite"));
+        return tab && tab->isVisible();
+    }));
+    tab->click();
+    QLabel* bar = waitForBar(QStringLiteral("Activités"), true);
+    ASSERT_NE(bar, nullptr) << "a sales agent's section 3 is his activity";
+    ASSERT_TRUE(test::waitUntil([] { return visibleNamed(QStringLiteral("activityPeriod_2")) != nullptr; }));
+    for (QToolButton* back : bar->window()->findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+        EXPECT_FALSE(back->isVisible()) << "a section has no back arrow";
+    settleBeforePicture(1200);
+    shoot(QStringLiteral("activity-own"));
+
+    // "Rapport d'activité" of today, written and opened in the viewer.
+    QAction* pdf = nullptr;
+    for (QAction* a : window.findChildren<QAction*>(QStringLiteral("activityReport_pdf")))
+        pdf = a;
+    ASSERT_NE(pdf, nullptr);
+    pdf->trigger();
+    QAbstractButton* generate = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        generate = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("activityReportGenerate")));
+        return generate != nullptr;
+    })) << "the period dialog";
+    settleBeforePicture(500);
+    shoot(QStringLiteral("activity-report-period"));
+    generate->click();
+    const QString file = QStringLiteral("rapport_%1_%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    ASSERT_NE(waitForBar(file, true), nullptr) << "the report opens in the document viewer";
+    settleBeforePicture(1200);
+    shoot(QStringLiteral("activity-report"));
 }
