@@ -187,6 +187,24 @@ void srCountUser(SalesResult& r, const SrUserReads& reads, const QString& uid,
     }
 }
 
+// The four reads of one user's conversations over [from, to], run together.
+QCoro::Task<SrUserReads> srReadUser(cloud::CollectionReference conversations, QString uid, QDateTime from,
+                                    QDateTime to)
+{
+    const cloud::Query mine = conversations.where(srCreatedBy, FilterOp::Equal, uid);
+    const cloud::Query given = conversations.where(srAssignedTo, FilterOp::Equal, uid);
+    QCoro::Task<SrRead> created = srRead(srRange(mine, srCreatedAt, from, to, srOneUser), srOneUser);
+    QCoro::Task<SrRead> assigned = srRead(srRange(given, srCreatedAt, from, to, srOneUser), srOneUser);
+    QCoro::Task<SrRead> converted = srRead(srRange(given, srConvertedAt, from, to, srOneUser), srOneUser);
+    QCoro::Task<SrRead> staged = srRead(srRange(given, srStageAt, from, to, srOneUser), srOneUser);
+    SrUserReads reads;
+    reads.created = co_await std::move(created);
+    reads.assigned = co_await std::move(assigned);
+    reads.converted = co_await std::move(converted);
+    reads.staged = co_await std::move(staged);
+    co_return reads;
+}
+
 } // namespace
 
 SalesResultsRepository::SalesResultsRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
@@ -329,18 +347,9 @@ SalesResultsRepository::resultsForPeriods(QString uid, QString name, QDateTime n
 
     // The week may have begun in the previous month.
     const QDateTime lower = std::min(starts.value(TargetPeriod::Semaine), starts.value(TargetPeriod::Mois));
-    const cloud::CollectionReference conversations = m_documents->collection(cloudpath::conversations(m_tenantId));
-    const cloud::Query mine = conversations.where(srCreatedBy, FilterOp::Equal, uid);
-    const cloud::Query given = conversations.where(srAssignedTo, FilterOp::Equal, uid);
-    QCoro::Task<SrRead> created = srRead(srRange(mine, srCreatedAt, lower, now, srOneUser), srOneUser);
-    QCoro::Task<SrRead> assigned = srRead(srRange(given, srCreatedAt, lower, now, srOneUser), srOneUser);
-    QCoro::Task<SrRead> converted = srRead(srRange(given, srConvertedAt, lower, now, srOneUser), srOneUser);
-    QCoro::Task<SrRead> staged = srRead(srRange(given, srStageAt, lower, now, srOneUser), srOneUser);
-    SrUserReads reads;
-    reads.created = co_await std::move(created);
-    reads.assigned = co_await std::move(assigned);
-    reads.converted = co_await std::move(converted);
-    reads.staged = co_await std::move(staged);
+    QCoro::Task<SrUserReads> userReads =
+        srReadUser(m_documents->collection(cloudpath::conversations(m_tenantId)), uid, lower, now);
+    const SrUserReads reads = co_await std::move(userReads);
 
     for (TargetPeriod p : models::kTargetPeriods) {
         const QDateTime start = starts.value(p);
@@ -366,21 +375,12 @@ QCoro::Task<SalesResult> SalesResultsRepository::resultFor(QString uid, QString 
             co_return srNamed(*found, uid, name);
     }
 
-    const cloud::CollectionReference conversations = m_documents->collection(cloudpath::conversations(m_tenantId));
-    const cloud::Query mine = conversations.where(srCreatedBy, FilterOp::Equal, uid);
-    const cloud::Query given = conversations.where(srAssignedTo, FilterOp::Equal, uid);
     const cloud::Query ops =
         m_documents->collection(cloudpath::operations(m_tenantId)).where(srUserUid, FilterOp::Equal, uid);
-    QCoro::Task<SrRead> created = srRead(srRange(mine, srCreatedAt, from, to, srOneUser), srOneUser);
-    QCoro::Task<SrRead> assigned = srRead(srRange(given, srCreatedAt, from, to, srOneUser), srOneUser);
-    QCoro::Task<SrRead> converted = srRead(srRange(given, srConvertedAt, from, to, srOneUser), srOneUser);
-    QCoro::Task<SrRead> staged = srRead(srRange(given, srStageAt, from, to, srOneUser), srOneUser);
     QCoro::Task<SrRead> operationsRead = srRead(srRange(ops, srCreatedAt, from, to, srOneUser), srOneUser);
-    SrUserReads reads;
-    reads.created = co_await std::move(created);
-    reads.assigned = co_await std::move(assigned);
-    reads.converted = co_await std::move(converted);
-    reads.staged = co_await std::move(staged);
+    QCoro::Task<SrUserReads> userReads =
+        srReadUser(m_documents->collection(cloudpath::conversations(m_tenantId)), uid, from, to);
+    const SrUserReads reads = co_await std::move(userReads);
     const SrRead opsDone = co_await std::move(operationsRead);
 
     SalesResult r = srNamed(SalesResult{}, uid, name);

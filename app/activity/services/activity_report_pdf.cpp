@@ -757,14 +757,16 @@ QString ActivityReportPdf::amount(double value, const QString& currency)
     return n(value) + QLatin1Char(' ') + currency;
 }
 
-QString ActivityReportPdf::secs(std::optional<qint64> seconds)
+namespace {
+
+// Rounds the whole delay to minutes first: 3 570 s is 1 h, not "60 min".
+QString arDelai(std::optional<qint64> seconds, const QString& none, bool court)
 {
     if (!seconds)
-        return QStringLiteral("-");
+        return none;
     const qint64 s = *seconds;
     if (s < 60)
         return QString::number(s) + QStringLiteral(" s");
-    // Round the whole delay to minutes first: 3 570 s is 1 h, not "60 min".
     const qint64 minutes = (s + 30) / 60;
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral(" min");
@@ -772,24 +774,21 @@ QString ActivityReportPdf::secs(std::optional<qint64> seconds)
     const qint64 m = minutes % 60;
     if (m == 0)
         return QString::number(h) + QStringLiteral(" h");
+    if (court)
+        return QString::number(h) + QStringLiteral("h") + QString::number(m);
     return QString::number(h) + QStringLiteral(" h ") + QString::number(m) + QStringLiteral(" min");
+}
+
+} // namespace
+
+QString ActivityReportPdf::secs(std::optional<qint64> seconds)
+{
+    return arDelai(seconds, QStringLiteral("-"), false);
 }
 
 QString ActivityReportPdf::dureeCourte(std::optional<qint64> seconds)
 {
-    if (!seconds)
-        return QStringLiteral("—");
-    const qint64 s = *seconds;
-    if (s < 60)
-        return QString::number(s) + QStringLiteral(" s");
-    const qint64 minutes = (s + 30) / 60;
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    const qint64 h = minutes / 60;
-    const qint64 m = minutes % 60;
-    if (m == 0)
-        return QString::number(h) + QStringLiteral(" h");
-    return QString::number(h) + QStringLiteral("h") + QString::number(m);
+    return arDelai(seconds, QStringLiteral("—"), true);
 }
 
 QString ActivityReportPdf::fileName(const QDate& from, const QDate& to)

@@ -117,6 +117,55 @@ models::ChiffreRapport armChiffre(int valeur, bool echec, bool plafonne)
     return c;
 }
 
+
+QCoro::Task<void> armNothing()
+{
+    co_return;
+}
+
+// The job description linked to the user, or why there is none.
+QCoro::Task<MyPerformanceScreen::DocumentSorti> armFichePoste(data::RhRepository rh, data::CatalogRepository catalog,
+                                                              QString uid)
+{
+    MyPerformanceScreen::DocumentSorti out;
+    QCoro::Task<std::optional<data::RhRepository::MonPoste>> read = rh.monPoste(uid);
+    const std::optional<data::RhRepository::MonPoste> mine = co_await std::move(read);
+    if (!mine) {
+        out.notice = QStringLiteral("Aucune fiche de poste ne vous est rattachée. Demandez à l'administration de relier "
+                                    "votre compte à un poste dans Ressources humaines.");
+        co_return out;
+    }
+    if (mine->poste.fiche.trimmed().isEmpty()) {
+        out.notice = QStringLiteral("Le poste « ") + mine->poste.titre
+                     + QStringLiteral(" » vous est bien rattaché, mais sa fiche n'a pas encore été rédigée.");
+        co_return out;
+    }
+    QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
+    const models::InvoiceSettings settings = co_await std::move(settingsRead);
+    QCoro::Task<QByteArray> build = hr::FichePostePdf::build(mine->poste, settings);
+    out.bytes = co_await std::move(build);
+    out.name = hr::FichePostePdf::fileName(mine->poste);
+    co_return out;
+}
+
+// The workspace's manual, or why there is none.
+QCoro::Task<MyPerformanceScreen::DocumentSorti> armManuel(data::RhRepository rh, data::CatalogRepository catalog)
+{
+    MyPerformanceScreen::DocumentSorti out;
+    QCoro::Task<QList<models::ArticleProcedure>> read = rh.fetchManuel();
+    const QList<models::ArticleProcedure> articles = co_await std::move(read);
+    if (articles.isEmpty()) {
+        out.notice = QStringLiteral("Le manuel de votre entreprise est vide.");
+        co_return out;
+    }
+    QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
+    const models::InvoiceSettings settings = co_await std::move(settingsRead);
+    QCoro::Task<QByteArray> build = services::ManuelPdf::build(articles, settings);
+    out.bytes = co_await std::move(build);
+    out.name = QStringLiteral("Manuel-des-procedures.pdf");
+    co_return out;
+}
+
 } // namespace
 
 QList<ReportMenuEntry> reportMenuEntries(bool cashier, bool stockAllowed)
@@ -493,36 +542,23 @@ QCoro::Task<void> MyPerformanceScreen::generateReport(QDate start, QDate end)
         plainte(QStringLiteral("Rapport impossible à générer : ") + failure);
 }
 
-QCoro::Task<void> MyPerformanceScreen::maFicheDePoste()
+QCoro::Task<void> MyPerformanceScreen::sortir(QString veil, QString failurePrefix,
+                                              std::function<QCoro::Task<DocumentSorti>()> compose)
 {
-    if (!m_identity || m_identity->tenantId.isEmpty())
-        co_return;
     QPointer<MyPerformanceScreen> self(this);
-    const ActivityIdentity id = *m_identity;
-    std::function<void()> close = voile(QStringLiteral("Composition de la fiche…"));
+    std::function<void()> close = voile(veil);
     QString failure;
     QString notice;
     try {
-        const data::RhRepository rh(id.tenantId, m_documents, m_client);
-        QCoro::Task<std::optional<data::RhRepository::MonPoste>> read = rh.monPoste(id.uid);
-        const std::optional<data::RhRepository::MonPoste> mine = co_await std::move(read);
-        if (!mine) {
-            notice = QStringLiteral("Aucune fiche de poste ne vous est rattachée. Demandez à l'administration de relier "
-                                    "votre compte à un poste dans Ressources humaines.");
-        } else if (mine->poste.fiche.trimmed().isEmpty()) {
-            notice = QStringLiteral("Le poste « ") + mine->poste.titre
-                     + QStringLiteral(" » vous est bien rattaché, mais sa fiche n'a pas encore été rédigée.");
-        } else {
-            const data::CatalogRepository catalog(id.tenantId, m_documents, m_client);
-            QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
-            const models::InvoiceSettings settings = co_await std::move(settingsRead);
-            QCoro::Task<QByteArray> build = hr::FichePostePdf::build(mine->poste, settings);
-            QByteArray bytes = co_await std::move(build);
-            if (!self)
-                co_return;
+        QCoro::Task<DocumentSorti> composing = compose();
+        DocumentSorti doc = co_await std::move(composing);
+        if (!self)
+            co_return;
+        notice = doc.notice;
+        if (notice.isEmpty()) {
             close();
-            QCoro::Task<void> read2 = lire(std::move(bytes), hr::FichePostePdf::fileName(mine->poste));
-            co_await std::move(read2);
+            QCoro::Task<void> shown = lire(std::move(doc.bytes), doc.name);
+            co_await std::move(shown);
         }
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -533,46 +569,28 @@ QCoro::Task<void> MyPerformanceScreen::maFicheDePoste()
     if (!notice.isEmpty())
         plainte(notice);
     else if (!failure.isEmpty())
-        plainte(QStringLiteral("Fiche impossible à sortir : ") + failure);
+        plainte(failurePrefix + failure);
+}
+
+QCoro::Task<void> MyPerformanceScreen::maFicheDePoste()
+{
+    if (!m_identity || m_identity->tenantId.isEmpty())
+        return armNothing();
+    const data::RhRepository rh(m_identity->tenantId, m_documents, m_client);
+    const data::CatalogRepository catalog(m_identity->tenantId, m_documents, m_client);
+    const QString uid = m_identity->uid;
+    return sortir(QStringLiteral("Composition de la fiche…"), QStringLiteral("Fiche impossible à sortir : "),
+                  [rh, catalog, uid] { return armFichePoste(rh, catalog, uid); });
 }
 
 QCoro::Task<void> MyPerformanceScreen::leManuel()
 {
     if (!m_identity || m_identity->tenantId.isEmpty())
-        co_return;
-    QPointer<MyPerformanceScreen> self(this);
-    const ActivityIdentity id = *m_identity;
-    std::function<void()> close = voile(QStringLiteral("Composition du manuel…"));
-    QString failure;
-    QString notice;
-    try {
-        const data::RhRepository rh(id.tenantId, m_documents, m_client);
-        QCoro::Task<QList<models::ArticleProcedure>> read = rh.fetchManuel();
-        const QList<models::ArticleProcedure> articles = co_await std::move(read);
-        if (articles.isEmpty()) {
-            notice = QStringLiteral("Le manuel de votre entreprise est vide.");
-        } else {
-            const data::CatalogRepository catalog(id.tenantId, m_documents, m_client);
-            QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
-            const models::InvoiceSettings settings = co_await std::move(settingsRead);
-            QCoro::Task<QByteArray> build = services::ManuelPdf::build(articles, settings);
-            QByteArray bytes = co_await std::move(build);
-            if (!self)
-                co_return;
-            close();
-            QCoro::Task<void> read2 = lire(std::move(bytes), QStringLiteral("Manuel-des-procedures.pdf"));
-            co_await std::move(read2);
-        }
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    close();
-    if (!notice.isEmpty())
-        plainte(notice);
-    else if (!failure.isEmpty())
-        plainte(QStringLiteral("Manuel impossible à sortir : ") + failure);
+        return armNothing();
+    const data::RhRepository rh(m_identity->tenantId, m_documents, m_client);
+    const data::CatalogRepository catalog(m_identity->tenantId, m_documents, m_client);
+    return sortir(QStringLiteral("Composition du manuel…"), QStringLiteral("Manuel impossible à sortir : "),
+                  [rh, catalog] { return armManuel(rh, catalog); });
 }
 
 } // namespace zerya::ui

@@ -223,6 +223,30 @@ QWidget* sectionError(const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* capNotice(const QString& text, const QString& name, QWidget* parent)
+{
+    return styledLabel(text, name, parent, 12, 600, theme::warningOrange());
+}
+
+QLabel* countTruncatedNotice(const QString& name, QWidget* parent)
+{
+    return capNotice(QStringLiteral("Décompte incomplet : trop de fiches sur la période, ces chiffres sont un "
+                                    "minimum."),
+                     name, parent);
+}
+
+QVBoxLayout* sectionBody(QWidget* section)
+{
+    auto* lay = new QVBoxLayout(section);
+    lay->setContentsMargins(0, theme::space::m, 0, theme::space::s);
+    lay->setSpacing(0);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(theme::space::xs);
+    lay->addLayout(body);
+    return body;
+}
+
 QWidget* sectionLoader(QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -325,6 +349,23 @@ QCoro::Task<std::optional<DateRange>> pickRange(QWidget* from, QString helpText,
     const std::optional<DateRange> initial = current ? current : std::optional<DateRange>(plageDuJour());
     std::optional<DateRange> chosen = co_await DateRangeDialog::pick(from, helpText, first, today, initial);
     co_return chosen;
+}
+
+QCoro::Task<void> pickPeriodThen(QWidget* from, QString title, IntFilter current, std::optional<DateRange> range,
+                                 std::function<QCoro::Task<void>(PeriodChoice)> apply)
+{
+    const QPointer<QWidget> alive(from);
+    const std::optional<IntFilter> filter = co_await pickFilter(from, title, current);
+    if (!alive || !filter)
+        co_return;
+    PeriodChoice choice{*filter, std::nullopt};
+    if (*filter == IntFilter::Plage) {
+        choice.range = co_await pickRange(from, title, range);
+        if (!alive || !choice.range)
+            co_return;
+    }
+    QCoro::Task<void> applied = apply(choice);
+    co_await std::move(applied);
 }
 
 } // namespace zerya::ui

@@ -5,6 +5,7 @@
 // pieces each section is drawn with (cards, headers, notices, the period
 // sheet and the range picker, the date and amount formats).
 
+#include "base/timeout.h"
 #include "common/models/app_user.h"
 #include "widgets/basics/formatters.h"
 
@@ -21,6 +22,8 @@
 #include <optional>
 #include <utility>
 
+class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace zerya::ui {
@@ -76,10 +79,29 @@ QString activityAmount(double amount, const QString& currency);
 // "—" when absent, else one decimal and " %".
 QString activityPct(std::optional<double> value);
 
+// How long one block's read may take before the block shows its failure.
+inline constexpr qint64 kActivityBoundMs = 20'000;
+
+// The read within kActivityBoundMs; none past it or on failure.
+template<class T>
+QCoro::Task<std::optional<T>> boundedOrNone(QCoro::Task<std::optional<T>> read)
+{
+    try {
+        QCoro::Task<std::optional<T>> bounded = withDeadline(std::move(read), kActivityBoundMs);
+        co_return co_await std::move(bounded);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 // The text + " — tirez l'écran vers le bas pour réessayer.", hint colour, 12.
 QWidget* sectionError(const QString& text, QWidget* parent = nullptr);
 // A 20 px ring centred with room above and below.
 QWidget* sectionLoader(QWidget* parent = nullptr);
+// A warning line in orange under figures that a capped read left short.
+QLabel* capNotice(const QString& text, const QString& name, QWidget* parent = nullptr);
+// The notice of a local count stopped at its cap.
+QLabel* countTruncatedNotice(const QString& name, QWidget* parent = nullptr);
 // A rounded card: icon, the value large and bold on one line, the label
 // under it. Accent red, or the hint colour when muted.
 QWidget* infoCard(const QString& label, const QString& value, const QIcon& icon, bool muted = false,
@@ -92,11 +114,25 @@ QWidget* cardRow(const QList<QWidget*>& cards, QWidget* parent = nullptr);
 QWidget* filterHeader(std::function<void()> action, const QString& subtitle, const QString& title,
                       QWidget* parent = nullptr);
 
+// The section's own column inside its margins (room above and below),
+// tight rows; the section redraws into the returned layout.
+QVBoxLayout* sectionBody(QWidget* section);
+
 // The period sheet: the title and the four choices, the current one checked;
 // none when closed without a choice.
 QCoro::Task<std::optional<IntFilter>> pickFilter(QWidget* from, QString title, IntFilter current);
 // The range picker from 1 January three years back to today, starting on
 // `current` or today alone.
 QCoro::Task<std::optional<DateRange>> pickRange(QWidget* from, QString helpText, std::optional<DateRange> current);
+
+// A period and, for Plage, its range.
+struct PeriodChoice {
+    IntFilter filter = IntFilter::Mois;
+    std::optional<DateRange> range;
+};
+// The period sheet, then the range picker for a chosen range, then `apply`
+// with the choice; nothing when either closes without one or `from` is gone.
+QCoro::Task<void> pickPeriodThen(QWidget* from, QString title, IntFilter current, std::optional<DateRange> range,
+                                 std::function<QCoro::Task<void>(PeriodChoice)> apply);
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "activity/ui/ad_tracking_section.h"
 
+#include "activity/services/activity_report_pdf.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/timeout.h"
@@ -25,8 +26,6 @@
 namespace zerya::ui {
 
 namespace {
-
-constexpr qint64 atBoundMs = 20'000;
 
 struct AtBranchesAndProduct {
     QList<models::City> branches;
@@ -64,16 +63,6 @@ QCoro::Task<std::optional<models::CityAdReport>> atAsk(data::CityAdRepository re
         co_return std::nullopt;
     QCoro::Task<models::CityAdReport> read = repository.fetch(*request);
     co_return co_await std::move(read);
-}
-
-QCoro::Task<std::optional<data::ContractTotals>> atBoundedTotals(QCoro::Task<std::optional<data::ContractTotals>> read)
-{
-    try {
-        QCoro::Task<std::optional<data::ContractTotals>> bounded = withDeadline(std::move(read), atBoundMs);
-        co_return co_await std::move(bounded);
-    } catch (...) {
-        co_return std::nullopt;
-    }
 }
 
 // The report's own failures carry their sentence; anything else (the
@@ -125,24 +114,6 @@ QWidget* atColumn(const QString& name, QWidget* parent, QVBoxLayout** lay)
 }
 
 } // namespace
-
-QString dureeCourte(std::optional<qint64> seconds)
-{
-    if (!seconds)
-        return QStringLiteral("—");
-    const qint64 s = *seconds;
-    if (s < 60)
-        return QString::number(s) + QStringLiteral(" s");
-    // Rounded on the whole duration first: 3 570 s is one hour, not "60 min".
-    const qint64 minutes = std::llround(double(s) / 60.0);
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes % 60;
-    if (rest == 0)
-        return QString::number(hours) + QStringLiteral(" h");
-    return QString::number(hours) + QStringLiteral("h") + QString::number(rest);
-}
 
 QList<models::City> followedBranches(const QList<models::City>& branches, const QString& uid)
 {
@@ -236,7 +207,7 @@ QCoro::Task<void> AdTrackingSection::charger()
     QCoro::Task<AtBranchesAndProduct> first =
         withDeadline(atReadBranchesAndProduct(data::CityRepository(m_identity.tenantId, m_documents),
                                               data::CatalogRepository(m_identity.tenantId, m_documents)),
-                     atBoundMs);
+                     kActivityBoundMs);
     std::optional<AtBranchesAndProduct> read;
     std::exception_ptr failure;
     try {
@@ -264,39 +235,31 @@ QCoro::Task<void> AdTrackingSection::charger()
     if (m_branches.isEmpty())
         co_return;
 
-    QCoro::Task<std::optional<models::CityAdReport>> report = withDeadline(fetchAdReport(zerya::now()), atBoundMs);
-    QCoro::Task<std::optional<data::ContractTotals>> totals =
-        atBoundedTotals(ContractsSection::fetchCityContractTotals(m_contracts, m_selected));
-    std::optional<std::optional<models::CityAdReport>> answer;
-    try {
-        answer = co_await std::move(report);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<data::ContractTotals> counts = co_await std::move(totals);
-    if (!self || seq != m_loadSeq)
-        co_return;
-    if (!answer) {
-        fail(atFailureText(failure));
-        co_return;
-    }
-    m_report = std::move(*answer);
-    m_branchTotals = counts;
-    m_loading = false;
-    redraw();
+    QCoro::Task<void> rest = lireRapport(seq, true);
+    co_await std::move(rest);
 }
 
 QCoro::Task<void> AdTrackingSection::reloadAd()
 {
     const quint64 seq = ++m_loadSeq;
-    const QPointer<AdTrackingSection> self(this);
     m_loading = true;
     m_failed = false;
     m_failureText.clear();
     redraw();
-    QCoro::Task<std::optional<models::CityAdReport>> report = fetchAdReport(zerya::now());
-    QCoro::Task<std::optional<data::ContractTotals>> totals =
+    QCoro::Task<void> read = lireRapport(seq, false);
+    co_await std::move(read);
+}
+
+QCoro::Task<void> AdTrackingSection::lireRapport(quint64 seq, bool borne)
+{
+    const QPointer<AdTrackingSection> self(this);
+    QCoro::Task<std::optional<models::CityAdReport>> asked = fetchAdReport(zerya::now());
+    QCoro::Task<std::optional<models::CityAdReport>> report =
+        borne ? withDeadline(std::move(asked), kActivityBoundMs) : std::move(asked);
+    QCoro::Task<std::optional<data::ContractTotals>> counted =
         ContractsSection::fetchCityContractTotals(m_contracts, m_selected);
+    QCoro::Task<std::optional<data::ContractTotals>> totals =
+        borne ? boundedOrNone(std::move(counted)) : std::move(counted);
     std::optional<std::optional<models::CityAdReport>> answer;
     std::exception_ptr failure;
     try {
@@ -319,19 +282,8 @@ QCoro::Task<void> AdTrackingSection::reloadAd()
 
 QCoro::Task<void> AdTrackingSection::pickAdFilter()
 {
-    const QPointer<AdTrackingSection> self(this);
-    const QString title = QStringLiteral("Période du suivi publicitaire");
-    std::optional<IntFilter> choice = co_await pickFilter(this, title, m_filter);
-    if (!self || !choice)
-        co_return;
-    std::optional<DateRange> range;
-    if (*choice == IntFilter::Plage) {
-        range = co_await pickRange(this, title, m_range);
-        if (!self || !range)
-            co_return;
-    }
-    QCoro::Task<void> apply = setAdFilter(*choice, range);
-    co_await std::move(apply);
+    return pickPeriodThen(this, QStringLiteral("Période du suivi publicitaire"), m_filter, m_range,
+                          [this](PeriodChoice c) { return setAdFilter(c.filter, c.range); });
 }
 
 QCoro::Task<void> AdTrackingSection::setAdFilter(IntFilter filter, std::optional<DateRange> range)
@@ -431,14 +383,14 @@ QWidget* AdTrackingSection::trackingBlock()
                             statCard(QStringLiteral("Vos réponses"), r.repliesMine, atIcon(u"reply"))},
                            box));
     lay->addWidget(cardRow({statCard(QStringLiteral("Messages non lus"), r.unreadMessages, atIcon(u"mark_chat_unread")),
-                            infoCard(QStringLiteral("Réponse moyenne"), dureeCourte(r.responseAvgSec),
+                            infoCard(QStringLiteral("Réponse moyenne"), activity::ActivityReportPdf::dureeCourte(r.responseAvgSec),
                                      atIcon(u"timer"))},
                            box));
     const QString line = QStringLiteral("Appels décrochés : %1 (%2) · manqués : %3. Non lus répartis sur %4 "
                                         "discussion(s). Réponse médiane : %5.")
                              .arg(QString::number(r.callsAnswered), activityPct(atShare(r.callsAnswered, r.callsIn)),
                                   QString::number(r.callsMissed), QString::number(r.unreadConversations),
-                                  dureeCourte(r.responseMedianSec));
+                                  activity::ActivityReportPdf::dureeCourte(r.responseMedianSec));
     lay->addWidget(atHint(line, QStringLiteral("adCallsLine"), box));
     if (r.sampled)
         lay->addWidget(atHint(QStringLiteral("Volumes estimés sur un échantillon de discussions : la succursale en "

@@ -33,10 +33,6 @@ struct AppContext;
 
 namespace zerya::ui {
 
-// "—", "45 s", "2 min", "1h5", "1 h": the minutes are rounded on the whole
-// duration before the hours are taken out.
-QString dureeCourte(std::optional<qint64> seconds);
-
 // The branches whose relation agents hold `uid` and whose name is not
 // blank, in the order given.
 QList<models::City> followedBranches(const QList<models::City>& branches, const QString& uid);
@@ -92,6 +88,9 @@ signals:
 
 private:
     QCoro::Task<std::optional<models::CityAdReport>> fetchAdReport(QDateTime now) const;
+    // The report and the branch counts of load `seq`, bounded by 20 s each
+    // when `borne`; dropped when a later load started.
+    QCoro::Task<void> lireRapport(quint64 seq, bool borne);
     void fail(const QString& text);
     void redraw();
     QWidget* trackingBlock();

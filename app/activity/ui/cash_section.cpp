@@ -25,8 +25,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr qint64 csLoadBoundMs = 20000;
-
 struct CsDay {
     models::CashBalances soldes;
     QList<models::CashEntry> lignes;
@@ -119,13 +117,7 @@ CashSection::CashSection(const ActivityIdentity& identity, const state::AppConte
     setObjectName(QStringLiteral("activityCashSection"));
     // The screen loads it at once: no empty day before the first read.
     m_loading = !m_city.isEmpty();
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, theme::space::m, 0, theme::space::s);
-    lay->setSpacing(0);
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(theme::space::xs);
-    lay->addLayout(m_body);
+    m_body = sectionBody(this);
     rebuild();
 }
 
@@ -158,7 +150,7 @@ QCoro::Task<void> CashSection::charger()
     const QDateTime debut(fin.date(), QTime(0, 0));
     try {
         QCoro::Task<CsDay> lecture = csReadDay(*m_repo, m_city, debut, fin);
-        QCoro::Task<CsDay> bornee = withDeadline(std::move(lecture), csLoadBoundMs);
+        QCoro::Task<CsDay> bornee = withDeadline(std::move(lecture), kActivityBoundMs);
         CsDay day = co_await std::move(bornee);
         if (!self || numero != m_loadNumber)
             co_return;

@@ -116,13 +116,7 @@ CollectionsSection::CollectionsSection(const ActivityIdentity& identity, const s
     : QWidget(parent), m_identity(identity)
 {
     setObjectName(QStringLiteral("activityCollectionsSection"));
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, theme::space::m, 0, theme::space::s);
-    lay->setSpacing(0);
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(theme::space::xs);
-    lay->addLayout(m_body);
+    m_body = sectionBody(this);
     rebuild();
 }
 

@@ -18,8 +18,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr qint64 csBoundMs = 20'000;
-
 QIcon csIcon(QStringView name, bool muted = false)
 {
     return icons::icon(name, muted ? theme::ZeryaTheme::current().hint : theme::brandRed(), 20);
@@ -43,17 +41,6 @@ qint64 csSigned(const data::ContractTotals& t)
 qint64 csUnsigned(const data::ContractTotals& t)
 {
     return t.generated - t.signed_;
-}
-
-// The counts, none at the bound instead of failing.
-QCoro::Task<std::optional<data::ContractTotals>> csBoundedTotals(QCoro::Task<std::optional<data::ContractTotals>> read)
-{
-    try {
-        QCoro::Task<std::optional<data::ContractTotals>> bounded = withDeadline(std::move(read), csBoundMs);
-        co_return co_await std::move(bounded);
-    } catch (...) {
-        co_return std::nullopt;
-    }
 }
 
 QCoro::Task<data::ContratsLus> csRead(data::ContractRepository repository, QString uid, QDateTime from, QDateTime to)
@@ -117,59 +104,38 @@ void ContractsSection::debutRechargement()
 
 QCoro::Task<void> ContractsSection::charger()
 {
-    const quint64 seq = ++m_loadSeq;
-    const QPointer<ContractsSection> self(this);
-    QCoro::Task<data::ContratsLus> read = withDeadline(fetchContracts(zerya::now()), csBoundMs);
-    QCoro::Task<std::optional<data::ContractTotals>> totals =
-        csBoundedTotals(fetchContractTotals(m_repository, m_identity.uid));
-    std::optional<data::ContratsLus> contracts;
-    try {
-        contracts = co_await std::move(read);
-    } catch (...) {
-    }
-    std::optional<data::ContractTotals> counts = co_await std::move(totals);
-    if (!self || seq != m_loadSeq)
-        co_return;
-    if (contracts) {
-        m_contracts = std::move(contracts->contracts);
-        m_truncated = contracts->tronque;
-        m_totals = counts;
-    } else {
-        m_failed = true;
-    }
-    m_loading = false;
-    redraw();
+    QCoro::Task<void> read = lire(true);
+    co_await std::move(read);
 }
 
 QCoro::Task<void> ContractsSection::pickCtFilter()
 {
-    const QPointer<ContractsSection> self(this);
-    const QString title = QStringLiteral("Période des contrats");
-    std::optional<IntFilter> choice = co_await pickFilter(this, title, m_filter);
-    if (!self || !choice)
-        co_return;
-    std::optional<DateRange> range;
-    if (*choice == IntFilter::Plage) {
-        range = co_await pickRange(this, title, m_range);
-        if (!self || !range)
-            co_return;
-    }
-    QCoro::Task<void> apply = setCtFilter(*choice, range);
-    co_await std::move(apply);
+    return pickPeriodThen(this, QStringLiteral("Période des contrats"), m_filter, m_range,
+                          [this](PeriodChoice c) { return setCtFilter(c.filter, c.range); });
 }
 
 QCoro::Task<void> ContractsSection::setCtFilter(IntFilter filter, std::optional<DateRange> range)
 {
-    const quint64 seq = ++m_loadSeq;
-    const QPointer<ContractsSection> self(this);
     if (range)
         m_range = range;
     m_filter = filter;
     m_loading = true;
     m_failed = false;
     redraw();
-    QCoro::Task<data::ContratsLus> read = fetchContracts(zerya::now());
-    QCoro::Task<std::optional<data::ContractTotals>> totals = fetchContractTotals(m_repository, m_identity.uid);
+    QCoro::Task<void> read = lire(false);
+    co_await std::move(read);
+}
+
+QCoro::Task<void> ContractsSection::lire(bool borne)
+{
+    const quint64 seq = ++m_loadSeq;
+    const QPointer<ContractsSection> self(this);
+    QCoro::Task<data::ContratsLus> fetched = fetchContracts(zerya::now());
+    QCoro::Task<data::ContratsLus> read =
+        borne ? withDeadline(std::move(fetched), kActivityBoundMs) : std::move(fetched);
+    QCoro::Task<std::optional<data::ContractTotals>> counted = fetchContractTotals(m_repository, m_identity.uid);
+    QCoro::Task<std::optional<data::ContractTotals>> totals =
+        borne ? boundedOrNone(std::move(counted)) : std::move(counted);
     std::optional<data::ContratsLus> contracts;
     try {
         contracts = co_await std::move(read);
@@ -237,10 +203,10 @@ QWidget* ContractsSection::userBody()
                             statCard(QStringLiteral("Non signés"), generated - signedCount, csIcon(u"schedule"))},
                            body));
     if (m_truncated)
-        lay->addWidget(styledLabel(QStringLiteral("Période incomplète : seuls les %1 contrats les plus récents sont "
-                                                  "comptés, les chiffres sont un minimum.")
-                                       .arg(data::ContractRepository::kMineLimit),
-                                   QStringLiteral("contractsTruncated"), body, 12, 600, theme::warningOrange()));
+        lay->addWidget(capNotice(QStringLiteral("Période incomplète : seuls les %1 contrats les plus récents sont "
+                                                "comptés, les chiffres sont un minimum.")
+                                     .arg(data::ContractRepository::kMineLimit),
+                                 QStringLiteral("contractsTruncated"), body));
 
     lay->addWidget(styledLabel(QStringLiteral("Depuis toujours"), QStringLiteral("contractsAllTime"), body, 12, 700,
                                {}, true));

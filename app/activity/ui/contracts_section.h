@@ -80,6 +80,9 @@ signals:
 
 private:
     QCoro::Task<data::ContratsLus> fetchContracts(QDateTime now) const;
+    // The period's contracts and the all-time counts, bounded by 20 s each
+    // when `borne`; dropped when a later read started.
+    QCoro::Task<void> lire(bool borne);
     void redraw();
     QWidget* userBody();
     QWidget* branchBody();

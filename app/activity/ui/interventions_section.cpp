@@ -24,7 +24,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr qint64 isBoundMs = 20'000;
 constexpr int isBarHeight = 6;
 
 QCoro::Task<QList<models::Intervention>> isRead(data::InterventionRepository repository, QString uid, QDateTime from,
@@ -135,58 +134,35 @@ void InterventionsSection::debutRechargement()
 
 QCoro::Task<void> InterventionsSection::charger()
 {
-    const quint64 seq = ++m_loadSeq;
-    const QPointer<InterventionsSection> self(this);
-    QCoro::Task<QList<models::Intervention>> read = withDeadline(fetchInterventions(zerya::now()), isBoundMs);
-    std::optional<QList<models::Intervention>> list;
-    try {
-        list = co_await std::move(read);
-    } catch (...) {
-    }
-    if (!self || seq != m_loadSeq)
-        co_return;
-    if (list)
-        m_interventions = std::move(*list);
-    else
-        m_failed = true;
-    m_loading = false;
-    redraw();
+    QCoro::Task<void> read = lire(false);
+    co_await std::move(read);
 }
 
 QCoro::Task<void> InterventionsSection::pickIntFilter()
 {
-    const QPointer<InterventionsSection> self(this);
-    std::optional<IntFilter> choice = co_await pickFilter(this, QStringLiteral("Période des interventions"), m_filter);
-    if (!self || !choice)
-        co_return;
-    QCoro::Task<void> apply = setIntFilter(*choice);
-    co_await std::move(apply);
-}
-
-QCoro::Task<void> InterventionsSection::setIntFilter(IntFilter filter)
-{
-    const QPointer<InterventionsSection> self(this);
-    std::optional<DateRange> range;
-    if (filter == IntFilter::Plage) {
-        range = co_await pickRange(this, QStringLiteral("Période des interventions"), m_range);
-        if (!self || !range)
-            co_return;
-    }
-    QCoro::Task<void> apply = setIntFilter(filter, range);
-    co_await std::move(apply);
+    return pickPeriodThen(this, QStringLiteral("Période des interventions"), m_filter, m_range,
+                          [this](PeriodChoice c) { return setIntFilter(c.filter, c.range); });
 }
 
 QCoro::Task<void> InterventionsSection::setIntFilter(IntFilter filter, std::optional<DateRange> range)
 {
-    const quint64 seq = ++m_loadSeq;
-    const QPointer<InterventionsSection> self(this);
     if (range)
         m_range = range;
     m_filter = filter;
     m_loading = true;
     m_failed = false;
     redraw();
-    QCoro::Task<QList<models::Intervention>> read = fetchInterventions(zerya::now());
+    QCoro::Task<void> read = lire(true);
+    co_await std::move(read);
+}
+
+QCoro::Task<void> InterventionsSection::lire(bool filtre)
+{
+    const quint64 seq = ++m_loadSeq;
+    const QPointer<InterventionsSection> self(this);
+    QCoro::Task<QList<models::Intervention>> fetched = fetchInterventions(zerya::now());
+    QCoro::Task<QList<models::Intervention>> read =
+        filtre ? std::move(fetched) : withDeadline(std::move(fetched), kActivityBoundMs);
     std::optional<QList<models::Intervention>> list;
     std::exception_ptr failure;
     try {
@@ -198,9 +174,11 @@ QCoro::Task<void> InterventionsSection::setIntFilter(IntFilter filter, std::opti
         co_return;
     if (list)
         m_interventions = std::move(*list);
+    else if (!filtre)
+        m_failed = true;
     m_loading = false;
     redraw();
-    if (!list)
+    if (!list && filtre)
         SnackBar::failure(this, QStringLiteral("Interventions illisibles : ") + errorText(failure));
 }
 

@@ -59,12 +59,10 @@ public:
     // The period's interventions, bounded by 20 s; outside the operator's
     // own workspace an empty list without any read.
     QCoro::Task<void> charger();
-    // The period sheet, then setIntFilter.
+    // The period sheet, then the range picker for Plage, then setIntFilter.
     QCoro::Task<void> pickIntFilter();
-    // The range picker for Plage, then reads the period (no bound); a
-    // failure keeps the list and shows a snack bar.
-    QCoro::Task<void> setIntFilter(IntFilter filter);
-    // The same with the range already chosen (no picker).
+    // Reads the given period (no bound); a failure keeps the list and
+    // shows a snack bar.
     QCoro::Task<void> setIntFilter(IntFilter filter, std::optional<DateRange> range);
 
     bool enChargement() const { return m_loading; }
@@ -79,6 +77,9 @@ signals:
 
 private:
     QCoro::Task<QList<models::Intervention>> fetchInterventions(QDateTime now) const;
+    // The period's interventions; dropped when a later read started. On a
+    // filter change no bound, and a failure keeps the list with a snack bar.
+    QCoro::Task<void> lire(bool filtre);
     std::pair<QDateTime, QDateTime> intBounds(const QDateTime& now) const;
     void redraw();
     QWidget* figures();

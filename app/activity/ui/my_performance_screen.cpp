@@ -117,9 +117,11 @@ MyPerformanceScreen::MyPerformanceScreen(Deps deps, QWidget* parent)
     m_client = m_deps.client ? *m_deps.client : data::CallableClient();
     m_agentGiven = m_deps.agent.has_value();
     std::optional<models::AppUser> shown = m_deps.agent ? m_deps.agent : m_deps.signedIn;
-    // Another user's figures (pay, cash, stock): administrators only,
-    // whoever opened the screen.
-    if (m_deps.agent && (!m_deps.signedIn || (m_deps.signedIn->uid != m_deps.agent->uid && !m_deps.signedIn->isAdmin())))
+    // Another user's figures (pay, cash, stock): administrators of his own
+    // workspace only, whoever opened the screen.
+    if (m_deps.agent
+        && (!m_deps.signedIn || m_deps.signedIn->tenantId != m_deps.agent->tenantId
+            || (m_deps.signedIn->uid != m_deps.agent->uid && !m_deps.signedIn->isAdmin())))
         m_refused = true;
     if (shown && !m_refused)
         m_identity = ActivityIdentity::from(*shown);

@@ -58,6 +58,13 @@ struct StockLeft;
 class MyPerformanceScreen : public QWidget {
     Q_OBJECT
 public:
+    // A composed document to read, or why there is none.
+    struct DocumentSorti {
+        QByteArray bytes;
+        QString name;
+        QString notice;
+    };
+
     // The document opener of the reports menu: shows the file and completes
     // when it is closed.
     using Viewer = std::function<QCoro::Task<void>(QWidget* from, QString path, QString title)>;
@@ -78,7 +85,7 @@ public:
         std::function<QCoro::Task<data::OperationsLues>(QString uid, QDateTime from, QDateTime to)> fetchOperations;
     };
 
-    static constexpr qint64 kBorneMs = 20'000;
+    static constexpr qint64 kBorneMs = kActivityBoundMs;
 
     explicit MyPerformanceScreen(Deps deps, QWidget* parent = nullptr);
     ~MyPerformanceScreen() override;
@@ -150,6 +157,10 @@ private:
     bool blocksLoading() const;
 
     // Reports menu.
+    // The veil, `compose`, then the reader; the notice or the failure after
+    // `failurePrefix` in a snack bar.
+    QCoro::Task<void> sortir(QString veil, QString failurePrefix,
+                             std::function<QCoro::Task<DocumentSorti>()> compose);
     QCoro::Task<void> lire(QByteArray bytes, QString name);
     void plainte(const QString& text);
     std::function<void()> voile(const QString& text);

@@ -471,6 +471,10 @@ QWidget* PerformanceSection::construireContenu()
     column->addWidget(new TargetGauges(m_indicators, total, totalSet, QStringLiteral("Équipe"), root));
 
     column->addWidget(construireTableau(actifs));
+    const bool partiel =
+        std::any_of(actifs.cbegin(), actifs.cend(), [](const models::SalesResult& r) { return r.tronque; });
+    if (partiel)
+        column->addWidget(countTruncatedNotice(QStringLiteral("performanceTruncated"), root));
 
     column->addWidget(psHint(QStringLiteral("Rien n'est saisi à la main : chaque colonne est mesurée depuis les "
                                             "contacts, les encaissements et les conversions. Les indicateurs se "

@@ -131,6 +131,10 @@ PeriodTargetsBlock::PeriodTargetsBlock(models::TargetPeriod period, const models
         m_encaisse = styledLabel(encaisse, QStringLiteral("periodCollected"), this, 13, 600);
         layout->addWidget(m_encaisse);
     }
+    if (result->tronque) {
+        m_tronque = countTruncatedNotice(QStringLiteral("periodTruncated"), this);
+        layout->addWidget(m_tronque);
+    }
 }
 
 QString PeriodTargetsBlock::enTete() const
@@ -143,5 +147,6 @@ QString PeriodTargetsBlock::enTete() const
 QString PeriodTargetsBlock::phraseOuvrables() const { return ptbText(m_ouvrables); }
 QString PeriodTargetsBlock::notice() const { return ptbText(m_notice); }
 QString PeriodTargetsBlock::encaisse() const { return ptbText(m_encaisse); }
+QString PeriodTargetsBlock::incomplet() const { return ptbText(m_tronque); }
 
 } // namespace zerya::ui

@@ -54,6 +54,8 @@ public:
     QString phraseOuvrables() const;
     QString notice() const;
     QString encaisse() const;
+    // The warning of a count stopped at its cap.
+    QString incomplet() const;
 
 private:
     bool m_empty = true;
@@ -63,6 +65,7 @@ private:
     QLabel* m_ouvrables = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_encaisse = nullptr;
+    QLabel* m_tronque = nullptr;
 };
 
 } // namespace zerya::ui

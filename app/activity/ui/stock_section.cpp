@@ -23,8 +23,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr qint64 ssLoadBoundMs = 20000;
-
 struct SsRead {
     QList<models::StockLevel> levels;
     QList<models::AgentStock> allocations;
@@ -73,13 +71,7 @@ StockSection::StockSection(const ActivityIdentity& identity, const state::AppCon
     setObjectName(QStringLiteral("activityStockSection"));
     // The screen loads it at once: no empty table before the first read.
     m_loading = identity.stockAllowed;
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, theme::space::m, 0, theme::space::s);
-    lay->setSpacing(0);
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(theme::space::xs);
-    lay->addLayout(m_body);
+    m_body = sectionBody(this);
     rebuild();
 }
 
@@ -101,7 +93,7 @@ QCoro::Task<void> StockSection::charger()
     try {
         data::StockRepository repo(m_identity.tenantId, m_documents);
         QCoro::Task<SsRead> read = ssRead(std::move(repo), m_identity.cityId);
-        QCoro::Task<SsRead> bounded = withDeadline(std::move(read), ssLoadBoundMs);
+        QCoro::Task<SsRead> bounded = withDeadline(std::move(read), kActivityBoundMs);
         SsRead got = co_await std::move(bounded);
         if (!self)
             co_return;

@@ -148,6 +148,28 @@ PdfReadBack arpRead(const Input& in)
     return PdfReadBack(ActivityReportPdf::build(in));
 }
 
+// One change to the full input and the texts it shows and hides.
+struct ArpCase {
+    const char* name;
+    void (*change)(Input&);
+    QStringList present;
+    QStringList absent;
+};
+
+template<std::size_t N>
+void arpCheck(const ArpCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        Input in = arpFull();
+        c.change(in);
+        const PdfReadBack pdf = arpRead(in);
+        for (const QString& text : c.present)
+            EXPECT_TRUE(pdf.has(text)) << c.name << ": " << text.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(pdf.has(text)) << c.name << ": " << text.toStdString();
+    }
+}
+
 } // namespace
 
 TEST(ActivityReportPdf, Formats)
@@ -162,11 +184,13 @@ TEST(ActivityReportPdf, Formats)
     // Around the hour the whole delay is rounded to minutes before the
     // hours are taken out.
     const std::tuple<std::optional<qint64>, QString, QString> delays[] = {
-        {std::nullopt, "-", "—"},     {45, "45 s", "45 s"},       {59, "59 s", "59 s"},
-        {90, "2 min", "2 min"},       {125, "2 min", "2 min"},    {3569, "59 min", "59 min"},
-        {3570, "1 h", "1 h"},         {3600, "1 h", "1 h"},       {3660, "1 h 1 min", "1h1"},
-        {3900, "1 h 5 min", "1h5"},   {7170, "2 h", "2 h"},       {7200, "2 h", "2 h"},
-        {7229, "2 h", "2 h"},         {7230, "2 h 1 min", "2h1"},
+        {std::nullopt, "-", "—"},     {0, "0 s", "0 s"},          {45, "45 s", "45 s"},
+        {59, "59 s", "59 s"},         {60, "1 min", "1 min"},     {90, "2 min", "2 min"},
+        {125, "2 min", "2 min"},      {3569, "59 min", "59 min"}, {3570, "1 h", "1 h"},
+        {3600, "1 h", "1 h"},         {3629, "1 h", "1 h"},       {3630, "1 h 1 min", "1h1"},
+        {3660, "1 h 1 min", "1h1"},   {3900, "1 h 5 min", "1h5"}, {5400, "1 h 30 min", "1h30"},
+        {7170, "2 h", "2 h"},         {7200, "2 h", "2 h"},       {7229, "2 h", "2 h"},
+        {7230, "2 h 1 min", "2h1"},
     };
     for (const auto& [seconds, secs, courte] : delays) {
         EXPECT_EQ(ActivityReportPdf::secs(seconds), secs) << seconds.value_or(-1);
@@ -294,13 +318,7 @@ TEST(ActivityReportPdf, FullReportInOrder)
 
 TEST(ActivityReportPdf, SectionConditions)
 {
-    struct Case {
-        const char* name;
-        void (*change)(Input&);
-        QStringList present;
-        QStringList absent;
-    };
-    const Case cases[] = {
+    const ArpCase cases[] = {
         {"disabled", [](Input& in) { in.targets.enabled = false; }, {}, {"OBJECTIFS", "Cibles en cours"}},
         {"no period result", [](Input& in) { in.periodResult.reset(); },
          {"OBJECTIFS", "Cibles en cours", "Jour - Visites : 3 / 5"}, {"Réalisé du", "Attendu à ce jour"}},
@@ -330,26 +348,12 @@ TEST(ActivityReportPdf, SectionConditions)
          {"Reste à payer : 30 000 CDF"}, {"Tout est soldé"}},
         {"no performance", [](Input& in) { in.performances.clear(); }, {}, {"PERFORMANCE ET ÉVOLUTION"}},
     };
-    for (const auto& c : cases) {
-        Input in = arpFull();
-        c.change(in);
-        const PdfReadBack pdf = arpRead(in);
-        for (const QString& text : c.present)
-            EXPECT_TRUE(pdf.has(text)) << c.name << ": " << text.toStdString();
-        for (const QString& text : c.absent)
-            EXPECT_FALSE(pdf.has(text)) << c.name << ": " << text.toStdString();
-    }
+    arpCheck(cases);
 }
 
 TEST(ActivityReportPdf, FollowUpConditions)
 {
-    struct Case {
-        const char* name;
-        void (*change)(Input&);
-        QStringList present;
-        QStringList absent;
-    };
-    const Case cases[] = {
+    const ArpCase cases[] = {
         {"no interventions asked", [](Input& in) { in.withInterventions = false; }, {}, {"INTERVENTIONS"}},
         {"no intervention",
          [](Input& in) { in.interventions.clear(); },
@@ -393,13 +397,5 @@ TEST(ActivityReportPdf, FollowUpConditions)
           "seuls les contrats les plus récents"},
          {}},
     };
-    for (const auto& c : cases) {
-        Input in = arpFull();
-        c.change(in);
-        const PdfReadBack pdf = arpRead(in);
-        for (const QString& text : c.present)
-            EXPECT_TRUE(pdf.has(text)) << c.name << ": " << text.toStdString();
-        for (const QString& text : c.absent)
-            EXPECT_FALSE(pdf.has(text)) << c.name << ": " << text.toStdString();
-    }
+    arpCheck(cases);
 }

@@ -207,17 +207,6 @@ protected:
     QVBoxLayout* column = nullptr;
 };
 
-TEST(ActivityFollowupFormats, ShortDurationRoundsTheMinutesBeforeTheHours)
-{
-    const std::pair<std::optional<qint64>, const char*> cases[] = {
-        {std::nullopt, "—"}, {0, "0 s"},      {59, "59 s"},     {60, "1 min"},   {90, "2 min"},
-        {125, "2 min"},      {3569, "59 min"}, {3570, "1 h"},   {3600, "1 h"},   {3629, "1 h"},
-        {3630, "1h1"},       {3900, "1h5"},   {5400, "1h30"},   {7170, "2 h"},   {7200, "2 h"},
-    };
-    for (const auto& [seconds, expected] : cases)
-        EXPECT_EQ(ui::dureeCourte(seconds), QString::fromUtf8(expected)) << seconds.value_or(-1);
-}
-
 TEST(ActivityFollowupFormats, BreakdownByTypeKeepsFirstSeenOrderOnTies)
 {
     const auto of = [](std::initializer_list<const char*> descriptions) {

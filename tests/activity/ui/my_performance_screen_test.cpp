@@ -12,6 +12,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
+#include "tests/activity/ui/reply_gate.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/rafraichissement_silencieux.h"
@@ -26,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
 using namespace zerya;
@@ -90,8 +90,7 @@ protected:
         cloud.signInAs(QStringLiteral("tenant_admin"));
         install(QStringLiteral("ops"));
         server.on("salesResults", [this](const FakeFunctionsServer::Request&) {
-            std::unique_lock lock(mutex);
-            cv.wait(lock, [this] { return !held; });
+            gate.pass();
             return Reply::ok(QVariantMap{{"results", QVariantMap{}}});
         });
         server.on("commercialDecompte", [this](const FakeFunctionsServer::Request&) {
@@ -110,7 +109,7 @@ protected:
     }
     ~MyPerformanceScreenTest() override
     {
-        release();
+        gate.release();
         opsGate->finish();
         screen.reset();
         sheets.closeSheets();
@@ -138,19 +137,6 @@ protected:
              {"kind", "vente"},
              {"createdAt", zerya::now().addSecs(-3600)},
              {"lines", QVariantList{QVariantMap{{"productId", "p1"}, {"name", "Filtre"}, {"qty", 2}, {"pu", 50}}}}});
-    }
-    void hold()
-    {
-        std::lock_guard lock(mutex);
-        held = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            held = false;
-        }
-        cv.notify_all();
     }
 
     static models::AppUser user(const QString& uid, const QString& name, const QString& role)
@@ -203,9 +189,8 @@ protected:
     QStringList viewed;
     QStringList titles;
 
+    test::ReplyGate gate;
     std::mutex mutex; // guards what follows
-    std::condition_variable cv;
-    bool held = false;
     bool payFails = false;
     bool refuseOperations = false;
     bool hangOperations = false;
@@ -232,6 +217,9 @@ TEST_F(MyPerformanceScreenTest, EntryWaysTitleBackAndRefusal)
         {"agent choisi au tableau de bord", admin, ama, true, "Activités - Ama", false, "u1"},
         {"son propre nom", ama, ama, true, "Activités - Ama", false, "u1"},
         {"un autre sans être administrateur", user("u2", "Bo", "agent"), ama, true, "Activités - Ama", true, ""},
+        {"l'administrateur d'un autre espace", models::AppUser("a2", "Eli", QString(), QStringLiteral("t2"),
+                                                                QStringLiteral("tenant_admin")),
+         ama, true, "Activités - Ama", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +361,7 @@ TEST_F(MyPerformanceScreenTest, WholeScreenFailure)
 
 TEST_F(MyPerformanceScreenTest, SlowBlockTimesOutWhileOthersShow)
 {
-    hold();
+    gate.hold();
     open(user("u1", "Ama", "agent"));
     ASSERT_TRUE(test::waitUntil([&] { return !screen->operationsLoading() && server.callCount("salesResults") > 0; }));
     EXPECT_TRUE(screen->targetsLoading());
@@ -386,7 +374,7 @@ TEST_F(MyPerformanceScreenTest, SlowBlockTimesOutWhileOthersShow)
     EXPECT_FALSE(screen->operationsFailed());
     EXPECT_FALSE(screen->screenFailure());
     EXPECT_TRUE(mpsShows(screen.get(), QStringLiteral("Objectifs illisibles — tirez l'écran vers le bas")));
-    release();
+    gate.release();
 }
 
 TEST_F(MyPerformanceScreenTest, SilentReloadKeepsFiguresAndSkipsWhileLoading)
@@ -399,14 +387,14 @@ TEST_F(MyPerformanceScreenTest, SilentReloadKeepsFiguresAndSkipsWhileLoading)
     EXPECT_EQ(calls, 1);
 
     operation(QStringLiteral("op2"));
-    hold();
+    gate.hold();
     screen->rafraichirEnSilence();
     ASSERT_TRUE(test::waitUntil([&] { return server.callCount("salesResults") == calls + 1; }));
     // No spinner comes back, the figures stay.
     EXPECT_FALSE(screen->targetsLoading());
     EXPECT_FALSE(screen->operationsLoading());
     EXPECT_TRUE(screen->targets().isActive());
-    release();
+    gate.release();
     ASSERT_TRUE(settled());
     EXPECT_EQ(screen->operations().size(), 2);
     EXPECT_TRUE(screen->rafraichissement()->battementActif());
@@ -414,11 +402,11 @@ TEST_F(MyPerformanceScreenTest, SilentReloadKeepsFiguresAndSkipsWhileLoading)
 
 TEST_F(MyPerformanceScreenTest, ClosingWhileLoadsArePending)
 {
-    hold();
+    gate.hold();
     open(user("u1", "Ama", "commercial"));
     ASSERT_TRUE(test::waitUntil([&] { return server.callCount("salesResults") > 0; }));
     screen.reset();
-    release();
+    gate.release();
     // The late answers find no screen; the pending bounds fire on nothing.
     test::drainEvents();
     clock.advance(MyPerformanceScreen::kBorneMs * 6);

@@ -1,16 +1,23 @@
 #include "activity/ui/performance_section.h"
 
+#include "activity/register.h"
+
 #include "activity/ui/target_gauges.h"
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
+#include "session/module.h"
+#include "session/workspace_session.h"
+#include "store/app_database.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/activity/ui/reply_gate.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <type_traits>
 
 using namespace zerya;
@@ -74,7 +79,7 @@ protected:
     }
     ~PerformanceSectionTest() override
     {
-        release();
+        gate.release();
         section.reset();
         test::drainEvents();
         PerformanceSection::viderCache();
@@ -83,26 +88,12 @@ protected:
 
     Reply answer()
     {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [this] { return !held; });
+        gate.pass();
         QVariantList list;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             list << QVariantMap{{"uid", it.key()}, {"name", it.key()}, {"counts", it.value()},
                                 {"encaisse", collected.value(it.key())}};
         return Reply::ok(QVariantMap{{"results", QVariantMap{{"p", list}}}});
-    }
-    void hold()
-    {
-        std::lock_guard lock(mutex);
-        held = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            held = false;
-        }
-        cv.notify_all();
     }
     int calls() const { return server.callCount("salesResults"); }
 
@@ -167,9 +158,7 @@ protected:
     QMap<QString, QVariantMap> counts;
     QMap<QString, QVariantMap> collected;
 
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool held = false;
+    test::ReplyGate gate;
 };
 
 } // namespace
@@ -347,7 +336,7 @@ TEST_F(PerformanceSectionTest, PeriodsComeBackFromTheCacheAndRefreshForgetsThem)
     ASSERT_TRUE(settled());
     ASSERT_EQ(calls(), 1);
 
-    hold();
+    gate.hold();
     tap(QStringLiteral("performancePeriod_semaine"));
     ASSERT_TRUE(test::waitUntil([&] { return calls() == 2; }));
     EXPECT_TRUE(section->enRafraichissement());
@@ -362,7 +351,7 @@ TEST_F(PerformanceSectionTest, PeriodsComeBackFromTheCacheAndRefreshForgetsThem)
     EXPECT_EQ(calls(), 2);
 
     // The week's load ends: stored, not shown.
-    release();
+    gate.release();
     ASSERT_TRUE(test::waitUntil([] { return PerformanceSection::enCache(QStringLiteral("t1"), TargetPeriod::Semaine); }));
     test::drainEvents();
     EXPECT_EQ(section->periode(), TargetPeriod::Mois);
@@ -455,12 +444,49 @@ TEST_F(PerformanceSectionTest, CacheKeptByWorkspaceAndDayAndEmptiedAtSignOut)
     ASSERT_TRUE(settled());
     EXPECT_EQ(calls(), 3);
 
-    // Signing out empties it.
+    // Signing out (the end of the workspace's session) empties it.
     open(QStringLiteral("t2"));
     EXPECT_FALSE(section->enChargement());
-    PerformanceSection::viderCache();
+    {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        state::WorkspaceSession signedIn({QStringLiteral("t2"), QStringLiteral("u-admin"), QStringLiteral("Awa"), false},
+                                         db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite"))),
+                                         {&activityModule()});
+        signedIn.end();
+    }
     open(QStringLiteral("t2"));
     EXPECT_TRUE(section->enChargement());
     ASSERT_TRUE(settled());
     EXPECT_EQ(calls(), 4);
+}
+
+TEST_F(PerformanceSectionTest, CappedLocalCountSaysItIsAMinimum)
+{
+    targets({{"mois", QVariantMap{{"visites", 10}}}});
+    open();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(pstShown<QLabel>(section.get(), QStringLiteral("performanceTruncated")), nullptr);
+
+    // Without the function the month's operations are counted here, up to the cap.
+    server.on("salesResults", [](const FakeFunctionsServer::Request&) {
+        return Reply::error(QStringLiteral("UNAVAILABLE"), QStringLiteral("down"), 503);
+    });
+    const QDateTime at = clock.now().addSecs(-3600);
+    for (int batch = 0; batch < 4; ++batch) { // a batch holds 500 writes at most
+        QList<cloud::Write> writes;
+        for (int i = 0; i < 500; ++i)
+            writes << cloud::Write{cloud::WriteKind::Set,
+                                   QStringLiteral("tenants/t1/operations/op%1_%2").arg(batch).arg(i),
+                                   QVariantMap{{"userUid", "u-ama"}, {"kind", "sale"}, {"createdAt", at}}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+    pstShown<QToolButton>(section.get(), QStringLiteral("performanceRefresh"))->click();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(table(), nullptr);
+    auto* notice = pstShown<QLabel>(section.get(), QStringLiteral("performanceTruncated"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Décompte incomplet : trop de fiches sur la période, ces chiffres sont un minimum."));
+    test::shootWidget(section.get(), QStringLiteral("performance-truncated"));
 }

@@ -172,6 +172,7 @@ TEST(PeriodTargetsBlock, BlocksForEachPeriod)
     models::SalesResult month = tgtResult(7);
     month.encaisse[QStringLiteral("USD")] = 150;
     month.encaisse[QStringLiteral("CDF")] = 20000.5;
+    month.tronque = true; // the local count stopped at its cap
 
     QWidget host;
     auto* column = new QVBoxLayout(&host);
@@ -189,6 +190,7 @@ TEST(PeriodTargetsBlock, BlocksForEachPeriod)
     EXPECT_EQ(day->notice(), QStringLiteral("jour de fermeture : rien ne vous est demandé aujourd'hui."));
     EXPECT_TRUE(day->phraseOuvrables().isEmpty());
     EXPECT_TRUE(day->encaisse().isEmpty());
+    EXPECT_TRUE(day->incomplet().isEmpty());
 
     EXPECT_TRUE(week->isEmpty());
     EXPECT_EQ(week->gauges(), nullptr);
@@ -199,6 +201,8 @@ TEST(PeriodTargetsBlock, BlocksForEachPeriod)
     ASSERT_EQ(mois->gauges()->gauges().size(), 1);
     EXPECT_EQ(mois->gauges()->gauges()[0].footer, QStringLiteral("Il reste 13 à faire"));
     EXPECT_TRUE(mois->notice().isEmpty());
+    EXPECT_EQ(mois->incomplet(),
+              QStringLiteral("Décompte incomplet : trop de fiches sur la période, ces chiffres sont un minimum."));
     // The currencies in the order the result holds them.
     if constexpr (std::is_same_v<decltype(month.encaisse), QMap<QString, double>>) {
         EXPECT_EQ(mois->encaisse(), QStringLiteral("Encaissé : 20000.50 CDF + 150 USD"));
