@@ -1,5 +1,6 @@
 #include "session/workspace_session.h"
 
+#include "activity/ui/performance_section.h"
 #include "automations/register.h"
 #include "automations/state/notification_sound_work.h"
 #include "base/clock.h"
@@ -227,6 +228,7 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
     const QString soundUrl = QStringLiteral("https://example.test/t1/son.mp3");
     auto upload = std::make_shared<SessionUploadTask>();
     auto lateUpload = std::make_shared<SessionUploadTask>();
+    std::unique_ptr<ui::PerformanceSection> performance;
 
     struct Case {
         QString module;
@@ -299,6 +301,20 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
          [](state::WorkspaceSession&) {
              EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t1")), 0);
              EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t2")), 1) << "another workspace's";
+         }},
+        {QStringLiteral("activity"),
+         [&](state::WorkspaceSession&) {
+             // The agents' performance of the month, counted here without a functions server.
+             ui::PerformanceSection::Deps deps;
+             deps.documents = cloud.documents();
+             performance = std::make_unique<ui::PerformanceSection>(QStringLiteral("t1"), state::AppContext{}, deps);
+             ASSERT_TRUE(test::waitUntil([] {
+                 return ui::PerformanceSection::enCache(QStringLiteral("t1"), models::TargetPeriod::Mois);
+             }));
+         },
+         [&](state::WorkspaceSession&) {
+             EXPECT_FALSE(ui::PerformanceSection::enCache(QStringLiteral("t1"), models::TargetPeriod::Mois));
+             performance.reset();
          }},
     };
 

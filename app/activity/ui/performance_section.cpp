@@ -52,6 +52,13 @@ QHash<QString, PerformanceSection::Record>& psCache()
     return cache;
 }
 
+// Moves on at each emptying: a load begun before it stores nothing.
+quint64& psEpoch()
+{
+    static quint64 epoch = 0;
+    return epoch;
+}
+
 QString psKey(const QString& tenantId, models::TargetPeriod period, const QDateTime& now)
 {
     return tenantId + QLatin1Char('|') + models::periodName(period) + QLatin1Char('|') +
@@ -138,6 +145,7 @@ PerformanceSection::~PerformanceSection() = default;
 void PerformanceSection::viderCache()
 {
     psCache().clear();
+    ++psEpoch();
 }
 
 bool PerformanceSection::enCache(const QString& tenantId, models::TargetPeriod period)
@@ -227,7 +235,8 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
     QPointer<PerformanceSection> self(this);
     const models::TargetPeriod period = m_period;
     if (force)
-        psCache().clear();
+        viderCache();
+    const quint64 epoch = psEpoch();
     const QDateTime now = zerya::now().toLocalTime();
     const QString key = psKey(m_tenantId, period, now);
     if (const auto it = psCache().constFind(key); it != psCache().cend()) {
@@ -300,7 +309,8 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
         // A later load of the same period brings fresher figures.
         if (self->m_loads.value(period) != number)
             co_return;
-        psCache().insert(key, record);
+        if (psEpoch() == epoch)
+            psCache().insert(key, record);
         if (self->m_period != period)
             co_return;
         self->appliquer(record);

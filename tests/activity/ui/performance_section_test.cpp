@@ -444,9 +444,13 @@ TEST_F(PerformanceSectionTest, CacheKeptByWorkspaceAndDayAndEmptiedAtSignOut)
     ASSERT_TRUE(settled());
     EXPECT_EQ(calls(), 3);
 
-    // Signing out (the end of the workspace's session) empties it.
+    // Signing out (the end of the workspace's session) empties it, and a
+    // load under way then stores nothing when it ends.
     open(QStringLiteral("t2"));
     EXPECT_FALSE(section->enChargement());
+    gate.hold();
+    tap(QStringLiteral("performancePeriod_semaine"));
+    ASSERT_TRUE(test::waitUntil([&] { return calls() == 4; }));
     {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -455,10 +459,13 @@ TEST_F(PerformanceSectionTest, CacheKeptByWorkspaceAndDayAndEmptiedAtSignOut)
                                          {&activityModule()});
         signedIn.end();
     }
+    gate.release();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(PerformanceSection::enCache(QStringLiteral("t2"), TargetPeriod::Semaine));
     open(QStringLiteral("t2"));
     EXPECT_TRUE(section->enChargement());
     ASSERT_TRUE(settled());
-    EXPECT_EQ(calls(), 4);
+    EXPECT_EQ(calls(), 5);
 }
 
 TEST_F(PerformanceSectionTest, CappedLocalCountSaysItIsAMinimum)

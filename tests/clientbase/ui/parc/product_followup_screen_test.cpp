@@ -276,7 +276,8 @@ TEST_F(ProductFollowupScreenTest, AnEarlierBranchsResultArrivingLateIsDropped)
     choix->setCurrentIndex(gombe);
     Q_EMIT choix->activated(gombe);
     EXPECT_EQ(screen->ville(), "Gombe");
-    ASSERT_TRUE(waitUntil([&] { return loaded(0); }));
+    // The branch's four lists asked and its first one in, before the old ones end.
+    ASSERT_TRUE(waitUntil([&] { return loaded(0) && sentCities().count("Gombe") == 4; }));
     ASSERT_EQ(screen->acheteurs(0)->size(), 1);
     EXPECT_EQ(screen->acheteurs(0)->at(0).name, "Gombe Pharma");
 
