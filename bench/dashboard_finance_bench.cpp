@@ -6,7 +6,7 @@
 // aggregation runs on the thread pool and is not counted); paint_ms, the
 // block drawn once more; debtors, the debtors table's rows. Goal: under 16 ms
 // of UI-thread time per step. settle_ms: of it, the events after the
-// figures are in (layout and the frame's paint).
+// figures are in (layout, the frame's paint, what was replaced deleted).
 //
 // The block reads no cash-book entry: a year's expenses are not among its
 // inputs, so the year here holds operations only.
@@ -103,6 +103,8 @@ struct DfbWorld {
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        // What a step replaced is deleted on the UI thread too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Runs `step` and waits for the figures it asks for; the UI thread's CPU time.

@@ -84,6 +84,8 @@ struct ProfitBenchWorld {
         while (screen->isLoading());
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        // What a load replaced is deleted on the UI thread too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -124,6 +124,8 @@ struct ScbWorld {
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        // What a step replaced is deleted on the UI thread too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     template<class F>

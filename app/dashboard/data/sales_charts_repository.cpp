@@ -57,7 +57,8 @@ QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
                                .limit(kYearLimit);
     cloud::QuerySnapshot snap = co_await services::safeGet(q);
     auto work = [docs = std::move(snap.docs)] { return scrLireAnnee(docs); };
-    co_return co_await inBackground(std::move(work));
+    auto reading = inBackground(std::move(work));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<int>> SalesChartsRepository::oldestYear() const
@@ -79,7 +80,8 @@ QCoro::Task<QList<models::CatalogItem>> SalesChartsRepository::fetchCatalogue() 
     const cloud::Query q = m_documents->collection(cloudpath::catalog(m_tenantId));
     cloud::QuerySnapshot snap = co_await services::safeGet(q);
     auto work = [docs = std::move(snap.docs)] { return scrLireCatalogue(docs); };
-    co_return co_await inBackground(std::move(work));
+    auto reading = inBackground(std::move(work));
+    co_return co_await std::move(reading);
 }
 
 } // namespace zerya::data

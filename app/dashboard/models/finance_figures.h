@@ -83,6 +83,7 @@ QString dayText(const QDateTime& at);
 struct TableRow {
     QStringList cells;
     QList<int> alert;
+    bool operator==(const TableRow&) const = default;
 };
 
 // The tables' rows as the block shows them ("—" for a missing due date, the

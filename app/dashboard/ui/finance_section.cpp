@@ -7,7 +7,6 @@
 #include "dashboard/services/debtors_statement_pdf.h"
 #include "dashboard/ui/finance_area_chart.h"
 #include "dashboard/ui/finance_table.h"
-#include "widgets/basics/clear_layout.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -32,6 +31,13 @@ namespace {
 const QColor kFsGreen(0x38, 0x8E, 0x3C);
 const QColor kFsOrange(0xEF, 0x6C, 0x00);
 const QColor kFsRed(0xE4, 0x32, 0x2B);
+const QList<int> kFsDebtorWidths{200, 140, 150, 150, 100, 100};
+
+QList<int> fsWidths(const QString& table)
+{
+    return table == QStringLiteral("financeProducts") ? QList<int>{260, 80, 220} : QList<int>{260, 100, 220};
+}
+
 // Larger years are aggregated on the thread pool.
 constexpr qsizetype kFsInlineLimit = 1000;
 
@@ -71,24 +77,46 @@ private:
     QColor m_fill;
 };
 
-QFrame* fsTile(const QString& label, const QStringList& lines, const QColor& color, double alpha, QWidget* parent)
-{
-    QColor fill = color;
-    fill.setAlphaF(alpha);
-    auto* tile = new FsTileFrame(fill, parent);
-    tile->setObjectName(QStringLiteral("financeTile"));
-    tile->setFixedWidth(168);
-    auto* box = new QVBoxLayout(tile);
-    box->setContentsMargins(12, 10, 12, 10);
-    box->setSpacing(2);
-    box->addWidget(fsLabel(label, tile, 12, false, theme::ZeryaTheme::current().hint));
-    for (const QString& line : lines) {
-        QLabel* value = fsLabel(line, tile, 17, true, color);
-        value->setObjectName(QStringLiteral("financeTileValue"));
-        box->addWidget(value);
+// A tile: its label over one value line per currency, the lines changed in place.
+class FsTile : public FsTileFrame {
+public:
+    FsTile(const QString& label, QColor color, double alpha, QWidget* parent)
+        : FsTileFrame(fsFill(color, alpha), parent), m_color(std::move(color))
+    {
+        setObjectName(QStringLiteral("financeTile"));
+        setFixedWidth(168);
+        m_box = new QVBoxLayout(this);
+        m_box->setContentsMargins(12, 10, 12, 10);
+        m_box->setSpacing(2);
+        m_box->addWidget(fsLabel(label, this, 12, false, theme::ZeryaTheme::current().hint));
     }
-    return tile;
-}
+
+    void setLines(const QStringList& lines)
+    {
+        while (m_values.size() < lines.size()) {
+            QLabel* value = fsLabel(QString(), this, 17, true, m_color);
+            value->setObjectName(QStringLiteral("financeTileValue"));
+            m_box->addWidget(value);
+            m_values << value;
+        }
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            if (i < lines.size())
+                m_values.at(i)->setText(lines.at(i));
+            m_values.at(i)->setVisible(i < lines.size());
+        }
+    }
+
+private:
+    static QColor fsFill(QColor color, double alpha)
+    {
+        color.setAlphaF(alpha);
+        return color;
+    }
+
+    QColor m_color;
+    QVBoxLayout* m_box = nullptr;
+    QList<QLabel*> m_values;
+};
 
 QStringList fsAmountLines(const models::MontantsParDevise& amounts)
 {
@@ -192,7 +220,7 @@ void FinanceSection::setYear(int year)
     releaseInBackground(std::move(m_operations));
     m_operations.reset();
     ++m_generation;
-    rebuild();
+    refresh();
     if (isVisible())
         subscribe();
 }
@@ -237,7 +265,7 @@ void FinanceSection::recompute()
     };
     if (year->size() <= kFsInlineLimit) {
         m_figures = work();
-        rebuild();
+        refresh();
         emit figuresChanged();
         return;
     }
@@ -250,182 +278,272 @@ void FinanceSection::recompute()
         }
         std::swap(self->m_figures, figures);
         releaseInBackground(std::move(figures));
-        self->rebuild();
+        self->refresh();
         emit self->figuresChanged();
     });
 }
 
-QTableView* FinanceSection::table(const QString& name, const QStringList& heading, QList<finance::TableRow> rows,
-                                  const QList<int>& widths)
-{
-    QPointer<QTableView>& kept = m_views[name];
-    auto* model = new FinanceTableModel(heading, std::move(rows));
-    kept = financeTable(model, widths, this, kept.data());
-    kept->setObjectName(name);
-    kept->show();
-    return kept;
-}
-
 void FinanceSection::rebuild()
 {
-    // The tables stay: out of the layout, hidden until placed again.
-    for (const QPointer<QTableView>& view : std::as_const(m_views))
-        if (view) {
-            m_content->removeWidget(view);
-            view->hide();
+    // Replaced parts go later, hidden and still in the block.
+    for (QWidget* old : {m_progress.data(), static_cast<QWidget*>(m_empty.data()), m_body.data()})
+        if (old) {
+            m_content->removeWidget(old);
+            old->hide();
+            old->deleteLater();
         }
-    ui::clearLayout(m_content);
+    m_progress = nullptr;
+    m_empty = nullptr;
+    m_body = nullptr;
+    m_bodyLayout = nullptr;
+    m_tiles.clear();
+    m_capTop = nullptr;
+    m_capDebtors = nullptr;
     m_printButton = nullptr;
-    if (!m_hasSnapshot) {
+    m_views.clear();
+    m_none.clear();
+    refresh();
+}
+
+void FinanceSection::refresh()
+{
+    const bool empty = m_hasSnapshot && (!m_operations || m_operations->isEmpty());
+    const bool figures = m_hasSnapshot && !empty;
+    if (!m_hasSnapshot && !m_progress) {
         auto* ring = new ui::ProgressRing(28, 3, this);
         ring->setObjectName(QStringLiteral("financeProgress"));
         m_content->addWidget(ring, 0, Qt::AlignHCenter);
+        m_progress = ring;
+    }
+    if (m_progress)
+        m_progress->setVisible(!m_hasSnapshot);
+    if (empty) {
+        if (!m_empty) {
+            m_empty = fsHint(QString(), this);
+            m_empty->setObjectName(QStringLiteral("financeEmpty"));
+            m_content->addWidget(m_empty);
+        }
+        m_empty->setText(QStringLiteral("Aucun encaissement enregistré en ") + QString::number(m_year) +
+                         QLatin1Char('.'));
+    }
+    if (m_empty)
+        m_empty->setVisible(empty);
+    if (figures && !m_body)
+        buildBody();
+    if (!m_body)
+        return;
+    if (!figures) {
+        // Hidden, it is not laid out again until it shows.
+        m_body->hide();
         return;
     }
-    if (!m_operations || m_operations->isEmpty()) {
-        QLabel* empty = fsHint(QStringLiteral("Aucun encaissement enregistré en ") + QString::number(m_year) +
-                                   QLatin1Char('.'),
-                               this);
-        empty->setObjectName(QStringLiteral("financeEmpty"));
-        m_content->addWidget(empty);
-        return;
-    }
-    buildTiles(m_content);
-    buildChartHeader(m_content);
-    buildChart(m_content);
-    buildTables(m_content);
-    buildDebtors(m_content);
+    refreshTiles();
+    refreshChart();
+    refreshTables();
+    refreshDebtors();
+    m_body->show();
 }
 
-void FinanceSection::buildTiles(QVBoxLayout* into)
+void FinanceSection::buildBody()
 {
-    auto* holder = new QWidget(this);
-    holder->setObjectName(QStringLiteral("financeTiles"));
-    auto* flow = new ui::FlowLayout(holder, 10);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("financeBody"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(m_content->spacing());
+    QVBoxLayout* into = m_bodyLayout;
+
+    m_tilesHolder = new QWidget(m_body);
+    m_tilesHolder->setObjectName(QStringLiteral("financeTiles"));
+    auto* flow = new ui::FlowLayout(m_tilesHolder, 10);
     flow->setContentsMargins(0, 0, 0, 0);
+    m_tiles = {new FsTile(QStringLiteral("Encaissé"), kFsGreen, 0.09, m_tilesHolder),
+               new FsTile(QStringLiteral("Reste à percevoir"), kFsOrange, 0.09, m_tilesHolder),
+               new FsTile(QStringLiteral("Démonstrations"), kFsRed, 0.08, m_tilesHolder),
+               new FsTile(QStringLiteral("Ventes"), kFsRed, 0.08, m_tilesHolder)};
+    for (QWidget* tile : std::as_const(m_tiles))
+        flow->addWidget(tile);
+    into->addWidget(m_tilesHolder);
+
+    buildChartHeader(into);
+
+    auto* box = new QWidget(m_body);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_chart = new FinanceAreaChart(box);
+    column->addWidget(m_chart);
+    m_caption = fsHint(QString(), box, 12);
+    m_caption->setObjectName(QStringLiteral("financeCaption"));
+    column->addWidget(m_caption);
+    into->addWidget(box);
+
+    buildTable(into, QStringLiteral("Par produit"), QStringLiteral("financeProducts"),
+               {QStringLiteral("Produit"), QStringLiteral("Qté"), QStringLiteral("Total")});
+    buildTable(into, QStringLiteral("Par succursale"), QStringLiteral("financeBranches"),
+               {QStringLiteral("Point de vente"), QStringLiteral("Opérations"), QStringLiteral("Encaissé")});
+
+    m_debtorsTitle = new QWidget(m_body);
+    auto* titleRow = new QHBoxLayout(m_debtorsTitle);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(fsLabel(QStringLiteral("Clients qui nous doivent"), m_debtorsTitle, 14, true), 1);
+    into->addWidget(m_debtorsTitle);
+    m_noDebtor = fsHint(QStringLiteral("Personne ne nous doit rien. "), m_body, 13);
+    m_noDebtor->setObjectName(QStringLiteral("financeNoDebtor"));
+    into->addWidget(m_noDebtor);
+    auto* debtors = financeTable(new FinanceTableModel({QStringLiteral("Client"), QStringLiteral("WhatsApp"),
+                                                        QStringLiteral("Payé"), QStringLiteral("Reste"),
+                                                        QStringLiteral("Date"), QStringLiteral("Échéance")},
+                                                       {}),
+                                 kFsDebtorWidths, m_body);
+    debtors->setObjectName(QStringLiteral("financeDebtors"));
+    m_views.insert(debtors->objectName(), debtors);
+    into->addWidget(debtors);
+
+    m_content->addWidget(m_body);
+}
+
+void FinanceSection::buildTable(QVBoxLayout* into, const QString& title, const QString& name,
+                                const QStringList& heading)
+{
+    into->addWidget(fsLabel(title, m_body, 14, true));
+    QLabel* none = fsHint(QStringLiteral("Aucune donnée sur la période."), m_body, 13);
+    none->setObjectName(name + QStringLiteral("Empty"));
+    into->addWidget(none);
+    m_none.insert(name, none);
+    QTableView* view = financeTable(new FinanceTableModel(heading, {}), fsWidths(name), m_body);
+    view->setObjectName(name);
+    m_views.insert(name, view);
+    into->addWidget(view);
+}
+
+void FinanceSection::showCapWarning(QPointer<QWidget>& slot, QWidget* after)
+{
+    if (!m_tronque) {
+        if (slot)
+            slot->hide();
+        return;
+    }
+    if (!slot) {
+        slot = fsCapWarning(m_body);
+        m_bodyLayout->insertWidget(m_bodyLayout->indexOf(after) + 1, slot);
+    }
+    slot->show();
+}
+
+void FinanceSection::refreshTiles()
+{
     const finance::Totals& t = m_figures.totals;
-    flow->addWidget(fsTile(QStringLiteral("Encaissé"), fsAmountLines(t.collected), kFsGreen, 0.09, holder));
-    flow->addWidget(fsTile(QStringLiteral("Reste à percevoir"), fsAmountLines(t.outstanding), kFsOrange, 0.09, holder));
-    flow->addWidget(fsTile(QStringLiteral("Démonstrations"), {QString::number(t.demos)}, kFsRed, 0.08, holder));
-    flow->addWidget(fsTile(QStringLiteral("Ventes"), {QString::number(t.sales)}, kFsRed, 0.08, holder));
-    into->addWidget(holder);
-    if (m_tronque)
-        into->addWidget(fsCapWarning(this));
+    const QList<QStringList> lines{fsAmountLines(t.collected), fsAmountLines(t.outstanding),
+                                   {QString::number(t.demos)}, {QString::number(t.sales)}};
+    for (qsizetype i = 0; i < m_tiles.size(); ++i)
+        static_cast<FsTile*>(m_tiles.at(i))->setLines(lines.at(i));
+    showCapWarning(m_capTop, m_tilesHolder);
 }
 
 void FinanceSection::buildChartHeader(QVBoxLayout* into)
 {
-    auto* holder = new QWidget(this);
+    auto* holder = new QWidget(m_body);
     auto* flow = new ui::FlowLayout(holder, 10);
     flow->setContentsMargins(0, 0, 0, 0);
 
-    auto* years = new QComboBox(holder);
-    years->setObjectName(QStringLiteral("financeYear"));
+    m_years = new QComboBox(holder);
+    m_years->setObjectName(QStringLiteral("financeYear"));
     const int current = QDate::currentDate().year();
     for (int y = current; y > current - 5; --y)
-        years->addItem(QString::number(y), y);
-    years->setCurrentIndex(std::max(0, years->findData(m_year)));
-    flow->addWidget(years);
+        m_years->addItem(QString::number(y), y);
+    flow->addWidget(m_years);
 
-    auto* series = new QComboBox(holder);
-    series->setObjectName(QStringLiteral("financeSerie"));
+    m_series = new QComboBox(holder);
+    m_series->setObjectName(QStringLiteral("financeSerie"));
     for (finance::Serie s : finance::allSeries())
-        series->addItem(finance::label(s), int(s));
-    series->setCurrentIndex(int(m_serie));
-    flow->addWidget(series);
+        m_series->addItem(finance::label(s), int(s));
+    flow->addWidget(m_series);
 
-    QComboBox* products = nullptr;
-    if (m_serie == finance::Serie::produit) {
-        products = new QComboBox(holder);
-        products->setObjectName(QStringLiteral("financeProduct"));
-        products->setFixedWidth(220);
-        products->setPlaceholderText(QStringLiteral("Choisir un produit"));
-        products->addItems(m_figures.productNames);
-        products->setCurrentIndex(int(m_figures.productNames.indexOf(m_product)));
-        flow->addWidget(products);
-    }
+    m_products = new QComboBox(holder);
+    m_products->setObjectName(QStringLiteral("financeProduct"));
+    m_products->setFixedWidth(220);
+    m_products->setPlaceholderText(QStringLiteral("Choisir un produit"));
+    m_products->hide();
+    flow->addWidget(m_products);
     into->addWidget(holder);
 
-    // Queued: each choice rebuilds the block, these choosers included.
-    connect(years, &QComboBox::activated, this, [this, years](int index) {
-        setYear(years->itemData(index).toInt());
+    // Queued: a choice may hide the block these choosers are in.
+    connect(m_years, &QComboBox::activated, this, [this](int index) {
+        setYear(m_years->itemData(index).toInt());
     }, Qt::QueuedConnection);
-    connect(series, &QComboBox::activated, this, [this, series](int index) {
-        setSerie(finance::Serie(series->itemData(index).toInt()));
+    connect(m_series, &QComboBox::activated, this, [this](int index) {
+        setSerie(finance::Serie(m_series->itemData(index).toInt()));
     }, Qt::QueuedConnection);
-    if (products)
-        connect(products, &QComboBox::activated, this, [this, products](int index) {
-            setProduct(products->itemText(index));
-        }, Qt::QueuedConnection);
+    connect(m_products, &QComboBox::activated, this, [this](int index) {
+        setProduct(m_products->itemText(index));
+    }, Qt::QueuedConnection);
 }
 
-void FinanceSection::buildChart(QVBoxLayout* into)
+void FinanceSection::refreshChart()
 {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* chart = new FinanceAreaChart(box);
-    chart->setValues(m_figures.values);
-    column->addWidget(chart);
+    {
+        const QSignalBlocker blockYears(m_years);
+        const QSignalBlocker blockSeries(m_series);
+        m_years->setCurrentIndex(std::max(0, m_years->findData(m_year)));
+        m_series->setCurrentIndex(int(m_serie));
+    }
+    const bool produit = m_serie == finance::Serie::produit;
+    if (produit) {
+        const QSignalBlocker block(m_products);
+        QStringList shown;
+        for (int i = 0; i < m_products->count(); ++i)
+            shown << m_products->itemText(i);
+        if (shown != m_figures.productNames) {
+            m_products->clear();
+            m_products->addItems(m_figures.productNames);
+        }
+        m_products->setCurrentIndex(int(m_figures.productNames.indexOf(m_product)));
+    }
+    m_products->setVisible(produit);
+
+    static_cast<FinanceAreaChart*>(m_chart)->setValues(m_figures.values);
     QString caption = finance::label(m_serie) + QStringLiteral(" — ") + QString::number(m_year);
     if (finance::isMoney(m_serie))
         caption += QStringLiteral(", en ") + m_figures.dominant;
-    QLabel* label = fsHint(caption, box, 12);
-    label->setObjectName(QStringLiteral("financeCaption"));
-    column->addWidget(label);
-    into->addWidget(box);
+    m_caption->setText(caption);
 }
 
-void FinanceSection::buildTables(QVBoxLayout* into)
+void FinanceSection::refreshTables()
 {
-    auto addTable = [this, into](const QString& title, const QString& name, const QStringList& heading,
-                              QList<FinanceTableModel::Row> rows, const QList<int>& widths) {
-        into->addWidget(fsLabel(title, this, 14, true));
-        if (rows.isEmpty()) {
-            QLabel* none = fsHint(QStringLiteral("Aucune donnée sur la période."), this, 13);
-            none->setObjectName(name + QStringLiteral("Empty"));
-            into->addWidget(none);
-            return;
-        }
-        into->addWidget(table(name, heading, std::move(rows), widths));
+    const auto fill = [this](const QString& name, const QList<finance::TableRow>& rows) {
+        QTableView* view = m_views.value(name);
+        if (!rows.isEmpty())
+            setFinanceRows(view, rows, fsWidths(name));
+        view->setVisible(!rows.isEmpty());
+        m_none.value(name)->setVisible(rows.isEmpty());
     };
-    addTable(QStringLiteral("Par produit"), QStringLiteral("financeProducts"),
-          {QStringLiteral("Produit"), QStringLiteral("Qté"), QStringLiteral("Total")}, m_figures.productTable,
-          {260, 80, 220});
-    addTable(QStringLiteral("Par succursale"), QStringLiteral("financeBranches"),
-          {QStringLiteral("Point de vente"), QStringLiteral("Opérations"), QStringLiteral("Encaissé")},
-          m_figures.branchTable, {260, 100, 220});
+    fill(QStringLiteral("financeProducts"), m_figures.productTable);
+    fill(QStringLiteral("financeBranches"), m_figures.branchTable);
 }
 
-void FinanceSection::buildDebtors(QVBoxLayout* into)
+void FinanceSection::refreshDebtors()
 {
-    const QList<models::FieldOperation>& rows = m_figures.debtors;
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(fsLabel(QStringLiteral("Clients qui nous doivent"), this, 14, true), 1);
-    if (!rows.isEmpty()) {
-        auto* print = new QPushButton(QStringLiteral("Imprimer"), this);
+    const bool none = m_figures.debtors.isEmpty();
+    if (!none && !m_printButton) {
+        auto* print = new QPushButton(QStringLiteral("Imprimer"), m_debtorsTitle);
         print->setObjectName(QStringLiteral("financePrint"));
         print->setIcon(ui::icons::icon(u"print", theme::brandRed(), 18));
         theme::ZeryaTheme::makeTextButton(print);
-        print->setEnabled(!m_printing);
         connect(print, &QPushButton::clicked, this, [this] { QCoro::connect(printDebtors(), this, [] {}); });
+        m_debtorsTitle->layout()->addWidget(print);
         m_printButton = print;
-        titleRow->addWidget(print);
     }
-    into->addLayout(titleRow);
-    if (m_tronque)
-        into->addWidget(fsCapWarning(this));
-    if (rows.isEmpty()) {
-        QLabel* none = fsHint(QStringLiteral("Personne ne nous doit rien. "), this, 13);
-        none->setObjectName(QStringLiteral("financeNoDebtor"));
-        into->addWidget(none);
-        return;
+    if (m_printButton) {
+        m_printButton->setEnabled(!m_printing);
+        m_printButton->setVisible(!none);
     }
-    into->addWidget(table(QStringLiteral("financeDebtors"),
-                          {QStringLiteral("Client"), QStringLiteral("WhatsApp"), QStringLiteral("Payé"),
-                           QStringLiteral("Reste"), QStringLiteral("Date"), QStringLiteral("Échéance")},
-                          m_figures.debtorTable, {200, 140, 150, 150, 100, 100}));
+    showCapWarning(m_capDebtors, m_debtorsTitle);
+    m_noDebtor->setVisible(none);
+    QTableView* debtors = m_views.value(QStringLiteral("financeDebtors"));
+    if (!none)
+        setFinanceRows(debtors, m_figures.debtorTable, kFsDebtorWidths);
+    debtors->setVisible(!none);
 }
 
 QCoro::Task<void> FinanceSection::printDebtors()

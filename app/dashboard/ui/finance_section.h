@@ -75,12 +75,20 @@ protected:
 private:
     void subscribe();
     void recompute();
+    // The block built anew (a change of look), then filled.
     void rebuild();
-    void buildTiles(QVBoxLayout* into);
+    // The state and figures shown in the widgets already there: a new
+    // snapshot or choice builds nothing but what it shows for the first time.
+    void refresh();
+    void buildBody();
     void buildChartHeader(QVBoxLayout* into);
-    void buildChart(QVBoxLayout* into);
-    void buildTables(QVBoxLayout* into);
-    void buildDebtors(QVBoxLayout* into);
+    void buildTable(QVBoxLayout* into, const QString& title, const QString& name, const QStringList& heading);
+    void refreshTiles();
+    void refreshChart();
+    void refreshTables();
+    void refreshDebtors();
+    // The cap's notice in `slot`, made the first time it shows, after `after`.
+    void showCapWarning(QPointer<QWidget>& slot, QWidget* after);
 
     QString m_tenantId;
     QDateTime m_periodStart;
@@ -101,13 +109,26 @@ private:
     // Numbers the aggregations so that a late one is dropped.
     quint64 m_generation = 0;
 
-    // The table views by name, kept from one build to the next.
-    QTableView* table(const QString& name, const QStringList& heading, QList<finance::TableRow> rows,
-                      const QList<int>& widths);
-
     QVBoxLayout* m_content = nullptr;
-    QHash<QString, QPointer<QTableView>> m_views;
+    QPointer<QWidget> m_progress;
+    QPointer<QLabel> m_empty;
+    QPointer<QWidget> m_body;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_tilesHolder = nullptr;
+    QList<QWidget*> m_tiles;
+    QPointer<QWidget> m_capTop;
+    QComboBox* m_years = nullptr;
+    QComboBox* m_series = nullptr;
+    QComboBox* m_products = nullptr;
+    QWidget* m_chart = nullptr;
+    QLabel* m_caption = nullptr;
+    QWidget* m_debtorsTitle = nullptr;
     QPointer<QPushButton> m_printButton;
+    QPointer<QWidget> m_capDebtors;
+    QLabel* m_noDebtor = nullptr;
+    // The table views by name and their "nothing" lines.
+    QHash<QString, QPointer<QTableView>> m_views;
+    QHash<QString, QLabel*> m_none;
 };
 
 } // namespace zerya::dashboard

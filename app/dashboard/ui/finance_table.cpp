@@ -11,6 +11,16 @@ namespace zerya::dashboard {
 namespace {
 const QColor kFtRed(0xE4, 0x32, 0x2B);
 constexpr int kFtRowHeight = 34;
+
+// The widths (a reset of the model forgets them) and every row shown: the
+// page scrolls, not the table.
+void ftFit(QTableView* view, const QList<int>& columnWidths)
+{
+    for (int c = 0; c < columnWidths.size(); ++c)
+        view->setColumnWidth(c, columnWidths.at(c));
+    const int scrollbar = 14;
+    view->setFixedHeight(kFtRowHeight * (view->model()->rowCount() + 1) + 2 + scrollbar);
+}
 } // namespace
 
 FinanceTableModel::FinanceTableModel(QStringList heading, QList<Row> rows, QObject* parent)
@@ -22,6 +32,16 @@ FinanceTableModel::~FinanceTableModel()
 {
     // A year's debtors are thousands of texts.
     releaseInBackground(std::move(m_rows));
+}
+
+void FinanceTableModel::setRows(QList<Row> rows)
+{
+    if (rows == m_rows)
+        return;
+    beginResetModel();
+    std::swap(m_rows, rows);
+    endResetModel();
+    releaseInBackground(std::move(rows));
 }
 
 int FinanceTableModel::rowCount(const QModelIndex& parent) const
@@ -93,12 +113,19 @@ QTableView* financeTable(FinanceTableModel* model, const QList<int>& columnWidth
     view->setModel(model);
     if (former && former != model)
         delete former;
-    for (int c = 0; c < columnWidths.size(); ++c)
-        view->setColumnWidth(c, columnWidths.at(c));
-    // Every row shown: the page scrolls, not the table.
-    const int scrollbar = 14;
-    view->setFixedHeight(kFtRowHeight * (model->rowCount() + 1) + 2 + scrollbar);
+    ftFit(view, columnWidths);
     return view;
+}
+
+void setFinanceRows(QTableView* view, QList<FinanceTableModel::Row> rows, const QList<int>& columnWidths)
+{
+    auto* model = qobject_cast<FinanceTableModel*>(view->model());
+    if (!model)
+        return;
+    if (rows == model->rows())
+        return;
+    model->setRows(std::move(rows));
+    ftFit(view, columnWidths);
 }
 
 } // namespace zerya::dashboard

@@ -28,6 +28,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    const QList<Row>& rows() const { return m_rows; }
+    // New rows in place (a reset of the model); the same rows change nothing.
+    void setRows(QList<Row> rows);
+
 private:
     QStringList m_heading;
     QList<Row> m_rows;
@@ -39,5 +43,7 @@ private:
 // list then costs no new view.
 QTableView* financeTable(FinanceTableModel* model, const QList<int>& columnWidths, QWidget* parent,
                          QTableView* reuse = nullptr);
+// New rows for a view made by financeTable, its model kept; its height follows.
+void setFinanceRows(QTableView* view, QList<FinanceTableModel::Row> rows, const QList<int>& columnWidths);
 
 } // namespace zerya::dashboard

@@ -14,10 +14,9 @@
 #include "operations/data/operation_repository.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/choice_chip.h"
-#include "widgets/basics/clear_layout.h"
-#include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/paged_rows.h"
+#include "widgets/controls/period_branch_filter.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/page_body.h"
@@ -33,7 +32,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -119,6 +117,29 @@ void profitHint(QWidget* widget, int px, bool bold = false)
     });
 }
 
+// Font and palette rather than a style sheet: a load rebuilds dozens of
+// these, and a style sheet each makes every one of them polished anew.
+void profitTexte(QLabel* label, int px, bool bold, bool italic, std::function<QColor()> colour)
+{
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    f.setItalic(italic);
+    label->setFont(f);
+    if (!colour)
+        return;
+    theme::ZeryaTheme::follow(label, [label, colour = std::move(colour)] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour());
+        label->setPalette(palette);
+    });
+}
+
+QColor profitHintColour()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
 // One line of a card: the label on the left, the amount and its currency on the right.
 struct ProfitLigne {
     enum class Sorte { titre, sousTitre, ligne };
@@ -158,55 +179,218 @@ QList<ProfitLigne> profitLignesJour(const Jour& jour)
     return out;
 }
 
-// A day's card, painted: a long period holds hundreds of them.
-class ProfitCarteJour : public QWidget {
+// A currency's total, in a rounded outline of one pixel, painted. Kept from
+// one load to the next: its texts and colours change in place.
+class ProfitCarteTotal : public QFrame {
 public:
-    ProfitCarteJour(const Jour& jour, QWidget* parent) : QWidget(parent), m_lignes(profitLignesJour(jour))
+    explicit ProfitCarteTotal(QWidget* parent) : QFrame(parent)
     {
-        setObjectName(QStringLiteral("profitJour"));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        // Every card draws with the same few fonts: their heights once.
-        int h = 2 * theme::space::m;
-        for (const ProfitLigne& l : m_lignes)
-            h += hauteur(l);
-        m_hauteur = h;
+        setContentsMargins(1, 1, 1, 1);
+        m_v = new QVBoxLayout(this);
+        m_v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+        m_v->setSpacing(theme::space::xs);
+        auto* head = new QHBoxLayout;
+        m_titre = profitLabel(QString(), QStringLiteral("profitTotalHeading"), this);
+        m_titre->setWordWrap(false);
+        profitTexte(m_titre, theme::text::caption, true, false, profitHintColour);
+        head->addWidget(m_titre, 1);
+        m_net = profitLabel(QString(), QStringLiteral("profitTotalNet"), this);
+        m_net->setWordWrap(false);
+        profitTexte(m_net, theme::text::headline, true, false,
+                    [this] { return m_positif ? theme::surplusTeal() : theme::brandRed(); });
+        head->addWidget(m_net);
+        m_v->addLayout(head);
+        m_v->addWidget(theme::ZeryaTheme::divider(this));
     }
 
-    QStringList textes() const
+    void montrer(const QString& devise, const Jour& total)
     {
-        QStringList out;
-        for (const ProfitLigne& l : m_lignes)
-            out << (l.montant.isEmpty() ? l.label : l.label + QStringLiteral(" | ") + l.montant);
-        return out;
+        const double net = total.net(devise);
+        setObjectName(QStringLiteral("profitTotal_") + devise);
+        if (m_positif != (net >= 0) || !m_colore) {
+            m_positif = net >= 0;
+            m_colore = true;
+            QPalette palette = m_net->palette();
+            palette.setColor(QPalette::WindowText, m_positif ? theme::surplusTeal() : theme::brandRed());
+            m_net->setPalette(palette);
+            update();
+        }
+        m_titre->setText(QStringLiteral("BÉNÉFICE NET ") + devise);
+        m_net->setText(dashboard::profit::fmt(net));
+        const double remises = total.remises.value(devise, 0);
+        const double investi = total.investissements.value(devise, 0);
+        ligne(0, QStringLiteral("Ventes hors taxes"), devise, total.ventes.value(devise, 0));
+        ligne(1, QStringLiteral("Coût de la marchandise"), devise, -total.cout.value(devise, 0));
+        ligne(2, QStringLiteral("Marge brute"), devise, total.brut(devise), false, true);
+        ligne(3, QStringLiteral("dont remises accordées"), devise, -remises, true, false, remises > kProfitSeuil);
+        ligne(4, QStringLiteral("Charges"), devise, -total.charges.value(devise, 0));
+        ligne(5, QStringLiteral("Marge nette (brut \u2212 charges)"), devise, net, false, true);
+        ligne(6, QStringLiteral("Investissements (hors calcul)"), devise, investi, true, false, investi > kProfitSeuil);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_positif ? theme::investmentTeal(0.35) : theme::brandRed(0.35), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::l, theme::radius::l);
+    }
+
+private:
+    struct Ligne {
+        QLabel* label = nullptr;
+        QLabel* montant = nullptr;
+    };
+
+    // A row of the card; an optional one is made the first time it shows.
+    void ligne(int rang, const QString& label, const QString& devise, double montant, bool discret = false,
+               bool gras = false, bool visible = true)
+    {
+        Ligne& l = m_lignes[rang];
+        if (!l.label) {
+            if (!visible)
+                return;
+            auto* row = new QHBoxLayout;
+            l.label = profitLabel(label, QStringLiteral("profitTotalLabel"), this);
+            // One line: a wrapped label is measured and shaped again at every layout and paint.
+            l.label->setWordWrap(false);
+            profitTexte(l.label, discret ? theme::text::hint : theme::text::label, false, discret, profitHintColour);
+            l.montant = profitLabel(QString(), QStringLiteral("profitTotalAmount"), this);
+            l.montant->setWordWrap(false);
+            l.montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (gras)
+                profitTexte(l.montant, theme::text::subtitle, true, false, {});
+            row->addWidget(l.label, 1);
+            row->addWidget(l.montant);
+            int at = 2; // after the heading and its line
+            for (int i = 0; i < rang; ++i)
+                at += m_lignes[i].label ? 1 : 0;
+            m_v->insertLayout(at, row);
+        }
+        l.montant->setText(profitMontant(montant, devise));
+        if (gras) {
+            if (montant < 0) {
+                QPalette palette = l.montant->palette();
+                palette.setColor(QPalette::WindowText, theme::brandRed());
+                l.montant->setPalette(palette);
+            } else {
+                l.montant->setPalette(QPalette());
+            }
+        }
+        l.label->setVisible(visible);
+        l.montant->setVisible(visible);
+    }
+
+    QVBoxLayout* m_v = nullptr;
+    QLabel* m_titre = nullptr;
+    QLabel* m_net = nullptr;
+    Ligne m_lignes[7];
+    bool m_positif = true;
+    bool m_colore = false;
+};
+
+// Replaced widgets go later, hidden and still in the screen.
+void profitRetirer(QLayout* layout, QWidget* owner)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(owner);
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            profitRetirer(inner, owner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+// The days' cards, painted one under the other in a single widget: a long
+// period holds hundreds of them, and a widget each costs its creation, its
+// polish and its place in the layout at every load.
+class ProfitJours : public QWidget {
+public:
+    explicit ProfitJours(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("profitJours"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    int count() const { return int(m_cartes.size()); }
+    void vider()
+    {
+        m_cartes.clear();
+        m_hauteur = 0;
+        updateGeometry();
+        update();
+    }
+    void ajouter(const Jour& jour)
+    {
+        Carte carte{profitLignesJour(jour), 2 * theme::space::m};
+        for (const ProfitLigne& l : carte.lignes)
+            carte.hauteur += hauteur(l);
+        if (!m_cartes.isEmpty())
+            m_hauteur += kEcart;
+        m_hauteur += carte.hauteur;
+        m_cartes << std::move(carte);
+    }
+    // After the cards added.
+    void montrer()
+    {
+        updateGeometry();
+        update();
     }
 
     QSize sizeHint() const override { return {200, m_hauteur}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         const theme::ThemeData& t = theme::ZeryaTheme::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF cadre = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRect zoneVue = event->rect();
+        int haut = 0;
+        for (const Carte& carte : m_cartes) {
+            const QRect cadre(0, haut, width(), carte.hauteur);
+            if (cadre.bottom() >= zoneVue.top() && cadre.top() <= zoneVue.bottom())
+                peindre(p, t, carte, cadre);
+            haut += carte.hauteur + kEcart;
+            if (haut > zoneVue.bottom())
+                break;
+        }
+    }
+
+private:
+    static constexpr int kEcart = theme::space::s;
+    struct Carte {
+        QList<ProfitLigne> lignes;
+        int hauteur = 0;
+    };
+
+    void peindre(QPainter& p, const theme::ThemeData& t, const Carte& carte, const QRect& cadre) const
+    {
         p.setPen(QPen(t.divider, 1));
         p.setBrush(t.surface);
-        p.drawRoundedRect(cadre, theme::radius::l, theme::radius::l);
-        int y = theme::space::m;
+        p.drawRoundedRect(QRectF(cadre).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::l, theme::radius::l);
+        int y = cadre.top() + theme::space::m;
         const int gauche = theme::space::l;
-        const int largeur = width() - 2 * theme::space::l;
-        for (const ProfitLigne& l : m_lignes) {
+        const int largeur = cadre.width() - 2 * theme::space::l;
+        for (const ProfitLigne& l : carte.lignes) {
             const int h = hauteur(l);
             const QRect zone(gauche, y, largeur, h);
             p.setFont(police(l, false));
             p.setPen(l.sorte == ProfitLigne::Sorte::titre ? t.onSurface : t.hint);
-            const QFontMetrics fl(p.font());
+            const QFontMetrics& fl = mesures(l, false);
             if (l.sorte != ProfitLigne::Sorte::ligne) {
                 p.drawText(zone, Qt::AlignLeft | Qt::AlignVCenter, fl.elidedText(l.label, Qt::ElideRight, largeur));
             } else {
-                const QFont fm = police(l, true);
-                const int montantLarge = QFontMetrics(fm).horizontalAdvance(l.montant);
+                const QFont& fm = police(l, true);
+                const int montantLarge = mesures(l, true).horizontalAdvance(l.montant);
                 const int reste = std::max(0, largeur - montantLarge - theme::space::s);
                 p.drawText(QRect(gauche, y, reste, h), Qt::AlignLeft | Qt::AlignVCenter,
                            fl.elidedText(l.label, Qt::ElideRight, reste));
@@ -217,8 +401,6 @@ protected:
             y += h;
         }
     }
-
-private:
     // 0 titre, 1 sous-titre, 2 ligne, 3 ligne discrète; 4 montant, 5 montant gras.
     static int rang(const ProfitLigne& l, bool montant)
     {
@@ -234,35 +416,45 @@ private:
         }
         return l.discret ? 3 : 2;
     }
-    QFont police(const ProfitLigne& l, bool montant) const
+    // Every card draws with the same six fonts: made and measured once.
+    const QFont& police(const ProfitLigne& l, bool montant) const
     {
-        QFont f = font();
-        static constexpr int tailles[] = {theme::text::body,  theme::text::caption, theme::text::label,
-                                          theme::text::hint,  theme::text::label,   theme::text::subtitle};
         const int r = rang(l, montant);
-        f.setPixelSize(tailles[r]);
-        f.setBold(r == 0 || r == 1 || r == 5);
-        f.setItalic(r == 3);
-        return f;
+        if (!m_polices[r]) {
+            QFont f = font();
+            static constexpr int tailles[] = {theme::text::body,  theme::text::caption, theme::text::label,
+                                              theme::text::hint,  theme::text::label,   theme::text::subtitle};
+            f.setPixelSize(tailles[r]);
+            f.setBold(r == 0 || r == 1 || r == 5);
+            f.setItalic(r == 3);
+            m_polices[r].emplace(f);
+            m_mesures[r].emplace(f);
+        }
+        return *m_polices[r];
+    }
+    const QFontMetrics& mesures(const ProfitLigne& l, bool montant) const
+    {
+        police(l, montant);
+        return *m_mesures[rang(l, montant)];
     }
     int hauteur(const ProfitLigne& l) const
     {
         const auto haut = [this, &l](bool montant) {
             int& cache = m_hauteurs[rang(l, montant)];
             if (cache < 0)
-                cache = QFontMetrics(police(l, montant)).height();
+                cache = mesures(l, montant).height();
             return cache;
         };
         const int texte = l.sorte == ProfitLigne::Sorte::ligne ? std::max(haut(false), haut(true)) : haut(false);
         return texte + (l.sorte == ProfitLigne::Sorte::titre ? theme::space::s : theme::space::xxs);
     }
 
-    QList<ProfitLigne> m_lignes;
+    QList<Carte> m_cartes;
+    mutable std::optional<QFont> m_polices[6];
+    mutable std::optional<QFontMetrics> m_mesures[6];
     mutable int m_hauteurs[6] = {-1, -1, -1, -1, -1, -1};
     int m_hauteur = 0;
 };
-
-} // namespace
 
 ProfitScreen::ProfitScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
@@ -318,60 +510,36 @@ ProfitScreen::ProfitScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     profitHint(explanation, theme::text::hint);
     column->addWidget(explanation);
 
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(theme::space::xs);
-    for (const ProfitSegment& s : profitSegments()) {
-        auto* button = new QPushButton(dashboard::profit::libelle(s.periode), content);
-        button->setObjectName(QStringLiteral("profitPeriod_") + QLatin1String(s.key));
-        button->setCheckable(true);
-        button->setCursor(Qt::PointingHandCursor);
-        theme::ZeryaTheme::styleWith(button, choiceChipStyle);
-        if (s.periode == Periode::plage)
-            theme::ZeryaTheme::follow(button, [button] {
-                button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 16));
-            });
-        const Periode p = s.periode;
-        connect(button, &QPushButton::clicked, this, [this, p] {
-            if (p != Periode::plage)
-                choisirPeriode(p);
-            else if (m_periode != Periode::plage)
-                QCoro::connect(choisirPlage(), this, [] {});
-            redessinerFiltres(); // a click toggles the segment: put them back as the state says
-        });
-        segments->addWidget(button);
-        m_segments << button;
-    }
-    segments->addStretch(1);
-    column->addLayout(segments);
-
-    m_branchRow = new QWidget(content);
-    auto* branch = new QHBoxLayout(m_branchRow);
-    branch->setContentsMargins(0, 0, 0, 0);
-    branch->addWidget(new QLabel(QStringLiteral("Succursale"), m_branchRow));
-    m_branchBox = new DropDown(m_branchRow);
-    m_branchBox->setObjectName(QStringLiteral("profitBranch"));
-    m_branchBox->setAccessibleName(QStringLiteral("Succursale"));
-    branch->addWidget(m_branchBox, 1);
-    connect(m_branchBox, &QComboBox::activated, this,
-            [this](int index) { choisirSuccursale(m_branchBox->itemData(index).toString()); });
-    m_branchRow->hide();
-    column->addWidget(m_branchRow);
-
-    m_periodLabel = profitLabel(QString(), QStringLiteral("profitPeriodLabel"), content);
-    profitHint(m_periodLabel, theme::text::hint);
-    column->addWidget(m_periodLabel);
+    QList<PeriodBranchFilter::Segment> segments;
+    for (const ProfitSegment& s : profitSegments())
+        segments << PeriodBranchFilter::Segment{QLatin1String(s.key), dashboard::profit::libelle(s.periode),
+                                                s.periode == Periode::plage};
+    m_filter = new PeriodBranchFilter(QStringLiteral("profit"), std::move(segments),
+                                      {choiceChipStyle, theme::space::xs, 16, theme::text::hint}, content);
+    connect(m_filter, &PeriodBranchFilter::segmentClicked, this, [this](int index) {
+        const Periode p = profitSegments().at(index).periode;
+        if (p != Periode::plage)
+            choisirPeriode(p);
+        else if (m_periode != Periode::plage)
+            QCoro::connect(choisirPlage(), this, [] {});
+    });
+    connect(m_filter, &PeriodBranchFilter::branchChosen, this, [this](const QString& b) { choisirSuccursale(b); });
+    column->addWidget(m_filter);
 
     m_results = new QVBoxLayout;
     m_results->setSpacing(theme::space::m);
     column->addLayout(m_results);
-    m_days = new QVBoxLayout;
-    m_days->setSpacing(theme::space::s);
-    column->addLayout(m_days);
+    m_totals = new QVBoxLayout;
+    m_totals->setSpacing(theme::space::m);
+    column->addLayout(m_totals);
+    m_days = new ProfitJours(content);
+    m_days->hide();
+    column->addWidget(m_days);
     column->addStretch(1);
     m_scroll->setWidget(readableColumn(content, m_scroll));
     m_scroll->viewport()->installEventFilter(this);
     const auto suite = [this] {
-        if (m_joursMontres < m_jours.size() && nearScrollEnd(m_scroll))
+        if (m_days->count() < m_jours.size() && nearScrollEnd(m_scroll))
             ajouterJours(kRowsPerPage);
     };
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, suite);
@@ -551,21 +719,12 @@ QCoro::Task<void> ProfitScreen::exporter()
 
 void ProfitScreen::redessinerFiltres()
 {
-    if (!m_branchBox)
+    if (!m_filter)
         return;
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments[i]->setChecked(profitSegments().at(i).periode == m_periode);
-    {
-        const QSignalBlocker block(m_branchBox);
-        m_branchBox->clear();
-        m_branchBox->addItem(QStringLiteral("Toutes"), QString());
-        for (const models::City& city : m_succursales)
-            m_branchBox->addItem(mnemonicSafe(city.name), city.name);
-        const int at = m_branchBox->findData(m_succursale);
-        m_branchBox->setCurrentIndex(at < 0 ? 0 : at);
-    }
-    m_branchRow->setVisible(m_succursales.size() > 1);
-    m_periodLabel->setText(libellePeriode());
+    int checked = 0;
+    while (checked < profitSegments().size() && profitSegments().at(checked).periode != m_periode)
+        ++checked;
+    m_filter->setState(checked, m_succursales, m_succursale, libellePeriode());
 }
 
 void ProfitScreen::redessiner()
@@ -573,11 +732,16 @@ void ProfitScreen::redessiner()
     if (!m_results)
         return;
     m_export->setVisible(!m_loading && !m_jours.isEmpty());
-    m_scroll->widget()->setUpdatesEnabled(false);
-    clearLayout(m_results);
-    clearLayout(m_days);
-    m_joursMontres = 0;
     QWidget* content = m_scroll->widget();
+    content->setUpdatesEnabled(false);
+    profitRetirer(m_results, content);
+    // The totals and the days stay, hidden until they show again.
+    for (QWidget* card : std::as_const(m_totalCards))
+        card->hide();
+    if (m_daysHeading)
+        m_daysHeading->hide();
+    m_days->vider();
+    m_days->hide();
     const auto fin = qScopeGuard([content] { content->setUpdatesEnabled(true); });
     if (m_loading) {
         auto* ring = new ProgressRing(32, 3, content);
@@ -615,81 +779,32 @@ void ProfitScreen::redessiner()
         m_results->addWidget(box);
     }
     const OrderedMap<QString, Jour>& totaux = m_totaux;
-    for (const QString& devise : totaux.keys())
-        m_results->addWidget(carteTotal(devise, totaux.value(devise), content));
-    auto* heading = profitLabel(QStringLiteral("JOUR PAR JOUR"), QStringLiteral("profitDaysHeading"), content);
-    profitHint(heading, theme::text::caption, true);
-    m_results->addWidget(heading);
+    const QStringList devises = totaux.keys();
+    while (m_totalCards.size() < devises.size()) {
+        auto* card = new ProfitCarteTotal(content);
+        m_totals->insertWidget(int(m_totalCards.size()), card);
+        m_totalCards << card;
+    }
+    for (qsizetype i = 0; i < devises.size(); ++i) {
+        static_cast<ProfitCarteTotal*>(m_totalCards.at(i))->montrer(devises.at(i), totaux.value(devises.at(i)));
+        m_totalCards.at(i)->show();
+    }
+    if (!m_daysHeading) {
+        m_daysHeading = profitLabel(QStringLiteral("JOUR PAR JOUR"), QStringLiteral("profitDaysHeading"), content);
+        profitTexte(m_daysHeading, theme::text::caption, true, false, profitHintColour);
+        m_totals->addWidget(m_daysHeading);
+    }
+    m_daysHeading->show();
     ajouterJours(kRowsPerPage);
 }
 
 void ProfitScreen::ajouterJours(int combien)
 {
-    QWidget* content = m_scroll->widget();
-    const int fin = std::min(int(m_jours.size()), m_joursMontres + combien);
-    for (; m_joursMontres < fin; ++m_joursMontres)
-        m_days->addWidget(new ProfitCarteJour(m_jours.at(m_joursMontres), content));
-}
-
-QWidget* ProfitScreen::carteTotal(const QString& devise, const Jour& total, QWidget* parent)
-{
-    const double net = total.net(devise);
-    const bool positif = net >= 0;
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("profitTotal_") + devise);
-    const QColor bord = positif ? theme::investmentTeal(0.35) : theme::brandRed(0.35);
-    card->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:%3px;}")
-                            .arg(card->objectName(), theme::css(bord))
-                            .arg(theme::radius::l));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
-    v->setSpacing(theme::space::xs);
-    auto* head = new QHBoxLayout;
-    auto* titre = profitLabel(QStringLiteral("BÉNÉFICE NET ") + devise, QStringLiteral("profitTotalHeading"), card);
-    titre->setWordWrap(false);
-    profitHint(titre, theme::text::caption, true);
-    head->addWidget(titre, 1);
-    auto* gros = profitLabel(dashboard::profit::fmt(net), QStringLiteral("profitTotalNet"), card);
-    gros->setWordWrap(false);
-    gros->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:bold;color:%2;")
-                            .arg(theme::text::headline)
-                            .arg(theme::css(positif ? theme::surplusTeal() : theme::brandRed())));
-    head->addWidget(gros);
-    v->addLayout(head);
-    v->addWidget(theme::ZeryaTheme::divider(card));
-    const auto ligne = [&](const QString& label, double montant, bool discret = false, bool gras = false) {
-        auto* row = new QHBoxLayout;
-        auto* left = profitLabel(label, QStringLiteral("profitTotalLabel"), card);
-        theme::ZeryaTheme::styleWith(left, [discret](const theme::ThemeData& t) {
-            return QStringLiteral("color:%1;font-size:%2px;%3")
-                .arg(theme::css(t.hint))
-                .arg(discret ? theme::text::hint : theme::text::label)
-                .arg(discret ? QStringLiteral("font-style:italic;") : QString());
-        });
-        auto* right = profitLabel(profitMontant(montant, devise), QStringLiteral("profitTotalAmount"), card);
-        right->setWordWrap(false);
-        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (gras)
-            right->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:bold;%2")
-                                     .arg(theme::text::subtitle)
-                                     .arg(montant < 0 ? QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()))
-                                                      : QString()));
-        row->addWidget(left, 1);
-        row->addWidget(right);
-        v->addLayout(row);
-    };
-    ligne(QStringLiteral("Ventes hors taxes"), total.ventes.value(devise, 0));
-    ligne(QStringLiteral("Coût de la marchandise"), -total.cout.value(devise, 0));
-    ligne(QStringLiteral("Marge brute"), total.brut(devise), false, true);
-    const double remises = total.remises.value(devise, 0);
-    if (remises > kProfitSeuil)
-        ligne(QStringLiteral("dont remises accordées"), -remises, true);
-    ligne(QStringLiteral("Charges"), -total.charges.value(devise, 0));
-    ligne(QStringLiteral("Marge nette (brut \u2212 charges)"), net, false, true);
-    const double investi = total.investissements.value(devise, 0);
-    if (investi > kProfitSeuil)
-        ligne(QStringLiteral("Investissements (hors calcul)"), investi, true);
-    return card;
+    const int fin = std::min(int(m_jours.size()), m_days->count() + combien);
+    for (int i = m_days->count(); i < fin; ++i)
+        m_days->ajouter(m_jours.at(i));
+    m_days->montrer();
+    m_days->setVisible(m_days->count() > 0);
 }
 
 bool ProfitScreen::eventFilter(QObject* watched, QEvent* event)

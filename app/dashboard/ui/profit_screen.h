@@ -26,9 +26,7 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -38,6 +36,9 @@ class DocumentStore;
 }
 
 namespace zerya::ui {
+
+class PeriodBranchFilter;
+class ProfitJours;
 
 // What one load asks for.
 struct ProfitDemande {
@@ -104,7 +105,6 @@ private:
     void redessiner();
     void redessinerFiltres();
     void ajouterJours(int combien);
-    QWidget* carteTotal(const QString& devise, const dashboard::profit::Jour& total, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Deps m_deps;
@@ -121,17 +121,18 @@ private:
     // By currency, worked out with the days.
     OrderedMap<QString, dashboard::profit::Jour> m_totaux;
     quint64 m_chargements = 0;
-    int m_joursMontres = 0;
     int m_pullTravel = 0;
 
     QToolButton* m_export = nullptr;
-    QList<QPushButton*> m_segments;
-    QWidget* m_branchRow = nullptr;
-    QComboBox* m_branchBox = nullptr;
-    QLabel* m_periodLabel = nullptr;
+    PeriodBranchFilter* m_filter = nullptr;
     QScrollArea* m_scroll = nullptr;
+    // The notices of a load, made for it.
     QVBoxLayout* m_results = nullptr;
-    QVBoxLayout* m_days = nullptr;
+    // A card per currency and the days' heading, kept from one load to the next.
+    QVBoxLayout* m_totals = nullptr;
+    QList<QWidget*> m_totalCards;
+    QLabel* m_daysHeading = nullptr;
+    ProfitJours* m_days = nullptr;
 };
 
 // The settings hub's "ProfitScreen": the signed-in user, the back arrow.

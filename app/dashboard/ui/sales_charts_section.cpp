@@ -34,6 +34,7 @@
 #include <QPieSlice>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScatterSeries>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -134,9 +135,33 @@ QWidget* scsTitle(const QString& icon, const QString& title, QWidget* parent)
     return row;
 }
 
-// A chooser: its name above a dense drop-down of fixed width.
-QWidget* scsChooser(const QString& name, const QString& objectName, int width, const QStringList& labels,
-                    int current, std::function<void(int)> chosen, QWidget* parent)
+// A card's column: its title, then the row of its choosers, which `flow` gets.
+QVBoxLayout* scsCardColumn(QFrame* card, const QString& icon, const QString& title, FlowLayout*& flow)
+{
+    auto* lay = new QVBoxLayout(card);
+    lay->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    lay->setSpacing(0);
+    lay->addWidget(scsTitle(icon, title, card));
+    lay->addSpacing(kScsChooserGap);
+    auto* choosers = new QWidget(card);
+    flow = new FlowLayout(choosers, kScsChooserGap);
+    flow->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(choosers);
+    return lay;
+}
+
+// What a card shows instead of its chart, as tall as the chart.
+QLabel* scsVide(const QString& text, const QString& objectName, int height, QWidget* card)
+{
+    QLabel* empty = scsText(text, theme::text::label, false, scsHint(), card);
+    empty->setObjectName(objectName);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setFixedHeight(height);
+    return empty;
+}
+
+// A chooser: its name above a dense drop-down of fixed width, which `combo` gets.
+QWidget* scsChooser(const QString& name, const QString& objectName, int width, DropDown*& combo, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     box->setFixedWidth(width);
@@ -144,18 +169,31 @@ QWidget* scsChooser(const QString& name, const QString& objectName, int width, c
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(1);
     lay->addWidget(scsText(name, 10, false, scsHint(), box));
-    auto* combo = new DropDown(box);
+    combo = new DropDown(box);
     combo->setObjectName(objectName);
     combo->setFixedWidth(width);
     QFont f = combo->font();
     f.setPixelSize(theme::text::label);
     combo->setFont(f);
-    for (const QString& label : labels)
-        combo->addItem(QFontMetrics(f).elidedText(label, Qt::ElideRight, width - 48), label);
-    combo->setCurrentIndex(current);
-    QObject::connect(combo, &QComboBox::activated, box, [chosen = std::move(chosen)](int index) { chosen(index); });
     lay->addWidget(combo);
     return box;
+}
+
+// The drop-down's items (cut to its width, the whole text as data), only
+// when they changed, and `current` chosen; no signal.
+void scsFill(QComboBox* combo, const QStringList& labels, int current)
+{
+    const QSignalBlocker block(combo);
+    bool same = combo->count() == labels.size();
+    for (int i = 0; same && i < labels.size(); ++i)
+        same = combo->itemData(i).toString() == labels.at(i);
+    if (!same) {
+        combo->clear();
+        const QFontMetrics metrics(combo->font());
+        for (const QString& label : labels)
+            combo->addItem(metrics.elidedText(label, Qt::ElideRight, combo->width() - 48), label);
+    }
+    combo->setCurrentIndex(current);
 }
 
 QChart* scsChart()
@@ -221,37 +259,87 @@ QValueAxis* scsValueAxis(double high)
     return axis;
 }
 
-// The legend: a square of the entry's colour and its text, wrapping.
-QWidget* scsLegend(const QStringList& texts, QWidget* parent, bool column = false)
-{
-    auto* box = new QWidget(parent);
-    QLayout* lay = nullptr;
-    if (column) {
-        auto* v = new QVBoxLayout(box);
-        v->setSpacing(theme::space::xs);
-        lay = v;
-    } else {
-        lay = new FlowLayout(box, kScsGap);
+// The legend: a square of the entry's colour and its text, wrapping or in a
+// column. Its entries stay from one set of texts to the next.
+class ScsLegend : public QWidget {
+public:
+    ScsLegend(bool column, QWidget* parent) : QWidget(parent), m_column(column)
+    {
+        if (column) {
+            auto* v = new QVBoxLayout(this);
+            v->setSpacing(theme::space::xs);
+            m_lay = v;
+        } else {
+            m_lay = new FlowLayout(this, kScsGap);
+        }
+        // The room above it, gone with it when it hides.
+        m_lay->setContentsMargins(0, theme::space::s, 0, 0);
     }
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < texts.size(); ++i) {
-        auto* entry = new QWidget(box);
-        auto* h = new QHBoxLayout(entry);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
-        auto* square = new QLabel(entry);
-        square->setFixedSize(11, 11);
-        square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(scsPalette(i).name()));
-        h->addWidget(square, 0, Qt::AlignVCenter);
-        auto* text = scsText(texts.at(i), 11, false, {}, entry);
-        text->setObjectName(QStringLiteral("scsLegendEntry"));
-        if (column)
-            text->setWordWrap(true);
-        h->addWidget(text, 1);
-        lay->addWidget(entry);
+
+    void setTexts(const QStringList& texts)
+    {
+        while (m_texts.size() < texts.size()) {
+            const int i = int(m_texts.size());
+            auto* entry = new QWidget(this);
+            auto* h = new QHBoxLayout(entry);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(6);
+            auto* square = new QLabel(entry);
+            square->setFixedSize(11, 11);
+            square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(scsPalette(i).name()));
+            h->addWidget(square, 0, Qt::AlignVCenter);
+            auto* text = scsText(QString(), 11, false, {}, entry);
+            text->setObjectName(QStringLiteral("scsLegendEntry"));
+            if (m_column)
+                text->setWordWrap(true);
+            h->addWidget(text, 1);
+            m_lay->addWidget(entry);
+            m_entries << entry;
+            m_texts << text;
+        }
+        for (qsizetype i = 0; i < m_texts.size(); ++i) {
+            if (i < texts.size())
+                m_texts.at(i)->setText(texts.at(i));
+            m_entries.at(i)->setVisible(i < texts.size());
+        }
     }
-    return box;
-}
+
+private:
+    bool m_column = false;
+    QLayout* m_lay = nullptr;
+    QList<QWidget*> m_entries;
+    QList<QLabel*> m_texts;
+};
+
+// A total of one currency, its texts changed in place.
+class ScsTotal : public QFrame {
+public:
+    explicit ScsTotal(QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("scsTotal"));
+        QColor bg = QColor::fromRgba(kScsTileGreen);
+        bg.setAlphaF(0.10f);
+        setStyleSheet(QStringLiteral("QFrame#scsTotal { background: %1; border-radius: 10px; }").arg(theme::css(bg)));
+        auto* tl = new QVBoxLayout(this);
+        tl->setContentsMargins(10, 6, 10, 6);
+        tl->setSpacing(1);
+        m_devise = scsText(QString(), 10, false, scsHint(), this);
+        tl->addWidget(m_devise);
+        m_value = scsText(QString(), 13, true, QColor::fromRgba(kScsTotalGreen), this);
+        m_value->setObjectName(QStringLiteral("scsTotalValeur"));
+        tl->addWidget(m_value);
+    }
+
+    void set(const QString& devise, double sum)
+    {
+        m_devise->setText(QStringLiteral("CA ") + devise);
+        m_value->setText(models::montantN(sum));
+    }
+
+private:
+    QLabel* m_devise = nullptr;
+    QLabel* m_value = nullptr;
+};
 
 } // namespace
 
@@ -280,6 +368,8 @@ SalesChartsSection::SalesChartsSection(QString tenantId, Deps deps, QWidget* par
     m_grid->setSpacing(kScsGap);
     m_stack->addWidget(m_cards);
     m_stack->setCurrentIndex(0);
+    // Built once, then changed in place by each choice and load.
+    theme::ZeryaTheme::follow(this, [this] { buildCards(); });
 
     chargerAnnees();
     chargerNomsCategories();
@@ -309,7 +399,7 @@ void SalesChartsSection::chargerAnnees()
         for (int y = current; y >= first; --y)
             years.append(y);
         self->m_years = years;
-        self->rebuildCards();
+        self->refreshYears();
         emit self->yearsLoaded();
     };
     const QDateTime now = (m_deps.now ? m_deps.now() : zerya::now()).toLocalTime();
@@ -412,7 +502,7 @@ void SalesChartsSection::chooseCurrency(const QString& currency)
 void SalesChartsSection::chooseChartType(models::ChartType type)
 {
     m_chartType = type;
-    rebuildCards(Card::trend);
+    showCards(Card::trend);
     emit figuresChanged();
 }
 
@@ -448,7 +538,7 @@ void SalesChartsSection::recompute(Card cards)
         self->m_figuresShown = number;
         std::swap(self->m_figures, figures);
         releaseInBackground(std::move(figures));
-        self->rebuildCards(next ? cards : Card::both);
+        self->showCards(next ? cards : Card::both);
         if (!self->m_loading)
             self->m_stack->setCurrentIndex(1);
         emit self->figuresChanged();
@@ -485,72 +575,78 @@ void SalesChartsSection::choisirProduit()
     task(this, m_tenantId, m_deps.documents, m_produit, std::move(done));
 }
 
-QWidget* SalesChartsSection::yearChooser(QWidget* parent)
+void SalesChartsSection::buildCards()
 {
-    const QList<int> years = m_years.isEmpty() ? QList<int>{m_year} : m_years;
-    QStringList labels;
-    for (int y : years)
-        labels.append(QString::number(y));
-    const int current = std::max(0, int(years.indexOf(m_year)));
-    return scsChooser(QStringLiteral("Année"), QStringLiteral("scsAnnee"), 110, labels, current,
-                      [self = QPointer<SalesChartsSection>(this), years](int index) {
-                          if (self && index >= 0 && index < years.size())
-                              self->chooseYear(years.at(index));
-                      },
-                      parent);
+    // After a change of look: both cards anew, in the look's colours. The
+    // old ones go later, hidden and still in the section.
+    for (QWidget* old : {m_trend, m_pie})
+        if (old) {
+            m_grid->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    m_trendSeries.clear();
+    m_trendX = nullptr;
+    m_shownDevises.clear();
+    m_trend = buildTrendCard();
+    m_pie = buildPieCard();
+    refreshTrend();
+    refreshPie();
+    arrangeCards();
 }
 
-QWidget* SalesChartsSection::trendCard()
+void SalesChartsSection::showCards(Card cards)
+{
+    if (cards != Card::pie)
+        refreshTrend();
+    if (cards != Card::trend)
+        refreshPie();
+}
+
+void SalesChartsSection::refreshYears()
+{
+    m_yearValues = m_years.isEmpty() ? QList<int>{m_year} : m_years;
+    QStringList labels;
+    for (int y : std::as_const(m_yearValues))
+        labels.append(QString::number(y));
+    const int current = std::max(0, int(m_yearValues.indexOf(m_year)));
+    for (QComboBox* combo : {m_trendYear, m_pieYear})
+        scsFill(combo, labels, current);
+}
+
+QWidget* SalesChartsSection::yearChooser(DropDown*& combo, QWidget* parent)
+{
+    QWidget* box = scsChooser(QStringLiteral("Année"), QStringLiteral("scsAnnee"), 110, combo, parent);
+    connect(combo, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_yearValues.size())
+            chooseYear(m_yearValues.at(index));
+    });
+    return box;
+}
+
+QWidget* SalesChartsSection::buildTrendCard()
 {
     QFrame* card = scsCard(QStringLiteral("salesTrendCard"), m_cards);
-    auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    lay->setSpacing(0);
-    lay->addWidget(scsTitle(QStringLiteral("show_chart"), QStringLiteral("Tendance des ventes"), card));
-    lay->addSpacing(kScsChooserGap);
-
-    auto* choosers = new QWidget(card);
-    auto* flow = new FlowLayout(choosers, kScsChooserGap);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(yearChooser(choosers));
-
-    QStringList branchLabels{QStringLiteral("Toutes les succursales")};
-    QStringList branchValues{QString()};
-    for (const models::City& c : m_branches) {
-        branchLabels.append(c.name);
-        branchValues.append(c.name);
-    }
-    flow->addWidget(scsChooser(QStringLiteral("Succursale"), QStringLiteral("scsSuccursale"), 170, branchLabels,
-                               std::max(0, int(branchValues.indexOf(m_branch))),
-                               [self = QPointer<SalesChartsSection>(this), branchValues](int i) {
-                                   if (self && i >= 0 && i < branchValues.size())
-                                       self->chooseBranch(branchValues.at(i));
-                               },
-                               choosers));
-
-    QStringList devises{QString()};
-    devises += m_figures.devises;
-    QStringList deviseLabels = devises;
-    deviseLabels[0] = QStringLiteral("Toutes");
-    if (!m_currency.isEmpty() && !devises.contains(m_currency)) {
-        devises.append(m_currency);
-        deviseLabels.append(m_currency);
-    }
-    flow->addWidget(scsChooser(QStringLiteral("Devise"), QStringLiteral("scsDevise"), 110, deviseLabels,
-                               std::max(0, int(devises.indexOf(m_currency))),
-                               [self = QPointer<SalesChartsSection>(this), devises](int i) {
-                                   if (self && i >= 0 && i < devises.size())
-                                       self->chooseCurrency(devises.at(i));
-                               },
-                               choosers));
-    flow->addWidget(scsChooser(QStringLiteral("Graphique"), QStringLiteral("scsGraphique"), 120,
-                               {QStringLiteral("Courbe"), QStringLiteral("Aire"), QStringLiteral("Barres")},
-                               int(m_chartType),
-                               [self = QPointer<SalesChartsSection>(this)](int i) {
-                                   if (self && i >= 0 && i <= 2)
-                                       self->chooseChartType(models::ChartType(i));
-                               },
-                               choosers));
+    FlowLayout* flow = nullptr;
+    QVBoxLayout* lay = scsCardColumn(card, QStringLiteral("show_chart"), QStringLiteral("Tendance des ventes"), flow);
+    QWidget* choosers = flow->parentWidget();
+    flow->addWidget(yearChooser(m_trendYear, choosers));
+    flow->addWidget(scsChooser(QStringLiteral("Succursale"), QStringLiteral("scsSuccursale"), 170, m_branchBox, choosers));
+    connect(m_branchBox, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < m_branchValues.size())
+            chooseBranch(m_branchValues.at(i));
+    });
+    flow->addWidget(scsChooser(QStringLiteral("Devise"), QStringLiteral("scsDevise"), 110, m_deviseBox, choosers));
+    connect(m_deviseBox, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < m_deviseValues.size())
+            chooseCurrency(m_deviseValues.at(i));
+    });
+    flow->addWidget(scsChooser(QStringLiteral("Graphique"), QStringLiteral("scsGraphique"), 120, m_typeBox, choosers));
+    scsFill(m_typeBox, {QStringLiteral("Courbe"), QStringLiteral("Aire"), QStringLiteral("Barres")}, int(m_chartType));
+    connect(m_typeBox, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i <= 2)
+            chooseChartType(models::ChartType(i));
+    });
 
     // The product field.
     auto* produitBox = new QWidget(choosers);
@@ -570,117 +666,208 @@ QWidget* SalesChartsSection::trendCard()
     auto* fLay = new QHBoxLayout(field);
     fLay->setContentsMargins(theme::space::s, 2, 2, 2);
     fLay->setSpacing(theme::space::xs);
-    const QString shown = m_produit ? m_produit->name : QStringLiteral("Tous les produits");
-    QLabel* texte = scsText({}, theme::text::label, false, m_produit ? QColor() : scsHint(), field);
-    texte->setObjectName(QStringLiteral("scsProduitTexte"));
-    texte->setText(QFontMetrics(texte->font()).elidedText(shown, Qt::ElideRight, 150));
-    texte->setToolTip(shown);
-    fLay->addWidget(texte, 1);
-    auto* end = new QToolButton(field);
-    end->setAutoRaise(true);
-    end->setIconSize(QSize(16, 16));
-    end->setFixedSize(26, 26);
-    if (m_produit) {
-        end->setObjectName(QStringLiteral("scsProduitEffacer"));
-        end->setIcon(icons::icon(QStringLiteral("clear"), scsHint(), 16));
-        end->setToolTip(QStringLiteral("Tous les produits"));
-        connect(end, &QToolButton::clicked, this, [this] { chooseProduct(std::nullopt); });
-    } else {
-        end->setObjectName(QStringLiteral("scsProduitChercher"));
-        end->setIcon(icons::icon(QStringLiteral("search"), scsHint(), 16));
-        connect(end, &QToolButton::clicked, this, [this] { choisirProduit(); });
-    }
-    fLay->addWidget(end);
+    m_produitTexte = scsText({}, theme::text::label, false, {}, field);
+    m_produitTexte->setObjectName(QStringLiteral("scsProduitTexte"));
+    fLay->addWidget(m_produitTexte, 1);
+    m_produitBouton = new QToolButton(field);
+    m_produitBouton->setAutoRaise(true);
+    m_produitBouton->setIconSize(QSize(16, 16));
+    m_produitBouton->setFixedSize(26, 26);
+    connect(m_produitBouton, &QToolButton::clicked, this, [this] {
+        if (m_produit)
+            chooseProduct(std::nullopt);
+        else
+            choisirProduit();
+    });
+    fLay->addWidget(m_produitBouton);
     field->onTap = [self = QPointer<SalesChartsSection>(this)] {
         if (self)
             self->choisirProduit();
     };
     pLay->addWidget(field);
     flow->addWidget(produitBox);
-    lay->addWidget(choosers);
 
     // Totals per currency, in the order first met.
-    const auto& trend = m_figures.trend;
-    if (!trend.isEmpty()) {
-        lay->addSpacing(kScsChooserGap);
-        auto* totals = new QWidget(card);
-        auto* tFlow = new FlowLayout(totals, theme::space::s);
-        tFlow->setContentsMargins(0, 0, 0, 0);
-        for (const QString& devise : trend.keys()) {
-            const models::DouzeMois months = trend.value(devise);
-            double sum = 0;
-            for (double v : months)
-                sum = models::plusCentimes(sum, v);
-            auto* tile = new QFrame(totals);
-            tile->setObjectName(QStringLiteral("scsTotal"));
-            QColor bg = QColor::fromRgba(kScsTileGreen);
-            bg.setAlphaF(0.10f);
-            tile->setStyleSheet(
-                QStringLiteral("QFrame#scsTotal { background: %1; border-radius: 10px; }").arg(theme::css(bg)));
-            auto* tl = new QVBoxLayout(tile);
-            tl->setContentsMargins(10, 6, 10, 6);
-            tl->setSpacing(1);
-            tl->addWidget(scsText(QStringLiteral("CA ") + devise, 10, false, scsHint(), tile));
-            QLabel* value = scsText(models::montantN(sum), 13, true, QColor::fromRgba(kScsTotalGreen), tile);
-            value->setObjectName(QStringLiteral("scsTotalValeur"));
-            tl->addWidget(value);
-            tFlow->addWidget(tile);
-        }
-        lay->addWidget(totals);
-    }
-
-    if (m_truncated) {
-        lay->addSpacing(theme::space::s);
-        QLabel* warn = scsText(QStringLiteral("Volume au-delà de 10000 encaissements : l'année est tronquée — "
-                                              "demandez l'agrégation serveur."),
-                               11, false, QColor::fromRgba(kScsWarnOrange), card);
-        warn->setObjectName(QStringLiteral("scsTronque"));
-        warn->setWordWrap(true);
-        lay->addWidget(warn);
-    }
+    m_totals = new QWidget(card);
+    auto* tFlow = new FlowLayout(m_totals, theme::space::s);
+    tFlow->setContentsMargins(0, kScsChooserGap, 0, 0);
+    lay->addWidget(m_totals);
     lay->addSpacing(theme::space::s);
 
-    if (trend.isEmpty()) {
-        QLabel* empty = scsText(QStringLiteral("Aucune vente sur ces critères."), theme::text::label, false,
-                                scsHint(), card);
-        empty->setObjectName(QStringLiteral("scsTrendVide"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setFixedHeight(kScsTrendHeight);
-        lay->addWidget(empty);
-        return card;
+    m_trendVide = scsVide(QStringLiteral("Aucune vente sur ces critères."), QStringLiteral("scsTrendVide"),
+                          kScsTrendHeight, card);
+    lay->addWidget(m_trendVide);
+
+    QChart* chart = scsChart();
+    // Room for the top value and the last month, which stand half outside the plot.
+    chart->setMargins(QMargins(0, theme::space::s, theme::space::m, 0));
+    m_trendY = scsValueAxis(0);
+    chart->addAxis(m_trendY, Qt::AlignLeft);
+    // Compact labels on the value axis: QValueAxis prints numbers only, so
+    // the axis is hidden and the labels drawn by a category axis beside it.
+    // The value axis only places the series: hidden, it lays out no text
+    // of its own at each change of range; the labels' axis draws the grid
+    // at the same five steps.
+    m_trendY->setVisible(false);
+    m_trendYLabels = new QCategoryAxis;
+    m_trendYLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_trendYLabels->setLineVisible(false);
+    m_trendYLabels->setGridLineColor(theme::ZeryaTheme::current().divider);
+    QFont f = m_trendYLabels->labelsFont();
+    f.setPixelSize(9);
+    m_trendYLabels->setLabelsFont(f);
+    m_trendYLabels->setLabelsColor(scsHint());
+    m_trendYLabels->setRange(0, 4);
+    for (int i = 0; i <= 4; ++i)
+        m_trendYLabels->append(QString(i + 5, QChar(0x200B)), i);
+    chart->addAxis(m_trendYLabels, Qt::AlignLeft);
+    m_trendView = scsView(chart, QStringLiteral("scsTrendChart"), card);
+    m_trendView->setFixedHeight(kScsTrendHeight);
+    lay->addWidget(m_trendView);
+
+    m_trendLegend = new ScsLegend(false, card);
+    lay->addWidget(m_trendLegend);
+    return card;
+}
+
+void SalesChartsSection::refreshTrend()
+{
+    refreshYears();
+    QStringList branchLabels{QStringLiteral("Toutes les succursales")};
+    m_branchValues = {QString()};
+    for (const models::City& c : std::as_const(m_branches)) {
+        branchLabels.append(c.name);
+        m_branchValues.append(c.name);
+    }
+    scsFill(m_branchBox, branchLabels, std::max(0, int(m_branchValues.indexOf(m_branch))));
+
+    m_deviseValues = QStringList{QString()} + m_figures.devises;
+    QStringList deviseLabels = m_deviseValues;
+    deviseLabels[0] = QStringLiteral("Toutes");
+    if (!m_currency.isEmpty() && !m_deviseValues.contains(m_currency)) {
+        m_deviseValues.append(m_currency);
+        deviseLabels.append(m_currency);
+    }
+    scsFill(m_deviseBox, deviseLabels, std::max(0, int(m_deviseValues.indexOf(m_currency))));
+    {
+        const QSignalBlocker block(m_typeBox);
+        m_typeBox->setCurrentIndex(int(m_chartType));
     }
 
-    QStringList sorted = trend.keys();
+    const QString shown = m_produit ? m_produit->name : QStringLiteral("Tous les produits");
+    if (m_produit) {
+        m_produitTexte->setPalette(QPalette());
+    } else {
+        QPalette palette = m_produitTexte->palette();
+        palette.setColor(QPalette::WindowText, scsHint());
+        m_produitTexte->setPalette(palette);
+    }
+    m_produitTexte->setText(QFontMetrics(m_produitTexte->font()).elidedText(shown, Qt::ElideRight, 150));
+    m_produitTexte->setToolTip(shown);
+    const QString bouton = m_produit ? QStringLiteral("scsProduitEffacer") : QStringLiteral("scsProduitChercher");
+    if (m_produitBouton->objectName() != bouton) {
+        m_produitBouton->setObjectName(bouton);
+        m_produitBouton->setIcon(icons::icon(m_produit ? QStringLiteral("clear") : QStringLiteral("search"), scsHint(), 16));
+        m_produitBouton->setToolTip(m_produit ? QStringLiteral("Tous les produits") : QString());
+    }
+
+    const auto& trend = m_figures.trend;
+    const QStringList met = trend.keys();
+    while (m_totalTiles.size() < met.size()) {
+        auto* tile = new ScsTotal(m_totals);
+        m_totals->layout()->addWidget(tile);
+        m_totalTiles << tile;
+    }
+    for (qsizetype i = 0; i < m_totalTiles.size(); ++i) {
+        auto* tile = static_cast<ScsTotal*>(m_totalTiles.at(i));
+        if (i < met.size()) {
+            double sum = 0;
+            for (double v : trend.value(met.at(i)))
+                sum = models::plusCentimes(sum, v);
+            tile->set(met.at(i), sum);
+        }
+        tile->setVisible(i < met.size());
+    }
+    m_totals->setVisible(!trend.isEmpty());
+
+    if (m_truncated && !m_tronque) {
+        m_tronque = scsText(QStringLiteral("Volume au-delà de 10000 encaissements : l'année est tronquée — "
+                                           "demandez l'agrégation serveur."),
+                            11, false, QColor::fromRgba(kScsWarnOrange), m_trend);
+        m_tronque->setObjectName(QStringLiteral("scsTronque"));
+        m_tronque->setWordWrap(true);
+        m_tronque->setContentsMargins(0, theme::space::s, 0, 0);
+        auto* lay = static_cast<QVBoxLayout*>(m_trend->layout());
+        lay->insertWidget(lay->indexOf(m_totals) + 1, m_tronque);
+    }
+    if (m_tronque)
+        m_tronque->setVisible(m_truncated);
+
+    const bool empty = trend.isEmpty();
+    m_trendVide->setVisible(empty);
+    m_trendView->setVisible(!empty);
+    if (empty) {
+        m_trendLegend->hide();
+        return;
+    }
+
+    QStringList sorted = met;
     std::sort(sorted.begin(), sorted.end());
     double high = 0;
     for (const QString& d : sorted)
         for (double v : trend.value(d))
             high = std::max(high, v);
-
-    QChart* chart = scsChart();
-    // Room for the top value and the last month, which stand half outside the plot.
-    chart->setMargins(QMargins(0, theme::space::s, theme::space::m, 0));
-    QValueAxis* y = scsValueAxis(high);
-    chart->addAxis(y, Qt::AlignLeft);
-    // Compact labels on the value axis: QValueAxis prints numbers only, so
-    // the axis is hidden and the labels drawn by a category axis beside it.
-    y->setLabelsVisible(false);
-    auto* yLabels = new QCategoryAxis;
-    yLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    yLabels->setLineVisible(false);
-    yLabels->setGridLineVisible(false);
-    yLabels->setRange(y->min(), y->max());
-    {
-        QFont f = yLabels->labelsFont();
-        f.setPixelSize(9);
-        yLabels->setLabelsFont(f);
-        yLabels->setLabelsColor(scsHint());
-        const double step = (y->max() - y->min()) / 4;
-        for (int i = 0; i <= 4; ++i)
-            yLabels->append(models::montantCompact(y->min() + step * i) + QString(i, QChar(0x200B)),
-                            y->min() + step * i);
+    const double top = scsNiceMax(high);
+    if (top != m_trendY->max())
+        m_trendY->setRange(0, top);
+    // The labels stand at the value axis's five steps: the axis of labels
+    // keeps its range of 0 to 4, only their texts change (the zero-width
+    // spaces keep them apart when two read the same).
+    const QStringList labels = m_trendYLabels->categoriesLabels();
+    const double step = (m_trendY->max() - m_trendY->min()) / 4;
+    for (int i = 0; i <= 4; ++i) {
+        const QString text = models::montantCompact(m_trendY->min() + step * i) + QString(i, QChar(0x200B));
+        if (i < labels.size() && labels.at(i) != text)
+            m_trendYLabels->replaceLabel(labels.at(i), text);
     }
-    chart->addAxis(yLabels, Qt::AlignLeft);
+
+    if (sorted != m_shownDevises || m_chartType != m_shownType || m_trendSeries.isEmpty())
+        placeTrendSeries(sorted);
+    for (int i = 0; i < sorted.size(); ++i) {
+        const models::DouzeMois months = trend.value(sorted.at(i));
+        if (m_chartType == models::ChartType::barres) {
+            auto* set = static_cast<QBarSet*>(m_trendSeries.at(i));
+            for (int m = 0; m < 12; ++m)
+                set->replace(m, months[std::size_t(m)]);
+        } else {
+            QList<QPointF> points;
+            points.reserve(12);
+            for (int m = 0; m < 12; ++m)
+                points << QPointF(m, months[std::size_t(m)]);
+            static_cast<QLineSeries*>(m_trendSeries.at(i))->replace(points);
+        }
+    }
+    if (sorted.size() >= 2)
+        static_cast<ScsLegend*>(m_trendLegend)->setTexts(sorted);
+    m_trendLegend->setVisible(sorted.size() >= 2);
+}
+
+void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
+{
+    QChart* chart = m_trendView->chart();
+    // A running animation would step a series removed under it: stopped
+    // while the series change, back for the new ones.
+    chart->setAnimationOptions(QChart::NoAnimation);
+    const auto animate = qScopeGuard([chart] { chart->setAnimationOptions(QChart::SeriesAnimations); });
+    chart->removeAllSeries();
+    if (m_trendX) {
+        chart->removeAxis(m_trendX);
+        delete m_trendX;
+        m_trendX = nullptr;
+    }
+    m_trendSeries.clear();
+    m_shownDevises = sorted;
+    m_shownType = m_chartType;
 
     QFont monthFont;
     monthFont.setPixelSize(9);
@@ -688,9 +875,8 @@ QWidget* SalesChartsSection::trendCard()
         auto* bars = new QBarSeries;
         for (int i = 0; i < sorted.size(); ++i) {
             auto* set = new QBarSet(sorted.at(i));
-            const models::DouzeMois months = trend.value(sorted.at(i));
-            for (double v : months)
-                set->append(v);
+            for (int m = 0; m < 12; ++m)
+                set->append(0);
             set->setColor(scsPalette(i));
             set->setBorderColor(scsPalette(i));
             connect(set, &QBarSet::hovered, this, [set](bool on, int index) {
@@ -700,6 +886,7 @@ QWidget* SalesChartsSection::trendCard()
                     QToolTip::hideText();
             });
             bars->append(set);
+            m_trendSeries << set;
         }
         chart->addSeries(bars);
         auto* x = new QBarCategoryAxis;
@@ -709,170 +896,155 @@ QWidget* SalesChartsSection::trendCard()
         x->setLabelsFont(monthFont);
         x->setLabelsColor(scsHint());
         chart->addAxis(x, Qt::AlignBottom);
+        m_trendX = x;
         bars->attachAxis(x);
-        bars->attachAxis(y);
+        bars->attachAxis(m_trendY);
         // Bars 9 wide alone, 5 wide side by side, 2 apart: fitted once the
         // plot's width is known.
         const int count = int(sorted.size());
-        connect(chart, &QChart::plotAreaChanged, bars, [bars, count](const QRectF& plot) {
+        const auto fit = [bars, count](const QRectF& plot) {
             const double group = plot.width() / 12;
             const double bar = count == 1 ? 9 : 5;
             const double wanted = count * bar + (count - 1) * 2;
             bars->setBarWidth(std::clamp(wanted / std::max(group, 1.0), 0.05, 1.0));
-        });
-    } else {
-        auto* x = new QCategoryAxis;
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        x->setRange(0, 11);
-        for (int m = 0; m < 12; ++m)
-            x->append(scsMoisCourts().at(m), m);
-        x->setLineVisible(false);
-        x->setGridLineVisible(false);
-        x->setLabelsFont(monthFont);
-        x->setLabelsColor(scsHint());
-        chart->addAxis(x, Qt::AlignBottom);
-        for (int i = 0; i < sorted.size(); ++i) {
-            const QColor colour = scsPalette(i);
-            auto* line = new QLineSeries;
-            line->setName(sorted.at(i));
-            const models::DouzeMois months = trend.value(sorted.at(i));
-            for (int m = 0; m < 12; ++m)
-                line->append(m, months[std::size_t(m)]);
-            QPen pen(colour);
-            pen.setWidthF(2.5);
-            line->setPen(pen);
-            line->setPointsVisible(true);
-            line->setMarkerSize(6);
-            connect(line, &QLineSeries::hovered, this, [](const QPointF& p, bool on) {
-                if (on)
-                    scsTip(models::montantN(p.y()));
-                else
-                    QToolTip::hideText();
-            });
-            if (m_chartType == models::ChartType::aire) {
-                auto* area = new QAreaSeries(line);
-                line->setParent(area); // an area does not own the line it fills under
-                QColor fill = colour;
-                fill.setAlphaF(0.15f);
-                area->setBrush(fill);
-                area->setPen(pen);
-                area->setPointsVisible(true);
-                chart->addSeries(area);
-                area->attachAxis(x);
-                area->attachAxis(y);
-            } else {
-                chart->addSeries(line);
-                line->attachAxis(x);
-                line->attachAxis(y);
-            }
-        }
+        };
+        connect(chart, &QChart::plotAreaChanged, bars, fit);
+        fit(chart->plotArea());
+        return;
     }
-    QChartView* view = scsView(chart, QStringLiteral("scsTrendChart"), card);
-    view->setFixedHeight(kScsTrendHeight);
-    lay->addWidget(view);
-
-    if (sorted.size() >= 2) {
-        lay->addSpacing(theme::space::s);
-        lay->addWidget(scsLegend(sorted, card));
-    }
-    return card;
-}
-
-QWidget* SalesChartsSection::pieCard()
-{
-    QFrame* card = scsCard(QStringLiteral("salesPieCard"), m_cards);
-    auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    lay->setSpacing(0);
-    lay->addWidget(scsTitle(QStringLiteral("pie_chart"), QStringLiteral("Ventes par catégorie"), card));
-    lay->addSpacing(kScsChooserGap);
-
-    auto* choosers = new QWidget(card);
-    auto* flow = new FlowLayout(choosers, kScsChooserGap);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(yearChooser(choosers));
-    flow->addWidget(scsChooser(QStringLiteral("Mois"), QStringLiteral("scsMois"), 140, scsMoisLongs(), m_month - 1,
-                               [self = QPointer<SalesChartsSection>(this)](int i) {
-                                   if (self)
-                                       self->chooseMonth(i + 1);
-                               },
-                               choosers));
-    lay->addWidget(choosers);
-    lay->addSpacing(theme::space::s);
-
-    const auto& pie = m_figures.pie;
-    if (pie.isEmpty()) {
-        QLabel* empty =
-            scsText(QStringLiteral("Aucune vente ce mois-ci."), theme::text::label, false, scsHint(), card);
-        empty->setObjectName(QStringLiteral("scsPieVide"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setFixedHeight(kScsPieHeight);
-        lay->addWidget(empty);
-        return card;
-    }
-
-    QChart* chart = scsChart();
-    auto* series = new QPieSeries;
-    const QStringList parts = models::partsPourcent(pie);
-    QStringList legend;
-    for (int i = 0; i < pie.size(); ++i) {
-        auto* slice = series->append(parts.at(i), pie.at(i).second);
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setRange(0, 11);
+    for (int m = 0; m < 12; ++m)
+        x->append(scsMoisCourts().at(m), m);
+    x->setLineVisible(false);
+    x->setGridLineVisible(false);
+    x->setLabelsFont(monthFont);
+    x->setLabelsColor(scsHint());
+    chart->addAxis(x, Qt::AlignBottom);
+    m_trendX = x;
+    for (int i = 0; i < sorted.size(); ++i) {
         const QColor colour = scsPalette(i);
-        slice->setColor(colour);
-        slice->setBorderColor(theme::ZeryaTheme::current().surface);
-        slice->setBorderWidth(2);
-        slice->setLabelVisible(!parts.at(i).isEmpty());
-        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-        slice->setLabelColor(Qt::white);
-        QFont f = slice->labelFont();
-        f.setPixelSize(10);
-        f.setBold(true);
-        slice->setLabelFont(f);
-        const QString tip = pie.at(i).first + QStringLiteral(" — ") + models::montantN(pie.at(i).second);
-        connect(slice, &QPieSlice::hovered, this, [tip](bool on) {
+        auto* line = new QLineSeries;
+        line->setName(sorted.at(i));
+        QPen pen(colour);
+        pen.setWidthF(2.5);
+        line->setPen(pen);
+        line->setPointsVisible(true);
+        line->setMarkerSize(6);
+        connect(line, &QLineSeries::hovered, this, [](const QPointF& p, bool on) {
             if (on)
-                scsTip(tip);
+                scsTip(models::montantN(p.y()));
             else
                 QToolTip::hideText();
         });
-        legend.append(tip);
+        m_trendSeries << line;
+        if (m_chartType == models::ChartType::aire) {
+            auto* area = new QAreaSeries(line);
+            line->setParent(area); // an area does not own the line it fills under
+            QColor fill = colour;
+            fill.setAlphaF(0.15f);
+            area->setBrush(fill);
+            area->setPen(pen);
+            area->setPointsVisible(true);
+            chart->addSeries(area);
+            area->attachAxis(x);
+            area->attachAxis(m_trendY);
+        } else {
+            chart->addSeries(line);
+            line->attachAxis(x);
+            line->attachAxis(m_trendY);
+        }
     }
-    chart->addSeries(series);
-    QChartView* view = scsView(chart, QStringLiteral("scsPieChart"), card);
-    view->setFixedHeight(kScsPieHeight);
+}
+
+QWidget* SalesChartsSection::buildPieCard()
+{
+    QFrame* card = scsCard(QStringLiteral("salesPieCard"), m_cards);
+    FlowLayout* flow = nullptr;
+    QVBoxLayout* lay = scsCardColumn(card, QStringLiteral("pie_chart"), QStringLiteral("Ventes par catégorie"), flow);
+    QWidget* choosers = flow->parentWidget();
+    flow->addWidget(yearChooser(m_pieYear, choosers));
+    flow->addWidget(scsChooser(QStringLiteral("Mois"), QStringLiteral("scsMois"), 140, m_monthBox, choosers));
+    connect(m_monthBox, &QComboBox::activated, this, [this](int i) { chooseMonth(i + 1); });
+    lay->addSpacing(theme::space::s);
+
+    m_pieVide = scsVide(QStringLiteral("Aucune vente ce mois-ci."), QStringLiteral("scsPieVide"), kScsPieHeight, card);
+    lay->addWidget(m_pieVide);
+
+    QChart* chart = scsChart();
+    m_pieSeries = new QPieSeries;
+    chart->addSeries(m_pieSeries);
+    m_pieView = scsView(chart, QStringLiteral("scsPieChart"), card);
+    m_pieView->setFixedHeight(kScsPieHeight);
     // The ring: 56 thick around a hole of 34, whatever the view's size.
-    connect(chart, &QChart::plotAreaChanged, series, [series](const QRectF& plot) {
+    connect(chart, &QChart::plotAreaChanged, m_pieSeries, [series = m_pieSeries](const QRectF& plot) {
         const double side = std::max(1.0, std::min(plot.width(), plot.height()));
         const double outer = kScsHole + kScsRingThickness;
         series->setPieSize(std::min(1.0, 2 * outer / side));
         series->setHoleSize(std::min(1.0, 2 * kScsHole / side));
     });
-    lay->addWidget(view);
-    lay->addSpacing(theme::space::s);
-    lay->addWidget(scsLegend(legend, card, true));
+    lay->addWidget(m_pieView);
+    m_pieLegend = new ScsLegend(true, card);
+    lay->addWidget(m_pieLegend);
     return card;
 }
 
-void SalesChartsSection::rebuildCards(Card cards)
+void SalesChartsSection::refreshPie()
 {
-    // A chooser of the old cards may be the one calling: they go later,
-    // out of the section at once.
-    auto retire = [this](QWidget* old) {
-        if (!old)
-            return;
-        old->hide();
-        old->setParent(this);
-        old->deleteLater();
-    };
-    if (cards != Card::pie || !m_trend) {
-        retire(m_trend);
-        m_trend = trendCard();
+    refreshYears();
+    scsFill(m_monthBox, scsMoisLongs(), m_month - 1);
+    const auto& pie = m_figures.pie;
+    const bool empty = pie.isEmpty();
+    m_pieVide->setVisible(empty);
+    m_pieView->setVisible(!empty);
+    m_pieLegend->setVisible(!empty);
+    if (empty)
+        return;
+    // The slices kept from one month or filter to the next: their values
+    // and labels change in place.
+    const QStringList parts = models::partsPourcent(pie);
+    const QList<QPieSlice*> slices = m_pieSeries->slices();
+    if (slices.size() > pie.size()) {
+        // As for the trend's series: no animation steps a slice removed under it.
+        QChart* chart = m_pieView->chart();
+        chart->setAnimationOptions(QChart::NoAnimation);
+        for (qsizetype i = pie.size(); i < slices.size(); ++i)
+            m_pieSeries->remove(slices.at(i));
+        chart->setAnimationOptions(QChart::SeriesAnimations);
     }
-    if (cards != Card::trend || !m_pie) {
-        retire(m_pie);
-        m_pie = pieCard();
+    m_pieTips.clear();
+    QStringList legend;
+    for (int i = 0; i < pie.size(); ++i) {
+        QPieSlice* slice = i < slices.size() ? slices.at(i) : nullptr;
+        if (slice) {
+            slice->setValue(pie.at(i).second);
+            slice->setLabel(parts.at(i));
+        } else {
+            slice = m_pieSeries->append(parts.at(i), pie.at(i).second);
+            const QColor colour = scsPalette(i);
+            slice->setColor(colour);
+            slice->setBorderColor(theme::ZeryaTheme::current().surface);
+            slice->setBorderWidth(2);
+            slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+            slice->setLabelColor(Qt::white);
+            QFont f = slice->labelFont();
+            f.setPixelSize(10);
+            f.setBold(true);
+            slice->setLabelFont(f);
+            connect(slice, &QPieSlice::hovered, this, [this, i](bool on) {
+                if (on)
+                    scsTip(m_pieTips.value(i));
+                else
+                    QToolTip::hideText();
+            });
+        }
+        slice->setLabelVisible(!parts.at(i).isEmpty());
+        const QString tip = pie.at(i).first + QStringLiteral(" — ") + models::montantN(pie.at(i).second);
+        m_pieTips.append(tip);
+        legend.append(tip);
     }
-    arrangeCards();
+    static_cast<ScsLegend*>(m_pieLegend)->setTexts(legend);
 }
 
 void SalesChartsSection::arrangeCards()

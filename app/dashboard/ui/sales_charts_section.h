@@ -22,8 +22,14 @@
 #include <memory>
 #include <optional>
 
+class QAbstractAxis;
+class QCategoryAxis;
+class QChartView;
 class QComboBox;
+class QPieSeries;
 class QStackedLayout;
+class QToolButton;
+class QValueAxis;
 class QGridLayout;
 class QLabel;
 
@@ -32,6 +38,8 @@ class DocumentStore;
 }
 
 namespace zerya::ui {
+
+class DropDown;
 
 class SalesChartsSection : public QWidget {
     Q_OBJECT
@@ -94,12 +102,19 @@ private:
     void load();
     enum class Card { trend, pie, both };
     void recompute(Card cards = Card::both);
-    void rebuildCards(Card cards = Card::both);
+    // Both cards anew (a change of look), then filled.
+    void buildCards();
+    // The figures and choices shown in the cards already there.
+    void showCards(Card cards = Card::both);
+    void refreshYears();
+    void refreshTrend();
+    void refreshPie();
+    void placeTrendSeries(const QStringList& sorted);
     void arrangeCards();
     void choisirProduit();
-    QWidget* trendCard();
-    QWidget* pieCard();
-    QWidget* yearChooser(QWidget* parent);
+    QWidget* buildTrendCard();
+    QWidget* buildPieCard();
+    QWidget* yearChooser(DropDown*& combo, QWidget* parent);
 
     QString m_tenantId;
     Deps m_deps;
@@ -129,6 +144,39 @@ private:
     QWidget* m_trend = nullptr;
     QWidget* m_pie = nullptr;
     bool m_wide = false;
+
+    // The choosers and what their entries stand for.
+    DropDown* m_trendYear = nullptr;
+    DropDown* m_pieYear = nullptr;
+    DropDown* m_branchBox = nullptr;
+    DropDown* m_deviseBox = nullptr;
+    DropDown* m_typeBox = nullptr;
+    DropDown* m_monthBox = nullptr;
+    QList<int> m_yearValues;
+    QStringList m_branchValues;
+    QStringList m_deviseValues;
+    QLabel* m_produitTexte = nullptr;
+    QToolButton* m_produitBouton = nullptr;
+    // The trend card's parts.
+    QWidget* m_totals = nullptr;
+    QList<QWidget*> m_totalTiles;
+    QLabel* m_tronque = nullptr;
+    QLabel* m_trendVide = nullptr;
+    QChartView* m_trendView = nullptr;
+    QValueAxis* m_trendY = nullptr;
+    QCategoryAxis* m_trendYLabels = nullptr;
+    QAbstractAxis* m_trendX = nullptr;
+    // A bar set or a line per currency, for the type and currencies shown.
+    QList<QObject*> m_trendSeries;
+    QStringList m_shownDevises;
+    models::ChartType m_shownType = models::ChartType::aire;
+    QWidget* m_trendLegend = nullptr;
+    // The pie card's parts.
+    QLabel* m_pieVide = nullptr;
+    QChartView* m_pieView = nullptr;
+    QPieSeries* m_pieSeries = nullptr;
+    QStringList m_pieTips;
+    QWidget* m_pieLegend = nullptr;
 };
 
 } // namespace zerya::ui

@@ -10,10 +10,10 @@
 #include "operations/data/operation_repository.h"
 #include "operations/services/tva_report_pdf.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/pdf_generation.h"
+#include "widgets/controls/period_branch_filter.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/page_body.h"
@@ -246,48 +246,21 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     tvaHint(explanation, theme::text::label);
     column->addWidget(explanation);
 
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    for (const TvaSegment& s : tvaSegments()) {
-        auto* button = new QPushButton(QString::fromUtf8(s.label), content);
-        button->setObjectName(QStringLiteral("tvaPeriod_") + QLatin1String(s.key));
-        button->setCheckable(true);
-        button->setCursor(Qt::PointingHandCursor);
-        theme::ZeryaTheme::styleWith(button, tvaSegmentStyle);
-        if (s.periode == TvaPeriode::plage)
-            theme::ZeryaTheme::follow(button, [button] {
-                button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 18));
-            });
-        const TvaPeriode p = s.periode;
-        connect(button, &QPushButton::clicked, this, [this, p] {
-            if (p == TvaPeriode::plage)
-                choisirPlage();
-            else
-                choisirPeriode(p);
-            redessinerFiltres(); // a click toggles the segment: put them back as the state says
-        });
-        segments->addWidget(button);
-        m_segments << button;
-    }
-    segments->addStretch(1);
-    column->addLayout(segments);
-
-    m_branchRow = new QWidget(content);
-    auto* branch = new QHBoxLayout(m_branchRow);
-    branch->setContentsMargins(0, 0, 0, 0);
-    branch->addWidget(new QLabel(QStringLiteral("Succursale"), m_branchRow));
-    m_branchBox = new DropDown(m_branchRow);
-    m_branchBox->setObjectName(QStringLiteral("tvaBranch"));
-    m_branchBox->setAccessibleName(QStringLiteral("Succursale"));
-    branch->addWidget(m_branchBox, 1);
-    connect(m_branchBox, &QComboBox::activated, this,
-            [this](int index) { choisirSuccursale(m_branchBox->itemData(index).toString()); });
-    m_branchRow->hide();
-    column->addWidget(m_branchRow);
-
-    m_periodLabel = tvaLabel(QString(), QStringLiteral("tvaPeriodLabel"), content);
-    tvaHint(m_periodLabel, theme::text::label);
-    column->addWidget(m_periodLabel);
+    QList<PeriodBranchFilter::Segment> segments;
+    for (const TvaSegment& s : tvaSegments())
+        segments << PeriodBranchFilter::Segment{QLatin1String(s.key), QString::fromUtf8(s.label),
+                                                s.periode == TvaPeriode::plage};
+    m_filter = new PeriodBranchFilter(QStringLiteral("tva"), std::move(segments),
+                                      {tvaSegmentStyle, 0, 18, theme::text::label}, content);
+    connect(m_filter, &PeriodBranchFilter::segmentClicked, this, [this](int index) {
+        const TvaPeriode p = tvaSegments().at(index).periode;
+        if (p == TvaPeriode::plage)
+            choisirPlage();
+        else
+            choisirPeriode(p);
+    });
+    connect(m_filter, &PeriodBranchFilter::branchChosen, this, [this](const QString& b) { choisirSuccursale(b); });
+    column->addWidget(m_filter);
 
     m_results = new QVBoxLayout;
     m_results->setSpacing(theme::space::m);
@@ -396,21 +369,12 @@ QCoro::Task<void> TvaReportScreen::exporter()
 
 void TvaReportScreen::redessinerFiltres()
 {
-    if (!m_branchBox)
+    if (!m_filter)
         return;
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments[i]->setChecked(tvaSegments().at(i).periode == m_periode);
-    {
-        const QSignalBlocker block(m_branchBox);
-        m_branchBox->clear();
-        m_branchBox->addItem(QStringLiteral("Toutes"), QString());
-        for (const models::City& city : m_succursales)
-            m_branchBox->addItem(mnemonicSafe(city.name), city.name);
-        const int at = m_branchBox->findData(m_succursale);
-        m_branchBox->setCurrentIndex(at < 0 ? 0 : at);
-    }
-    m_branchRow->setVisible(m_succursales.size() >= 2);
-    m_periodLabel->setText(libellePeriode());
+    int checked = 0;
+    while (checked < tvaSegments().size() && tvaSegments().at(checked).periode != m_periode)
+        ++checked;
+    m_filter->setState(checked, m_succursales, m_succursale, libellePeriode());
 }
 
 void TvaReportScreen::redessiner()

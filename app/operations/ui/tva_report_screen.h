@@ -22,9 +22,7 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -35,6 +33,8 @@ class DocumentStore;
 }
 
 namespace zerya::ui {
+
+class PeriodBranchFilter;
 
 enum class TvaPeriode { mois, moisDernier, annee, plage };
 
@@ -114,10 +114,7 @@ private:
 
     QToolButton* m_export = nullptr;
     QLabel* m_tvaNotice = nullptr;
-    QList<QPushButton*> m_segments;
-    QWidget* m_branchRow = nullptr;
-    QComboBox* m_branchBox = nullptr;
-    QLabel* m_periodLabel = nullptr;
+    PeriodBranchFilter* m_filter = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_results = nullptr;
 };
