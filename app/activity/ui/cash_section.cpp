@@ -118,6 +118,7 @@ CashSection::CashSection(const ActivityIdentity& identity, const state::AppConte
     // The screen loads it at once: no empty day before the first read.
     m_loading = !m_city.isEmpty();
     m_body = sectionBody(this);
+    buildHeader();
     rebuild();
 }
 
@@ -274,27 +275,23 @@ QWidget* CashSection::actions()
     return row;
 }
 
-void CashSection::rebuild()
+void CashSection::buildHeader()
 {
-    clearLayout(m_body);
-
     auto* header = new QWidget;
     auto* top = new QHBoxLayout(header);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(styledLabel(QStringLiteral("Caisse — ") + m_city, QStringLiteral("cashTitle"), header, 15, 700,
-                               theme::brandRed()),
-                   1);
-    auto* history = new QPushButton(icons::icon(u"receipt_long", theme::brandRed(), 18), QStringLiteral("Historique"),
-                                    header);
-    history->setObjectName(QStringLiteral("cashHistory"));
-    theme::ZeryaTheme::makeTextButton(history);
-    history->setEnabled(!m_loading);
-    connect(history, &QPushButton::clicked, this, [this] { QCoro::connect(historique(), this, [] {}); });
-    top->addWidget(history, 0, Qt::AlignVCenter);
+    m_title = styledLabel({}, QStringLiteral("cashTitle"), header, 15, 700, theme::brandRed());
+    top->addWidget(m_title, 1);
+    m_history = new QPushButton(icons::icon(u"receipt_long", theme::brandRed(), 18), QStringLiteral("Historique"),
+                                header);
+    m_history->setObjectName(QStringLiteral("cashHistory"));
+    theme::ZeryaTheme::makeTextButton(m_history);
+    connect(m_history, &QPushButton::clicked, this, [this] { QCoro::connect(historique(), this, [] {}); });
+    top->addWidget(m_history, 0, Qt::AlignVCenter);
     m_body->addWidget(header);
 
-    m_body->addWidget(styledLabel(QStringLiteral("Situation du ") + activityDate(zerya::now().toLocalTime().date()),
-                                  QStringLiteral("cashDay"), nullptr, theme::text::hint, 400, {}, true));
+    m_day = styledLabel({}, QStringLiteral("cashDay"), nullptr, theme::text::hint, 400, {}, true);
+    m_body->addWidget(m_day);
 
     if (m_identity.cashCities.size() >= 2) {
         auto* chips = new QWidget;
@@ -305,22 +302,39 @@ void CashSection::rebuild()
             auto* chip = new QPushButton(city, chips);
             chip->setObjectName(QStringLiteral("cashChip"));
             chip->setCheckable(true);
-            chip->setChecked(city == m_city);
-            chip->setEnabled(!m_loading);
             theme::ZeryaTheme::styleWith(chip, choiceChipStyle);
             connect(chip, &QPushButton::clicked, this, [this, chip, city] {
                 chip->setChecked(city == m_city);
                 choisirSuccursale(city);
             });
             flow->addWidget(chip);
+            m_chips.append(chip);
         }
         m_body->addWidget(chips);
     }
 
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(m_body->spacing());
+    m_body->addLayout(m_content);
+}
+
+void CashSection::rebuild()
+{
+    clearLayout(m_content);
+
+    m_title->setText(QStringLiteral("Caisse — ") + m_city);
+    m_history->setEnabled(!m_loading);
+    m_day->setText(QStringLiteral("Situation du ") + activityDate(zerya::now().toLocalTime().date()));
+    for (QPushButton* chip : std::as_const(m_chips)) {
+        chip->setChecked(chip->text() == m_city);
+        chip->setEnabled(!m_loading);
+    }
+
     if (m_loading) {
-        m_body->addWidget(sectionLoader());
+        m_content->addWidget(sectionLoader());
     } else if (m_failed) {
-        m_body->addWidget(sectionError(QStringLiteral("Caisse illisible")));
+        m_content->addWidget(sectionError(QStringLiteral("Caisse illisible")));
     } else {
         const QList<CashCardFigures> cards = figures();
         if (cards.isEmpty()) {
@@ -333,21 +347,21 @@ void CashSection::rebuild()
                     .arg(theme::css(theme::brandRed(0.06)))
                     .arg(theme::radius::l);
             });
-            m_body->addSpacing(theme::space::s);
-            m_body->addWidget(empty);
+            m_content->addSpacing(theme::space::s);
+            m_content->addWidget(empty);
         } else {
-            m_body->addSpacing(theme::space::s);
+            m_content->addSpacing(theme::space::s);
             for (const CashCardFigures& f : cards) {
-                m_body->addWidget(card(f));
-                m_body->addSpacing(theme::space::s);
+                m_content->addWidget(card(f));
+                m_content->addSpacing(theme::space::s);
             }
         }
         if (m_tronque)
-            m_body->addWidget(styledLabel(QStringLiteral("Caisse trop chargée : ces chiffres ne portent que sur les "
+            m_content->addWidget(styledLabel(QStringLiteral("Caisse trop chargée : ces chiffres ne portent que sur les "
                                                          "premières écritures lues."),
                                           QStringLiteral("cashTruncated"), nullptr, theme::text::hint, 400,
                                           theme::warningOrange()));
-        m_body->addWidget(actions());
+        m_content->addWidget(actions());
     }
     emit changed();
 }

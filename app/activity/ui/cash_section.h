@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zerya::cloud {
@@ -82,6 +84,7 @@ signals:
     void changed();
 
 private:
+    void buildHeader();
     void rebuild();
     QWidget* card(const CashCardFigures& figures);
     QWidget* actions();
@@ -99,6 +102,12 @@ private:
     bool m_failed = false;
     quint64 m_loadNumber = 0;
     QVBoxLayout* m_body = nullptr;
+    // The header stays; only what follows it is redrawn with the data.
+    QLabel* m_title = nullptr;
+    QPushButton* m_history = nullptr;
+    QLabel* m_day = nullptr;
+    QList<QPushButton*> m_chips;
+    QVBoxLayout* m_content = nullptr;
 };
 
 } // namespace zerya::ui

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace zerya::cloud {
@@ -42,6 +43,16 @@ QCoro::Task<StockLeft> fetchStockLeft(QString tenantId, QString uid,
 // "—" when empty, else "12.50 USD + 3 CDF" in the map's order.
 QString montantsLabel(const models::MontantsParDevise& montants);
 
+// A product's line, or a currency's total, as the section shows it.
+struct CollectionsLine {
+    bool total = false;
+    QString name; // the product, or "TOTAL USD"
+    QString stock; // what the agent still holds; "—" for a service or none
+    QString vendus;
+    QString montant; // "—" when nothing was sold
+    bool operator==(const CollectionsLine&) const = default;
+};
+
 class CollectionsSection : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +69,9 @@ public:
     bool echec() const { return m_failed; }
     const QList<models::FieldOperation>& operations() const { return m_operations; }
     const StockLeft& stockLeft() const { return m_stock; }
+    // The products then the totals per currency, as shown; empty while
+    // the spinner or the error line is.
+    QList<CollectionsLine> lignesAffichees() const;
 
 signals:
     void changed();
@@ -67,14 +81,20 @@ protected:
 
 private:
     void rebuild();
+    QWidget* table(QWidget* parent) const;
+    QWidget* cards(QWidget* parent) const;
 
     ActivityIdentity m_identity;
     QList<models::FieldOperation> m_operations;
     StockLeft m_stock;
+    // Summed once per operations block: a resize only lays them out again.
+    QList<CollectionsLine> m_lines;
     bool m_loading = true;
     bool m_failed = false;
     bool m_wide = false;
     QVBoxLayout* m_body = nullptr;
+    QVBoxLayout* m_content = nullptr;
+    QLabel* m_since = nullptr;
 };
 
 } // namespace zerya::ui

@@ -1,20 +1,25 @@
 #include "activity/ui/stock_section.h"
 
+#include "activity/ui/painted_rows.h"
+
 #include "base/tasks.h"
 #include "base/timeout.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/data/stock_repository.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
 #include "widgets/controls/app_nav_menu.h"
 
+#include <QAbstractListModel>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,15 +44,158 @@ QCoro::Task<SsRead> ssRead(data::StockRepository repo, QString cityId)
     co_return out;
 }
 
-QLabel* ssCell(const QString& text, const QString& name, QWidget* parent, int weight, QColor colour, bool hint,
-               bool right)
+constexpr int ssGlyph = 14;
+// Column shares: product, branch, agents, depot.
+constexpr int ssShares[] = {3, 1, 1, 1};
+
+class SsModel : public QAbstractListModel {
+public:
+    explicit SsModel(QList<StockLine> lines) : m_lines(std::move(lines)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const StockLine& l = m_lines.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return l.name;
+        case paintedTextsRole:
+            if (l.kind == StockLine::Kind::agent)
+                return QStringList{l.name, l.depot};
+            return QStringList{l.name, l.branch, l.agents, l.depot};
+        default:
+            return {};
+        }
+    }
+
+    const StockLine& line(int row) const { return m_lines.at(row); }
+
+private:
+    QList<StockLine> m_lines;
+};
+
+QList<QRect> ssColumns(const QRect& row)
 {
-    QLabel* label = styledLabel(text, name, parent, theme::text::label, weight, colour, hint);
-    label->setWordWrap(false);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return label;
+    return partedColumns(row, ssShares, theme::space::s);
 }
+
+class SsDelegate : public PaintedRowsDelegate {
+public:
+    explicit SsDelegate(const QFont& base) : m_base(base)
+    {
+        m_base.setPixelSize(theme::text::label);
+        // As tall as the bold cells' labels were.
+        m_line = QFontMetrics(font(700)).height();
+    }
+
+    // Rows are one line tall with half a spacing above and below; the head
+    // also holds the divider under it.
+    int rowHeight(const QModelIndex& index, int) const override
+    {
+        const int row = m_line + theme::space::s;
+        return model(index)->line(index.row()).kind == StockLine::Kind::head ? row + theme::space::s + 1 : row;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        const StockLine& l = model(index)->line(index.row());
+        painter->save();
+        const QRect text(option.rect.left(), option.rect.top() + theme::space::s / 2, option.rect.width(), m_line);
+        if (l.kind == StockLine::Kind::agent) {
+            QRect r = text.adjusted(theme::space::l, 0, 0, 0);
+            const QFont qteFont = font(700);
+            const int qteWidth = QFontMetrics(qteFont).horizontalAdvance(l.depot);
+            painter->setFont(qteFont);
+            painter->setPen(t.hint);
+            painter->drawText(QRect(r.right() - qteWidth + 1, r.top(), qteWidth, r.height()),
+                              Qt::AlignRight | Qt::AlignVCenter, l.depot);
+            painter->drawPixmap(r.left(), r.center().y() - ssGlyph / 2 + 1,
+                                icons::pixmap(u"person", t.hint, ssGlyph));
+            painter->setFont(hintFont());
+            painter->drawText(agentNameRect(r, qteWidth), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(hintFont()).elidedText(l.name, Qt::ElideRight,
+                                                                  agentNameRect(r, qteWidth).width()));
+        } else {
+            const bool head = l.kind == StockLine::Kind::head;
+            const QList<QRect> cells = ssColumns(text);
+            const QFont nameFont = font(head ? 700 : 600);
+            painter->setFont(nameFont);
+            painter->setPen(head ? t.hint : t.onSurface);
+            painter->drawText(cells[0], Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(nameFont).elidedText(l.name, Qt::ElideRight, cells[0].width()));
+            const auto cell = [&](int i, const QString& value, int weight, const QColor& colour) {
+                const QFont f = font(weight);
+                painter->setFont(f);
+                painter->setPen(colour);
+                painter->drawText(cells[i], Qt::AlignRight | Qt::AlignVCenter,
+                                  QFontMetrics(f).elidedText(value, Qt::ElideRight, cells[i].width()));
+            };
+            cell(1, l.branch, head ? 700 : 400, head ? t.hint : t.onSurface);
+            cell(2, l.agents, head ? 700 : 400, t.hint);
+            cell(3, l.depot, 700, head ? t.hint : theme::brandRed());
+            if (head)
+                painter->fillRect(QRect(option.rect.left(), text.bottom() + 1 + theme::space::s, option.rect.width(), 1),
+                                  t.divider);
+        }
+        painter->restore();
+    }
+
+    // The name's whole text when it is cut.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return PaintedRowsDelegate::helpEvent(event, view, option, index);
+        const StockLine& l = model(index)->line(index.row());
+        const QRect text(option.rect.left(), option.rect.top() + theme::space::s / 2, option.rect.width(), m_line);
+        QRect name;
+        int room = 0;
+        int wanted = 0;
+        if (l.kind == StockLine::Kind::agent) {
+            const QRect r = text.adjusted(theme::space::l, 0, 0, 0);
+            name = agentNameRect(r, QFontMetrics(font(700)).horizontalAdvance(l.depot));
+            room = name.width();
+            wanted = QFontMetrics(hintFont()).horizontalAdvance(l.name);
+        } else if (l.kind == StockLine::Kind::level) {
+            name = ssColumns(text).at(0);
+            room = name.width();
+            wanted = QFontMetrics(font(600)).horizontalAdvance(l.name);
+        }
+        if (wanted > room && name.contains(event->pos()))
+            QToolTip::showText(event->globalPos(), l.name, view);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    static const SsModel* model(const QModelIndex& index) { return static_cast<const SsModel*>(index.model()); }
+
+    QFont font(int weight) const
+    {
+        QFont f = m_base;
+        f.setWeight(QFont::Weight(weight));
+        return f;
+    }
+    QFont hintFont() const
+    {
+        QFont f = m_base;
+        f.setPixelSize(theme::text::hint);
+        return f;
+    }
+    static QRect agentNameRect(const QRect& line, int qteWidth)
+    {
+        const int left = line.left() + ssGlyph + theme::space::xs;
+        return {left, line.top(), std::max(0, line.right() - qteWidth - theme::space::xs - left + 1), line.height()};
+    }
+
+    QFont m_base;
+    int m_line = 0;
+};
 
 } // namespace
 
@@ -72,6 +220,7 @@ StockSection::StockSection(const ActivityIdentity& identity, const state::AppCon
     // The screen loads it at once: no empty table before the first read.
     m_loading = identity.stockAllowed;
     m_body = sectionBody(this);
+    buildHeader();
     rebuild();
 }
 
@@ -127,6 +276,22 @@ QWidget* StockSection::table()
     std::stable_sort(levels.begin(), levels.end(), [](const models::StockLevel& a, const models::StockLevel& b) {
         return a.productName < b.productName;
     });
+    QList<StockLine> lines;
+    lines.reserve(levels.size() * 2 + 1);
+    lines.append({StockLine::Kind::head, QStringLiteral("Produit"), QStringLiteral("Succursale"),
+                  QStringLiteral("Agents"), QStringLiteral("Dépôt")});
+    for (const models::StockLevel& level : levels) {
+        const double agents = m_alloc.parProduit.value(level.productId);
+        lines.append({StockLine::Kind::level, level.productName.isEmpty() ? level.productId : level.productName,
+                      activityNumber(level.qte), activityNumber(agents), activityNumber(level.qte - agents)});
+        const auto shares = m_alloc.parAgent.find(level.productId);
+        if (shares == m_alloc.parAgent.end())
+            continue;
+        for (const QString& agent : shares->keys())
+            lines.append({StockLine::Kind::agent, agent, {}, {}, activityNumber(shares->value(agent))});
+    }
+    m_shown = lines;
+
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("stockTable"));
     theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
@@ -135,59 +300,22 @@ QWidget* StockSection::table()
             .arg(theme::radius::l);
     });
     auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-    lay->setSpacing(theme::space::s);
-    const auto addRow = [&](const QList<QWidget*>& cells) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(theme::space::s);
-        for (int i = 0; i < cells.size(); ++i)
-            row->addWidget(cells[i], i == 0 ? 3 : 1);
-        lay->addLayout(row);
-    };
-    addRow({ssCell(QStringLiteral("Produit"), QStringLiteral("stockHead"), box, 700, {}, true, false),
-            ssCell(QStringLiteral("Succursale"), QStringLiteral("stockHead"), box, 700, {}, true, true),
-            ssCell(QStringLiteral("Agents"), QStringLiteral("stockHead"), box, 700, {}, true, true),
-            ssCell(QStringLiteral("Dépôt"), QStringLiteral("stockHead"), box, 700, {}, true, true)});
-    lay->addWidget(theme::ZeryaTheme::divider(box));
-    for (const models::StockLevel& level : levels) {
-        const double agents = m_alloc.parProduit.value(level.productId);
-        auto* name = new ElidedLabel(level.productName.isEmpty() ? level.productId : level.productName, box);
-        name->setObjectName(QStringLiteral("stockProduct"));
-        QFont f = name->font();
-        f.setPixelSize(theme::text::label);
-        f.setWeight(QFont::DemiBold);
-        name->setFont(f);
-        addRow({name,
-                ssCell(activityNumber(level.qte), QStringLiteral("stockBranch"), box, 400, {}, false, true),
-                ssCell(activityNumber(agents), QStringLiteral("stockAgents"), box, 400, {}, true, true),
-                ssCell(activityNumber(level.qte - agents), QStringLiteral("stockDepot"), box, 700, theme::brandRed(),
-                       false, true)});
-        const auto shares = m_alloc.parAgent.find(level.productId);
-        if (shares == m_alloc.parAgent.end())
-            continue;
-        for (const QString& agent : shares->keys()) {
-            auto* line = new QHBoxLayout;
-            line->setContentsMargins(theme::space::l, 0, 0, 0);
-            line->setSpacing(theme::space::xs);
-            line->addWidget(icons::glyphLabel(u"person", QColor(), 14, box));
-            auto* who = new ElidedLabel(agent, box);
-            who->setObjectName(QStringLiteral("stockAgentName"));
-            theme::ZeryaTheme::setTextRole(who, theme::TextRole::hint);
-            line->addWidget(who, 1);
-            QLabel* qte = ssCell(activityNumber(shares->value(agent)), QStringLiteral("stockAgentQte"), box, 700, {},
-                                 true, true);
-            qte->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            line->addWidget(qte, 0);
-            lay->addLayout(line);
-        }
-    }
+    // The rows carry half a spacing above and below them.
+    const int edge = theme::space::m - theme::space::s / 2;
+    lay->setContentsMargins(theme::space::m, edge, theme::space::m, edge);
+    auto* view = new PaintedRowsView(new SsModel(std::move(lines)), new SsDelegate(box->font()),
+                                     QStringLiteral("stockRows"), box);
+    lay->addWidget(view);
     return box;
 }
 
-void StockSection::rebuild()
+QList<StockLine> StockSection::lignesAffichees() const
 {
-    clearLayout(m_body);
+    return m_shown;
+}
 
+void StockSection::buildHeader()
+{
     auto* header = new QWidget;
     auto* top = new QHBoxLayout(header);
     top->setContentsMargins(0, 0, 0, 0);
@@ -203,11 +331,22 @@ void StockSection::rebuild()
     m_body->addWidget(styledLabel(QStringLiteral("Détail agent par agent et rapport PDF de situation : bouton « Par "
                                                  "agent »."),
                                   QStringLiteral("stockHint"), nullptr, theme::text::hint, 400, {}, true));
+    // Only what follows is redrawn with the data.
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(m_body->spacing());
+    m_body->addLayout(m_content);
+}
+
+void StockSection::rebuild()
+{
+    clearLayout(m_content);
+    m_shown.clear();
 
     if (m_loading) {
-        m_body->addWidget(sectionLoader());
+        m_content->addWidget(sectionLoader());
     } else if (m_failed) {
-        m_body->addWidget(sectionError(QStringLiteral("Stock illisible")));
+        m_content->addWidget(sectionError(QStringLiteral("Stock illisible")));
     } else if (m_levels.isEmpty()) {
         auto* empty = styledLabel(QStringLiteral("Aucun stock enregistré pour cette succursale."),
                                   QStringLiteral("stockEmpty"), nullptr, theme::text::label, 400, {}, true);
@@ -215,11 +354,11 @@ void StockSection::rebuild()
         empty->setStyleSheet(QStringLiteral("#stockEmpty { background: %1; border-radius: %2px; }")
                                  .arg(theme::css(theme::brandRed(0.06)))
                                  .arg(theme::radius::l));
-        m_body->addSpacing(theme::space::s);
-        m_body->addWidget(empty);
+        m_content->addSpacing(theme::space::s);
+        m_content->addWidget(empty);
     } else {
-        m_body->addSpacing(theme::space::s);
-        m_body->addWidget(table());
+        m_content->addSpacing(theme::space::s);
+        m_content->addWidget(table());
     }
     emit changed();
 }

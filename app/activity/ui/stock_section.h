@@ -35,6 +35,17 @@ struct StockAllocations {
 };
 StockAllocations stockAllocations(const QList<models::AgentStock>& rows);
 
+// A line of the stock table as painted: the head, a level, or an agent's
+// share under its level.
+struct StockLine {
+    enum class Kind { head, level, agent };
+    Kind kind = Kind::level;
+    QString name; // the product (its id when nameless), or the agent
+    QString branch; // level: what the branch holds
+    QString agents; // level: the part entrusted to agents
+    QString depot; // level: what stays at the depot; agent: his share
+};
+
 class StockSection : public QWidget {
     Q_OBJECT
 public:
@@ -58,11 +69,14 @@ public:
     const QList<models::StockLevel>& levels() const { return m_levels; }
     const QHash<QString, double>& heldByAgents() const { return m_alloc.parProduit; }
     const QHash<QString, OrderedMap<QString, double>>& agentShares() const { return m_alloc.parAgent; }
+    // The table's lines as shown, its head first; empty without a table.
+    QList<StockLine> lignesAffichees() const;
 
 signals:
     void changed();
 
 private:
+    void buildHeader();
     void rebuild();
     QWidget* table();
 
@@ -71,9 +85,11 @@ private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
     QList<models::StockLevel> m_levels;
     StockAllocations m_alloc;
+    QList<StockLine> m_shown;
     bool m_loading = false;
     bool m_failed = false;
     QVBoxLayout* m_body = nullptr;
+    QVBoxLayout* m_content = nullptr;
 };
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "activity/ui/cash_section.h"
 #include "activity/ui/collections_section.h"
+#include "activity/ui/painted_rows.h"
 #include "activity/ui/stock_section.h"
 
 #include "base/clock.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,12 +68,29 @@ public:
     }
 };
 
+// The labels' texts, then what the painted tables draw.
 QStringList csTexts(const QWidget* root)
 {
     QStringList out;
     for (const QLabel* l : root->findChildren<QLabel*>())
         if (!l->text().isEmpty())
             out << l->text();
+    for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (const QString& text : model->index(r, 0).data(ui::paintedTextsRole).toStringList())
+                if (!text.isEmpty())
+                    out << text;
+    }
+    return out;
+}
+
+QStringList csStock(const QList<ui::StockLine>& lines, ui::StockLine::Kind kind, QString ui::StockLine::*field)
+{
+    QStringList out;
+    for (const ui::StockLine& l : lines)
+        if (l.kind == kind)
+            out << l.*field;
     return out;
 }
 
@@ -378,22 +397,18 @@ TEST_F(CashStockSectionsTest, StockTableByProductWithAgentsLinesAndTheAgentsScre
     await(section->charger());
     ASSERT_FALSE(section->echec());
     // Nameless first, then upper case before lower case.
-    QStringList products;
-    for (const QLabel* l : section->findChildren<QLabel*>("stockProduct"))
-        products << l->text();
-    EXPECT_EQ(products, (QStringList{"p3", "Huile", "riz"}));
+    using Kind = ui::StockLine::Kind;
+    const QList<ui::StockLine> lines = section->lignesAffichees();
+    EXPECT_EQ(csStock(lines, Kind::level, &ui::StockLine::name), (QStringList{"p3", "Huile", "riz"}));
     EXPECT_TRUE(csHas(section, "2.50"));
     EXPECT_TRUE(csHas(section, "-1.50")); // agents hold more than the level shows
-    QStringList agents;
-    for (const QLabel* l : section->findChildren<QLabel*>("stockAgentName"))
-        agents << l->text();
-    EXPECT_EQ(agents, (QStringList{"Ben", "Awa"}));
-    QStringList shares;
-    for (const QLabel* l : section->findChildren<QLabel*>("stockAgentQte"))
-        shares << l->text();
-    EXPECT_EQ(shares, (QStringList{"4", "3"}));
-    for (const QLabel* l : section->findChildren<QLabel*>("stockAgentQte"))
-        EXPECT_GT(l->width(), 0);
+    EXPECT_EQ(csStock(lines, Kind::agent, &ui::StockLine::name), (QStringList{"Ben", "Awa"}));
+    EXPECT_EQ(csStock(lines, Kind::agent, &ui::StockLine::depot), (QStringList{"4", "3"}));
+    // The table is as tall as its lines: none cut, no scrolling of its own.
+    auto* rows = section->findChild<QListView*>("stockRows");
+    ASSERT_NE(rows, nullptr);
+    const QModelIndex last = rows->model()->index(int(lines.size()) - 1, 0);
+    EXPECT_TRUE(waitUntil([&] { return rows->visualRect(last).bottom() + 1 == rows->height(); }));
     test::shootWidget(&column.window, "activity-stock");
 
     section->findChild<QPushButton*>("stockByAgent")->click();
@@ -479,8 +494,9 @@ TEST_F(CashStockSectionsTest, CollectionsFollowTheOperationsBlock)
     EXPECT_TRUE(csHas(section, "45 USD"));
     EXPECT_TRUE(csHas(section, "1000 CDF"));
     QStringList stocks;
-    for (const QLabel* l : section->findChildren<QLabel*>("collectionsStock"))
-        stocks << l->text();
+    for (const ui::CollectionsLine& l : section->lignesAffichees())
+        if (!l.total)
+            stocks << l.stock;
     // A service shows no stock even with an allocation of its id.
     EXPECT_EQ(stocks, (QStringList{"4", "—", "1.50"}));
     test::shootWidget(&column.window, "activity-collections");
