@@ -15,12 +15,10 @@
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -155,18 +153,12 @@ public:
         painter->restore();
     }
 
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
+    QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override
     {
-        if (event->type() != QEvent::ToolTip)
-            return PaintedRowsDelegate::helpEvent(event, view, option, index);
         const CcModel* model = ccModel(index);
         const CollectionsLine& l = model->line(index.row());
-        if (!model->isHead(index.row()) && !l.total && columns(option.rect).at(0).contains(event->pos()))
-            QToolTip::showText(event->globalPos(), l.name, view);
-        else
-            QToolTip::hideText();
-        return true;
+        return !model->isHead(index.row()) && !l.total && columns(option.rect).at(0).contains(pos) ? l.name
+                                                                                                   : QString();
     }
 
 private:
@@ -232,20 +224,13 @@ public:
         painter->restore();
     }
 
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
+    QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override
     {
-        if (event->type() != QEvent::ToolTip)
-            return PaintedRowsDelegate::helpEvent(event, view, option, index);
         const CollectionsLine& l = ccModel(index)->line(index.row());
         const int width = option.rect.width() - 2 * (1 + theme::space::m);
         const QRect name(option.rect.left() + 1 + theme::space::m, option.rect.top() + 1 + theme::space::m, width,
                          nameHeight(l.name, width));
-        if (name.contains(event->pos()))
-            QToolTip::showText(event->globalPos(), l.name, view);
-        else
-            QToolTip::hideText();
-        return true;
+        return name.contains(pos) ? l.name : QString();
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "activity/ui/painted_rows.h"
 
+#include <QHelpEvent>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <numeric>
@@ -30,6 +32,19 @@ QSize PaintedRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     return {0, rowHeight(index, width)};
+}
+
+bool PaintedRowsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(option, index, event->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view);
+    return true;
 }
 
 PaintedRowsView::PaintedRowsView(QAbstractItemModel* model, PaintedRowsDelegate* delegate, const QString& objectName,

@@ -28,6 +28,17 @@ public:
     virtual int rowHeight(const QModelIndex& index, int width) const = 0;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The tooltip at `pos` of the row; empty for none.
+    virtual QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const
+    {
+        Q_UNUSED(option)
+        Q_UNUSED(index)
+        Q_UNUSED(pos)
+        return {};
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 };
 
 class PaintedRowsView : public QListView {

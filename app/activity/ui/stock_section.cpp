@@ -14,12 +14,10 @@
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -145,11 +143,8 @@ public:
     }
 
     // The name's whole text when it is cut.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
+    QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const override
     {
-        if (event->type() != QEvent::ToolTip)
-            return PaintedRowsDelegate::helpEvent(event, view, option, index);
         const StockLine& l = model(index)->line(index.row());
         const QRect text(option.rect.left(), option.rect.top() + theme::space::s / 2, option.rect.width(), m_line);
         QRect name;
@@ -165,11 +160,7 @@ public:
             room = name.width();
             wanted = QFontMetrics(font(600)).horizontalAdvance(l.name);
         }
-        if (wanted > room && name.contains(event->pos()))
-            QToolTip::showText(event->globalPos(), l.name, view);
-        else
-            QToolTip::hideText();
-        return true;
+        return wanted > room && name.contains(pos) ? l.name : QString();
     }
 
 private:
