@@ -473,7 +473,7 @@ QWidget* PerformanceSection::construireContenu()
             total.counts[it.key()] += it.value();
         for (const QString& devise : r.encaisse.keys())
             total.encaisse[devise] += r.encaisse.value(devise);
-        const models::TargetSet& set = ciblesDe(r.uid).period(m_period);
+        const models::TargetSet set = ciblesDe(r.uid).period(m_period);
         for (const auto& indicator : m_indicators)
             totalTargets[indicator.id] += set.of(indicator.id);
     }
@@ -532,7 +532,7 @@ QWidget* PerformanceSection::construireTableau(const QList<models::SalesResult>&
     semiBold.setWeight(QFont::DemiBold);
     for (int row = 0; row < actifs.size(); ++row) {
         const models::SalesResult& r = actifs[row];
-        const models::TargetSet& set = ciblesDe(r.uid).period(m_period);
+        const models::TargetSet set = ciblesDe(r.uid).period(m_period);
         auto* name = new QTableWidgetItem(r.name);
         name->setFont(semiBold);
         table->setItem(row, 0, name);

@@ -419,6 +419,9 @@ TEST_F(ActivityFollowupTest, EachReadIsBoundedAtTwentySeconds)
     EXPECT_TRUE(ad->echec());
     EXPECT_EQ(ad->failureText(), QStringLiteral("Suivi publicitaire indisponible. Réessayez."));
     EXPECT_EQ(server.callCount("cityAdReport"), 0);
+    // The late reads end before the test does.
+    clock.advance(60'000);
+    test::drainEvents();
 }
 
 TEST_F(ActivityFollowupTest, ALaterContractsReadWinsOverAnEarlierSlowOne)

@@ -453,6 +453,9 @@ TEST_F(CashStockSectionsTest, StockLeftOfTheAgentNeverFails)
     clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return late.has_value(); }));
     EXPECT_EQ(*late, ui::StockLeft());
+    // The abandoned read still listens: its first value lets it go.
+    store->silence.add(cloud::QuerySnapshot{});
+    drainEvents();
 }
 
 TEST_F(CashStockSectionsTest, CollectionsFollowTheOperationsBlock)
