@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 
 #include <memory>
@@ -128,9 +129,20 @@ struct ScbWorld {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The previous step's series animations (150 ms) run out before the
+    // next step is timed: their frames are theirs, not the step's.
+    void idle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     template<class F>
     double timed(F step)
     {
+        idle();
         const double start = bench::threadCpuMs();
         step();
         settle();
