@@ -15,8 +15,8 @@
 // to the end of its loads (the reads' decoding included), wall_ms the same
 // by the wall clock; operations_shown: the agent's query keeps the newest
 // 1 500, so the collections' own benchmark hands them the whole month. The
-// sales results come from the local measurement:
-// the embedded backend has no functions host here.
+// first load runs twice: its sales results counted here from the embedded
+// backend's documents (/0), and measured by the fake functions server (/1).
 
 #include "activity/ui/cash_section.h"
 #include "activity/ui/collections_section.h"
@@ -31,6 +31,7 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -273,8 +274,25 @@ models::AppUser albCashier()
     return user;
 }
 
+// The cloud's measure of each range asked: the cashier's counts and takings.
+test::FakeFunctionsServer::Reply albSalesResults(const test::FakeFunctionsServer::Request& request)
+{
+    QVariantMap results;
+    int n = 0;
+    for (const QVariant& range : request.data.toMap().value(QStringLiteral("ranges")).toList()) {
+        ++n;
+        const QVariantMap entry{{"uid", albUid},
+                                {"name", "Awa Mbuyi"},
+                                {"counts", QVariantMap{{"visites", 40 * n}, {"demos", 12 * n}, {"ventes", 30 * n}}},
+                                {"encaisse", QVariantMap{{"USD", 1250.5 * n}, {"CDF", 90000.0 * n}}}};
+        results.insert(range.toMap().value(QStringLiteral("key")).toString(), QVariantList{entry});
+    }
+    return test::FakeFunctionsServer::Reply::ok(QVariantMap{{"results", results}});
+}
+
 struct AlbWorld {
     test::CloudFixture cloud;
+    test::FakeFunctionsServer functions;
     std::unique_ptr<QWidget> window;
     QVBoxLayout* windowLayout = nullptr;
 
@@ -282,6 +300,7 @@ struct AlbWorld {
     {
         cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+        functions.on(QStringLiteral("salesResults"), albSalesResults);
         albSeed(cloud);
         window = std::make_unique<QWidget>();
         windowLayout = new QVBoxLayout(window.get());
@@ -312,12 +331,14 @@ struct AlbFirstLoad {
 
 // Opens the screen and waits for all its blocks; the timers are parented
 // to the screen's blocks and live as long as they do.
-AlbFirstLoad albOpen(AlbWorld& w)
+AlbFirstLoad albOpen(AlbWorld& w, bool measuredByTheCloud = false)
 {
     AlbFirstLoad out;
     ui::MyPerformanceScreen::Deps deps;
     deps.signedIn = albCashier();
     deps.documents = w.cloud.documents();
+    if (measuredByTheCloud)
+        deps.client = data::CallableClient(w.functions.url(), nullptr);
     const double start = bench::threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -413,8 +434,10 @@ void BM_ActivityFirstLoad(benchmark::State& state)
     double ops = 0, targets = 0, cash = 0, stock = 0;
     double opsMax = 0, targetsMax = 0, cashMax = 0, stockMax = 0;
     double shown = 0;
+    const bool measuredByTheCloud = state.range(0) == 1;
+    const int callsBefore = w.functions.callCount(QStringLiteral("salesResults"));
     for (auto _ : state) {
-        AlbFirstLoad l = albOpen(w);
+        AlbFirstLoad l = albOpen(w, measuredByTheCloud);
         loadUi += l.loadUi;
         wall += l.wall;
         settle += l.settle;
@@ -445,8 +468,11 @@ void BM_ActivityFirstLoad(benchmark::State& state)
     state.counters["cash_apply_max"] = cashMax;
     state.counters["stock_apply_max"] = stockMax;
     state.counters["operations_shown"] = shown;
+    if (measuredByTheCloud && w.functions.callCount(QStringLiteral("salesResults")) == callsBefore)
+        qFatal("activity_load_bench: the fake functions server was never asked");
+    state.SetLabel(measuredByTheCloud ? "fake functions server" : "embedded backend");
 }
-BENCHMARK(BM_ActivityFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ActivityFirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The operations block handed to the collections: 2 000 operations summed
 // per product and drawn.
