@@ -813,8 +813,9 @@ QByteArray ActivityReportPdf::build(const Input& in)
     documents::PdfDocument doc(documents::PageFormat::a4(kArMarges));
     doc.setTitle(QStringLiteral("Rapport d'activité - ") + in.agentName);
     doc.setAuthor(in.invoiceSettings.companyName);
-    doc.setPageNumbers(true, arStyle(7.5, false, kArGris, Qt::AlignRight), true);
+    doc.setPageNumbers(true, arStyle(7.5, true, kArGris, Qt::AlignRight), true);
     doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), kArFilet, 6);
+    doc.setFooterNoteStyle(arStyle(7.5, false, kArGris));
 
     PdfBlock& body = doc.body();
     arEntete(body, in, logo);

@@ -767,7 +767,9 @@ QByteArray PdfDocument::build() const
     const QMarginsF margins = m_format.margins * kPdfDocScale;
     const double width = m_format.contentWidth() * kPdfDocScale;
     const bool hasFooter = m_pageNumbers || !m_footerNote.isEmpty();
-    const double numberHeight = hasFooter ? QFontMetricsF(pdfDocFont(m_numberStyle), &measure).lineSpacing() : 0;
+    double numberHeight = hasFooter ? QFontMetricsF(pdfDocFont(m_numberStyle), &measure).lineSpacing() : 0;
+    if (hasFooter && m_noteStyle)
+        numberHeight = std::max(numberHeight, QFontMetricsF(pdfDocFont(*m_noteStyle), &measure).lineSpacing());
     const double ruleThickness = 0.5 * kPdfDocScale;
     const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
     const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
@@ -816,6 +818,7 @@ QByteArray PdfDocument::build() const
             for (const TextStyle& style : styles)
                 own.push_back(pdfDocFont(style));
             const QFont numberFont = pdfDocFont(m_numberStyle);
+            const QFont noteFont = m_noteStyle ? pdfDocFont(*m_noteStyle) : numberFont;
 
             QPainter painter(&writer);
             PdfDocCanvas canvas{painter, own};
@@ -838,12 +841,15 @@ QByteArray PdfDocument::build() const
                                             ruleThickness),
                                      m_footerRule);
                 const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
-                painter.setFont(numberFont);
-                painter.setPen(m_numberStyle.color);
-                if (!m_footerNote.isEmpty())
+                if (!m_footerNote.isEmpty()) {
+                    painter.setFont(noteFont);
+                    painter.setPen(m_noteStyle ? m_noteStyle->color : m_numberStyle.color);
                     painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine,
                                      printable(m_footerNote));
+                }
                 if (numbered) {
+                    painter.setFont(numberFont);
+                    painter.setPen(m_numberStyle.color);
                     painter.drawText(box,
                                      ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
                                      m_numberFormat.arg(i + 1).arg(count));

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace zerya::documents {
 
 class PdfDocument {
@@ -40,6 +42,8 @@ public:
     // this colour across the page above that line (invalid: none), and the
     // gap between the content and the footer.
     void setFooterNote(QString note, QColor rule = {}, double gap = 4);
+    // The note in a style of its own rather than the page number's.
+    void setFooterNoteStyle(TextStyle style) { m_noteStyle = std::move(style); }
 
     // Painted at the top of every page but the first, above the content
     // (the first page's own header belongs to the body).
@@ -71,6 +75,7 @@ private:
     TextStyle m_numberStyle;
     QString m_numberFormat = QStringLiteral("Page %1 sur %2");
     QString m_footerNote;
+    std::optional<TextStyle> m_noteStyle;
     QColor m_footerRule;
     double m_footerGap = 4;
 };

@@ -306,6 +306,29 @@ TEST(PdfDocument, AFooterNoteSitsBesideThePageNumbersOnEveryPage)
     EXPECT_EQ(pdf.pageOf(QStringLiteral("Total général des articles de la période")), pdf.pages() - 1);
 }
 
+TEST(PdfDocument, AFooterNoteCanKeepAStyleOfItsOwn)
+{
+    // Bold page numbers; the note in them, or in plain text of its own.
+    const auto widths = [](bool ownStyle) {
+        PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+        doc.setPageNumbers(true, {7.5, true, false, Qt::AlignRight});
+        doc.setFooterNote(QStringLiteral("Rapport produit sans saisie"), QColor(0xCC, 0xCC, 0xCC), 6);
+        if (ownStyle)
+            doc.setFooterNoteStyle({7.5, false});
+        for (int i = 1; i <= 120; ++i)
+            doc.body().text(QStringLiteral("Ligne %1").arg(i));
+        PdfReadBack pdf(doc.build());
+        EXPECT_GT(pdf.pages(), 1);
+        const QString note = QStringLiteral("Rapport produit sans saisie");
+        const QString number = QStringLiteral("Page 1 sur %1").arg(pdf.pages());
+        return std::pair{pdf.right(0, note) - pdf.left(0, note), pdf.right(0, number) - pdf.left(0, number)};
+    };
+    const auto [boldNote, number] = widths(false);
+    const auto [plainNote, sameNumber] = widths(true);
+    EXPECT_LT(plainNote, boldNote - 2);
+    EXPECT_NEAR(sameNumber, number, 0.5);
+}
+
 TEST(PdfDocument, LaterPagesGetTheirHeaderAndNumbersShowOnlyWhenSeveral)
 {
     for (const int lines : {5, 150}) {
