@@ -247,6 +247,25 @@ QVBoxLayout* sectionBody(QWidget* section)
     return body;
 }
 
+QVBoxLayout* sectionContent(QVBoxLayout* body)
+{
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(body->spacing());
+    body->addLayout(content);
+    return content;
+}
+
+QLabel* sectionEmpty(const QString& text, const QString& name, QWidget* parent)
+{
+    QLabel* empty = styledLabel(text, name, parent, theme::text::label, 400, {}, true);
+    empty->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    empty->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                             .arg(name, theme::css(theme::brandRed(0.06)))
+                             .arg(theme::radius::l));
+    return empty;
+}
+
 QWidget* sectionLoader(QWidget* parent)
 {
     auto* box = new QWidget(parent);

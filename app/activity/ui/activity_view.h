@@ -117,6 +117,11 @@ QWidget* filterHeader(std::function<void()> action, const QString& subtitle, con
 // The section's own column inside its margins (room above and below),
 // tight rows; the section redraws into the returned layout.
 QVBoxLayout* sectionBody(QWidget* section);
+// The part of a body under what stays (title, hint, chips), redrawn with
+// each load.
+QVBoxLayout* sectionContent(QVBoxLayout* body);
+// The pale red box of a section with nothing to show.
+QLabel* sectionEmpty(const QString& text, const QString& name, QWidget* parent = nullptr);
 
 // The period sheet: the title and the four choices, the current one checked;
 // none when closed without a choice.

@@ -313,10 +313,7 @@ void CashSection::buildHeader()
         m_body->addWidget(chips);
     }
 
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(m_body->spacing());
-    m_body->addLayout(m_content);
+    m_content = sectionContent(m_body);
 }
 
 void CashSection::rebuild()
@@ -338,17 +335,10 @@ void CashSection::rebuild()
     } else {
         const QList<CashCardFigures> cards = figures();
         if (cards.isEmpty()) {
-            auto* empty = styledLabel(QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent une fois "
-                                                     "envoyées vers Dosra."),
-                                      QStringLiteral("cashEmpty"), nullptr, theme::text::label, 400, {}, true);
-            empty->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-            theme::ZeryaTheme::styleWith(empty, [](const theme::ThemeData&) {
-                return QStringLiteral("#cashEmpty { background: %1; border-radius: %2px; }")
-                    .arg(theme::css(theme::brandRed(0.06)))
-                    .arg(theme::radius::l);
-            });
             m_content->addSpacing(theme::space::s);
-            m_content->addWidget(empty);
+            m_content->addWidget(sectionEmpty(QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent une "
+                                                             "fois envoyées vers Dosra."),
+                                              QStringLiteral("cashEmpty")));
         } else {
             m_content->addSpacing(theme::space::s);
             for (const CashCardFigures& f : cards) {

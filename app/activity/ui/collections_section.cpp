@@ -348,11 +348,7 @@ CollectionsSection::CollectionsSection(const ActivityIdentity& identity, const s
                                   15, 700, theme::brandRed()));
     m_since = styledLabel({}, QStringLiteral("collectionsSince"), nullptr, theme::text::hint, 400, {}, true);
     m_body->addWidget(m_since);
-    // Only what follows is redrawn with the data.
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(m_body->spacing());
-    m_body->addLayout(m_content);
+    m_content = sectionContent(m_body);
     rebuild();
 }
 
@@ -449,13 +445,8 @@ void CollectionsSection::rebuild()
         m_content->addWidget(sectionError(QStringLiteral("Encaissements illisibles")));
     } else if (m_lines.isEmpty()) {
         m_content->addSpacing(theme::space::s);
-        auto* empty = styledLabel(QStringLiteral("Aucun encaissement ce mois-ci, et aucun stock confié."),
-                                  QStringLiteral("collectionsEmpty"), nullptr, theme::text::label, 400, {}, true);
-        empty->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        empty->setStyleSheet(QStringLiteral("#collectionsEmpty { background: %1; border-radius: %2px; }")
-                                 .arg(theme::css(theme::brandRed(0.06)))
-                                 .arg(theme::radius::l));
-        m_content->addWidget(empty);
+        m_content->addWidget(sectionEmpty(QStringLiteral("Aucun encaissement ce mois-ci, et aucun stock confié."),
+                                          QStringLiteral("collectionsEmpty")));
     } else {
         m_content->addSpacing(theme::space::s);
         m_content->addWidget(m_wide ? table(nullptr) : cards(nullptr));

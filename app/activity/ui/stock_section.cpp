@@ -322,11 +322,7 @@ void StockSection::buildHeader()
     m_body->addWidget(styledLabel(QStringLiteral("Détail agent par agent et rapport PDF de situation : bouton « Par "
                                                  "agent »."),
                                   QStringLiteral("stockHint"), nullptr, theme::text::hint, 400, {}, true));
-    // Only what follows is redrawn with the data.
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(m_body->spacing());
-    m_body->addLayout(m_content);
+    m_content = sectionContent(m_body);
 }
 
 void StockSection::rebuild()
@@ -339,14 +335,9 @@ void StockSection::rebuild()
     } else if (m_failed) {
         m_content->addWidget(sectionError(QStringLiteral("Stock illisible")));
     } else if (m_levels.isEmpty()) {
-        auto* empty = styledLabel(QStringLiteral("Aucun stock enregistré pour cette succursale."),
-                                  QStringLiteral("stockEmpty"), nullptr, theme::text::label, 400, {}, true);
-        empty->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        empty->setStyleSheet(QStringLiteral("#stockEmpty { background: %1; border-radius: %2px; }")
-                                 .arg(theme::css(theme::brandRed(0.06)))
-                                 .arg(theme::radius::l));
         m_content->addSpacing(theme::space::s);
-        m_content->addWidget(empty);
+        m_content->addWidget(
+            sectionEmpty(QStringLiteral("Aucun stock enregistré pour cette succursale."), QStringLiteral("stockEmpty")));
     } else {
         m_content->addSpacing(theme::space::s);
         m_content->addWidget(table());
