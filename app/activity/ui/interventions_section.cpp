@@ -26,17 +26,16 @@ namespace {
 
 constexpr int isBarHeight = 6;
 
-QCoro::Task<QList<models::Intervention>> isRead(data::InterventionRepository repository, QString uid, QDateTime from,
-                                                QDateTime to)
+QCoro::Task<data::InterventionPeriod> isRead(data::InterventionRepository repository, QString uid, QDateTime from,
+                                             QDateTime to)
 {
     QCoro::Task<data::InterventionPeriod> read = repository.fetchMine(uid, from, to);
-    data::InterventionPeriod period = co_await std::move(read);
-    co_return std::move(period.items);
+    co_return co_await std::move(read);
 }
 
-QCoro::Task<QList<models::Intervention>> isNone()
+QCoro::Task<data::InterventionPeriod> isNone()
 {
-    co_return QList<models::Intervention>{};
+    co_return data::InterventionPeriod{};
 }
 
 // A thin rounded bar filled to `share` (0..1) in accent red on its tint.
@@ -115,7 +114,7 @@ std::pair<QDateTime, QDateTime> InterventionsSection::intBounds(const QDateTime&
     return boundsFor(m_filter, m_range, now);
 }
 
-QCoro::Task<QList<models::Intervention>> InterventionsSection::fetchInterventions(QDateTime now) const
+QCoro::Task<data::InterventionPeriod> InterventionsSection::fetchInterventions(QDateTime now) const
 {
     if (!m_identity.isHome)
         return isNone();
@@ -160,10 +159,10 @@ QCoro::Task<void> InterventionsSection::lire(bool filtre)
 {
     const quint64 seq = ++m_loadSeq;
     const QPointer<InterventionsSection> self(this);
-    QCoro::Task<QList<models::Intervention>> fetched = fetchInterventions(zerya::now());
-    QCoro::Task<QList<models::Intervention>> read =
+    QCoro::Task<data::InterventionPeriod> fetched = fetchInterventions(zerya::now());
+    QCoro::Task<data::InterventionPeriod> read =
         filtre ? std::move(fetched) : withDeadline(std::move(fetched), kActivityBoundMs);
-    std::optional<QList<models::Intervention>> list;
+    std::optional<data::InterventionPeriod> list;
     std::exception_ptr failure;
     try {
         list = co_await std::move(read);
@@ -172,10 +171,12 @@ QCoro::Task<void> InterventionsSection::lire(bool filtre)
     }
     if (!self || seq != m_loadSeq)
         co_return;
-    if (list)
-        m_interventions = std::move(*list);
-    else if (!filtre)
+    if (list) {
+        m_interventions = std::move(list->items);
+        m_truncated = list->tronque;
+    } else if (!filtre) {
         m_failed = true;
+    }
     m_loading = false;
     redraw();
     if (!list && filtre)
@@ -220,6 +221,11 @@ QWidget* InterventionsSection::figures()
     lay->addWidget(cardRow({statCard(QStringLiteral("Sur place"), onSite, icons::icon(u"home_repair_service", red, 20)),
                             statCard(QStringLiteral("À distance"), remote, icons::icon(u"headset_mic", red, 20))},
                            box));
+    if (m_truncated)
+        lay->addWidget(capNotice(QStringLiteral("Période incomplète : seules les %1 interventions les plus récentes "
+                                                "sont comptées, les chiffres sont un minimum.")
+                                     .arg(data::InterventionRepository::kPeriodLimit),
+                                 QStringLiteral("interventionsTruncated"), box));
     if (m_interventions.isEmpty()) {
         lay->addWidget(styledLabel(QStringLiteral("Aucune intervention sur cette période."),
                                    QStringLiteral("interventionsEmpty"), box, 12, 400, {}, true));

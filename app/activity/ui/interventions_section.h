@@ -71,12 +71,14 @@ public:
     const std::optional<DateRange>& plage() const { return m_range; }
     // Newest first.
     const QList<models::Intervention>& interventions() const { return m_interventions; }
+    // The read stopped at its cap: the period holds more than is counted.
+    bool tronque() const { return m_truncated; }
 
 signals:
     void changed();
 
 private:
-    QCoro::Task<QList<models::Intervention>> fetchInterventions(QDateTime now) const;
+    QCoro::Task<data::InterventionPeriod> fetchInterventions(QDateTime now) const;
     // The period's interventions; dropped when a later read started. On a
     // filter change no bound, and a failure keeps the list with a snack bar.
     QCoro::Task<void> lire(bool filtre);
@@ -92,6 +94,7 @@ private:
     IntFilter m_filter = IntFilter::Mois;
     std::optional<DateRange> m_range;
     QList<models::Intervention> m_interventions;
+    bool m_truncated = false;
     bool m_loading = false;
     bool m_failed = false;
     quint64 m_loadSeq = 0; // the latest read started; earlier ones are dropped

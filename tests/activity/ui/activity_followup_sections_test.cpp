@@ -289,6 +289,33 @@ TEST_F(ActivityFollowupTest, ContractsOverTheCapKeepTheNewestAndSaySo)
                              "chiffres sont un minimum."));
 }
 
+TEST_F(ActivityFollowupTest, InterventionsOverTheCapSaySo)
+{
+    identity.isHome = true;
+    const int n = data::InterventionRepository::kPeriodLimit + 1;
+    cloud::WriteBatch batch = cloud.documents()->batch();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % cloud::kMaxBatchWrites == 0) {
+            await(batch.commit());
+            batch = cloud.documents()->batch();
+        }
+        batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/interventions/i%1").arg(i, 4, 10, QChar('0'))),
+                  QVariantMap{{"clientName", QStringLiteral("C%1").arg(i)}, {"mode", "sur_place"}, {"byUid", "u1"},
+                              {"at", afAt(2).addSecs(i).toUTC()}});
+    }
+    await(batch.commit());
+    auto* section = make<ui::InterventionsSection>();
+    section->debutRechargement();
+    await(section->charger());
+
+    ASSERT_EQ(section->interventions().size(), data::InterventionRepository::kPeriodLimit);
+    EXPECT_EQ(section->interventions().first().id, "i1000");
+    EXPECT_TRUE(section->tronque());
+    EXPECT_EQ(text(section, "interventionsTruncated"),
+              QStringLiteral("Période incomplète : seules les 1000 interventions les plus récentes sont comptées, les "
+                             "chiffres sont un minimum."));
+}
+
 TEST_F(ActivityFollowupTest, ADismissedRangePickerChangesNothing)
 {
     contract("a", "Bijou", "sent", afAt(9));
@@ -332,6 +359,8 @@ TEST_F(ActivityFollowupTest, InterventionsCountModesAndTypes)
     await(section->charger());
 
     EXPECT_EQ(cards(section), (QStringList{"Sur place=2", "À distance=1"}));
+    EXPECT_FALSE(section->tronque());
+    EXPECT_FALSE(section->findChild<QLabel*>("interventionsTruncated"));
     EXPECT_EQ(rows(section), (QStringList{"Client c", "Client b", "Client a"}));
     EXPECT_EQ(rows(section, ui::activityRowState), (QStringList{"Sur place", "À distance", "Sur place"}));
     EXPECT_EQ(text(section, "interventionsBreakdownTitle"), QStringLiteral("Répartition par type d'intervention"));
