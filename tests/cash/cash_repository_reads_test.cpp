@@ -229,11 +229,12 @@ TEST_F(CashReadsTest, TheCurrentBalanceCountsEverythingUpToNow)
     mobile.insert("mode", 4);
     mobile.insert("amountIn", 2.5);
     put("mobile", mobile);
+    put("now", entryData(QStringLiteral("Kin"), 100)); // recorded in this very millisecond
     put("future", entryData(QStringLiteral("Kin"), 200));
     put("elsewhere", entryData(QStringLiteral("Goma"), 10));
 
     const models::CashBalances balances = await(repository.currentBalance(QStringLiteral("Kin")));
-    EXPECT_EQ(balances.value("USD"), (models::CashBalance{1, 2.5}));
+    EXPECT_EQ(balances.value("USD"), (models::CashBalance{2, 2.5}));
 }
 
 TEST_F(CashReadsTest, SuggestionsKeepTheNewestFormOfEachText)

@@ -332,7 +332,8 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
 QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, bool ouverture) const
 {
     const QString anyone;
-    const OpeningBalance balance = co_await openingBalance(zerya::now(), city, anyone, ouverture);
+    // An entry stamped in this very millisecond counts too.
+    const OpeningBalance balance = co_await openingBalance(zerya::now().addMSecs(1), city, anyone, ouverture);
     co_return balance.soldes;
 }
 
