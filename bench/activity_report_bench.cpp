@@ -7,13 +7,11 @@
 
 #include "activity/services/activity_report_pdf.h"
 #include "base/background.h"
+#include "bench/background_build.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractEventDispatcher>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPdfDocument>
 
 #include <qcoro/qcorotask.h>
 
@@ -143,19 +141,7 @@ void BM_ActivityReportQuarter(benchmark::State& state)
     const activity::ActivityReportInput input = activityBenchInput();
     QByteArray pdf;
     double totalMs = 0;
-    double uiMs = 0;
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer busy;
-    bool awake = false;
-    const auto wake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-        busy.start();
-        awake = true;
-    });
-    const auto sleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (awake)
-            uiMs += double(busy.nsecsElapsed()) / 1e6;
-        awake = false;
-    });
+    const bench::UiAwakeTime ui;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -163,15 +149,9 @@ void BM_ActivityReportQuarter(benchmark::State& state)
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
     }
-    QObject::disconnect(wake);
-    QObject::disconnect(sleep);
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    state.counters["pages"] = doc.pageCount();
+    state.counters["pages"] = bench::pdfPageCount(pdf);
     state.counters["build_ms"] = totalMs / double(state.iterations());
-    state.counters["ui_ms"] = uiMs / double(state.iterations());
+    state.counters["ui_ms"] = ui.ms() / double(state.iterations());
 }
 BENCHMARK(BM_ActivityReportQuarter)->Unit(benchmark::kMillisecond);
 

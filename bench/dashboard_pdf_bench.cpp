@@ -4,14 +4,12 @@
 // thread. Counters: pages, build_ms (the whole build, awaited), ui_ms (what
 // the UI thread spends outside its event loop meanwhile). Goal: under 1 s.
 
+#include "bench/background_build.h"
 #include "dashboard/services/dashboard_pdf.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractEventDispatcher>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPdfDocument>
 
 #include <qcoro/qcorotask.h>
 
@@ -67,19 +65,7 @@ void BM_DashboardPdfQuarter(benchmark::State& state)
     const models::AnalyticsReport report = dashboardBenchReport();
     QByteArray pdf;
     double totalMs = 0;
-    double uiMs = 0;
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer busy;
-    bool awake = false;
-    const auto wake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-        busy.start();
-        awake = true;
-    });
-    const auto sleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (awake)
-            uiMs += double(busy.nsecsElapsed()) / 1e6;
-        awake = false;
-    });
+    const bench::UiAwakeTime ui;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -87,15 +73,9 @@ void BM_DashboardPdfQuarter(benchmark::State& state)
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
     }
-    QObject::disconnect(wake);
-    QObject::disconnect(sleep);
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    state.counters["pages"] = doc.pageCount();
+    state.counters["pages"] = bench::pdfPageCount(pdf);
     state.counters["build_ms"] = totalMs / double(state.iterations());
-    state.counters["ui_ms"] = uiMs / double(state.iterations());
+    state.counters["ui_ms"] = ui.ms() / double(state.iterations());
 }
 BENCHMARK(BM_DashboardPdfQuarter)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 // report built. Counters: ui_cpu_ms, the UI thread's CPU time per load
 // (goal: under 16 ms); pages. Goal for the report: under 1 s.
 
+#include "bench/background_build.h"
 #include "bench/thread_cpu.h"
 #include "dashboard/services/profit_report_pdf.h"
 #include "dashboard/ui/profit_screen.h"
@@ -11,8 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QPdfDocument>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -132,14 +131,7 @@ void BM_ProfitReport50Pages(benchmark::State& state)
         pdf = doc.build();
         benchmark::DoNotOptimize(pdf.size());
     }
-    QTemporaryFile file;
-    if (file.open()) {
-        file.write(pdf);
-        file.flush();
-        QPdfDocument reader;
-        reader.load(file.fileName());
-        state.counters["pages"] = double(reader.pageCount());
-    }
+    state.counters["pages"] = double(bench::pdfPageCount(pdf));
 }
 BENCHMARK(BM_ProfitReport50Pages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
