@@ -36,20 +36,21 @@ auto mapInBackground(const Stream<T>& source, F fn) -> Stream<std::invoke_result
         *upstream = source.listen(
             [weak, tickets, fn](const T& value) {
                 const quint64 ticket = ++tickets->asked;
-                startInBackground([fn, value]() mutable { return fn(value); })
-                    .then(QCoreApplication::instance(), [weak, tickets, ticket](QFuture<U> made) {
-                        auto c = weak.lock();
-                        if (!c || ticket <= tickets->given)
-                            return;
-                        tickets->given = ticket;
-                        try {
-                            c->post(detail::dataVisit<U>(made.result()));
-                        } catch (...) {
-                            c->postError(std::current_exception());
-                        }
-                        if (tickets->ending && ticket == tickets->asked)
-                            c->close();
-                    });
+                auto work = [fn, value]() mutable { return fn(value); };
+                deliverTo(QCoreApplication::instance(), startInBackground(std::move(work)),
+                          [weak, tickets, ticket](QFuture<U> made) {
+                              auto c = weak.lock();
+                              if (!c || ticket <= tickets->given)
+                                  return;
+                              tickets->given = ticket;
+                              try {
+                                  c->post(detail::dataVisit<U>(made.result()));
+                              } catch (...) {
+                                  c->postError(std::current_exception());
+                              }
+                              if (tickets->ending && ticket == tickets->asked)
+                                  c->close();
+                          });
             },
             [weak, tickets](std::exception_ptr e) {
                 tickets->given = tickets->asked;

@@ -1,6 +1,7 @@
 #include "base/background.h"
 #include "base/stream_background.h"
 
+#include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,72 @@ TEST(Background, AStreamMappedOnThePoolKeepsTheNewestResultAndPassesFailures)
     ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     EXPECT_EQ(seen, (QStringList{"2 pool", "4 pool"})) << "the end comes after the last value's result";
     pool->setMaxThreadCount(threads);
+}
+
+TEST(Background, AResultReachesItsOwnerOnlyWhileTheOwnerLives)
+{
+    test::PoolHeld held;
+    auto kept = std::make_unique<QObject>();
+    auto closed = std::make_unique<QObject>();
+    QList<int> toKept;
+    bool closedReached = false;
+    deliverTo(kept.get(), startInBackground([] { return 1; }), [&](int v) { toKept << v; });
+    deliverTo(closed.get(), startInBackground([] { return 2; }), [&](int) { closedReached = true; });
+    // The owner goes while its job waits for a thread of the pool.
+    closed.reset();
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !toKept.isEmpty(); }));
+    test::drainEvents();
+    EXPECT_EQ(toKept, QList<int>{1});
+    EXPECT_FALSE(closedReached);
+    EXPECT_TRUE(kept->children().isEmpty()) << "nothing is left hanging on the owner";
+}
+
+TEST(Background, AFailedJobIsLoggedOrHandedOverAndTheOwnerMayGoInItsOwnResult)
+{
+    test::LogCapture log;
+    auto failing = [] {
+        throw std::runtime_error("illisible");
+        return 0;
+    };
+    auto owner = std::make_unique<QObject>();
+    bool valueReached = false;
+    bool failureSeen = false;
+    deliverTo(owner.get(), startInBackground(failing), [&](int) { valueReached = true; });
+    deliverTo(owner.get(), startInBackground(failing), [&](QFuture<int> done) {
+        try {
+            done.waitForFinished();
+        } catch (const std::runtime_error& e) {
+            failureSeen = QString::fromUtf8(e.what()) == "illisible";
+        }
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return failureSeen && !log.linesWith("illisible").isEmpty(); }));
+    EXPECT_FALSE(valueReached);
+    EXPECT_EQ(log.linesWith("illisible"), QStringList{"[FOND] travail en arrière-plan en échec : illisible"});
+
+    // The result closes its own owner (a sheet that ends with its answer).
+    QObject* gone = owner.release();
+    bool ended = false;
+    deliverTo(gone, startInBackground([] {}), [&] {
+        delete gone;
+        ended = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    test::drainEvents();
+}
+
+TEST(Background, AStreamMappedOnThePoolAndLeftMidJobGivesNothing)
+{
+    test::PoolHeld held;
+    StreamController<int> values;
+    const Stream<int> mapped = mapInBackground(values.stream(), [](const int& v) { return v * 2; });
+    int seen = 0;
+    {
+        Subscription sub = mapped.listen([&](const int&) { ++seen; });
+        values.add(1);
+        test::drainEvents();
+    }
+    held.release();
+    test::drainEvents();
+    EXPECT_EQ(seen, 0);
 }

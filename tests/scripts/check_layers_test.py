@@ -150,6 +150,25 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertTrue(lines[0].startswith(f'{path}:{line}: '), lines[0])
                 self.assertIn(words, lines[0])
 
+    def test_a_continuation_on_a_context_object_is_refused(self):
+        files = dict(CLEAN)
+        with tempfile.TemporaryDirectory(prefix='check-layers-') as root:
+            write_tree(root, files)
+            with open(os.path.join(root, 'app/inbox/ui/inbox_panel.cpp'), 'a', encoding='utf-8') as f:
+                f.write('void a() { job().then([](int) {}); job().then(QtFuture::Launch::Async, [] {}); }\n'
+                        '// job().then(this, [] {}) in a comment is no code\n'
+                        'void b() {\n'
+                        '    job()\n'
+                        '        .then(\n'
+                        '            self, [](int) {});\n'
+                        '}\n'
+                        'void c() { job().then(QCoreApplication::instance(), [] {}); }\n')
+            status, lines = run_check(root)
+        self.assertEqual(status, 1)
+        self.assertEqual([l.split(': ')[0] for l in lines],
+                         ['app/inbox/ui/inbox_panel.cpp:9', 'app/inbox/ui/inbox_panel.cpp:12'])
+        self.assertTrue(all('deliverTo' in l for l in lines), lines)
+
     def test_two_folders_that_include_each_other_are_both_reported(self):
         files = dict(CLEAN)
         files['platform/files/reveal.h'] = ['"base/log.h"', '"platform/cloud/cloud_app.h"']

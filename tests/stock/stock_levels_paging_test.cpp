@@ -244,3 +244,31 @@ TEST_F(StockLevelsPagingTest, TheNewestCatalogueAndBranchWin)
 }
 
 } // namespace
+
+// A catalogue too large to list at once is made on the thread pool: a tab
+// closed before it is made has nothing run on it afterwards, while the one
+// still open gets its rows.
+TEST_F(StockLevelsPagingTest, ATabClosedWhileItsRowsAreMadeHasNothingRunAfterwards)
+{
+    QList<models::CatalogItem> large;
+    for (int i = 0; i < 2500; ++i) {
+        models::CatalogItem p;
+        p.id = QStringLiteral("grand%1").arg(i);
+        p.name = QStringLiteral("Article %1").arg(i);
+        large << p;
+    }
+    const Stream<QList<models::ArgentEnFile>> file = queue.stream();
+    auto closed = std::make_unique<StockLevelsTab>(data::StockRepository(QStringLiteral("t1"), cloud.documents()),
+                                                   [file] { return file; }, StockLevelsTab::OpenHandler{});
+    closed->setBranch(QStringLiteral("c1"));
+    ASSERT_TRUE(waitUntil([&] { return !closed->rows().isEmpty(); }));
+    test::PoolHeld held;
+    closed->setProducts(large, false);
+    tab->setProducts(large, false);
+    closed.reset();
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() >= large.size(); }));
+    drainEvents();
+    // The new catalogue, and after it the 51 levels of products it no longer holds.
+    EXPECT_EQ(tab->rows().size(), large.size() + kStockPagingProducts / 2 + 1);
+}

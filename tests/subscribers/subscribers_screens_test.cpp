@@ -831,3 +831,29 @@ TEST_F(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
 }
 
 } // namespace
+
+// The list's rows are chosen on the thread pool: a list closed during a
+// search has nothing run on it afterwards, while the one still open shows
+// its search.
+TEST_F(SubscribersScreensCloud, AListClosedDuringASearchHasNothingRunAfterwards)
+{
+    int numero = 70;
+    for (const char* nom : {"Awa", "Ben"}) {
+        models::Abonne a;
+        a.nom = nom;
+        a.telephone = QStringLiteral("09910000%1").arg(++numero);
+        a.debut = QDateTime::currentDateTime();
+        await(repo->saveAbonne(a));
+    }
+    auto* kept = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    auto* closed = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    ASSERT_TRUE(test::waitUntil([&] { return kept->lignes().size() == 2 && closed->lignes().size() == 2; }));
+    {
+        test::PoolHeld held;
+        closed->setRecherche("awa");
+        kept->setRecherche("awa");
+        delete closed;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return kept->lignes().size() == 1; }));
+    EXPECT_EQ(kept->lignes().first().abonne.nom, "Awa");
+}

@@ -6,10 +6,12 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <functional>
 #include <optional>
+#include <semaphore>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -148,6 +150,42 @@ private:
     }
 
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
+// Keeps every thread of the process's pool busy until release(): work started
+// meanwhile waits its turn, as on a loaded machine, so that a test can close a
+// screen while its job is still out. release() lets the pool run everything
+// queued to its end; what the jobs send back is then only posted.
+class PoolHeld {
+public:
+    PoolHeld() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_holding.release();
+                m_gate.acquire();
+            });
+        for (int i = 0; i < m_threads; ++i)
+            m_holding.acquire();
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+    ~PoolHeld() { release(); }
+
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_gate.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    const int m_threads;
+    bool m_released = false;
+    std::counting_semaphore<> m_holding{0};
+    std::counting_semaphore<> m_gate{0};
 };
 
 // Awaits `task` whatever it ends with (a failure, its owner gone), then sets

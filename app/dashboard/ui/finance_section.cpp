@@ -269,17 +269,15 @@ void FinanceSection::recompute()
         emit figuresChanged();
         return;
     }
-    QPointer<FinanceSection> self(this);
-    QFuture<finance::FinanceFigures> future = startInBackground(std::move(work));
-    future.then(this, [self, generation](finance::FinanceFigures figures) {
-        if (!self || generation != self->m_generation) {
+    deliverTo(this, startInBackground(std::move(work)), [this, generation](finance::FinanceFigures figures) {
+        if (generation != m_generation) {
             releaseInBackground(std::move(figures));
             return;
         }
-        std::swap(self->m_figures, figures);
+        std::swap(m_figures, figures);
         releaseInBackground(std::move(figures));
-        self->refresh();
-        emit self->figuresChanged();
+        refresh();
+        emit figuresChanged();
     });
 }
 

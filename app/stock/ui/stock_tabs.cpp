@@ -264,18 +264,19 @@ void StockLevelsTab::rebuild()
         redraw();
         return;
     }
-    QPointer<StockLevelsTab> self(this);
-    startInBackground([before = m_model, products = m_products, version = m_productsVersion,
-                       loading = m_catalogLoading, levels = m_levels]() mutable {
+    auto work = [before = m_model, products = m_products, version = m_productsVersion, loading = m_catalogLoading,
+                 levels = m_levels]() mutable {
         Model made = remodel(before, std::move(products), version, loading, std::move(levels));
         before = Model(); // what only it held goes here, not on the UI thread
         return made;
-    }).then(this, [this, self, ticket](QFuture<Model> made) {
-        if (!self || ticket <= m_given)
+    };
+    deliverTo(this, startInBackground(std::move(work)), [this, ticket](Model made) {
+        if (ticket <= m_given) {
+            releaseInBackground(std::move(made));
             return;
+        }
         m_given = ticket;
-        Model old = std::exchange(m_model, made.takeResult());
-        startInBackground([old = std::move(old)] {});
+        releaseInBackground(std::exchange(m_model, std::move(made)));
         rebuildQueued();
         redraw();
     });

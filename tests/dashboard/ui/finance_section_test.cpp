@@ -236,3 +236,28 @@ TEST_F(FinanceSectionTest, TheCapIsFlagged)
     area->verticalScrollBar()->setValue(0);
     test::shootWidget(area.get(), "finance-section-capped");
 }
+
+// A year too large to sum at once is summed on the thread pool: a section
+// closed before its sums are in has nothing run on it afterwards, while the
+// one still open shows them.
+TEST_F(FinanceSectionTest, ASectionClosedWhileItsYearIsSummedHasNothingRunAfterwards)
+{
+    FinanceSection* kept = open();
+    // Never shown: it reads nothing of its own, the year is handed to it.
+    auto closed = std::make_unique<FinanceSection>(QStringLiteral("t1"), fstAt(4, 1, 0), fstAt(4, 30, 23), nullptr,
+                                                   cloud.documents());
+    data::OperationsLues year;
+    for (int i = 0; i < 1500; ++i)
+        year.operations << models::FieldOperation::fromMap(
+            QStringLiteral("o%1").arg(i),
+            fstOperation("sale", fstAt(4, 2).addSecs(i * 60), {fstLine("Pompe", 10, 1)}, {fstPay(10)}));
+    bool keptChanged = false;
+    QObject::connect(kept, &FinanceSection::figuresChanged, kept, [&] { keptChanged = true; });
+    test::PoolHeld held;
+    closed->apply(year);
+    kept->apply(year);
+    closed.reset();
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return keptChanged; }));
+    EXPECT_TRUE(fstTexts(kept).contains("15000 USD")) << fstTexts(kept).join('|').toStdString();
+}

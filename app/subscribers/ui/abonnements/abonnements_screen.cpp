@@ -437,7 +437,7 @@ void AbonnementsScreen::lignesChangees()
         c.tableau = abo::tableauFormules(c.lignes, paiements);
         return c;
     };
-    startInBackground(std::move(calcul)).then(this, [this, demande, now, paiementsNo](LignesCalculees c) {
+    deliverTo(this, startInBackground(std::move(calcul)), [this, demande, now, paiementsNo](LignesCalculees c) {
         if (demande != m_lignesDemandees) {
             releaseInBackground(std::move(c));
             return;
@@ -462,7 +462,7 @@ void AbonnementsScreen::recalculerTableau()
     const int tableau = ++m_tableaux;
     const std::pair<int, int> de{m_lignesNo, m_paiementsNo};
     auto calcul = [lignes = m_lignes, paiements = m_paiements] { return abo::tableauFormules(lignes, paiements); };
-    startInBackground(std::move(calcul)).then(this, [this, tableau, de](QList<abo::LigneFormule> rows) {
+    deliverTo(this, startInBackground(std::move(calcul)), [this, tableau, de](QList<abo::LigneFormule> rows) {
         if (tableau != m_tableaux || de != std::pair<int, int>{m_lignesNo, m_paiementsNo})
             return;
         m_formulesTableau = std::move(rows);

@@ -246,7 +246,7 @@ void AbonnesListScreen::relireLignes()
         return std::make_pair(toutes, visiblesDe(toutes, filtre, urgence, recherche));
     };
     using Lu = std::pair<std::shared_ptr<const abo::ListeAbonnes>, Visibles>;
-    startInBackground(std::move(calcul)).then(this, [this, lecture, filtrage, maintenant](Lu lu) {
+    deliverTo(this, startInBackground(std::move(calcul)), [this, lecture, filtrage, maintenant](Lu lu) {
         if (lecture != m_lectures) {
             releaseInBackground(std::move(lu));
             return;
@@ -276,7 +276,7 @@ void AbonnesListScreen::filtrer()
     auto calcul = [toutes = m_toutes, filtre = m_filtre, urgence = m_urgence, recherche = m_recherche] {
         return visiblesDe(toutes, filtre, urgence, recherche);
     };
-    startInBackground(std::move(calcul)).then(this, [this, filtrage, toutes = m_toutes](Visibles v) mutable {
+    deliverTo(this, startInBackground(std::move(calcul)), [this, filtrage, toutes = m_toutes](Visibles v) mutable {
         const bool vieux = filtrage != m_filtrages || toutes != m_toutes;
         releaseInBackground(std::move(toutes));
         if (vieux) {
