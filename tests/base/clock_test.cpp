@@ -100,8 +100,11 @@ TEST(SystemClock, TimersRunOnTheEventLoopAndStopWhenDropped)
     EXPECT_FALSE(s.isActive());
     p.cancel();
     const int after = periodic;
-    QThread::msleep(20);
-    zerya::test::drainEvents();
+    // A timer of the same interval started now falls due no earlier than the
+    // cancelled one would have: once it fired, that one would have too.
+    bool later = false;
+    Subscription marker = clock.singleShot(5, [&] { later = true; });
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return later; }));
     EXPECT_EQ(periodic, after);
     EXPECT_EQ(dropped, 0);
 }

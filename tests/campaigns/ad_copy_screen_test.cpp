@@ -5,6 +5,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/watched_network.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/bouton_ia.h"
 #include "widgets/controls/snack_bar.h"
@@ -17,15 +18,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
+#include <semaphore>
 #include <stdexcept>
-#include <thread>
 
 using namespace zerya;
 using test::FakeFunctionsServer;
@@ -78,7 +78,7 @@ protected:
     {
         AdCopyScreen::Deps deps;
         deps.tenantId = QStringLiteral("t1");
-        deps.repository = data::AdCopyRepository(data::CallableClient(server.url(), nullptr));
+        deps.repository = data::AdCopyRepository(data::CallableClient(server.url(), nullptr, &network));
         deps.loadBranches = branches ? std::move(branches) : []() -> QCoro::Task<QList<models::City>> { co_return {}; };
         deps.catalogue = [this] { return catalogue.stream(); };
         deps.pickFile = [this](QWidget*, const QStringList&) { return nextFile; };
@@ -145,6 +145,7 @@ protected:
     QString error() { return find<QLabel>("adError")->isVisible() ? find<QLabel>("adError")->text() : QString(); }
 
     FakeFunctionsServer server;
+    test::WatchedNetwork network;
     StreamController<QList<models::CatalogItem>> catalogue;
     std::optional<AdCopyScreen::PickedFile> nextFile;
     bool uploadFails = false;
@@ -426,8 +427,11 @@ TEST_F(AdCopyScreenTest, HandsTheTextsAndPicturesOnByName)
 
 TEST_F(AdCopyScreenTest, AReplyAfterTheScreenClosedChangesNothing)
 {
-    server.on("generateAdCopy", [](const auto&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The server answers once the screen is gone, or the test has ended.
+    auto closed = std::make_shared<std::counting_semaphore<>>(0);
+    const auto answerAtLast = qScopeGuard([closed] { closed->release(); });
+    server.on("generateAdCopy", [closed](const auto&) {
+        closed->acquire();
         return Reply::ok(kCopy);
     });
     open();
@@ -436,10 +440,16 @@ TEST_F(AdCopyScreenTest, AReplyAfterTheScreenClosedChangesNothing)
     click("adGenerate");
     ASSERT_TRUE(screen->state().generating);
     screen.reset();
-    EXPECT_TRUE(waitUntil([&] { return server.callCount("generateAdCopy") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.callCount("generateAdCopy") == 1; }));
     test::drainEvents();
-    QThread::msleep(400);
+    const QList<QWidget*> before = host.findChildren<QWidget*>();
+    closed->release();
+    ASSERT_TRUE(waitUntil([&] { return network.answered() == 1; }));
     test::drainEvents();
+    EXPECT_EQ(host.findChildren<QWidget*>(), before) << "nothing shows over the window";
+    EXPECT_EQ(ui::SnackBar::current(&host), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(network.sent(), 1) << "nor is anything asked again";
 }
 
 TEST(AdCopyRegistration, TheScreenOpensByName)

@@ -89,7 +89,7 @@ TEST(AppLoader, TheProgramExitsWithAnErrorWhenTheLibraryIsMissing)
     env.insert("ZERYA_APP_LIBRARY", "/nulle/part/libzerya_app.so");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(test::patienceMs()));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
@@ -109,14 +109,14 @@ TEST(AppLoader, ASecondProgramOnTheSameDataFolderHandsOverAndStops)
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
-    ASSERT_TRUE(first.waitForStarted(30000));
+    ASSERT_TRUE(first.waitForStarted(test::patienceMs()));
     // The lock file appears once the first program holds the folder.
     ASSERT_TRUE(zerya::test::waitUntil([&] { return QFile::exists(home.filePath("donnees/zerya.lock")); }));
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(test::patienceMs()));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("déjà ouvert sur ce dossier de données"));

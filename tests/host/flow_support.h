@@ -26,7 +26,7 @@ inline QString zeryaLocal(const QString& dataDir, const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
-    const bool finished = tool.waitForFinished(60000);
+    const bool finished = tool.waitForFinished(patienceMs());
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_TRUE(finished) << arguments.join(u' ').toStdString();
     EXPECT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << errors.toStdString();
@@ -55,10 +55,14 @@ inline bool pickFromMenu(QAbstractButton* button, const QString& key)
     if (!button)
         return false;
     bool found = false;
-    QTimer::singleShot(300, [&] {
+    // Looked for from inside the menu's loop, until the menu shows.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        poll.stop();
         for (QAction* action : menu->actions()) {
             if (action->data().toString() == key && action->isEnabled()) {
                 found = true;
@@ -69,7 +73,9 @@ inline bool pickFromMenu(QAbstractButton* button, const QString& key)
         }
         menu->close();
     });
+    poll.start();
     button->click();
+    poll.stop();
     return found;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(ZeryaLocal, HelpNamesTheRolesTheRightsAndTheImportFormat)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), {QStringLiteral("--help")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_TRUE(tool.waitForFinished(zerya::test::patienceMs()));
     EXPECT_EQ(tool.exitCode(), 0);
     const QString help = QString::fromUtf8(tool.readAllStandardOutput());
     // The first and last of each list the backend accepts, and the import's keys.
@@ -45,7 +46,7 @@ TEST(ZeryaLocal, SettingsOptionsThenTheCommand)
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess tool;
         tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), c.arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(zerya::test::patienceMs()));
         const QString out = QString::fromUtf8(tool.readAllStandardOutput());
         const QString err = QString::fromUtf8(tool.readAllStandardError());
         EXPECT_EQ(tool.exitCode(), c.exitCode) << err.toStdString();
@@ -67,7 +68,7 @@ ZeryaLocalRun zeryaLocalRun(const QStringList& arguments)
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), arguments);
     ZeryaLocalRun run;
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(zerya::test::patienceMs()))
         return run;
     run.exitCode = tool.exitCode();
     run.out = QString::fromUtf8(tool.readAllStandardOutput());

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/services/document_numbers.h"
 #include "platform/prefs/preferences.h"
+#include "tests/support/test_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -72,12 +73,12 @@ TEST_F(InvoiceNumbersTest, TwoProgramsOnOneDeviceNeverDrawTheSameNumberNorAnEarl
     other.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=InvoiceNumbersChild.DISABLED_DrawsNumbersForTheOtherProgram")});
-    ASSERT_TRUE(other.waitForStarted(120000));
+    ASSERT_TRUE(other.waitForStarted(test::patienceMs()));
     // Both programs draw at the same clock time, in whatever order they run.
     QStringList numbers;
     for (int i = 0; i < kInvNumEach; ++i)
         numbers << OperationRepository::newInvoiceNumber();
-    ASSERT_TRUE(other.waitForFinished(120000));
+    ASSERT_TRUE(other.waitForFinished(test::patienceMs()));
     ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
     const QStringList theirs = QString::fromUtf8(other.readAllStandardOutput())
                                    .split(u'\n', Qt::SkipEmptyParts)

@@ -12,6 +12,7 @@
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/fixtures/queued_requests.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -473,7 +474,10 @@ TEST_F(OperationRegistrationTest, AnOfflineSaleSurvivesARestartAndIsSentOnce)
     EXPECT_EQ(sent.value("iu"), handed->at(0).request.value("iu"));
     EXPECT_EQ(sent.value("invoiceNumber"), handed->at(0).request.value("invoiceNumber"));
     EXPECT_EQ(regJson(sent), regJson(handed->at(0).request));
-    EXPECT_FALSE(test::waitUntil([&] { return server.callCount("registerOperation") > 1; }, 500));
+    // Once answered the row is struck: from then on no pass can send it again.
+    ASSERT_TRUE(test::waitUntil([&] { return test::queuedRequests(*database).isEmpty(); }));
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("registerOperation"), 1);
     EXPECT_EQ(host->operations(), 1);
     coordinator.stop();
 }
@@ -499,19 +503,6 @@ TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterA
     } releaseAtEnd{host};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("zerya.sqlite"));
-    const auto queuedRows = [](db::AppDatabase& database) {
-        QList<models::ArgentEnFile> rows;
-        bool seen = false;
-        Subscription sub = sync::argentEnFile(database).listen(
-            [&](const QList<models::ArgentEnFile>& r) {
-                rows = r;
-                seen = true;
-            },
-            [](std::exception_ptr) {});
-        EXPECT_TRUE(test::waitUntil([&] { return seen; }));
-        sub.cancel();
-        return rows;
-    };
 
     auto killed = std::make_shared<RegAvantAppel>();
     // Outlive the killed run: its call is answered only at the end.
@@ -529,7 +520,7 @@ TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterA
         sale.emplace(sell(*first));
         ASSERT_TRUE(test::waitUntil([&] { return host->operations() == 1; }));
 
-        const QList<models::ArgentEnFile> rows = queuedRows(*database);
+        const QList<models::ArgentEnFile> rows = test::queuedRequests(*database);
         ASSERT_EQ(rows.size(), 1) << "in the queue while the call is in flight";
         EXPECT_EQ(rows[0].uniqueKey, host->recorded[0].value("iu").toString());
 
@@ -552,7 +543,7 @@ TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterA
     ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 2; }));
     const QList<FakeFunctionsServer::Request> calls = server.requests();
     EXPECT_EQ(regJson(calls[0].data), regJson(calls[1].data)) << "same key, same invoice number";
-    ASSERT_TRUE(test::waitUntil([&] { return queuedRows(*database).isEmpty(); })) << "answered: struck";
+    ASSERT_TRUE(test::waitUntil([&] { return test::queuedRequests(*database).isEmpty(); })) << "answered: struck";
     EXPECT_EQ(host->operations(), 1);
     EXPECT_TRUE(queued->isEmpty());
 
@@ -562,7 +553,7 @@ TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterA
     OperationRepository repo = repository(regRecordingQueue(queued, true));
     repo.setFileAvantAppel(regAvantAppel(live));
     EXPECT_EQ(await(sell(repo)), "op-2");
-    EXPECT_TRUE(queuedRows(*database).isEmpty());
+    EXPECT_TRUE(test::queuedRequests(*database).isEmpty());
     EXPECT_EQ(server.callCount("registerOperation"), 3);
     coordinator.stop();
 }

@@ -40,7 +40,7 @@ void zeryaLocal(const QString& dataDir, const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PATH), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(test::patienceMs()));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/watched_network.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/snack_bar.h"
@@ -75,7 +76,7 @@ protected:
         InventoryScreen::Deps deps;
         deps.context.auth = auth.get();
         deps.documents = cloud.documents();
-        deps.client = data::CallableClient(server.url(), nullptr);
+        deps.client = data::CallableClient(server.url(), nullptr, &network);
         deps.openCount = [this](QWidget*, QString id) -> QCoro::Task<void> {
             opened << id;
             co_return;
@@ -93,7 +94,7 @@ protected:
         deps.inventoryId = id;
         deps.context.auth = auth.get();
         deps.documents = cloud.documents();
-        deps.client = data::CallableClient(server.url(), nullptr);
+        deps.client = data::CallableClient(server.url(), nullptr, &network);
         deps.onBack = [this] { ++backs; };
         count = new InventoryCountScreen(std::move(deps), &host);
         count->resize(host.size());
@@ -143,6 +144,7 @@ protected:
 
     test::CloudFixture cloud;
     test::FakeFunctionsServer server;
+    test::WatchedNetwork network;
     std::unique_ptr<state::AuthController> auth;
     QPointer<InventoryScreen> list;
     QPointer<InventoryCountScreen> count;
@@ -307,12 +309,10 @@ TEST_F(InventoryScreensTest, AScreenClosedWhileABatchIsOutStopsTheValidation)
     seedOpenInventory();
     std::atomic<int> calls = 0;
     std::atomic<bool> release = false;
-    std::atomic<bool> answered = false;
     server.on("inventoryValidate", [&](const auto&) {
         ++calls;
         while (!release)
             QThread::msleep(1);
-        answered = true;
         return Reply::ok(QVariantMap{{"applique", 1}, {"done", false}});
     });
     signIn("tenant_admin");
@@ -323,11 +323,13 @@ TEST_F(InventoryScreensTest, AScreenClosedWhileABatchIsOutStopsTheValidation)
     ASSERT_NE(box, nullptr);
     box->findChild<QPushButton*>("inventoryValidateConfirm")->click();
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    const int sent = network.sent();
     delete count.data();
     release = true;
-    ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
+    // Once the answer is in, a next batch would already have left.
+    ASSERT_TRUE(waitUntil([&] { return network.answered() == sent; }));
     drainEvents();
-    waitUntil([&] { return calls > 1; }, 200);
+    EXPECT_EQ(network.sent(), sent);
     EXPECT_EQ(calls.load(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "sync/sync_coordinator.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/fixtures/queued_requests.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -340,6 +341,9 @@ TEST_F(StockRequestsTest, AQueuedMoveOutlivesARestartAndIsSentOnce)
     coordinator.start("t1", "u1");
     ASSERT_TRUE(test::waitUntil([&] { return server.callCount("stockRegisterMoves") == 1; }));
     EXPECT_EQ(server.requests().last().data.toMap(), request);
-    EXPECT_FALSE(test::waitUntil([&] { return server.callCount("stockRegisterMoves") > 1; }, 1500));
+    // Once answered the row is struck: from then on no pass can send it again.
+    ASSERT_TRUE(test::waitUntil([&] { return test::queuedRequests(*database).isEmpty(); }));
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("stockRegisterMoves"), 1);
     coordinator.stop();
 }

@@ -106,7 +106,7 @@ TEST(FactureAboSheetTest, ResumeEtEnvoi)
     EXPECT_TRUE(factureAboEnfant<QWidget>(s, "factureAboAnneau_envoi")->isVisible());
     await(s->enregistrer()); // refused while the send runs
     *espion.envoiLibre = true;
-    test::waitUntil([&] { return fini; });
+    ASSERT_TRUE(test::waitUntil([&] { return fini; }));
     EXPECT_EQ(espion.envois, QStringList{QStringLiteral("t1|243810000001|ABO-202503-243810000001.pdf|Votre facture "
                                                         "ABO-202503-243810000001 — 30 $ à régler.")});
     EXPECT_EQ(ui::SnackBar::current(&host.host)->message(), QStringLiteral("Facture envoyée sur WhatsApp."));
@@ -176,6 +176,6 @@ TEST(FactureAboSheetTest, FermeePendantLaPreparationNeMontreRien)
     QCoro::connect(sheet->preparer(), &host.host, [&fini] { fini = true; });
     delete sheet;
     *libre = true;
-    test::waitUntil([&] { return fini; });
+    ASSERT_TRUE(test::waitUntil([&] { return fini; }));
     EXPECT_EQ(ui::SnackBar::current(&host.host), nullptr);
 }

@@ -227,6 +227,20 @@ TEST_F(ClientCardActionsTest, ShotOfARowOfActions)
     layout->addStretch(1);
     rangee->show();
     test::shootWidget(rangee, QStringLiteral("client_card_actions_row"));
+    // One row, in the order given, none over another; those without an
+    // action say what is missing.
+    const QList<QToolButton*> boutons = rangee->findChildren<QToolButton*>(QStringLiteral("rondAction"));
+    ASSERT_EQ(boutons.size(), 5);
+    QStringList bulles;
+    for (QToolButton* b : boutons)
+        bulles << b->toolTip();
+    EXPECT_EQ(bulles, (QStringList{"Discussion", "WhatsApp", "Appeler", "E-mail — non renseigné",
+                                   "Échanges — non renseigné"}));
+    for (qsizetype i = 1; i < boutons.size(); ++i) {
+        EXPECT_EQ(boutons[i]->y(), boutons[0]->y()) << i;
+        EXPECT_GT(boutons[i]->x(), boutons[i - 1]->geometry().right()) << i;
+    }
+    EXPECT_TRUE(rangee->rect().contains(boutons.last()->geometry()));
 }
 
 // The sheets, over the embedded backend.

@@ -10,12 +10,14 @@
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 
+#include <QAbstractAnimation>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QPieSeries>
 #include <QScrollArea>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -137,13 +139,24 @@ protected:
     {
         return test::waitUntil([&] { return !s->isLoading() && !s->years().isEmpty() && !s->isComputing(); });
     }
+    // A chart's animations belong to the items of its scene.
+    static bool chartsStill(QWidget* w)
+    {
+        for (QChartView* view : w->findChildren<QChartView*>())
+            for (QGraphicsItem* item : view->scene()->items())
+                if (const QGraphicsObject* o = item->toGraphicsObject())
+                    for (const QAbstractAnimation* a : o->findChildren<QAbstractAnimation*>())
+                        if (a->state() == QAbstractAnimation::Running)
+                            return false;
+        return true;
+    }
     // The pictures show the drawn charts, not a frame of their animation.
     static void shoot(QWidget* w, const QString& name)
     {
         if (qEnvironmentVariableIsEmpty("ZERYA_TEST_SHOTS"))
             return;
-        // Only the pictures wait for the charts' 150 ms animations to end.
-        QTest::qWait(400);
+        // Only the pictures wait for the charts' animations to end.
+        ASSERT_TRUE(test::waitUntil([w] { return chartsStill(w); }));
         for (QChartView* view : w->findChildren<QChartView*>())
             view->chart()->setAnimationOptions(QChart::NoAnimation);
         test::shootWidget(w, name);

@@ -483,12 +483,20 @@ TEST_F(InboxPanelLive, MineFirstSwitchesAssignedToMeOnce)
             chat->setUnreadOnly(true);
         makePanel(false);
         EXPECT_FALSE(chat->assignedToMe()) << "not before the first frame";
-        drainEvents();
-        EXPECT_EQ(chat->assignedToMe(), c.expectedOn);
+        // The first frame is the first chip bar: the preference is settled
+        // there, and a switch it makes is only posted.
+        ASSERT_TRUE(waitUntil([&] { return panel->filterBar() != nullptr; }));
+        if (c.expectedOn) {
+            ASSERT_TRUE(waitUntil([&] { return chat->assignedToMe(); }));
+        } else {
+            drainEvents();
+            EXPECT_FALSE(chat->assignedToMe());
+        }
         if (c.mineFirst) {
             EXPECT_EQ(panel->filterBar()->buttons().first()->objectName(), "chip_mine");
         }
 
+        ASSERT_NE(chip("chip_all"), nullptr);
         chip("chip_all")->click();
         EXPECT_FALSE(chat->assignedToMe());
         store({Row{QString::number(243820000 + n), 100 + n, "Nouveau"}}); // the list changes: rebuilt

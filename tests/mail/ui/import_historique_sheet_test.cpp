@@ -4,6 +4,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/watched_network.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/sheet_header.h"
@@ -96,7 +97,7 @@ protected:
         deps.reseau = QStringLiteral("facebook");
         deps.compteId = QStringLiteral("1029");
         deps.nom = QStringLiteral("Boutique Awa");
-        deps.client = data::CallableClient(server.url(), nullptr);
+        deps.client = data::CallableClient(server.url(), nullptr, &network);
         ui::SheetBuilder builder = [deps](ui::ZeryaSheet&) -> QWidget* { return new ImportHistoriqueSheet(deps); };
         ui::showZeryaSheet(&host.host, std::move(builder), options);
         sheet = host.openedSheet<ImportHistoriqueSheet>();
@@ -134,6 +135,7 @@ protected:
     IhGate gate;
     std::atomic<int> served{0};
     FakeFunctionsServer server;
+    test::WatchedNetwork network;
     QPointer<ImportHistoriqueSheet> sheet;
 };
 
@@ -209,10 +211,14 @@ TEST_F(ImportHistoriqueSheetTest, ClosingTheSheetEndsTheLoopAfterTheBatchInFligh
     open();
     click("importLancer");
     ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 1; }));
+    const int sent = network.sent();
     ui::ZeryaSheet::of(sheet)->pop();
     gate.allowUpTo(1 << 30);
     // The answer comes back to a closed sheet: no second batch is asked.
-    EXPECT_FALSE(waitUntil([&] { return served.load() > 1; }, 300));
+    ASSERT_TRUE(waitUntil([&] { return network.answered() == sent; }));
+    test::drainEvents();
+    EXPECT_EQ(network.sent(), sent);
+    EXPECT_EQ(served.load(), 1);
     EXPECT_TRUE(sheet->enCours());
     EXPECT_EQ(text("importCompteur"), QStringLiteral("Lot 1 en cours…"));
 }
@@ -227,8 +233,12 @@ TEST_F(ImportHistoriqueSheetTest, ASheetGoneWhileABatchIsOutEndsTheLoop)
     ui::ZeryaSheet::of(sheet)->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(sheet.isNull());
+    const int sent = network.sent();
     gate.allowUpTo(1 << 30);
-    EXPECT_FALSE(waitUntil([&] { return served.load() > 1; }, 300));
+    ASSERT_TRUE(waitUntil([&] { return network.answered() == sent; }));
+    test::drainEvents();
+    EXPECT_EQ(network.sent(), sent) << "the answer to a sheet gone asks no second batch";
+    EXPECT_EQ(served.load(), 1);
 }
 
 TEST_F(ImportHistoriqueSheetTest, AFailedBatchShowsItsMessageAndIsNotCounted)

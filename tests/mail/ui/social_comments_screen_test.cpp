@@ -13,6 +13,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/loopback_site.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/watched_network.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/snack_bar.h"
@@ -518,6 +519,9 @@ protected:
         poserPublication("p1", "Promo du week-end", 1);
         poser({.id = "a1", .post = "p1", .auteur = "Awa", .minutes = 5});
         ouvrirEcran();
+        // The posts come on their own stream: the card is tapped once it
+        // knows its post, which the answer sheet then names.
+        ASSERT_TRUE(waitUntil([&] { return texteDe(carte("p1"), "carteTitre") == "Promo du week-end"; }));
         feuille = ouvrirCarte("p1");
         ASSERT_TRUE(feuille);
         reponse = taper(ligne(feuille, "a1", "filComposeur"));
@@ -663,14 +667,18 @@ TEST_F(SocialReplySheetTest, ClosingTheSheetDuringASendShowsNoConfirmation)
     QPointer<ui::ZeryaSheet> sheet(sheetOf(reponse));
     sheet->close();
     ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+    test::AnswersToTheProcess answers;
+    ASSERT_TRUE(answers.watching());
     {
         std::lock_guard lock(*garde);
         *libere = true;
     }
     signal->notify_all();
     ASSERT_TRUE(waitUntil([&] { return repondu->load(); }));
-    // A window in which nothing must show.
-    EXPECT_FALSE(waitUntil([&] { return ui::SnackBar::current(feuille) != nullptr; }, 1500));
+    // A confirmation would show once the answer is in.
+    ASSERT_TRUE(waitUntil([&] { return answers.count() == 1; }));
+    drainEvents();
+    EXPECT_EQ(ui::SnackBar::current(feuille), nullptr);
     EXPECT_TRUE(feuille->isVisible());
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -326,8 +327,37 @@ TEST(SituationFinanciere, Pictures)
     auto situation = sfPage(new SituationFinanciere(d, QStringLiteral("Sa situation financière"),
                                                     QStringLiteral("Du 03/03/2025 au 07/03/2025")));
     test::shootWidget(situation.get(), QStringLiteral("pay-situation-financiere"));
+    // The three items, what is due, what was paid and what is left.
+    auto* pleine = situation->findChild<QWidget*>(QStringLiteral("situationFinanciere"));
+    ASSERT_NE(pleine, nullptr);
+    EXPECT_EQ(sfLabel(pleine, "situationTitre")->text(), "Sa situation financière");
+    EXPECT_EQ(sfLabel(pleine, "situationSousTitre")->text(), "Du 03/03/2025 au 07/03/2025");
+    EXPECT_EQ(sfLibelles(pleine), (QStringList{"Transport", "Salaire fixe", "Commission"}));
+    QStringList montants;
+    for (QLabel* l : pleine->findChildren<QLabel*>(QStringLiteral("posteMontant")))
+        montants << l->text();
+    EXPECT_EQ(montants, (QStringList{"45 000", "150", "42,50"}));
+    for (const auto& [total, texte] : {std::pair{"totalDu", "45 000 CDF  ·  192,50 USD"},
+                                       std::pair{"totalVerse", "100 USD"},
+                                       std::pair{"totalReste", "45 000 CDF  ·  92,50 USD"}}) {
+        QWidget* ligne = pleine->findChild<QWidget*>(QString::fromLatin1(total));
+        ASSERT_NE(ligne, nullptr) << total;
+        EXPECT_EQ(sfLabel(ligne, QString::fromLatin1(total) + QStringLiteral("Montants"))->text(), texte) << total;
+    }
+    EXPECT_EQ(sfLabel(pleine, "situationSoldeTexte"), nullptr);
+
     auto compact = sfPage(new SituationFinanciere(d, QStringLiteral("Traitement"), {}, true));
     test::shootWidget(compact.get(), QStringLiteral("pay-situation-financiere-compacte"));
+    // Inside a card: the same items under a smaller title.
+    auto* carte = compact->findChild<QWidget*>(QStringLiteral("situationFinanciere"));
+    ASSERT_NE(carte, nullptr);
+    EXPECT_EQ(sfLabel(carte, "situationTitre")->text(), "Traitement");
+    EXPECT_EQ(sfLabel(carte, "situationSousTitre"), nullptr);
+    EXPECT_EQ(sfLibelles(carte), sfLibelles(pleine));
+    situation->ensurePolished(); // the sizes are the style sheets'
+    compact->ensurePolished();
+    EXPECT_LT(QFontInfo(sfLabel(carte, "situationTitre")->font()).pixelSize(),
+              QFontInfo(sfLabel(pleine, "situationTitre")->font()).pixelSize());
 
     models::PerformanceCommercial t;
     t.ventes = 12;
@@ -344,5 +374,14 @@ TEST(SituationFinanciere, Pictures)
                                              QStringLiteral("Performance et évolution"),
                                              QStringLiteral("Amani Kasongo")));
     test::shootWidget(perf.get(), QStringLiteral("pay-performance-longue"));
-    SUCCEED();
+    const QList<QWidget*> lignes = perf->findChildren<QWidget*>(QStringLiteral("performanceLigne"));
+    ASSERT_EQ(lignes.size(), 3);
+    EXPECT_EQ(sfLabel(perf.get(), "performanceTitre")->text(), "Performance et évolution");
+    EXPECT_EQ(sfLabel(perf.get(), "performanceSousTitre")->text(), "Amani Kasongo");
+    EXPECT_EQ(sfLabel(lignes[0], "performanceTaux")->text(), "80 % de l'objectif");
+    EXPECT_EQ(sfLabel(lignes[0], "performancePhrase")->text(), t.phrase);
+    EXPECT_EQ(sfLabel(lignes[1], "performanceTaux")->text(), "104 % de l'objectif");
+    EXPECT_EQ(sfLabel(lignes[1], "performancePhrase"), nullptr);
+    EXPECT_EQ(lignes[2]->findChild<QProgressBar*>(), nullptr) << "no rate, no bar";
+    EXPECT_EQ(sfLabel(lignes[2], "performanceSuffixe")->text(), " vente");
 }

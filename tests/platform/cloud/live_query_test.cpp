@@ -108,7 +108,7 @@ TEST_F(LocalStoreTest, LiveQueriesEndOnTheServersResultAfterABurstOfWrites)
     for (int q = 0; q < queries.size(); ++q) {
         SCOPED_TRACE(q);
         const QStringList server = text(test::await(queries.at(q).get(Source::Server)).docs);
-        EXPECT_TRUE(test::waitUntil([&] { return text(seen[q].snapshots.last().docs) == server; }, 5000))
+        EXPECT_TRUE(test::waitUntil([&] { return text(seen[q].snapshots.last().docs) == server; }))
             << text(seen[q].snapshots.last().docs).join(u' ').toStdString() << " / " << server.join(u' ').toStdString();
     }
 }

@@ -142,10 +142,12 @@ TEST_F(SessionsAnalyseScreenTest, ShowsOneCurrencyAtATime)
 {
     peupler();
     ouvrir();
-    // CDF first in text order: its session, and the dollar session for its francs.
+    // CDF first in text order: its session, and the dollar session for its
+    // francs. The expenses come by a read of their own: waited for too.
     ASSERT_TRUE(test::waitUntil([&] {
         return screen->charge() && screen->analyse().lignes.size() == 2 && screen->tableau()->rowCount() == 2 &&
-               screen->analyse().lignes[0].encaisse == 30000 && screen->analyse().lignes[1].encaisse == 20000;
+               screen->analyse().lignes[0].encaisse == 30000 && screen->analyse().lignes[1].encaisse == 20000 &&
+               screen->analyse().lignes[0].depense == 5000;
     }));
     EXPECT_TRUE(screen->devises()->isVisible());
     EXPECT_EQ(screen->devises()->labels(), QStringList({"CDF", "USD"}));

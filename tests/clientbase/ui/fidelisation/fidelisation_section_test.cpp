@@ -3,6 +3,7 @@
 #include "clientbase/ui/fidelisation/liste_brevlo.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
+#include "widgets/basics/elided_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -273,4 +274,25 @@ TEST(FidelisationSection, Shots)
     scroll.setWidget(new FidelisationSection(fstFields(r)));
     scroll.show();
     test::shootWidget(&scroll, "fidelisation-section");
+    // At both widths pictured, each row keeps its delay on screen: the long
+    // name gives way, cut with "…", and keeps its whole text.
+    QWidget* section = scroll.widget();
+    EXPECT_EQ(fstTexts(section, "fidelisationClient"),
+              (QStringList{"Boutique Lumière", "Jean Mbala", "Atelier Ngoma",
+                           "Cave du Fleuve, une raison sociale très longue qui déborde"}));
+    EXPECT_EQ(fstTexts(section, "fidelisationClientTexte"),
+              (QStringList{"aujourd'hui", "J-5", "depuis 12 j", "depuis 40 j"}));
+    for (const int width : {1400, 700}) {
+        scroll.resize(width, 900);
+        test::drainEvents();
+        const int right = scroll.viewport()->width();
+        for (QLabel* delai : section->findChildren<QLabel*>(QStringLiteral("fidelisationClientTexte")))
+            EXPECT_LE(delai->mapTo(scroll.viewport(), QPoint(delai->width(), 0)).x(), right)
+                << width << " " << delai->text().toStdString();
+        for (auto* nom : section->findChildren<ui::ElidedLabel*>(QStringLiteral("fidelisationClient"))) {
+            const QString shown = nom->shownText();
+            const bool cut = shown.endsWith(QChar(0x2026)) && nom->text().startsWith(shown.chopped(1));
+            EXPECT_TRUE(shown == nom->text() || cut) << width << " " << shown.toStdString();
+        }
+    }
 }

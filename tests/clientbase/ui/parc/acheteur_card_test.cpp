@@ -491,5 +491,43 @@ TEST_F(BuyerCardTest, Shots)
                      1);
     page->setStyleSheet(QStringLiteral("QFrame#carteAcheteur, QFrame#carteSuivi { border-bottom: 1px solid #DDD; }"));
     test::shootWidget(page, QStringLiteral("buyer_cards"));
-    delete page;
+    std::unique_ptr<QWidget> owned(page);
+
+    const QList<QWidget*> cartes = page->findChildren<QWidget*>(QStringLiteral("carteAcheteur"));
+    ASSERT_EQ(cartes.size(), 2);
+    QWidget* lie = cartes[0];
+    EXPECT_EQ(texte(lie, "acheteurNom"), QStringLiteral("Boutique Kanza"));
+    EXPECT_EQ(texte(lie, "acheteurInfos"), QStringLiteral("Gombe · 2 unités · +243810000001 · kanza@kin.cd"));
+    EXPECT_EQ(texte(lie, "acheteurEcheance"), QStringLiteral("abonnement expire dans 10 jours"));
+    EXPECT_TRUE(lie->findChild<QLabel*>(QStringLiteral("acheteurEcheance"))->property("proche").toBool());
+    EXPECT_EQ(texte(lie, "acheteurParc"), QStringLiteral("client depuis 2 ans · dernière activité il y a 3 jours"));
+    EXPECT_EQ(texte(lie, "badgeSuiviLibelle"), QStringLiteral("🟠 Difficulté / en attente — Awa, hier"));
+    EXPECT_EQ(lie->findChild<QWidget*>(QStringLiteral("badgeNonRattache")), nullptr);
+    QWidget* seul = cartes[1];
+    EXPECT_EQ(seul->findChild<QWidget*>(QStringLiteral("badgeSuivi")), nullptr);
+    EXPECT_NE(seul->findChild<QWidget*>(QStringLiteral("badgeNonRattache")), nullptr);
+    auto* suivi = page->findChild<QWidget*>(QStringLiteral("carteSuivi"));
+    ASSERT_NE(suivi, nullptr);
+    EXPECT_EQ(texte(suivi, "suiviNom"), QStringLiteral("Boutique Kanza"));
+    EXPECT_EQ(texte(suivi, "suiviJourAchat"), QStringLiteral("acheté le 2026-03-07"));
+    EXPECT_EQ(texte(suivi, "badgeSuiviLibelle"), QStringLiteral("🔴 Injoignable — Awa, hier"));
+    EXPECT_TRUE(texte(page, "messageTexte").contains(QStringLiteral("Personne n'a acheté Caisse Brevlo ce jour-là.")))
+        << texte(page, "messageTexte").toStdString();
+
+    // At both widths pictured, the long name holds in its two lines, the
+    // last cut with "…" when it runs over.
+    page->show();
+    auto* nom = seul->findChild<ui::TexteBorne*>(QStringLiteral("acheteurNom"));
+    ASSERT_NE(nom, nullptr);
+    for (const int width : {1400, 700}) {
+        page->resize(width, 900);
+        test::drainEvents();
+        const QStringList lignes = nom->lignesPour(nom->width());
+        ASSERT_FALSE(lignes.isEmpty()) << width;
+        EXPECT_LE(lignes.size(), 2) << width;
+        const QString montre = lignes.join(u' ');
+        EXPECT_TRUE(montre == importe.name
+                    || (montre.endsWith(QChar(0x2026)) && importe.name.startsWith(montre.chopped(1).trimmed())))
+            << width << " " << montre.toStdString();
+    }
 }
