@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zerya::server {
@@ -34,6 +35,19 @@ FunctionsHost::Answer refusal(const HttpsError& error)
     return FunctionsHost::Answer{error.httpStatus(), errorBody(error)};
 }
 
+std::optional<HttpsError> refusedCaller(const httplib::Request& http)
+{
+    if (http.has_header("Origin")) {
+        zlog(kTag, QStringLiteral("appel refusé : il vient d'une page web (%1)")
+                       .arg(QString::fromStdString(http.get_header_value("Origin")).left(200)));
+        return HttpsError::permissionDenied(QStringLiteral("Ce serveur ne répond qu'au programme Zerya Business."));
+    }
+    const QString type = QString::fromStdString(http.get_header_value("Content-Type")).section(u';', 0, 0).trimmed();
+    if (type.compare(QLatin1String("application/json"), Qt::CaseInsensitive) != 0)
+        return HttpsError::invalidArgument(QStringLiteral("Requête illisible : elle doit être en JSON."));
+    return std::nullopt;
+}
+
 } // namespace
 
 FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
@@ -46,6 +60,16 @@ FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
     m_server->set_keep_alive_max_count(1);
     m_server->set_payload_max_length(32u * 1024u * 1024u);
     m_server->Post(R"(/([A-Za-z0-9_]+))", [this](const httplib::Request& http, httplib::Response& response) {
+        // Only the program calls: a page open in the user's browser may post
+        // here too (the loopback is reachable from it), but its request
+        // carries its Origin, or a content type a form can send without
+        // asking first.
+        if (const std::optional<HttpsError> refused = refusedCaller(http)) {
+            const Answer answer = refusal(*refused);
+            response.status = answer.httpStatus;
+            response.set_content(answer.body.toStdString(), "application/json; charset=utf-8");
+            return;
+        }
         QString token;
         const QString authorization = QString::fromStdString(http.get_header_value("Authorization"));
         if (authorization.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))

@@ -10,13 +10,16 @@ namespace {
 class FunctionsHostTest : public ServerTest {
 protected:
     // A raw POST, as any program on the loopback could send it.
-    std::pair<int, QVariantMap> post(const QString& function, const QByteArray& body, const QString& token)
+    std::pair<int, QVariantMap> post(const QString& function, const QByteArray& body, const QString& token,
+                                     const char* contentType = "application/json", const char* origin = nullptr)
     {
         httplib::Client client("127.0.0.1", QUrl(server->url()).port());
         httplib::Headers headers;
         if (!token.isEmpty())
             headers.emplace("Authorization", ("Bearer " + token).toStdString());
-        const auto answer = client.Post(("/" + function).toStdString(), headers, body.toStdString(), "application/json");
+        if (origin)
+            headers.emplace("Origin", origin);
+        const auto answer = client.Post(("/" + function).toStdString(), headers, body.toStdString(), contentType);
         if (!answer)
             return {0, {}};
         return {answer->status, QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).toVariant().toMap()};
@@ -70,6 +73,37 @@ TEST_F(FunctionsHostTest, ForgedOrMalformedRequestsAreRefused)
         EXPECT_EQ(http, c.http) << c.what;
         EXPECT_EQ(statusOf(reply), c.status) << c.what;
     }
+}
+
+// A page open in the user's browser reaches the loopback too: what it can
+// post (with its Origin, or as a form or plain text, which need no asking
+// first) is refused before any function runs; the program's own JSON passes.
+TEST_F(FunctionsHostTest, CallsFromAWebPageAreRefused)
+{
+    const QByteArray signup = R"({"data":{"company":"Atelier Piège","adminName":"Awa","email":"piege@example.com",)"
+                              R"("password":"secret-123-456"}})";
+    struct Case {
+        const char* what;
+        const char* contentType;
+        const char* origin;
+        int http;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a page's JSON", "application/json", "http://evil.example", 403, QStringLiteral("PERMISSION_DENIED")},
+        {"a page's plain text", "text/plain", "null", 403, QStringLiteral("PERMISSION_DENIED")},
+        {"plain text without an Origin", "text/plain;charset=UTF-8", nullptr, 400, QStringLiteral("INVALID_ARGUMENT")},
+        {"a form", "application/x-www-form-urlencoded", nullptr, 400, QStringLiteral("INVALID_ARGUMENT")},
+    };
+    for (const Case& c : cases) {
+        const auto [http, reply] = post(QStringLiteral("signupTenant"), signup, {}, c.contentType, c.origin);
+        EXPECT_EQ(http, c.http) << c.what;
+        EXPECT_EQ(statusOf(reply), c.status) << c.what;
+    }
+    // The program's own call of the same request opens the workspace: none
+    // of the refused ones had made its account.
+    const auto [http, reply] = post(QStringLiteral("signupTenant"), signup, {}, "application/json; charset=utf-8");
+    EXPECT_EQ(http, 200) << QJsonDocument::fromVariant(reply).toJson().toStdString();
 }
 
 } // namespace
