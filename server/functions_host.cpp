@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/json_safe.h"
 #include "base/log.h"
+#include "base/values.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
@@ -142,10 +143,27 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
 
     QVariant result;
     // One step on the worker: a transaction, committed when the step returns.
+    // The token says who calls; the account, read in the step as the access
+    // rules read it, says what they may do now: a demoted, disabled or
+    // deleted account keeps no right its token still names.
     const auto onWorker = [&](const std::function<void(CallContext&)>& step) {
         backend->runSync([&](cloud::local::LocalBackend& b) {
+            Caller now = caller;
+            if (caller.signedIn()) {
+                const std::optional<QVariantMap> account = cloud::local::LocalAuthAdmin::claimsOnWorker(b, caller.uid);
+                if (!account)
+                    throw HttpsError::unauthenticated(
+                        QStringLiteral("Ce compte n'est plus actif : reconnectez-vous ou adressez-vous à votre "
+                                       "administrateur."));
+                now.tenantId = values::asText(account->value(QStringLiteral("tenantId")));
+                now.role = values::asText(account->value(QStringLiteral("role")));
+                for (auto it = account->cbegin(); it != account->cend(); ++it)
+                    now.claims.insert(it.key(), it.value());
+                now.claims.insert(QStringLiteral("tenantId"), now.tenantId);
+                now.claims.insert(QStringLiteral("role"), now.role);
+            }
             ServerTransaction tx(b);
-            CallContext context(caller, data, tx, m_env);
+            CallContext context(now, data, tx, m_env);
             step(context);
             tx.commit();
             for (auto& [delayMs, job] : context.takeDeferred())

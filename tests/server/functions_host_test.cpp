@@ -1,5 +1,7 @@
 #include "tests/server/server_fixture.h"
 
+#include "platform/cloud/local/local_auth.h"
+
 #include <QJsonDocument>
 
 #include <httplib.h>
@@ -72,6 +74,50 @@ TEST_F(FunctionsHostTest, ForgedOrMalformedRequestsAreRefused)
         const auto [http, reply] = post(function, c.body, c.token);
         EXPECT_EQ(http, c.http) << c.what;
         EXPECT_EQ(statusOf(reply), c.status) << c.what;
+    }
+}
+
+// The token proves who calls; the account, read at the call, says what they
+// may do: an administrator demoted, disabled or deleted within the token's
+// hour keeps none of an administrator's functions.
+TEST_F(FunctionsHostTest, AStaleTokenKeepsNoRightItsAccountLost)
+{
+    struct Case {
+        const char* what;
+        std::function<void(cloud::local::LocalAuthAdmin&, const QString&)> change;
+        int http;
+        QString status;
+    };
+    const Case cases[] = {
+        {"demoted",
+         [](cloud::local::LocalAuthAdmin& a, const QString& uid) {
+             a.setCustomClaims(uid, {{QStringLiteral("tenantId"), QStringLiteral("t1")},
+                                     {QStringLiteral("role"), QStringLiteral("agent")}});
+         },
+         403, QStringLiteral("PERMISSION_DENIED")},
+        {"disabled", [](cloud::local::LocalAuthAdmin& a, const QString& uid) { a.setDisabled(uid, true); }, 401,
+         QStringLiteral("UNAUTHENTICATED")},
+        {"deleted", [](cloud::local::LocalAuthAdmin& a, const QString& uid) { a.deleteAccount(uid); }, 401,
+         QStringLiteral("UNAUTHENTICATED")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+        const QString token = await(cloud.auth()->getIdToken(false));
+        const auto promote = [&](const QString& email) {
+            const QVariantMap data{{"email", email}, {"password", "secret1"}, {"displayName", "Awa"},
+                                   {"role", "tenant_admin"}};
+            return post(QStringLiteral("createTenantUser"),
+                        QJsonDocument::fromVariant(QVariantMap{{"data", data}}).toJson(QJsonDocument::Compact), token);
+        };
+        ASSERT_EQ(promote(QStringLiteral("avant%1@t1.test").arg(n)).first, 200) << c.what;
+        cloud::local::LocalAuthAdmin accounts(cloud.backend);
+        c.change(accounts, admin.uid);
+        const auto [http, reply] = promote(QStringLiteral("apres%1@t1.test").arg(n));
+        EXPECT_EQ(http, c.http) << c.what;
+        EXPECT_EQ(statusOf(reply), c.status) << c.what;
+        EXPECT_FALSE(reply.value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString().isEmpty());
+        ++n;
     }
 }
 
