@@ -229,6 +229,20 @@ void CallContext::requireRight(const QString& right) const
         throw HttpsError::permissionDenied();
 }
 
+void CallContext::requireAnyRight(const QStringList& rights, const QString& refusal) const
+{
+    tenant();
+    if (m_caller.isAdmin())
+        return;
+    const QVariantMap profile = const_cast<CallContext*>(this)->profile();
+    for (const QString& right : rights) {
+        const QVariant v = profile.value(right);
+        if (v.typeId() == QMetaType::Bool && v.toBool())
+            return;
+    }
+    throw HttpsError::permissionDenied(refusal);
+}
+
 void CallContext::after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
 {
     m_deferred.append({delayMs, std::move(job)});

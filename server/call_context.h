@@ -119,6 +119,9 @@ public:
     void requireAdmin() const;
     // PERMISSION_DENIED unless the caller is an administrator or holds this right.
     void requireRight(const QString& right) const;
+    // PERMISSION_DENIED with this message unless the caller is an
+    // administrator or holds one of these rights (stored as the boolean true).
+    void requireAnyRight(const QStringList& rights, const QString& refusal) const;
     // The caller's profile in the workspace (tenants/{t}/users/{uid}).
     QVariantMap profile();
     // The caller as the books name them: the profile's name, else the

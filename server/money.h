@@ -5,9 +5,15 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace zerya::server {
+
+// The rights that open money on operations (a sale registered, a payment
+// collected) besides the administrators': recording sales, following the
+// operations.
+inline const QStringList kOperationMoneyRights{QStringLiteral("canRegisterSale"), QStringLiteral("canViewOperations")};
 
 qint64 toCents(double amount);
 double fromCents(qint64 cents);

@@ -44,15 +44,7 @@ OpsCents opsToCents(const models::MontantsParDevise& amounts)
 // operations; only a stored boolean true counts as a right.
 void opsRequirePaymentRight(CallContext& ctx)
 {
-    if (ctx.caller().isAdmin())
-        return;
-    const QVariantMap profile = ctx.profile();
-    for (const char* right : {"canRegisterSale", "canViewOperations"}) {
-        const QVariant v = profile.value(QString::fromLatin1(right));
-        if (v.typeId() == QMetaType::Bool && v.toBool())
-            return;
-    }
-    throw HttpsError::permissionDenied(QStringLiteral("Vous n'avez pas le droit d'encaisser un versement."));
+    ctx.requireAnyRight(kOperationMoneyRights, QStringLiteral("Vous n'avez pas le droit d'encaisser un versement."));
 }
 
 qint64 opsPaymentCents(const QVariantMap& data)

@@ -211,6 +211,8 @@ void salesCreateRecord(CallContext& ctx, const QString& conversationId, const mo
 QVariant salesRegister(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
+    // The same rights as a payment on an operation: a sale books money too.
+    ctx.requireAnyRight(kOperationMoneyRights, QStringLiteral("Vous n'avez pas le droit d'enregistrer une vente."));
     const QVariantMap& data = ctx.data();
     const QString iu = args::documentId(data, QStringLiteral("iu"), QStringLiteral("La clé de l'opération"));
     if (iu.size() > 64)

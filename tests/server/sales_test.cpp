@@ -30,7 +30,8 @@ protected:
     }
 
     // The signed-in user sells from branch c1.
-    TestUser salesSeller(const QString& role = QStringLiteral("agent"), const QStringList& rights = {})
+    TestUser salesSeller(const QString& role = QStringLiteral("agent"),
+                         const QStringList& rights = {QStringLiteral("canRegisterSale")})
     {
         TestUser user = signInAs(role, QStringLiteral("t1"), rights);
         const QString path = QStringLiteral("tenants/t1/users/") + user.uid;
@@ -206,6 +207,13 @@ TEST_F(SalesFunctionsTest, RefusesWhatCannotBeRecorded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal("registerOperation", c.args), QString::fromLatin1(c.status)) << c.name;
+
+    // A sale books money: the clock-in station, a technician or an agent
+    // without the right to record sales (or follow the operations) books none.
+    for (const char* role : {"presence", "technicien", "agent"}) {
+        salesSeller(QString::fromLatin1(role), {QStringLiteral("canManageDebts")});
+        EXPECT_EQ(refusal("registerOperation", salesRequest(one, 10)), QStringLiteral("PERMISSION_DENIED")) << role;
+    }
     EXPECT_EQ(salesCount("operations"), 0);
     EXPECT_EQ(salesCount("cashEntries"), 0);
     EXPECT_DOUBLE_EQ(salesLevel("p1"), 5);
@@ -257,7 +265,8 @@ TEST_F(SalesFunctionsTest, ASellerWithoutBranchSellsFromTheOneTheSaleChose)
         if (c.attached) {
             salesSeller();
         } else {
-            const TestUser user = signInAs(QStringLiteral("agent"), QStringLiteral("t1"));
+            const TestUser user =
+                signInAs(QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canRegisterSale")});
             put(QStringLiteral("tenants/t1/users/") + user.uid,
                 stored(QStringLiteral("tenants/t1/users/") + user.uid).value_or(QVariantMap()));
         }
