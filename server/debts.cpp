@@ -206,6 +206,8 @@ QList<DebtsClient> debtsClients(ServerTransaction& tx, const QString& tenantId, 
 
 QVariant debtsList(CallContext& ctx)
 {
+    // The receivables are the debt managers' (the screens open them to no one else).
+    ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     QString conversationId;
     if (!values::text(ctx.data(), QStringLiteral("conversationId")).isEmpty())

@@ -149,9 +149,16 @@ TEST_F(DebtsFunctionsTest, RefusesWhatItMustNot)
         EXPECT_EQ(e.message(), QStringLiteral("Le montant dépasse ce qui reste dû (120.10 USD)."));
     }
 
-    signInAs(QStringLiteral("agent"));
-    EXPECT_EQ(refusal(QStringLiteral("settleClientDebt"), settleArgs(5)), QStringLiteral("PERMISSION_DENIED"));
+    // The receivables are the debt managers': the station, a technician or
+    // an agent without the right neither lists nor settles them.
+    for (const char* role : {"agent", "technicien", "presence"}) {
+        signInAs(QString::fromLatin1(role));
+        EXPECT_EQ(refusal(QStringLiteral("listDebts")), QStringLiteral("PERMISSION_DENIED")) << role;
+        EXPECT_EQ(refusal(QStringLiteral("settleClientDebt"), settleArgs(5)), QStringLiteral("PERMISSION_DENIED"))
+            << role;
+    }
     signInAs(QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canManageDebts")});
+    EXPECT_EQ(models::DebtReport::fromMap(call(QStringLiteral("listDebts"))).clients.size(), 1);
     EXPECT_EQ(refusal(QStringLiteral("cancelClientDebt"), {{"conversationId", "243810000001"}, {"motif", "x"}}),
               QStringLiteral("PERMISSION_DENIED"));
 
