@@ -311,14 +311,26 @@ bool rulesCashCorrectionMatches(const RulesAsk& a, const QVariantMap& entry)
            text(entry, "deviseIn") == text(*wrong, "deviseOut") && text(entry, "deviseOut") == text(*wrong, "deviseIn");
 }
 
+// The time of a money write is the server's (a server timestamp), never a
+// time the device chose: a clock set back, or a date to come, would take it
+// out of every balance.
+bool rulesStampedByServer(const RulesAsk& a, const QVariantMap& data)
+{
+    const QVariant at = data.value(QStringLiteral("at"));
+    return at.typeId() == QMetaType::QDateTime && a.request.time.isValid() && at.toDateTime() == a.request.time;
+}
+
 // Incomes, expenses and exchanges are written by the cash book itself, once,
-// in the author's name; sales, cancellations and deletions are the functions'.
-// An expense waits for approval when the workspace asks for it.
+// in the author's name, at the server's time; sales, cancellations and
+// deletions are the functions'. An expense waits for approval when the
+// workspace asks for it.
 bool rulesCashEntryCreate(const RulesAsk& a)
 {
     if (!a.member() || !a.creates())
         return false;
     const QVariantMap entry = a.after();
+    if (!rulesStampedByServer(a, entry))
+        return false;
     static const QStringList kinds{QStringLiteral("entree"), QStringLiteral("depense"), QStringLiteral("change")};
     const QString kind = entry.value(QStringLiteral("kind")).toString();
     if (!kinds.contains(kind) || entry.value(QStringLiteral("byUid")).toString() != a.who.uid)
@@ -342,14 +354,14 @@ bool rulesCashEntryCreate(const RulesAsk& a)
     return true;
 }
 
-// An expense request is made once, waiting, in the author's name; the
-// review is the functions'.
+// An expense request is made once, waiting, in the author's name, at the
+// server's time; the review is the functions'.
 bool rulesExpenseRequestCreate(const RulesAsk& a)
 {
     if (!a.member() || !a.creates())
         return false;
     const QVariantMap request = a.after();
-    return request.value(QStringLiteral("status")).toString() == u"pending" &&
+    return rulesStampedByServer(a, request) && request.value(QStringLiteral("status")).toString() == u"pending" &&
            request.value(QStringLiteral("byUid")).toString() == a.who.uid &&
            rulesCashAmount(request.value(QStringLiteral("amount"))) &&
            rulesKeepsDrawer(a, request.value(QStringLiteral("city")).toString());

@@ -132,7 +132,7 @@ protected:
         return {{"kind", kind},       {"city", city},   {"label", "Apport"},  {"amountIn", 50.0},
                 {"deviseIn", "USD"},  {"amountOut", 0.0}, {"deviseOut", ""}, {"mode", 1},
                 {"byUid", byUid},     {"byName", "Caisse"}, {"operationId", ""},
-                {"at", QDateTime::currentDateTimeUtc()}};
+                {"at", cloud::FieldValue::serverTimestamp()}};
     }
 };
 
@@ -148,7 +148,18 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
             doc.insert(it.key(), it.value());
         return doc;
     };
-    const QVariantMap request{{"status", "pending"}, {"byUid", cashier}, {"city", "Gombe"}, {"amount", 30.0}};
+    const QVariantMap request{{"status", "pending"},
+                              {"byUid", cashier},
+                              {"city", "Gombe"},
+                              {"amount", 30.0},
+                              {"at", cloud::FieldValue::serverTimestamp()}};
+    // The time of money is the server's: none the device chose is taken.
+    const auto at = [](QVariantMap data, const QVariant& when) {
+        data.insert("at", when);
+        return data;
+    };
+    const QDateTime dayBack = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime toCome(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC);
     struct Case {
         const char* who;
         RulesOp op;
@@ -228,6 +239,11 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"caissier", RulesOp::Set, cash("c6"), correction("absent", cashier, 50.0), false},
         {"caissier", RulesOp::Set, cash("c7"), correction("../e2", cashier, 50.0), false},
         {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q1"), request, true},
+        {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q3"), at(request, toCome), false},
+        {"caissier", RulesOp::Set, cash("t1"), at(cashEntry("entree", cashier, "Gombe"), toCome), false},
+        {"caissier", RulesOp::Set, cash("t2"), at(cashEntry("entree", cashier, "Gombe"), "demain"), false},
+        {"caissier", RulesOp::Set, cash("t3"), at(cashEntry("entree", cashier, "Gombe"), dayBack), false},
+        {"admin", RulesOp::Set, cash("t4"), at(cashEntry("depense", uidOf("admin"), "Gombe"), dayBack), false},
         {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q2"), amounts(request, {{"amount", 1e20}}),
          false},
         {"caissier", RulesOp::Merge, cash("e1"), {{"annule", true}}, false},

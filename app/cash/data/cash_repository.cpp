@@ -426,7 +426,9 @@ CaisseEcriture caissePreparer(const std::shared_ptr<cloud::DocumentStore>& docum
     CaisseEcriture w{caisseEntriesOf(documents, tenantId).newDoc(), entry.toMap()};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         w.data.insert(it.key(), it.value());
-    w.data.insert(QStringLiteral("at"), zerya::now().toUTC());
+    // The server's time, not the device's: a clock set wrong would move the
+    // entry out of its day's balance.
+    w.data.insert(QStringLiteral("at"), cloud::FieldValue::serverTimestamp());
     w.data.insert(QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp());
     return w;
 }
@@ -631,7 +633,7 @@ QString CashRepository::submitExpense(const ExpenseInput& input) const
         {QStringLiteral("modeLabel"), input.mode.label},
         {QStringLiteral("byUid"), input.byUid},
         {QStringLiteral("byName"), input.byName},
-        {QStringLiteral("at"), zerya::now().toUTC()},
+        {QStringLiteral("at"), cloud::FieldValue::serverTimestamp()},
         {QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp()},
     };
     caisseEcrireSansAttendre(ref, std::move(data), QStringLiteral("Caisse : demande refusée — "));

@@ -6,6 +6,7 @@
 // has none until a server installs them; the server's own work (functions,
 // the command-line tool, provisioning) never meets them.
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
@@ -32,6 +33,9 @@ struct AccessRequest {
     // List: the query asked, so that a rule may let through only the
     // queries that filter on the caller.
     const QuerySpec* query = nullptr;
+    // Write: the server's time of the commit, what a server timestamp in
+    // `after` became.
+    QDateTime time;
 };
 
 class AccessRules {

@@ -261,7 +261,7 @@ QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& 
     }
     if (check) {
         for (const QString& path : order)
-            check(path, before.value(path), result.value(path));
+            check(path, before.value(path), result.value(path), serverTime);
     }
     sqlite::Transaction tx(m_db);
     for (const QString& path : order)

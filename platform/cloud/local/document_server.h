@@ -9,6 +9,7 @@
 #include "platform/cloud/local/query_engine.h"
 #include "platform/sqlite/sqlite.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <functional>
@@ -35,9 +36,11 @@ public:
     // Returns the paths written. Throws FirestoreException.
     QStringList commit(const QList<Write>& writes);
     // The same, with each document's state before and after the batch put
-    // to `check` before anything is stored; what it throws cancels the batch.
+    // to `check` before anything is stored, with the server's time of the
+    // batch (what a server timestamp in it became); what it throws cancels
+    // the batch.
     using WriteCheck = std::function<void(const QString& path, const std::optional<QVariantMap>& before,
-                                          const std::optional<QVariantMap>& after)>;
+                                          const std::optional<QVariantMap>& after, const QDateTime& serverTime)>;
     QStringList commit(const QList<Write>& writes, const WriteCheck& check);
     // A server's own commit: all the writes in one transaction, however many.
     // With a reader named, its mark moves to this commit in the same transaction.

@@ -54,13 +54,13 @@ void requireAccess(LocalBackend& b, const QString& uid, AccessRequest request)
 
 std::optional<QVariantMap> getAs(LocalBackend& b, const QString& uid, const QString& path)
 {
-    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Get, path, {}, {}});
+    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Get, path, {}, {}, nullptr, {}});
     return b.documents().get(path);
 }
 
 QList<StoredDoc> queryAs(LocalBackend& b, const QString& uid, const QuerySpec& spec)
 {
-    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec});
+    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec, {}});
     return b.documents().query(spec);
 }
 
@@ -69,8 +69,8 @@ QStringList commitAs(LocalBackend& b, const QString& uid, const QList<Write>& wr
     if (!b.accessRules())
         return b.documents().commit(writes);
     return b.documents().commit(writes, [&b, &uid](const QString& path, const std::optional<QVariantMap>& before,
-                                                   const std::optional<QVariantMap>& after) {
-        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Write, path, before, after});
+                                                   const std::optional<QVariantMap>& after, const QDateTime& time) {
+        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Write, path, before, after, nullptr, time});
     });
 }
 
@@ -549,7 +549,7 @@ struct LocalDocumentStore::Impl {
                             r.base = base;
                             return r;
                         }
-                        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec});
+                        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}, &spec, {}});
                         r.written = tracker->written.values();
                         tracker->written.clear();
                         return r;
@@ -890,7 +890,7 @@ QCoro::Task<qint64> LocalDocumentStore::runCount(QuerySpec query)
     const auto impl = d; // this may be gone after a wait
     co_await impl->reachServer(query.collectionPath);
     auto count = [query, uid = impl->callerUid()](LocalBackend& b) {
-        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, query.collectionPath, {}, {}, &query});
+        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, query.collectionPath, {}, {}, &query, {}});
         return b.documents().count(query);
     };
     co_return co_await impl->backend->run(std::move(count));
