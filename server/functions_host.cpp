@@ -3,7 +3,6 @@
 #include "base/errors.h"
 #include "base/json_safe.h"
 #include "base/log.h"
-#include "base/values.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
@@ -155,12 +154,13 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
                     throw HttpsError::unauthenticated(
                         QStringLiteral("Ce compte n'est plus actif : reconnectez-vous ou adressez-vous à votre "
                                        "administrateur."));
-                now.tenantId = values::asText(account->value(QStringLiteral("tenantId")));
-                now.role = values::asText(account->value(QStringLiteral("role")));
-                for (auto it = account->cbegin(); it != account->cend(); ++it)
-                    now.claims.insert(it.key(), it.value());
-                now.claims.insert(QStringLiteral("tenantId"), now.tenantId);
-                now.claims.insert(QStringLiteral("role"), now.role);
+                // The token's identity, the account's claims: a workspace or
+                // role the account no longer has is gone from the caller too.
+                QVariantMap claims = caller.claims;
+                claims.remove(QStringLiteral("tenantId"));
+                claims.remove(QStringLiteral("role"));
+                claims.insert(*account);
+                now = Caller::fromClaims(claims);
             }
             ServerTransaction tx(b);
             CallContext context(now, data, tx, m_env);
