@@ -22,6 +22,7 @@ namespace {
 
 const QString kRulesTenantAdmin = QStringLiteral("tenant_admin");
 const QString kRulesSuperAdmin = QStringLiteral("super_admin");
+const QString kRulesStation = QStringLiteral("presence");
 
 // Who asks, from the accounts table as it stands now: a role or workspace
 // changed a moment ago counts at once, and a disabled account is nobody.
@@ -88,6 +89,9 @@ struct RulesAsk {
     bool isOperator() const { return who.known && who.role == kRulesSuperAdmin; }
     bool member() const { return who.known && !tenant().isEmpty() && who.tenantId == tenant(); }
     bool admin() const { return member() && (who.role == kRulesTenantAdmin || who.role == kRulesSuperAdmin); }
+    // The clock-in station's account: a kiosk, not a member of the team.
+    bool station() const { return member() && who.role == kRulesStation; }
+    bool staff() const { return member() && !station(); }
 
     bool creates() const { return !request.before && request.after; }
     bool updates() const { return request.before && request.after; }
@@ -119,6 +123,21 @@ struct RulesAsk {
             return c == field || c.startsWith(field + QLatin1Char('.'));
         });
     }
+
+    // A query that asks only for documents whose `field` equals one of
+    // `allowed` (an equality filter on it).
+    bool queryPins(const QString& field, const QStringList& allowed) const
+    {
+        if (request.kind != AccessRequest::Kind::List || !request.query)
+            return false;
+        const QList<cloud::Filter>& filters = request.query->filters;
+        return std::any_of(filters.cbegin(), filters.cend(), [&](const cloud::Filter& f) {
+            return f.field == field && f.op == cloud::FilterOp::Equal && f.value.typeId() == QMetaType::QString &&
+                   allowed.contains(f.value.toString());
+        });
+    }
+    // The stored document a get asks for.
+    QVariantMap stored() const { return backend.documents().get(request.path).value_or(QVariantMap()); }
 
     // The caller's user document in the workspace of the path.
     QVariantMap profile() const
@@ -171,7 +190,9 @@ bool rulesAdmin(const RulesAsk& a)
     return a.admin();
 }
 
-// The platform's operator reads every workspace (its console looks at them all).
+// The workspace document: its members, and the platform's operator, whose
+// console looks at every workspace (of a client's data, it reads only what
+// the console shows: the ad register and the AI calls' journal).
 bool rulesWorkspaceReader(const RulesAsk& a)
 {
     return a.member() || a.isOperator();
@@ -187,6 +208,70 @@ bool rulesAdminOrOperator(const RulesAsk& a)
 bool rulesSelfOrOperator(const RulesAsk& a)
 {
     return (a.signedIn() && a.bound.value(QStringLiteral("uid")) == a.who.uid) || a.isOperator();
+}
+
+// The team at work: every member but the clock-in station, whose kiosk
+// reads only the workspace, its own account and the settings.
+bool rulesStaff(const RulesAsk& a)
+{
+    return a.staff();
+}
+
+// tenants/{t}/users/{uid}: the team reads its colleagues (names, branches,
+// the assignment lists); the station its own account alone.
+bool rulesMemberProfileRead(const RulesAsk& a)
+{
+    if (a.staff())
+        return true;
+    return a.member() && a.request.kind == AccessRequest::Kind::Get && a.bound.value(QStringLiteral("uid")) == a.who.uid;
+}
+
+// A worker record carries the salary, the pay items and the HR note: the HR
+// desk reads every record, anyone else only the one linked to their account.
+bool rulesHrWorkerRead(const RulesAsk& a)
+{
+    if (a.holds(QStringLiteral("canHr")))
+        return true;
+    if (!a.staff())
+        return false;
+    if (a.request.kind == AccessRequest::Kind::List)
+        return a.queryPins(QStringLiteral("uid"), {a.who.uid});
+    return a.stored().value(QStringLiteral("uid")).toString() == a.who.uid;
+}
+
+// The cash book: an administrator reads every drawer, a cashier the drawers
+// of the branches they hold, asked branch by branch.
+bool rulesCashRead(const RulesAsk& a)
+{
+    if (a.admin())
+        return true;
+    if (!a.staff())
+        return false;
+    const QStringList cities = values::stringList(a.profile(), QStringLiteral("cashCities"));
+    if (cities.isEmpty())
+        return false;
+    if (a.request.kind == AccessRequest::Kind::List)
+        return a.queryPins(QStringLiteral("city"), cities);
+    return cities.contains(a.stored().value(QStringLiteral("city")).toString());
+}
+
+// An expense request: read by the drawers' readers and by its author.
+bool rulesExpenseRequestRead(const RulesAsk& a)
+{
+    if (rulesCashRead(a))
+        return true;
+    if (!a.staff())
+        return false;
+    if (a.request.kind == AccessRequest::Kind::List)
+        return a.queryPins(QStringLiteral("byUid"), {a.who.uid});
+    return a.stored().value(QStringLiteral("byUid")).toString() == a.who.uid;
+}
+
+// A conversation's messages: the team writes them (a reply, a notice sent
+// from a sheet); only an administrator deletes them, with the conversation.
+bool rulesMessageWrite(const RulesAsk& a)
+{
+    return a.request.after ? a.staff() : a.admin();
 }
 
 // Fields of a user document that give rights: the role, the workspace, the
@@ -462,7 +547,7 @@ bool rulesEmailDraft(const RulesAsk& a)
 // other than the drafts or ask for the caller's own.
 bool rulesEmailRead(const RulesAsk& a)
 {
-    if (!a.member() && !a.isOperator())
+    if (!a.staff())
         return false;
     const QString& me = a.who.uid;
     if (a.request.kind == AccessRequest::Kind::List) {
@@ -484,9 +569,68 @@ bool rulesEmailRead(const RulesAsk& a)
 // setDigestExtraNumbers writes them, past its right and its checks.
 bool rulesConversationWrite(const RulesAsk& a)
 {
-    if (!a.member())
+    if (!a.request.after)
+        return a.admin(); // a client's conversation goes with its history: deleteConversationDeep
+    return a.staff() && !a.touchesField(QStringLiteral("digestExtra"));
+}
+
+// A contract is made once, unsigned, by its author with the contracts right;
+// the device then adds its PDF and its sending. The signature is the signing
+// page's, and a signed contract stays as signed.
+bool rulesContractWrite(const RulesAsk& a)
+{
+    if (!a.request.after)
+        return a.admin();
+    if (!a.staff() || !a.holds(QStringLiteral("canContracts")))
         return false;
-    return !a.request.after || !a.touchesField(QStringLiteral("digestExtra"));
+    const auto unsigned_ = [](const QVariantMap& d) {
+        return d.value(QStringLiteral("status")).toString() != u"signed" &&
+               d.value(QStringLiteral("signedPdfUrl")).toString().isEmpty() && !d.contains(QStringLiteral("signedAt"));
+    };
+    if (a.creates())
+        return unsigned_(a.after()) && a.after().value(QStringLiteral("byUid")).toString() == a.who.uid;
+    return unsigned_(a.before()) &&
+           a.changesOnly({QStringLiteral("pdfUrl"), QStringLiteral("sentChannel"), QStringLiteral("sentAt")});
+}
+
+// A proforma or a purchase order: written with its right; once sent, only
+// its PDF and its sending change; an administrator deletes it.
+bool rulesTradeDocWrite(const RulesAsk& a, const QString& right)
+{
+    if (!a.request.after)
+        return a.admin();
+    if (!a.staff() || !a.holds(right))
+        return false;
+    if (a.creates() || a.before().value(QStringLiteral("sentChannel")).toString().isEmpty())
+        return true;
+    return a.changesOnly({QStringLiteral("pdfUrl"), QStringLiteral("sentChannel"), QStringLiteral("sentAt")});
+}
+
+bool rulesProformaWrite(const RulesAsk& a)
+{
+    return rulesTradeDocWrite(a, QStringLiteral("canProforma"));
+}
+
+bool rulesPurchaseOrderWrite(const RulesAsk& a)
+{
+    return rulesTradeDocWrite(a, QStringLiteral("canPurchaseOrders"));
+}
+
+bool rulesSupplierWrite(const RulesAsk& a)
+{
+    return a.staff() && a.holds(QStringLiteral("canPurchaseOrders"));
+}
+
+// An intervention is recorded once, in its author's name, at the server's
+// time; an administrator deletes one recorded by mistake.
+bool rulesInterventionWrite(const RulesAsk& a)
+{
+    if (!a.request.after)
+        return a.admin();
+    if (!a.staff() || !a.creates())
+        return false;
+    const QVariantMap d = a.after();
+    return d.value(QStringLiteral("byUid")).toString() == a.who.uid && rulesStampedByServer(a, d);
 }
 
 // A scheduled send is sent by the server in its author's name and within the
@@ -716,97 +860,99 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
     {"tenants/{t}/operationsDeleted/**", rulesAdmin, rulesNobody},  // the trace of deleted sales
     {"tenants/{t}/stockAudits/**", rulesAdmin, rulesNobody},        // the stock audits run
+    {"tenants/{t}/commercialPeriodes/**", rulesAdmin, rulesNobody}, // the scheme a paid or closed month keeps
     // The WhatsApp account's link, as the sandbox keeps it.
     {"tenants/{t}/whatsappAccount/**", rulesNobody, rulesNobody},
 
     // Written by the functions only, read by the application.
-    {"tenants/{t}/counters/**", rulesWorkspaceReader, rulesNobody},         // inbox chip counts
-    {"tenants/{t}/searchIndex/**", rulesWorkspaceReader, rulesNobody},      // message search
-    {"tenants/{t}/stockLevels/**", rulesWorkspaceReader, rulesNobody},      // stock requests are calls
-    {"tenants/{t}/stockMoves/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/stockAgents/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/stockHandovers/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/stockPendingEntries/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/inventories/{i}/lines/{p}", rulesWorkspaceReader, rulesInventoryCount},
-    {"tenants/{t}/inventories/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/reminders/**", rulesWorkspaceReader, rulesNobody},        // saveReminder & co.
-    {"tenants/{t}/campaigns/**", rulesWorkspaceReader, rulesNobody},        // the sending functions
-    {"tenants/{t}/templates/**", rulesWorkspaceReader, rulesNobody},        // the platform's templates
-    {"tenants/{t}/analytics/**", rulesWorkspaceReader, rulesNobody},        // nightly snapshots
-    {"tenants/{t}/subscriptionFollowups/**", rulesWorkspaceReader, rulesNobody},
-    {"tenants/{t}/productFollowups/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/counters/**", rulesStaff, rulesNobody},         // inbox chip counts
+    {"tenants/{t}/searchIndex/**", rulesStaff, rulesNobody},      // message search
+    {"tenants/{t}/stockLevels/**", rulesStaff, rulesNobody},      // stock requests are calls
+    {"tenants/{t}/stockMoves/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/stockAgents/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/stockHandovers/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/stockPendingEntries/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/inventories/{i}/lines/{p}", rulesStaff, rulesInventoryCount},
+    {"tenants/{t}/inventories/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/reminders/**", rulesStaff, rulesNobody},        // saveReminder & co.
+    {"tenants/{t}/campaigns/**", rulesStaff, rulesNobody},        // the sending functions
+    {"tenants/{t}/templates/**", rulesStaff, rulesNobody},        // the platform's templates
+    {"tenants/{t}/analytics/**", rulesStaff, rulesNobody},        // nightly snapshots
+    {"tenants/{t}/subscriptionFollowups/**", rulesStaff, rulesNobody},
+    {"tenants/{t}/productFollowups/**", rulesStaff, rulesNobody},
     {"tenants/{t}/socialThreads/**", rulesSocialReader, rulesNobody},    // mirrored networks
     {"tenants/{t}/socialComments/**", rulesSocialReader, rulesNobody},
     {"tenants/{t}/socialPosts/**", rulesSocialReader, rulesNobody},
-    {"tenants/{t}/adVideos/**", rulesWorkspaceReader, rulesNobody},         // renders
+    {"tenants/{t}/adVideos/**", rulesStaff, rulesNobody},         // renders
     {"tenants/{t}/aiLessons/**", rulesAdmin, rulesNobody},                  // aiLessonDecide, aiLessonRemove
     {"tenants/{t}/aiManual/**", rulesAdmin, rulesNobody},                   // rules retained for the manual
-    {"tenants/{t}/aiHandoffs/**", rulesWorkspaceReader, rulesNobody},       // setHandoffStatus
+    {"tenants/{t}/aiHandoffs/**", rulesStaff, rulesNobody},       // setHandoffStatus
     {"tenants/{t}/aiUsage/**", rulesAdminOrOperator, rulesNobody},          // the AI calls' journal
-    {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
+    {"tenants/{t}/rhPresence/**", rulesStaff, rulesNobody},       // clock-ins
     {"tenants/{t}/emails/{id}", rulesEmailRead, rulesEmailDraft},
-    {"tenants/{t}/scheduledMessages/{id}", rulesWorkspaceReader, rulesScheduledMessageWrite},
+    {"tenants/{t}/scheduledMessages/{id}", rulesStaff, rulesScheduledMessageWrite},
     {"tenants/{t}/reports/{id}", rulesAdmin, rulesReportWrite}, // conversation reports
     {"tenants/{t}/reports/**", rulesAdmin, rulesNobody},
 
     // Money and rights: what the application writes is checked field by field.
-    {"tenants/{t}/operations/{id}", rulesWorkspaceReader, rulesOperationBranch},
-    {"tenants/{t}/cashEntries/{id}", rulesWorkspaceReader, rulesCashEntryCreate},
-    {"tenants/{t}/pendingExpenses/{id}", rulesWorkspaceReader, rulesExpenseRequestCreate},
-    {"tenants/{t}/users/{uid}", rulesWorkspaceReader, rulesMemberProfileWrite},
-    {"tenants/{t}/abonnes/**", rulesWorkspaceReader, rulesSubscription},
-    {"tenants/{t}/aboFormules/**", rulesWorkspaceReader, rulesSubscription},
-    {"tenants/{t}/aboServices/**", rulesWorkspaceReader, rulesSubscription},
-    {"tenants/{t}/aboPrestations/**", rulesWorkspaceReader, rulesSubscription},
-    {"tenants/{t}/aboPaiements/**", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/operations/{id}", rulesStaff, rulesOperationBranch},
+    {"tenants/{t}/cashEntries/{id}", rulesCashRead, rulesCashEntryCreate},
+    {"tenants/{t}/pendingExpenses/{id}", rulesExpenseRequestRead, rulesExpenseRequestCreate},
+    {"tenants/{t}/users/{uid}", rulesMemberProfileRead, rulesMemberProfileWrite},
+    {"tenants/{t}/abonnes/**", rulesStaff, rulesSubscription},
+    {"tenants/{t}/aboFormules/**", rulesStaff, rulesSubscription},
+    {"tenants/{t}/aboServices/**", rulesStaff, rulesSubscription},
+    {"tenants/{t}/aboPrestations/**", rulesStaff, rulesSubscription},
+    {"tenants/{t}/aboPaiements/**", rulesStaff, rulesSubscription},
 
     // Human resources. The workers are read by attendance and the
     // conversation, the posts and the manual by every user's own activity;
     // letters as each user may see them; the letter numbers are the
     // function's.
-    {"tenants/{t}/rhTravailleurs/{id}", rulesWorkspaceReader, rulesHrWorkerWrite},
-    {"tenants/{t}/rhTravailleurs/**", rulesWorkspaceReader, rulesHrWrite},
-    {"tenants/{t}/rhPostes/**", rulesWorkspaceReader, rulesHrWrite},
-    {"tenants/{t}/rhManuel/**", rulesWorkspaceReader, rulesHrWrite},
-    {"tenants/{t}/rhVerrous/**", rulesWorkspaceReader, rulesHrWrite}, // the manual's numbering lock
-    {"tenants/{t}/rhRubriques/**", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/rhTravailleurs/{id}", rulesHrWorkerRead, rulesHrWorkerWrite},
+    {"tenants/{t}/rhTravailleurs/**", rulesHrWrite, rulesHrWrite},
+    {"tenants/{t}/rhPostes/**", rulesStaff, rulesHrWrite},
+    {"tenants/{t}/rhManuel/**", rulesStaff, rulesHrWrite},
+    {"tenants/{t}/rhVerrous/**", rulesStaff, rulesHrWrite}, // the manual's numbering lock
+    {"tenants/{t}/rhRubriques/**", rulesStaff, rulesHrWrite},
     {"tenants/{t}/rhConduite/{id}", rulesHrWrite, rulesHrConductCreate}, // conduct notes
     {"tenants/{t}/rhConduite/**", rulesHrWrite, rulesNobody},
     {"tenants/{t}/rhPresenceJournal/**", rulesHrWrite, rulesNobody}, // attendance corrections' trace
     {"tenants/{t}/rhAvances/**", rulesHrWrite, rulesNobody},         // salary advances: the function's
+    {"tenants/{t}/rhPeriodes/**", rulesHrWrite, rulesNobody},        // what a paid or closed month's slip keeps
     {"tenants/{t}/rhLettres/{id}", rulesHrLetterRead, rulesHrLetterCreate},
     {"tenants/{t}/rhLettres/**", rulesHrWrite, rulesNobody},
     {"tenants/{t}/rhCompteurs/**", rulesHrWrite, rulesNobody},
-    {"tenants/{t}/automations/rh", rulesWorkspaceReader, rulesHrWrite},
-    {"tenants/{t}/automations/lettres", rulesWorkspaceReader, rulesHrWrite},
+    {"tenants/{t}/automations/rh", rulesMember, rulesHrWrite},
+    {"tenants/{t}/automations/lettres", rulesMember, rulesHrWrite},
 
     // Training sessions: every member runs them (attendance sheets and
     // expenses fall under the workspace's daily work below); the centre's
     // settings, automations/formation, are its administrators'.
-    {"tenants/{t}/sessions/{id}", rulesWorkspaceReader, rulesTrainingSessionWrite},
-    {"tenants/{t}/inscriptions/{id}", rulesWorkspaceReader, rulesTrainingEnrolmentWrite},
+    {"tenants/{t}/sessions/{id}", rulesStaff, rulesTrainingSessionWrite},
+    {"tenants/{t}/inscriptions/{id}", rulesStaff, rulesTrainingEnrolmentWrite},
 
     // Settings reserved to administrators ("Réservé à l'administrateur.").
-    {"tenants/{t}/stages/{id}", rulesWorkspaceReader, rulesStageWrite},
-    {"tenants/{t}/sectors/{id}", rulesWorkspaceReader, rulesSectorWrite},
-    {"tenants/{t}/automations/pipeline", rulesWorkspaceReader, rulesPipelineWrite},
-    {"tenants/{t}/automations/email", rulesWorkspaceReader, rulesNobody},   // setEmailConfig
-    {"tenants/{t}/automations/presence", rulesWorkspaceReader, rulesPresenceSettings},
-    {"tenants/{t}/automations/abonnements", rulesWorkspaceReader, rulesSubscription},
-    {"tenants/{t}/automations/invoice", rulesWorkspaceReader, rulesVatRateWrite},
-    {"tenants/{t}/automations/**", rulesWorkspaceReader, rulesAdmin},       // each module's settings
-    {"tenants/{t}/config/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/cities/**", rulesWorkspaceReader, rulesAdmin},            // branches and their agents
-    {"tenants/{t}/catalog/{id}", rulesWorkspaceReader, rulesVatRateWrite},
-    {"tenants/{t}/catalog/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/categories/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/currencies/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/paymentModes/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/expenseCategories/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/keywordRules/**", rulesWorkspaceReader, rulesAdmin},      // automatic replies
-    {"tenants/{t}/assignmentRules/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/externalTemplates/**", rulesWorkspaceReader, rulesAdmin},
-    {"tenants/{t}/contractTemplates/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/stages/{id}", rulesStaff, rulesStageWrite},
+    {"tenants/{t}/sectors/{id}", rulesStaff, rulesSectorWrite},
+    {"tenants/{t}/automations/pipeline", rulesMember, rulesPipelineWrite},
+    {"tenants/{t}/automations/email", rulesMember, rulesNobody},   // setEmailConfig
+    {"tenants/{t}/automations/presence", rulesMember, rulesPresenceSettings},
+    {"tenants/{t}/automations/abonnements", rulesMember, rulesSubscription},
+    {"tenants/{t}/automations/invoice", rulesMember, rulesVatRateWrite},
+    {"tenants/{t}/automations/**", rulesMember, rulesAdmin},       // each module's settings
+    {"tenants/{t}/config/**", rulesMember, rulesAdmin},
+    {"tenants/{t}/cities/**", rulesStaff, rulesAdmin},            // branches and their agents
+    {"tenants/{t}/catalog/{id}", rulesStaff, rulesVatRateWrite},
+    {"tenants/{t}/catalog/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/categories/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/currencies/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/paymentModes/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/expenseCategories/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/keywordRules/**", rulesStaff, rulesAdmin},      // automatic replies
+    {"tenants/{t}/assignmentRules/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/externalTemplates/**", rulesStaff, rulesAdmin},
+    {"tenants/{t}/contractTemplates/**", rulesStaff, rulesAdmin},
     // The ad register with its spends, the welcome and routing rules of ad
     // leads: what the business pays and how it routes, its administrators' only.
     {"tenants/{t}/adCampaigns/**", rulesAdminOrOperator, rulesAdminOrOperator},
@@ -816,10 +962,22 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/webPages/**", rulesAdmin, rulesAdmin},
     {"tenants/{t}/webPageTexts/**", rulesNobody, rulesNobody}, // the texts read, the agent's alone
 
-    // Everything else of the workspace is its members' daily work:
-    // conversations, messages, notes, contacts, quick replies, trade documents…
-    {"tenants/{t}/conversations/{c}", rulesWorkspaceReader, rulesConversationWrite},
-    {"tenants/{t}/**", rulesWorkspaceReader, rulesMember},
+    // The team's daily work: the clients' conversations (a contact is its
+    // conversation), their messages and notes, the quick replies, the
+    // templates' states, the trade documents, contracts and interventions,
+    // the training sheets. Anything the table does not name is refused.
+    {"tenants/{t}/conversations/{c}", rulesStaff, rulesConversationWrite},
+    {"tenants/{t}/conversations/{c}/messages/{m}", rulesStaff, rulesMessageWrite},
+    {"tenants/{t}/conversations/{c}/notes/{n}", rulesStaff, rulesStaff},
+    {"tenants/{t}/quickReplies/{id}", rulesStaff, rulesStaff},
+    {"tenants/{t}/templateMeta/{id}", rulesStaff, rulesStaff},
+    {"tenants/{t}/contracts/{id}", rulesStaff, rulesContractWrite},
+    {"tenants/{t}/proformas/{id}", rulesStaff, rulesProformaWrite},
+    {"tenants/{t}/purchaseOrders/{id}", rulesStaff, rulesPurchaseOrderWrite},
+    {"tenants/{t}/suppliers/{id}", rulesStaff, rulesSupplierWrite},
+    {"tenants/{t}/interventions/{id}", rulesStaff, rulesInterventionWrite},
+    {"tenants/{t}/presences/{id}", rulesStaff, rulesStaff},         // training attendance sheets
+    {"tenants/{t}/formationDepenses/{id}", rulesStaff, rulesStaff}, // training expenses
 };
 
 // A pattern segment: a fixed name, a named wildcard, or the rest of the path.

@@ -295,7 +295,8 @@ TEST_F(HrRulesTest, WorkersArePeopleOfHrAndOnlyAnAdministratorLinksAnAccount)
         QVariantMap data;
         QString expected;
     } cases[] = {
-        {"a member reads the workers", "agent", HrRulesOp::List, "tenants/t1/rhTravailleurs", {}, ""},
+        {"the workers' records are HR's to read", "agent", HrRulesOp::List, "tenants/t1/rhTravailleurs", {}, refused},
+        {"HR reads them", "rh", HrRulesOp::List, "tenants/t1/rhTravailleurs", {}, ""},
         {"another workspace does not", "autre", HrRulesOp::List, "tenants/t1/rhTravailleurs", {}, refused},
         {"a plain member may not write", "agent", HrRulesOp::Merge, "tenants/t1/rhTravailleurs/w1", {{"nom", "A"}}, refused},
         {"HR edits a worker", "rh", HrRulesOp::Merge, "tenants/t1/rhTravailleurs/w1", {{"nom", "Awa K."}}, ""},

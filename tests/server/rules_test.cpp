@@ -94,8 +94,11 @@ protected:
                 await(store.getDocument(path, cloud::Source::Server));
                 break;
             case RulesOp::List: {
+                // The data are the query's equality filters.
                 cloud::QuerySpec spec;
                 spec.collectionPath = path;
+                for (auto it = data.cbegin(); it != data.cend(); ++it)
+                    spec.filters.append(cloud::Filter{it.key(), cloud::FilterOp::Equal, it.value()});
                 await(store.runQuery(spec, cloud::Source::Server));
                 break;
             }
@@ -179,8 +182,8 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"commercial", RulesOp::Merge, QStringLiteral("tenants/t2/conversations/c9"), {{"status", "open"}}, false},
         {"anonyme", RulesOp::Get, QStringLiteral("tenants/t1/conversations/c1"), {}, false},
         {"anonyme", RulesOp::Get, QStringLiteral("businessSectors/b1"), {}, false},
-        // The operator reads every workspace and writes in none but its own.
-        {"operateur", RulesOp::List, QStringLiteral("tenants/t2/conversations"), {}, true},
+        // The operator reads of a client's workspace what its console shows, and writes in none but its own.
+        {"operateur", RulesOp::List, QStringLiteral("tenants/t2/conversations"), {}, false},
         {"operateur", RulesOp::Merge, QStringLiteral("tenants/t2/conversations/c9"), {{"status", "open"}}, false},
         {"operateur", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"active", true}}, true},
         {"agent", RulesOp::Get, QStringLiteral("businessSectors/b1"), {}, true},
@@ -308,6 +311,132 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
     EXPECT_EQ(stored(QStringLiteral("tenants/t1/operations/op1"))->value("total").toInt(), 100);
     EXPECT_FALSE(stored(QStringLiteral("tenants/t1/cashEntries/n6")));
     EXPECT_EQ(stored(myProfile)->value("role").toString(), QStringLiteral("commercial"));
+}
+
+// Each role against the collections its screens show or hide, as each
+// person's own device asks.
+TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
+{
+    addPerson(QStringLiteral("technicien"), QStringLiteral("technicien"), QStringLiteral("t1"));
+    addPerson(QStringLiteral("poste"), QStringLiteral("presence"), QStringLiteral("t1"));
+    addPerson(QStringLiteral("rh"), QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canHr")});
+    addPerson(QStringLiteral("acheteur"), QStringLiteral("agent"), QStringLiteral("t1"),
+              {QStringLiteral("canPurchaseOrders")});
+    addPerson(QStringLiteral("juriste"), QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canContracts")});
+    const QString agent = uidOf("agent");
+    const QString juriste = uidOf("juriste");
+    const QString poste = uidOf("poste");
+    put(QStringLiteral("tenants/t1/rhTravailleurs/w1"), {{"nom", "Awa"}, {"uid", agent}, {"salaire", 750.0}});
+    put(QStringLiteral("tenants/t1/rhTravailleurs/w2"), {{"nom", "Ben"}, {"uid", ""}, {"salaire", 900.0}});
+    put(QStringLiteral("tenants/t1/cashEntries/e4"), cashEntry("entree", uidOf("admin"), "Limete"));
+    put(QStringLiteral("tenants/t1/pendingExpenses/q9"), {{"byUid", agent}, {"city", "Limete"}, {"status", "pending"}});
+    put(QStringLiteral("tenants/t1/conversations/c2"), {{"contactName", "Chantal"}});
+    put(QStringLiteral("tenants/t1/contracts/k1"), {{"status", "signed"}, {"montant", 500.0}, {"byUid", juriste}});
+    put(QStringLiteral("tenants/t1/contracts/k2"), {{"status", "sent"}, {"montant", 300.0}, {"byUid", juriste}});
+    put(QStringLiteral("tenants/t1/purchaseOrders/po1"), {{"total", 120.0}, {"sentChannel", "email"}});
+    put(QStringLiteral("tenants/t1/interventions/i1"), {{"byUid", agent}, {"description", "Pose"}});
+    put(QStringLiteral("tenants/t2/rhTravailleurs/w9"), {{"nom", "Dan"}, {"salaire", 400.0}});
+    put(QStringLiteral("tenants/t2/adCampaigns/a1"), {{"name", "Soldes"}});
+    const auto t1 = [](const char* rest) { return QStringLiteral("tenants/t1/") + QLatin1String(rest); };
+    const auto t2 = [](const char* rest) { return QStringLiteral("tenants/t2/") + QLatin1String(rest); };
+    const QVariantMap contract{{"status", "sent"}, {"byUid", juriste}, {"signedPdfUrl", ""}, {"number", "CT-1"}};
+    QVariantMap signedContract = contract;
+    signedContract.insert("status", "signed");
+    const QVariantMap intervention{{"byUid", agent}, {"description", "Dépannage"},
+                                   {"at", cloud::FieldValue::serverTimestamp()}};
+    struct Case {
+        const char* who;
+        RulesOp op;
+        QString path;
+        QVariantMap data; // a list's equality filters
+        bool allowed;
+    };
+    const Case cases[] = {
+        // Worker records carry the pay: the HR desk reads them, anyone else only their own.
+        {"rh", RulesOp::List, t1("rhTravailleurs"), {}, true},
+        {"admin", RulesOp::List, t1("rhTravailleurs"), {}, true},
+        {"commercial", RulesOp::List, t1("rhTravailleurs"), {}, false},
+        {"technicien", RulesOp::List, t1("rhTravailleurs"), {}, false},
+        {"poste", RulesOp::List, t1("rhTravailleurs"), {}, false},
+        {"agent", RulesOp::List, t1("rhTravailleurs"), {{"uid", agent}}, true},
+        {"agent", RulesOp::List, t1("rhTravailleurs"), {{"uid", juriste}}, false},
+        {"agent", RulesOp::Get, t1("rhTravailleurs/w1"), {}, true},
+        {"agent", RulesOp::Get, t1("rhTravailleurs/w2"), {}, false},
+        {"operateur", RulesOp::List, t2("rhTravailleurs"), {}, false},
+        // The cash book: every drawer for an administrator, a cashier's own branches, asked by branch.
+        {"admin", RulesOp::List, t1("cashEntries"), {}, true},
+        {"caissier", RulesOp::List, t1("cashEntries"), {{"city", "Gombe"}}, true},
+        {"caissier", RulesOp::List, t1("cashEntries"), {{"city", "Limete"}}, false},
+        {"caissier", RulesOp::List, t1("cashEntries"), {}, false},
+        {"caissier", RulesOp::Get, t1("cashEntries/e2"), {}, true},
+        {"caissier", RulesOp::Get, t1("cashEntries/e4"), {}, false},
+        {"commercial", RulesOp::List, t1("cashEntries"), {{"city", "Gombe"}}, false},
+        {"technicien", RulesOp::Get, t1("cashEntries/e2"), {}, false},
+        {"poste", RulesOp::List, t1("cashEntries"), {}, false},
+        {"operateur", RulesOp::List, t2("cashEntries"), {}, false},
+        {"agent", RulesOp::List, t1("pendingExpenses"), {{"byUid", agent}}, true},
+        {"agent", RulesOp::Get, t1("pendingExpenses/q9"), {}, true},
+        {"agent", RulesOp::List, t1("pendingExpenses"), {}, false},
+        {"caissier", RulesOp::Get, t1("pendingExpenses/q9"), {}, false},
+        // The station's kiosk: the workspace, its own account and the settings, nothing of the team's work.
+        {"poste", RulesOp::Get, QStringLiteral("tenants/t1"), {}, true},
+        {"poste", RulesOp::Get, t1("users/") + poste, {}, true},
+        {"poste", RulesOp::Get, t1("automations/presence"), {}, true},
+        {"poste", RulesOp::Get, t1("users/") + agent, {}, false},
+        {"poste", RulesOp::List, t1("users"), {}, false},
+        {"poste", RulesOp::List, t1("conversations"), {}, false},
+        {"poste", RulesOp::Get, t1("conversations/c1"), {}, false},
+        {"poste", RulesOp::List, t1("operations"), {}, false},
+        {"poste", RulesOp::Merge, t1("conversations/c1"), {{"status", "open"}}, false},
+        {"poste", RulesOp::Merge, t1("interventions/i1"), {{"description", "Rien"}}, false},
+        {"technicien", RulesOp::List, t1("conversations"), {}, true},
+        // The operator's console: the workspace and its ad register.
+        {"operateur", RulesOp::Get, QStringLiteral("tenants/t2"), {}, true},
+        {"operateur", RulesOp::List, t2("adCampaigns"), {}, true},
+        {"operateur", RulesOp::List, t2("emails"), {{"folder", "inbox"}}, false},
+        {"operateur", RulesOp::List, t2("operations"), {}, false},
+        // A contact is deleted with its history, by an administrator.
+        {"commercial", RulesOp::Delete, t1("conversations/c1"), {}, false},
+        {"technicien", RulesOp::Delete, t1("conversations/c1"), {}, false},
+        {"poste", RulesOp::Delete, t1("conversations/c1"), {}, false},
+        {"agent", RulesOp::Delete, t1("conversations/c1/messages/m1"), {}, false},
+        {"admin", RulesOp::Delete, t1("conversations/c2"), {}, true},
+        // Trade documents with their right; a sent one keeps its figures.
+        {"commercial", RulesOp::Merge, t1("purchaseOrders/po1"), {{"total", 1.0}}, false},
+        {"acheteur", RulesOp::Merge, t1("purchaseOrders/po1"), {{"total", 1.0}}, false},
+        {"acheteur", RulesOp::Merge, t1("purchaseOrders/po1"), {{"pdfUrl", "https://x/po1.pdf"}}, true},
+        {"acheteur", RulesOp::Set, t1("purchaseOrders/po2"), {{"total", 80.0}}, true},
+        {"acheteur", RulesOp::Delete, t1("purchaseOrders/po2"), {}, false},
+        {"commercial", RulesOp::Set, t1("suppliers/s1"), {{"name", "Grossiste"}}, false},
+        {"acheteur", RulesOp::Set, t1("suppliers/s1"), {{"name", "Grossiste"}}, true},
+        {"commercial", RulesOp::Set, t1("proformas/pf1"), {{"total", 10.0}}, false},
+        // Contracts: made unsigned by their author; a signed one stays as signed.
+        {"technicien", RulesOp::Merge, t1("contracts/k1"), {{"montant", 1.0}}, false},
+        {"juriste", RulesOp::Merge, t1("contracts/k1"), {{"montant", 1.0}}, false},
+        {"juriste", RulesOp::Merge, t1("contracts/k2"), {{"montant", 1.0}}, false},
+        {"juriste", RulesOp::Merge, t1("contracts/k2"), {{"status", "signed"}}, false},
+        {"juriste", RulesOp::Merge, t1("contracts/k2"), {{"pdfUrl", "https://x/k2.pdf"}}, true},
+        {"juriste", RulesOp::Set, t1("contracts/k3"), contract, true},
+        {"juriste", RulesOp::Set, t1("contracts/k4"), signedContract, false},
+        {"agent", RulesOp::Set, t1("contracts/k5"), contract, false},
+        {"juriste", RulesOp::Delete, t1("contracts/k2"), {}, false},
+        // Interventions: recorded once, by their author, at the server's time.
+        {"agent", RulesOp::Set, t1("interventions/i2"), intervention, true},
+        {"juriste", RulesOp::Set, t1("interventions/i3"), intervention, false},
+        {"agent", RulesOp::Merge, t1("interventions/i1"), {{"description", "Autre"}}, false},
+        {"admin", RulesOp::Delete, t1("interventions/i1"), {}, true},
+        // What the table does not name is nobody's.
+        {"admin", RulesOp::Get, t1("inconnu/x"), {}, false},
+        {"admin", RulesOp::Set, t1("inconnu/x"), {{"a", 1}}, false},
+    };
+    for (const Case& c : cases) {
+        const QString expected = c.allowed ? QString() : kRulesRefused;
+        EXPECT_EQ(attempt(QString::fromLatin1(c.who), c.op, c.path, c.data).toStdString(), expected.toStdString())
+            << c.who << " " << c.path.toStdString() << " " << int(c.op);
+    }
+    EXPECT_EQ(stored(t1("contracts/k1"))->value("montant").toDouble(), 500.0);
+    EXPECT_EQ(stored(t1("purchaseOrders/po1"))->value("total").toDouble(), 120.0);
+    EXPECT_TRUE(stored(t1("conversations/c1")));
 }
 
 TEST_F(RulesTest, AClaimsChangeOrADisabledAccountCountsAtOnce)

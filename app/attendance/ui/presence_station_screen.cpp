@@ -12,7 +12,6 @@
 #include "common/models/minutes_du_jour.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/data/rh_repository.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "session/workspace_session.h"
@@ -369,7 +368,6 @@ PresenceStationScreen::PresenceStationScreen(Deps deps, QWidget* parent) : QWidg
         m_presence = std::make_unique<data::PresenceRepository>(
             m_tenantId, m_deps.documents, m_deps.client, m_deps.file ? m_deps.file : sync::fileArgentDe(file),
             m_deps.secrets);
-        m_rh = std::make_unique<data::RhRepository>(m_tenantId, m_deps.documents, m_deps.client);
     }
 
     m_battement = Clock::current().periodic(kBattementMs, [this] { battement(); });
@@ -751,21 +749,29 @@ void PresenceStationScreen::dire(const QString& texte)
 
 QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
 {
-    if (!m_presence || !m_rh)
+    if (!m_presence)
         co_return;
     QPointer<PresenceStationScreen> moi(this);
-    QList<models::Travailleur> tous;
+    // The staff's day names the people followed, and no more: the station
+    // never reads the workers' records, which carry their pay.
+    std::optional<data::JourneeEquipe> jour;
     try {
-        tous = co_await m_rh->fetchTravailleurs();
+        jour = co_await m_presence->journee();
     } catch (...) {
         co_return; // the action ends without a word
     }
     if (!moi)
         co_return;
     QList<models::Travailleur> suivis;
-    for (const models::Travailleur& t : std::as_const(tous))
-        if (t.actif && t.suiviPresence)
-            suivis << t;
+    for (const models::LigneJournee& ligne : std::as_const(jour->lignes)) {
+        models::Travailleur t;
+        t.id = ligne.travailleurId;
+        t.nom = ligne.nom;
+        t.posteNom = ligne.posteNom;
+        t.actif = true;
+        t.suiviPresence = true;
+        suivis << t;
+    }
     if (suivis.isEmpty()) {
         dire(QStringLiteral("Personne n'est suivi en présence. Cochez « suivi de présence » sur les fiches "
                             "concernées, dans les ressources humaines."));

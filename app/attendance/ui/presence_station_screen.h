@@ -40,10 +40,6 @@ namespace zerya::secrets {
 class SecretStore;
 }
 
-namespace zerya::data {
-class RhRepository;
-}
-
 namespace zerya::ui {
 
 struct ScreenArgs;
@@ -135,7 +131,6 @@ private:
     Deps m_deps;
     QString m_tenantId;
     std::unique_ptr<data::PresenceRepository> m_presence;
-    std::unique_ptr<data::RhRepository> m_rh;
     QString m_secret;
     QString m_panne;
     bool m_chargement = true;

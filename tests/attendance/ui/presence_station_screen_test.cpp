@@ -129,12 +129,15 @@ protected:
         return e;
     }
 
+    // A worker of the staff's day as the server names them: the active
+    // workers followed for attendance only.
     void ecrireTravailleur(const QString& id, const QString& nom, bool actif, bool suivi)
     {
-        const cloud::DocumentReference ref(cloud.documents(), QStringLiteral("tenants/t1/rhTravailleurs/") + id);
-        await(ref.set(QVariantMap{
-            {"nom", nom}, {"actif", actif}, {"suiviPresence", suivi}, {"posteNom", QStringLiteral("Caissière")}}));
+        if (actif && suivi)
+            m_equipe.append(QVariantMap{{"travailleurId", id}, {"nom", nom}, {"posteNom", QStringLiteral("Caissière")}});
+        repondreJournee(m_equipe);
     }
+    QVariantList m_equipe;
 
     static QString texte(QWidget* parent, const char* nom)
     {
@@ -395,7 +398,7 @@ TEST_F(StationTest, AClockInByHandWaitsForAnHrManagersPassword)
     });
     PresenceStationScreen* e = ecranPret();
 
-    // The picker offers the active workers followed for attendance, and filters by name.
+    // The picker offers the people of the staff's day, and filters by name.
     e->actionMenu(QStringLiteral("arrivee"));
     ui::ChoisirTravailleurSheet* sheet = picker();
     ASSERT_NE(sheet, nullptr);
