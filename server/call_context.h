@@ -89,6 +89,9 @@ public:
     bool hasWrites() const { return !m_writes.isEmpty(); }
     int writeCount() const { return int(m_writes.size()); }
     // All the writes in one commit, however many; returns the paths written.
+    // The host commits once the function returns. A function that must keep
+    // something although it then refuses (a failed attempt's count and
+    // trace) writes only that, commits it here, then throws.
     QStringList commit();
 
     cloud::local::LocalBackend& backend() { return m_backend; }

@@ -5,7 +5,9 @@
 // written here only. The day and the minute of an action are the worker's
 // local ones, from "atMs" and "decalageMin", never the server's zone.
 // Corrections and hand-made clock-ins leave a trace in the day's "journal"
-// and in rhPresenceJournal, which outlives an erased day.
+// and in rhPresenceJournal, which outlives an erased day; so do the refused
+// codes, whose counts (tenants/{t}/serverRequests/presenceEssais, one for the
+// workspace and one per worker) bound the guesses.
 
 #include "server/call_context.h"
 #include "server/function_table.h"
@@ -39,6 +41,16 @@ constexpr qint64 kPresSliceMs = 30 * 1000;
 constexpr qint64 kPresFutureMs = 2 * kPresMinuteMs;
 constexpr qint64 kPresPastMs = 7 * 24 * 60 * kPresMinuteMs;
 constexpr qint64 kPresMaxAtMs = 253402300799999; // 9999-12-31
+// A live clock-in is dated a moment ago: its code's slice, the neighbouring
+// one the code check tolerates, and the drift of a device's clock, as far as
+// the future is allowed. Only the outbox brings older ones.
+constexpr qint64 kPresLiveMs = kPresFutureMs;
+// Wrong codes in a window, per worker and for the whole workspace: a six-digit
+// code falls to a few thousand guesses. The workspace's bound holds against
+// several accounts guessing together, and leaves room for the morning's typos.
+constexpr qint64 kPresEssaisFenetreMs = 10 * kPresMinuteMs;
+constexpr int kPresEssaisTravailleur = 5;
+constexpr int kPresEssaisEspace = 30;
 constexpr int kPresMaxWorkers = 2000;
 constexpr int kPresMaxJournal = 200;
 constexpr int kPresMaxMotif = 200;
@@ -370,7 +382,83 @@ QVariant presRenouvelerSecret(CallContext& ctx)
     return QVariantMap{{QStringLiteral("renouvele"), true}};
 }
 
-// "pointerPresence": the caller's own clock-in with the station's code.
+// Guesses -----------------------------------------------------------------------------
+
+// The wrong codes of a window: the one running, or a new one starting now.
+struct PresEssais {
+    QString path;
+    qint64 debutMs = 0;
+    int erreurs = 0;
+};
+
+PresEssais presEssais(CallContext& ctx, const QString& travailleurId)
+{
+    PresEssais e;
+    e.path = ctx.tenantPath(QStringLiteral("/serverRequests/presenceEssais")) +
+             (travailleurId.isEmpty() ? QString() : QLatin1Char('_') + travailleurId);
+    const qint64 nowMs = zerya::now().toMSecsSinceEpoch();
+    const QVariantMap doc = ctx.tx().get(e.path).value_or(QVariantMap());
+    e.debutMs = values::integer(doc, QStringLiteral("debutMs"));
+    if (nowMs >= e.debutMs && nowMs - e.debutMs < kPresEssaisFenetreMs) {
+        e.erreurs = int(values::integer(doc, QStringLiteral("erreurs")));
+    } else {
+        e.debutMs = nowMs;
+        e.erreurs = 0;
+    }
+    return e;
+}
+
+void presCompterErreur(CallContext& ctx, const PresEssais& e)
+{
+    ctx.tx().set(e.path, {{QStringLiteral("debutMs"), e.debutMs},
+                          {QStringLiteral("erreurs"), e.erreurs + 1},
+                          {QStringLiteral("majAt"), FieldValue::serverTimestamp()}});
+}
+
+// A refusal that leaves its trace and counts: what the call wrote so far is
+// only those, committed before the throw rolls the rest back.
+[[noreturn]] void presRefuserEnGardant(CallContext& ctx, const HttpsError& refus)
+{
+    ctx.tx().commit();
+    throw refus;
+}
+
+// Past the bound, attempts of one worker in one window share one trace, so
+// that a flood of them cannot fill the journal either.
+[[noreturn]] void presRefuserEssais(CallContext& ctx, const PresEssais& bornant, bool parTravailleur,
+                                    const QString& travailleurId, const PresMoment& m, const QVariantMap& detail)
+{
+    const QString path = ctx.tenantPath(QStringLiteral("/rhPresenceJournal/essais_")) + travailleurId +
+                         QLatin1Char('_') + QString::number(bornant.debutMs);
+    const qint64 nowMs = zerya::now().toMSecsSinceEpoch();
+    QVariantMap trace = ctx.tx().get(path).value_or(QVariantMap());
+    if (trace.isEmpty()) {
+        trace = detail;
+        trace.insert(QStringLiteral("quoi"), QStringLiteral("essais_bornes"));
+        trace.insert(QStringLiteral("borne"),
+                     parTravailleur ? QStringLiteral("travailleur") : QStringLiteral("espace"));
+        trace.insert(QStringLiteral("jusquAtMs"), bornant.debutMs + kPresEssaisFenetreMs);
+        trace.insert(QStringLiteral("par"), ctx.caller().uid);
+        trace.insert(QStringLiteral("parNom"), ctx.callerName());
+        trace.insert(QStringLiteral("atMs"), nowMs);
+        trace.insert(QStringLiteral("travailleurId"), travailleurId);
+        trace.insert(QStringLiteral("jour"), m.cle);
+    }
+    trace.insert(QStringLiteral("tentatives"), values::integer(trace, QStringLiteral("tentatives")) + 1);
+    trace.insert(QStringLiteral("dernierAtMs"), nowMs);
+    ctx.tx().set(path, trace);
+    presRefuserEnGardant(
+        ctx, HttpsError(QStringLiteral("RESOURCE_EXHAUSTED"),
+                        parTravailleur ? QStringLiteral("Trop de codes erronés : réessayez dans quelques minutes.")
+                                       : QStringLiteral("Trop de codes erronés sur le poste ces dernières minutes : "
+                                                        "réessayez dans quelques minutes, ou demandez à un "
+                                                        "responsable de vous enregistrer à la main.")));
+}
+
+// "pointerPresence": the caller's own clock-in with the station's code. The
+// code is judged at the moment the request gives; a moment older than the
+// code's window is taken only from the outbox ("enFile", set by the device
+// when it queued the request), else a manager records it by hand.
 QVariant presPointerPresence(CallContext& ctx)
 {
     ctx.tenant();
@@ -386,12 +474,54 @@ QVariant presPointerPresence(CallContext& ctx)
     }
     const QString sens = presSens(data);
     const PresMoment m = presMoment(data);
+    const bool enFile = args::flag(data, QStringLiteral("enFile"));
     const models::Travailleur w = presMaFiche(ctx);
-    const QString secret = values::text(ctx.tx().get(presSecretPath(ctx)).value_or(QVariantMap()), QStringLiteral("secret"));
-    if (secret.isEmpty() || !presCodeValide(secret, code, m.atMs))
-        throw HttpsError::invalidArgument(QStringLiteral("Code invalide ou expiré. Regardez le code affiché sur le poste."));
     const QString source = args::optionalText(data, QStringLiteral("source")) == u"qr" ? QStringLiteral("qr")
                                                                                        : QStringLiteral("code");
+    const QVariantMap detail{{QStringLiteral("sens"), sens},
+                             {QStringLiteral("pointageAtMs"), m.atMs},
+                             {QStringLiteral("source"), source},
+                             {QStringLiteral("enFile"), enFile}};
+
+    // Past the bound even the right code waits for the window to pass.
+    const PresEssais parTravailleur = presEssais(ctx, w.id);
+    const PresEssais parEspace = presEssais(ctx, {});
+    if (parTravailleur.erreurs >= kPresEssaisTravailleur)
+        presRefuserEssais(ctx, parTravailleur, true, w.id, m, detail);
+    if (parEspace.erreurs >= kPresEssaisEspace)
+        presRefuserEssais(ctx, parEspace, false, w.id, m, detail);
+
+    const QString secret = values::text(ctx.tx().get(presSecretPath(ctx)).value_or(QVariantMap()), QStringLiteral("secret"));
+    if (secret.isEmpty() || !presCodeValide(secret, code, m.atMs)) {
+        presCompterErreur(ctx, parTravailleur);
+        presCompterErreur(ctx, parEspace);
+        presTracer(ctx, nullptr, m.cle, w.id, QStringLiteral("code_errone"), detail);
+        presRefuserEnGardant(ctx, HttpsError::invalidArgument(QStringLiteral(
+                                      "Code invalide ou expiré. Regardez le code affiché sur le poste.")));
+    }
+
+    if (!enFile && m.atMs < zerya::now().toMSecsSinceEpoch() - kPresLiveMs) {
+        // A code read earlier, sent now: the manager's word decides, as for a
+        // clock-in by hand. The trace, one per code slice, tells them what was claimed.
+        const QString path = ctx.tenantPath(QStringLiteral("/rhPresenceJournal/aConfirmer_")) + w.id +
+                             QLatin1Char('_') + sens + QLatin1Char('_') +
+                             QString::number(models::tranchePointage(m.atMs));
+        if (!ctx.tx().exists(path)) {
+            QVariantMap trace = detail;
+            trace.insert(QStringLiteral("quoi"), QStringLiteral("pointage_a_confirmer"));
+            trace.insert(QStringLiteral("minute"), m.minute);
+            trace.insert(QStringLiteral("par"), ctx.caller().uid);
+            trace.insert(QStringLiteral("parNom"), ctx.callerName());
+            trace.insert(QStringLiteral("atMs"), zerya::now().toMSecsSinceEpoch());
+            trace.insert(QStringLiteral("travailleurId"), w.id);
+            trace.insert(QStringLiteral("jour"), m.cle);
+            ctx.tx().set(path, trace);
+        }
+        presRefuserEnGardant(
+            ctx, HttpsError::failedPrecondition(QStringLiteral(
+                     "Ce pointage est daté de plus de deux minutes : il n'est pas enregistré et attend la confirmation "
+                     "d'un responsable, qui peut le poser à la main au poste.")));
+    }
     return presPointer(ctx, w, sens, m, source, {});
 }
 

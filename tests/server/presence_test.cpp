@@ -86,9 +86,38 @@ protected:
         return models::codePointage(secret, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
     }
 
+    // A code of none of the three slices around ms.
+    static QString wrongCodeAt(const QString& secret, qint64 ms)
+    {
+        const QStringList right{codeAt(secret, ms - 30000), codeAt(secret, ms), codeAt(secret, ms + 30000)};
+        QString wrong = QStringLiteral("000000");
+        for (int n = 1; right.contains(wrong); ++n)
+            wrong = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        return wrong;
+    }
+
+    // The server's clock at ms: a scan sent live reaches it at once.
+    void serverAt(qint64 ms) { clock.setNow(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); }
+
     static QVariantMap scan(const QString& code, const char* sens, qint64 atMs)
     {
         return {{"code", code}, {"sens", sens}, {"atMs", atMs}, {"decalageMin", kPresDecalage}, {"source", "code"}};
+    }
+
+    // The request as the device's outbox replays it.
+    static QVariantMap queued(QVariantMap request)
+    {
+        request.insert("enFile", true);
+        return request;
+    }
+
+    QStringList journalWhat()
+    {
+        QStringList quoi;
+        for (const QVariantMap& trace : journal())
+            quoi << trace.value("quoi").toString();
+        quoi.sort();
+        return quoi;
     }
 
     static QString dayPath(const char* jour, const char* worker)
@@ -151,6 +180,7 @@ TEST_F(PresenceTest, ACodeIsTakenFromItsSliceOrTheNeighbouringOnes)
 {
     const QString key = secret();
     const qint64 at = presAt(7, 5, QDate(2026, 3, 10)) + 12000;
+    serverAt(at);
     const struct {
         int slices;
         const char* expected;
@@ -161,11 +191,7 @@ TEST_F(PresenceTest, ACodeIsTakenFromItsSliceOrTheNeighbouringOnes)
         const qint64 codeMs = at + c.slices * 30000;
         EXPECT_EQ(refusal("pointerPresence", scan(codeAt(key, codeMs), "arrivee", at)), c.expected) << c.slices;
     }
-    // A code of none of the three slices.
-    QString wrong = QStringLiteral("000000");
-    for (int n = 0; QStringList{codeAt(key, at - 30000), codeAt(key, at), codeAt(key, at + 30000)}.contains(wrong); ++n)
-        wrong = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-    EXPECT_EQ(refusalMessage("pointerPresence", scan(wrong, "arrivee", at)),
+    EXPECT_EQ(refusalMessage("pointerPresence", scan(wrongCodeAt(key, at), "arrivee", at)),
               QStringLiteral("Code invalide ou expiré. Regardez le code affiché sur le poste."));
 }
 
@@ -200,6 +226,7 @@ TEST_F(PresenceTest, TheFirstArrivalStandsAndRepeatsWriteNothing)
     const QString key = secret();
     as(awa);
     const qint64 at = presAt(7, 9); // 08:09 her time
+    serverAt(at);
     const QVariantMap first = call("pointerPresence", scan(codeAt(key, at), "arrivee", at));
     EXPECT_EQ(first.value("sens").toString(), "arrivee");
     EXPECT_EQ(first.value("arriveeReelleMin").toInt(), 489);
@@ -222,16 +249,19 @@ TEST_F(PresenceTest, TheFirstArrivalStandsAndRepeatsWriteNothing)
     const struct {
         const char* what;
         qint64 atMs;
+        qint64 serverMs; // past the first: a write would stamp another majAt
+        bool enFile;
         bool rebond;
         bool dejaArrive;
     } repeats[] = {
-        {"the outbox replays the same request", at, true, false},
-        {"a second scan a minute later", at + 60000, true, false},
-        {"a later arrival", presAt(7, 40), false, true},
+        {"the outbox replays the same request", at, kPresNow.toMSecsSinceEpoch(), true, true, false},
+        {"a second scan a minute later", at + 60000, at + 61000, false, true, false},
+        {"a later arrival", presAt(7, 40), presAt(7, 40) + 1000, false, false, true},
     };
     for (const auto& r : repeats) {
-        clock.advance(1000); // a write would stamp another majAt
-        const QVariantMap again = call("pointerPresence", scan(codeAt(key, r.atMs), "arrivee", r.atMs));
+        serverAt(r.serverMs);
+        const QVariantMap request = scan(codeAt(key, r.atMs), "arrivee", r.atMs);
+        const QVariantMap again = call("pointerPresence", r.enFile ? queued(request) : request);
         EXPECT_EQ(again.value("rebond").toBool(), r.rebond) << r.what;
         EXPECT_EQ(again.value("dejaArrive").toBool(), r.dejaArrive) << r.what;
         EXPECT_EQ(again.value("arriveeMin").toInt(), 489) << r.what;
@@ -240,12 +270,14 @@ TEST_F(PresenceTest, TheFirstArrivalStandsAndRepeatsWriteNothing)
 
     // Exits: the last one counts.
     const qint64 out = presAt(16, 30);
+    serverAt(out);
     const QVariantMap exit = call("pointerPresence", scan(codeAt(key, out), "sortie", out));
     EXPECT_EQ(exit.value("sens").toString(), "sortie");
     EXPECT_EQ(exit.value("sortieMin").toInt(), 1050);
     EXPECT_EQ(exit.value("heuresSupMin").toInt(), 30);
     EXPECT_EQ(exit.value("travailMin").toInt(), 1050 - 489);
     const qint64 later = presAt(16, 45);
+    serverAt(later);
     EXPECT_EQ(call("pointerPresence", scan(codeAt(key, later), "sortie", later)).value("sortieMin").toInt(), 1065);
     EXPECT_EQ(stored(dayPath("2026-03-10", "w-awa"))->value("sortieMin").toInt(), 1065);
 }
@@ -257,7 +289,7 @@ TEST_F(PresenceTest, LateReplaysKeepTheEarliestArrivalAndTheLastExit)
     as(awa);
     for (const auto& [sens, at] : {std::pair{"arrivee", presAt(7, 30)}, std::pair{"arrivee", presAt(6, 55)},
                                    std::pair{"sortie", presAt(16, 45)}, std::pair{"sortie", presAt(16, 20)}})
-        call("pointerPresence", scan(codeAt(key, at), sens, at));
+        call("pointerPresence", queued(scan(codeAt(key, at), sens, at)));
     const QVariantMap day = stored(dayPath("2026-03-10", "w-awa")).value();
     EXPECT_EQ(day.value("arriveeMin").toInt(), 475);
     EXPECT_EQ(day.value("arriveeAtMs").toLongLong(), presAt(6, 55));
@@ -270,6 +302,7 @@ TEST_F(PresenceTest, TheDayIsTheWorkersLocalOne)
     as(awa);
     // 23:30 UTC on the 9th is 00:30 on the 10th at UTC+1.
     const qint64 at = presAt(23, 30, QDate(2026, 3, 9));
+    serverAt(at);
     EXPECT_EQ(call("pointerPresence", scan(codeAt(key, at), "arrivee", at)).value("arriveeMin").toInt(), 30);
     EXPECT_TRUE(stored(dayPath("2026-03-10", "w-awa")));
     EXPECT_FALSE(stored(dayPath("2026-03-09", "w-awa")));
@@ -435,6 +468,127 @@ TEST_F(PresenceTest, OutingsAndOvertimeAreDecidedByManagersOnly)
     EXPECT_EQ(journal().size(), 2);
 }
 
+TEST_F(PresenceTest, WrongCodesAreBoundedPerWorkerEvenTheRightOneUntilTheWindowPasses)
+{
+    const QString key = secret();
+    const qint64 at = presAt(7, 5);
+    serverAt(at);
+    as(awa);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(refusal("pointerPresence", scan(wrongCodeAt(key, at), "arrivee", at)), "INVALID_ARGUMENT") << i;
+    const QVariantMap right = scan(codeAt(key, at), "arrivee", at);
+    EXPECT_EQ(refusalMessage("pointerPresence", right),
+              QStringLiteral("Trop de codes erronés : réessayez dans quelques minutes."));
+    EXPECT_EQ(refusal("pointerPresence", queued(right)), "RESOURCE_EXHAUSTED") << "a replay is held too";
+    EXPECT_FALSE(stored(dayPath("2026-03-10", "w-awa")));
+
+    // Each refusal is traced; the attempts past the bound share one trace.
+    EXPECT_EQ(journalWhat(), (QStringList{"code_errone", "code_errone", "code_errone", "code_errone", "code_errone",
+                                          "essais_bornes"}));
+    for (const QVariantMap& trace : journal()) {
+        EXPECT_EQ(trace.value("travailleurId").toString(), "w-awa");
+        EXPECT_EQ(trace.value("par").toString(), awa.uid);
+        EXPECT_EQ(trace.value("pointageAtMs").toLongLong(), at);
+        if (trace.value("quoi") == "essais_bornes") {
+            EXPECT_EQ(trace.value("tentatives").toInt(), 2);
+        }
+    }
+
+    as(zoe);
+    EXPECT_EQ(refusal("pointerPresence", right), "") << "Awa's errors do not hold Zoé";
+
+    as(awa);
+    const qint64 windowEnd = at + 10 * 60000;
+    serverAt(windowEnd - 1000);
+    EXPECT_EQ(refusal("pointerPresence", scan(codeAt(key, windowEnd - 1000), "arrivee", windowEnd - 1000)),
+              "RESOURCE_EXHAUSTED");
+    serverAt(windowEnd);
+    call("pointerPresence", scan(codeAt(key, windowEnd), "arrivee", windowEnd));
+    EXPECT_EQ(stored(dayPath("2026-03-10", "w-awa"))->value("arriveeAtMs").toLongLong(), windowEnd);
+}
+
+TEST_F(PresenceTest, TheWorkspaceBoundHoldsAgainstSeveralAccountsGuessingTogether)
+{
+    const QString key = secret();
+    const qint64 at = presAt(7, 5);
+    serverAt(at);
+    for (int n = 0; n < 6; ++n) {
+        const TestUser guesser = cloud.createUser("agent");
+        put(QStringLiteral("tenants/t1/rhTravailleurs/w-g%1").arg(n),
+            {{"nom", QStringLiteral("Gardien %1").arg(n)}, {"uid", guesser.uid}, {"suiviPresence", true}});
+        as(guesser);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(refusal("pointerPresence", scan(wrongCodeAt(key, at), "arrivee", at)), "INVALID_ARGUMENT");
+    }
+    as(zoe);
+    const QVariantMap right = scan(codeAt(key, at), "arrivee", at);
+    EXPECT_EQ(refusalMessage("pointerPresence", right),
+              QStringLiteral("Trop de codes erronés sur le poste ces dernières minutes : réessayez dans quelques "
+                             "minutes, ou demandez à un responsable de vous enregistrer à la main."));
+    EXPECT_FALSE(stored(dayPath("2026-03-10", "w-zoe")));
+
+    const qint64 later = at + 10 * 60000;
+    serverAt(later);
+    EXPECT_EQ(refusal("pointerPresence", scan(codeAt(key, later), "arrivee", later)), "");
+}
+
+// A code photographed in the morning, sent in the evening.
+TEST_F(PresenceTest, AnOldCodeSentLiveWaitsForAManagerAndQueuedIsClockedAtItsMoment)
+{
+    const QString key = secret();
+    as(awa);
+    const qint64 morning = presAt(7, 5);
+    const QVariantMap old = scan(codeAt(key, morning), "arrivee", morning);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(refusalMessage("pointerPresence", old),
+                  QStringLiteral("Ce pointage est daté de plus de deux minutes : il n'est pas enregistré et attend la "
+                                 "confirmation d'un responsable, qui peut le poser à la main au poste."));
+    EXPECT_EQ(refusal("pointerPresence", old), "FAILED_PRECONDITION");
+    EXPECT_FALSE(stored(dayPath("2026-03-10", "w-awa"))) << "not clocked";
+    const QList<QVariantMap> traces = journal();
+    ASSERT_EQ(traces.size(), 1) << "the same claim, one trace";
+    EXPECT_EQ(traces.at(0).value("quoi").toString(), "pointage_a_confirmer");
+    EXPECT_EQ(traces.at(0).value("travailleurId").toString(), "w-awa");
+    EXPECT_EQ(traces.at(0).value("sens").toString(), "arrivee");
+    EXPECT_EQ(traces.at(0).value("pointageAtMs").toLongLong(), morning);
+    EXPECT_EQ(traces.at(0).value("minute").toInt(), 485);
+
+    // A right code is no guess: the claims held nothing back.
+    const qint64 now = kPresNow.toMSecsSinceEpoch();
+    EXPECT_EQ(call("pointerPresence", scan(codeAt(key, now), "arrivee", now)).value("arriveeMin").toInt(), 1140);
+
+    // From the outbox, the morning's scan is the day's arrival.
+    EXPECT_EQ(call("pointerPresence", queued(old)).value("arriveeReelleMin").toInt(), 485);
+    EXPECT_EQ(stored(dayPath("2026-03-10", "w-awa"))->value("arriveeAtMs").toLongLong(), morning);
+    // Still with the code of its own moment.
+    const qint64 exit = presAt(16, 0);
+    EXPECT_EQ(refusal("pointerPresence", queued(scan(codeAt(key, now), "sortie", exit))), "INVALID_ARGUMENT");
+    EXPECT_FALSE(stored(dayPath("2026-03-10", "w-awa"))->contains("sortieMin"));
+}
+
+TEST_F(PresenceTest, OnlyTheQueueBringsAMomentOlderThanTheCodesWindow)
+{
+    const QString key = secret();
+    const qint64 now = kPresNow.toMSecsSinceEpoch();
+    const struct {
+        const char* what;
+        qint64 agoMs;
+        bool enFile;
+        const char* expected;
+    } cases[] = {
+        {"sent at once", 0, false, ""},
+        {"within the slices and a clock's drift", 119000, false, ""},
+        {"just past them", 121000, false, "FAILED_PRECONDITION"},
+        {"queued", 121000, true, ""},
+        {"queued six days ago", 6 * 24 * 3600000LL, true, ""},
+    };
+    as(zoe);
+    for (const auto& c : cases) {
+        const QVariantMap request = scan(codeAt(key, now - c.agoMs), "sortie", now - c.agoMs);
+        EXPECT_EQ(refusal("pointerPresence", c.enFile ? queued(request) : request), c.expected) << c.what;
+    }
+}
+
 // --- The access rules ---
 
 enum class PresRulesOp { Get, List, Set, Merge, Delete };
@@ -534,6 +688,8 @@ TEST_F(PresenceRulesTest, ConductNotesAreWrittenOnceAndTracesByNobody)
         {"and written by the functions only", "admin", PresRulesOp::Merge, "tenants/t1/rhPresence/2026-03-10_w1",
          {{"arriveeMin", 470}}, refused},
         {"the secret is nobody's to read", "poste", PresRulesOp::Get, "tenants/t1/serverSecrets/presence", {},
+         refused},
+        {"nor the counts of wrong codes", "rh", PresRulesOp::Get, "tenants/t1/serverRequests/presenceEssais_w1", {},
          refused},
     };
     for (const auto& c : cases)

@@ -186,6 +186,9 @@ QCoro::Task<ResultatPointage> PresenceRepository::pointer(QString code, std::opt
         if (!services::estPanneReseau(failure))
             std::rethrow_exception(failure);
     }
+    // The server takes a moment older than the code's window only from the
+    // queue: the replay says it was queued here.
+    request.insert(QStringLiteral("enFile"), true);
     const bool queued = co_await mettreEnFile(db::outbox_kind::pointerPresence, request);
     if (!queued)
         throw std::runtime_error(kPresenceNonEnregistre.toStdString());

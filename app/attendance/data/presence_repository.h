@@ -99,6 +99,7 @@ public:
     Stream<std::optional<QVariantMap>> watchMaJournee(QString travailleurId) const;
 
     // quand: the station minute of a QR clock-in; source "qr" or "code".
+    // Queued, the request also carries "enFile": true.
     QCoro::Task<ResultatPointage> pointer(QString code, std::optional<QString> quand, QDateTime moment,
                                           QString sens, QString source) const;
     QCoro::Task<ResultatPointage> pointerAlaMain(QString sens, QString travailleurId) const;

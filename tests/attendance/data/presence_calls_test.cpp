@@ -197,6 +197,7 @@ TEST_F(PresenceCallsTest, ANetworkFailureTheTimeOutOrNoNetworkQueueOnceARefusalN
             EXPECT_EQ(queue->at(0).kind, "pointer_presence");
             EXPECT_EQ(queue->at(0).request.value("code"), "123456");
             EXPECT_TRUE(queue->at(0).request.contains("atMs"));
+            EXPECT_EQ(queue->at(0).request.value("enFile"), true) << "the server tells a replay by it";
         }
         EXPECT_EQ(server.callCount("pointerPresence"), c.road == Case::Offline || c.road == Case::DeadHost ? 0 : 1)
             << "no call is tried offline";
