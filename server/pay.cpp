@@ -20,7 +20,14 @@
 //   wholly inside the period, the commission per unit of the listed products
 //   sold; every amount is rounded to the cent, each in its own currency;
 // - "paye": the expenses tagged with the agent's paieUid and a paieNature,
-//   recorded within the period and not cancelled.
+//   recorded within the period and not cancelled;
+// - each calendar month is paid under one scheme: the current one while the
+//   month is open, the one kept in commercialPeriodes/{uid}_{yyyy-MM} once
+//   something was paid to the agent in it or it is over (kept the first time
+//   it is computed so), so that editing the scheme or a derogation afterwards
+//   leaves that month's figures as they were. The statement's descriptive
+//   fields (daily amount, conditions, currencies, targets) are its last
+//   month's.
 // Each read is capped; "partiel" says when a cap was reached.
 
 #include "server/call_context.h"
@@ -35,6 +42,7 @@
 #include "common/models/cash_entry.h"
 #include "common/models/field_operation.h"
 #include "common/models/record_reading.h"
+#include "platform/cloud/cloud_value.h"
 
 #include <QSet>
 
@@ -170,6 +178,38 @@ PayScheme payScheme(const QVariantMap& m)
     s.commissionDevise = payText(m, QStringLiteral("commissionDevise"), s.commissionDevise);
     s.objectifs = values::asMap(m.value(QStringLiteral("objectifs")));
     return s;
+}
+
+// The scheme in its stored form, as payScheme reads it back.
+QVariantMap paySchemeMap(const PayScheme& s)
+{
+    QList<int> days(s.joursOuvres.cbegin(), s.joursOuvres.cend());
+    std::sort(days.begin(), days.end());
+    QVariantList joursOuvres;
+    for (int d : std::as_const(days))
+        joursOuvres << qint64(d);
+    QVariantList produits;
+    for (const PayProduct& p : s.produits) {
+        produits << QVariantMap{{QStringLiteral("productId"), p.productId},
+                                {QStringLiteral("nom"), p.nom},
+                                {QStringLiteral("commission"), p.commission}};
+    }
+    return {
+        {QStringLiteral("salaireFixe"), s.salaireFixe},
+        {QStringLiteral("salaireDevise"), s.salaireDevise},
+        {QStringLiteral("fixeCondition"), s.fixeCondition},
+        {QStringLiteral("transportJour"), s.transportJour},
+        {QStringLiteral("transportDevise"), s.transportDevise},
+        {QStringLiteral("transportBase"), s.transportBase},
+        {QStringLiteral("transportCondition"), s.transportCondition},
+        {QStringLiteral("transportDeborde"), s.transportDeborde},
+        {QStringLiteral("fixeDeborde"), s.fixeDeborde},
+        {QStringLiteral("joursPropres"), s.joursPropres},
+        {QStringLiteral("joursOuvres"), joursOuvres},
+        {QStringLiteral("produits"), produits},
+        {QStringLiteral("commissionDevise"), s.commissionDevise},
+        {QStringLiteral("objectifs"), s.objectifs},
+    };
 }
 
 qint64 payGoal(const QVariantMap& objectifs, const QString& key)
@@ -325,6 +365,11 @@ QString payDayKey(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString payMonthKey(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM"));
+}
+
 QDate payDay(const QVariantMap& data, const QString& key, const QString& label)
 {
     const QDate day = QDate::fromString(args::requiredText(data, key, label).trimmed(), QStringLiteral("yyyy-MM-dd"));
@@ -369,7 +414,8 @@ struct PayAgent {
     QString uid;
     QString nom;
     QString role;
-    PayScheme scheme;
+    PayScheme scheme; // in force today
+    bool derogation = false;
 };
 
 // The sales agents asked for, by name; one by `uid` when given.
@@ -397,6 +443,7 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const PayScheme&
         a.role = values::asText(data.value(QStringLiteral("role")));
         const QVariantMap derogation = values::asMap(data.value(QStringLiteral("commercial")));
         a.scheme = derogation.isEmpty() ? house : payScheme(derogation);
+        a.derogation = !derogation.isEmpty();
         out.append(std::move(a));
     }
     std::sort(out.begin(), out.end(), [](const PayAgent& a, const PayAgent& b) {
@@ -486,8 +533,15 @@ bool payProductIs(const models::OperationLine& line, const PayProduct& product)
     return !name.isEmpty() && line.name.trimmed().toCaseFolded() == name;
 }
 
-// What was paid to the agent within the period, keyed "nature|currency".
-PayCents payPaid(CallContext& ctx, const QString& uid, const QDateTime& from, const QDateTime& to, bool& partial)
+// What was paid to the agent: within the period, keyed "nature|currency",
+// and the months in which anything was paid to him at all.
+struct PayPayments {
+    PayCents withinPeriod;
+    QSet<QString> months;
+};
+
+PayPayments payPayments(CallContext& ctx, const QString& uid, const QDateTime& from, const QDateTime& to,
+                        bool& partial)
 {
     cloud::QuerySpec spec;
     spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
@@ -495,7 +549,7 @@ PayCents payPaid(CallContext& ctx, const QString& uid, const QDateTime& from, co
     spec.limit = kPayMaxExpenses;
     const QList<cloud::local::StoredDoc> docs = ctx.tx().query(spec);
     partial = partial || docs.size() >= kPayMaxExpenses;
-    PayCents out;
+    PayPayments out;
     for (const auto& doc : docs) {
         models::CashEntry e;
         try {
@@ -504,88 +558,193 @@ PayCents payPaid(CallContext& ctx, const QString& uid, const QDateTime& from, co
             continue;
         }
         const QString nature = e.paieNature.trimmed();
-        if (e.kind != models::CashKind::depense || e.annule || nature.isEmpty() || e.at < from || e.at > to)
+        if (e.kind != models::CashKind::depense || e.annule || nature.isEmpty())
             continue;
-        out[nature + u'|' + e.deviseOut.trimmed()] += toCents(e.amountOut);
+        out.months.insert(payMonthKey(e.at.toLocalTime().date()));
+        if (e.at < from || e.at > to)
+            continue;
+        out.withinPeriod[nature + u'|' + e.deviseOut.trimmed()] += toCents(e.amountOut);
     }
     return out;
 }
 
-QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActivity& act, const PayTargets& goals,
-                         const PayCalendar& calendar, const QDate& du, const QDate& au, bool& partial)
+// One calendar month of a statement's period and what pays it.
+struct PayMonth {
+    QDate first;
+    PayScheme scheme;
+    PayTargets goals;
+    PayCalendar calendar;
+};
+
+// The scheme a month is paid under. Once something was paid in it, or once
+// it is over, the scheme in force is kept for it; a month still open follows
+// the edits. A payment dated ahead of today fixes nothing yet.
+PayScheme payMonthScheme(CallContext& ctx, const PayAgent& agent, const QDate& first, const QSet<QString>& paidMonths,
+                         const QDate& today)
 {
-    const PayScheme& s = agent.scheme;
+    const QString key = payMonthKey(first);
+    const QString path = ctx.tenantPath(QStringLiteral("/commercialPeriodes/%1_%2").arg(agent.uid, key));
+    if (const std::optional<QVariantMap> kept = ctx.tx().get(path))
+        return payScheme(values::asMap(kept->value(QStringLiteral("schema"))));
+    const bool paid = first <= today && paidMonths.contains(key);
+    if (paid || first.addMonths(1) <= today) {
+        ctx.tx().set(path, {{QStringLiteral("uid"), agent.uid},
+                            {QStringLiteral("mois"), key},
+                            {QStringLiteral("schema"), paySchemeMap(agent.scheme)},
+                            {QStringLiteral("origine"),
+                             agent.derogation ? QStringLiteral("derogation") : QStringLiteral("maison")},
+                            {QStringLiteral("raison"), paid ? QStringLiteral("paye") : QStringLiteral("clos")},
+                            {QStringLiteral("figeLe"), cloud::FieldValue::serverTimestamp()}});
+    }
+    return agent.scheme;
+}
+
+// A product's line across the months of a period: the same catalogue item
+// (else the same name), the n-th such line of each month's scheme.
+QString payProductKey(const QList<PayProduct>& produits, int index)
+{
+    const auto base = [](const PayProduct& p) {
+        const QString id = p.productId.trimmed();
+        return id.isEmpty() ? QStringLiteral("nom:") + p.nom.trimmed().toCaseFolded() : QStringLiteral("id:") + id;
+    };
+    const QString key = base(produits.at(index));
+    int rank = 0;
+    for (int i = 0; i < index; ++i) {
+        if (base(produits.at(i)) == key)
+            ++rank;
+    }
+    return key + u'#' + QString::number(rank);
+}
+
+struct PayCommissionLine {
+    QString nom;
+    qint64 units = 0;
+    qint64 cents = 0;
+};
+
+QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActivity& act,
+                         const QVariantMap& targetsDoc, const std::optional<QVariantMap>& presence, const QDate& du,
+                         const QDate& au, bool& partial)
+{
+    const QDate today = zerya::now().toLocalTime().date();
+    const PayPayments payments = payPayments(ctx, agent.uid, payStartOf(du), payEndOf(au), partial);
+    QList<PayMonth> months;
+    for (QDate first(du.year(), du.month(), 1); first <= au; first = first.addMonths(1)) {
+        PayMonth m;
+        m.first = first;
+        m.scheme = payMonthScheme(ctx, agent, first, payments.months, today);
+        m.goals = payTargets(m.scheme, targetsDoc, agent.uid, agent.role);
+        m.calendar = payCalendar(m.scheme, presence);
+        months.append(std::move(m));
+    }
+    const auto monthOf = [&](const QDate& day) -> const PayMonth& {
+        return months.at((day.year() - du.year()) * 12 + day.month() - du.month());
+    };
+    const PayMonth& last = months.constLast();
+    const PayScheme& shown = last.scheme;
     PayCents due;
 
     // Transport, one working day at a time, up to today.
-    const QDate today = zerya::now().toLocalTime().date();
     const QDate lastWorked = std::min(au, today);
-    const qint64 dailyCents = std::max<qint64>(toCents(s.transportJour), 0);
-    const qint64 dailyGoal = goals.daily(s.transportBase);
-    const QHash<QDate, qint64>& counted = act.of(s.transportBase);
+    PayCents transportDue;
     qint64 jours = 0;
-    qint64 transportCents = 0;
+    qint64 ceilingCents = 0;
     QVariantList detail;
     for (QDate d = du; d <= lastWorked; d = d.addDays(1)) {
-        if (!calendar.works(d))
+        const PayMonth& m = monthOf(d);
+        if (!m.calendar.works(d))
             continue;
         ++jours;
+        const PayScheme& s = m.scheme;
+        const qint64 dailyCents = std::max<qint64>(toCents(s.transportJour), 0);
+        if (s.transportDevise == shown.transportDevise)
+            ceilingCents += dailyCents;
         if (dailyCents == 0)
             continue;
-        const qint64 fait = counted.value(d);
+        const qint64 dailyGoal = m.goals.daily(s.transportBase);
+        const qint64 fait = act.of(s.transportBase).value(d);
         const qint64 cents = payUnderCondition(s.transportCondition, dailyCents, fait, dailyGoal, s.transportDeborde);
-        transportCents += cents;
+        transportDue[s.transportDevise] += cents;
         detail.append(QVariantMap{{QStringLiteral("jour"), payDayKey(d)},
                                   {QStringLiteral("fait"), fait},
                                   {QStringLiteral("objectif"), dailyGoal},
                                   {QStringLiteral("du"), fromCents(cents)}});
     }
-    if (transportCents > 0)
-        due[s.transportDevise] += transportCents;
+    for (const QString& code : transportDue.keys()) {
+        if (transportDue.value(code) > 0)
+            due[code] += transportDue.value(code);
+    }
 
     // The fixed salary, per calendar month wholly inside the period.
     QVariantList fixes;
-    const qint64 fixedCents = std::max<qint64>(toCents(s.salaireFixe), 0);
     QDate month = du.day() == 1 ? du : QDate(du.year(), du.month(), 1).addMonths(1);
-    for (; fixedCents > 0 && month.addMonths(1).addDays(-1) <= au; month = month.addMonths(1)) {
+    for (; month.addMonths(1).addDays(-1) <= au; month = month.addMonths(1)) {
+        const PayMonth& m = monthOf(month);
+        const PayScheme& s = m.scheme;
+        const qint64 fixedCents = std::max<qint64>(toCents(s.salaireFixe), 0);
+        if (fixedCents == 0)
+            continue;
         qint64 fait = 0;
         for (auto it = act.ventes.cbegin(); it != act.ventes.cend(); ++it) {
             if (it.key().year() == month.year() && it.key().month() == month.month())
                 fait += it.value();
         }
-        const qint64 cents = payUnderCondition(s.fixeCondition, fixedCents, fait, goals.ventesMois, s.fixeDeborde);
+        const qint64 cents = payUnderCondition(s.fixeCondition, fixedCents, fait, m.goals.ventesMois, s.fixeDeborde);
         if (cents > 0)
             due[s.salaireDevise] += cents;
-        fixes.append(QVariantMap{{QStringLiteral("mois"), month.toString(QStringLiteral("yyyy-MM"))},
+        fixes.append(QVariantMap{{QStringLiteral("mois"), payMonthKey(month)},
                                  {QStringLiteral("montant"), fromCents(cents)},
                                  {QStringLiteral("plafond"), fromCents(fixedCents)},
                                  {QStringLiteral("devise"), s.salaireDevise},
                                  {QStringLiteral("condition"), payReportedCondition(s.fixeCondition)},
-                                 {QStringLiteral("objectif"), goals.ventesMois},
+                                 {QStringLiteral("objectif"), m.goals.ventesMois},
                                  {QStringLiteral("fait"), fait}});
     }
 
-    // The commission, per unit sold of each listed product.
-    qint64 commissionCents = 0;
-    QVariantList commissions;
-    for (const PayProduct& product : s.produits) {
-        qint64 units = 0;
-        for (const models::FieldOperation& op : act.sales) {
-            for (const models::OperationLine& line : op.lines) {
-                if (payProductIs(line, product))
-                    units += line.qte;
-            }
+    // The commission, per unit sold of each product its month's scheme lists.
+    OrderedMap<QString, PayCommissionLine> lines;
+    for (auto m = months.crbegin(); m != months.crend(); ++m) {
+        for (int i = 0; i < m->scheme.produits.size(); ++i) {
+            const QString key = payProductKey(m->scheme.produits, i);
+            if (!lines.contains(key))
+                lines[key].nom = m->scheme.produits.at(i).nom;
         }
-        const qint64 cents = toCents(double(units) * product.commission);
-        commissionCents += cents;
-        commissions.append(QVariantMap{{QStringLiteral("nom"), product.nom},
-                                       {QStringLiteral("unites"), units},
-                                       {QStringLiteral("montant"), fromCents(cents)}});
     }
-    if (commissionCents > 0)
-        due[s.commissionDevise] += commissionCents;
+    PayCents commissionDue;
+    for (const PayMonth& m : std::as_const(months)) {
+        for (int i = 0; i < m.scheme.produits.size(); ++i) {
+            const PayProduct& product = m.scheme.produits.at(i);
+            qint64 units = 0;
+            for (const models::FieldOperation& op : act.sales) {
+                const QDate day = op.createdAt.toLocalTime().date();
+                if (day.year() != m.first.year() || day.month() != m.first.month())
+                    continue;
+                for (const models::OperationLine& line : op.lines) {
+                    if (payProductIs(line, product))
+                        units += line.qte;
+                }
+            }
+            const qint64 cents = toCents(double(units) * product.commission);
+            PayCommissionLine& l = lines[payProductKey(m.scheme.produits, i)];
+            l.units += units;
+            l.cents += cents;
+            commissionDue[m.scheme.commissionDevise] += cents;
+        }
+    }
+    QVariantList commissions;
+    for (const QString& key : lines.keys()) {
+        const PayCommissionLine l = lines.value(key);
+        commissions.append(QVariantMap{{QStringLiteral("nom"), l.nom},
+                                       {QStringLiteral("unites"), l.units},
+                                       {QStringLiteral("montant"), fromCents(l.cents)}});
+    }
+    for (const QString& code : commissionDue.keys()) {
+        if (commissionDue.value(code) > 0)
+            due[code] += commissionDue.value(code);
+    }
 
-    const PayCents paid = payPaid(ctx, agent.uid, payStartOf(du), payEndOf(au), partial);
+    const qint64 dailyCents = std::max<qint64>(toCents(shown.transportJour), 0);
+    const PayTargets& goals = last.goals;
     return {
         {QStringLiteral("uid"), agent.uid},
         {QStringLiteral("nom"), agent.nom},
@@ -595,21 +754,21 @@ QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActiv
                      {QStringLiteral("demos"), paySum(act.demos)},
                      {QStringLiteral("ventes"), paySum(act.ventes)}}},
         {QStringLiteral("transport"),
-         QVariantMap{{QStringLiteral("total"), fromCents(transportCents)},
-                     {QStringLiteral("devise"), s.transportDevise},
+         QVariantMap{{QStringLiteral("total"), fromCents(transportDue.value(shown.transportDevise))},
+                     {QStringLiteral("devise"), shown.transportDevise},
                      {QStringLiteral("montantJour"), fromCents(dailyCents)},
-                     {QStringLiteral("plafond"), fromCents(dailyCents * jours)},
-                     {QStringLiteral("condition"), payReportedCondition(s.transportCondition)},
-                     {QStringLiteral("indicateur"), s.transportBase},
-                     {QStringLiteral("deborde"), s.transportDeborde},
+                     {QStringLiteral("plafond"), fromCents(ceilingCents)},
+                     {QStringLiteral("condition"), payReportedCondition(shown.transportCondition)},
+                     {QStringLiteral("indicateur"), shown.transportBase},
+                     {QStringLiteral("deborde"), shown.transportDeborde},
                      {QStringLiteral("detail"), detail}}},
         {QStringLiteral("fixes"), fixes},
         {QStringLiteral("commission"),
-         QVariantMap{{QStringLiteral("total"), fromCents(commissionCents)},
-                     {QStringLiteral("devise"), s.commissionDevise},
+         QVariantMap{{QStringLiteral("total"), fromCents(commissionDue.value(shown.commissionDevise))},
+                     {QStringLiteral("devise"), shown.commissionDevise},
                      {QStringLiteral("detail"), commissions}}},
         {QStringLiteral("du"), payAmounts(due)},
-        {QStringLiteral("paye"), payAmounts(paid)},
+        {QStringLiteral("paye"), payAmounts(payments.withinPeriod)},
         {QStringLiteral("encaisse"), payAmounts(act.encaisse)},
         {QStringLiteral("objectifs"),
          QVariantMap{{QStringLiteral("visitesJour"), goals.visitesJour},
@@ -618,7 +777,7 @@ QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActiv
                      {QStringLiteral("demosSemaine"), goals.demosSemaine},
                      {QStringLiteral("ventesMois"), goals.ventesMois}}},
         {QStringLiteral("sourceObjectifs"), goals.source},
-        {QStringLiteral("calendrier"), calendar.kind},
+        {QStringLiteral("calendrier"), last.calendar.kind},
     };
 }
 
@@ -656,11 +815,8 @@ QVariant commercialDecompte(CallContext& ctx)
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, agents, payStartOf(du), payEndOf(au), true, partial);
     QVariantList statements;
-    for (const PayAgent& agent : agents) {
-        const PayTargets goals = payTargets(agent.scheme, targetsDoc, agent.uid, agent.role);
-        statements.append(payStatement(ctx, agent, activities.value(agent.uid), goals,
-                                       payCalendar(agent.scheme, presence), du, au, partial));
-    }
+    for (const PayAgent& agent : agents)
+        statements.append(payStatement(ctx, agent, activities.value(agent.uid), targetsDoc, presence, du, au, partial));
     return QVariantMap{{QStringLiteral("agents"), statements}, {QStringLiteral("partiel"), partial}};
 }
 

@@ -31,6 +31,10 @@
 // Attendance counts from the later of the rules' "depuis" and the worker's
 // "presenceDepuis" and never after today (the caller's day, "decalageMin");
 // a worker not followed for attendance misses nothing.
+// A month once over, or begun and paid an advance, is computed on the salary,
+// currency and pay items kept for it in rhPeriodes/{worker}_{yyyy-MM} (kept
+// the first time it is computed or paid so): editing the record or the items
+// afterwards leaves its slip as it was. A month still open follows the edits.
 
 #include "server/call_context.h"
 #include "server/function_table.h"
@@ -48,6 +52,7 @@
 #include "platform/cloud/cloud_value.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -143,6 +148,87 @@ struct PaieAvance {
     QString devise;
 };
 
+// What a month's pay is computed on, from the worker's record and the
+// workspace's items: the one kept for the month, else the current one.
+struct PaieBase {
+    double salaire = 0;
+    QString devise;
+    QList<QPair<QString, models::AffectationRubrique>> affectations;
+    QList<models::RubriquePaie> rubriques; // the active items, in order
+};
+
+// The active pay items, in their order.
+QList<models::RubriquePaie> paieRubriquesActives(CallContext& ctx)
+{
+    QList<models::RubriquePaie> out;
+    for (const cloud::local::StoredDoc& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/rhRubriques")))) {
+        models::RubriquePaie r = models::RubriquePaie::fromMap(doc.id, doc.data);
+        if (r.actif)
+            out.append(std::move(r));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const models::RubriquePaie& a, const models::RubriquePaie& b) { return a.ordre < b.ordre; });
+    return out;
+}
+
+QString paieCheminPeriode(CallContext& ctx, const QString& travailleurId, const QDate& premier)
+{
+    return ctx.tenantPath(QStringLiteral("/rhPeriodes/%1_%2").arg(travailleurId, paieCleMois(premier)));
+}
+
+PaieBase paieBaseActuelle(const models::Travailleur& t, const QList<models::RubriquePaie>& rubriques)
+{
+    return {t.salaire, t.devise, t.rubriques, rubriques};
+}
+
+PaieBase paieBaseLue(const QVariantMap& doc)
+{
+    const models::Travailleur lu = models::Travailleur::fromMap({}, doc);
+    PaieBase b{lu.salaire, lu.devise, lu.rubriques, {}};
+    for (const QVariant& v : values::asList(doc.value(QStringLiteral("rubriquesPaie")))) {
+        const QVariantMap r = values::asMap(v);
+        b.rubriques.append(models::RubriquePaie::fromMap(values::text(r, QStringLiteral("id")), r));
+    }
+    return b;
+}
+
+// The month's base as kept: the record's own keys, read back as a record.
+QVariantMap paieBaseEcrite(const QString& travailleurId, const QDate& premier, const PaieBase& b,
+                           const QString& raison)
+{
+    QVariantMap affectations;
+    for (const auto& [id, a] : b.affectations)
+        affectations.insert(id, a.toMap());
+    QVariantList rubriques;
+    for (const models::RubriquePaie& r : b.rubriques) {
+        QVariantMap m = r.toMap();
+        m.insert(QStringLiteral("id"), r.id);
+        rubriques << m;
+    }
+    return {{QStringLiteral("travailleurId"), travailleurId},
+            {QStringLiteral("mois"), paieCleMois(premier)},
+            {QStringLiteral("salaire"), b.salaire},
+            {QStringLiteral("devise"), b.devise},
+            {QStringLiteral("rubriques"), affectations},
+            {QStringLiteral("rubriquesPaie"), rubriques},
+            {QStringLiteral("raison"), raison},
+            {QStringLiteral("figeLe"), cloud::FieldValue::serverTimestamp()}};
+}
+
+// The base a month is paid on; `raison` non-empty keeps the current one for
+// the month when none is kept yet.
+PaieBase paieBaseDuMois(CallContext& ctx, const models::Travailleur& t, const QDate& premier,
+                        const QList<models::RubriquePaie>& rubriques, const QString& raison)
+{
+    const QString chemin = paieCheminPeriode(ctx, t.id, premier);
+    if (const std::optional<QVariantMap> gardee = ctx.tx().get(chemin))
+        return paieBaseLue(*gardee);
+    const PaieBase b = paieBaseActuelle(t, rubriques);
+    if (!raison.isEmpty())
+        ctx.tx().set(chemin, paieBaseEcrite(t.id, premier, b, raison));
+    return b;
+}
+
 // A worker's slip, with what the statement adds up.
 struct PaieResultat {
     QVariantMap bulletin;
@@ -155,6 +241,7 @@ struct PaieResultat {
     qint64 reste = 0;
     qint64 report = 0;
     QHash<QString, qint64> parRubrique;
+    QList<models::RubriquePaie> rubriques; // the items it was computed with
 };
 
 double paieFini(double v)
@@ -170,13 +257,7 @@ public:
     {
         m_reglages = models::ReglagesPresence::fromMap(
             ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence"))).value_or(QVariantMap()));
-        for (const cloud::local::StoredDoc& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/rhRubriques")))) {
-            models::RubriquePaie r = models::RubriquePaie::fromMap(doc.id, doc.data);
-            if (r.actif)
-                m_rubriques.append(std::move(r));
-        }
-        std::stable_sort(m_rubriques.begin(), m_rubriques.end(),
-                         [](const models::RubriquePaie& a, const models::RubriquePaie& b) { return a.ordre < b.ordre; });
+        m_rubriques = paieRubriquesActives(ctx);
         lireAvances();
     }
 
@@ -199,11 +280,27 @@ public:
         }
         qint64 report = 0;
         for (QDate m = depuis; m < mois; m = m.addMonths(1))
-            report = calcul(t, m, report).report;
-        return calcul(t, mois, report);
+            report = calcul(t, baseDe(t, m), m, report).report;
+        return calcul(t, baseDe(t, mois), mois, report);
     }
 
 private:
+    // Kept once the month is over, or once it has begun and an advance was
+    // paid on it; an advance on a month to come fixes nothing yet.
+    PaieBase baseDe(const models::Travailleur& t, const QDate& mois)
+    {
+        QString raison;
+        if (mois.addMonths(1) <= m_aujourdhui) {
+            raison = QStringLiteral("clos");
+        } else if (mois <= m_aujourdhui) {
+            const QString cle = paieCleMois(mois);
+            const QList<PaieAvance> avances = m_avances.value(t.id);
+            if (std::any_of(avances.cbegin(), avances.cend(), [&cle](const PaieAvance& a) { return a.mois == cle; }))
+                raison = QStringLiteral("avance");
+        }
+        return paieBaseDuMois(m_ctx, t, mois, m_rubriques, raison);
+    }
+
     const PresenceJoursDuMois& joursDe(const QDate& mois)
     {
         const QString cle = paieCleMois(mois);
@@ -256,7 +353,9 @@ private:
         }
     }
 
-    PaieResultat calcul(const models::Travailleur& t, const QDate& mois, qint64 reportPrecedent);
+    // The slip of `fiche` for `mois`, paid on `paie` rather than on the record's own salary and items.
+    PaieResultat calcul(const models::Travailleur& fiche, const PaieBase& paie, const QDate& mois,
+                        qint64 reportPrecedent);
 
     CallContext& m_ctx;
     QString m_seul;
@@ -272,9 +371,15 @@ QVariantMap paieLigne(const QString& id, const QString& nom, qint64 cents)
     return {{QStringLiteral("id"), id}, {QStringLiteral("nom"), nom}, {QStringLiteral("montant"), fromCents(cents)}};
 }
 
-PaieResultat PaieDonnees::calcul(const models::Travailleur& t, const QDate& mois, qint64 reportPrecedent)
+PaieResultat PaieDonnees::calcul(const models::Travailleur& fiche, const PaieBase& paie, const QDate& mois,
+                                 qint64 reportPrecedent)
 {
+    models::Travailleur t = fiche;
+    t.salaire = paie.salaire;
+    t.devise = paie.devise;
+    t.rubriques = paie.affectations;
     PaieResultat out;
+    out.rubriques = paie.rubriques;
     out.presence = presenceMoisDe(m_reglages, t, mois.year(), mois.month(), joursDe(mois).value(t.id), m_aujourdhui);
     const PresenceMois& pm = out.presence;
     const PaieChange change = paieChange(m_reglages, t);
@@ -343,7 +448,7 @@ PaieResultat PaieDonnees::calcul(const models::Travailleur& t, const QDate& mois
                 paieLigne(QStringLiteral("heuresSup"), QStringLiteral("Heures supplémentaires"), cents));
             totalGains += cents;
         }
-        for (const models::RubriquePaie& r : m_rubriques) {
+        for (const models::RubriquePaie& r : paie.rubriques) {
             const models::AffectationRubrique* a = affectation(r.id);
             if (!r.estGain() || !a)
                 continue;
@@ -363,7 +468,7 @@ PaieResultat PaieDonnees::calcul(const models::Travailleur& t, const QDate& mois
             retenues.append(paieLigne(QStringLiteral("retardsAbsences"), QStringLiteral("Retards et absences"), cents));
             totalRetenues += cents;
         }
-        for (const models::RubriquePaie& r : m_rubriques) {
+        for (const models::RubriquePaie& r : paie.rubriques) {
             const models::AffectationRubrique* a = affectation(r.id);
             if (r.estGain() || !a)
                 continue;
@@ -457,14 +562,23 @@ QVariant rhEtatDePaie(CallContext& ctx)
     std::stable_sort(travailleurs.begin(), travailleurs.end(),
                      [](const models::Travailleur& a, const models::Travailleur& b) { return a.nom < b.nom; });
 
-    QVariantList colonnes;
-    for (const models::RubriquePaie& r : donnees.rubriques())
-        colonnes.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("nom"), r.nom}});
-
+    // The columns: the items the month's slips were computed with (those
+    // kept for a closed month, under their names then), and today's.
+    QList<models::RubriquePaie> enColonne;
+    QSet<QString> vues;
+    const auto enColonnes = [&](const QList<models::RubriquePaie>& rubriques) {
+        for (const models::RubriquePaie& r : rubriques) {
+            if (!vues.contains(r.id)) {
+                vues.insert(r.id);
+                enColonne.append(r);
+            }
+        }
+    };
     QVariantList lignes;
     QMap<QString, PaieTotaux> parDevise;
     for (const models::Travailleur& t : std::as_const(travailleurs)) {
         const PaieResultat r = donnees.bulletin(t, mois);
+        enColonnes(r.rubriques);
         QVariantMap rubriques;
         for (auto it = r.parRubrique.cbegin(); it != r.parRubrique.cend(); ++it)
             rubriques.insert(it.key(), fromCents(it.value()));
@@ -487,6 +601,13 @@ QVariant rhEtatDePaie(CallContext& ctx)
         tot.avances += r.avances;
         tot.reste += r.reste;
     }
+    enColonnes(donnees.rubriques());
+    std::stable_sort(enColonne.begin(), enColonne.end(),
+                     [](const models::RubriquePaie& a, const models::RubriquePaie& b) { return a.ordre < b.ordre; });
+    QVariantList colonnes;
+    for (const models::RubriquePaie& r : std::as_const(enColonne))
+        colonnes.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("nom"), r.nom}});
+
     QVariantMap totaux;
     for (auto it = parDevise.cbegin(); it != parDevise.cend(); ++it) {
         totaux.insert(it.key(), QVariantMap{{QStringLiteral("effectif"), it->effectif},
@@ -563,6 +684,11 @@ QVariant rhAvanceSurSalaire(CallContext& ctx)
     };
     if (!t.uid.trimmed().isEmpty())
         doc.insert(QStringLiteral("paieUid"), t.uid.trimmed());
+    // The month it is paid on keeps the salary and items in force; a month to
+    // come does once it has begun.
+    const QDate premier(lu.captured(1).toInt(), lu.captured(2).toInt(), 1);
+    if (premier <= local.date())
+        paieBaseDuMois(ctx, t, premier, paieRubriquesActives(ctx), QStringLiteral("avance"));
     const QString pendingId = QUuid::createUuid().toString(QUuid::Id128);
     ctx.tx().set(ctx.tenantPath(QStringLiteral("/pendingExpenses/") + pendingId), doc);
     // The slip's own record, out of the members' reach.

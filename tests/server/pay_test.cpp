@@ -119,6 +119,16 @@ protected:
         installApp();
     }
 
+    // The months kept so far forgotten: the next statement reads the scheme as it stands.
+    void forgetKeptMonths()
+    {
+        onServer([](server::ServerTransaction& tx) {
+            for (const auto& doc : tx.list("tenants/t1/commercialPeriodes"))
+                tx.remove("tenants/t1/commercialPeriodes/" + doc.id);
+            return 0;
+        });
+    }
+
     static QVariantMap march(const QString& uid = {})
     {
         QVariantMap args{{"du", "2026-03-01"}, {"au", "2026-03-31"}};
@@ -205,6 +215,8 @@ TEST_F(PayTest, EachConditionPaysItsShare)
     };
     signInAs("tenant_admin");
     for (const auto& c : cases) {
+        // March is paid and over: each case stands for the scheme it was first computed under.
+        forgetKeptMonths();
         seed({{"tenants/t1/automations/commercial",
                {{"salaireFixe", 200},
                 {"fixeCondition", c.condition},
@@ -219,6 +231,55 @@ TEST_F(PayTest, EachConditionPaysItsShare)
         EXPECT_DOUBLE_EQ(s.value("fixes").toList().value(0).toMap().value("montant").toDouble(), c.fixe)
             << label.toStdString();
     }
+}
+
+// On 10 February: January is over, February open until something is paid in it.
+TEST_F(PayTest, APaidOrClosedMonthKeepsItsSchemeAndAnOpenOneFollowsTheEdits)
+{
+    VirtualClock clock(QDateTime(QDate(2026, 2, 10), QTime(9, 0), Qt::UTC));
+    ScopedClock scopedClock(clock);
+    const auto scheme = [this](double fixe, double transport) {
+        seed({{"tenants/t1/automations/commercial",
+               {{"salaireFixe", fixe}, {"salaireDevise", "USD"}, {"transportJour", transport},
+                {"transportDevise", "CDF"}}}});
+    };
+    const auto statement = [this](const char* du, const char* au) {
+        return payStatementOf(call("commercialDecompte", {{"du", du}, {"au", au}, {"uid", amani.uid}}), amani.uid);
+    };
+    const auto due = [&](const char* du, const char* au) { return statement(du, au).value("du").toMap(); };
+    scheme(300, 1000);
+    signInAs("tenant_admin");
+    // January: 22 working days; February up to the 10th: 7.
+    EXPECT_EQ(due("2026-01-01", "2026-01-31"), (QVariantMap{{"USD", 300.0}, {"CDF", 22000.0}}));
+    EXPECT_EQ(due("2026-02-01", "2026-02-28"), (QVariantMap{{"USD", 300.0}, {"CDF", 7000.0}}));
+
+    scheme(900, 2000);
+    EXPECT_EQ(due("2026-01-01", "2026-01-31"), (QVariantMap{{"USD", 300.0}, {"CDF", 22000.0}}));
+    EXPECT_EQ(due("2026-02-01", "2026-02-28"), (QVariantMap{{"USD", 900.0}, {"CDF", 14000.0}}));
+    EXPECT_EQ(stored("tenants/t1/commercialPeriodes/" + amani.uid + "_2026-01")->value("raison").toString(), "clos");
+    // A week across both months pays each day under its own month's scheme.
+    const QVariantMap week = statement("2026-01-26", "2026-02-06");
+    const QVariantMap transport = week.value("transport").toMap();
+    EXPECT_DOUBLE_EQ(transport.value("total").toDouble(), 15000);
+    EXPECT_DOUBLE_EQ(transport.value("plafond").toDouble(), 15000);
+    EXPECT_DOUBLE_EQ(transport.value("montantJour").toDouble(), 2000);
+    EXPECT_DOUBLE_EQ(transport.value("detail").toList().first().toMap().value("du").toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(transport.value("detail").toList().last().toMap().value("du").toDouble(), 2000);
+
+    // Paid on the 5th, February keeps the scheme in force when the payment is first seen, and what is left on it.
+    seed({{"tenants/t1/cashEntries/f1", payExpense(amani.uid, "fixe", 100, "USD", QDateTime(QDate(2026, 2, 5),
+                                                                                             QTime(12, 0)))}});
+    EXPECT_EQ(due("2026-02-01", "2026-02-28"), (QVariantMap{{"USD", 900.0}, {"CDF", 14000.0}}));
+    scheme(1200, 3000);
+    const QVariantMap february = statement("2026-02-01", "2026-02-28");
+    EXPECT_EQ(february.value("du").toMap(), (QVariantMap{{"USD", 900.0}, {"CDF", 14000.0}}));
+    EXPECT_DOUBLE_EQ(models::DecompteCommercial::fromMap(february).reste().value("USD"), 800);
+    // March, not begun (its payment of the 31st is still to come), takes the edit; so does a derogation.
+    EXPECT_EQ(due("2026-03-01", "2026-03-31"), (QVariantMap{{"USD", 1200.0}}));
+    seed({{"tenants/t1/users/" + amani.uid,
+           {{"role", "commercial"}, {"displayName", "Amani"}, {"commercial", QVariantMap{{"salaireFixe", 50}}}}}});
+    EXPECT_EQ(due("2026-03-01", "2026-03-31"), (QVariantMap{{"USD", 50.0}}));
+    EXPECT_EQ(due("2026-01-01", "2026-01-31"), (QVariantMap{{"USD", 300.0}, {"CDF", 22000.0}}));
 }
 
 TEST_F(PayTest, DerogationReplacesTheHouseScheme)

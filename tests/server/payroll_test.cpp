@@ -419,6 +419,70 @@ TEST_F(PayrollTest, TheStatementTotalsEachCurrency)
                                                {"resteAPayer", 50000.0}}}}));
 }
 
+// On 15 April: January is over and paid an advance, April open.
+TEST_F(PayrollTest, APaidOrClosedMonthKeepsItsSalaryAndAnOpenOneFollowsTheEdits)
+{
+    regles();
+    const auto salaire = [this](double montant) {
+        travailleur("w1", {{"nom", "Amani"}, {"salaire", montant}, {"devise", "USD"}});
+    };
+    const auto slip = [this](int mois) { return bulletin("w1", 2026, mois).value("bulletin").toMap(); };
+    salaire(750);
+    signInAs("tenant_admin");
+    avance("w1", 200, "2026-01");
+    EXPECT_DOUBLE_EQ(slip(1).value("net").toDouble(), 750);
+    EXPECT_DOUBLE_EQ(slip(1).value("resteAPayer").toDouble(), 550);
+    // Carried from January, February and March are computed too, over: they keep 750 as well.
+    EXPECT_DOUBLE_EQ(slip(4).value("net").toDouble(), 750);
+
+    salaire(1500);
+    const QVariantMap janvier = slip(1);
+    EXPECT_DOUBLE_EQ(janvier.value("net").toDouble(), 750);
+    EXPECT_DOUBLE_EQ(janvier.value("base").toDouble(), 750);
+    EXPECT_DOUBLE_EQ(janvier.value("resteAPayer").toDouble(), 550);
+    EXPECT_DOUBLE_EQ(slip(3).value("net").toDouble(), 750);
+    EXPECT_DOUBLE_EQ(slip(4).value("net").toDouble(), 1500);
+
+    // Once an advance is paid on it, April keeps 1 500; May, to come, takes the next edit.
+    avance("w1", 100, "2026-04");
+    salaire(2000);
+    const QVariantMap avril = slip(4);
+    EXPECT_DOUBLE_EQ(avril.value("net").toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(avril.value("resteAPayer").toDouble(), 1400);
+    EXPECT_DOUBLE_EQ(slip(5).value("net").toDouble(), 2000);
+    const QVariantList lignes = call("rhEtatDePaie", {{"annee", 2026}, {"mois", 4}}).value("lignes").toList();
+    ASSERT_EQ(lignes.size(), 1);
+    EXPECT_DOUBLE_EQ(lignes.at(0).toMap().value("net").toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(lignes.at(0).toMap().value("resteAPayer").toDouble(), 1400);
+}
+
+TEST_F(PayrollTest, AClosedMonthKeepsThePayItemsItWasComputedWith)
+{
+    regles();
+    travailleur("w2", {{"nom", "Bora"}, {"salaire", 1000}, {"devise", "USD"},
+                       {"rubriques", QVariantMap{{"cnss", QVariantMap{{"mode", "pct"}, {"valeur", 10}}}}}});
+    signInAs("tenant_admin");
+    EXPECT_DOUBLE_EQ(bulletin("w2", 2026, 3).value("bulletin").toMap().value("net").toDouble(), 900);
+
+    // CNSS withdrawn, a bonus set instead.
+    seed({{"tenants/t1/rhRubriques/cnss", {{"nom", "CNSS"}, {"sens", "retenue"}, {"ordre", 2}, {"actif", false}}}});
+    travailleur("w2", {{"nom", "Bora"}, {"salaire", 1000}, {"devise", "USD"},
+                       {"rubriques", QVariantMap{{"prime", QVariantMap{{"mode", "pct"}, {"valeur", 10}}}}}});
+    const QVariantMap mars = bulletin("w2", 2026, 3).value("bulletin").toMap();
+    EXPECT_DOUBLE_EQ(mars.value("net").toDouble(), 900);
+    EXPECT_EQ(paieNoms(mars.value("remuneration").toList()), QStringList{"Salaire de base"});
+    EXPECT_EQ(paieNoms(mars.value("retenues").toList()), QStringList{"CNSS"});
+    const QVariantMap avril = bulletin("w2", 2026, 4).value("bulletin").toMap();
+    EXPECT_DOUBLE_EQ(avril.value("net").toDouble(), 1100);
+    EXPECT_EQ(paieNoms(avril.value("remuneration").toList()), (QStringList{"Salaire de base", "Prime"}));
+
+    // March's statement still has the column of the item it was paid with.
+    const QVariantMap etat = call("rhEtatDePaie", {{"annee", 2026}, {"mois", 3}});
+    EXPECT_EQ(paieNoms(etat.value("colonnes").toList()), (QStringList{"Prime", "CNSS", "Transport", "Logement"}));
+    EXPECT_EQ(etat.value("lignes").toList().at(0).toMap().value("rubriques").toMap(),
+              (QVariantMap{{"cnss", 100.0}}));
+}
+
 TEST_F(PayrollTest, PayIsRefusedToAPlainUser)
 {
     regles();

@@ -355,6 +355,11 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
         ligne->addLayout(droite, 1);
         v->addLayout(ligne);
     }
+    // Slips of months already paid or over keep the salary and items they were computed with.
+    v->addWidget(travAide(QStringLiteral("Un changement de salaire ou de rubriques s'applique aux mois encore "
+                                         "ouverts : un mois terminé, ou sur lequel une avance a déjà été versée, garde "
+                                         "ses montants."),
+                          corps, QStringLiteral("travailleurSalairePeriodes")));
 
     v->addSpacing(theme::space::m);
     v->addWidget(travTitreSection(QStringLiteral("SIGNATURE"), corps));

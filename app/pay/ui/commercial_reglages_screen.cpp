@@ -513,6 +513,13 @@ void CommercialReglagesScreen::construireFormulaire()
     });
 
     v->addSpacing(theme::space::s);
+    // Statements of months already paid or over keep the scheme they were computed with.
+    QLabel* periodes = reglagesTexte(QStringLiteral("Une modification s'applique aux mois encore ouverts : un mois "
+                                                    "terminé, ou sur lequel un versement a déjà été fait, garde ses "
+                                                    "montants."),
+                                     page, theme::TextRole::muted);
+    periodes->setObjectName(QStringLiteral("reglagesPeriodesPayees"));
+    v->addWidget(periodes);
     m_boutonEnregistrer = new QPushButton(page);
     m_boutonEnregistrer->setObjectName(QStringLiteral("reglagesEnregistrer"));
     theme::ZeryaTheme::makeRaised(m_boutonEnregistrer);

@@ -205,6 +205,18 @@ TEST_F(TravailleurSheetTest, ANewWorkerIsSavedThroughTheRepositoryAndTheSheetClo
     EXPECT_TRUE(stored("rhTravailleurs/" + t.id).data.contains("createdAt"));
 }
 
+TEST_F(TravailleurSheetTest, TheSalarySaysMonthsPaidKeepTheirAmounts)
+{
+    TravailleurSheet* sheet = ouvrir(signIn(QStringLiteral("agent")), Travailleur::fromMap("w1", {{"nom", "Awa"}}));
+    ASSERT_TRUE(sheet);
+    const QLabel* aide = child<QLabel>(sheet, QStringLiteral("travailleurSalairePeriodes"));
+    ASSERT_NE(aide, nullptr);
+    EXPECT_EQ(aide->text(), QStringLiteral("Un changement de salaire ou de rubriques s'applique aux mois encore "
+                                           "ouverts : un mois terminé, ou sur lequel une avance a déjà été versée, "
+                                           "garde ses montants."));
+    EXPECT_FALSE(aide->isHidden());
+}
+
 TEST_F(TravailleurSheetTest, WithoutANameNothingIsSavedAndTheSheetStays)
 {
     TravailleurSheet* sheet = ouvrir(signIn(QStringLiteral("tenant_admin")));

@@ -166,6 +166,22 @@ TEST_F(CommercialReglagesTest, OnlyAnAdministratorGetsTheForm)
     EXPECT_TRUE(enfant<QPushButton>("reglagesEnregistrer")->isEnabled());
 }
 
+TEST_F(CommercialReglagesTest, TheHouseSchemeAndADerogationSayMonthsPaidKeepTheirAmounts)
+{
+    for (const QString& uid : {QString(), agent.uid}) {
+        ouvrir(uid);
+        ASSERT_TRUE(charge());
+        const QLabel* periodes = enfant<QLabel>("reglagesPeriodesPayees");
+        ASSERT_NE(periodes, nullptr);
+        EXPECT_EQ(periodes->text(), QStringLiteral("Une modification s'applique aux mois encore ouverts : un mois "
+                                                   "terminé, ou sur lequel un versement a déjà été fait, garde ses "
+                                                   "montants."));
+        EXPECT_TRUE(periodes->isVisible());
+        delete screen;
+        screen = nullptr;
+    }
+}
+
 // The defaults shown after a failed read would overwrite the stored scheme.
 TEST_F(CommercialReglagesTest, AFailedReadShowsItsReasonAndBlocksSavingUntilARetrySucceeds)
 {
