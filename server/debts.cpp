@@ -342,6 +342,12 @@ QVariant debtsImport(CallContext& ctx)
     const std::optional<QDateTime> date = args::moment(data, QStringLiteral("date"));
     if (!date)
         throw HttpsError::invalidArgument(QStringLiteral("La date de la vente est obligatoire."));
+    const QVariantMap conv = debtsConversation(ctx.tx(), tenantId, conversationId);
+    // A debt taken over is from a sale made already: a date to come would
+    // stand out of every period's figures.
+    if (*date >= endOfBranchToday(ctx.tx(), ctx.tenantPath(), values::text(conv, QStringLiteral("city"))))
+        throw HttpsError::invalidArgument(
+            QStringLiteral("La date de la vente ne peut pas être postérieure à aujourd'hui."));
     const std::optional<QDateTime> dueDate = args::moment(data, QStringLiteral("dueDate"));
     QVariantList lines;
     for (const QVariant& element : args::list(data, QStringLiteral("lines"), 500, QStringLiteral("Les articles"))) {
@@ -371,7 +377,6 @@ QVariant debtsImport(CallContext& ctx)
         number = QStringLiteral("REP-") + date->toUTC().toString(QStringLiteral("yyyyMMdd")) + u'-' +
                  debtsNewId().left(6).toUpper();
     }
-    const QVariantMap conv = debtsConversation(ctx.tx(), tenantId, conversationId);
     const QString byName = ctx.callerName();
     QVariantMap op{
         {QStringLiteral("kind"), QStringLiteral("invoice")},

@@ -1,10 +1,32 @@
 #include "server/money.h"
 
+#include "base/clock.h"
+#include "base/values.h"
 #include "platform/cloud/cloud_value.h"
+#include "server/call_context.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zerya::server {
+
+QDateTime endOfBranchToday(ServerTransaction& tx, const QString& tenantPath, const QString& city)
+{
+    const QString wanted = city.trimmed().toCaseFolded();
+    std::optional<int> own;
+    std::optional<int> easternmost;
+    for (const cloud::local::StoredDoc& doc : tx.list(tenantPath + QStringLiteral("/cities"))) {
+        const QVariant raw = doc.data.value(QStringLiteral("utcOffsetHours"));
+        const int offset = values::isNumberType(raw.typeId()) ? std::clamp(int(raw.toDouble()), -12, 14) : 1;
+        if (!wanted.isEmpty() && values::text(doc.data, QStringLiteral("name")).trimmed().toCaseFolded() == wanted)
+            own = offset;
+        easternmost = std::max(easternmost.value_or(offset), offset);
+    }
+    const int hours = own.value_or(easternmost.value_or(1));
+    const QDateTime local = zerya::now().toUTC().addSecs(qint64(hours) * 3600);
+    return QDateTime(local.date().addDays(1), QTime(0, 0), Qt::UTC).addSecs(-qint64(hours) * 3600);
+}
 
 qint64 toCents(double amount)
 {

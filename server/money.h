@@ -15,6 +15,13 @@ namespace zerya::server {
 // operations.
 inline const QStringList kOperationMoneyRights{QStringLiteral("canRegisterSale"), QStringLiteral("canViewOperations")};
 
+class ServerTransaction;
+
+// The end of today where a branch stands (the branch named `city`, by its
+// zone; without one, the easternmost of the workspace's branches, UTC+1 when
+// it has none): a date the user picks for an operation is bounded by it.
+QDateTime endOfBranchToday(ServerTransaction& tx, const QString& tenantPath, const QString& city);
+
 qint64 toCents(double amount);
 double fromCents(qint64 cents);
 

@@ -2,6 +2,8 @@
 
 #include "server/templates_store.h"
 
+#include "base/clock.h"
+
 #include "common/models/cash_entry.h"
 #include "debts/data/debt_repository.h"
 
@@ -184,6 +186,41 @@ TEST_F(DebtsFunctionsTest, TakeOverBecomesAnInvoiceAndItsNumberCannotBeReplayed)
     const models::DebtReport report = await(repo.fetch());
     EXPECT_DOUBLE_EQ(report.reste.value("CDF"), 3500);
     EXPECT_EQ(report.clients.first().factures.size(), 3);
+}
+
+// Late in the evening in UTC, already the next day in Kinshasa.
+class DebtsClock {
+protected:
+    VirtualClock clock{QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC)};
+    ScopedClock scopedClock{clock};
+};
+
+class DebtsTakeOverDateTest : public DebtsClock, public DebtsFunctionsTest {};
+
+TEST_F(DebtsTakeOverDateTest, ATakeOverIsDatedNoLaterThanTodayInTheClientsBranch)
+{
+    const data::DebtRepository repo = repository();
+    int n = 0;
+    const auto takeOver = [&](const QDateTime& date) {
+        try {
+            await(repo.reprendre(QStringLiteral("243810000001"), date, QStringLiteral("USD"), std::nullopt,
+                                 QStringLiteral("ANC-%1").arg(++n), 100, 0, {},
+                                 {{QStringLiteral("Sac"), 100, 1, QStringLiteral("USD")}}, QString()));
+        } catch (const data::CallableException& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString future = QStringLiteral("La date de la vente ne peut pas être postérieure à aujourd'hui.");
+    const QDateTime elevenMorning(QDate(2026, 3, 11), QTime(8, 0), Qt::UTC);
+    const QDateTime twelfth(QDate(2026, 3, 11), QTime(23, 0), Qt::UTC);
+    put(QStringLiteral("tenants/t1/cities/gombe"), {{"name", "Gombe"}, {"utcOffsetHours", 1}});
+    EXPECT_EQ(takeOver(elevenMorning), QString()) << "the 11th has begun in Gombe";
+    EXPECT_EQ(takeOver(twelfth), future);
+    // The same branch five hours behind UTC: still the 10th there.
+    put(QStringLiteral("tenants/t1/cities/gombe"), {{"name", "Gombe"}, {"utcOffsetHours", -5}});
+    EXPECT_EQ(takeOver(elevenMorning), future);
+    EXPECT_EQ(takeOver(QDateTime(QDate(2026, 3, 10), QTime(20, 0), Qt::UTC)), QString());
 }
 
 TEST_F(DebtsFunctionsTest, CancelTakesTheInvoicesOutOfTheDebts)
