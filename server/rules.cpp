@@ -239,6 +239,22 @@ bool rulesHrWorkerRead(const RulesAsk& a)
     return a.stored().value(QStringLiteral("uid")).toString() == a.who.uid;
 }
 
+// A worker's day ("{day}_{worker}"): the HR desk reads every day, a worker
+// their own, one by one.
+bool rulesPresenceDayRead(const RulesAsk& a)
+{
+    if (a.holds(QStringLiteral("canHr")))
+        return true;
+    if (!a.staff() || a.request.kind != AccessRequest::Kind::Get)
+        return false;
+    const QString worker = a.bound.value(QStringLiteral("id")).section(QLatin1Char('_'), 1);
+    if (worker.isEmpty() || worker.contains(QLatin1Char('/')))
+        return false;
+    const std::optional<QVariantMap> record =
+        a.backend.documents().get(QStringLiteral("tenants/%1/rhTravailleurs/%2").arg(a.tenant(), worker));
+    return record && record->value(QStringLiteral("uid")).toString() == a.who.uid;
+}
+
 // The cash book: an administrator reads every drawer, a cashier the drawers
 // of the branches they hold, asked branch by branch.
 bool rulesCashRead(const RulesAsk& a)
@@ -888,7 +904,8 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/aiManual/**", rulesAdmin, rulesNobody},                   // rules retained for the manual
     {"tenants/{t}/aiHandoffs/**", rulesStaff, rulesNobody},       // setHandoffStatus
     {"tenants/{t}/aiUsage/**", rulesAdminOrOperator, rulesNobody},          // the AI calls' journal
-    {"tenants/{t}/rhPresence/**", rulesStaff, rulesNobody},       // clock-ins
+    {"tenants/{t}/rhPresence/{id}", rulesPresenceDayRead, rulesNobody}, // clock-ins
+    {"tenants/{t}/rhPresence/**", rulesHrWrite, rulesNobody},
     {"tenants/{t}/emails/{id}", rulesEmailRead, rulesEmailDraft},
     {"tenants/{t}/scheduledMessages/{id}", rulesStaff, rulesScheduledMessageWrite},
     {"tenants/{t}/reports/{id}", rulesAdmin, rulesReportWrite}, // conversation reports

@@ -363,6 +363,10 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
         {"agent", RulesOp::Get, t1("rhTravailleurs/w1"), {}, true},
         {"agent", RulesOp::Get, t1("rhTravailleurs/w2"), {}, false},
         {"operateur", RulesOp::List, t2("rhTravailleurs"), {}, false},
+        {"agent", RulesOp::Get, t1("rhPresence/2026-03-10_w1"), {}, true},
+        {"agent", RulesOp::Get, t1("rhPresence/2026-03-10_w2"), {}, false},
+        {"agent", RulesOp::List, t1("rhPresence"), {}, false},
+        {"rh", RulesOp::List, t1("rhPresence"), {}, true},
         // The cash book: every drawer for an administrator, a cashier's own branches, asked by branch.
         {"admin", RulesOp::List, t1("cashEntries"), {}, true},
         {"caissier", RulesOp::List, t1("cashEntries"), {{"city", "Gombe"}}, true},
