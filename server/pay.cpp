@@ -180,38 +180,6 @@ PayScheme payScheme(const QVariantMap& m)
     return s;
 }
 
-// The scheme in its stored form, as payScheme reads it back.
-QVariantMap paySchemeMap(const PayScheme& s)
-{
-    QList<int> days(s.joursOuvres.cbegin(), s.joursOuvres.cend());
-    std::sort(days.begin(), days.end());
-    QVariantList joursOuvres;
-    for (int d : std::as_const(days))
-        joursOuvres << qint64(d);
-    QVariantList produits;
-    for (const PayProduct& p : s.produits) {
-        produits << QVariantMap{{QStringLiteral("productId"), p.productId},
-                                {QStringLiteral("nom"), p.nom},
-                                {QStringLiteral("commission"), p.commission}};
-    }
-    return {
-        {QStringLiteral("salaireFixe"), s.salaireFixe},
-        {QStringLiteral("salaireDevise"), s.salaireDevise},
-        {QStringLiteral("fixeCondition"), s.fixeCondition},
-        {QStringLiteral("transportJour"), s.transportJour},
-        {QStringLiteral("transportDevise"), s.transportDevise},
-        {QStringLiteral("transportBase"), s.transportBase},
-        {QStringLiteral("transportCondition"), s.transportCondition},
-        {QStringLiteral("transportDeborde"), s.transportDeborde},
-        {QStringLiteral("fixeDeborde"), s.fixeDeborde},
-        {QStringLiteral("joursPropres"), s.joursPropres},
-        {QStringLiteral("joursOuvres"), joursOuvres},
-        {QStringLiteral("produits"), produits},
-        {QStringLiteral("commissionDevise"), s.commissionDevise},
-        {QStringLiteral("objectifs"), s.objectifs},
-    };
-}
-
 qint64 payGoal(const QVariantMap& objectifs, const QString& key)
 {
     return qint64(payNumber(objectifs, key));
@@ -414,12 +382,13 @@ struct PayAgent {
     QString uid;
     QString nom;
     QString role;
-    PayScheme scheme; // in force today
+    QVariantMap schemeDoc; // the scheme in force today, as stored (his own or the house's)
+    PayScheme scheme;      // read from it
     bool derogation = false;
 };
 
 // The sales agents asked for, by name; one by `uid` when given.
-QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const PayScheme& house)
+QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMap& houseDoc)
 {
     QList<QPair<QString, QVariantMap>> users;
     if (!uid.isEmpty()) {
@@ -442,8 +411,9 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const PayScheme&
             a.nom = values::asText(data.value(QStringLiteral("email")));
         a.role = values::asText(data.value(QStringLiteral("role")));
         const QVariantMap derogation = values::asMap(data.value(QStringLiteral("commercial")));
-        a.scheme = derogation.isEmpty() ? house : payScheme(derogation);
         a.derogation = !derogation.isEmpty();
+        a.schemeDoc = a.derogation ? derogation : houseDoc;
+        a.scheme = payScheme(a.schemeDoc);
         out.append(std::move(a));
     }
     std::sort(out.begin(), out.end(), [](const PayAgent& a, const PayAgent& b) {
@@ -590,7 +560,7 @@ PayScheme payMonthScheme(CallContext& ctx, const PayAgent& agent, const QDate& f
     if (paid || first.addMonths(1) <= today) {
         ctx.tx().set(path, {{QStringLiteral("uid"), agent.uid},
                             {QStringLiteral("mois"), key},
-                            {QStringLiteral("schema"), paySchemeMap(agent.scheme)},
+                            {QStringLiteral("schema"), agent.schemeDoc},
                             {QStringLiteral("origine"),
                              agent.derogation ? QStringLiteral("derogation") : QStringLiteral("maison")},
                             {QStringLiteral("raison"), paid ? QStringLiteral("paye") : QStringLiteral("clos")},
@@ -806,10 +776,10 @@ QVariant commercialDecompte(CallContext& ctx)
         throw HttpsError::invalidArgument(
             QStringLiteral("La période ne peut pas dépasser %1 jours : resserrez-la.").arg(kPayMaxDays));
 
-    const PayScheme house = payScheme(payHouseDoc(ctx, QStringLiteral("commercial")));
+    const QVariantMap houseDoc = payHouseDoc(ctx, QStringLiteral("commercial"));
     const QVariantMap targetsDoc = payHouseDoc(ctx, QStringLiteral("targets"));
     const std::optional<QVariantMap> presence = ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence")));
-    const QList<PayAgent> agents = payAgents(ctx, uid, house);
+    const QList<PayAgent> agents = payAgents(ctx, uid, houseDoc);
 
     bool partial = false;
     const QHash<QString, PayActivity> activities =
@@ -885,7 +855,7 @@ QVariant commercialPerformance(CallContext& ctx)
     const QDate today = zerya::now().toLocalTime().date();
     const PayLongPeriod period = payLongPeriod(args::optionalText(ctx.data(), QStringLiteral("periode")), today);
     const QList<PayAgent> agents =
-        payAgents(ctx, uid, payScheme(payHouseDoc(ctx, QStringLiteral("commercial"))));
+        payAgents(ctx, uid, payHouseDoc(ctx, QStringLiteral("commercial")));
     bool partial = false;
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);

@@ -138,6 +138,14 @@ struct RulesAsk {
     }
     // The stored document a get asks for.
     QVariantMap stored() const { return backend.documents().get(request.path).value_or(QVariantMap()); }
+    // Only documents whose `field` is one of `allowed`: a query pinned on it,
+    // or a get of such a document.
+    bool asksOnly(const QString& field, const QStringList& allowed) const
+    {
+        if (request.kind == AccessRequest::Kind::List)
+            return queryPins(field, allowed);
+        return allowed.contains(stored().value(field).toString());
+    }
 
     // The caller's user document in the workspace of the path.
     QVariantMap profile() const
@@ -232,11 +240,7 @@ bool rulesHrWorkerRead(const RulesAsk& a)
 {
     if (a.holds(QStringLiteral("canHr")))
         return true;
-    if (!a.staff())
-        return false;
-    if (a.request.kind == AccessRequest::Kind::List)
-        return a.queryPins(QStringLiteral("uid"), {a.who.uid});
-    return a.stored().value(QStringLiteral("uid")).toString() == a.who.uid;
+    return a.staff() && a.asksOnly(QStringLiteral("uid"), {a.who.uid});
 }
 
 // A worker's day ("{day}_{worker}"): the HR desk reads every day, a worker
@@ -264,23 +268,13 @@ bool rulesCashRead(const RulesAsk& a)
     if (!a.staff())
         return false;
     const QStringList cities = values::stringList(a.profile(), QStringLiteral("cashCities"));
-    if (cities.isEmpty())
-        return false;
-    if (a.request.kind == AccessRequest::Kind::List)
-        return a.queryPins(QStringLiteral("city"), cities);
-    return cities.contains(a.stored().value(QStringLiteral("city")).toString());
+    return !cities.isEmpty() && a.asksOnly(QStringLiteral("city"), cities);
 }
 
 // An expense request: read by the drawers' readers and by its author.
 bool rulesExpenseRequestRead(const RulesAsk& a)
 {
-    if (rulesCashRead(a))
-        return true;
-    if (!a.staff())
-        return false;
-    if (a.request.kind == AccessRequest::Kind::List)
-        return a.queryPins(QStringLiteral("byUid"), {a.who.uid});
-    return a.stored().value(QStringLiteral("byUid")).toString() == a.who.uid;
+    return rulesCashRead(a) || (a.staff() && a.asksOnly(QStringLiteral("byUid"), {a.who.uid}));
 }
 
 // A conversation's messages: the team writes them (a reply, a notice sent
