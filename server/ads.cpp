@@ -171,7 +171,6 @@ void adsAdd(AdsAmounts& into, const models::MontantsParDevise& amounts)
 
 QVariant adsSources(CallContext& ctx)
 {
-    ctx.requireAdmin();
     ServerTransaction& tx = ctx.tx();
     const QString base = ctx.tenantPath();
     const QList<AdsBranch> branches = adsBranches(tx, base);
@@ -306,7 +305,6 @@ QList<AdsAgent> adsAgentsOnDuty(CallContext& ctx, const AdsBranch& branch)
 
 QVariant adsAttach(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString sourceId =
         args::documentId(data, QStringLiteral("sourceId"), QStringLiteral("L'identifiant de la publicité"));
@@ -580,8 +578,8 @@ QVariant adsPerformance(CallContext& ctx)
 
 void addAdsFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("adSources"), adsSources);
-    table.add(QStringLiteral("attachAdSource"), adsAttach);
+    table.add(QStringLiteral("adSources"), adsSources, Access::admin());
+    table.add(QStringLiteral("attachAdSource"), adsAttach, Access::admin());
     table.add(QStringLiteral("adPerformance"), adsPerformance);
 }
 

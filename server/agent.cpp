@@ -235,7 +235,6 @@ QVariant agentLessonRemove(CallContext& ctx)
 QVariant agentSetHandoffStatus(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette entreprise n'est pas la vôtre."));
-    ctx.requireRight(QStringLiteral("canHandoffs"));
     const QVariantMap& data = ctx.data();
     const QString status = args::requiredText(data, QStringLiteral("status"), QStringLiteral("Le statut"));
     if (status != kAgentResolved && status != kAgentPending)
@@ -505,7 +504,6 @@ bool agentDigestIfDue(cloud::local::LocalBackend& backend, const cloud::local::S
 QVariant agentPreviewHandoffDigest(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette entreprise n'est pas la vôtre."));
-    ctx.requireAdmin();
     return agentDigest(ctx.tx(), ctx.tenant(), args::flag(ctx.data(), QStringLiteral("send")));
 }
 
@@ -515,8 +513,8 @@ void addAgentFunctions(FunctionTable& table)
 {
     table.add(QStringLiteral("aiLessonDecide"), &agentLessonDecide);
     table.add(QStringLiteral("aiLessonRemove"), &agentLessonRemove);
-    table.add(QStringLiteral("setHandoffStatus"), &agentSetHandoffStatus);
-    table.add(QStringLiteral("previewHandoffDigest"), &agentPreviewHandoffDigest);
+    table.add(QStringLiteral("setHandoffStatus"), &agentSetHandoffStatus, Access::right(QStringLiteral("canHandoffs")));
+    table.add(QStringLiteral("previewHandoffDigest"), &agentPreviewHandoffDigest, Access::admin());
 }
 
 namespace digest {

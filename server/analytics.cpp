@@ -172,7 +172,6 @@ QString anaCampaignTitle(const QVariantMap& referral)
 
 QVariant analyticsReport(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QDateTime from = anaBound(data, QStringLiteral("from"));
     const QDateTime to = anaBound(data, QStringLiteral("to"));
@@ -562,7 +561,7 @@ QVariant analyticsReport(CallContext& ctx)
 
 void addAnalyticsFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("analyticsReport"), &analyticsReport);
+    table.add(QStringLiteral("analyticsReport"), &analyticsReport, Access::admin());
 }
 
 } // namespace zerya::server

@@ -120,7 +120,6 @@ void remindersRequireApproved(ServerTransaction& tx, const QString& tenantId, co
 
 QVariant remindersSave(CallContext& ctx)
 {
-    remindersRequireScheduler(ctx);
     const QVariantMap& data = ctx.data();
     const QString tenantId = ctx.tenant();
     const QString conversationId =
@@ -263,7 +262,6 @@ QVariant remindersCancel(CallContext& ctx)
 
 QVariant remindersDelete(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString id = args::documentId(ctx.data(), QStringLiteral("id"), QStringLiteral("La relance"));
     const QString path = remindersPath(ctx.tenant(), id);
     if (!ctx.tx().exists(path))
@@ -613,10 +611,10 @@ void dueWorkTick(ServerEnvironment& env, cloud::local::LocalBackend& backend)
 
 void addAutomationsFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("saveReminder"), &remindersSave);
+    table.add(QStringLiteral("saveReminder"), &remindersSave, Access::by(remindersRequireScheduler));
     table.add(QStringLiteral("closeReminder"), &remindersClose);
     table.add(QStringLiteral("cancelReminder"), &remindersCancel);
-    table.add(QStringLiteral("deleteReminder"), &remindersDelete);
+    table.add(QStringLiteral("deleteReminder"), &remindersDelete, Access::admin());
 }
 
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out)

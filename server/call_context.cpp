@@ -221,12 +221,7 @@ void CallContext::requireOperatorWorkspace() const
 
 void CallContext::requireRight(const QString& right) const
 {
-    tenant();
-    if (m_caller.isAdmin())
-        return;
-    auto* self = const_cast<CallContext*>(this);
-    if (!asFlag(self->profile().value(right)))
-        throw HttpsError::permissionDenied();
+    requireAnyRight({right}, {});
 }
 
 void CallContext::requireAnyRight(const QStringList& rights, const QString& refusal) const

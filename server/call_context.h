@@ -120,7 +120,7 @@ public:
     QString tenantPath(const QString& suffix = {}) const;
     // PERMISSION_DENIED unless the caller is an administrator of the workspace.
     void requireAdmin() const;
-    // PERMISSION_DENIED unless the caller is an administrator or holds this right.
+    // PERMISSION_DENIED unless the caller is an administrator or holds this right (the boolean true).
     void requireRight(const QString& right) const;
     // PERMISSION_DENIED with this message unless the caller is an
     // administrator or holds one of these rights (stored as the boolean true).

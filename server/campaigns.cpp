@@ -257,7 +257,6 @@ QVariant campaignsBroadcastTemplate(CallContext& ctx)
 
 QVariant campaignsCampaignDetail(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString id = args::documentId(ctx.data(), QStringLiteral("campaignId"), QStringLiteral("La campagne"));
     const std::optional<QVariantMap> stored = ctx.tx().get(campaigns::campaignPath(ctx.tenant(), id));
     if (!stored)
@@ -399,7 +398,7 @@ void addCampaignsFunctions(FunctionTable& table)
     table.add(QStringLiteral("countConversations"), &campaignsCountConversations);
     table.add(QStringLiteral("previewAudience"), &campaignsPreviewAudience);
     table.add(QStringLiteral("broadcastTemplate"), &campaignsBroadcastTemplate);
-    table.add(QStringLiteral("campaignDetail"), &campaignsCampaignDetail);
+    table.add(QStringLiteral("campaignDetail"), &campaignsCampaignDetail, Access::admin());
     table.add(QStringLiteral("productBuyers"), &campaignsProductBuyers);
 }
 

@@ -32,7 +32,6 @@ constexpr int kCashReasonMax = 500;
 QVariant deleteCashEntry(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette caisse appartient à une autre entreprise."));
-    ctx.requireAdmin();
     const QString entryId = args::documentId(ctx.data(), QStringLiteral("entryId"), QStringLiteral("L'écriture"));
     const QString entryPath = ctx.tenantPath(QStringLiteral("/cashEntries/") + entryId);
     const QString tracePath = ctx.tenantPath(QStringLiteral("/cashEntriesDeleted/") + entryId);
@@ -110,7 +109,6 @@ models::CashEntry cashEntryOfRequest(const QVariantMap& request)
 QVariant reviewPendingExpense(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette caisse appartient à une autre entreprise."));
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString pendingId = args::documentId(data, QStringLiteral("pendingId"), QStringLiteral("La demande"));
     const QVariant approveValue = data.value(QStringLiteral("approve"));
@@ -203,8 +201,8 @@ QVariant dismissExpenseRequest(CallContext& ctx)
 
 void addCashFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("deleteCashEntry"), deleteCashEntry);
-    table.add(QStringLiteral("reviewPendingExpense"), reviewPendingExpense);
+    table.add(QStringLiteral("deleteCashEntry"), deleteCashEntry, Access::admin());
+    table.add(QStringLiteral("reviewPendingExpense"), reviewPendingExpense, Access::admin());
     table.add(QStringLiteral("dismissExpenseRequest"), dismissExpenseRequest);
 }
 

@@ -206,8 +206,6 @@ QList<DebtsClient> debtsClients(ServerTransaction& tx, const QString& tenantId, 
 
 QVariant debtsList(CallContext& ctx)
 {
-    // The receivables are the debt managers' (the screens open them to no one else).
-    ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     QString conversationId;
     if (!values::text(ctx.data(), QStringLiteral("conversationId")).isEmpty())
@@ -243,17 +241,8 @@ QVariantList debtsPayments(const DebtsInvoice& inv)
 
 QVariant debtsSettle(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
-    // A settlement tried again after its answer was lost: the first answer.
-    const QString settleId = args::optionalText(data, QStringLiteral("settleId")).trimmed();
-    if (!settleId.isEmpty()) {
-        if (settleId.size() > 200)
-            throw HttpsError::invalidArgument(QStringLiteral("La clé du règlement est trop longue."));
-        if (std::optional<QVariant> first = ctx.firstAnswer(QStringLiteral("settleClientDebt"), settleId))
-            return *first;
-    }
     const QString conversationId = debtsConversationId(ctx);
     const qint64 amount = debtsAmount(data, QStringLiteral("amount"), QStringLiteral("Le montant"), false);
     const QString devise = debtsCurrency(data);
@@ -323,14 +312,11 @@ QVariant debtsSettle(CallContext& ctx)
         imputations << QVariantMap{{QStringLiteral("id"), inv.op.id}, {QStringLiteral("montant"), fromCents(part)}};
     }
     const QVariantMap answer{{QStringLiteral("imputations"), imputations}, {QStringLiteral("soldees"), soldees}};
-    if (!settleId.isEmpty())
-        ctx.rememberAnswer(QStringLiteral("settleClientDebt"), settleId, answer);
     return answer;
 }
 
 QVariant debtsImport(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
     const QString conversationId = debtsConversationId(ctx);
@@ -422,7 +408,6 @@ QVariant debtsImport(CallContext& ctx)
 
 QVariant debtsCancel(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString tenantId = ctx.tenant();
     const QString conversationId = debtsConversationId(ctx);
     const QString motif = args::requiredText(ctx.data(), QStringLiteral("motif"), QStringLiteral("Le motif")).left(2000);
@@ -451,7 +436,6 @@ OutgoingMail debtsMailBase(ServerTransaction& tx, const QString& tenantId)
 
 QVariant debtsRemind(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
     QString conversationId;
@@ -521,11 +505,14 @@ QVariant debtsRemind(CallContext& ctx)
 
 void addDebtsFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("listDebts"), debtsList);
-    table.add(QStringLiteral("settleClientDebt"), debtsSettle);
-    table.add(QStringLiteral("importClientDebt"), debtsImport);
-    table.add(QStringLiteral("cancelClientDebt"), debtsCancel);
-    table.add(QStringLiteral("remindDebtors"), debtsRemind);
+    // The receivables are the debt managers' (the screens open them to no one else).
+    table.add(QStringLiteral("listDebts"), debtsList, Access::right(QStringLiteral("canManageDebts")));
+    // A settlement tried again after its answer was lost gets the first answer.
+    table.add(QStringLiteral("settleClientDebt"), debtsSettle, Access::right(QStringLiteral("canManageDebts")),
+              Replay{QStringLiteral("settleId"), QStringLiteral("La clé du règlement"), true, 200});
+    table.add(QStringLiteral("importClientDebt"), debtsImport, Access::right(QStringLiteral("canManageDebts")));
+    table.add(QStringLiteral("cancelClientDebt"), debtsCancel, Access::admin());
+    table.add(QStringLiteral("remindDebtors"), debtsRemind, Access::right(QStringLiteral("canManageDebts")));
 }
 
 } // namespace zerya::server

@@ -37,7 +37,6 @@ QString digestDigits(const QVariant& value)
 
 QVariant previewDosraDigest(CallContext& ctx)
 {
-    digestRequireOperatorAdmin(ctx);
     for (const char* key : {"envoyer", "tout", "frais"}) {
         const QVariant v = ctx.data().value(QLatin1String(key));
         if (v.isValid() && !v.isNull() && v.typeId() != QMetaType::Bool)
@@ -48,7 +47,6 @@ QVariant previewDosraDigest(CallContext& ctx)
 
 QVariant sendDosraDigest(CallContext& ctx)
 {
-    digestRequireOperatorAdmin(ctx);
     const QStringList ids = args::textList(ctx.data(), QStringLiteral("ids"), QStringLiteral("La liste des clients"),
                                            kDigestIdsMax);
     if (ids.isEmpty())
@@ -63,7 +61,6 @@ QVariant sendDosraDigest(CallContext& ctx)
 // each with an optional name.
 QVariant setDigestExtraNumbers(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canDigestNumbers"));
     const QString conversationId =
         args::documentId(ctx.data(), QStringLiteral("conversationId"), QStringLiteral("La conversation"));
     const QVariant brut = ctx.data().value(QStringLiteral("numeros"));
@@ -97,9 +94,9 @@ QVariant setDigestExtraNumbers(CallContext& ctx)
 
 void addDigestFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("previewDosraDigest"), previewDosraDigest);
-    table.add(QStringLiteral("sendDosraDigest"), sendDosraDigest);
-    table.add(QStringLiteral("setDigestExtraNumbers"), setDigestExtraNumbers);
+    table.add(QStringLiteral("previewDosraDigest"), previewDosraDigest, Access::by(digestRequireOperatorAdmin));
+    table.add(QStringLiteral("sendDosraDigest"), sendDosraDigest, Access::by(digestRequireOperatorAdmin));
+    table.add(QStringLiteral("setDigestExtraNumbers"), setDigestExtraNumbers, Access::right(QStringLiteral("canDigestNumbers")));
 }
 
 } // namespace zerya::server

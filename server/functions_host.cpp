@@ -173,12 +173,15 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
     try {
         if (spec->outside) {
             OutsideWait wait;
-            onWorker([&](CallContext& context) { wait = spec->outside(context); });
+            onWorker([&](CallContext& context) {
+                spec->access.require(context);
+                wait = spec->outside(context);
+            });
             // On this request's thread: the worker serves the other calls meanwhile.
             const OutsideFinish finish = wait();
             onWorker([&](CallContext& context) { result = finish(context); });
         } else {
-            onWorker([&](CallContext& context) { result = spec->handler(context); });
+            onWorker([&](CallContext& context) { result = spec->call(function, context); });
         }
     } catch (const HttpsError& error) {
         return refusal(error);

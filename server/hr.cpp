@@ -129,7 +129,6 @@ QString rhCompanyName(CallContext& ctx)
 // "rhGenererFiche": the job description of a post, from its title and description.
 OutsideWait rhGenererFiche(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canHr"));
     const QString id = args::documentId(ctx.data(), QStringLiteral("id"), QStringLiteral("Le poste"));
     const std::optional<QVariantMap> poste = ctx.tx().get(ctx.tenantPath(QStringLiteral("/rhPostes/")) + id);
     if (!poste)
@@ -525,7 +524,7 @@ QVariant rhEnvoyerLettre(CallContext& ctx)
 
 void addHrFunctions(FunctionTable& table)
 {
-    table.addOutside(QStringLiteral("rhGenererFiche"), rhGenererFiche);
+    table.addOutside(QStringLiteral("rhGenererFiche"), rhGenererFiche, Access::right(QStringLiteral("canHr")));
     table.add(QStringLiteral("rhNumeroLettre"), rhNumeroLettre);
     table.addOutside(QStringLiteral("rhRedigerLettre"), rhRedigerLettre);
     table.add(QStringLiteral("rhEnvoyerLettre"), rhEnvoyerLettre);

@@ -489,7 +489,6 @@ QVariantMap hrmExtract(ServerTransaction& tx, const QString& tenant, bool dry)
 
 QVariant hrmSendExtract(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QVariant dry = ctx.data().value(QStringLiteral("dry"));
     if (dry.isValid() && !dry.isNull() && dry.typeId() != QMetaType::Bool)
         throw HttpsError::invalidArgument(QStringLiteral("« dry » doit être vrai ou faux."));
@@ -543,7 +542,6 @@ int hrmSendDueExtracts(cloud::local::LocalBackend& backend)
 
 QVariant hrmQueueList(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QString tenant = ctx.tenant();
     const QList<HrmSend> queue = hrmQueue(hrmReadManual(ctx.tx(), tenant));
     const int at = hrmReadState(ctx.tx(), tenant).next(queue);
@@ -562,7 +560,6 @@ QVariant hrmQueueList(CallContext& ctx)
 
 QVariant hrmMove(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QString tenant = ctx.tenant();
     ServerTransaction& tx = ctx.tx();
     const QString action = args::requiredText(ctx.data(), QStringLiteral("action"), QStringLiteral("L'action"));
@@ -912,7 +909,6 @@ QString hrmFileName(const QString& given)
 
 QVariant hrmImport(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QString tenant = ctx.tenant();
     const QVariantMap& data = ctx.data();
     const QVariant pasted = data.value(QStringLiteral("texte"));
@@ -1072,7 +1068,6 @@ QByteArray hrmWordDocument(const QList<HrmArticle>& manual)
 
 QVariant hrmExport(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QList<HrmArticle> manual = hrmReadManual(ctx.tx(), ctx.tenant());
     if (manual.isEmpty())
         throw HttpsError::failedPrecondition(QStringLiteral("Le manuel est vide : rien à exporter."));
@@ -1110,7 +1105,6 @@ QString hrmReworded(QString content)
 
 OutsideWait hrmReword(CallContext& ctx)
 {
-    hrmRequireHr(ctx);
     const QString id = args::documentId(ctx.data(), QStringLiteral("id"), QStringLiteral("L'article"));
     const QString path = hrmManualPath(ctx.tenant()) + QLatin1Char('/') + id;
     const std::optional<QVariantMap> stored = ctx.tx().get(path);
@@ -1148,12 +1142,12 @@ OutsideWait hrmReword(CallContext& ctx)
 
 void addHrManualFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("importerManuelRH"), &hrmImport);
-    table.add(QStringLiteral("rhExporterManuelWord"), &hrmExport);
-    table.addOutside(QStringLiteral("rhReformulerArticle"), &hrmReword);
-    table.add(QStringLiteral("rhEnvoyerExtrait"), &hrmSendExtract);
-    table.add(QStringLiteral("rhFileEnvoi"), &hrmQueueList);
-    table.add(QStringLiteral("rhPositionEnvoi"), &hrmMove);
+    table.add(QStringLiteral("importerManuelRH"), &hrmImport, Access::by(hrmRequireHr));
+    table.add(QStringLiteral("rhExporterManuelWord"), &hrmExport, Access::by(hrmRequireHr));
+    table.addOutside(QStringLiteral("rhReformulerArticle"), &hrmReword, Access::by(hrmRequireHr));
+    table.add(QStringLiteral("rhEnvoyerExtrait"), &hrmSendExtract, Access::by(hrmRequireHr));
+    table.add(QStringLiteral("rhFileEnvoi"), &hrmQueueList, Access::by(hrmRequireHr));
+    table.add(QStringLiteral("rhPositionEnvoi"), &hrmMove, Access::by(hrmRequireHr));
 }
 
 int hr::sendDueExtracts(cloud::local::LocalBackend& backend)

@@ -79,7 +79,6 @@ QString inboxFold(const QString& text)
 
 QVariant inboxBulkAssign(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canAssign"));
     const QVariantMap& data = ctx.data();
     const QString scope = args::requiredText(data, QStringLiteral("scope"), QStringLiteral("La portée"));
     static const QStringList kScopes{QStringLiteral("none"), QStringLiteral("is"), QStringLiteral("not"),
@@ -153,7 +152,6 @@ QVariant inboxNotifyAssignment(CallContext& ctx)
 
 QVariant inboxRenameStage(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString stageId = args::documentId(data, QStringLiteral("stageId"), QStringLiteral("L'étape"));
     const QString newName = args::requiredText(data, QStringLiteral("newName"), QStringLiteral("Le nouveau nom"));
@@ -336,7 +334,6 @@ QVariant inboxSearchMessages(CallContext& ctx)
 
 QVariant inboxDeleteConversationDeep(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString id = args::documentId(ctx.data(), QStringLiteral("conversationId"), kInboxConversationLabel);
     const QString path = ctx.tenantPath(QStringLiteral("/conversations/") + id);
     qint64 messages = 0;
@@ -392,12 +389,12 @@ QVariant inboxMarkRead(CallContext& ctx)
 
 void addInboxFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("bulkAssignConversations"), inboxBulkAssign);
+    table.add(QStringLiteral("bulkAssignConversations"), inboxBulkAssign, Access::right(QStringLiteral("canAssign")));
     table.add(QStringLiteral("notifyAssignment"), inboxNotifyAssignment);
-    table.add(QStringLiteral("renameStage"), inboxRenameStage);
+    table.add(QStringLiteral("renameStage"), inboxRenameStage, Access::admin());
     table.add(QStringLiteral("syncContactStage"), inboxSyncContactStage);
     table.add(QStringLiteral("searchMessages"), inboxSearchMessages);
-    table.add(QStringLiteral("deleteConversationDeep"), inboxDeleteConversationDeep);
+    table.add(QStringLiteral("deleteConversationDeep"), inboxDeleteConversationDeep, Access::admin());
     table.add(QStringLiteral("marquerLuWhatsApp"), inboxMarkRead);
 }
 

@@ -24,7 +24,6 @@ void ibRequireOperatorWorkspace(CallContext& ctx)
 // this server does not reach; the platform's server takes it every night.
 QVariant ibRefreshParcSnapshot(CallContext& ctx)
 {
-    ibRequireOperatorWorkspace(ctx);
     ctx.requireAdmin();
     throw HttpsError::unavailable(QStringLiteral(
         "Le relevé interroge Dosra, que ce serveur ne joint pas : il est posé chaque nuit par le serveur de la "
@@ -78,7 +77,7 @@ QVariant ibMarkParcOutreach(CallContext& ctx)
 
 void addInstalledBaseFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("refreshParcSnapshot"), &ibRefreshParcSnapshot);
+    table.add(QStringLiteral("refreshParcSnapshot"), &ibRefreshParcSnapshot, Access::by(ibRequireOperatorWorkspace));
     table.add(QStringLiteral("markParcOutreach"), &ibMarkParcOutreach);
 }
 

@@ -98,7 +98,6 @@ QVariantMap inventoryLine(const StockProduct& p, double theorique)
 
 QVariant inventoryOpen(CallContext& ctx)
 {
-    inventoryRequireManager(ctx);
     const QVariantMap& data = ctx.data();
     const QString cityId = args::documentId(data, QStringLiteral("cityId"), QStringLiteral("La succursale"));
     const QString label = args::optionalText(data, QStringLiteral("label")).left(kInventoryLabelMax);
@@ -187,7 +186,6 @@ std::optional<double> inventoryCount(const QVariantMap& line)
 // the count is what is on the shelves.
 QVariant inventoryValidate(CallContext& ctx)
 {
-    inventoryRequireManager(ctx);
     const QString mode = args::requiredText(ctx.data(), QStringLiteral("nonComptees"),
                                             QStringLiteral("Le sort des références non comptées"));
     if (mode != kInvZero && mode != kInvIgnorer)
@@ -295,7 +293,6 @@ QVariant inventoryValidate(CallContext& ctx)
 
 QVariant inventoryCancel(CallContext& ctx)
 {
-    inventoryRequireManager(ctx);
     const InventoryNow inv = inventoryFetch(ctx);
     const QVariantMap answer{{QStringLiteral("inventoryId"), inv.id}, {QStringLiteral("status"), kInvAnnule}};
     if (inv.status == kInvAnnule)
@@ -319,9 +316,9 @@ QVariant inventoryCancel(CallContext& ctx)
 
 void addInventoryFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("inventoryOpen"), inventoryOpen);
-    table.add(QStringLiteral("inventoryValidate"), inventoryValidate);
-    table.add(QStringLiteral("inventoryCancel"), inventoryCancel);
+    table.add(QStringLiteral("inventoryOpen"), inventoryOpen, Access::by(inventoryRequireManager));
+    table.add(QStringLiteral("inventoryValidate"), inventoryValidate, Access::by(inventoryRequireManager));
+    table.add(QStringLiteral("inventoryCancel"), inventoryCancel, Access::by(inventoryRequireManager));
 }
 
 } // namespace zerya::server

@@ -418,7 +418,6 @@ QVariantMap loyPrefs(CallContext& ctx)
 
 QVariant loyReport(CallContext& ctx)
 {
-    loyRequire(ctx);
     const QVariantMap& data = ctx.data();
     args::flag(data, QStringLiteral("brevlo")); // the same figures serve both screens
     if (args::flag(data, QStringLiteral("prefsOnly")))
@@ -819,7 +818,6 @@ void loyRemember(CallContext& ctx, const LoySend& s)
 
 QVariant loySendCampaign(CallContext& ctx)
 {
-    loyRequire(ctx);
     const LoySend s = loySendArgs(ctx.data());
     const QString tenantId = ctx.tenant();
 
@@ -975,7 +973,6 @@ void loySummarise(QVariantMap& file)
 
 QVariant loyMarkStep(CallContext& ctx)
 {
-    loyRequire(ctx);
     const QVariantMap& data = ctx.data();
     const QString conversationId = args::documentId(data, QStringLiteral("conversationId"), QStringLiteral("Le client"));
     const QString echelon = args::requiredText(data, QStringLiteral("echelon"), QStringLiteral("L'étape")).trimmed();
@@ -1050,9 +1047,9 @@ QVariant loyMarkStep(CallContext& ctx)
 
 void addLoyaltyFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("fidelisationReport"), &loyReport);
-    table.add(QStringLiteral("sendFidelisationCampaign"), &loySendCampaign);
-    table.add(QStringLiteral("markSubscriptionStep"), &loyMarkStep);
+    table.add(QStringLiteral("fidelisationReport"), &loyReport, Access::by(loyRequire));
+    table.add(QStringLiteral("sendFidelisationCampaign"), &loySendCampaign, Access::by(loyRequire));
+    table.add(QStringLiteral("markSubscriptionStep"), &loyMarkStep, Access::by(loyRequire));
 }
 
 } // namespace zerya::server

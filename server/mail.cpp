@@ -627,13 +627,11 @@ QVariant mailCampaignToAudience(CallContext& ctx)
 
 QVariant mailGetConfig(CallContext& ctx)
 {
-    ctx.requireAdmin();
     return QVariantMap{{QStringLiteral("config"), mailPublicConfig(mailReadConfig(ctx))}};
 }
 
 QVariant mailSetConfig(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const bool enabled = args::flag(data, QStringLiteral("enabled"));
     const QString host = mailHost(data, QStringLiteral("host"), QStringLiteral("Serveur SMTP"));
@@ -699,7 +697,6 @@ QVariant mailSetConfig(CallContext& ctx)
 
 QVariant mailSendTest(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const MailChannelConfig config = mailReadConfig(ctx);
     if (!config.configured())
         throw HttpsError::failedPrecondition(
@@ -717,7 +714,6 @@ QVariant mailSendTest(CallContext& ctx)
 
 QVariant mailSendMessage(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canEmailClient"));
     const QVariantMap& data = ctx.data();
     static const QRegularExpression kSeparators(QStringLiteral("[,;\\s]+"));
     const QStringList to = args::optionalText(data, QStringLiteral("to")).split(kSeparators, Qt::SkipEmptyParts);
@@ -803,7 +799,6 @@ QVariant mailSendCampaign(CallContext& ctx)
 
 QVariant mailSendProductCampaign(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canProductCampaign"));
     const QVariantMap& data = ctx.data();
     // The workspace is the caller's; another one named here is refused.
     const QString named = args::optionalText(data, QStringLiteral("tenantId"));
@@ -852,7 +847,6 @@ QVariant mailSendProductCampaign(CallContext& ctx)
 // The workspace's two outgoing channels, switched from the e-mail channel's screen.
 QVariant mailSetModules(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     QVariantMap modules;
     for (const QString& key : {QStringLiteral("whatsapp"), QStringLiteral("email")}) {
@@ -880,13 +874,13 @@ QVariant mailSetModules(CallContext& ctx)
 
 void addMailFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("getEmailConfig"), mailGetConfig);
-    table.add(QStringLiteral("setEmailConfig"), mailSetConfig);
-    table.add(QStringLiteral("sendTestEmail"), mailSendTest);
-    table.add(QStringLiteral("sendEmailMessage"), mailSendMessage);
+    table.add(QStringLiteral("getEmailConfig"), mailGetConfig, Access::admin());
+    table.add(QStringLiteral("setEmailConfig"), mailSetConfig, Access::admin());
+    table.add(QStringLiteral("sendTestEmail"), mailSendTest, Access::admin());
+    table.add(QStringLiteral("sendEmailMessage"), mailSendMessage, Access::right(QStringLiteral("canEmailClient")));
     table.add(QStringLiteral("sendEmailCampaign"), mailSendCampaign);
-    table.add(QStringLiteral("sendProductCampaignEmail"), mailSendProductCampaign);
-    table.add(QStringLiteral("setTenantModules"), mailSetModules);
+    table.add(QStringLiteral("sendProductCampaignEmail"), mailSendProductCampaign, Access::right(QStringLiteral("canProductCampaign")));
+    table.add(QStringLiteral("setTenantModules"), mailSetModules, Access::admin());
 }
 
 } // namespace zerya::server

@@ -102,14 +102,12 @@ QVariant mailboxSync(CallContext& ctx)
 
 QVariant mailboxEmptySpam(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const qint64 deleted = mailboxDeleteSpam(ctx, mailboxSpam(ctx.tx(), ctx.tenant()));
     return QVariantMap{{QStringLiteral("supprimes"), deleted}};
 }
 
 QVariant mailboxSetFolder(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canEmailClient"));
     const QVariantMap& data = ctx.data();
     const QString id = args::documentId(data, QStringLiteral("id"), QStringLiteral("Le message"));
     if (args::optionalText(data, QStringLiteral("folder")) != u"in")
@@ -168,8 +166,8 @@ int mailboxPurgeExpired(cloud::local::LocalBackend& backend)
 void addMailboxFunctions(FunctionTable& table)
 {
     table.add(QStringLiteral("syncEmailInbox"), mailboxSync);
-    table.add(QStringLiteral("emptyEmailSpam"), mailboxEmptySpam);
-    table.add(QStringLiteral("setEmailFolder"), mailboxSetFolder);
+    table.add(QStringLiteral("emptyEmailSpam"), mailboxEmptySpam, Access::admin());
+    table.add(QStringLiteral("setEmailFolder"), mailboxSetFolder, Access::right(QStringLiteral("canEmailClient")));
 }
 
 void startSpamPurge(ServerEnvironment& env, std::vector<Subscription>& out)

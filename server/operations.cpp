@@ -24,6 +24,7 @@ namespace {
 using OpsCents = QMap<QString, qint64>;
 
 const QString kOpsRegisterPayment = QStringLiteral("registerPayment");
+const Replay kOpsPaymentKey{QStringLiteral("payId"), QStringLiteral("La clé du versement")};
 
 
 QString opsAmountText(qint64 cents, const QString& devise)
@@ -63,14 +64,10 @@ qint64 opsPaymentCents(const QVariantMap& data)
 
 QVariant opsRegisterPayment(CallContext& ctx)
 {
-    opsRequirePaymentRight(ctx);
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
     ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
-    const QString payId = args::documentId(data, QStringLiteral("payId"), QStringLiteral("La clé du versement"));
-    // A queued payment sent again after a lost answer: the first answer, nothing written twice.
-    if (std::optional<QVariant> first = ctx.firstAnswer(kOpsRegisterPayment, payId))
-        return *first;
+    const QString payId = kOpsPaymentKey.keyOf(data);
 
     const QString operationId = args::documentId(data, QStringLiteral("operationId"), QStringLiteral("L'opération"));
     const qint64 amount = opsPaymentCents(data);
@@ -153,7 +150,6 @@ QVariant opsRegisterPayment(CallContext& ctx)
                              {QStringLiteral("operationId"), operationId},
                              {QStringLiteral("payId"), payId},
                              {QStringLiteral("reste"), reste}};
-    ctx.rememberAnswer(kOpsRegisterPayment, payId, answer);
     return answer;
 }
 
@@ -161,7 +157,8 @@ QVariant opsRegisterPayment(CallContext& ctx)
 
 void addOperationsFunctions(FunctionTable& table)
 {
-    table.add(kOpsRegisterPayment, opsRegisterPayment);
+    // A queued payment sent again after a lost answer gets the first answer, nothing written twice.
+    table.add(kOpsRegisterPayment, opsRegisterPayment, Access::by(opsRequirePaymentRight), kOpsPaymentKey);
 }
 
 } // namespace zerya::server

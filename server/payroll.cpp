@@ -516,7 +516,6 @@ PaieResultat PaieDonnees::calcul(const models::Travailleur& fiche, const PaieBas
 
 QVariant presenceMois(CallContext& ctx)
 {
-    paieExigerDroit(ctx);
     const QString id = args::documentId(ctx.data(), QStringLiteral("travailleurId"), QStringLiteral("Le travailleur"));
     const QDate mois = paieMoisDemande(ctx.data());
     const QDate aujourdhui = paieMaintenantLocal(ctx.data()).date();
@@ -530,7 +529,6 @@ QVariant presenceMois(CallContext& ctx)
 
 QVariant rhBulletinDePaie(CallContext& ctx)
 {
-    paieExigerDroit(ctx);
     const QString id = args::documentId(ctx.data(), QStringLiteral("travailleurId"), QStringLiteral("Le travailleur"));
     const QDate mois = paieMoisDemande(ctx.data());
     const models::Travailleur t = paieTravailleur(ctx, id);
@@ -549,7 +547,6 @@ struct PaieTotaux {
 
 QVariant rhEtatDePaie(CallContext& ctx)
 {
-    paieExigerDroit(ctx);
     const QDate mois = paieMoisDemande(ctx.data());
     PaieDonnees donnees(ctx, {}, paieMaintenantLocal(ctx.data()).date());
 
@@ -624,14 +621,7 @@ QVariant rhEtatDePaie(CallContext& ctx)
 // the cash book pays it through its usual review.
 QVariant rhAvanceSurSalaire(CallContext& ctx)
 {
-    paieExigerDroit(ctx);
     const QVariantMap& data = ctx.data();
-    // A request sent again after a lost answer: the first answer, nothing deposited twice.
-    const QString cle = args::optionalText(data, QStringLiteral("avanceId")).trimmed();
-    if (!cle.isEmpty()) {
-        if (std::optional<QVariant> first = ctx.firstAnswer(kPaieFonctionAvance, cle))
-            return *first;
-    }
     const QString id = args::documentId(data, QStringLiteral("travailleurId"), QStringLiteral("Le travailleur"));
     const QVariant montantValue = data.value(QStringLiteral("montant"));
     const double montant = values::isNumberType(montantValue.typeId()) ? montantValue.toDouble() : -1;
@@ -699,20 +689,19 @@ QVariant rhAvanceSurSalaire(CallContext& ctx)
                   {QStringLiteral("devise"), devise},
                   {QStringLiteral("byUid"), ctx.caller().uid},
                   {QStringLiteral("at"), cloud::FieldValue::serverTimestamp()}});
-    const QVariantMap answer{{QStringLiteral("id"), pendingId}};
-    if (!cle.isEmpty())
-        ctx.rememberAnswer(kPaieFonctionAvance, cle, answer);
-    return answer;
+    return QVariantMap{{QStringLiteral("id"), pendingId}};
 }
 
 } // namespace
 
 void addPayrollFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("presenceMois"), presenceMois);
-    table.add(QStringLiteral("rhBulletinDePaie"), rhBulletinDePaie);
-    table.add(QStringLiteral("rhEtatDePaie"), rhEtatDePaie);
-    table.add(QStringLiteral("rhAvanceSurSalaire"), rhAvanceSurSalaire);
+    table.add(QStringLiteral("presenceMois"), presenceMois, Access::by(paieExigerDroit));
+    table.add(QStringLiteral("rhBulletinDePaie"), rhBulletinDePaie, Access::by(paieExigerDroit));
+    table.add(QStringLiteral("rhEtatDePaie"), rhEtatDePaie, Access::by(paieExigerDroit));
+    // A request sent again after a lost answer gets the first answer, nothing deposited twice.
+    table.add(kPaieFonctionAvance, rhAvanceSurSalaire, Access::by(paieExigerDroit),
+              Replay{QStringLiteral("avanceId"), QStringLiteral("La clé de l'avance"), true});
 }
 
 } // namespace zerya::server

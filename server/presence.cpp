@@ -362,7 +362,6 @@ QString presNouveauSecret()
 // who could compute the codes at home.
 QVariant presSecret(CallContext& ctx)
 {
-    presRequireStationOrHr(ctx);
     const QString path = presSecretPath(ctx);
     QString secret = values::text(ctx.tx().get(path).value_or(QVariantMap()), QStringLiteral("secret"));
     if (secret.isEmpty()) {
@@ -376,7 +375,6 @@ QVariant presSecret(CallContext& ctx)
 // stations take the new one at their next start.
 QVariant presRenouvelerSecret(CallContext& ctx)
 {
-    presRequireHr(ctx);
     ctx.tx().set(presSecretPath(ctx), {{QStringLiteral("secret"), presNouveauSecret()},
                                        {QStringLiteral("majAt"), FieldValue::serverTimestamp()}});
     return QVariantMap{{QStringLiteral("renouvele"), true}};
@@ -529,7 +527,6 @@ QVariant presPointerPresence(CallContext& ctx)
 // without telephone.
 QVariant presManuelle(CallContext& ctx)
 {
-    presRequireStationOrHr(ctx);
     const QVariantMap& data = ctx.data();
     const QString id = args::documentId(data, QStringLiteral("travailleurId"), QStringLiteral("La personne"));
     const QString sens = presSens(data);
@@ -618,7 +615,6 @@ QVariant presDeplacement(CallContext& ctx)
 // without a day document has no arrival.
 QVariant presJournee(CallContext& ctx)
 {
-    presRequireStationOrHr(ctx);
     const QVariantMap& data = ctx.data();
     QDate jour;
     if (!args::optionalText(data, QStringLiteral("jour")).isEmpty()) {
@@ -759,12 +755,12 @@ QVariant presValiderHeuresSup(CallContext& ctx)
 
 void addPresenceFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("presenceSecret"), presSecret);
-    table.add(QStringLiteral("presenceRenouvelerSecret"), presRenouvelerSecret);
+    table.add(QStringLiteral("presenceSecret"), presSecret, Access::by(presRequireStationOrHr));
+    table.add(QStringLiteral("presenceRenouvelerSecret"), presRenouvelerSecret, Access::by(presRequireHr));
     table.add(QStringLiteral("pointerPresence"), presPointerPresence);
-    table.add(QStringLiteral("presenceManuelle"), presManuelle);
+    table.add(QStringLiteral("presenceManuelle"), presManuelle, Access::by(presRequireStationOrHr));
     table.add(QStringLiteral("presenceDeplacement"), presDeplacement);
-    table.add(QStringLiteral("presenceJournee"), presJournee);
+    table.add(QStringLiteral("presenceJournee"), presJournee, Access::by(presRequireStationOrHr));
     table.add(QStringLiteral("presenceEffacer"), presEffacer);
     table.add(QStringLiteral("presenceValiderDeplacement"), presValiderDeplacement);
     table.add(QStringLiteral("presenceValiderHeuresSup"), presValiderHeuresSup);

@@ -66,7 +66,6 @@ QString pfText(const QVariantMap& data, const QString& key, int maxLength)
 // One document per client and product; an empty state withdraws it.
 QVariant pfMarkProductFollowup(CallContext& ctx)
 {
-    pfRequireFollowup(ctx);
     const QVariantMap& data = ctx.data();
     const QString conversationId = args::documentId(data, QStringLiteral("conversationId"), QStringLiteral("Le client"));
     const QString productId = args::documentId(data, QStringLiteral("productId"), QStringLiteral("Le produit"));
@@ -123,7 +122,6 @@ QVariant pfMarkProductFollowup(CallContext& ctx)
 // answers with its client, so a repeated request changes nothing.
 QVariant pfCompleteImportedSale(CallContext& ctx)
 {
-    pfRequireFollowup(ctx);
     const QVariantMap& data = ctx.data();
     const QString operationId = args::documentId(data, QStringLiteral("operationId"), QStringLiteral("La vente"));
     const QString opPath = ctx.tenantPath(QStringLiteral("/operations/") + operationId);
@@ -177,8 +175,8 @@ QVariant pfCompleteImportedSale(CallContext& ctx)
 void addProductFollowupFunctions(FunctionTable& table)
 {
     // "productBuyers" lives with the product campaigns, which share it.
-    table.add(QStringLiteral("markProductFollowup"), &pfMarkProductFollowup);
-    table.add(QStringLiteral("completeImportedSale"), &pfCompleteImportedSale);
+    table.add(QStringLiteral("markProductFollowup"), &pfMarkProductFollowup, Access::by(pfRequireFollowup));
+    table.add(QStringLiteral("completeImportedSale"), &pfCompleteImportedSale, Access::by(pfRequireFollowup));
 }
 
 } // namespace zerya::server

@@ -107,7 +107,6 @@ RecoveryDoc recoveryFind(CallContext& ctx)
 
 QVariant listRecoveryRequests(CallContext& ctx)
 {
-    recoveryRequireStaff(ctx);
     const QVariantMap& data = ctx.data();
     const qint64 limit = args::integer(data, QStringLiteral("limit"), 50, 1, kRecoveryMaxPage, QStringLiteral("La taille de page"));
     const qint64 offset = args::integer(data, QStringLiteral("offset"), 0, 0, kRecoveryMaxId,
@@ -141,7 +140,6 @@ QVariant listRecoveryRequests(CallContext& ctx)
 
 QVariant claimRecoveryRequest(CallContext& ctx)
 {
-    recoveryRequireStaff(ctx);
     const QString canal = args::optionalText(ctx.data(), QStringLiteral("canal")).trimmed();
     if (!canal.isEmpty() && canal != u"whatsapp" && canal != u"email")
         throw HttpsError::invalidArgument(QStringLiteral("Canal de contact inconnu."));
@@ -174,7 +172,6 @@ QVariant claimRecoveryRequest(CallContext& ctx)
 
 QVariant resolveRecoveryRequest(CallContext& ctx)
 {
-    recoveryRequireStaff(ctx);
     const QVariant done = ctx.data().value(QStringLiteral("done"));
     if (done.typeId() != QMetaType::Bool)
         throw HttpsError::invalidArgument(QStringLiteral("Indiquez si la demande est traitée."));
@@ -213,9 +210,9 @@ QVariant resolveRecoveryRequest(CallContext& ctx)
 
 void addRecoveryFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("listRecoveryRequests"), listRecoveryRequests);
-    table.add(QStringLiteral("claimRecoveryRequest"), claimRecoveryRequest);
-    table.add(QStringLiteral("resolveRecoveryRequest"), resolveRecoveryRequest);
+    table.add(QStringLiteral("listRecoveryRequests"), listRecoveryRequests, Access::by(recoveryRequireStaff));
+    table.add(QStringLiteral("claimRecoveryRequest"), claimRecoveryRequest, Access::by(recoveryRequireStaff));
+    table.add(QStringLiteral("resolveRecoveryRequest"), resolveRecoveryRequest, Access::by(recoveryRequireStaff));
 }
 
 } // namespace zerya::server

@@ -36,6 +36,7 @@ using namespace zerya::values;
 namespace {
 
 const QString kSalesRegister = QStringLiteral("registerOperation");
+const Replay kSalesKey{QStringLiteral("iu"), QStringLiteral("La clé de l'opération"), false, 64};
 constexpr int kSalesMaxLines = 500;
 constexpr int kSalesMaxPayments = 20;
 constexpr double kSalesMaxAmount = 1e12;
@@ -211,16 +212,8 @@ void salesCreateRecord(CallContext& ctx, const QString& conversationId, const mo
 QVariant salesRegister(CallContext& ctx)
 {
     ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
-    // The same rights as a payment on an operation: a sale books money too.
-    ctx.requireAnyRight(kOperationMoneyRights, QStringLiteral("Vous n'avez pas le droit d'enregistrer une vente."));
     const QVariantMap& data = ctx.data();
-    const QString iu = args::documentId(data, QStringLiteral("iu"), QStringLiteral("La clé de l'opération"));
-    if (iu.size() > 64)
-        throw HttpsError::invalidArgument(QStringLiteral("La clé de l'opération est trop longue."));
-    // The same request again (a queued copy of a call that timed out): the
-    // first answer, nothing recorded twice.
-    if (std::optional<QVariant> first = ctx.firstAnswer(kSalesRegister, iu))
-        return *first;
+    const QString iu = kSalesKey.keyOf(data);
 
     // A mobile-money payment is believed only once the gateway vouches for
     // it, and the gateway is not reachable from here.
@@ -440,7 +433,6 @@ QVariant salesRegister(CallContext& ctx)
                              {QStringLiteral("paid"), paid},
                              {QStringLiteral("settled"), settled},
                              {QStringLiteral("receiptChannel"), receiptSent}};
-    ctx.rememberAnswer(kSalesRegister, iu, answer);
     return answer;
 }
 
@@ -519,7 +511,6 @@ QVariant salesValidate(CallContext& ctx)
 // article takes the category the catalogue gives it now. No amount changes.
 QVariant salesRecategorize(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString after = args::optionalText(data, QStringLiteral("after")).trimmed();
     const qint64 per = args::integer(data, QStringLiteral("per"), 300, 1, 500, QStringLiteral("La taille de page"));
@@ -575,9 +566,14 @@ QVariant salesRecategorize(CallContext& ctx)
 
 void addSalesFunctions(FunctionTable& table)
 {
-    table.add(kSalesRegister, salesRegister);
+    // The same rights as a payment on an operation: a sale books money too.
+    // The same request again (a queued copy of a call that timed out) gets
+    // the first answer, nothing recorded twice.
+    table.add(kSalesRegister, salesRegister,
+              Access::anyRight(kOperationMoneyRights, QStringLiteral("Vous n'avez pas le droit d'enregistrer une vente.")),
+              kSalesKey);
     table.add(QStringLiteral("syncOperationToCrm"), salesValidate);
-    table.add(QStringLiteral("recategorizeOperations"), salesRecategorize);
+    table.add(QStringLiteral("recategorizeOperations"), salesRecategorize, Access::admin());
 }
 
 } // namespace zerya::server

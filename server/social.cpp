@@ -13,7 +13,6 @@ const QString kSocialRight = QStringLiteral("canComments");
 // "marquerFilLu": the thread's messages count as read in the application.
 QVariant socialMarquerFilLu(CallContext& ctx)
 {
-    ctx.requireRight(kSocialRight);
     const QString filId = args::documentId(ctx.data(), QStringLiteral("filId"), QStringLiteral("La conversation"));
     const QString path = ctx.tenantPath(QStringLiteral("/socialThreads/")) + filId;
     if (!ctx.tx().exists(path))
@@ -25,7 +24,6 @@ QVariant socialMarquerFilLu(CallContext& ctx)
 // "marquerCommentaireLu": every copy of the comment on that network is seen.
 QVariant socialMarquerCommentaireLu(CallContext& ctx)
 {
-    ctx.requireRight(kSocialRight);
     const QString commentId =
         args::requiredText(ctx.data(), QStringLiteral("commentId"), QStringLiteral("Le commentaire"));
     QString reseau = args::optionalText(ctx.data(), QStringLiteral("reseau"));
@@ -51,8 +49,8 @@ QVariant socialMarquerCommentaireLu(CallContext& ctx)
 
 void addSocialFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("marquerFilLu"), socialMarquerFilLu);
-    table.add(QStringLiteral("marquerCommentaireLu"), socialMarquerCommentaireLu);
+    table.add(QStringLiteral("marquerFilLu"), socialMarquerFilLu, Access::right(kSocialRight));
+    table.add(QStringLiteral("marquerCommentaireLu"), socialMarquerCommentaireLu, Access::right(kSocialRight));
 }
 
 } // namespace zerya::server

@@ -101,10 +101,23 @@ void stkRequireAdmin(CallContext& ctx)
         throw HttpsError::permissionDenied(QStringLiteral("Accès refusé : réservé à l'administrateur."));
 }
 
+void stkRequireManagerOf(CallContext& ctx)
+{
+    stkRequireManager(stkRightsOf(ctx));
+}
+
+void stkRequireAnywhereOf(CallContext& ctx)
+{
+    stkRequireAnywhere(stkRightsOf(ctx));
+}
+
+// A request sent again after a lost answer gets the first answer, nothing moved twice.
+const Replay kStkKey{QStringLiteral("mu"), QStringLiteral("La clé de la demande")};
+
 // The workspace is the token's; a request naming another one is refused.
 QString stkKey(CallContext& ctx)
 {
-    return args::documentId(ctx.data(), QStringLiteral("mu"), QStringLiteral("La clé de la demande"));
+    return kStkKey.keyOf(ctx.data());
 }
 
 QString stkQ(double q)
@@ -212,11 +225,8 @@ struct StkLine {
 QVariant stkRegisterMoves(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
-    stkRequireManager(rights);
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
-    if (std::optional<QVariant> first = ctx.firstAnswer(kStkRegister, mu))
-        return *first;
 
     const QVariantMap& data = ctx.data();
     const QString type = args::optionalText(data, QStringLiteral("type"));
@@ -288,7 +298,6 @@ QVariant stkRegisterMoves(CallContext& ctx)
                                  {QStringLiteral("at"), zerya::now().toUTC()}});
         QVariantMap answer = stkMoveAnswer(true);
         answer.insert(QStringLiteral("pendingId"), mu);
-        ctx.rememberAnswer(kStkRegister, mu, answer);
         return answer;
     }
 
@@ -329,7 +338,6 @@ QVariant stkRegisterMoves(CallContext& ctx)
     }
     QVariantMap answer = stkMoveAnswer(false);
     answer.insert(QStringLiteral("moveIds"), moveIds);
-    ctx.rememberAnswer(kStkRegister, mu, answer);
     return answer;
 }
 
@@ -338,11 +346,8 @@ QVariant stkRegisterMoves(CallContext& ctx)
 QVariant stkAllocate(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
-    stkRequireManager(rights);
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
-    if (std::optional<QVariant> first = ctx.firstAnswer(kStkAllocate, mu))
-        return *first;
 
     const QVariantMap& data = ctx.data();
     const QString direction = args::optionalText(data, QStringLiteral("direction"));
@@ -420,7 +425,6 @@ QVariant stkAllocate(CallContext& ctx)
             answer = {{QStringLiteral("pending"), true}, {QStringLiteral("handoverId"), mu}};
         }
     }
-    ctx.rememberAnswer(kStkAllocate, mu, answer);
     return answer;
 }
 
@@ -429,8 +433,6 @@ QVariant stkConfirmHandover(CallContext& ctx)
     ctx.tenant();
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
-    if (std::optional<QVariant> first = ctx.firstAnswer(kStkConfirm, mu))
-        return *first;
 
     const QVariantMap& data = ctx.data();
     const QString handoverId = args::documentId(data, QStringLiteral("handoverId"), QStringLiteral("La remise"));
@@ -485,7 +487,6 @@ QVariant stkConfirmHandover(CallContext& ctx)
     }
     ctx.tx().update(path, fields);
     const QVariantMap answer{{QStringLiteral("ok"), true}, {QStringLiteral("status"), status}};
-    ctx.rememberAnswer(kStkConfirm, mu, answer);
     return answer;
 }
 
@@ -500,11 +501,8 @@ bool stkWaiting(const QVariantMap& entry)
 
 QVariant stkReviewEntry(CallContext& ctx)
 {
-    stkRequireAdmin(ctx);
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
-    if (std::optional<QVariant> first = ctx.firstAnswer(kStkReview, mu))
-        return *first;
 
     const QVariantMap& data = ctx.data();
     const QString pendingId = args::documentId(data, QStringLiteral("pendingId"), QStringLiteral("L'entrée"));
@@ -557,7 +555,6 @@ QVariant stkReviewEntry(CallContext& ctx)
     ctx.tx().update(path, fields);
     QVariantMap answer = stkMoveAnswer(false);
     answer.insert(QStringLiteral("status"), fields.value(QStringLiteral("status")));
-    ctx.rememberAnswer(kStkReview, mu, answer);
     return answer;
 }
 
@@ -589,11 +586,8 @@ QVariant stkDismissEntry(CallContext& ctx)
 QVariant stkDeleteMove(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
-    stkRequireAnywhere(rights);
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
-    if (std::optional<QVariant> first = ctx.firstAnswer(kStkDelete, mu))
-        return *first;
 
     const QVariantMap& data = ctx.data();
     const QString moveId = args::documentId(data, QStringLiteral("moveId"), QStringLiteral("Le mouvement"));
@@ -685,7 +679,6 @@ QVariant stkDeleteMove(CallContext& ctx)
     const QVariantMap answer{{QStringLiteral("ok"), true},
                              {QStringLiteral("moveId"), counter.moveId},
                              {QStringLiteral("newQte"), newQte}};
-    ctx.rememberAnswer(kStkDelete, mu, answer);
     return answer;
 }
 
@@ -701,7 +694,6 @@ struct StkJournal {
 
 QVariant stkAudit(CallContext& ctx)
 {
-    stkRequireAdmin(ctx);
     ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     StockLedger ledger(ctx);
     const QString cityId = args::optionalText(ctx.data(), QStringLiteral("cityId"));
@@ -829,13 +821,13 @@ QVariant stkAudit(CallContext& ctx)
 
 void addStockFunctions(FunctionTable& table)
 {
-    table.add(kStkRegister, stkRegisterMoves);
-    table.add(kStkAllocate, stkAllocate);
-    table.add(kStkConfirm, stkConfirmHandover);
-    table.add(kStkReview, stkReviewEntry);
+    table.add(kStkRegister, stkRegisterMoves, Access::by(stkRequireManagerOf), kStkKey);
+    table.add(kStkAllocate, stkAllocate, Access::by(stkRequireManagerOf), kStkKey);
+    table.add(kStkConfirm, stkConfirmHandover, {}, kStkKey);
+    table.add(kStkReview, stkReviewEntry, Access::by(stkRequireAdmin), kStkKey);
     table.add(kStkDismiss, stkDismissEntry);
-    table.add(kStkDelete, stkDeleteMove);
-    table.add(kStkAudit, stkAudit);
+    table.add(kStkDelete, stkDeleteMove, Access::by(stkRequireAnywhereOf), kStkKey);
+    table.add(kStkAudit, stkAudit, Access::by(stkRequireAdmin));
 }
 
 } // namespace zerya::server

@@ -166,7 +166,6 @@ const char* const kSubscribersCrmMissing = "Le CRM partenaire n'est pas joignabl
 
 QVariant subscribersDryRun(CallContext& ctx)
 {
-    ctx.requireAdmin();
     if (!args::flag(ctx.data(), QStringLiteral("essai")))
         throw HttpsError::invalidArgument(
             QStringLiteral("Seul l'essai se demande à la main : les rappels partent seuls aux jours choisis."));
@@ -207,7 +206,7 @@ QVariant subscribersActivate(CallContext& ctx)
 
 void addSubscribersFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("rappelAbonnementMaintenant"), subscribersDryRun);
+    table.add(QStringLiteral("rappelAbonnementMaintenant"), subscribersDryRun, Access::admin());
     table.add(QStringLiteral("activateSubscription"), subscribersActivate);
     // The subscriber list lives in the partner CRM.
     table.add(QStringLiteral("importSubscribers"), [](CallContext& ctx) -> QVariant {

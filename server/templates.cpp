@@ -184,7 +184,6 @@ QVariant tplCreate(CallContext& ctx)
 
 QVariant tplEdit(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString tenant = ctx.tenant();
     const QString id = tplIdArgument(ctx);
     requireWhatsappConnected(ctx.tx(), tenant);
@@ -227,7 +226,6 @@ QVariant tplEdit(CallContext& ctx)
 
 QVariant tplDelete(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QString tenant = ctx.tenant();
     const QString name = args::requiredText(ctx.data(), QStringLiteral("name"), QStringLiteral("Le nom du modèle"));
     if (!isTemplateName(name))
@@ -564,8 +562,8 @@ void addTemplatesFunctions(FunctionTable& table)
 {
     table.add(QStringLiteral("listTemplates"), tplList);
     table.add(QStringLiteral("createTemplate"), tplCreate);
-    table.add(QStringLiteral("editTemplate"), tplEdit);
-    table.add(QStringLiteral("deleteTemplate"), tplDelete);
+    table.add(QStringLiteral("editTemplate"), tplEdit, Access::admin());
+    table.add(QStringLiteral("deleteTemplate"), tplDelete, Access::admin());
     table.add(QStringLiteral("templateAnalytics"), tplAnalytics);
     table.add(QStringLiteral("sendTestMessage"), tplSendTest);
     addWhatsappAccountFunctions(table);

@@ -282,7 +282,6 @@ QVariant tplaSetCalling(CallContext& ctx)
 
 QVariant tplaGetAppId(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap settings = ctx.tx().get(kTplaSettingsPath).value_or(QVariantMap());
     return QVariantMap{{QStringLiteral("appId"), text(settings, QStringLiteral("metaAppId"))}};
 }
@@ -304,9 +303,8 @@ QVariant tplaSetAppId(CallContext& ctx)
     return QVariantMap{{QStringLiteral("appId"), appId}};
 }
 
-QVariant tplaBilling(CallContext& ctx)
+QVariant tplaBilling(CallContext&)
 {
-    ctx.requireAdmin();
     // The sandbox bills nothing.
     return QVariantMap{
         {QStringLiteral("currency"), QStringLiteral("USD")},
@@ -321,7 +319,6 @@ QVariant tplaBilling(CallContext& ctx)
 QVariant tplaEnableInsights(CallContext& ctx)
 {
     const QString tenant = ctx.tenant();
-    ctx.requireAdmin();
     requireWhatsappConnected(ctx.tx(), tenant);
     ctx.tx().merge(whatsappAccountPath(tenant), {{QStringLiteral("insightsEnabled"), true},
                                                   {QStringLiteral("insightsEnabledAt"), FieldValue::serverTimestamp()}});
@@ -339,10 +336,10 @@ void addWhatsappAccountFunctions(FunctionTable& table)
     table.add(QStringLiteral("whatsappSetLogo"), tplaSetLogo);
     table.add(QStringLiteral("whatsappUnlink"), tplaUnlink);
     table.add(QStringLiteral("setCalling"), tplaSetCalling);
-    table.add(QStringLiteral("getMetaAppId"), tplaGetAppId);
+    table.add(QStringLiteral("getMetaAppId"), tplaGetAppId, Access::admin());
     table.add(QStringLiteral("setMetaAppId"), tplaSetAppId);
-    table.add(QStringLiteral("billingSummary"), tplaBilling);
-    table.add(QStringLiteral("enableTemplateInsights"), tplaEnableInsights);
+    table.add(QStringLiteral("billingSummary"), tplaBilling, Access::admin());
+    table.add(QStringLiteral("enableTemplateInsights"), tplaEnableInsights, Access::admin());
 }
 
 } // namespace zerya::server

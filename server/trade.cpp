@@ -169,7 +169,6 @@ QVariant tradeSendDocEmail(CallContext& ctx)
 
 QVariant tradeSendPurchaseOrder(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canPurchaseOrders"));
     tradeCheckWorkspace(ctx);
     const QVariantMap& data = ctx.data();
     const QString id = args::documentId(data, QStringLiteral("docId"), QStringLiteral("Le bon de commande"));
@@ -256,7 +255,6 @@ QVariant tradeSendPurchaseOrder(CallContext& ctx)
 
 QVariant tradeSendContractEmail(CallContext& ctx)
 {
-    ctx.requireRight(QStringLiteral("canContracts"));
     tradeCheckWorkspace(ctx);
     const QVariantMap& data = ctx.data();
     const QString id = args::documentId(data, QStringLiteral("contractId"), QStringLiteral("Le contrat"));
@@ -286,8 +284,8 @@ QVariant tradeSendContractEmail(CallContext& ctx)
 void addTradeFunctions(FunctionTable& table)
 {
     table.add(QStringLiteral("sendTradeDocEmail"), tradeSendDocEmail);
-    table.add(QStringLiteral("sendPurchaseOrder"), tradeSendPurchaseOrder);
-    table.add(QStringLiteral("sendContractEmail"), tradeSendContractEmail);
+    table.add(QStringLiteral("sendPurchaseOrder"), tradeSendPurchaseOrder, Access::right(QStringLiteral("canPurchaseOrders")));
+    table.add(QStringLiteral("sendContractEmail"), tradeSendContractEmail, Access::right(QStringLiteral("canContracts")));
 }
 
 } // namespace zerya::server

@@ -141,7 +141,6 @@ HttpsError usersAccountError(const cloud::AuthException& e)
 
 QVariant createTenantUser(CallContext& ctx)
 {
-    ctx.requireAdmin();
     usersRefuseOperatorRights(ctx);
     const QString tenant = ctx.tenant();
     const QVariantMap& data = ctx.data();
@@ -192,7 +191,6 @@ QVariant createTenantUser(CallContext& ctx)
 
 QVariant adminUpdateUser(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString uid = args::documentId(data, QStringLiteral("uid"), QStringLiteral("Le compte"));
     const QString memberPath = ctx.tenantPath(QStringLiteral("/users/") + uid);
@@ -333,8 +331,8 @@ QVariant provisionTenant(CallContext& ctx)
 
 void addUsersFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("createTenantUser"), createTenantUser);
-    table.add(QStringLiteral("adminUpdateUser"), adminUpdateUser);
+    table.add(QStringLiteral("createTenantUser"), createTenantUser, Access::admin());
+    table.add(QStringLiteral("adminUpdateUser"), adminUpdateUser, Access::admin());
     table.add(QStringLiteral("provisionTenant"), provisionTenant);
 }
 

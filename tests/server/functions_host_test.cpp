@@ -1,6 +1,8 @@
 #include "tests/server/server_fixture.h"
 
 #include "platform/cloud/local/local_auth.h"
+#include "server/call_context.h"
+#include "server/function_table.h"
 
 #include <QJsonDocument>
 
@@ -124,6 +126,52 @@ TEST_F(FunctionsHostTest, AStaleTokenKeepsNoRightItsAccountLost)
 // A page open in the user's browser reaches the loopback too: what it can
 // post (with its Origin, or as a form or plain text, which need no asking
 // first) is refused before any function runs; the program's own JSON passes.
+// The table checks who calls and answers a request sent again with its
+// first answer, whatever road the handler took to it.
+TEST_F(FunctionsHostTest, TheTableChecksTheRightAndAnswersAReplayOnce)
+{
+    int runs = 0;
+    server::FunctionSpec spec;
+    spec.handler = [&runs](server::CallContext& ctx) -> QVariant {
+        ++runs;
+        ctx.tx().set(ctx.tenantPath(QStringLiteral("/marks/") + QString::number(runs)), {{"n", runs}});
+        if (ctx.data().value("early").toBool())
+            return QVariantMap{{"early", runs}}; // an early return is remembered all the same
+        return QVariantMap{{"late", runs}};
+    };
+    spec.access = server::Access::right(QStringLiteral("canManageDebts"), QStringLiteral("Pas pour vous."));
+    spec.replay = server::Replay{QStringLiteral("k"), QStringLiteral("La clé"), false, 8};
+    const TestUser admin = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    const TestUser agent = cloud.createUser(QStringLiteral("agent"), QStringLiteral("t1"));
+    const TestUser holder = cloud.createUser(QStringLiteral("agent"), QStringLiteral("t1"), {"canManageDebts"});
+    const auto run = [&](const TestUser& who, const QVariantMap& data) -> QString {
+        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) -> QString {
+            server::Caller caller;
+            caller.uid = who.uid;
+            caller.tenantId = QStringLiteral("t1");
+            caller.role = who.role;
+            server::ServerTransaction tx(b);
+            server::CallContext ctx(caller, data, tx, server->environment());
+            try {
+                const QVariant result = spec.call(QStringLiteral("essai"), ctx);
+                tx.commit();
+                return QString::fromUtf8(QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact));
+            } catch (const server::HttpsError& e) {
+                return e.status() + QStringLiteral(": ") + e.message();
+            }
+        });
+    };
+    EXPECT_EQ(run(agent, {{"k", "a1"}}), QStringLiteral("PERMISSION_DENIED: Pas pour vous."));
+    EXPECT_EQ(run(holder, {{"k", "a1"}, {"early", true}}), QStringLiteral(R"({"early":1})"));
+    EXPECT_EQ(run(holder, {{"k", "a1"}}), QStringLiteral(R"({"early":1})")) << "the first answer, not run again";
+    EXPECT_EQ(run(admin, {{"k", "a2"}}), QStringLiteral(R"({"late":2})"));
+    EXPECT_EQ(run(admin, {{"k", "a2"}, {"early", true}}), QStringLiteral(R"({"late":2})"));
+    EXPECT_EQ(run(admin, {}), QStringLiteral("INVALID_ARGUMENT: La clé est obligatoire."));
+    EXPECT_EQ(run(admin, {{"k", "trop-longue"}}), QStringLiteral("INVALID_ARGUMENT: La clé est trop longue."));
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(stored(QStringLiteral("tenants/t1/marks/3")));
+}
+
 TEST_F(FunctionsHostTest, CallsFromAWebPageAreRefused)
 {
     const QByteArray signup = R"({"data":{"company":"Atelier Piège","adminName":"Awa","email":"piege@example.com",)"
