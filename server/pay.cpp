@@ -3,9 +3,9 @@
 // year against the scheme's targets ("commercialPerformance").
 //
 // How a statement is made:
-// - the scheme is the agent's derogation (the map "commercial" of his user
-//   document) when it is not empty, else the house scheme
-//   (automations/commercial);
+// - the scheme is the agent's derogation (commercialSchemes/{uid}, else the
+//   map "commercial" his user document held before) when it is not empty,
+//   else the house scheme (automations/commercial);
 // - the daily, weekly and monthly targets are the team targets of the agent
 //   (his own, else his role's, else the company's, in automations/targets)
 //   when they are set and enabled ("cibles"), else the scheme's own;
@@ -410,7 +410,10 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         if (a.nom.isEmpty())
             a.nom = values::asText(data.value(QStringLiteral("email")));
         a.role = values::asText(data.value(QStringLiteral("role")));
-        const QVariantMap derogation = values::asMap(data.value(QStringLiteral("commercial")));
+        QVariantMap derogation =
+            ctx.tx().get(ctx.tenantPath(QStringLiteral("/commercialSchemes/") + id)).value_or(QVariantMap());
+        if (derogation.isEmpty())
+            derogation = values::asMap(data.value(QStringLiteral("commercial")));
         a.derogation = !derogation.isEmpty();
         a.schemeDoc = a.derogation ? derogation : houseDoc;
         a.scheme = payScheme(a.schemeDoc);

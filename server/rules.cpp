@@ -259,6 +259,14 @@ bool rulesPresenceDayRead(const RulesAsk& a)
     return record && record->value(QStringLiteral("uid")).toString() == a.who.uid;
 }
 
+// A sales agent's own pay scheme: the pay desk (administrators, HR, the
+// sales agents' pay right) and the agent himself.
+bool rulesCommercialSchemeRead(const RulesAsk& a)
+{
+    return a.holds(QStringLiteral("canHr")) || a.holds(QStringLiteral("canCommercialPay")) ||
+           (a.staff() && a.request.kind == AccessRequest::Kind::Get && a.bound.value(QStringLiteral("uid")) == a.who.uid);
+}
+
 // The cash book: an administrator reads every drawer, a cashier the drawers
 // of the branches they hold, asked branch by branch.
 bool rulesCashRead(const RulesAsk& a)
@@ -910,6 +918,7 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/cashEntries/{id}", rulesCashRead, rulesCashEntryCreate},
     {"tenants/{t}/pendingExpenses/{id}", rulesExpenseRequestRead, rulesExpenseRequestCreate},
     {"tenants/{t}/users/{uid}", rulesMemberProfileRead, rulesMemberProfileWrite},
+    {"tenants/{t}/commercialSchemes/{uid}", rulesCommercialSchemeRead, rulesAdmin}, // a sales agent's own pay
     {"tenants/{t}/abonnes/**", rulesStaff, rulesSubscription},
     {"tenants/{t}/aboFormules/**", rulesStaff, rulesSubscription},
     {"tenants/{t}/aboServices/**", rulesStaff, rulesSubscription},

@@ -296,6 +296,18 @@ TEST_F(PayTest, DerogationReplacesTheHouseScheme)
     EXPECT_TRUE(s.value("paye").toMap().isEmpty());
 }
 
+// The agent's own document, out of his colleagues' reach, comes before the
+// map his user document held.
+TEST_F(PayTest, TheAgentsOwnSchemeDocumentComesBeforeTheMapOfHisUserDocument)
+{
+    seed({{"tenants/t1/commercialSchemes/" + bora.uid,
+           {{"transportJour", 5000}, {"transportDevise", "CDF"}, {"salaireFixe", 100}, {"joursPropres", true},
+            {"joursOuvres", QVariantList{5.0}}}}});
+    signInAs("tenant_admin");
+    const QVariantMap s = payStatementOf(call("commercialDecompte", march()), bora.uid);
+    EXPECT_DOUBLE_EQ(s.value("transport").toMap().value("total").toDouble(), 20000);
+}
+
 TEST_F(PayTest, TeamTargetsOverTheSchemeAndNoFixedSalaryWithoutAWholeMonth)
 {
     seed({{"tenants/t1/automations/targets", {{"jour", QVariantMap{{"visites", 1}}}}}});

@@ -363,6 +363,12 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
         {"agent", RulesOp::Get, t1("rhTravailleurs/w1"), {}, true},
         {"agent", RulesOp::Get, t1("rhTravailleurs/w2"), {}, false},
         {"operateur", RulesOp::List, t2("rhTravailleurs"), {}, false},
+        // A sales agent's own pay scheme: the pay desk and himself.
+        {"commercial", RulesOp::Get, t1("commercialSchemes/") + uidOf("commercial"), {}, true},
+        {"agent", RulesOp::Get, t1("commercialSchemes/") + uidOf("commercial"), {}, false},
+        {"rh", RulesOp::Get, t1("commercialSchemes/") + uidOf("commercial"), {}, true},
+        {"commercial", RulesOp::Set, t1("commercialSchemes/") + uidOf("commercial"), {{"salaireFixe", 5000.0}}, false},
+        {"admin", RulesOp::Set, t1("commercialSchemes/") + uidOf("commercial"), {{"salaireFixe", 300.0}}, true},
         {"agent", RulesOp::Get, t1("rhPresence/2026-03-10_w1"), {}, true},
         {"agent", RulesOp::Get, t1("rhPresence/2026-03-10_w2"), {}, false},
         {"agent", RulesOp::List, t1("rhPresence"), {}, false},

@@ -5,6 +5,7 @@
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 
 #include <stdexcept>
@@ -53,6 +54,17 @@ cloud::DocumentReference CommercialRepository::userDoc(const QString& uid) const
     return m_documents->doc(cloudpath::tenantUser(m_tenantId, uid));
 }
 
+// An agent's own scheme, which his colleagues reading his user document
+// (names, branches) must not see.
+cloud::DocumentReference CommercialRepository::derogationDoc(const QString& uid) const
+{
+    if (!m_documents)
+        throw std::runtime_error("no cloud connection");
+    commercialVerifierId(m_tenantId, QStringLiteral("Aucune entreprise."));
+    commercialVerifierId(uid, QStringLiteral("Agent inconnu."));
+    return m_documents->doc(cloudpath::tenant(m_tenantId) + QStringLiteral("/commercialSchemes/") + uid);
+}
+
 QCoro::Task<models::SchemaCommercial> CommercialRepository::schema() const
 {
     const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(schemaDoc());
@@ -61,6 +73,9 @@ QCoro::Task<models::SchemaCommercial> CommercialRepository::schema() const
 
 QCoro::Task<std::optional<models::SchemaCommercial>> CommercialRepository::derogation(QString uid) const
 {
+    const cloud::DocumentSnapshot own = co_await services::safeGetDoc(derogationDoc(uid));
+    if (own.exists && !own.data.isEmpty())
+        co_return models::SchemaCommercial::fromMap(own.data);
     const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(userDoc(uid));
     if (!snap.exists)
         co_return std::nullopt;
@@ -82,10 +97,12 @@ QCoro::Task<void> CommercialRepository::enregistrerDerogation(QString uid, model
 {
     if (!parAdministrateur)
         throw UserFacingError(refusNonAdministrateur());
-    // An update of the one field: the rest of the user document (role,
-    // rights) belongs to other subsystems, and the scheme is replaced whole.
-    QVariantMap champ{{QStringLiteral("commercial"), schema.toMap()}};
-    co_await userDoc(uid).update(std::move(champ));
+    // The scheme replaced whole; of the user document (role, rights: other
+    // subsystems') only the map it held before goes.
+    cloud::WriteBatch batch = m_documents->batch();
+    batch.update(userDoc(uid), {{QStringLiteral("commercial"), cloud::FieldValue::deleteField()}});
+    batch.set(derogationDoc(uid), schema.toMap());
+    co_await batch.commit();
 }
 
 QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du, QString au, QString uid) const

@@ -37,17 +37,18 @@ public:
     // The house scheme, read once; every default while the document is
     // missing or empty. Store failures and FormatError reach the caller.
     QCoro::Task<models::SchemaCommercial> schema() const;
-    // The agent's own scheme, read once from his user document; nothing when
-    // the document or its "commercial" map is missing or empty.
+    // The agent's own scheme, read once from `commercialSchemes/{uid}` (out of
+    // his colleagues' reach), else from the map "commercial" his user document
+    // held before; nothing when both are missing or empty.
     QCoro::Task<std::optional<models::SchemaCommercial>> derogation(QString uid) const;
 
     // Only an administrator's save is written; any other fails with
     // UserFacingError(refusNonAdministrateur()) and writes nothing.
     // The house scheme, merged into its document (other fields stay).
     QCoro::Task<void> enregistrer(models::SchemaCommercial schema, bool parAdministrateur) const;
-    // The agent's derogation replaces the field "commercial" of his user
-    // document as a whole, and nothing else of it; the document must exist
-    // ("not-found" otherwise).
+    // The agent's derogation replaces his `commercialSchemes/{uid}` as a
+    // whole, and the map "commercial" his user document held goes, nothing
+    // else of it; the user document must exist ("not-found" otherwise).
     QCoro::Task<void> enregistrerDerogation(QString uid, models::SchemaCommercial schema,
                                             bool parAdministrateur) const;
 
@@ -61,6 +62,7 @@ public:
 private:
     cloud::DocumentReference schemaDoc() const;
     cloud::DocumentReference userDoc(const QString& uid) const;
+    cloud::DocumentReference derogationDoc(const QString& uid) const;
 
     QString m_tenantId;
     std::shared_ptr<cloud::DocumentStore> m_documents;

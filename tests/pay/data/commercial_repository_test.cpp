@@ -116,17 +116,20 @@ TEST_F(CommercialRepositoryTest, OnlyAnAdministratorSavesAScheme)
     EXPECT_EQ(await(repo.derogation(agent.uid)), SchemaCommercial());
 }
 
-TEST_F(CommercialRepositoryTest, ADerogationTouchesTheFieldCommercialAlone)
+// A derogation kept in the user document before is still read, and goes
+// from it, to a document of its own, at the next save.
+TEST_F(CommercialRepositoryTest, ADerogationLeavesTheUserDocumentForADocumentOfItsOwn)
 {
     poser(userPath(agent), {{"displayName", "Awa"},
                             {"canAssign", true},
                             {"commercial", QVariantMap{{"salaireFixe", 100.0}, {"ancienneCle", "x"}}}});
     const QVariantMap avant = stocke(userPath(agent));
+    EXPECT_EQ(await(repo.derogation(agent.uid))->salaireFixe, 100.0);
 
     await(repo.enregistrerDerogation(agent.uid, unSchema(), true));
-    QVariantMap apres = stocke(userPath(agent));
+    const QVariantMap apres = stocke(userPath(agent));
     // The scheme is replaced whole, nothing of the old one stays.
-    EXPECT_EQ(apres.take("commercial").toMap(), unSchema().toMap());
+    EXPECT_EQ(stocke("commercialSchemes/" + agent.uid), unSchema().toMap());
     QVariantMap reste = avant;
     reste.remove("commercial");
     EXPECT_EQ(apres, reste);

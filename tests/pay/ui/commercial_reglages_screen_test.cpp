@@ -317,7 +317,7 @@ TEST_F(CommercialReglagesTest, AnAgentWithoutDerogationStartsFromTheHouseSchemeA
     SchemaCommercial attendu = maison;
     attendu.transportJour = 2000;
     attendu.produits[0].commission = 3.5;
-    EXPECT_EQ(SchemaCommercial::fromMap(stocke("users/" + agent.uid).value("commercial").toMap()), attendu);
+    EXPECT_EQ(SchemaCommercial::fromMap(stocke("commercialSchemes/" + agent.uid)), attendu);
     EXPECT_EQ(SchemaCommercial::fromMap(stocke("automations/commercial")), maison);
     EXPECT_EQ(stocke("users/" + agent.uid).value("role"), "commercial");
 
