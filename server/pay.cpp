@@ -410,10 +410,17 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         if (a.nom.isEmpty())
             a.nom = values::asText(data.value(QStringLiteral("email")));
         a.role = values::asText(data.value(QStringLiteral("role")));
-        QVariantMap derogation =
-            ctx.tx().get(ctx.tenantPath(QStringLiteral("/commercialSchemes/") + id)).value_or(QVariantMap());
-        if (derogation.isEmpty())
+        const QString own = ctx.tenantPath(QStringLiteral("/commercialSchemes/") + id);
+        QVariantMap derogation = ctx.tx().get(own).value_or(QVariantMap());
+        if (derogation.isEmpty()) {
+            // A scheme the user document held before moves out of the team's reach.
             derogation = values::asMap(data.value(QStringLiteral("commercial")));
+            if (!derogation.isEmpty()) {
+                ctx.tx().set(own, derogation);
+                ctx.tx().update(ctx.tenantPath(QStringLiteral("/users/") + id),
+                                {{QStringLiteral("commercial"), cloud::FieldValue::deleteField()}});
+            }
+        }
         a.derogation = !derogation.isEmpty();
         a.schemeDoc = a.derogation ? derogation : houseDoc;
         a.scheme = payScheme(a.schemeDoc);

@@ -294,6 +294,9 @@ TEST_F(PayTest, DerogationReplacesTheHouseScheme)
     EXPECT_TRUE(s.value("commission").toMap().value("detail").toList().isEmpty());
     EXPECT_EQ(s.value("du").toMap(), (QVariantMap{{"CDF", 12000.0}, {"USD", 100.0}}));
     EXPECT_TRUE(s.value("paye").toMap().isEmpty());
+    // The scheme Bora's user document held has moved to a document of its own.
+    EXPECT_FALSE(stored("tenants/t1/users/" + bora.uid)->contains("commercial"));
+    EXPECT_EQ(stored("tenants/t1/commercialSchemes/" + bora.uid)->value("transportJour").toInt(), 3000);
 }
 
 // The agent's own document, out of his colleagues' reach, comes before the
@@ -344,6 +347,11 @@ TEST_F(PayTest, PerformanceLevelsAgainstTheQuarterTarget)
     EXPECT_FALSE(b.contains("taux"));
     EXPECT_EQ(b.value("niveau").toString(), "sans_objectif");
 
+    // Bora without a scheme of his own (it has left his user document for its own).
+    onServer([&](server::ServerTransaction& tx) {
+        tx.remove("tenants/t1/commercialSchemes/" + bora.uid);
+        return 0;
+    });
     seed({{"tenants/t1/users/" + bora.uid, {{"role", "commercial"}, {"displayName", "Bora"}}}});
     const QVariantMap year = call("commercialPerformance", {{"periode", "annee"}, {"uid", bora.uid}});
     ASSERT_EQ(year.value("agents").toList().size(), 1);
