@@ -3,6 +3,7 @@
 #include "platform/cloud/local/local_auth.h"
 #include "server/call_context.h"
 #include "server/function_table.h"
+#include "server/functions.h"
 
 #include <QJsonDocument>
 
@@ -170,6 +171,35 @@ TEST_F(FunctionsHostTest, TheTableChecksTheRightAndAnswersAReplayOnce)
     EXPECT_EQ(run(admin, {{"k", "trop-longue"}}), QStringLiteral("INVALID_ARGUMENT: La clé est trop longue."));
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(stored(QStringLiteral("tenants/t1/marks/3")));
+}
+
+// Every function reserved to administrators or to a right refuses each role
+// that holds neither, before it reads its arguments; none answers a
+// signed-out program but those open to it.
+TEST_F(FunctionsHostTest, EachFunctionsRightRefusesTheRolesWithoutIt)
+{
+    const server::FunctionTable table = server::allFunctions();
+    QStringList guarded;
+    QStringList open;
+    for (const QString& name : table.names()) {
+        const server::FunctionSpec* spec = table.find(name);
+        if (spec->access.kind == server::Access::Kind::Admin || spec->access.kind == server::Access::Kind::AnyRight)
+            guarded << name;
+        if (!spec->needsSignIn)
+            open << name;
+    }
+    ASSERT_GT(guarded.size(), 40);
+    EXPECT_EQ(open, (QStringList{"signupTenant", "warmup"}));
+    for (const QString& name : table.names()) {
+        if (!open.contains(name)) {
+            EXPECT_EQ(refusal(name), QStringLiteral("UNAUTHENTICATED")) << "signed out: " << name.toStdString();
+        }
+    }
+    for (const char* role : {"agent", "commercial", "technicien", "presence"}) {
+        signInAs(QString::fromLatin1(role));
+        for (const QString& name : std::as_const(guarded))
+            EXPECT_EQ(refusal(name), QStringLiteral("PERMISSION_DENIED")) << role << ": " << name.toStdString();
+    }
 }
 
 TEST_F(FunctionsHostTest, CallsFromAWebPageAreRefused)
