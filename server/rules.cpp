@@ -92,6 +92,11 @@ struct RulesAsk {
     // The clock-in station's account: a kiosk, not a member of the team.
     bool station() const { return member() && who.role == kRulesStation; }
     bool staff() const { return member() && !station(); }
+    // A get of the caller's own document, named by "{uid}".
+    bool getsOwn() const
+    {
+        return who.known && request.kind == AccessRequest::Kind::Get && bound.value(QStringLiteral("uid")) == who.uid;
+    }
 
     bool creates() const { return !request.before && request.after; }
     bool updates() const { return request.before && request.after; }
@@ -231,7 +236,7 @@ bool rulesMemberProfileRead(const RulesAsk& a)
 {
     if (a.staff())
         return true;
-    return a.member() && a.request.kind == AccessRequest::Kind::Get && a.bound.value(QStringLiteral("uid")) == a.who.uid;
+    return a.member() && a.getsOwn();
 }
 
 // A worker record carries the salary, the pay items and the HR note: the HR
@@ -264,7 +269,7 @@ bool rulesPresenceDayRead(const RulesAsk& a)
 bool rulesCommercialSchemeRead(const RulesAsk& a)
 {
     return a.holds(QStringLiteral("canHr")) || a.holds(QStringLiteral("canCommercialPay")) ||
-           (a.staff() && a.request.kind == AccessRequest::Kind::Get && a.bound.value(QStringLiteral("uid")) == a.who.uid);
+           (a.staff() && a.getsOwn());
 }
 
 // The cash book: an administrator reads every drawer, a cashier the drawers
