@@ -23,6 +23,7 @@ namespace {
 const QString kRulesTenantAdmin = QStringLiteral("tenant_admin");
 const QString kRulesSuperAdmin = QStringLiteral("super_admin");
 const QString kRulesStation = QStringLiteral("presence");
+const QString kRulesSalesAgent = QStringLiteral("commercial");
 
 // Who asks, from the accounts table as it stands now: a role or workspace
 // changed a moment ago counts at once, and a disabled account is nobody.
@@ -92,6 +93,8 @@ struct RulesAsk {
     // The clock-in station's account: a kiosk, not a member of the team.
     bool station() const { return member() && who.role == kRulesStation; }
     bool staff() const { return member() && !station(); }
+    // A sales agent works on his own clients only.
+    bool salesAgent() const { return member() && who.role == kRulesSalesAgent; }
     // A get of the caller's own document, named by "{uid}".
     bool getsOwn() const
     {
@@ -139,6 +142,15 @@ struct RulesAsk {
         return std::any_of(filters.cbegin(), filters.cend(), [&](const cloud::Filter& f) {
             return f.field == field && f.op == cloud::FilterOp::Equal && f.value.typeId() == QMetaType::QString &&
                    allowed.contains(f.value.toString());
+        });
+    }
+    bool queryPinsTrue(const QString& field) const
+    {
+        if (request.kind != AccessRequest::Kind::List || !request.query)
+            return false;
+        const QList<cloud::Filter>& filters = request.query->filters;
+        return std::any_of(filters.cbegin(), filters.cend(), [&](const cloud::Filter& f) {
+            return f.field == field && f.op == cloud::FilterOp::Equal && rulesIsTrue(f.value);
         });
     }
     // The stored document a get asks for.
@@ -290,11 +302,68 @@ bool rulesExpenseRequestRead(const RulesAsk& a)
     return rulesCashRead(a) || (a.staff() && a.asksOnly(QStringLiteral("byUid"), {a.who.uid}));
 }
 
+// A sales agent's clients: the conversations assigned to him or brought in
+// by him; with the right to see them, those the AI agent hands over
+// ("pending") or was silenced on.
+bool rulesSalesAgentsClient(const RulesAsk& a, const QVariantMap& conversation)
+{
+    const QString& me = a.who.uid;
+    return conversation.value(QStringLiteral("assignedTo")).toString() == me ||
+           conversation.value(QStringLiteral("createdBy")).toString() == me ||
+           (a.holds(QStringLiteral("canHandoffs")) && conversation.value(QStringLiteral("status")).toString() == u"pending") ||
+           (a.holds(QStringLiteral("canAiSilence")) && rulesIsTrue(conversation.value(QStringLiteral("aiMuted"))));
+}
+
+// The conversation a message or a note belongs to.
+QVariantMap rulesParentConversation(const RulesAsk& a)
+{
+    return a.backend.documents()
+        .get(QStringLiteral("tenants/%1/conversations/%2").arg(a.tenant(), a.bound.value(QStringLiteral("c"))))
+        .value_or(QVariantMap());
+}
+
+// The clients' conversations: the team reads them; a sales agent his own
+// clients, a query asking for them by one of the fields that make them his.
+bool rulesConversationRead(const RulesAsk& a)
+{
+    if (!a.staff())
+        return false;
+    if (!a.salesAgent())
+        return true;
+    if (a.request.kind == AccessRequest::Kind::List) {
+        const QStringList me{a.who.uid};
+        return a.queryPins(QStringLiteral("assignedTo"), me) || a.queryPins(QStringLiteral("createdBy"), me) ||
+               (a.holds(QStringLiteral("canHandoffs")) && a.queryPins(QStringLiteral("status"), {QStringLiteral("pending")})) ||
+               (a.holds(QStringLiteral("canAiSilence")) && a.queryPinsTrue(QStringLiteral("aiMuted")));
+    }
+    return rulesSalesAgentsClient(a, a.stored());
+}
+
+// A conversation's messages and notes follow their conversation.
+bool rulesConversationPartRead(const RulesAsk& a)
+{
+    return a.staff() && (!a.salesAgent() || rulesSalesAgentsClient(a, rulesParentConversation(a)));
+}
+
+// The search index holds the words of every client's conversation: not a
+// sales agent's, whose search runs on his own clients.
+bool rulesSearchIndexRead(const RulesAsk& a)
+{
+    return a.staff() && !a.salesAgent();
+}
+
 // A conversation's messages: the team writes them (a reply, a notice sent
 // from a sheet); only an administrator deletes them, with the conversation.
 bool rulesMessageWrite(const RulesAsk& a)
 {
-    return a.request.after ? a.staff() : a.admin();
+    if (!a.request.after)
+        return a.admin();
+    return rulesConversationPartRead(a);
+}
+
+bool rulesNoteWrite(const RulesAsk& a)
+{
+    return rulesConversationPartRead(a);
 }
 
 // Fields of a user document that give rights: the role, the workspace, the
@@ -594,7 +663,16 @@ bool rulesConversationWrite(const RulesAsk& a)
 {
     if (!a.request.after)
         return a.admin(); // a client's conversation goes with its history: deleteConversationDeep
-    return a.staff() && !a.touchesField(QStringLiteral("digestExtra"));
+    if (!a.staff() || a.touchesField(QStringLiteral("digestExtra")))
+        return false;
+    if (!a.salesAgent())
+        return true;
+    // A sales agent writes on his own clients; one he creates is his, and
+    // he gives one away only with the right to assign.
+    if (a.creates())
+        return a.after().value(QStringLiteral("assignedTo")).toString() == a.who.uid;
+    return rulesSalesAgentsClient(a, a.before()) &&
+           (!a.touchesField(QStringLiteral("assignedTo")) || a.holds(QStringLiteral("canAssign")));
 }
 
 // A contract is made once, unsigned, by its author with the contracts right;
@@ -889,7 +967,7 @@ const RulesEntry kRulesTable[] = {
 
     // Written by the functions only, read by the application.
     {"tenants/{t}/counters/**", rulesStaff, rulesNobody},         // inbox chip counts
-    {"tenants/{t}/searchIndex/**", rulesStaff, rulesNobody},      // message search
+    {"tenants/{t}/searchIndex/**", rulesSearchIndexRead, rulesNobody}, // every client's words
     {"tenants/{t}/stockLevels/**", rulesStaff, rulesNobody},      // stock requests are calls
     {"tenants/{t}/stockMoves/**", rulesStaff, rulesNobody},
     {"tenants/{t}/stockAgents/**", rulesStaff, rulesNobody},
@@ -991,9 +1069,9 @@ const RulesEntry kRulesTable[] = {
     // conversation), their messages and notes, the quick replies, the
     // templates' states, the trade documents, contracts and interventions,
     // the training sheets. Anything the table does not name is refused.
-    {"tenants/{t}/conversations/{c}", rulesStaff, rulesConversationWrite},
-    {"tenants/{t}/conversations/{c}/messages/{m}", rulesStaff, rulesMessageWrite},
-    {"tenants/{t}/conversations/{c}/notes/{n}", rulesStaff, rulesStaff},
+    {"tenants/{t}/conversations/{c}", rulesConversationRead, rulesConversationWrite},
+    {"tenants/{t}/conversations/{c}/messages/{m}", rulesConversationPartRead, rulesMessageWrite},
+    {"tenants/{t}/conversations/{c}/notes/{n}", rulesConversationPartRead, rulesNoteWrite},
     {"tenants/{t}/quickReplies/{id}", rulesStaff, rulesStaff},
     {"tenants/{t}/templateMeta/{id}", rulesStaff, rulesStaff},
     {"tenants/{t}/contracts/{id}", rulesStaff, rulesContractWrite},

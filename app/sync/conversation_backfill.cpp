@@ -19,6 +19,7 @@ struct ConversationBackfill::State {
     std::shared_ptr<db::AppDatabase> db;
     QString tenantId;
     std::shared_ptr<cloud::DocumentStore> documents;
+    cloud::ConversationReach reach;
     bool running = false;
     bool abandoned = false; // the owner is gone
     PauseGroup pauses;      // woken when the owner goes
@@ -67,8 +68,7 @@ void saveCursor(const QString& tenantId, const Cursor& cursor)
 
 cloud::Query pageQuery(const State& s, const std::optional<Cursor>& cursor)
 {
-    cloud::Query q = s.store()
-                         ->collection(s.collectionPath())
+    cloud::Query q = s.reach.apply(s.store()->collection(s.collectionPath()))
                          .orderBy(QStringLiteral("lastMessageTime"), true)
                          .orderBy(cloud::kDocumentIdField, true);
     if (cursor) {
@@ -267,7 +267,7 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
 QCoro::Task<int> fetchOlderPage(std::shared_ptr<State> s, QDateTime before, int count,
                                 std::optional<QStringList> tokens)
 {
-    cloud::Query q = s->store()->collection(s->collectionPath());
+    cloud::Query q = s->reach.apply(s->store()->collection(s->collectionPath()));
     if (tokens && !tokens->isEmpty()) {
         QVariantList firsts;
         for (const QString& t : tokens->mid(0, ConversationBackfill::kMaxVisibilityTokens))
@@ -283,13 +283,15 @@ QCoro::Task<int> fetchOlderPage(std::shared_ptr<State> s, QDateTime before, int 
 } // namespace
 
 ConversationBackfill::ConversationBackfill(std::shared_ptr<db::AppDatabase> db, QString tenantId,
-                                           std::shared_ptr<cloud::DocumentStore> documents)
+                                           std::shared_ptr<cloud::DocumentStore> documents,
+                                           cloud::ConversationReach reach)
     : m_tenantId(tenantId)
     , m_state(std::make_shared<State>())
 {
     m_state->db = std::move(db);
     m_state->tenantId = std::move(tenantId);
     m_state->documents = std::move(documents);
+    m_state->reach = std::move(reach);
 }
 
 ConversationBackfill::~ConversationBackfill()

@@ -6,6 +6,8 @@
 // single pages of conversations older than a time, on demand. The load
 // pauses between pages only while the person is using the program.
 
+#include "common/cloud/conversation_reach.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,10 +19,6 @@
 
 namespace zerya::db {
 class AppDatabase;
-}
-
-namespace zerya::cloud {
-class DocumentStore;
 }
 
 namespace zerya::sync {
@@ -35,9 +33,11 @@ public:
     static constexpr int kOfflineAnswersBeforeSuspend = 3;
     static constexpr int kMaxVisibilityTokens = 30;
 
-    // Null documents: the cloud connection's, read at each use.
+    // Null documents: the cloud connection's, read at each use. Only the
+    // conversations within the reach are loaded.
     ConversationBackfill(std::shared_ptr<db::AppDatabase> db, QString tenantId,
-                         std::shared_ptr<cloud::DocumentStore> documents = {});
+                         std::shared_ptr<cloud::DocumentStore> documents = {},
+                         cloud::ConversationReach reach = {});
     // A full load in progress stops before its next page; its cursor stays.
     ~ConversationBackfill();
     ConversationBackfill(const ConversationBackfill&) = delete;

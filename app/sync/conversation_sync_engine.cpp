@@ -7,6 +7,7 @@
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/document_store.h"
+#include "platform/cloud/cloud_error.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "sync/cloud_source.h"
@@ -24,6 +25,7 @@ struct ConversationSyncEngine::State : SnapshotQueue<State, cloud::QuerySnapshot
     QString tenantId;
     ChangeCallback onChanged;
     std::shared_ptr<cloud::DocumentStore> documents;
+    cloud::ConversationReach reach;
     Subscription subscription;
     bool running = false;
     quint64 sequence = 0;
@@ -99,12 +101,20 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
 {
     ++self->confirming;
     std::optional<bool> exists;
+    bool outOfReach = false;
     QString failure;
     try {
         const QString path = cloudpath::conversation(self->tenantId, conversationId);
         auto read = storeOr(self->documents)->getDocument(path, cloud::Source::Server);
         const cloud::DocumentSnapshot doc = co_await withDeadline(std::move(read), services::kServerWaitMs);
         exists = doc.exists;
+    } catch (const cloud::FirestoreException& e) {
+        // Given to a colleague: out of a sales agent's reach, so gone from his store.
+        outOfReach = e.code() == u"permission-denied" && !self->reach.whole();
+        if (outOfReach)
+            exists = false;
+        else
+            failure = e.message();
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -116,7 +126,9 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
     if (current && exists == false) {
         try {
             co_await self->db->conversationDao().deleteOne(self->tenantId, conversationId);
-            zlog(LogTag::sync, QStringLiteral("conversation %1 supprimée du cloud : retirée de la base locale").arg(conversationId));
+            zlog(LogTag::sync, (outOfReach ? QStringLiteral("conversation %1 confiée à un autre : retirée de la base locale")
+                                           : QStringLiteral("conversation %1 supprimée du cloud : retirée de la base locale"))
+                                   .arg(conversationId));
         } catch (...) {
             zlog(LogTag::sync,
                  QStringLiteral("conversations : échec d'écriture locale : ") + errorText(std::current_exception()));
@@ -129,13 +141,15 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
 }
 
 ConversationSyncEngine::ConversationSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId,
-                                               ChangeCallback onChanged, std::shared_ptr<cloud::DocumentStore> documents)
+                                               ChangeCallback onChanged, std::shared_ptr<cloud::DocumentStore> documents,
+                                               cloud::ConversationReach reach)
     : m_tenantId(std::move(tenantId)), m_state(std::make_shared<State>())
 {
     m_state->db = std::move(db);
     m_state->tenantId = m_tenantId;
     m_state->onChanged = std::move(onChanged);
     m_state->documents = std::move(documents);
+    m_state->reach = std::move(reach);
 }
 
 ConversationSyncEngine::~ConversationSyncEngine()
@@ -149,10 +163,10 @@ void ConversationSyncEngine::start()
     s.subscription.cancel();
     s.running = true;
     const std::function<Stream<cloud::QuerySnapshot>()> open = [&s, this] {
-        const cloud::Query query = storeOr(s.documents)
-                                       ->collection(cloudpath::conversations(m_tenantId))
-                                       .orderBy(QStringLiteral("lastMessageTime"), true)
-                                       .limit(kWindow);
+        const cloud::Query query =
+            s.reach.apply(storeOr(s.documents)->collection(cloudpath::conversations(m_tenantId)))
+                .orderBy(QStringLiteral("lastMessageTime"), true)
+                .limit(kWindow);
         return services::SafeQuerySnapshots::safeSnapshots(query);
     };
     s.subscription = State::follow(m_state, QStringLiteral("conversations"), open);

@@ -13,6 +13,8 @@
 // of the document from the server first; the document loop deletes on a
 // server answer only, never on the cache's.
 
+#include "common/cloud/conversation_reach.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,10 +22,6 @@
 
 namespace zerya::db {
 class AppDatabase;
-}
-
-namespace zerya::cloud {
-class DocumentStore;
 }
 
 namespace zerya::sync {
@@ -38,9 +36,11 @@ public:
     // Larger snapshots (a first load, a reconnection) call nothing.
     static constexpr int kMaxChangesForCallback = 10;
 
-    // Null documents: the cloud connection's, read at each start.
+    // Null documents: the cloud connection's, read at each start. The list
+    // holds the conversations within the reach.
     ConversationSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId, ChangeCallback onChanged,
-                           std::shared_ptr<cloud::DocumentStore> documents = {});
+                           std::shared_ptr<cloud::DocumentStore> documents = {},
+                           cloud::ConversationReach reach = {});
     // Snapshots already received are still written; no callback follows.
     ~ConversationSyncEngine();
     ConversationSyncEngine(const ConversationSyncEngine&) = delete;

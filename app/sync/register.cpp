@@ -17,7 +17,9 @@ public:
     void declare() const override;
     std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const override
     {
-        return std::make_unique<sync::SyncWork>(session.tenantId(), session.user().uid, session.database());
+        return std::make_unique<sync::SyncWork>(session.tenantId(), session.user().uid, session.database(),
+                                                session.user().salesAgent ? cloud::ConversationReach::assignedTo(session.user().uid)
+                                                                            : cloud::ConversationReach());
     }
 };
 

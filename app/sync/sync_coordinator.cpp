@@ -44,7 +44,7 @@ QList<qint64> SyncCoordinator::backfillDelaysMs()
     return {6000, 30000, 120000, 300000, 900000};
 }
 
-void SyncCoordinator::start(const QString& tenantId, const QString& uid)
+void SyncCoordinator::start(const QString& tenantId, const QString& uid, cloud::ConversationReach reach)
 {
     if (m_tenantId == tenantId)
         return;
@@ -63,11 +63,11 @@ void SyncCoordinator::start(const QString& tenantId, const QString& uid)
             if (auto p = prefetcher.lock())
                 p->refreshIfStale(conversationId, lastMessageMs);
         },
-        m_documents);
+        m_documents, reach);
     m_list->start();
     m_counters = std::make_unique<CountersSyncEngine>(database, tenantId, m_documents);
     m_counters->start(uid);
-    m_backfill = std::make_shared<ConversationBackfill>(database, tenantId, m_documents);
+    m_backfill = std::make_shared<ConversationBackfill>(database, tenantId, m_documents, reach);
     maybeStartOutbox();
     zlog(LogTag::sync, QStringLiteral("coordinateur démarré pour ") + tenantId);
 

@@ -8,6 +8,7 @@
 
 #include "base/subscription.h"
 #include "base/tasks.h"
+#include "common/cloud/conversation_reach.h"
 #include "sync/outbox_kind.h"
 
 #include <QDateTime>
@@ -20,10 +21,6 @@
 
 #include <memory>
 #include <optional>
-
-namespace zerya::cloud {
-class DocumentStore;
-}
 
 namespace zerya::db {
 class AppDatabase;
@@ -59,8 +56,9 @@ public:
 
     const std::shared_ptr<db::AppDatabase>& db() const { return m_db; }
 
-    // Starts the workspace's sync for a user; nothing when it already runs.
-    void start(const QString& tenantId, const QString& uid);
+    // Starts the workspace's sync for a user, over the conversations within
+    // his reach; nothing when it already runs.
+    void start(const QString& tenantId, const QString& uid, cloud::ConversationReach reach = {});
     // Stops what start started, delayed jobs included; safe when nothing
     // runs. The outbox configuration stays.
     void stop();

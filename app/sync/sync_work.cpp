@@ -8,8 +8,9 @@
 
 namespace zerya::sync {
 
-SyncWork::SyncWork(QString tenantId, QString uid, std::shared_ptr<db::AppDatabase> database)
-    : m_tenantId(std::move(tenantId)), m_uid(std::move(uid)), m_uploads(std::make_shared<data::Transferts>()),
+SyncWork::SyncWork(QString tenantId, QString uid, std::shared_ptr<db::AppDatabase> database,
+                   cloud::ConversationReach reach)
+    : m_tenantId(std::move(tenantId)), m_uid(std::move(uid)), m_reach(std::move(reach)), m_uploads(std::make_shared<data::Transferts>()),
       m_sync(std::make_unique<SyncCoordinator>(std::move(database))),
       m_quickReplies(std::make_unique<data::QuickReplyCache>())
 {
@@ -25,7 +26,7 @@ SyncWork* SyncWork::of(const state::WorkspaceSession* session)
 void SyncWork::start()
 {
     m_started = true;
-    m_sync->start(m_tenantId, m_uid);
+    m_sync->start(m_tenantId, m_uid, m_reach);
     m_quickReplies->warm(m_tenantId);
 }
 

@@ -4,6 +4,7 @@
 // quick-reply cache and its uploads in progress. Started with the home
 // shell's first frame, ended with the workspace's session.
 
+#include "common/cloud/conversation_reach.h"
 #include "session/module.h"
 
 #include <QString>
@@ -29,7 +30,8 @@ class SyncCoordinator;
 
 class SyncWork final : public session::WorkspaceWork {
 public:
-    SyncWork(QString tenantId, QString uid, std::shared_ptr<db::AppDatabase> database);
+    SyncWork(QString tenantId, QString uid, std::shared_ptr<db::AppDatabase> database,
+             cloud::ConversationReach reach = {});
     ~SyncWork() override;
 
     // The session's, when the sync module is installed.
@@ -46,6 +48,7 @@ public:
 private:
     QString m_tenantId;
     QString m_uid;
+    cloud::ConversationReach m_reach;
     std::shared_ptr<data::Transferts> m_uploads;
     std::unique_ptr<SyncCoordinator> m_sync;
     std::unique_ptr<data::QuickReplyCache> m_quickReplies;

@@ -12,6 +12,8 @@
 #include "mail/data/email_repository.h"
 #include "operations/data/operation_repository.h"
 #include "stock/data/stock_repository.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
 #include "store/local_database.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
@@ -652,6 +654,72 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
         << "the selection ends";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("bulk-assigned"));
+}
+
+TEST_F(ServerFlows, ASalesAgentWorksOnHisOwnClientsOnly)
+{
+    makeWorkspace(QStringLiteral("boutique-fatou"), QStringLiteral("Boutique Fatou"));
+    const QString fatouEmail = QStringLiteral("fatou@boutique-fatou.sn");
+    test::flows::zeryaLocal(data, {"create-user", "--workspace", workspace, "--email", fatouEmail, "--password",
+                                   "secret-fatou", "--name", "Fatou Diop", "--role", "commercial"});
+    QString fatou;
+    for (const QString& line : test::flows::zeryaLocal(data, {"list-users"}).split(u'\n'))
+        if (line.startsWith(fatouEmail + u'\t'))
+            fatou = line.section(u'\t', 4, 4);
+    ASSERT_FALSE(fatou.isEmpty());
+    {
+        // Moussa is Fatou's client, Aminata a colleague's.
+        const QString at = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+        const QString documents = QStringLiteral(R"({
+            "tenants/%1/conversations/221770000041": {"contactName": "Moussa Ndiaye", "contactNameLower": "moussa ndiaye",
+                "phone": "221770000041", "assignedTo": "%2", "assignedToName": "Fatou Diop", "unreadCount": 0,
+                "lastMessageTime": {"$timestamp": "%3"}, "createdAt": {"$timestamp": "%3"}},
+            "tenants/%1/conversations/221770000042": {"contactName": "Aminata Fall", "contactNameLower": "aminata fall",
+                "phone": "221770000042", "assignedTo": "u-ibrahima", "assignedToName": "Ibrahima Sarr", "unreadCount": 0,
+                "lastMessageTime": {"$timestamp": "%3"}, "createdAt": {"$timestamp": "%3"}}})")
+                                      .arg(workspace, fatou, at);
+        QFile file(dir.filePath(QStringLiteral("clients.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(documents.toUtf8());
+        file.close();
+        test::flows::zeryaLocal(data, {"import", "--file", file.fileName()});
+    }
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000041", "--text", "Il me faut deux sacs de ciment."});
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000042", "--text", "Vous livrez à Thiès ?"});
+
+    start();
+    signIn(fatouEmail, QStringLiteral("secret-fatou"));
+    QListView* inbox = inboxWith(1);
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const int r = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
+        return r >= 0 && inbox->model()->index(r, 0).data(ui::ConversationListModel::BadgeRole).toString() == u"1";
+    })) << "Fatou's client's message reaches her inbox: " << sfInboxRows(inbox);
+    // Her device holds her own clients only: the colleague's never reached it.
+    const std::shared_ptr<db::AppDatabase> local = db::localDatabase();
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(test::await(local->conversationDao().count(workspace)), 1);
+    EXPECT_EQ(sfRowOf(inbox, QStringLiteral("Aminata Fall")), -1) << sfInboxRows(inbox);
+
+    // She answers her client; the sandbox delivers.
+    const int row = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
+    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000041"))); }));
+    QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(thread, QStringLiteral("Il me faut deux sacs de ciment.")); }));
+    auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
+    ASSERT_TRUE(field && field->isVisible());
+    const QString reply = QStringLiteral("Bien noté, je vous les réserve.");
+    field->setFocus();
+    field->setPlainText(reply);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reply) == ui::StatusTick::Double; }))
+        << "the reply is delivered; its tick is " << int(sfTickOf(thread, reply).value_or(ui::StatusTick::None));
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("sales-agent-inbox"));
 }
 
 TEST_F(ServerFlows, TheAgentAnswersAClientThroughTheProviderAndTheTeamReadsIt)

@@ -3,6 +3,10 @@
 #include "base/errors.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "sync/conversation_sync_engine.h"
+#include "sync/data/firestore_chat_repository.h"
 #include "templates/data/external_template_repository.h"
 #include "templates/ui/external_templates_screen.h"
 #include "training/data/formation_repository.h"
@@ -172,9 +176,9 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
     };
     const Case cases[] = {
         // Inside the workspace and outside it.
-        {"commercial", RulesOp::Get, QStringLiteral("tenants/t1/conversations/c1"), {}, true},
-        {"commercial", RulesOp::List, QStringLiteral("tenants/t1/conversations"), {}, true},
-        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t1/conversations/c1"), {{"status", "pending"}}, true},
+        {"agent", RulesOp::Get, QStringLiteral("tenants/t1/conversations/c1"), {}, true},
+        {"agent", RulesOp::List, QStringLiteral("tenants/t1/conversations"), {}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/conversations/c1"), {{"status", "pending"}}, true},
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/conversations/c1/notes/n1"), {{"text", "Rappeler"}}, true},
         {"commercial", RulesOp::Get, QStringLiteral("tenants/t2"), {}, false},
         {"commercial", RulesOp::List, QStringLiteral("tenants/t2/conversations"), {}, false},
@@ -337,6 +341,14 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
     put(QStringLiteral("tenants/t1/interventions/i1"), {{"byUid", agent}, {"description", "Pose"}});
     put(QStringLiteral("tenants/t2/rhTravailleurs/w9"), {{"nom", "Dan"}, {"salaire", 400.0}});
     put(QStringLiteral("tenants/t2/adCampaigns/a1"), {{"name", "Soldes"}});
+    const QString me = uidOf("commercial");
+    put(QStringLiteral("tenants/t1/conversations/c3"), {{"contactName", "Dina"}, {"assignedTo", me}});
+    put(QStringLiteral("tenants/t1/conversations/c4"), {{"contactName", "Eli"}, {"assignedTo", agent}});
+    put(QStringLiteral("tenants/t1/conversations/c3/messages/m1"), {{"text", "Bonjour"}});
+    put(QStringLiteral("tenants/t1/conversations/c4/messages/m1"), {{"text", "Mon adresse"}});
+    addPerson(QStringLiteral("relais"), QStringLiteral("commercial"), QStringLiteral("t1"),
+              {QStringLiteral("canHandoffs"), QStringLiteral("canAssign")});
+    put(QStringLiteral("tenants/t1/conversations/c5"), {{"contactName", "Fifi"}, {"status", "pending"}});
     const auto t1 = [](const char* rest) { return QStringLiteral("tenants/t1/") + QLatin1String(rest); };
     const auto t2 = [](const char* rest) { return QStringLiteral("tenants/t2/") + QLatin1String(rest); };
     const QVariantMap contract{{"status", "sent"}, {"byUid", juriste}, {"signedPdfUrl", ""}, {"number", "CT-1"}};
@@ -400,6 +412,32 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
         {"poste", RulesOp::Merge, t1("conversations/c1"), {{"status", "open"}}, false},
         {"poste", RulesOp::Merge, t1("interventions/i1"), {{"description", "Rien"}}, false},
         {"technicien", RulesOp::List, t1("conversations"), {}, true},
+        // A sales agent's own clients, asked as his: assigned to him, by him.
+        {"commercial", RulesOp::List, t1("conversations"), {}, false},
+        {"commercial", RulesOp::List, t1("conversations"), {{"assignedTo", me}}, true},
+        {"commercial", RulesOp::List, t1("conversations"), {{"assignedTo", agent}}, false},
+        {"commercial", RulesOp::List, t1("conversations"), {{"createdBy", me}}, true},
+        {"commercial", RulesOp::List, t1("conversations"), {{"status", "pending"}}, false},
+        {"relais", RulesOp::List, t1("conversations"), {{"status", "pending"}}, true},
+        {"relais", RulesOp::Get, t1("conversations/c5"), {}, true},
+        {"commercial", RulesOp::Get, t1("conversations/c3"), {}, true},
+        {"commercial", RulesOp::Get, t1("conversations/c4"), {}, false},
+        {"commercial", RulesOp::Get, t1("conversations/c1"), {}, false},
+        {"commercial", RulesOp::List, t1("conversations/c3/messages"), {}, true},
+        {"commercial", RulesOp::List, t1("conversations/c4/messages"), {}, false},
+        {"commercial", RulesOp::Get, t1("conversations/c4/messages/m1"), {}, false},
+        {"commercial", RulesOp::List, t1("conversations/c4/notes"), {}, false},
+        {"commercial", RulesOp::List, t1("searchIndex"), {}, false},
+        {"agent", RulesOp::List, t1("searchIndex"), {}, true},
+        {"commercial", RulesOp::Set, t1("conversations/c4/messages/m2"), {{"text", "Promo"}}, false},
+        {"commercial", RulesOp::Set, t1("conversations/c3/messages/m2"), {{"text", "Merci"}}, true},
+        {"commercial", RulesOp::Merge, t1("conversations/c4"), {{"stage", "Gagné"}}, false},
+        {"commercial", RulesOp::Merge, t1("conversations/c3"), {{"stage", "Gagné"}}, true},
+        {"commercial", RulesOp::Merge, t1("conversations/c3"), {{"assignedTo", agent}}, false},
+        {"commercial", RulesOp::Set, t1("conversations/c6"), {{"contactName", "Gus"}}, false},
+        {"commercial", RulesOp::Set, t1("conversations/c6"), {{"contactName", "Gus"}, {"assignedTo", me}}, true},
+        {"relais", RulesOp::Merge, t1("conversations/c5"), {{"assignedTo", uidOf("relais")}}, true},
+        {"agent", RulesOp::Get, t1("conversations/c3"), {}, true},
         // The operator's console: the workspace and its ad register.
         {"operateur", RulesOp::Get, QStringLiteral("tenants/t2"), {}, true},
         {"operateur", RulesOp::List, t2("adCampaigns"), {}, true},
@@ -447,6 +485,46 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
     EXPECT_EQ(stored(t1("contracts/k1"))->value("montant").toDouble(), 500.0);
     EXPECT_EQ(stored(t1("purchaseOrders/po1"))->value("total").toDouble(), 120.0);
     EXPECT_TRUE(stored(t1("conversations/c1")));
+}
+
+// The sales agent's device as the program runs it: its mirror and its
+// searches hold his own clients, and a client given to a colleague leaves.
+TEST_F(RulesTest, ASalesAgentsDeviceMirrorsAndSearchesHisOwnClientsOnly)
+{
+    const QString me = uidOf("commercial");
+    put(QStringLiteral("tenants/t1/conversations/c3"),
+        {{"contactName", "Dina Bella"}, {"contactNameLower", "dina bella"}, {"assignedTo", me},
+         {"lastMessageTime", QDateTime::currentDateTimeUtc()}});
+    put(QStringLiteral("tenants/t1/conversations/c4"),
+        {{"contactName", "Dina Kasa"}, {"contactNameLower", "dina kasa"}, {"assignedTo", uidOf("agent")},
+         {"lastMessageTime", QDateTime::currentDateTimeUtc()}});
+    const cloud::ConversationReach mine = cloud::ConversationReach::assignedTo(me);
+    const auto ids = [](const QList<models::Conversation>& list) {
+        QStringList out;
+        for (const models::Conversation& c : list)
+            out << c.conversationId;
+        return out;
+    };
+    data::FirestoreChatRepository chat(QStringLiteral("t1"), QStringLiteral("Agent"), cloud.documents(), nullptr);
+    chat.setReach(mine);
+    EXPECT_EQ(ids(await(chat.listContacts(QString(), 50))), QStringList{QStringLiteral("c3")});
+    EXPECT_EQ(ids(await(chat.searchConversations(QStringLiteral("dina"), 20))), QStringList{QStringLiteral("c3")});
+
+    auto db = db::AppDatabase::open(QStringLiteral(":memory:"));
+    await(db->ready());
+    const auto local = [&db](const char* id) {
+        return firstValue(db->conversationDao().watchOne(QStringLiteral("t1"), QString::fromLatin1(id)));
+    };
+    sync::ConversationSyncEngine engine(db, QStringLiteral("t1"), {}, cloud.documents(), mine);
+    engine.start();
+    ASSERT_TRUE(waitUntil([&] { return engine.handledSnapshots() >= 1; }));
+    EXPECT_TRUE(local("c3"));
+    EXPECT_FALSE(local("c4"));
+    EXPECT_FALSE(local("c1"));
+
+    merge(QStringLiteral("tenants/t1/conversations/c3"), {{"assignedTo", uidOf("agent")}});
+    ASSERT_TRUE(waitUntil([&] { return engine.handledSnapshots() >= 2 && engine.confirmationsInFlight() == 0; }));
+    EXPECT_FALSE(local("c3"));
 }
 
 TEST_F(RulesTest, AClaimsChangeOrADisabledAccountCountsAtOnce)

@@ -115,6 +115,7 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     const QString tenantId = m_deps.user ? m_deps.user->tenantId : QString();
     if (!m_deps.chercher && !tenantId.isEmpty()) {
         auto chat = std::make_shared<data::FirestoreChatRepository>(tenantId, m_deps.user->displayName);
+        chat->setReach(cloud::ConversationReach::of(*m_deps.user));
         m_deps.chercher = [chat](QString text, int limit) { return chat->searchConversations(text, limit); };
     }
     if (!m_deps.fiche) {

@@ -59,6 +59,7 @@ ChatController* InboxWork::chat()
     m_cloudChat = std::make_shared<data::FirestoreChatRepository>(
         user.tenantId, user.displayName, cloud::hasCloudApp() ? cloud::cloudServices().documents : nullptr,
         cloud::hasCloudApp() ? cloud::cloudServices().storage : nullptr, syncWork->sharedUploads());
+    m_cloudChat->setReach(user.salesAgent ? cloud::ConversationReach::assignedTo(user.uid) : cloud::ConversationReach());
     syncWork->coordinator().configureOutbox(user.tenantId, m_cloudChat);
 
     // The session, not this work, is followed: it says when everything has ended.

@@ -383,7 +383,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 {
     if (!query.trimmed().isEmpty())
         co_return co_await searchConversations(query, limit);
-    const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
+    const Query q = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)))
                         .orderBy(QStringLiteral("contactNameLower"))
                         .limit(limit);
     const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -396,7 +396,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContactsPage(std::optional<QString> afterNameLower,
                                                                            int limit)
 {
-    Query q = documents()->collection(cloudpath::conversations(m_tenantId))
+    Query q = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)))
                   .orderBy(QStringLiteral("contactNameLower"));
     if (afterNameLower && !afterNameLower->isEmpty())
         q = q.startAfter(QVariantList{*afterNameLower});
@@ -448,8 +448,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::fichesParIds(QStringLi
     QList<Conversation> out;
     if (ids.isEmpty())
         co_return out;
-    const CollectionReference conversations =
-        documents()->collection(cloudpath::conversations(m_tenantId));
+    const Query conversations = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)));
     // The groups are read at the same time, then taken in order.
     std::vector<QCoro::Task<QuerySnapshot>> reads;
     for (qsizetype i = 0; i < ids.size(); i += kIdsPerQuery) {
@@ -474,8 +473,9 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
     if (token)
         others.removeAll(*token);
 
-    if (token) {
-        // The server's search index first.
+    // The server's search index first; it holds every client's words, so a
+    // sales agent's search goes to his own conversations' tokens.
+    if (token && m_reach.whole()) {
         try {
             const Query q = documents()->collection(cloudpath::searchIndex(m_tenantId))
                                 .where(QStringLiteral("tokens"), FilterOp::ArrayContains, *token)
@@ -495,10 +495,11 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
         } catch (const std::exception& e) {
             zlog(kFicheTag, QStringLiteral("index de recherche en échec : %1").arg(QString::fromUtf8(e.what())));
         }
-
+    }
+    if (token) {
         // Then the tokens kept on the conversations themselves.
         try {
-            const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
+            const Query q = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)))
                                 .where(QStringLiteral("searchTokens"), FilterOp::ArrayContains, *token)
                                 .limit(4 * limit);
             const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -531,7 +532,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
             variants.append(v);
     }
 
-    const Query conversations = documents()->collection(cloudpath::conversations(m_tenantId));
+    const Query conversations = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)));
     std::vector<QCoro::Task<QList<Conversation>>> queries;
     queries.push_back(prefixQuery(conversations, QStringLiteral("contactNameLower"), lower, limit));
     for (const QString& v : variants)
@@ -598,7 +599,7 @@ QCoro::Task<void> FirestoreChatRepository::propagateCompanyInfo(QString conversa
     if (idm.isEmpty())
         co_return;
     try {
-        const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
+        const Query q = m_reach.apply(documents()->collection(cloudpath::conversations(m_tenantId)))
                             .where(QStringLiteral("business.idmClient"), FilterOp::Equal, idm)
                             .limit(kPropagationLimit);
         const QuerySnapshot snapshot = co_await q.get(cloud::Source::Server);

@@ -5,6 +5,7 @@
 // searches, conversation edits, outgoing messages and media uploads. It
 // keeps no cache of its own.
 
+#include "common/cloud/conversation_reach.h"
 #include "store/cloud_chat_repository.h"
 
 #include <memory>
@@ -46,6 +47,9 @@ public:
     const QString& agentName() const { return m_agentName; }
     const QString& mapSearchUrl() const { return m_mapSearchUrl; }
     void setMapSearchUrl(const QString& url) { m_mapSearchUrl = url; }
+    // The conversations its lists and searches read; the whole workspace by default.
+    void setReach(cloud::ConversationReach reach) { m_reach = std::move(reach); }
+    const cloud::ConversationReach& reach() const { return m_reach; }
     Transferts& uploads() const { return *m_uploads; }
 
     // Media --------------------------------------------------------------------
@@ -132,6 +136,7 @@ private:
 
     QString m_tenantId;
     QString m_agentName;
+    cloud::ConversationReach m_reach;
     std::shared_ptr<cloud::DocumentStore> m_documents;
     std::shared_ptr<cloud::Storage> m_storage;
     std::shared_ptr<Transferts> m_uploads;

@@ -79,13 +79,14 @@ QString saleScreenChiffres(const QString& text)
 
 QCoro::Task<QList<models::Conversation>> saleScreenSearch(QString tenantId, QString agentName,
                                                            std::shared_ptr<cloud::DocumentStore> documents,
-                                                           QString text, int limit)
+                                                           cloud::ConversationReach reach, QString text, int limit)
 {
     std::shared_ptr<data::FirestoreChatRepository> repo;
     if (documents)
         repo = std::make_shared<data::FirestoreChatRepository>(tenantId, agentName, documents, nullptr);
     else
         repo = std::make_shared<data::FirestoreChatRepository>(tenantId, agentName);
+    repo->setReach(std::move(reach));
     QList<models::Conversation> found = co_await repo->searchConversations(std::move(text), limit);
     co_return found;
 }
@@ -419,8 +420,10 @@ QCoro::Task<void> SaleScreen::lancerRecherche(QString text)
     if (!search) {
         const auto* auth = m_deps.context.auth;
         const QString agent = auth && auth->user() ? auth->user()->displayName : QString();
-        search = [tenant = tenantId(), agent, documents = m_deps.documents](QString t, int limit) {
-            return saleScreenSearch(tenant, agent, documents, std::move(t), limit);
+        const cloud::ConversationReach reach =
+            auth && auth->user() ? cloud::ConversationReach::of(*auth->user()) : cloud::ConversationReach();
+        search = [tenant = tenantId(), agent, documents = m_deps.documents, reach](QString t, int limit) {
+            return saleScreenSearch(tenant, agent, documents, reach, std::move(t), limit);
         };
     }
     QList<models::Conversation> found;
