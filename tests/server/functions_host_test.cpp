@@ -202,6 +202,29 @@ TEST_F(FunctionsHostTest, EachFunctionsRightRefusesTheRolesWithoutIt)
     }
 }
 
+// The functions whose check reads more than a right (the station's kiosk,
+// the platform's team, a branch's stock managers): a plain member of each
+// role without rights is refused every one, the station only the HR desk's.
+TEST_F(FunctionsHostTest, EachCheckedFunctionRefusesTheRolesItDoesNotName)
+{
+    const server::FunctionTable table = server::allFunctions();
+    QStringList checked;
+    for (const QString& name : table.names())
+        if (table.find(name)->access.kind == server::Access::Kind::Check)
+            checked << name;
+    ASSERT_GT(checked.size(), 30);
+    const QStringList kiosk{"presenceSecret", "presenceManuelle", "presenceJournee"};
+    for (const char* role : {"agent", "commercial", "technicien", "presence"}) {
+        signInAs(QString::fromLatin1(role));
+        for (const QString& name : std::as_const(checked)) {
+            if (QLatin1String(role) == u"presence" && kiosk.contains(name))
+                EXPECT_NE(refusal(name), QStringLiteral("PERMISSION_DENIED")) << "the station: " << name.toStdString();
+            else
+                EXPECT_EQ(refusal(name), QStringLiteral("PERMISSION_DENIED")) << role << ": " << name.toStdString();
+        }
+    }
+}
+
 TEST_F(FunctionsHostTest, CallsFromAWebPageAreRefused)
 {
     const QByteArray signup = R"({"data":{"company":"Atelier Piège","adminName":"Awa","email":"piege@example.com",)"
