@@ -508,6 +508,7 @@ QVariant presPointerPresence(CallContext& ctx)
             QVariantMap trace = detail;
             trace.insert(QStringLiteral("quoi"), QStringLiteral("pointage_a_confirmer"));
             trace.insert(QStringLiteral("minute"), m.minute);
+            trace.insert(QStringLiteral("decalageMin"), m.decalageMin);
             trace.insert(QStringLiteral("par"), ctx.caller().uid);
             trace.insert(QStringLiteral("parNom"), ctx.callerName());
             trace.insert(QStringLiteral("atMs"), zerya::now().toMSecsSinceEpoch());
@@ -627,6 +628,24 @@ QVariant presJournee(CallContext& ctx)
     const models::ReglagesPresence r = presReglages(ctx);
     const PresHoraire h = presHoraire(r, jour);
 
+    // The clock-ins sent late with a code, which wait for a manager's word:
+    // shown to the HR desk until that direction of the day is recorded.
+    QHash<QString, QVariantList> aConfirmer;
+    if (presMayHr(ctx)) {
+        cloud::QuerySpec claims;
+        claims.collectionPath = ctx.tenantPath(QStringLiteral("/rhPresenceJournal"));
+        claims.filters.append({QStringLiteral("quoi"), cloud::FilterOp::Equal, QStringLiteral("pointage_a_confirmer")});
+        claims.filters.append({QStringLiteral("jour"), cloud::FilterOp::Equal, cle});
+        for (const cloud::local::StoredDoc& claim : ctx.tx().query(claims)) {
+            aConfirmer[values::text(claim.data, QStringLiteral("travailleurId"))].append(QVariantMap{
+                {QStringLiteral("sens"), values::text(claim.data, QStringLiteral("sens"))},
+                {QStringLiteral("minute"), claim.data.value(QStringLiteral("minute"))},
+                {QStringLiteral("atMs"), claim.data.value(QStringLiteral("pointageAtMs"))},
+                {QStringLiteral("decalageMin"), claim.data.value(QStringLiteral("decalageMin"), 0)},
+            });
+        }
+    }
+
     cloud::QuerySpec spec;
     spec.collectionPath = ctx.tenantPath(QStringLiteral("/rhTravailleurs"));
     spec.orders.append(cloud::Ordering{QStringLiteral("nom"), false});
@@ -644,6 +663,14 @@ QVariant presJournee(CallContext& ctx)
         ligne.insert(QStringLiteral("deplacements"), values::list(doc, QStringLiteral("deplacements")));
         if (doc.contains(QStringLiteral("heuresSupValideesMin")))
             ligne.insert(QStringLiteral("heuresSupValideesMin"), doc.value(QStringLiteral("heuresSupValideesMin")));
+        QVariantList enAttente;
+        for (const QVariant& claim : aConfirmer.value(w.id)) {
+            const QString sensClaim = claim.toMap().value(QStringLiteral("sens")).toString();
+            if (!doc.contains(sensClaim == kPresArrivee ? QStringLiteral("arriveeMin") : QStringLiteral("sortieMin")))
+                enAttente.append(claim);
+        }
+        if (!enAttente.isEmpty())
+            ligne.insert(QStringLiteral("aConfirmer"), enAttente);
         lignes.append(ligne);
     }
     return QVariantMap{{QStringLiteral("jour"), cle},

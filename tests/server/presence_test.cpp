@@ -566,6 +566,35 @@ TEST_F(PresenceTest, AnOldCodeSentLiveWaitsForAManagerAndQueuedIsClockedAtItsMom
     EXPECT_FALSE(stored(dayPath("2026-03-10", "w-awa"))->contains("sortieMin"));
 }
 
+// The claim waits on the HR desk's day view until a manager records it, at
+// the moment claimed; the station and the worker never see it.
+TEST_F(PresenceTest, ALateCodeClaimShowsOnTheDayUntilAManagerRecordsIt)
+{
+    const QString key = secret();
+    as(awa);
+    const qint64 morning = presAt(7, 5);
+    ASSERT_EQ(refusal("pointerPresence", scan(codeAt(key, morning), "arrivee", morning)), "FAILED_PRECONDITION");
+    const auto claimsOf = [this](const char* worker) {
+        for (const QVariant& line : call("presenceJournee", {{"jour", "2026-03-10"}}).value("lignes").toList())
+            if (line.toMap().value("travailleurId").toString() == QLatin1String(worker))
+                return line.toMap().value("aConfirmer").toList();
+        return QVariantList{};
+    };
+    as(station);
+    EXPECT_TRUE(claimsOf("w-awa").isEmpty()) << "the kiosk shows no claims";
+    as(rh);
+    const QVariantList claims = claimsOf("w-awa");
+    ASSERT_EQ(claims.size(), 1);
+    const QVariantMap claim = claims.first().toMap();
+    EXPECT_EQ(claim.value("sens").toString(), "arrivee");
+    EXPECT_EQ(claim.value("minute").toInt(), 485);
+
+    call("presenceManuelle", {{"travailleurId", "w-awa"}, {"sens", "arrivee"}, {"atMs", claim.value("atMs")},
+                              {"decalageMin", claim.value("decalageMin")}});
+    EXPECT_EQ(stored(dayPath("2026-03-10", "w-awa"))->value("arriveeMin").toInt(), 485);
+    EXPECT_TRUE(claimsOf("w-awa").isEmpty()) << "recorded, the claim is settled";
+}
+
 TEST_F(PresenceTest, OnlyTheQueueBringsAMomentOlderThanTheCodesWindow)
 {
     const QString key = secret();

@@ -218,6 +218,16 @@ QCoro::Task<ResultatPointage> PresenceRepository::pointerAlaMain(QString sens, Q
     co_return ResultatPointage{true, {}};
 }
 
+QCoro::Task<QVariantMap> PresenceRepository::confirmerPointage(QString travailleurId,
+                                                             models::PointageAConfirmer pointage) const
+{
+    const QVariantMap request{{QStringLiteral("travailleurId"), travailleurId},
+                              {QStringLiteral("sens"), pointage.sens},
+                              {QStringLiteral("decalageMin"), pointage.decalageMin},
+                              {QStringLiteral("atMs"), pointage.atMs}};
+    co_return co_await m_client.call(QStringLiteral("presenceManuelle"), request);
+}
+
 QCoro::Task<SecretPoste> PresenceRepository::secretDuPoste() const
 {
     const QString key = QStringLiteral("presence_secret_") + m_tenantId;

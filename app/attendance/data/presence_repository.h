@@ -103,6 +103,8 @@ public:
     QCoro::Task<ResultatPointage> pointer(QString code, std::optional<QString> quand, QDateTime moment,
                                           QString sens, QString source) const;
     QCoro::Task<ResultatPointage> pointerAlaMain(QString sens, QString travailleurId) const;
+    // A manager records a clock-in sent late with a code, at the moment it claims.
+    QCoro::Task<QVariantMap> confirmerPointage(QString travailleurId, models::PointageAConfirmer pointage) const;
 
     // The clock-ins of this workspace still in this device's queue, oldest
     // first; one empty list without a workspace or a database.

@@ -432,6 +432,8 @@ QWidget* JourneeView::ligne(const models::LigneJournee& l, QWidget* parent)
             parts << QStringLiteral("SORTI (") + ouverte->motif + u')';
         sous = parts.join(QStringLiteral(" · "));
     }
+    if (!l.aConfirmer.isEmpty() && peutCorriger())
+        sous += QStringLiteral(" · %1 pointage(s) à confirmer").arg(l.aConfirmer.size());
     QLabel* sousTitre = presenceTexte(sous, QStringLiteral("journeeSousTitre"), tete, theme::text::hint, 400,
                                       ouverte ? presenceOrange() : QColor(), true);
     sousTitre->setProperty("sorti", ouverte != nullptr);
@@ -466,6 +468,12 @@ QWidget* JourneeView::ligne(const models::LigneJournee& l, QWidget* parent)
             corps->addWidget(presenceDetail(QStringLiteral("Temps de présence"),
                                             models::dureeEnMots(l.situation.travailMin),
                                             QStringLiteral("journeeTravail"), dedans));
+    }
+    if (!l.aConfirmer.isEmpty() && peutCorriger()) {
+        corps->addWidget(presenceTexte(QStringLiteral("À CONFIRMER"), QStringLiteral("journeeAConfirmerTitre"), dedans,
+                                       theme::text::caption, 700, {}, true));
+        for (const models::PointageAConfirmer& p : l.aConfirmer)
+            corps->addWidget(aConfirmer(l, p, dedans));
     }
     if (!l.deplacements.isEmpty()) {
         corps->addWidget(presenceTexte(QStringLiteral("DÉPLACEMENTS"), QStringLiteral("journeeDeplacementsTitre"),
@@ -506,6 +514,27 @@ QWidget* JourneeView::ligne(const models::LigneJournee& l, QWidget* parent)
         corps->addLayout(correction);
     }
     rang->setDepliable(corps->count() > 0);
+    return rang;
+}
+
+QWidget* JourneeView::aConfirmer(const models::LigneJournee& l, const models::PointageAConfirmer& p, QWidget* parent)
+{
+    auto* rang = new QWidget(parent);
+    rang->setObjectName(QStringLiteral("journeeAConfirmer"));
+    auto* lay = new QHBoxLayout(rang);
+    lay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    const QString quoi = p.sens == u"sortie" ? QStringLiteral("Sortie") : QStringLiteral("Arrivée");
+    lay->addWidget(presenceTexte(quoi + QStringLiteral(" à ") + models::heureDeMinutes(p.minute) +
+                                     QStringLiteral(", envoyée en retard avec un code : elle ne compte qu'une fois "
+                                                    "confirmée."),
+                                 QStringLiteral("journeeAConfirmerTexte"), rang, theme::text::hint, 400, {}, true),
+                   1);
+    auto* confirmer = new QPushButton(QStringLiteral("Confirmer"), rang);
+    confirmer->setObjectName(QStringLiteral("journeeConfirmer"));
+    confirmer->setProperty("sens", p.sens);
+    theme::ZeryaTheme::makeRaised(confirmer);
+    connect(confirmer, &QPushButton::clicked, this, [this, l, p] { QCoro::connect(confirmerPointage(l, p), this, [] {}); });
+    lay->addWidget(confirmer, 0, Qt::AlignVCenter);
     return rang;
 }
 
@@ -596,6 +625,27 @@ QCoro::Task<void> JourneeView::effacer(models::LigneJournee ligne, QString quoi)
     if (!soi)
         co_return;
     SnackBar::showMessage(this, ligne.nom + QStringLiteral(" : ") + nomQuoi + QStringLiteral(" effacée."));
+    recharger();
+}
+
+QCoro::Task<void> JourneeView::confirmerPointage(models::LigneJournee ligne, models::PointageAConfirmer pointage)
+{
+    if (!peutCorriger() || !m_deps.repo)
+        co_return;
+    const QPointer<JourneeView> soi(this);
+    try {
+        co_await m_deps.repo->confirmerPointage(ligne.travailleurId, pointage);
+    } catch (...) {
+        if (soi)
+            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+        co_return;
+    }
+    if (!soi)
+        co_return;
+    SnackBar::showMessage(this, ligne.nom + QStringLiteral(" : ") +
+                                    (pointage.sens == u"sortie" ? QStringLiteral("sortie") : QStringLiteral("arrivée")) +
+                                    QStringLiteral(" de ") + models::heureDeMinutes(pointage.minute) +
+                                    QStringLiteral(" enregistrée."));
     recharger();
 }
 

@@ -117,6 +117,7 @@ private:
     QCoro::Task<void> lire();
     QCoro::Task<void> effacer(models::LigneJournee ligne, QString quoi);
     QCoro::Task<void> decider(models::LigneJournee ligne, models::Deplacement course, bool paye);
+    QCoro::Task<void> confirmerPointage(models::LigneJournee ligne, models::PointageAConfirmer pointage);
 
     void montrer(QWidget* contenu);
     void afficher();
@@ -126,6 +127,7 @@ private:
                       QWidget* parent) const;
     QWidget* ligne(const models::LigneJournee& l, QWidget* parent);
     QWidget* deplacement(const models::LigneJournee& l, const models::Deplacement& course, QWidget* parent);
+    QWidget* aConfirmer(const models::LigneJournee& l, const models::PointageAConfirmer& p, QWidget* parent);
     QString cleAffichee() const;
 
     Deps m_deps;

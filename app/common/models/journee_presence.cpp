@@ -70,6 +70,16 @@ SituationJour SituationJour::fromMap(const QVariantMap& data)
     return s;
 }
 
+PointageAConfirmer PointageAConfirmer::fromMap(const QVariantMap& data)
+{
+    PointageAConfirmer p;
+    p.sens = values::text(data, QStringLiteral("sens"));
+    p.minute = journeeMinutes(data, QStringLiteral("minute"));
+    p.atMs = data.value(QStringLiteral("atMs")).toLongLong();
+    p.decalageMin = data.value(QStringLiteral("decalageMin")).toInt();
+    return p;
+}
+
 LigneJournee LigneJournee::fromMap(const QVariantMap& data)
 {
     LigneJournee l;
@@ -83,6 +93,8 @@ LigneJournee LigneJournee::fromMap(const QVariantMap& data)
     l.situation = SituationJour::fromMap(data);
     for (const QVariant& d : values::list(data, QStringLiteral("deplacements")))
         l.deplacements.append(Deplacement::fromMap(values::asMap(d)));
+    for (const QVariant& p : values::list(data, QStringLiteral("aConfirmer")))
+        l.aConfirmer.append(PointageAConfirmer::fromMap(values::asMap(p)));
     return l;
 }
 

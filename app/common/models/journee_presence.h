@@ -44,6 +44,17 @@ struct SituationJour {
     bool operator==(const SituationJour&) const = default;
 };
 
+// A clock-in sent with a code long after it was read: it counts once a
+// manager records it by hand, at the moment claimed.
+struct PointageAConfirmer {
+    QString sens; // "arrivee" or "sortie"
+    std::optional<int> minute;
+    qint64 atMs = 0;
+    int decalageMin = 0;
+
+    static PointageAConfirmer fromMap(const QVariantMap& data);
+};
+
 // One worker's line of the day view ("lignes" of "presenceJournee").
 struct LigneJournee {
     QString travailleurId;
@@ -55,6 +66,7 @@ struct LigneJournee {
     int graceMin = 0;
     SituationJour situation; // read from the line's own map
     QList<Deplacement> deplacements;
+    QList<PointageAConfirmer> aConfirmer; // the HR desk's view only
 
     static LigneJournee fromMap(const QVariantMap& data);
 };

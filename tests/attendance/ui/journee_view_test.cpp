@@ -4,6 +4,7 @@
 
 #include "tests/attendance/ui/presence_ui_fixture.h"
 #include "tests/support/local_zone.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QMenu>
@@ -250,6 +251,31 @@ TEST_F(JourneeViewTest, ErasingAsksFirstThenSaysWhatWasErasedAndReloads)
     EXPECT_EQ(envois("presenceEffacer").value(0),
               (QVariantMap{{"jour", "2025-03-07"}, {"quoi", "sortie"}, {"travailleurId", "w2"}}));
     EXPECT_EQ(messageSnack(vue), "Ben : la sortie effacée.");
+}
+
+TEST_F(JourneeViewTest, ALateCodeClaimIsConfirmedAtItsMomentAndReloads)
+{
+    QVariantMap chloe = jvLigne("w3", "Chloé", std::nullopt, 0);
+    chloe.insert("aConfirmer", QVariantList{QVariantMap{
+                                   {"sens", "arrivee"}, {"minute", 485}, {"atMs", 1741331100000LL}, {"decalageMin", 60}}});
+    repondre(jvJour({chloe}));
+    server.on("presenceManuelle", [](const auto&) { return Reply::ok(QVariantMap{{"arriveeMin", 485}}); });
+    ouvrir(utilisateur());
+    EXPECT_EQ(enfant<QLabel>(ligneDe("w3"), "journeeSousTitre")->text(), "absent · 1 pointage(s) à confirmer");
+    EXPECT_EQ(enfant<QLabel>(ligneDe("w3"), "journeeAConfirmerTexte")->text(),
+              "Arrivée à 08:05, envoyée en retard avec un code : elle ne compte qu'une fois confirmée.");
+    static_cast<ui::PresenceDepliable*>(ligneDe("w3"))->setDeplie(true);
+    test::shootWidget(vue, QStringLiteral("journee-a-confirmer"));
+    enfant<QPushButton>(ligneDe("w3"), "journeeConfirmer")->click();
+    ASSERT_TRUE(test::waitUntil([this] { return server.callCount("presenceJournee") == 2 && !vue->chargement(); }));
+    EXPECT_EQ(envois("presenceManuelle").value(0),
+              (QVariantMap{{"travailleurId", "w3"}, {"sens", "arrivee"}, {"atMs", 1741331100000LL}, {"decalageMin", 60}}));
+    EXPECT_EQ(messageSnack(vue), "Chloé : arrivée de 08:05 enregistrée.");
+
+    // Without the HR right the claim is not offered.
+    delete vue;
+    ouvrir(utilisateur("agent", false));
+    EXPECT_EQ(ligneDe("w3")->findChild<QPushButton*>("journeeConfirmer"), nullptr);
 }
 
 TEST_F(JourneeViewTest, AHolidayShowsItsBannerAboveTheRowsAndAFailureOnlyItsText)
