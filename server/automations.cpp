@@ -53,7 +53,7 @@ void remindersRequireScheduler(CallContext& ctx)
     ctx.tenant();
     if (ctx.caller().role == u"presence")
         throw HttpsError::permissionDenied(QStringLiteral("Le compte de pointage ne peut pas programmer de relance."));
-    if (!ctx.caller().isAdmin() && !flag(ctx.profile(), QStringLiteral("canReminders")))
+    if (!ctx.caller().isAdmin() && !ctx.holds(QStringLiteral("canReminders")))
         throw HttpsError::permissionDenied(QStringLiteral("Vous n'avez pas le droit de programmer des relances."));
 }
 
@@ -69,7 +69,7 @@ QVariantMap remindersEditable(CallContext& ctx, const QString& id)
     if (!reminder)
         throw HttpsError::notFound(QStringLiteral("Relance introuvable."));
     const bool assignee = text(*reminder, QStringLiteral("assignedTo")) == ctx.caller().uid;
-    const bool scheduler = ctx.caller().role != u"commercial" && flag(ctx.profile(), QStringLiteral("canReminders"));
+    const bool scheduler = ctx.caller().role != u"commercial" && ctx.holds(QStringLiteral("canReminders"));
     if (!ctx.caller().isAdmin() && !assignee && !scheduler)
         throw HttpsError::permissionDenied(QStringLiteral("Cette relance ne vous est pas confiée."));
     if (text(*reminder, QStringLiteral("status"), kRemindersPending) != kRemindersPending)

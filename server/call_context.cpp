@@ -229,13 +229,18 @@ void CallContext::requireAnyRight(const QStringList& rights, const QString& refu
     tenant();
     if (m_caller.isAdmin())
         return;
-    const QVariantMap profile = const_cast<CallContext*>(this)->profile();
+    auto* self = const_cast<CallContext*>(this);
     for (const QString& right : rights) {
-        const QVariant v = profile.value(right);
-        if (v.typeId() == QMetaType::Bool && v.toBool())
+        if (self->holds(right))
             return;
     }
     throw HttpsError::permissionDenied(refusal);
+}
+
+bool CallContext::holds(const QString& right)
+{
+    const QVariant v = profile().value(right);
+    return v.typeId() == QMetaType::Bool && v.toBool();
 }
 
 void CallContext::after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)

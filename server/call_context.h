@@ -127,6 +127,8 @@ public:
     void requireAnyRight(const QStringList& rights, const QString& refusal) const;
     // The caller's profile in the workspace (tenants/{t}/users/{uid}).
     QVariantMap profile();
+    // The caller's profile holds this right: the stored boolean true.
+    bool holds(const QString& right);
     // The caller as the books name them: the profile's name, else the
     // e-mail, else `whenUnknown`.
     QString callerName(const QString& whenUnknown = {});

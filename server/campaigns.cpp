@@ -291,8 +291,8 @@ QVariant campaignsProductBuyers(CallContext& ctx)
         throw HttpsError::permissionDenied();
     if (ctx.caller().role == u"presence")
         throw HttpsError::permissionDenied(QStringLiteral("Le compte de pointage ne peut pas écrire aux clients."));
-    if (!ctx.caller().isAdmin() && !flag(ctx.profile(), QStringLiteral("canProductCampaign"))
-        && !flag(ctx.profile(), QStringLiteral("canProductFollowup")))
+    if (!ctx.caller().isAdmin() && !ctx.holds(QStringLiteral("canProductCampaign"))
+        && !ctx.holds(QStringLiteral("canProductFollowup")))
         throw HttpsError::permissionDenied(QStringLiteral("Réservé aux utilisateurs qui ont le droit des campagnes produit."));
     const QString productId = args::documentId(data, QStringLiteral("productId"), QStringLiteral("Le produit"));
     const int days = int(args::integer(data, QStringLiteral("days"), 0, 0, 36500, QStringLiteral("Le nombre de jours")));

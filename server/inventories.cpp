@@ -41,7 +41,7 @@ void inventoryRequireManager(CallContext& ctx)
     ctx.refuseOtherWorkspace(QStringLiteral("Cet inventaire appartient à une autre entreprise."));
     if (ctx.caller().isAdmin())
         return;
-    if (!asFlag(ctx.profile().value(QStringLiteral("canManageStockAll"))))
+    if (!ctx.holds(QStringLiteral("canManageStockAll")))
         throw HttpsError::permissionDenied(QStringLiteral("Les inventaires sont réservés aux administrateurs et aux "
                                                           "gestionnaires du stock de toutes les succursales."));
 }

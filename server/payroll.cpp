@@ -70,7 +70,7 @@ const QString kPaieFonctionAvance = QStringLiteral("rhAvanceSurSalaire");
 void paieExigerDroit(CallContext& ctx)
 {
     ctx.tenant();
-    if (ctx.caller().isAdmin() || values::asFlag(ctx.profile().value(QStringLiteral("canHr"))))
+    if (ctx.caller().isAdmin() || ctx.holds(QStringLiteral("canHr")))
         return;
     throw HttpsError::permissionDenied(
         QStringLiteral("La paie est confidentielle : elle est réservée aux administrateurs et aux responsables RH."));

@@ -123,7 +123,7 @@ models::ReglagesPresence presReglages(CallContext& ctx)
 bool presMayHr(CallContext& ctx)
 {
     ctx.tenant();
-    return ctx.caller().isAdmin() || models::reading::isTrue(ctx.profile().value(QStringLiteral("canHr")));
+    return ctx.caller().isAdmin() || ctx.holds(QStringLiteral("canHr"));
 }
 
 void presRequireHr(CallContext& ctx)

@@ -445,8 +445,8 @@ QVariant salesValidate(CallContext& ctx)
     ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
     const QVariantMap& data = ctx.data();
     const QString operationId = args::documentId(data, QStringLiteral("operationId"), QStringLiteral("L'encaissement"));
-    if (!ctx.caller().isAdmin() && !flag(ctx.profile(), QStringLiteral("canViewOperations")) &&
-        !flag(ctx.profile(), QStringLiteral("canRegisterSale")))
+    if (!ctx.caller().isAdmin() && !ctx.holds(QStringLiteral("canViewOperations")) &&
+        !ctx.holds(QStringLiteral("canRegisterSale")))
         throw HttpsError::permissionDenied(QStringLiteral("Vous n'avez pas le droit de valider un encaissement."));
     const QString path = ctx.tenantPath(QStringLiteral("/operations/") + operationId);
     const std::optional<QVariantMap> stored = ctx.tx().get(path);
