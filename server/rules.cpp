@@ -132,25 +132,35 @@ struct RulesAsk {
         });
     }
 
-    // A query that asks only for documents whose `field` equals one of
-    // `allowed` (an equality filter on it).
-    bool queryPins(const QString& field, const QStringList& allowed) const
+    // A list whose query has a filter that passes `test`.
+    template<class Test>
+    bool queryHas(Test test) const
     {
         if (request.kind != AccessRequest::Kind::List || !request.query)
             return false;
         const QList<cloud::Filter>& filters = request.query->filters;
-        return std::any_of(filters.cbegin(), filters.cend(), [&](const cloud::Filter& f) {
+        return std::any_of(filters.cbegin(), filters.cend(), test);
+    }
+    // A query that asks only for documents whose `field` equals one of
+    // `allowed` (an equality filter on it).
+    bool queryPins(const QString& field, const QStringList& allowed) const
+    {
+        return queryHas([&](const cloud::Filter& f) {
             return f.field == field && f.op == cloud::FilterOp::Equal && f.value.typeId() == QMetaType::QString &&
                    allowed.contains(f.value.toString());
         });
     }
     bool queryPinsTrue(const QString& field) const
     {
-        if (request.kind != AccessRequest::Kind::List || !request.query)
-            return false;
-        const QList<cloud::Filter>& filters = request.query->filters;
-        return std::any_of(filters.cbegin(), filters.cend(), [&](const cloud::Filter& f) {
+        return queryHas([&](const cloud::Filter& f) {
             return f.field == field && f.op == cloud::FilterOp::Equal && rulesIsTrue(f.value);
+        });
+    }
+    // A query for the documents whose list `field` holds `value`.
+    bool queryHolds(const QString& field, const QString& value) const
+    {
+        return queryHas([&](const cloud::Filter& f) {
+            return f.field == field && f.op == cloud::FilterOp::ArrayContains && f.value.toString() == value;
         });
     }
     // The stored document a get asks for.
@@ -343,6 +353,17 @@ bool rulesConversationRead(const RulesAsk& a)
 bool rulesConversationPartRead(const RulesAsk& a)
 {
     return a.staff() && (!a.salesAgent() || rulesSalesAgentsClient(a, rulesParentConversation(a)));
+}
+
+// A notice of the platform's operator: the accounts it names read it, a
+// query asking for the caller's own notices.
+bool rulesOperatorNoticeRead(const RulesAsk& a)
+{
+    if (!a.member())
+        return false;
+    if (a.request.kind == AccessRequest::Kind::List)
+        return a.queryHolds(QStringLiteral("recipients"), a.who.uid);
+    return values::stringList(a.stored(), QStringLiteral("recipients")).contains(a.who.uid);
 }
 
 // The search index holds the words of every client's conversation: not a
@@ -789,16 +810,11 @@ bool rulesHrLetterRead(const RulesAsk& a)
     if (rulesHrWrite(a))
         return true;
     const QString& me = a.who.uid;
-    if (a.request.kind == AccessRequest::Kind::List) {
-        if (!a.request.query)
-            return false;
-        const QList<cloud::Filter>& filters = a.request.query->filters;
-        return std::any_of(filters.cbegin(), filters.cend(), [&me](const cloud::Filter& f) {
-            return (f.field == u"auteurUid" && f.op == cloud::FilterOp::Equal && f.value.toString() == me) ||
-                   (f.field == u"destinatairesUid" && f.op == cloud::FilterOp::ArrayContains &&
-                    f.value.toString() == me);
-        });
-    }
+    if (a.request.kind == AccessRequest::Kind::List)
+        return a.queryHas([&me](const cloud::Filter& f) {
+                   return f.field == u"auteurUid" && f.op == cloud::FilterOp::Equal && f.value.toString() == me;
+               }) ||
+               a.queryHolds(QStringLiteral("destinatairesUid"), me);
     const std::optional<QVariantMap> letter = a.backend.documents().get(a.request.path);
     return letter && (letter->value(QStringLiteral("auteurUid")).toString() == me ||
                       values::stringList(*letter, QStringLiteral("destinatairesUid")).contains(me));
@@ -956,7 +972,7 @@ const RulesEntry kRulesTable[] = {
 
     // The server's own: credentials of outside services, never shown.
     {"tenants/{t}/serverSecrets/**", rulesNobody, rulesNobody},
-    {"tenants/{t}/operatorNotices/{id}", rulesMember, rulesNobody}, // the operator's broadcast notices
+    {"tenants/{t}/operatorNotices/{id}", rulesOperatorNoticeRead, rulesNobody}, // the operator's broadcast notices
     {"tenants/{t}/serverRequests/**", rulesNobody, rulesNobody}, // the first answers of keyed requests
     {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
     {"tenants/{t}/operationsDeleted/**", rulesAdmin, rulesNobody},  // the trace of deleted sales

@@ -12,6 +12,7 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/staff_hooks.h"
+#include "sync/outbox_kind.h"
 
 namespace zerya {
 
@@ -39,11 +40,19 @@ void attendanceDeclare()
     ui::registerScreen(QStringLiteral("PresenceStationScreen"), &ui::creerPresenceStationScreen);
 }
 
+class AttendanceModule final : public session::Module, public sync::OutboxOwner {
+public:
+    QString name() const override { return QStringLiteral("attendance"); }
+    void declare() const override { attendanceDeclare(); }
+    // The clock-ins queued offline, sent again once the server is reached.
+    QList<sync::OutboxKind> outboxKinds() const override { return data::PresenceRepository::outboxKinds(); }
+};
+
 } // namespace
 
 const session::Module& attendanceModule()
 {
-    static const session::DeclaringModule module(QStringLiteral("attendance"), attendanceDeclare);
+    static const AttendanceModule module;
     return module;
 }
 

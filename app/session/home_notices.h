@@ -1,9 +1,9 @@
 #pragma once
 
 // What the home shell turns into desktop notifications: colleagues'
-// cash-ins, filtered by the user's branch scope, and new e-mails. Each feed
-// is provided by the module that owns the records; a feed nobody provides
-// stays silent.
+// cash-ins, filtered by the user's branch scope, new e-mails and the
+// platform operator's notices to the user. Each feed is provided by the
+// module that owns the records; a feed nobody provides stays silent.
 
 #include "base/stream.h"
 
@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace zerya::session {
@@ -42,6 +43,14 @@ struct EmailNotice {
     QString from;
     QString to;
     QString subject;
+};
+
+// A notice the platform's operator sent to some accounts of a workspace.
+struct OperatorNotice {
+    QString id;
+    QString title;
+    QString body;
+    std::optional<QDateTime> at; // none until the server has stamped it
 };
 
 // The user's branch scope: the empty scope allows everything.
@@ -78,5 +87,8 @@ inline const NoticeFeed<BranchScope, QString, QString> branchScope;
 // change. Provided by the e-mail module once it has an inbox; until then
 // the shell notifies no e-mail.
 inline const NoticeFeed<QList<EmailNotice>, QString> emailNotices;
+// The newest notices the operator sent to an account (a workspace, a uid),
+// newest first, again on each change. The operator module provides it.
+inline const NoticeFeed<QList<OperatorNotice>, QString, QString> operatorNotices;
 
 } // namespace zerya::session

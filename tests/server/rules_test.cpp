@@ -349,6 +349,8 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
     addPerson(QStringLiteral("relais"), QStringLiteral("commercial"), QStringLiteral("t1"),
               {QStringLiteral("canHandoffs"), QStringLiteral("canAssign")});
     put(QStringLiteral("tenants/t1/conversations/c5"), {{"contactName", "Fifi"}, {"status", "pending"}});
+    put(QStringLiteral("tenants/t1/operatorNotices/n1"),
+        {{"title", "Maintenance"}, {"recipients", QVariantList{uidOf("admin")}}});
     const auto t1 = [](const char* rest) { return QStringLiteral("tenants/t1/") + QLatin1String(rest); };
     const auto t2 = [](const char* rest) { return QStringLiteral("tenants/t2/") + QLatin1String(rest); };
     const QVariantMap contract{{"status", "sent"}, {"byUid", juriste}, {"signedPdfUrl", ""}, {"number", "CT-1"}};
@@ -438,6 +440,10 @@ TEST_F(RulesTest, EachRoleReachesWhatItsScreensShowAndNoMore)
         {"commercial", RulesOp::Set, t1("conversations/c6"), {{"contactName", "Gus"}, {"assignedTo", me}}, true},
         {"relais", RulesOp::Merge, t1("conversations/c5"), {{"assignedTo", uidOf("relais")}}, true},
         {"agent", RulesOp::Get, t1("conversations/c3"), {}, true},
+        // The operator's notices: the accounts they name.
+        {"admin", RulesOp::Get, t1("operatorNotices/n1"), {}, true},
+        {"agent", RulesOp::Get, t1("operatorNotices/n1"), {}, false},
+        {"agent", RulesOp::List, t1("operatorNotices"), {}, false},
         // The operator's console: the workspace and its ad register.
         {"operateur", RulesOp::Get, QStringLiteral("tenants/t2"), {}, true},
         {"operateur", RulesOp::List, t2("adCampaigns"), {}, true},

@@ -6,7 +6,9 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
+#include "platform/prefs/preferences.h"
 #include "session/home_notices.h"
+#include "shell/operator_notice_watch.h"
 #include "shell/ui/zerya_app.h"
 #include "shell_fixture.h"
 #include "store/drira_duda_repository.h"
@@ -372,6 +374,37 @@ TEST_F(HomeShellTest, DelayedStartTellsOfColleaguesCashInsOnce)
     EXPECT_EQ(watched, 0);
     clock.advance(1);
     EXPECT_EQ(watched, 1);
+}
+
+// The shell follows the operator's notices to its account once its delayed
+// start reaches the e-mails, and keeps the newest one told on the device.
+TEST_F(HomeShellTest, DelayedStartFollowsTheOperatorsNoticesToTheAccount)
+{
+    StreamController<QList<session::OperatorNotice>> notices;
+    QStringList watched;
+    const ShellFeedStandIn standIn(session::operatorNotices, [&](const QString& tenantId, const QString& uid) {
+        watched << tenantId + '/' + uid;
+        return notices.stream();
+    });
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    state::AppContext context = signIn(QStringLiteral("agent"));
+    const QString uid = auth->user()->uid;
+    auto shell = makeShell(context, 1200);
+    ASSERT_TRUE(test::waitUntil([&] { return shell->session()->sync().runningTenant().has_value(); }));
+    clock.advance(600);
+    EXPECT_TRUE(watched.isEmpty());
+    clock.advance(900);
+    ASSERT_EQ(watched, QStringList{"t1/" + uid});
+
+    const QString mark = ui::OperatorNoticeWatch::markKey(QStringLiteral("t1"), uid);
+    const qint64 opened = prefs::Preferences::instance().value(mark).toLongLong();
+    EXPECT_EQ(opened, clock.now().toMSecsSinceEpoch()) << "the notices before the first start are history";
+    const QDateTime sent = clock.now().addSecs(5);
+    notices.add({session::OperatorNotice{QStringLiteral("n1"), QStringLiteral("Maintenance"),
+                                         QStringLiteral("Ce soir à 22 h."), sent}});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return prefs::Preferences::instance().value(mark).toLongLong() == sent.toMSecsSinceEpoch(); }));
 }
 
 TEST_F(HomeShellTest, LeavingBeforeTheDelaysSkipsTheLaterWork)

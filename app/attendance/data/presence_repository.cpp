@@ -40,7 +40,30 @@ QString presenceCleJour(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QCoro::Task<void> presenceRejouer(QString function, QVariantMap request)
+{
+    const CallableClient client;
+    co_await client.call(std::move(function), std::move(request));
+}
+
+sync::OutboxKind presenceKind(const QString& kind, const QString& function)
+{
+    sync::OutboxKind out;
+    out.kind = kind;
+    out.replay = [function](QVariantMap request) { return presenceRejouer(function, std::move(request)); };
+    // A clock-in carries no key of its own: "already-exists" is a refusal
+    // like the others, never a sign that an earlier try was booked.
+    out.dejaApplique = [](const QString&) { return false; };
+    return out;
+}
+
 } // namespace
+
+QList<sync::OutboxKind> PresenceRepository::outboxKinds()
+{
+    return {presenceKind(db::outbox_kind::pointerPresence, QStringLiteral("pointerPresence")),
+            presenceKind(db::outbox_kind::presenceManuelle, QStringLiteral("presenceManuelle"))};
+}
 
 PresenceRepository::PresenceRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
                                        CallableClient client, MiseEnFileArgent file,

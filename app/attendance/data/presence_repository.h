@@ -14,6 +14,7 @@
 #include "common/models/travailleur.h"
 #include "base/stream.h"
 #include "sync/file_argent.h"
+#include "sync/outbox_kind.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -74,6 +75,10 @@ class PresenceRepository {
 public:
     // How long a clock-in waits for the cloud before it is queued.
     static constexpr qint64 kAttentePointageMs = 6000;
+
+    // The clock-ins queued on this device, sent again by the outbox as they
+    // were queued: a refusal of the server stays there, shown to the worker.
+    static QList<sync::OutboxKind> outboxKinds();
 
     // Null documents: the process's cloud connection. No queue: a clock-in
     // that meets no network fails. Null secrets: the system keyring, or this

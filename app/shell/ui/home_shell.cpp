@@ -709,6 +709,7 @@ void HomeShell::demarrageDiffere()
             if (!self)
                 return;
             self->watchEmails(tenantId);
+            self->watchOperatorNotices(tenantId);
             services::ActivityService::instance().ping();
         });
     });
@@ -776,6 +777,15 @@ void HomeShell::watchEmails(const QString& tenantId)
             } catch (...) {
             }
         });
+}
+
+void HomeShell::watchOperatorNotices(const QString& tenantId)
+{
+    const auto& user = m_context.auth->user();
+    if (!user)
+        return;
+    m_operatorNotices = std::make_unique<OperatorNoticeWatch>(services::NotificationService::instance());
+    m_operatorNotices->start(tenantId, user->uid);
 }
 
 QPair<QString, QString> operationNotification(const session::OperationNotice& op)

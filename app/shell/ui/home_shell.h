@@ -9,6 +9,7 @@
 #include "session/app_context.h"
 #include "session/home_notices.h"
 #include "session/section_registry.h"
+#include "shell/operator_notice_watch.h"
 
 #include <QHash>
 #include <QPointer>
@@ -94,6 +95,7 @@ private:
     QWidget* conversationPane(bool showBack);
     void watchOperations(const QString& tenantId);
     void watchEmails(const QString& tenantId);
+    void watchOperatorNotices(const QString& tenantId);
     void updateBadges();
 
     state::AppContext m_context;
@@ -108,6 +110,7 @@ private:
     Subscription m_opsSub;
     Subscription m_scopeSub;
     Subscription m_emailSub;
+    std::unique_ptr<OperatorNoticeWatch> m_operatorNotices;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QVBoxLayout* m_root = nullptr;
