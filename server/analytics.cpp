@@ -14,8 +14,11 @@
 //   "convertedAt" (else, in a won stage, its "stageAt") falls in it;
 // - reactivity: prospects whose very first message is ours and was sent in
 //   the period, timed to their first answer;
-// - calls and e-mails are not stored here, nor the classifier's moves:
-//   those figures stay 0;
+// - e-mails are those of the shared mailbox dated in the period, received
+//   ("in") and sent ("out"); a scope narrowed to an agent or a stage counts
+//   only the mails of its conversations;
+// - calls are not stored here, nor the classifier's moves: those figures
+//   stay 0;
 // - the loyalty figures are those of the loyalty report, renewals within
 //   the period.
 // Days and hours are the caller's, by "tzOffset". Past the caps the figures
@@ -32,6 +35,7 @@
 #include "common/models/record_reading.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +51,7 @@ using values::asText;
 constexpr int kAnaConversationsMax = 5000;
 constexpr qint64 kAnaMessagesMax = 200000;
 constexpr int kAnaDaysMax = 3700;
+constexpr int kAnaEmailsMax = 100000;
 
 struct AnaStage {
     QString name;
@@ -234,6 +239,7 @@ QVariant analyticsReport(CallContext& ctx)
     QStringList campaignOrder;
     QHash<QString, AnaCampaign> campaigns;
     QVariantList events;
+    QSet<QString> scope;
 
     for (const auto& doc : tx.list(base + QStringLiteral("/conversations"))) {
         const QVariantMap& c = doc.data;
@@ -246,6 +252,7 @@ QVariant analyticsReport(CallContext& ctx)
             break;
         }
         ++scannedConversations;
+        scope.insert(doc.id);
 
         AnaStage* current = stageIndex.contains(stage) ? &stages[stageIndex.value(stage)] : nullptr;
         const std::optional<QDateTime> stageAt = anaTime(c, QStringLiteral("stageAt"));
@@ -429,6 +436,30 @@ QVariant analyticsReport(CallContext& ctx)
         }
     }
 
+    qint64 emailsIn = 0, emailsOut = 0;
+    const auto mailsOfPeriod = [&](const QString& folder) {
+        cloud::QuerySpec spec;
+        spec.collectionPath = base + QStringLiteral("/emails");
+        spec.filters = {{QStringLiteral("folder"), cloud::FilterOp::Equal, folder},
+                        {QStringLiteral("date"), cloud::FilterOp::GreaterOrEqual, from},
+                        {QStringLiteral("date"), cloud::FilterOp::LessOrEqual, to}};
+        return spec;
+    };
+    if (agentUid.isEmpty() && stageName.isEmpty()) {
+        emailsIn = tx.count(mailsOfPeriod(QStringLiteral("in")));
+        emailsOut = tx.count(mailsOfPeriod(QStringLiteral("out")));
+    } else {
+        for (auto [folder, counted] :
+             {std::pair{QStringLiteral("in"), &emailsIn}, std::pair{QStringLiteral("out"), &emailsOut}}) {
+            cloud::QuerySpec spec = mailsOfPeriod(folder);
+            spec.limit = kAnaEmailsMax + 1;
+            const QList<cloud::local::StoredDoc> mails = tx.query(spec);
+            partial = partial || mails.size() > kAnaEmailsMax;
+            for (qsizetype i = 0; i < std::min<qsizetype>(mails.size(), kAnaEmailsMax); ++i)
+                *counted += scope.contains(asText(mails.at(i).data.value(QStringLiteral("conversationId")))) ? 1 : 0;
+        }
+    }
+
     QVariantMap totals{{QStringLiteral("conversations"), conversations},
                        {QStringLiteral("newContacts"), newContacts},
                        {QStringLiteral("messagesIn"), messagesIn},
@@ -439,8 +470,8 @@ QVariant analyticsReport(CallContext& ctx)
                        {QStringLiteral("conversions"), conversions},
                        {QStringLiteral("clientsTotal"), clientsTotal},
                        {QStringLiteral("followUpActive"), followUpActive},
-                       {QStringLiteral("emailsIn"), 0},
-                       {QStringLiteral("emailsOut"), 0}};
+                       {QStringLiteral("emailsIn"), emailsIn},
+                       {QStringLiteral("emailsOut"), emailsOut}};
     anaPut(totals, QStringLiteral("conversionRate"), anaPercent(conversions, conversations));
 
     QVariantMap response{{QStringLiteral("answeredConversations"), answered},

@@ -57,8 +57,10 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);
     startAiAgent(env, out);
+    startAutoReplies(env, out);
     startHrExtracts(env, out);
     startSpamPurge(env, out);
+    startClassReminders(env, out);
     return out;
 }
 

@@ -43,6 +43,7 @@ void addHrFunctions(FunctionTable& table);          // hr.cpp: job descriptions,
 void addUsersFunctions(FunctionTable& table);       // users.cpp: accounts created and changed, workspaces provisioned
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
+void addAiSuggestionFunctions(FunctionTable& table);  // ai_suggestions.cpp: replies proposed, ad copy, by the AI
 void addAiProviderFunctions(FunctionTable& table);   // ai_providers.cpp: the AI provider registry, its journal
 void addHrManualFunctions(FunctionTable& table);     // hr_manual.cpp: the procedures manual, its daily extract
 void addPayFunctions(FunctionTable& table);          // pay.cpp: the sales agents' statements and performance
@@ -61,8 +62,10 @@ void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups
+void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out);   // auto_replies.cpp: welcome, away, keywords, slots
 void startHrExtracts(ServerEnvironment& env, std::vector<Subscription>& out);     // hr_manual.cpp: the manual's daily extract
 void startSpamPurge(ServerEnvironment& env, std::vector<Subscription>& out);      // mailbox.cpp: spam gone 24 h after filing
+void startClassReminders(ServerEnvironment& env, std::vector<Subscription>& out); // training_reminders.cpp: before each class
 
 // The server's own watches: WhatsApp statuses and template reviews,
 // reminders that fall due, subscribers' reminders, the inbox counters, the spam purge. They stop with the returned subscriptions.

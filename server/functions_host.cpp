@@ -7,6 +7,7 @@
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
+#include "server/client_pages.h"
 #include "server/server_environment.h"
 
 #include <QJsonDocument>
@@ -48,6 +49,39 @@ std::optional<HttpsError> refusedCaller(const httplib::Request& http)
     return std::nullopt;
 }
 
+PageFields pageFieldsOf(const httplib::Params& params)
+{
+    PageFields fields;
+    for (const auto& [key, value] : params) {
+        const QString name = QString::fromStdString(key);
+        if (!fields.contains(name)) // the first of a repeated field
+            fields.insert(name, QString::fromStdString(value));
+    }
+    return fields;
+}
+
+PageFields formFieldsOf(const httplib::Request& http)
+{
+    httplib::Params params;
+    httplib::detail::parse_query_text(http.body, params);
+    return pageFieldsOf(params);
+}
+
+void sendPage(httplib::Response& response, const PageAnswer& answer)
+{
+    response.status = answer.httpStatus;
+    // The links carry their secret in the address: no page of elsewhere hears
+    // of it, frames it, or runs anything in it.
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; style-src 'unsafe-inline'; img-src data: https:; form-action 'self'; "
+                        "frame-ancestors 'none'; base-uri 'none'");
+    response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+}
+
 } // namespace
 
 FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
@@ -59,6 +93,25 @@ FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
     // a worker of the server, and its stop, for seconds.
     m_server->set_keep_alive_max_count(1);
     m_server->set_payload_max_length(32u * 1024u * 1024u);
+    // The pages clients open from their links, before the functions' route
+    // would take "/inscription" for a function.
+    m_server->Get("/inscription", [this](const httplib::Request& http, httplib::Response& response) {
+        sendPage(response, enrolmentPage(m_env, pageFieldsOf(http.params), nullptr));
+    });
+    m_server->Post("/inscription", [this](const httplib::Request& http, httplib::Response& response) {
+        const PageFields form = formFieldsOf(http);
+        sendPage(response, enrolmentPage(m_env, pageFieldsOf(http.params), &form));
+    });
+    m_server->Get("/zerya/contrat.html", [this](const httplib::Request& http, httplib::Response& response) {
+        sendPage(response, contractPage(m_env, pageFieldsOf(http.params), nullptr));
+    });
+    m_server->Post("/zerya/contrat.html", [this](const httplib::Request& http, httplib::Response& response) {
+        const PageFields form = formFieldsOf(http);
+        sendPage(response, contractPage(m_env, pageFieldsOf(http.params), &form));
+    });
+    m_server->Get("/zerya/contrat.pdf", [this](const httplib::Request& http, httplib::Response& response) {
+        sendPage(response, contractPdf(m_env, pageFieldsOf(http.params)));
+    });
     m_server->Post(R"(/([A-Za-z0-9_]+))", [this](const httplib::Request& http, httplib::Response& response) {
         // Only the program calls: a page open in the user's browser may post
         // here too (the loopback is reachable from it), but its request

@@ -4,7 +4,8 @@
 // {"data": …} and the caller's ID token as bearer; the reply is 200
 // {"result": …} or {"error": {"message", "status"}}. The token is verified
 // with the embedded accounts' key; each call runs as one transaction on the
-// backend's worker.
+// backend's worker. Beside them, the pages clients open from their links
+// (server/client_pages.h).
 
 #include "server/function_table.h"
 

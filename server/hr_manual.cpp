@@ -11,7 +11,7 @@
 //   tenants/{t}/serverRequests/rhFileEnvoi with "prochaineCle" (the next
 //   send's key), "prochainIndex" (its place, for when the key has left the
 //   manual), "historique" (the sends made, oldest first, each with its key
-//   and whether it closed a cycle) and "jourEnvoye" (the Lubumbashi day of
+//   and whether it closed a cycle) and "jourEnvoye" (the workspace's day of
 //   the last real send: the daily send goes only on a day still free).
 // - What the application shows goes into automations/rh: "dernierTitre",
 //   "dernierJour", "tours" and, after an import, the file's record.
@@ -23,6 +23,7 @@
 #include "server/functions.h"
 #include "server/hr_manual.h"
 #include "server/server_environment.h"
+#include "server/stored_files.h"
 #include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 
@@ -43,6 +44,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QUuid>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -70,8 +72,10 @@ constexpr int kHrmAiMaxTokens = 1200;
 // still leaves a little later, never hours after.
 constexpr qint64 kHrmLateSecs = 3 * 3600;
 constexpr int kHrmPollMs = 60'000;
+constexpr qint64 kHrmDefaultOffsetMinutes = 120;
 const QString kHrmSender = QStringLiteral("Ressources humaines");
 const QString kHrmExportName = QStringLiteral("Manuel-des-procedures.docx");
+const QString kHrmOriginFolder = QStringLiteral("rh/manuel"); // of the workspace's stored files
 const QString kHrmWordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
 QString hrmManualPath(const QString& tenant)
@@ -87,11 +91,26 @@ QString hrmStatePath(const QString& tenant)
     return QStringLiteral("tenants/%1/serverRequests/rhFileEnvoi").arg(tenant);
 }
 
-// Lubumbashi time (UTC+2), the hour the workspace chose: the wall time in a
-// QDateTime marked UTC.
-QDateTime hrmLocal(const QDateTime& now)
+// The workspace's wall time, in a QDateTime marked UTC: its own offset
+// (autoAssign.tzOffsetMinutes) when chosen, else that of its branches (the
+// easternmost when they differ), else Lubumbashi's (UTC+2).
+QDateTime hrmLocal(ServerTransaction& tx, const QString& tenant, const QDateTime& now)
 {
-    return now.toUTC().addSecs(2 * 3600);
+    const QString base = QStringLiteral("tenants/") + tenant;
+    const QVariant chosen = asMap(tx.get(base).value_or(QVariantMap()).value(QStringLiteral("autoAssign")))
+                                .value(QStringLiteral("tzOffsetMinutes"));
+    std::optional<qint64> minutes;
+    if (isNumberType(chosen.typeId()))
+        minutes = truncatedToInt64(chosen.toDouble());
+    if (!minutes) {
+        for (const cloud::local::StoredDoc& doc : tx.list(base + QStringLiteral("/cities"))) {
+            const QVariant raw = doc.data.value(QStringLiteral("utcOffsetHours"));
+            const qint64 hours = isNumberType(raw.typeId()) ? truncatedToInt64(raw.toDouble()) : 1;
+            minutes = std::max(minutes.value_or(hours * 60), hours * 60);
+        }
+    }
+    const qint64 offset = std::clamp<qint64>(minutes.value_or(kHrmDefaultOffsetMinutes), -12 * 60, 14 * 60);
+    return now.toUTC().addSecs(offset * 60);
 }
 
 void hrmRequireHr(CallContext& ctx)
@@ -477,7 +496,7 @@ QVariantMap hrmExtract(ServerTransaction& tx, const QString& tenant, bool dry)
     history << QVariantMap{{QStringLiteral("cle"), send.cle}, {QStringLiteral("cycle"), cycle}};
     while (history.size() > kHrmHistory)
         history.removeFirst();
-    const QDate today = hrmLocal(zerya::now()).date();
+    const QDate today = hrmLocal(tx, tenant, zerya::now()).date();
     hrmWritePosition(tx, tenant, queue, next,
                      {{QStringLiteral("historique"), history}, {QStringLiteral("jourEnvoye"), dayKey(today)}});
     tx.merge(hrmSettingsPath(tenant), {{QStringLiteral("dernierTitre"), send.extractTitle()},
@@ -506,7 +525,7 @@ bool hrmDailyIfDue(cloud::local::LocalBackend& backend, const QString& tenant, c
         return false;
     const QVariant hourValue = settings.value(QStringLiteral("extraitHeure"));
     const qint64 hour = isNumberType(hourValue.typeId()) ? truncatedToInt64(hourValue.toDouble()) : 8;
-    const QDateTime local = hrmLocal(now);
+    const QDateTime local = hrmLocal(tx, tenant, now);
     const QDateTime due(local.date(), QTime(int(std::clamp<qint64>(hour, 0, 23)), 0), Qt::UTC);
     if (local < due || due.secsTo(local) > kHrmLateSecs)
         return false;
@@ -915,6 +934,7 @@ QVariant hrmImport(CallContext& ctx)
     QString text;
     QString fileName;
     QString source;
+    QByteArray original;
     if (pasted.isValid() && !pasted.isNull()) {
         if (pasted.typeId() != QMetaType::QString)
             throw HttpsError::invalidArgument(QStringLiteral("Le texte du manuel est invalide."));
@@ -930,6 +950,7 @@ QVariant hrmImport(CallContext& ctx)
         const auto decoded = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.isEmpty())
             throw HttpsError::invalidArgument(QStringLiteral("Le fichier est illisible."));
+        original = decoded.decoded;
         const QString suffix = QFileInfo(fileName).suffix().toLower();
         if (suffix == u"docx") {
             const std::optional<QString> word = hrmWordText(decoded.decoded);
@@ -976,10 +997,26 @@ QVariant hrmImport(CallContext& ctx)
     // A new manual starts its queue again; what was sent stays counted.
     const QList<HrmSend> queue = hrmQueue(written);
     hrmWritePosition(tx, tenant, queue, 0, {{QStringLiteral("historique"), QVariantList()}});
-    // The original is not kept by the server: only its name is recorded.
-    tx.merge(hrmSettingsPath(tenant), {{QStringLiteral("manuelOrigineUrl"), QString()},
+    // The file as it was imported, under a new name each time; the former one
+    // goes once this import is committed.
+    const QString storage = tx.backend().storageFolder();
+    const QString former =
+        values::text(tx.get(hrmSettingsPath(tenant)).value_or(QVariantMap()), QStringLiteral("manuelOrigineUrl"));
+    QString originUrl;
+    if (!original.isEmpty())
+        originUrl = storeObject(storage,
+                                QStringLiteral("tenants/%1/%2/%3/%4")
+                                    .arg(tenant, kHrmOriginFolder, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                         fileName),
+                                original, QStringLiteral("Le fichier importé n'a pas pu être gardé. Réessayez."));
+    tx.merge(hrmSettingsPath(tenant), {{QStringLiteral("manuelOrigineUrl"), originUrl},
                                        {QStringLiteral("manuelOrigineNom"), fileName},
                                        {QStringLiteral("manuelSource"), source}});
+    if (!former.isEmpty() && former != originUrl) {
+        ctx.after(0, [storage, tenant, former](cloud::local::LocalBackend&) {
+            removeStoredObject(storage, tenant, kHrmOriginFolder, former);
+        });
+    }
     return QVariantMap{{QStringLiteral("articles"), int(written.size())},
                        {QStringLiteral("envois"), int(queue.size())},
                        {QStringLiteral("sections"), manual.sections}};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The daily extract of the procedures manual, sent by the server at the hour
-// each workspace chose (Lubumbashi time), once a day: the day of the last
-// send is kept with the queue's position, out of every client's reach.
+// each workspace chose, in the workspace's time zone, once a day: the day of
+// the last send is kept with the queue's position, out of every client's reach.
 
 namespace zerya::cloud::local {
 class LocalBackend;

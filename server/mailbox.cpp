@@ -9,23 +9,33 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/mail_channel.h"
+#include "server/mailbox_in.h"
 #include "server/server_environment.h"
+#include "server/stored_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 
 // The shared mailbox's folders (tenants/{t}/emails). There is no IMAP
-// mailbox behind this server: nothing ever arrives by itself, but spam
-// written here still goes 24 hours after it was filed, on the server's own
-// round and before any folder work, so that a late call never sees it.
+// mailbox behind this server: mail arrives only when handed in
+// (writeIncomingMail, zerya-local receive-mail), but spam written here still
+// goes 24 hours after it was filed, on the server's own round and before any
+// folder work, so that a late call never sees it.
 
 namespace zerya::server {
 
 namespace {
 
 constexpr qint64 kMailboxSpamLifeMs = 24LL * 3600 * 1000;
+constexpr qint64 kMailboxMaxFilesBytes = 25 * 1024 * 1024;
+constexpr int kMailboxMaxFiles = 20;
+constexpr int kMailboxMaxBody = 200000;
+constexpr int kMailboxMaxSubject = 998;
 
 QString mailboxEmails(const QString& tenantId)
 {
@@ -161,7 +171,129 @@ int mailboxPurgeExpired(cloud::local::LocalBackend& backend)
     return purged;
 }
 
+// "Name <address>", "<address>" or a bare address; the name without its quotes.
+std::pair<QString, QString> mailboxSender(const QString& from)
+{
+    static const QRegularExpression kNamed(QStringLiteral("^\\s*(.*?)\\s*<([^<>]*)>\\s*$"));
+    const QRegularExpressionMatch m = kNamed.match(from);
+    QString name = m.hasMatch() ? m.captured(1).trimmed() : QString();
+    const QString address = (m.hasMatch() ? m.captured(2) : from).trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    return {name.simplified().left(200), address};
+}
+
+// Delivery-failure notices come from the mail system itself.
+bool mailboxIsBounce(const QString& address)
+{
+    const QString local = address.section(u'@', 0, 0).toLower();
+    return local == u"mailer-daemon" || local == u"postmaster";
+}
+
+// The client whose conversation holds this address, if any.
+std::optional<cloud::local::StoredDoc> mailboxClientOf(ServerTransaction& tx, const QString& tenantId,
+                                                       const QString& address)
+{
+    const QVariantList forms{address, address.toLower()};
+    for (const QString& field : {QStringLiteral("business.email"), QStringLiteral("email")}) {
+        cloud::QuerySpec spec;
+        spec.collectionPath = QStringLiteral("tenants/%1/conversations").arg(tenantId);
+        spec.filters << cloud::Filter{field, cloud::FilterOp::In, forms};
+        spec.limit = 1;
+        const QList<cloud::local::StoredDoc> found = tx.query(spec);
+        if (!found.isEmpty())
+            return found.first();
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+FiledMail writeIncomingMail(ServerTransaction& tx, const IncomingMail& mail)
+{
+    const QString tenantId = mail.tenantId.trimmed();
+    if (tenantId.isEmpty() || tenantId.contains(u'/'))
+        throw HttpsError::invalidArgument(
+            QStringLiteral("Identifiant d'entreprise invalide : « %1 ».").arg(tenantId));
+    const auto [fromName, from] = mailboxSender(mail.from);
+    if (from.isEmpty())
+        throw HttpsError::invalidArgument(QStringLiteral("L'adresse de l'expéditeur est obligatoire."));
+    if (!isEmailAddress(from))
+        throw HttpsError::invalidArgument(QStringLiteral("Adresse de l'expéditeur invalide : « %1 ».").arg(from));
+    const QString subject = mail.subject.simplified();
+    if (subject.size() > kMailboxMaxSubject)
+        throw HttpsError::invalidArgument(QStringLiteral("L'objet dépasse %1 caractères.").arg(kMailboxMaxSubject));
+    if (mail.text.size() > kMailboxMaxBody)
+        throw HttpsError::invalidArgument(QStringLiteral("Le texte dépasse %1 caractères.").arg(kMailboxMaxBody));
+    if (mail.text.trimmed().isEmpty() && mail.attachments.isEmpty())
+        throw HttpsError::invalidArgument(QStringLiteral("Le message est vide."));
+    if (mail.attachments.size() > kMailboxMaxFiles)
+        throw HttpsError::invalidArgument(QStringLiteral("%1 pièces jointes au plus.").arg(kMailboxMaxFiles));
+    qint64 total = 0;
+    for (const IncomingMailFile& file : mail.attachments) {
+        if (file.content.size() > kIncomingMailMaxFileBytes)
+            throw HttpsError::invalidArgument(
+                QStringLiteral("« %1 » dépasse 10 Mo et ne peut être joint.").arg(mailAttachmentName(file.name)));
+        total += file.content.size();
+    }
+    if (total > kMailboxMaxFilesBytes)
+        throw HttpsError::invalidArgument(QStringLiteral("Les pièces jointes dépassent 25 Mo au total."));
+    if (!tx.exists(QStringLiteral("tenants/") + tenantId))
+        throw HttpsError::notFound(QStringLiteral("L'entreprise « %1 » n'existe pas.").arg(tenantId));
+
+    const std::optional<cloud::local::StoredDoc> client = mailboxClientOf(tx, tenantId, from);
+    const QVariantMap channel =
+        tx.get(QStringLiteral("tenants/%1/serverSecrets/email").arg(tenantId)).value_or(QVariantMap());
+
+    FiledMail filed;
+    filed.id = cloud::generateId();
+    filed.folder = mailboxIsBounce(from) ? QStringLiteral("spam") : QStringLiteral("in");
+    QVariantList records;
+    try {
+        static const QMimeDatabase database;
+        const QString storage = tx.backend().storageFolder();
+        for (const IncomingMailFile& file : mail.attachments) {
+            const QString name = mailAttachmentName(file.name);
+            const QString objectPath = QStringLiteral("tenants/%1/emails/in/%2/%3")
+                                           .arg(tenantId, QUuid::createUuid().toString(QUuid::WithoutBraces), name);
+            const QString failure = QStringLiteral("La pièce jointe « %1 » n'a pas pu être enregistrée.").arg(name);
+            const QString url = storeObject(storage, objectPath, file.content, failure);
+            filed.files << QUrl(url).toLocalFile();
+            const QString type = database.mimeTypeForFileNameAndData(name, file.content).name();
+            records << QVariantMap{{QStringLiteral("name"), name},
+                                   {QStringLiteral("url"), url},
+                                   {QStringLiteral("contentType"), type},
+                                   {QStringLiteral("size"), qint64(file.content.size())}};
+        }
+    } catch (...) {
+        for (const QString& file : std::as_const(filed.files))
+            QFile::remove(file);
+        throw;
+    }
+
+    const QDateTime at = zerya::now().toUTC();
+    QVariantMap doc{{QStringLiteral("folder"), filed.folder},
+                    {QStringLiteral("from"), from},
+                    {QStringLiteral("fromName"), fromName},
+                    {QStringLiteral("to"), values::text(channel, QStringLiteral("senderEmail"))},
+                    {QStringLiteral("subject"), subject},
+                    {QStringLiteral("text"), mail.text},
+                    {QStringLiteral("snippet"), mail.text.simplified().left(200)},
+                    {QStringLiteral("date"), at},
+                    {QStringLiteral("read"), false},
+                    {QStringLiteral("attachments"), qint64(records.size())},
+                    {QStringLiteral("attachmentsList"), records},
+                    {QStringLiteral("conversationId"), client ? QVariant(client->id) : QVariant()},
+                    {QStringLiteral("contactName"),
+                     client ? values::text(client->data, QStringLiteral("contactName")) : QString()},
+                    {QStringLiteral("messageId"), newMessageId(from)}};
+    if (filed.folder == u"spam") {
+        doc.insert(QStringLiteral("spamReason"), QStringLiteral("Avis de non-remise"));
+        doc.insert(QStringLiteral("spamAt"), at);
+    }
+    tx.set(mailboxEmails(tenantId) + u'/' + filed.id, doc);
+    return filed;
+}
 
 void addMailboxFunctions(FunctionTable& table)
 {

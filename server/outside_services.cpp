@@ -13,14 +13,13 @@ struct OutsideFunction {
 };
 
 // Functions whose work belongs to an outside service that has no stand-in
-// on one computer: they answer "unavailable" with what is missing.
+// on one computer: they answer "unavailable" with what is missing. The AI's
+// texts that the active provider writes are ai_suggestions.cpp's.
 constexpr OutsideFunction kOutsideFunctions[] = {
-    {"generateAdCopy", "Les textes publicitaires sont écrits par un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"generateAdVisuals", "Les visuels sont créés par un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"generateVideoScript", "Les scripts vidéo sont écrits par un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"startAdVideo", "Les vidéos sont créées par un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"pollAdVideo", "Les vidéos sont créées par un fournisseur d'IA, qui n'est pas relié à ce poste."},
-    {"suggererReponseWhatsApp", "Les suggestions de réponse viennent d'un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"connecterReseauSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
     {"deconnecterReseauSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
     {"etatReseauSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
@@ -30,8 +29,6 @@ constexpr OutsideFunction kOutsideFunctions[] = {
     {"reinitialiserImportSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
     {"diagnostiquerSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
     {"retrouverLesNoms", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
-    {"suggererReponseMessage", "Les suggestions de réponse viennent d'un fournisseur d'IA, qui n'est pas relié à ce poste."},
-    {"suggererReponseCommentaire", "Les suggestions de réponse viennent d'un fournisseur d'IA, qui n'est pas relié à ce poste."},
     {"exportCatalogToCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"importCatalogFromCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"unsyncOperationFromCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
@@ -50,6 +47,7 @@ void addOutsideServiceFunctions(FunctionTable& table)
             throw HttpsError::unavailable(missing);
         });
     }
+    addAiSuggestionFunctions(table);
 }
 
 } // namespace zerya::server

@@ -558,6 +558,18 @@ QVariant tplSendTest(CallContext& ctx)
 
 } // namespace
 
+QList<QVariantMap> automaticMessages(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                                     const QVariantMap& conversation, const QVariantMap& content,
+                                     const QString& fallbackAgent)
+{
+    const TplContent c = tplReadContent({{QStringLiteral("content"), content}});
+    const QVariantMap values = messageVariableValues(tx, tenantId, conversationId, conversation, fallbackAgent);
+    const QString rendered = renderMessageVariables(c.text, values);
+    if (rendered.trimmed().isEmpty() && !c.hasMedia())
+        return {};
+    return tplMessagesOf(c, rendered);
+}
+
 void addTemplatesFunctions(FunctionTable& table)
 {
     table.add(QStringLiteral("listTemplates"), tplList);

@@ -70,6 +70,14 @@ QString messageAgentLabel(ServerTransaction& tx, const QString& tenantId, const 
 QVariantMap messageVariableValues(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
                                   const QVariantMap& conversation, const QString& fallbackAgent);
 
+// The messages an automatic message leaves as (its stored content: text,
+// media, buttons or list), the text's variables filled for this
+// conversation; none for a content with neither text nor media. Throws
+// HttpsError on a content it cannot read.
+QList<QVariantMap> automaticMessages(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                                     const QVariantMap& conversation, const QVariantMap& content,
+                                     const QString& fallbackAgent);
+
 // The account's functions (templates_account.cpp).
 void addWhatsappAccountFunctions(FunctionTable& table);
 

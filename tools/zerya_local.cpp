@@ -7,15 +7,18 @@
 #include "platform/cloud/local/local_provisioning.h"
 #include "platform/settings/app_settings.h"
 #include "server/call_context.h"
+#include "server/mailbox_in.h"
 #include "server/whatsapp_out.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMultiMap>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace zerya;
@@ -44,6 +47,11 @@ QString usage()
         "            un client écrit sur WhatsApp : sa conversation est créée ou mise à jour\n"
         "            (aperçu, messages non lus, fenêtre de 24 h) ; --workspace sert quand le\n"
         "            dossier de données compte plusieurs entreprises\n"
+        "  receive-mail --from E-MAIL --subject OBJET --text TEXTE\n"
+        "               [--attach FICHIER]... [--workspace ID]\n"
+        "            un e-mail arrive dans la boîte partagée (boîte de réception, ou spam pour un\n"
+        "            avis de non-remise) ; --from accepte « Nom <adresse> » ; --attach se répète,\n"
+        "            10 Mo par fichier et 25 Mo en tout au plus\n"
         "  demo      crée l'entreprise de démonstration et son administrateur s'ils n'existent pas\n"
         "\n");
     text += QStringLiteral("Rôles (--role) : %1\n\n").arg(LocalProvisioning::roles().join(QStringLiteral(", ")));
@@ -128,6 +136,21 @@ QString randomPassword()
     for (int i = 0; i < 14; ++i)
         out += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]);
     return out;
+}
+
+// The one workspace of the data folder, for commands that name none.
+QString onlyWorkspace(server::ServerTransaction& tx)
+{
+    const auto workspaces = tx.list(QStringLiteral("tenants"));
+    if (workspaces.isEmpty())
+        throw ProvisioningError(QStringLiteral("Aucune entreprise dans ce dossier de données."));
+    if (workspaces.size() > 1) {
+        QStringList ids;
+        for (const auto& w : workspaces)
+            ids << w.id;
+        throw UsageError(QStringLiteral("plusieurs entreprises (%1) : précisez --workspace").arg(ids.join(QStringLiteral(", "))));
+    }
+    return workspaces.first().id;
 }
 
 int run(const QStringList& commandArgs, const settings::AppSettings& settings, QTextStream& out)
@@ -217,19 +240,8 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         message.tenantId = o.value("workspace", false);
         const auto bring = [&message](cloud::local::LocalBackend& b) -> QString {
             server::ServerTransaction tx(b);
-            if (message.tenantId.isEmpty()) {
-                const auto workspaces = tx.list(QStringLiteral("tenants"));
-                if (workspaces.isEmpty())
-                    throw ProvisioningError(QStringLiteral("Aucune entreprise dans ce dossier de données."));
-                if (workspaces.size() > 1) {
-                    QStringList ids;
-                    for (const auto& w : workspaces)
-                        ids << w.id;
-                    throw UsageError(QStringLiteral("plusieurs entreprises (%1) : précisez --workspace")
-                                         .arg(ids.join(QStringLiteral(", "))));
-                }
-                message.tenantId = workspaces.first().id;
-            }
+            if (message.tenantId.isEmpty())
+                message.tenantId = onlyWorkspace(tx);
             const QString conversationId = server::writeIncomingMessage(tx, message);
             tx.commit();
             return conversationId;
@@ -241,6 +253,58 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
             throw ProvisioningError(e.message());
         }
         out << "Message reçu de +" << conversationId << " dans l'entreprise « " << message.tenantId << " ».\n";
+        return 0;
+    }
+    if (command == u"receive-mail") {
+        const Options o = parseOptions(args, {"from", "subject", "text", "attach", "workspace"});
+        server::IncomingMail mail;
+        mail.from = o.value("from");
+        mail.subject = o.value("subject");
+        mail.text = o.value("text");
+        mail.tenantId = o.value("workspace", false);
+        if (mail.from.trimmed().isEmpty())
+            throw ProvisioningError(QStringLiteral("L'adresse de l'expéditeur est obligatoire (--from)."));
+        // Options come in reverse order from the map: the files keep the order typed.
+        QStringList files = o.all("attach");
+        std::reverse(files.begin(), files.end());
+        for (const QString& path : std::as_const(files)) {
+            QFile file(path);
+            const QFileInfo info(path);
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+                throw ProvisioningError(QStringLiteral("Impossible de lire %1 : %2")
+                                            .arg(path, info.exists() && !info.isFile()
+                                                           ? QStringLiteral("ce n'est pas un fichier")
+                                                           : fileErrorText(file)));
+            if (file.size() > server::kIncomingMailMaxFileBytes)
+                throw ProvisioningError(
+                    QStringLiteral("%1 dépasse 10 Mo et ne peut être joint.").arg(info.fileName()));
+            mail.attachments << server::IncomingMailFile{info.fileName(), file.readAll()};
+        }
+        const auto bring = [&mail](cloud::local::LocalBackend& b) -> server::FiledMail {
+            server::ServerTransaction tx(b);
+            if (mail.tenantId.isEmpty())
+                mail.tenantId = onlyWorkspace(tx);
+            const server::FiledMail filed = server::writeIncomingMail(tx, mail);
+            try {
+                tx.commit();
+            } catch (...) {
+                for (const QString& stored : filed.files)
+                    QFile::remove(stored);
+                throw;
+            }
+            return filed;
+        };
+        server::FiledMail filed;
+        try {
+            filed = backend->runSync(bring);
+        } catch (const server::HttpsError& e) {
+            throw ProvisioningError(e.message());
+        }
+        out << "E-mail reçu dans l'entreprise « " << mail.tenantId << " », classé "
+            << (filed.folder == u"spam" ? "dans le spam" : "dans la boîte de réception");
+        if (!filed.files.isEmpty())
+            out << " avec " << filed.files.size() << " pièce(s) jointe(s)";
+        out << ".\n";
         return 0;
     }
     if (command == u"demo") {

@@ -56,6 +56,32 @@ TEST(ContractSignUrl, JoinsWorkspaceContractAndToken)
     EXPECT_EQ(QUrlQuery(url).queryItemValue("t"), "w1.abc.Tok3n");
 }
 
+// Without a web host of the maker, the link names the workspace's server,
+// which this computer can open; never a bare path.
+TEST_F(ContractRecordsTest, SigningLinkFallsBackOnTheFunctionsHost)
+{
+    const struct {
+        QString maker;
+        QString functions;
+        QString site;
+    } cases[] = {
+        {"https://site.example", "http://127.0.0.1:4321", "https://site.example"},
+        {"", "http://127.0.0.1:4321", "http://127.0.0.1:4321"},
+        {"  ", "http://127.0.0.1:4321", "http://127.0.0.1:4321"},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(models::contractSignSite(tc.maker, tc.functions), tc.site) << tc.maker.toStdString();
+
+    settings::AppSettings onThisComputer;
+    onThisComputer.functionsHost = QStringLiteral("http://127.0.0.1:4321");
+    cloud::installCloudApp(cloud.services(), onThisComputer);
+    models::Contract c;
+    c.id = QStringLiteral("c1");
+    c.signToken = QStringLiteral("Tok3n");
+    EXPECT_EQ(data::ContractRepository(QStringLiteral("t1"), cloud.documents()).signUrl(c),
+              "http://127.0.0.1:4321/zerya/contrat.html?t=t1.c1.Tok3n");
+}
+
 TEST(ContractRecord, ReadsDefaultsAndWritesThirteenKeys)
 {
     const models::Contract bare = models::Contract::fromMap("x", {});

@@ -722,6 +722,44 @@ TEST_F(ServerFlows, ASalesAgentWorksOnHisOwnClientsOnly)
     shoot(QStringLiteral("sales-agent-inbox"));
 }
 
+TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAtOnce)
+{
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    openHubRow(QStringLiteral("reponses automatiques"), QStringLiteral("Réponses automatiques"));
+    QWidget* welcome = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (welcome = test::flows::visibleNamed(QStringLiteral("automationWelcome"))); }));
+    auto* on = welcome->findChild<QAbstractButton*>(QStringLiteral("automationMessageEnabled"));
+    auto* text = welcome->findChild<QPlainTextEdit*>(QStringLiteral("autoMessageText"));
+    ASSERT_TRUE(on && text);
+    if (!on->isChecked())
+        on->click();
+    text->setPlainText(QStringLiteral("Bienvenue chez Boutique Awa, {client} ! Un conseiller vous répond."));
+    auto* save = sfVisible<QPushButton>(QStringLiteral("automationSave"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(&window, QStringLiteral("Réglages enregistrés ✅")); }));
+    shoot(QStringLiteral("welcome-saved"));
+
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000051", "--text", "Bonjour, c'est ouvert ?", "--name",
+                                   "Khady Sow"});
+    back(waitForBar(QStringLiteral("Réponses automatiques")));
+    auto* chat = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_NE(chat, nullptr);
+    chat->click();
+    QListView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
+        const int r = sfRowOf(inbox, QStringLiteral("Khady Sow"));
+        return r >= 0 && inbox->model()->index(r, 0).data(ui::ConversationListModel::PreviewRole).toString() ==
+                             QStringLiteral("Vous : Bienvenue chez Boutique Awa, Khady Sow ! Un conseiller vous répond.");
+    })) << "the welcome reaches the new client: " << sfInboxRows(inbox);
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("welcome-sent"));
+}
+
 TEST_F(ServerFlows, TheAgentAnswersAClientThroughTheProviderAndTheTeamReadsIt)
 {
     // A provider speaking the chat completions protocol on this computer.

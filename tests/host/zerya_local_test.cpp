@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <optional>
 
@@ -136,6 +137,87 @@ TEST(ZeryaLocal, ReceiveBringsAClientsMessageIntoTheWorkspace)
                   .exitCode,
               0);
     EXPECT_TRUE(zeryaLocalStored(data, QStringLiteral("tenants/autre/conversations/243810000001")).has_value());
+}
+
+// An e-mail comes into the shared mailbox with its file, as a fetch of the
+// mailbox would file it; bad input is refused in French and files nothing.
+TEST(ZeryaLocal, ReceiveMailFilesAnEmailInTheSharedMailbox)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QStringList base{QStringLiteral("--data-dir"), data};
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"demo"}).exitCode, 0);
+    const QString devis = dir.filePath(QStringLiteral("Devis 12.pdf"));
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    const QString big = dir.filePath(QStringLiteral("gros.bin"));
+    for (const auto& [path, bytes] :
+         {std::pair{devis, QByteArray("%PDF-1.4 devis")}, std::pair{notes, QByteArray("ok")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(10 * 1024 * 1024 + 1));
+    }
+
+    const ZeryaLocalRun run = zeryaLocalRun(base + QStringList{"receive-mail", "--from", "Awa Kabila <awa@client.cd>",
+                                                                "--subject", "Devis", "--text", "Bonjour,\nle devis.",
+                                                                "--attach", devis, "--attach", notes});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(u"boîte de réception avec 2 pièce(s) jointe(s)")) << run.out.toStdString();
+
+    const auto mails = [&] {
+        const auto backend =
+            zerya::cloud::local::LocalBackend::open(QDir(data).filePath(QStringLiteral("local-cloud")));
+        zerya::cloud::QuerySpec spec;
+        spec.collectionPath = QStringLiteral("tenants/demo/emails");
+        return backend->runSync([&](zerya::cloud::local::LocalBackend& b) { return b.documents().query(spec); });
+    };
+    const auto filed = mails();
+    ASSERT_EQ(filed.size(), 1);
+    const QVariantMap& mail = filed.first().data;
+    EXPECT_EQ(mail.value(QStringLiteral("folder")).toString(), QStringLiteral("in"));
+    EXPECT_EQ(mail.value(QStringLiteral("from")).toString(), QStringLiteral("awa@client.cd"));
+    EXPECT_EQ(mail.value(QStringLiteral("fromName")).toString(), QStringLiteral("Awa Kabila"));
+    EXPECT_EQ(mail.value(QStringLiteral("text")).toString(), QStringLiteral("Bonjour,\nle devis."));
+    EXPECT_EQ(mail.value(QStringLiteral("read")), QVariant(false));
+    const QVariantList files = mail.value(QStringLiteral("attachmentsList")).toList();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Devis 12.pdf"));
+    EXPECT_EQ(files.at(1).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("notes.txt"));
+    QFile stored(QUrl(files.at(0).toMap().value(QStringLiteral("url")).toString()).toLocalFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+    EXPECT_EQ(stored.readAll(), QByteArray("%PDF-1.4 devis"));
+    EXPECT_TRUE(stored.fileName().contains(u"/tenants/demo/emails/in/")) << stored.fileName().toStdString();
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* message;
+    };
+    const QStringList mailArgs{"--subject", "Objet", "--text", "Texte"};
+    const Case cases[] = {
+        {QStringList{"receive-mail"} + mailArgs, 2, "option manquante : --from"},
+        {QStringList{"receive-mail", "--from", " "} + mailArgs, 1, "L'adresse de l'expéditeur est obligatoire"},
+        {QStringList{"receive-mail", "--from", "awa.client.cd"} + mailArgs, 1, "Adresse de l'expéditeur invalide"},
+        {QStringList{"receive-mail", "--from", "awa@client.cd", "--attach", dir.filePath("absent.pdf")} + mailArgs, 1,
+         "Impossible de lire"},
+        {QStringList{"receive-mail", "--from", "awa@client.cd", "--attach", dir.path()} + mailArgs, 1,
+         "ce n'est pas un fichier"},
+        {QStringList{"receive-mail", "--from", "awa@client.cd", "--attach", big} + mailArgs, 1,
+         "gros.bin dépasse 10 Mo"},
+        {QStringList{"receive-mail", "--from", "awa@client.cd", "--workspace", "ailleurs"} + mailArgs, 1,
+         "n'existe pas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ZeryaLocalRun refused = zeryaLocalRun(base + c.arguments);
+        EXPECT_EQ(refused.exitCode, c.exitCode);
+        EXPECT_TRUE(refused.err.contains(QString::fromUtf8(c.message))) << refused.err.toStdString();
+    }
+    EXPECT_EQ(mails().size(), 1);
 }
 
 // A seller's branch of attachment is given at creation or later, by the

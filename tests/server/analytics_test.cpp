@@ -200,6 +200,34 @@ TEST_F(AnalyticsReportTest, FiltersNarrowTheScope)
     EXPECT_EQ(other.totals.messagesIn, 1);
 }
 
+// The shared mailbox's mail of the period, received and sent; drafts, spam
+// and other periods are not counted; a narrowed scope counts its clients' mail.
+TEST_F(AnalyticsReportTest, EmailsOfThePeriodAreCounted)
+{
+    const auto mail = [](const char* folder, const QDateTime& at, const char* conversation = "") {
+        QVariantMap m{{"folder", folder}, {"date", at}, {"subject", "Devis"}};
+        if (*conversation)
+            m.insert("conversationId", conversation);
+        return m;
+    };
+    seed({{"tenants/t1/emails/e1", mail("in", kAnaT0)},
+          {"tenants/t1/emails/e2", mail("in", kAnaT0.addDays(3), "c2")},
+          {"tenants/t1/emails/e3", mail("out", kAnaT0.addDays(3), "c2")},
+          {"tenants/t1/emails/e4", mail("out", kAnaT0)},
+          {"tenants/t1/emails/e5", mail("spam", kAnaT0)},
+          {"tenants/t1/emails/e6", mail("draft", kAnaT0, "c2")},
+          {"tenants/t1/emails/e7", mail("in", kAnaFrom.addSecs(-1), "c2")},
+          {"tenants/t2/emails/e1", mail("in", kAnaT0)}});
+    signInAs(QStringLiteral("tenant_admin"));
+    const models::ReportTotals all = report().totals;
+    EXPECT_EQ(all.emailsIn, 2);
+    EXPECT_EQ(all.emailsOut, 2);
+    const models::ReportTotals ben = report({{"agentUid", "u2"}}).totals;
+    EXPECT_EQ(ben.emailsIn, 1);
+    EXPECT_EQ(ben.emailsOut, 1);
+    EXPECT_EQ(report({{"stage", "Nouveau"}}).totals.emailsIn, 0);
+}
+
 TEST_F(AnalyticsReportTest, AdministratorsAndAPeriodOnly)
 {
     struct Case {

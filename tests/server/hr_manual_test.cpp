@@ -12,11 +12,13 @@
 #include <httplib.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -194,6 +196,39 @@ TEST_F(HrManualTest, APdfManualIsReadFromItsText)
     EXPECT_EQ(manual[1]["titre"].toString(), "Article 2 — Horaires");
     EXPECT_EQ(manual[1]["corps"].toString(), "On arrive à 8 h.");
     EXPECT_EQ(settings().value("manuelSource").toString(), "pdf");
+}
+
+// The imported file is kept as it came, reachable through the storage layer
+// as "Le document d'origine" opens it; the next import replaces it.
+TEST_F(HrManualTest, TheImportedFileIsKeptUntilTheNextImport)
+{
+    signInAs("agent", "t1", {"canHr"});
+    const QByteArray xml = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                           "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>Article 1 - Objet</w:t></w:r></w:p>"
+                           "<w:p><w:r><w:t>Texte.</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray docx = zipParts({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}});
+    const auto importFile = [&](const QByteArray& bytes, const QString& name) {
+        call("importerManuelRH", {{"base64", QString::fromLatin1(bytes.toBase64())}, {"nomFichier", name}});
+        return settings().value("manuelOrigineUrl").toString();
+    };
+
+    const QString first = importFile(docx, "C:\\RH\\Manuel <2026>.docx");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(settings().value("manuelOrigineNom").toString(), "Manuel _2026_.docx");
+    const QString firstPath = cloud.storage()->pathFromUrl(first);
+    EXPECT_TRUE(firstPath.startsWith("tenants/t1/rh/manuel/")) << firstPath.toStdString();
+    EXPECT_TRUE(firstPath.endsWith("/Manuel _2026_.docx")) << firstPath.toStdString();
+    EXPECT_EQ(await(cloud.storage()->getData(firstPath, 1 << 20)), docx);
+
+    const QString second = importFile(docx, "manuel.docx");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(await(cloud.storage()->getData(cloud.storage()->pathFromUrl(second), 1 << 20)), docx);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QUrl(first).toLocalFile()); })) << "the former file goes";
+
+    // Pasted text has no file: none is offered, and the last one goes too.
+    call("importerManuelRH", {{"texte", kHrmManualText}});
+    EXPECT_EQ(settings().value("manuelOrigineUrl").toString(), "");
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QUrl(second).toLocalFile()); }));
 }
 
 TEST_F(HrManualTest, RefusalsChangeNothing)
@@ -391,6 +426,50 @@ TEST_F(HrManualDailyTest, TheDailyExtractLeavesOnceADayAtItsHour)
     ASSERT_TRUE(waitUntil([&] { return messagesOf("243810000001").size() == 2; }));
     EXPECT_EQ(settings().value("dernierTitre").toString(), "Article 2 bis — Horaires");
     EXPECT_EQ(hrmPoll(), 0);
+}
+
+// The hour is the workspace's: its own offset when chosen, else its
+// branches' (the easternmost), else UTC+2. At 08:30 UTC each case's local
+// hour is due and the next one is not.
+TEST_F(HrManualDailyTest, TheHourIsTheWorkspaces)
+{
+    signInAs("tenant_admin");
+    call("importerManuelRH", {{"texte", kHrmManualText}});
+    hrmReadyToSend();
+    struct Case {
+        QVariant offsetMinutes; // autoAssign.tzOffsetMinutes; a text is no choice
+        QList<int> branchHours;
+        int localHour;
+        const char* day;
+    };
+    const Case cases[] = {
+        {QVariant("aucun"), {}, 10, "09/03/2026"},
+        {QVariant(60), {3}, 9, "09/03/2026"},
+        {QVariant(-600), {}, 22, "08/03/2026"},
+        {QVariant("aucun"), {0, 1}, 9, "09/03/2026"},
+        {QVariant("aucun"), {3, -5}, 11, "09/03/2026"},
+    };
+    qsizetype sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localHour);
+        merge(kHrmSettings, {{"extraitActif", false}});
+        merge(kHrmT1, {{"autoAssign", QVariantMap{{"tzOffsetMinutes", c.offsetMinutes}}}});
+        onServer([](server::ServerTransaction& tx) {
+            for (const cloud::local::StoredDoc& d : tx.list("tenants/t1/cities"))
+                tx.remove(d.path);
+            return 0;
+        });
+        for (int i = 0; i < c.branchHours.size(); ++i)
+            put(kHrmT1 + "/cities/b" + QString::number(i), {{"name", "B"}, {"utcOffsetHours", c.branchHours[i]}});
+        merge(kHrmSettings, {{"extraitActif", true}, {"extraitHeure", (c.localHour + 1) % 24}});
+        EXPECT_EQ(hrmPoll(), 0);
+        merge(kHrmSettings, {{"extraitHeure", c.localHour}});
+        ASSERT_TRUE(waitUntil([&] { return messagesOf("243810000001").size() == sent + 1; }));
+        ++sent;
+        EXPECT_EQ(settings().value("dernierJour").toString(), c.day);
+        merge(kHrmSettings, {{"extraitActif", false}});
+        call("rhPositionEnvoi", {{"action", "oublier"}});
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "mail/data/email_inbox_repository.h"
 #include "platform/cloud/cloud_error.h"
+#include "server/mailbox_in.h"
 #include "tests/support/stream_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -237,6 +239,98 @@ TEST_F(MailboxServerTest, TheRepositoryWorksWithinTheRules)
     EXPECT_EQ(stored(mailPath("in1")).value_or(QVariantMap()).value("read"), true);
     await(repository.deleteDraft(id));
     EXPECT_FALSE(stored(mailPath(id)).has_value());
+}
+
+// Mail handed in is filed as a fetch of the mailbox would file it: the app's
+// own reads show it, its file is reachable through the storage layer, and a
+// known client's address ties it to that client.
+TEST_F(MailboxServerTest, IncomingMailIsFiledAsTheMailboxShowsIt)
+{
+    makeTwoWorkspaces();
+    seed({{conversationPath(QStringLiteral("c1")),
+           {{QStringLiteral("contactName"), QStringLiteral("Awa Kabila")},
+            {QStringLiteral("business"), QVariantMap{{QStringLiteral("email"), QStringLiteral("awa@client.cd")}}}}},
+          {QStringLiteral("tenants/t1/serverSecrets/email"),
+           {{QStringLiteral("senderEmail"), QStringLiteral("contact@boutique.cd")}}}});
+    const QByteArray pdf("%PDF-1.4 devis");
+    const server::FiledMail filed = onServer([&](server::ServerTransaction& tx) {
+        return server::writeIncomingMail(
+            tx, {QStringLiteral("t1"), QStringLiteral("\"Awa K.\" <Awa@Client.cd>"), QStringLiteral("Devis\r\nsigné"),
+                 QStringLiteral("Bonjour,\n\nvoici le devis."), {{QStringLiteral("devis/../Devis 1.pdf"), pdf}}});
+    });
+    onServer([&](server::ServerTransaction& tx) {
+        return server::writeIncomingMail(tx, {QStringLiteral("t1"), QStringLiteral("MAILER-DAEMON@mx.boutique.cd"),
+                                              QStringLiteral("Undelivered Mail"), QStringLiteral("Échec"), {}});
+    });
+    EXPECT_EQ(filed.folder, QStringLiteral("in"));
+
+    const TestUser agent =
+        signInAs(QStringLiteral("commercial"), QStringLiteral("t1"), {QStringLiteral("canEmailClient")});
+    const data::EmailInboxRepository repository(QStringLiteral("t1"), data::EmailCaller{agent.uid, false});
+    const QList<models::EmailMessage> inbox = firstValue(repository.watchInbox(10));
+    ASSERT_EQ(inbox.size(), 1);
+    const models::EmailMessage& mail = inbox.at(0);
+    EXPECT_EQ(mail.id, filed.id);
+    EXPECT_TRUE(mail.isIncoming);
+    EXPECT_FALSE(mail.read);
+    EXPECT_EQ(mail.from, QStringLiteral("Awa@Client.cd"));
+    EXPECT_EQ(mail.fromName, QStringLiteral("Awa K."));
+    EXPECT_EQ(mail.to, QStringLiteral("contact@boutique.cd"));
+    EXPECT_EQ(mail.subject, QStringLiteral("Devis signé"));
+    EXPECT_EQ(mail.text, QStringLiteral("Bonjour,\n\nvoici le devis."));
+    EXPECT_EQ(mail.snippet, QStringLiteral("Bonjour, voici le devis."));
+    EXPECT_EQ(mail.conversationId, std::optional<QString>(QStringLiteral("c1")));
+    EXPECT_EQ(mail.displayName(), QStringLiteral("Awa Kabila"));
+    EXPECT_LE(mail.date.secsTo(QDateTime::currentDateTimeUtc()), 60);
+    ASSERT_EQ(mail.attachments, 1);
+    ASSERT_EQ(mail.attachmentsList.size(), 1);
+    const models::EmailAttachment& file = mail.attachmentsList.at(0);
+    EXPECT_EQ(file.name, QStringLiteral("devis_.._Devis 1.pdf"));
+    EXPECT_EQ(file.contentType, QStringLiteral("application/pdf"));
+    EXPECT_EQ(file.size, pdf.size());
+    const QString path = cloud.storage()->pathFromUrl(file.url);
+    EXPECT_TRUE(path.startsWith(QStringLiteral("tenants/t1/emails/in/"))) << path.toStdString();
+    EXPECT_EQ(await(cloud.storage()->getData(path, 1024)), pdf);
+
+    // A delivery-failure notice goes to the spam, which takes its day as any spam.
+    const QList<models::EmailMessage> spam = firstValue(repository.watchSpam(10));
+    ASSERT_EQ(spam.size(), 1);
+    EXPECT_EQ(spam.at(0).spamReason, QStringLiteral("Avis de non-remise"));
+    EXPECT_EQ(spam.at(0).heuresAvantPurge(QDateTime::currentDateTimeUtc()), std::optional<int>(24));
+    EXPECT_FALSE(spam.at(0).conversationId.has_value());
+}
+
+TEST_F(MailboxServerTest, IncomingMailRefusedLeavesNothing)
+{
+    makeTwoWorkspaces();
+    const QByteArray big(int(server::kIncomingMailMaxFileBytes) + 1, 'x');
+    const QByteArray nine(9 * 1024 * 1024, 'x');
+    struct Case {
+        server::IncomingMail mail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"t1", "  ", "Objet", "Texte", {}}, "L'adresse de l'expéditeur est obligatoire."},
+        {{"t1", "Awa <awa@>", "Objet", "Texte", {}}, "Adresse de l'expéditeur invalide : « awa@ »."},
+        {{"ailleurs", "awa@client.cd", "Objet", "Texte", {}}, "L'entreprise « ailleurs » n'existe pas."},
+        {{"t1/emails", "awa@client.cd", "Objet", "Texte", {}}, "Identifiant d'entreprise invalide"},
+        {{"t1", "awa@client.cd", "Objet", " \n", {}}, "Le message est vide."},
+        {{"t1", "awa@client.cd", "Objet", "", {{"gros.bin", big}}}, "« gros.bin » dépasse 10 Mo"},
+        {{"t1", "awa@client.cd", "Objet", "", {{"a.bin", nine}, {"b.bin", nine}, {"c.bin", nine}}},
+         "Les pièces jointes dépassent 25 Mo au total."},
+    };
+    for (const Case& c : cases) {
+        QString message;
+        try {
+            onServer([&](server::ServerTransaction& tx) { return server::writeIncomingMail(tx, c.mail); });
+        } catch (const server::HttpsError& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.message << " / " << message.toStdString();
+    }
+    EXPECT_TRUE(onServer([](server::ServerTransaction& tx) { return tx.list(QStringLiteral("tenants/t1/emails")); })
+                    .isEmpty());
+    EXPECT_FALSE(QDir(cloud.backend->storageFolder()).exists(QStringLiteral("tenants/t1/emails")));
 }
 
 } // namespace

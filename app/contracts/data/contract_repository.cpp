@@ -49,7 +49,7 @@ ContractRepository::ContractRepository(QString tenantId, std::shared_ptr<cloud::
     , m_site(std::move(site))
 {
     if (m_site.isEmpty() && cloud::hasCloudApp())
-        m_site = cloud::cloudSettings().makerWebsite;
+        m_site = models::contractSignSite(cloud::cloudSettings().makerWebsite, cloud::cloudSettings().functionsHost);
 }
 
 Stream<QList<models::Contract>> ContractRepository::watchContracts() const

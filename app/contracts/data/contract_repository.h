@@ -39,7 +39,7 @@ public:
     static constexpr int kMineLimit = 500;
 
     // Null documents: the process's cloud connection. An empty site: the
-    // maker's web host of the process's settings.
+    // maker's web host of the process's settings, else its functions host.
     explicit ContractRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                                 CallableClient client = CallableClient(), QString site = {});
 

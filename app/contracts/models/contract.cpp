@@ -115,4 +115,9 @@ QString contractSignUrl(const QString& site, const QString& tenantId, const Cont
            QLatin1Char('.') + contract.signToken;
 }
 
+QString contractSignSite(const QString& makerWebsite, const QString& functionsHost)
+{
+    return makerWebsite.trimmed().isEmpty() ? functionsHost.trimmed() : makerWebsite.trimmed();
+}
+
 } // namespace zerya::models

@@ -78,4 +78,9 @@ public:
 // and its token joined by dots. `site` is the maker's web host.
 QString contractSignUrl(const QString& site, const QString& tenantId, const Contract& contract);
 
+// Where the signing page is served: the maker's web host when the settings
+// name one (a real deployment's site), else the functions host, which on
+// this computer is the workspace's own server and knows the contract.
+QString contractSignSite(const QString& makerWebsite, const QString& functionsHost);
+
 } // namespace zerya::models

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/tasks.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/cloud/storage_media.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
@@ -632,11 +633,12 @@ QCoro::Task<void> OngletManuel::ouvrirLOriginal()
         if (lu)
             reglages = *lu;
     }
-    // Only a web address leaves for an outside application: the field comes
-    // from the store, and a file or program link has no business there.
+    // Only a web address or one of the storage's own files leaves for an
+    // outside application: the field comes from the store, and any other file
+    // or program link has no business there.
     const QUrl lien(reglages.manuelOrigineUrl);
     const bool web = lien.isValid() && (lien.scheme() == u"https" || lien.scheme() == u"http");
-    if (!reglages.manuelOrigineUrl.isEmpty() && web) {
+    if (!reglages.manuelOrigineUrl.isEmpty() && (web || services::estUrlDeStockage(reglages.manuelOrigineUrl))) {
         try {
             if (!InAppBrowser::openExternally(lien))
                 zlog("[RH]", QStringLiteral("Document d'origine non ouvert par le système"));

@@ -391,6 +391,18 @@ TEST_F(OngletManuelTest, TheOriginalOpensOnlyWhenItWasKept)
     }));
     await(onglet->ouvrirLOriginal());
     EXPECT_EQ(ouverts, QList<QUrl>{QUrl("https://stockage.example/manuel.docx")});
+
+    // The file the server kept in the workspace's storage opens too.
+    const QString garde = QStringLiteral("tenants/t1/rh/manuel/1/Manuel RH.docx");
+    await(cloud.storage()->putData(garde, QByteArray("PK"), QStringLiteral("application/octet-stream"))->result());
+    const QString url = await(cloud.storage()->downloadUrl(garde));
+    put(kOngletReglages, {{"manuelOrigineUrl", url}});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return onglet->findChild<ui::CarteEnvoi*>()->reglages().manuelOrigineUrl == url;
+    }));
+    await(onglet->ouvrirLOriginal());
+    ASSERT_EQ(ouverts.size(), 2);
+    EXPECT_EQ(ouverts.at(1), QUrl(url));
 }
 
 TEST_F(OngletManuelTest, AFileIsImportedWithItsNameAndCounted)

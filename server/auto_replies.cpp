@@ -1,0 +1,410 @@
+// The workspace's unattended work on a client's message: a resolved
+// conversation opens again, a new contact is given to the agent of the
+// hour's slot and put at the stage of new contacts, and the automatic
+// replies go (a keyword rule's answer, else the away message outside the
+// opening hours, else the welcome on a first message) unless the AI agent
+// answers in their place.
+//
+// Each incoming message is taken once: it is marked `autoSeen` in the same
+// commit as what was done for it.
+
+#include "server/functions.h"
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "base/values.h"
+#include "platform/cloud/cloud_value.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
+#include "server/ai_agent_prompt.h"
+#include "server/ai_chat.h"
+#include "server/call_context.h"
+#include "server/server_environment.h"
+#include "server/templates_store.h"
+#include "server/whatsapp_out.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace zerya::server {
+
+using cloud::FieldValue;
+using cloud::local::LocalBackend;
+using cloud::local::StoredDoc;
+using namespace zerya::values;
+
+namespace {
+
+// A message older than this is the team's: nothing automatic answers late.
+constexpr qint64 kAutoFreshMs = 15LL * 60 * 1000;
+// One away message per conversation over a closed period.
+constexpr qint64 kAutoAwayAgainMs = 12LL * 60 * 60 * 1000;
+// The slots and the opening hours are read at this offset east of UTC
+// when the workspace names none.
+constexpr int kAutoDefaultOffsetMinutes = 120;
+constexpr int kAutoSweepConversations = 200;
+constexpr int kAutoSweepMessages = 5;
+
+const char kAutoLogTag[] = "[AUTO]";
+const QString kAutoSeen = QStringLiteral("autoSeen");
+const QString kAutoSignature = QStringLiteral("Message automatique");
+const QString kAutoNextStage = QStringLiteral("__next__");
+
+struct AutoWatch final : Cancelable {
+    ServerEnvironment* env = nullptr;
+    QSet<QString> queued; // incoming messages waiting for their turn on the worker
+    bool sweepQueued = false;
+    bool active = true;
+
+    void cancel() override { active = false; }
+    bool isActive() const override { return active; }
+};
+
+bool autoUntaken(const std::optional<QVariantMap>& message)
+{
+    return message && asText(message->value(QStringLiteral("direction"))) == u"incoming" &&
+           !asFlag(message->value(kAutoSeen));
+}
+
+// The workspace's wall clock: minutes since its midnight and its weekday (1 = Monday).
+struct AutoWallClock {
+    int minute = 0;
+    int weekday = 1;
+};
+
+AutoWallClock autoWallClock(const QVariantMap& tenant, const QDateTime& at)
+{
+    const QVariant stored = asMap(tenant.value(QStringLiteral("autoAssign"))).value(QStringLiteral("tzOffsetMinutes"));
+    const int offset = isNumberType(stored.typeId()) ? int(stored.toDouble()) : kAutoDefaultOffsetMinutes;
+    const QDateTime local = at.toUTC().addSecs(qint64(offset) * 60);
+    return {local.time().hour() * 60 + local.time().minute(), local.date().dayOfWeek()};
+}
+
+int autoMinutes(const QVariantMap& m, const char* key, int fallback)
+{
+    const QVariant v = m.value(QString::fromLatin1(key));
+    return isNumberType(v.typeId()) ? int(v.toDouble()) : fallback;
+}
+
+// A slot whose start is not before its end runs across midnight.
+bool autoInSlot(int start, int end, int minute)
+{
+    if (start < end)
+        return minute >= start && minute < end;
+    return minute >= start || minute < end;
+}
+
+// Opening hours: an empty list of days is every day.
+bool autoOpen(const QVariantMap& hours, const AutoWallClock& now)
+{
+    QList<int> days;
+    for (const QVariant& d : asList(hours.value(QStringLiteral("days"))))
+        if (isNumberType(d.typeId()))
+            days.append(int(d.toDouble()));
+    if (!days.isEmpty() && !days.contains(now.weekday))
+        return false;
+    return autoInSlot(autoMinutes(hours, "startMinutes", 480), autoMinutes(hours, "endMinutes", 1080), now.minute);
+}
+
+// The enabled slot holding this minute with an agent, the earliest first.
+std::optional<StoredDoc> autoSlotAgent(ServerTransaction& tx, const QString& tenantPath, int minute)
+{
+    QList<StoredDoc> rules = tx.list(tenantPath + QStringLiteral("/assignmentRules"));
+    std::sort(rules.begin(), rules.end(), [](const StoredDoc& a, const StoredDoc& b) {
+        return autoMinutes(a.data, "startMinutes", 0) < autoMinutes(b.data, "startMinutes", 0);
+    });
+    for (const StoredDoc& rule : rules) {
+        if (!asFlag(rule.data.value(QStringLiteral("enabled")), true) ||
+            asText(rule.data.value(QStringLiteral("agentUid"))).trimmed().isEmpty())
+            continue;
+        if (autoInSlot(autoMinutes(rule.data, "startMinutes", 0), autoMinutes(rule.data, "endMinutes", 0), minute))
+            return rule;
+    }
+    return std::nullopt;
+}
+
+// Keywords are compared without letter case or accents; "contains" looks
+// for the keyword's words as whole words of the message.
+bool autoKeywordMatches(const QString& foldedMessage, const QString& keyword, bool exact)
+{
+    const QString k = sansAccentNiCasse(keyword).simplified();
+    if (k.isEmpty())
+        return false;
+    if (exact)
+        return foldedMessage == k;
+    qsizetype from = 0;
+    while ((from = foldedMessage.indexOf(k, from)) >= 0) {
+        const qsizetype end = from + k.size();
+        const bool startsWord = from == 0 || !foldedMessage.at(from - 1).isLetterOrNumber();
+        const bool endsWord = end == foldedMessage.size() || !foldedMessage.at(end).isLetterOrNumber();
+        if (startsWord && endsWord)
+            return true;
+        from = end;
+    }
+    return false;
+}
+
+// The enabled rule whose matching keyword is the longest (the most precise);
+// between equals, the first in the collection's order.
+std::optional<StoredDoc> autoKeywordRule(ServerTransaction& tx, const QString& tenantPath, const QString& text)
+{
+    const QString folded = sansAccentNiCasse(text).simplified();
+    std::optional<StoredDoc> best;
+    qsizetype bestLength = 0;
+    for (const StoredDoc& rule : tx.list(tenantPath + QStringLiteral("/keywordRules"))) {
+        if (!asFlag(rule.data.value(QStringLiteral("enabled")), true))
+            continue;
+        const bool exact = asText(rule.data.value(QStringLiteral("matchType"))) == u"exact";
+        for (const QVariant& keyword : asList(rule.data.value(QStringLiteral("keywords")))) {
+            const QString k = asText(keyword).trimmed();
+            if (k.size() > bestLength && autoKeywordMatches(folded, k, exact)) {
+                best = rule;
+                bestLength = k.size();
+            }
+        }
+    }
+    return best;
+}
+
+// A rule's reply content: the content keys of its document, the saved
+// reply text standing in for a missing text.
+QVariantMap autoRuleContent(const QVariantMap& rule)
+{
+    QVariantMap content = rule;
+    if (asText(content.value(QStringLiteral("text"))).trimmed().isEmpty())
+        content.insert(QStringLiteral("text"), asText(rule.value(QStringLiteral("replyText"))));
+    return content;
+}
+
+// A move along the pipeline: the named stage or the next one, forward only,
+// never out of a won or lost file. Returns the fields to merge, none when
+// the stage stays.
+QVariantMap autoStageMove(ServerTransaction& tx, const QString& tenantPath, const QString& current, const QString& wanted)
+{
+    const QString target = wanted.trimmed();
+    if (target.isEmpty())
+        return {};
+    QList<StoredDoc> stages = tx.list(tenantPath + QStringLiteral("/stages"));
+    std::sort(stages.begin(), stages.end(), [](const StoredDoc& a, const StoredDoc& b) {
+        return asInteger(a.data.value(QStringLiteral("order"))) < asInteger(b.data.value(QStringLiteral("order")));
+    });
+    const auto nameOf = [](const StoredDoc& s) { return asText(s.data.value(QStringLiteral("name"))).trimmed(); };
+    const auto flag = [](const StoredDoc& s, const char* key) { return asFlag(s.data.value(QString::fromLatin1(key))); };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stages.size(); ++i)
+        if (nameOf(stages[i]).compare(current.trimmed(), Qt::CaseInsensitive) == 0)
+            at = i;
+    if (at >= 0 && (flag(stages[at], "isWon") || flag(stages[at], "isLost")))
+        return {};
+    qsizetype to = -1;
+    if (target == kAutoNextStage) {
+        to = at + 1;
+    } else {
+        for (qsizetype i = 0; i < stages.size(); ++i)
+            if (nameOf(stages[i]).compare(target, Qt::CaseInsensitive) == 0)
+                to = i;
+    }
+    if (to < 0 || to >= stages.size() || to <= at || flag(stages[to], "isLost"))
+        return {};
+    return {{QStringLiteral("stage"), nameOf(stages[to])}, {QStringLiteral("stageAt"), FieldValue::serverTimestamp()}};
+}
+
+// The AI agent answers clients itself, in place of the automatic replies,
+// when it is on for WhatsApp and has a provider to answer with.
+bool autoAgentAnswers(ServerTransaction& tx, const QVariantMap& tenant)
+{
+    const AgentSettings agent = AgentSettings::fromMap(asMap(tenant.value(QStringLiteral("aiConfig"))));
+    return agent.enabled && agent.whatsapp && activeChatProvider(tx).has_value();
+}
+
+// Sends an automatic message after the client's, its parts in order.
+bool autoSend(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+              const QVariantMap& conversation, const QVariantMap& content, const QString& fallbackAgent,
+              const QDateTime& after)
+{
+    QList<QVariantMap> parts;
+    try {
+        parts = automaticMessages(tx, tenantId, conversationId, conversation, content, fallbackAgent);
+    } catch (const HttpsError& e) {
+        zlog(kAutoLogTag, QStringLiteral("message automatique illisible pour %1 : %2").arg(conversationId, e.message()));
+        return false;
+    }
+    QDateTime at = std::max(zerya::now().toUTC(), after.addMSecs(1));
+    for (QVariantMap part : parts) {
+        part.insert(QStringLiteral("agentName"), kAutoSignature);
+        part.insert(QStringLiteral("automatic"), true);
+        part.insert(QStringLiteral("timestamp"), at);
+        writeOutgoingMessage(tx, tenantId, conversationId, part);
+        at = at.addMSecs(1);
+    }
+    return !parts.isEmpty();
+}
+
+void autoHandle(LocalBackend& backend, const QString& messagePath)
+{
+    ServerTransaction tx(backend);
+    const std::optional<QVariantMap> message = tx.get(messagePath);
+    if (!autoUntaken(message))
+        return;
+    tx.update(messagePath, {{kAutoSeen, true}});
+    const QString conversationPath = conversationPathOfMessage(messagePath);
+    const QString tenantId = messagePath.section(QLatin1Char('/'), 1, 1);
+    const QString conversationId = conversationPath.section(QLatin1Char('/'), 3, 3);
+    const QString tenantPath = QStringLiteral("tenants/") + tenantId;
+    std::optional<QVariantMap> conversation = tx.get(conversationPath);
+    const QDateTime now = zerya::now().toUTC();
+    const std::optional<QDateTime> sentAt = asOptionalDate(message->value(QStringLiteral("timestamp")));
+    if (!conversation || !sentAt || sentAt->msecsTo(now) > kAutoFreshMs) {
+        tx.commit();
+        return;
+    }
+    const QVariantMap tenant = tx.get(tenantPath).value_or(QVariantMap());
+    const AutoWallClock clock = autoWallClock(tenant, now);
+
+    cloud::QuerySpec incoming;
+    incoming.collectionPath = conversationPath + QStringLiteral("/messages");
+    incoming.filters = {{QStringLiteral("direction"), cloud::FilterOp::Equal, QStringLiteral("incoming")}};
+    incoming.limit = 2;
+    const bool first = tx.query(incoming).size() == 1;
+
+    QVariantMap changes;
+    if (asText(conversation->value(QStringLiteral("status"))) == u"resolved")
+        changes.insert(QStringLiteral("status"), QStringLiteral("open"));
+    if (first && asText(conversation->value(QStringLiteral("assignedTo"))).trimmed().isEmpty()) {
+        if (const std::optional<StoredDoc> slot = autoSlotAgent(tx, tenantPath, clock.minute)) {
+            changes.insert(QStringLiteral("assignedTo"), asText(slot->data.value(QStringLiteral("agentUid"))).trimmed());
+            const QString name = asText(slot->data.value(QStringLiteral("agentName"))).trimmed();
+            changes.insert(QStringLiteral("assignedToName"), name.isEmpty() ? QStringLiteral("Agent") : name);
+        }
+    }
+    const QVariantMap followUp = tx.get(tenantPath + QStringLiteral("/automations/followUp")).value_or(QVariantMap());
+    if (first && asFlag(followUp.value(QStringLiteral("enabled")))) {
+        const QVariantMap move = autoStageMove(tx, tenantPath, asText(conversation->value(QStringLiteral("stage"))),
+                                               asText(followUp.value(QStringLiteral("stageOnNewContact"))));
+        for (auto it = move.cbegin(); it != move.cend(); ++it)
+            changes.insert(it.key(), it.value());
+    }
+    if (!changes.isEmpty()) {
+        tx.merge(conversationPath, changes);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            conversation->insert(it.key(), it.value());
+    }
+
+    if (!autoAgentAnswers(tx, tenant)) {
+        const QVariantMap automation = asMap(tenant.value(QStringLiteral("automation")));
+        const QString text = asText(message->value(QStringLiteral("text")));
+        if (const std::optional<StoredDoc> rule = autoKeywordRule(tx, tenantPath, text)) {
+            autoSend(tx, tenantId, conversationId, *conversation, autoRuleContent(rule->data),
+                     asText(rule->data.value(QStringLiteral("fallbackAgent"))), *sentAt);
+            const QVariantMap move = autoStageMove(tx, tenantPath, asText(conversation->value(QStringLiteral("stage"))),
+                                                   asText(rule->data.value(QStringLiteral("applyStage"))));
+            if (!move.isEmpty())
+                tx.merge(conversationPath, move);
+        } else {
+            const QVariantMap away = asMap(automation.value(QStringLiteral("awayMessage")));
+            const QVariantMap hours = asMap(automation.value(QStringLiteral("businessHours")));
+            const QVariantMap welcome = asMap(automation.value(QStringLiteral("welcome")));
+            const std::optional<QDateTime> lastAway = asOptionalDate(conversation->value(QStringLiteral("awaySentAt")));
+            const bool closed = asFlag(hours.value(QStringLiteral("enabled"))) && !autoOpen(hours, clock);
+            if (closed && asFlag(away.value(QStringLiteral("enabled")))) {
+                if (!lastAway || lastAway->msecsTo(now) > kAutoAwayAgainMs) {
+                    if (autoSend(tx, tenantId, conversationId, *conversation, away,
+                                 asText(away.value(QStringLiteral("fallbackAgent"))), *sentAt))
+                        tx.merge(conversationPath, {{QStringLiteral("awaySentAt"), now}});
+                }
+            } else if (first && asFlag(welcome.value(QStringLiteral("enabled")))) {
+                autoSend(tx, tenantId, conversationId, *conversation, welcome,
+                         asText(welcome.value(QStringLiteral("fallbackAgent"))), *sentAt);
+            }
+        }
+    }
+    tx.commit();
+}
+
+void autoTake(const std::shared_ptr<AutoWatch>& w, const QString& path)
+{
+    if (w->queued.contains(path))
+        return;
+    w->queued.insert(path);
+    const std::weak_ptr<AutoWatch> weak = w;
+    w->env->schedule(0, [weak, path](LocalBackend& b) {
+        const auto self = weak.lock();
+        if (!self || !self->active)
+            return;
+        self->queued.remove(path);
+        try {
+            autoHandle(b, path);
+        } catch (const std::exception& e) {
+            zlog(kAutoLogTag,
+                 QStringLiteral("réponses automatiques de %1 en échec : %2").arg(path, QString::fromUtf8(e.what())));
+        }
+    });
+}
+
+// Messages written by another program on this computer (zerya-local), or
+// while the server was not running: the fresh ones not taken yet.
+void autoSweep(const std::shared_ptr<AutoWatch>& w, LocalBackend& b)
+{
+    w->sweepQueued = false;
+    ServerTransaction tx(b);
+    const QDateTime since = zerya::now().toUTC().addMSecs(-kAutoFreshMs);
+    for (const StoredDoc& tenant : tx.list(QStringLiteral("tenants"))) {
+        cloud::QuerySpec conversations;
+        conversations.collectionPath = tenant.path + QStringLiteral("/conversations");
+        conversations.filters = {{QStringLiteral("lastMessageTime"), cloud::FilterOp::GreaterOrEqual, since}};
+        conversations.orders = {{QStringLiteral("lastMessageTime"), true}};
+        conversations.limit = kAutoSweepConversations;
+        for (const StoredDoc& conversation : tx.query(conversations)) {
+            cloud::QuerySpec latest;
+            latest.collectionPath = conversation.path + QStringLiteral("/messages");
+            latest.filters = {{QStringLiteral("timestamp"), cloud::FilterOp::GreaterOrEqual, since}};
+            latest.orders = {{QStringLiteral("timestamp"), false}};
+            latest.limit = kAutoSweepMessages;
+            for (const StoredDoc& message : tx.query(latest))
+                if (autoUntaken(message.data))
+                    autoTake(w, message.path);
+        }
+    }
+}
+
+void autoQueueSweep(const std::shared_ptr<AutoWatch>& w)
+{
+    if (w->sweepQueued)
+        return;
+    w->sweepQueued = true;
+    const std::weak_ptr<AutoWatch> weak = w;
+    w->env->schedule(0, [weak](LocalBackend& b) {
+        if (const auto self = weak.lock(); self && self->active)
+            autoSweep(self, b);
+    });
+}
+
+} // namespace
+
+void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
+{
+    auto watch = std::make_shared<AutoWatch>();
+    watch->env = &env;
+    const std::weak_ptr<AutoWatch> weak = watch;
+    // On the worker, right after each commit: read only, the work is
+    // scheduled. No paths: another program wrote.
+    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+        const auto w = weak.lock();
+        if (!w)
+            return;
+        if (paths.isEmpty()) {
+            autoQueueSweep(w);
+            return;
+        }
+        for (const QString& path : paths)
+            if (isConversationMessagePath(path) && !w->queued.contains(path) &&
+                autoUntaken(w->env->backend()->documents().get(path)))
+                autoTake(w, path);
+    }));
+    out.push_back(Subscription(watch));
+    autoQueueSweep(watch);
+}
+
+} // namespace zerya::server

@@ -1,0 +1,155 @@
+#include "tests/server/server_fixture.h"
+
+#include "base/clock.h"
+#include "server/whatsapp_out.h"
+
+namespace zerya::test {
+namespace {
+
+// Tuesday 10 March 2026, 09:30 in the workspace (UTC+1).
+const QDateTime kArNow(QDate(2026, 3, 10), QTime(8, 30), Qt::UTC);
+
+QVariantMap arContent(const QString& text)
+{
+    return {{"text", text}, {"mediaType", QVariant()}, {"mediaUrl", QVariant()}, {"kind", "simple"}};
+}
+
+class AutoRepliesTest : public ServerTest {
+protected:
+    VirtualClock clock{kArNow};
+    ScopedClock scopedClock{clock};
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        cloud.ensureWorkspace(QStringLiteral("t1"));
+        QVariantMap welcome = arContent("{client}, bienvenue chez nous !");
+        welcome.insert("enabled", true);
+        QVariantMap away = arContent("Nous sommes fermés, nous vous répondons dès 8 h.");
+        away.insert("enabled", true);
+        merge(QStringLiteral("tenants/t1"),
+              {{"name", "Quincaillerie Awa"},
+               {"autoAssign", QVariantMap{{"tzOffsetMinutes", 60}}},
+               {"automation", QVariantMap{{"welcome", welcome},
+                                          {"awayMessage", away},
+                                          {"businessHours", QVariantMap{{"enabled", true},
+                                                                        {"startMinutes", 480},
+                                                                        {"endMinutes", 1080},
+                                                                        {"days", QVariantList{1, 2, 3, 4, 5}}}}}}});
+        put(QStringLiteral("tenants/t1/stages/s1"), {{"name", "Nouveau"}, {"order", 0}});
+        put(QStringLiteral("tenants/t1/stages/s2"), {{"name", "Devis"}, {"order", 1}});
+        put(QStringLiteral("tenants/t1/stages/s3"), {{"name", "Client"}, {"order", 2}, {"isWon", true}});
+    }
+
+    void merge(const QString& path, const QVariantMap& data)
+    {
+        const QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Merge, path, data}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+
+    // A client writes a second after the last event; returns once the server has taken the message.
+    void receive(const char* from, const QString& text, const char* name = "Moussa")
+    {
+        clock.advance(1000);
+        const QString id = onServer([&](server::ServerTransaction& tx) {
+            return server::writeIncomingMessage(tx, {QStringLiteral("t1"), QString::fromLatin1(from), text,
+                                                     QString::fromLatin1(name)});
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QVariantMap& m : messagesOf(id))
+                if (m.value("direction") == "incoming" && m.value("text") == text.trimmed() && m.value("autoSeen") == true)
+                    return true;
+            return false;
+        })) << text.toStdString();
+    }
+
+    // The automatic sends, oldest first.
+    QList<QVariantMap> sends(const char* conversation)
+    {
+        QList<QVariantMap> out;
+        for (const QVariantMap& m : messagesOf(QString::fromLatin1(conversation)))
+            if (m.value("direction") == "outgoing")
+                out << m;
+        std::sort(out.begin(), out.end(), [](const QVariantMap& a, const QVariantMap& b) {
+            return a.value("timestamp").toDateTime() < b.value("timestamp").toDateTime();
+        });
+        return out;
+    }
+    QStringList sentTo(const char* conversation)
+    {
+        QStringList out;
+        for (const QVariantMap& m : sends(conversation))
+            out << m.value("text").toString();
+        return out;
+    }
+};
+
+TEST_F(AutoRepliesTest, ANewContactIsWelcomedOnceAndOutsideTheHoursHearsTheAwayMessageOnce)
+{
+    receive("221770000001", QStringLiteral("Bonjour, vous avez du ciment ?"));
+    EXPECT_EQ(sentTo("221770000001"), QStringList{"Moussa, bienvenue chez nous !"});
+    EXPECT_EQ(sends("221770000001").value(0).value("agentName"), "Message automatique");
+    receive("221770000001", QStringLiteral("Et du fer de 10 ?"));
+    EXPECT_EQ(sentTo("221770000001").size(), 1) << "the welcome goes on the first message only";
+
+    // 19:00, then Saturday: closed. The away message goes once per closed period.
+    clock.setNow(kArNow.addSecs(9 * 3600 + 1800));
+    receive("221770000002", QStringLiteral("Vous êtes ouverts ?"), "Aminata");
+    EXPECT_EQ(sentTo("221770000002"), QStringList{"Nous sommes fermés, nous vous répondons dès 8 h."});
+    receive("221770000002", QStringLiteral("Allô ?"), "Aminata");
+    EXPECT_EQ(sentTo("221770000002").size(), 1);
+    clock.setNow(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+    receive("221770000003", QStringLiteral("Bonjour"), "Cheikh");
+    EXPECT_EQ(sentTo("221770000003"), QStringList{"Nous sommes fermés, nous vous répondons dès 8 h."});
+}
+
+TEST_F(AutoRepliesTest, AKeywordAnswersInPlaceOfTheWelcomeAndMovesTheStageForwardOnly)
+{
+    put(QStringLiteral("tenants/t1/keywordRules/k1"),
+        {{"keywords", QVariantList{"prix"}}, {"matchType", "contains"}, {"replyText", "Nos prix : voir la brochure."},
+         {"applyStage", "__next__"}, {"enabled", true}});
+    put(QStringLiteral("tenants/t1/keywordRules/k2"),
+        {{"keywords", QVariantList{"prix du ciment"}}, {"matchType", "contains"},
+         {"text", "Le ciment est à 12 $ le sac."}, {"applyStage", "Devis"}, {"enabled", true}});
+    put(QStringLiteral("tenants/t1/keywordRules/k3"),
+        {{"keywords", QVariantList{"merci"}}, {"matchType", "exact"}, {"text", "Avec plaisir !"}, {"enabled", true}});
+
+    // Accents and case aside, the longest keyword found wins.
+    receive("221770000004", QStringLiteral("Quel est le PRIX du Cimént ?"));
+    EXPECT_EQ(sentTo("221770000004"), QStringList{"Le ciment est à 12 $ le sac."});
+    EXPECT_EQ(stored(conversationPath("221770000004"))->value("stage"), "Devis");
+    // A word inside another is no keyword; "exact" wants the whole message.
+    receive("221770000004", QStringLiteral("Les imprix, merci beaucoup"));
+    EXPECT_EQ(sentTo("221770000004").size(), 1);
+    receive("221770000004", QStringLiteral(" Merci "));
+    EXPECT_EQ(sentTo("221770000004").last(), "Avec plaisir !");
+    // Won files keep their stage.
+    merge(conversationPath("221770000004"), {{"stage", "Client"}});
+    receive("221770000004", QStringLiteral("le prix ?"));
+    EXPECT_EQ(sentTo("221770000004").last(), "Nos prix : voir la brochure.");
+    EXPECT_EQ(stored(conversationPath("221770000004"))->value("stage"), "Client");
+}
+
+TEST_F(AutoRepliesTest, AResolvedConversationOpensAgainAndANewContactGoesToTheAgentOfTheSlot)
+{
+    put(QStringLiteral("tenants/t1/assignmentRules/r1"),
+        {{"startMinutes", 480}, {"endMinutes", 780}, {"agentUid", "u-ibrahima"}, {"agentName", "Ibrahima"}});
+    put(QStringLiteral("tenants/t1/assignmentRules/r2"),
+        {{"startMinutes", 780}, {"endMinutes", 480}, {"agentUid", "u-fatou"}, {"agentName", "Fatou"}});
+    receive("221770000005", QStringLiteral("Bonjour"));
+    EXPECT_EQ(stored(conversationPath("221770000005"))->value("assignedTo"), "u-ibrahima");
+    EXPECT_EQ(sentTo("221770000005"), QStringList{"Moussa, bienvenue chez nous !"});
+
+    clock.setNow(kArNow.addSecs(6 * 3600)); // 15:30: the night slot runs from 13:00 to 08:00
+    receive("221770000006", QStringLiteral("Bonjour"), "Awa");
+    EXPECT_EQ(stored(conversationPath("221770000006"))->value("assignedToName"), "Fatou");
+
+    merge(conversationPath("221770000005"), {{"status", "resolved"}, {"assignedTo", "u-ibrahima"}});
+    receive("221770000005", QStringLiteral("J'ai encore une question"));
+    const QVariantMap again = *stored(conversationPath("221770000005"));
+    EXPECT_EQ(again.value("status"), "open");
+    EXPECT_EQ(again.value("assignedTo"), "u-ibrahima") << "an existing contact keeps its agent";
+}
+
+} // namespace
+} // namespace zerya::test
