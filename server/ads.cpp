@@ -11,6 +11,7 @@
 #include "server/function_table.h"
 #include "server/functions.h"
 #include "server/money.h"
+#include "server/whatsapp_out.h"
 
 #include "base/clock.h"
 #include "base/values.h"
@@ -279,7 +280,7 @@ struct AdsAgent {
 // The branch's agents on duty now, in their turn order; when none is at this
 // hour, all of them: contacts caught up are not left to nobody for the night.
 // Only members of the workspace are handed anything.
-QList<AdsAgent> adsAgentsOnDuty(CallContext& ctx, const AdsBranch& branch)
+QList<AdsAgent> adsAgentsOnDuty(ServerTransaction& tx, const QString& tenantPath, const AdsBranch& branch)
 {
     const int hour = ((zerya::now().toUTC().time().hour() + branch.utcOffsetHours) % 24 + 24) % 24;
     QList<AdsAgent> onDuty;
@@ -288,7 +289,7 @@ QList<AdsAgent> adsAgentsOnDuty(CallContext& ctx, const AdsBranch& branch)
         const QString uid = a.uid.trimmed();
         if (uid.isEmpty() || uid.contains(QLatin1Char('/')))
             continue;
-        const std::optional<QVariantMap> profile = ctx.tx().get(ctx.tenantPath(QStringLiteral("/users/") + uid));
+        const std::optional<QVariantMap> profile = tx.get(tenantPath + QStringLiteral("/users/") + uid);
         if (!profile)
             continue;
         QString name = a.name.trimmed();
@@ -349,7 +350,7 @@ QVariant adsAttach(CallContext& ctx)
 
     qint64 assigned = 0;
     if (chosen) {
-        const QList<AdsAgent> agents = adsAgentsOnDuty(ctx, *chosen);
+        const QList<AdsAgent> agents = adsAgentsOnDuty(tx, ctx.tenantPath(), *chosen);
         qsizetype turn = 0;
         for (const AdsContact& c : waiting) {
             QVariantMap fields{{QStringLiteral("city"), chosen->name}};
@@ -364,6 +365,32 @@ QVariant adsAttach(CallContext& ctx)
     }
     return QVariantMap{{QStringLiteral("routed"), qint64(waiting.size())}, {QStringLiteral("assigned"), assigned}};
 }
+
+} // namespace
+
+std::optional<AdBranchRoute> adBranchRoute(ServerTransaction& tx, const QString& tenantId, const QString& sourceId,
+                                           bool withAgent)
+{
+    const QString tenantPath = QStringLiteral("tenants/") + tenantId;
+    const QList<AdsBranch> branches = adsBranches(tx, tenantPath);
+    const AdsBranch* branch = adsAttachedBranch(branches, sourceId.trimmed());
+    if (!branch || branch->name.isEmpty())
+        return std::nullopt;
+    AdBranchRoute route{branch->name, {}, {}};
+    const QList<AdsAgent> agents = withAgent ? adsAgentsOnDuty(tx, tenantPath, *branch) : QList<AdsAgent>();
+    if (!agents.isEmpty()) {
+        // The branch's contacts go to its agents in turn.
+        const QString path = tenantPath + QStringLiteral("/cities/") + branch->id;
+        const qint64 turn = asInteger(tx.get(path).value_or(QVariantMap()).value(QStringLiteral("adTurn")));
+        const AdsAgent& agent = agents.at(qsizetype(std::max<qint64>(turn, 0) % agents.size()));
+        route.agentUid = agent.uid;
+        route.agentName = agent.name;
+        tx.update(path, {{QStringLiteral("adTurn"), turn + 1}});
+    }
+    return route;
+}
+
+namespace {
 
 // adPerformance ------------------------------------------------------------------------
 

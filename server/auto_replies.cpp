@@ -1,9 +1,10 @@
 // The workspace's unattended work on a client's message: a resolved
-// conversation opens again, a new contact is given to the agent of the
-// hour's slot and put at the stage of new contacts, and the automatic
-// replies go (a keyword rule's answer, else the away message outside the
-// opening hours, else the welcome on a first message) unless the AI agent
-// answers in their place.
+// conversation opens again; a new contact is routed (an ad's lead by the
+// ad's routing rule, then by the branch the ad is attached to; then anyone
+// by the agent of the hour's slot) and put at the stage of new contacts;
+// and the automatic replies go (a keyword rule's answer, else an ad lead's
+// welcome, else the away message outside the opening hours, else the
+// welcome on a first message) unless the AI agent answers in their place.
 //
 // Each incoming message is taken once: it is marked `autoSeen` in the same
 // commit as what was done for it.
@@ -211,6 +212,67 @@ QVariantMap autoStageMove(ServerTransaction& tx, const QString& tenantPath, cons
     return {{QStringLiteral("stage"), nameOf(stages[to])}, {QStringLiteral("stageAt"), FieldValue::serverTimestamp()}};
 }
 
+// An ad lead's routing rule: the rules by priority, the first whose ad
+// (by identifier, by a keyword of its texts, or any ad) fits wins.
+std::optional<StoredDoc> autoCampaignRule(ServerTransaction& tx, const QString& tenantPath, const QString& adId,
+                                          const QString& foldedAdText)
+{
+    QList<StoredDoc> rules = tx.list(tenantPath + QStringLiteral("/campaignRules"));
+    std::stable_sort(rules.begin(), rules.end(), [](const StoredDoc& a, const StoredDoc& b) {
+        return asInteger(a.data.value(QStringLiteral("priority"))) < asInteger(b.data.value(QStringLiteral("priority")));
+    });
+    for (const StoredDoc& rule : rules) {
+        if (!asFlag(rule.data.value(QStringLiteral("enabled")), true))
+            continue;
+        const QString id = asText(rule.data.value(QStringLiteral("sourceId"))).trimmed();
+        const QString keyword = asText(rule.data.value(QStringLiteral("keyword"))).trimmed();
+        if (!id.isEmpty() ? id == adId : keyword.isEmpty() || autoKeywordMatches(foldedAdText, keyword, false))
+            return rule;
+    }
+    return std::nullopt;
+}
+
+// The welcome of an ad lead: the most precise rule that fits (the agent's,
+// then the ad's, then every ad's), within its hours, by priority.
+std::optional<StoredDoc> autoAdWelcome(ServerTransaction& tx, const QString& tenantPath, const QString& adId,
+                                       const QString& foldedAdText, const QString& assignee, const AutoWallClock& clock)
+{
+    std::optional<StoredDoc> best;
+    int bestRank = 0;
+    qint64 bestPriority = 0;
+    for (const StoredDoc& rule : tx.list(tenantPath + QStringLiteral("/adWelcomes"))) {
+        const QVariantMap& d = rule.data;
+        if (!asFlag(d.value(QStringLiteral("enabled")), true))
+            continue;
+        const QVariantMap hours = asMap(d.value(QStringLiteral("hours")));
+        if (asFlag(hours.value(QStringLiteral("enabled"))) &&
+            !autoInSlot(autoMinutes(hours, "startMinutes", 0), autoMinutes(hours, "endMinutes", 0), clock.minute))
+            continue;
+        const QString scope = asText(d.value(QStringLiteral("scope")));
+        int rank = 0;
+        if (scope == u"agent") {
+            const QString uid = asText(d.value(QStringLiteral("agentUid"))).trimmed();
+            rank = !uid.isEmpty() && uid == assignee ? 3 : 0;
+        } else if (scope == u"campaign") {
+            const QString id = asText(d.value(QStringLiteral("matchSourceId"))).trimmed();
+            const QString keyword = asText(d.value(QStringLiteral("matchKeyword"))).trimmed();
+            if (!id.isEmpty())
+                rank = id == adId ? 2 : 0;
+            else
+                rank = keyword.isEmpty() || autoKeywordMatches(foldedAdText, keyword, false) ? 2 : 0;
+        } else if (scope == u"global") {
+            rank = 1;
+        }
+        const qint64 priority = asInteger(d.value(QStringLiteral("priority")));
+        if (rank > bestRank || (rank == bestRank && rank > 0 && priority < bestPriority)) {
+            best = rule;
+            bestRank = rank;
+            bestPriority = priority;
+        }
+    }
+    return best;
+}
+
 // The AI agent answers clients itself, in place of the automatic replies,
 // when it is on for WhatsApp and has a provider to answer with.
 bool autoAgentAnswers(ServerTransaction& tx, const QVariantMap& tenant)
@@ -272,12 +334,45 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
     QVariantMap changes;
     if (asText(conversation->value(QStringLiteral("status"))) == u"resolved")
         changes.insert(QStringLiteral("status"), QStringLiteral("open"));
-    if (first && asText(conversation->value(QStringLiteral("assignedTo"))).trimmed().isEmpty()) {
-        if (const std::optional<StoredDoc> slot = autoSlotAgent(tx, tenantPath, clock.minute)) {
-            changes.insert(QStringLiteral("assignedTo"), asText(slot->data.value(QStringLiteral("agentUid"))).trimmed());
-            const QString name = asText(slot->data.value(QStringLiteral("agentName"))).trimmed();
-            changes.insert(QStringLiteral("assignedToName"), name.isEmpty() ? QStringLiteral("Agent") : name);
+    const auto unassigned = [&] {
+        return asText(conversation->value(QStringLiteral("assignedTo"))).trimmed().isEmpty() &&
+               !changes.contains(QStringLiteral("assignedTo"));
+    };
+    const auto assign = [&changes](const QString& uid, const QString& name) {
+        changes.insert(QStringLiteral("assignedTo"), uid);
+        changes.insert(QStringLiteral("assignedToName"), name.trimmed().isEmpty() ? QStringLiteral("Agent") : name.trimmed());
+    };
+
+    // A contact brought by an ad: its routing rule, then the branch the ad
+    // is attached to; both before the slots of the hour.
+    const QVariantMap referral = asMap(conversation->value(QStringLiteral("referral")));
+    const QString adId = asText(referral.value(QStringLiteral("sourceId"))).trimmed();
+    const bool adLead = first && !adId.isEmpty();
+    const QString adText = sansAccentNiCasse(asText(referral.value(QStringLiteral("headline"))) + QLatin1Char(' ') +
+                                             asText(referral.value(QStringLiteral("body"))))
+                               .simplified();
+    if (adLead) {
+        if (const std::optional<StoredDoc> rule = autoCampaignRule(tx, tenantPath, adId, adText)) {
+            const QString uid = asText(rule->data.value(QStringLiteral("agentUid"))).trimmed();
+            if (!uid.isEmpty() && unassigned())
+                assign(uid, asText(rule->data.value(QStringLiteral("agentName"))));
+            const QVariantMap move = autoStageMove(tx, tenantPath, asText(conversation->value(QStringLiteral("stage"))),
+                                                   asText(rule->data.value(QStringLiteral("stage"))));
+            for (auto it = move.cbegin(); it != move.cend(); ++it)
+                changes.insert(it.key(), it.value());
         }
+        if (asText(conversation->value(QStringLiteral("city"))).trimmed().isEmpty()) {
+            if (const std::optional<AdBranchRoute> route = adBranchRoute(tx, tenantId, adId, unassigned())) {
+                changes.insert(QStringLiteral("city"), route->city);
+                if (!route->agentUid.isEmpty() && unassigned())
+                    assign(route->agentUid, route->agentName);
+            }
+        }
+    }
+    if (first && unassigned()) {
+        if (const std::optional<StoredDoc> slot = autoSlotAgent(tx, tenantPath, clock.minute))
+            assign(asText(slot->data.value(QStringLiteral("agentUid"))).trimmed(),
+                   asText(slot->data.value(QStringLiteral("agentName"))));
     }
     const QVariantMap followUp = tx.get(tenantPath + QStringLiteral("/automations/followUp")).value_or(QVariantMap());
     if (first && asFlag(followUp.value(QStringLiteral("enabled")))) {
@@ -308,7 +403,14 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
             const QVariantMap welcome = asMap(automation.value(QStringLiteral("welcome")));
             const std::optional<QDateTime> lastAway = asOptionalDate(conversation->value(QStringLiteral("awaySentAt")));
             const bool closed = asFlag(hours.value(QStringLiteral("enabled"))) && !autoOpen(hours, clock);
-            if (closed && asFlag(away.value(QStringLiteral("enabled")))) {
+            const std::optional<StoredDoc> adWelcome =
+                adLead ? autoAdWelcome(tx, tenantPath, adId, adText,
+                                       asText(conversation->value(QStringLiteral("assignedTo"))).trimmed(), clock)
+                       : std::nullopt;
+            if (adWelcome) {
+                autoSend(tx, tenantId, conversationId, *conversation, adWelcome->data,
+                         asText(adWelcome->data.value(QStringLiteral("fallbackAgent"))), *sentAt);
+            } else if (closed && asFlag(away.value(QStringLiteral("enabled")))) {
                 if (!lastAway || lastAway->msecsTo(now) > kAutoAwayAgainMs) {
                     if (autoSend(tx, tenantId, conversationId, *conversation, away,
                                  asText(away.value(QStringLiteral("fallbackAgent"))), *sentAt))

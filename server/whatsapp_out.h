@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace zerya::server {
 
 class ServerTransaction;
@@ -40,7 +42,21 @@ struct IncomingMessage {
     QString from;        // the client's number
     QString text;
     QString contactName; // the client's WhatsApp profile name, may be empty
+    // The click-to-WhatsApp ad the client came from, as the platform
+    // describes it: sourceId, sourceType "ad", headline, body, sourceUrl.
+    QVariantMap referral = {};
 };
+
+// A branch's share of an ad's contacts: the branch whose ad list holds the
+// ad, and, when an agent is wanted, its agent on duty whose turn it is (none
+// when it has no agent).
+struct AdBranchRoute {
+    QString city;
+    QString agentUid;
+    QString agentName;
+};
+std::optional<AdBranchRoute> adBranchRoute(ServerTransaction& tx, const QString& tenantId, const QString& sourceId,
+                                           bool withAgent);
 
 // A client's message as the platform delivers it: conversation created or
 // updated (last message, unread count, the 24-hour window), message stored.

@@ -356,6 +356,9 @@ QString writeIncomingMessage(ServerTransaction& tx, const IncomingMessage& incom
                {QStringLiteral("status"), kWaDelivered},
                {QStringLiteral("wamid"), messageId},
            });
+    if (!incoming.referral.isEmpty())
+        tx.merge(conversationPath + QStringLiteral("/messages/") + messageId,
+                 {{QStringLiteral("referral"), incoming.referral}});
 
     const std::optional<QVariantMap> existing = tx.get(conversationPath);
     QVariantMap conversation{
@@ -366,6 +369,9 @@ QString writeIncomingMessage(ServerTransaction& tx, const IncomingMessage& incom
         // The client wrote: free answers are possible for 24 hours.
         {QStringLiteral("windowExpiresAt"), at.addMSecs(kWaWindowMs)},
     };
+    // The ad that brought the contact stays the conversation's first ad.
+    if (!incoming.referral.isEmpty() && (!existing || !existing->contains(QStringLiteral("referral"))))
+        conversation.insert(QStringLiteral("referral"), incoming.referral);
     const QString profileName = incoming.contactName.trimmed();
     if (!existing) {
         const QString name = profileName.isEmpty() ? digits : profileName;

@@ -44,8 +44,10 @@ QString usage()
         "  list-users [--workspace ID]\n"
         "  import --file FICHIER.json\n"
         "  receive --from NUMÉRO --text TEXTE [--name NOM] [--workspace ID]\n"
+        "          [--ad ID [--ad-headline TITRE] [--ad-body TEXTE] [--ad-url LIEN]]\n"
         "            un client écrit sur WhatsApp : sa conversation est créée ou mise à jour\n"
-        "            (aperçu, messages non lus, fenêtre de 24 h) ; --workspace sert quand le\n"
+        "            (aperçu, messages non lus, fenêtre de 24 h) ; --ad : il arrive d'une\n"
+        "            publicité « Cliquer pour discuter » ; --workspace sert quand le\n"
         "            dossier de données compte plusieurs entreprises\n"
         "  receive-mail --from E-MAIL --subject OBJET --text TEXTE\n"
         "               [--attach FICHIER]... [--workspace ID]\n"
@@ -232,12 +234,23 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         return 0;
     }
     if (command == u"receive") {
-        const Options o = parseOptions(args, {"from", "text", "name", "workspace"});
+        const Options o =
+            parseOptions(args, {"from", "text", "name", "workspace", "ad", "ad-headline", "ad-body", "ad-url"});
         server::IncomingMessage message;
         message.from = o.value("from");
         message.text = o.value("text");
         message.contactName = o.value("name", false);
         message.tenantId = o.value("workspace", false);
+        const QString ad = o.value("ad", false).trimmed();
+        if (ad.isEmpty() && (!o.value("ad-headline", false).isEmpty() || !o.value("ad-body", false).isEmpty() ||
+                             !o.value("ad-url", false).isEmpty()))
+            throw UsageError(QStringLiteral("--ad-headline, --ad-body et --ad-url vont avec --ad"));
+        if (!ad.isEmpty())
+            message.referral = {{QStringLiteral("sourceId"), ad},
+                                {QStringLiteral("sourceType"), QStringLiteral("ad")},
+                                {QStringLiteral("headline"), o.value("ad-headline", false).trimmed()},
+                                {QStringLiteral("body"), o.value("ad-body", false).trimmed()},
+                                {QStringLiteral("sourceUrl"), o.value("ad-url", false).trimmed()}};
         const auto bring = [&message](cloud::local::LocalBackend& b) -> QString {
             server::ServerTransaction tx(b);
             if (message.tenantId.isEmpty())

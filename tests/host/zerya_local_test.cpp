@@ -110,6 +110,15 @@ TEST(ZeryaLocal, ReceiveBringsAClientsMessageIntoTheWorkspace)
     EXPECT_EQ(conversation->value(QStringLiteral("lastMessagePreview")).toString(), QStringLiteral("Vous êtes là ?"));
     EXPECT_TRUE(conversation->value(QStringLiteral("windowExpiresAt")).toDateTime() > QDateTime::currentDateTimeUtc());
 
+    // A client from a click-to-WhatsApp ad: the conversation keeps the ad.
+    const ZeryaLocalRun fromAd = zeryaLocalRun(base + QStringList{"receive", "--from", "243810000002", "--text", "Prix ?",
+                                                                 "--ad", "ad-77", "--ad-headline", "Soldes"});
+    EXPECT_EQ(fromAd.exitCode, 0) << fromAd.err.toStdString();
+    const QVariantMap referral =
+        zeryaLocalStored(data, QStringLiteral("tenants/demo/conversations/243810000002"))->value("referral").toMap();
+    EXPECT_EQ(referral.value("sourceId").toString(), QStringLiteral("ad-77"));
+    EXPECT_EQ(referral.value("headline").toString(), QStringLiteral("Soldes"));
+
     struct Case {
         QStringList arguments;
         int exitCode;
@@ -119,6 +128,7 @@ TEST(ZeryaLocal, ReceiveBringsAClientsMessageIntoTheWorkspace)
         {{"receive", "--from", "12", "--text", "Bonjour"}, 1, "Numéro WhatsApp invalide"},
         {{"receive", "--from", "243810000001"}, 2, "option manquante : --text"},
         {{"receive", "--from", "243810000001", "--text", "Bonjour", "--workspace", "ailleurs"}, 1, "n'existe pas"},
+        {{"receive", "--from", "243810000001", "--text", "Bonjour", "--ad-headline", "Soldes"}, 2, "vont avec --ad"},
     };
     for (const Case& c : cases) {
         const ZeryaLocalRun run = zeryaLocalRun(base + c.arguments);

@@ -47,13 +47,14 @@ protected:
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
     }
 
-    // A client writes a second after the last event; returns once the server has taken the message.
-    void receive(const char* from, const QString& text, const char* name = "Moussa")
+    // A client writes a second after the last event, maybe from an ad;
+    // returns once the server has taken the message.
+    void receive(const char* from, const QString& text, const char* name = "Moussa", const QVariantMap& ad = {})
     {
         clock.advance(1000);
         const QString id = onServer([&](server::ServerTransaction& tx) {
             return server::writeIncomingMessage(tx, {QStringLiteral("t1"), QString::fromLatin1(from), text,
-                                                     QString::fromLatin1(name)});
+                                                     QString::fromUtf8(name), ad});
         });
         ASSERT_TRUE(waitUntil([&] {
             for (const QVariantMap& m : messagesOf(id))
@@ -149,6 +150,48 @@ TEST_F(AutoRepliesTest, AResolvedConversationOpensAgainAndANewContactGoesToTheAg
     const QVariantMap again = *stored(conversationPath("221770000005"));
     EXPECT_EQ(again.value("status"), "open");
     EXPECT_EQ(again.value("assignedTo"), "u-ibrahima") << "an existing contact keeps its agent";
+}
+
+// Leads of click-to-WhatsApp ads: routed by the ad's rule, then by its
+// branch, and welcomed by the most precise ad welcome.
+TEST_F(AutoRepliesTest, AnAdLeadIsRoutedByItsRuleAndBranchAndGetsTheMostPreciseAdWelcome)
+{
+    put(QStringLiteral("tenants/t1/users/u-kas"), {{"displayName", "Kasongo"}, {"role", "agent"}});
+    put(QStringLiteral("tenants/t1/cities/gombe"),
+        {{"name", "Gombe"}, {"adIds", QVariantList{"ad-77", "ad-88"}},
+         {"agents", QVariantList{QVariantMap{{"uid", "u-kas"}, {"name", "Kasongo"}}}}});
+    put(QStringLiteral("tenants/t1/campaignRules/r1"),
+        {{"sourceId", ""}, {"keyword", "soldes"}, {"agentUid", "u-fatou"}, {"agentName", "Fatou"},
+         {"stage", "Devis"}, {"priority", 1}, {"enabled", true}});
+    QVariantMap global = arContent("Merci d'avoir cliqué sur notre annonce !");
+    global.insert("scope", "global");
+    put(QStringLiteral("tenants/t1/adWelcomes/w1"), global);
+    QVariantMap onAd = arContent("Le ciment en promotion vous attend à Gombe.");
+    onAd.insert("scope", "campaign");
+    onAd.insert("matchSourceId", "ad-88");
+    put(QStringLiteral("tenants/t1/adWelcomes/w2"), onAd);
+    const auto ad = [](const char* id, const char* headline) {
+        return QVariantMap{{"sourceId", id}, {"sourceType", "ad"}, {"headline", headline}, {"body", ""}};
+    };
+
+    // The rule's keyword: Fatou and the stage; the branch from the ad's list.
+    receive("221770000011", QStringLiteral("Bonjour"), "Awa", ad("ad-77", "Grandes SOLDES de janvier"));
+    QVariantMap c = *stored(conversationPath("221770000011"));
+    EXPECT_EQ(c.value("assignedTo"), "u-fatou");
+    EXPECT_EQ(c.value("stage"), "Devis");
+    EXPECT_EQ(c.value("city"), "Gombe");
+    EXPECT_EQ(c.value("referral").toMap().value("sourceId"), "ad-77");
+    EXPECT_EQ(sentTo("221770000011"), QStringList{"Merci d'avoir cliqué sur notre annonce !"});
+
+    // No rule fits: the branch's agent on duty; the ad's own welcome.
+    receive("221770000012", QStringLiteral("Bonjour"), "Ben", ad("ad-88", "Ciment"));
+    c = *stored(conversationPath("221770000012"));
+    EXPECT_EQ(c.value("assignedTo"), "u-kas");
+    EXPECT_EQ(sentTo("221770000012"), QStringList{"Le ciment en promotion vous attend à Gombe."});
+
+    // A contact not from an ad gets the general welcome.
+    receive("221770000013", QStringLiteral("Bonjour"), "Chloé");
+    EXPECT_EQ(sentTo("221770000013"), QStringList{"Chloé, bienvenue chez nous !"});
 }
 
 } // namespace
