@@ -1,10 +1,12 @@
-// The workspace's unattended work on a client's message: a resolved
+// The workspace's unattended work. On a client's message: a resolved
 // conversation opens again; a new contact is routed (an ad's lead by the
 // ad's routing rule, then by the branch the ad is attached to; then anyone
 // by the agent of the hour's slot) and put at the stage of new contacts;
 // and the automatic replies go (a keyword rule's answer, else an ad lead's
 // welcome, else the away message outside the opening hours, else the
-// welcome on a first message) unless the AI agent answers in their place.
+// welcome on a first message) unless the AI agent answers in their place;
+// and the follow-up sequence stops. On a message of the team: the sequence's
+// countdown starts again; its due steps are sent by a poll.
 //
 // Each incoming message is taken once: it is marked `autoSeen` in the same
 // commit as what was done for it.
@@ -45,6 +47,7 @@ constexpr qint64 kAutoAwayAgainMs = 12LL * 60 * 60 * 1000;
 // The slots and the opening hours are read at this offset east of UTC
 // when the workspace names none.
 constexpr int kAutoDefaultOffsetMinutes = 120;
+constexpr int kAutoDefaultMinutesPerDay = 24 * 60;
 constexpr int kAutoSweepConversations = 200;
 constexpr int kAutoSweepMessages = 5;
 
@@ -73,6 +76,7 @@ bool autoUntaken(const std::optional<QVariantMap>& message)
 struct AutoWallClock {
     int minute = 0;
     int weekday = 1;
+    QDate day;
 };
 
 AutoWallClock autoWallClock(const QVariantMap& tenant, const QDateTime& at)
@@ -80,7 +84,7 @@ AutoWallClock autoWallClock(const QVariantMap& tenant, const QDateTime& at)
     const QVariant stored = asMap(tenant.value(QStringLiteral("autoAssign"))).value(QStringLiteral("tzOffsetMinutes"));
     const int offset = isNumberType(stored.typeId()) ? int(stored.toDouble()) : kAutoDefaultOffsetMinutes;
     const QDateTime local = at.toUTC().addSecs(qint64(offset) * 60);
-    return {local.time().hour() * 60 + local.time().minute(), local.date().dayOfWeek()};
+    return {local.time().hour() * 60 + local.time().minute(), local.date().dayOfWeek(), local.date()};
 }
 
 int autoMinutes(const QVariantMap& m, const char* key, int fallback)
@@ -304,6 +308,242 @@ bool autoSend(ServerTransaction& tx, const QString& tenantId, const QString& con
     return !parts.isEmpty();
 }
 
+// Follow-up sequences ----------------------------------------------------------------
+
+constexpr int kAutoFollowUpsPerPoll = 50;
+constexpr qint64 kAutoHourMs = 60LL * 60 * 1000;
+const QString kAutoFollowUpSignature = QStringLiteral("Relance automatique");
+
+QVariantMap autoFollowUpConfig(ServerTransaction& tx, const QString& tenantPath)
+{
+    return tx.get(tenantPath + QStringLiteral("/automations/followUp")).value_or(QVariantMap());
+}
+
+int autoWhole(const QVariantMap& m, const char* key, int fallback)
+{
+    return autoMinutes(m, key, fallback);
+}
+
+// A contact from an ad without the Brevlo product follows the ads'
+// sequence when it has one.
+bool autoAdSequence(const QVariantMap& config, const QVariantMap& conversation)
+{
+    const bool fromAd = !asText(asMap(conversation.value(QStringLiteral("referral"))).value(QStringLiteral("sourceId")))
+                             .trimmed()
+                             .isEmpty();
+    const bool hasBrevlo = asFlag(asMap(conversation.value(QStringLiteral("business"))).value(QStringLiteral("hasBrevlo")));
+    return fromAd && !hasBrevlo && !asList(config.value(QStringLiteral("stepsPub"))).isEmpty();
+}
+
+QVariantList autoSteps(const QVariantMap& config, const QVariantMap& conversation)
+{
+    return asList(config.value(autoAdSequence(config, conversation) ? QStringLiteral("stepsPub") : QStringLiteral("steps")));
+}
+
+int autoStopAfterDays(const QVariantMap& config, const QVariantMap& conversation)
+{
+    const int pub = autoWhole(config, "stopAfterDaysPub", 0);
+    return autoAdSequence(config, conversation) && pub > 0 ? pub : autoWhole(config, "stopAfterDays", 7);
+}
+
+QString autoStepTemplate(const QVariantMap& step)
+{
+    return asText(step.value(QStringLiteral("templateName"))).trimmed();
+}
+
+// A step goes with its message or its template; one with neither ends the sequence.
+bool autoStepUsable(const QVariantMap& step)
+{
+    return !asText(step.value(QStringLiteral("text"))).trimmed().isEmpty() ||
+           !asText(step.value(QStringLiteral("mediaUrl"))).trimmed().isEmpty() || !autoStepTemplate(step).isEmpty();
+}
+
+QDateTime autoStepDue(const QVariantMap& step, const QDateTime& from)
+{
+    return from.addMSecs(qint64(std::max(0, autoWhole(step, "delayHours", 24))) * kAutoHourMs);
+}
+
+QVariantMap autoFollowUpOff()
+{
+    return {{QStringLiteral("followUpActive"), false},
+            {QStringLiteral("followUpDueAt"), QVariant()},
+            {QStringLiteral("followUpAuto"), FieldValue::deleteField()}};
+}
+
+// A message the team sent: the countdown of the sequence starts again.
+void autoArm(LocalBackend& backend, const QString& messagePath)
+{
+    ServerTransaction tx(backend);
+    const std::optional<QVariantMap> message = tx.get(messagePath);
+    if (!message || asText(message->value(QStringLiteral("direction"))) != u"outgoing" ||
+        asFlag(message->value(kAutoSeen)) || message->contains(QStringLiteral("followUpStep")) ||
+        asFlag(message->value(QStringLiteral("aiGenerated"))) || asFlag(message->value(QStringLiteral("test"))))
+        return;
+    const QString tenantPath = QStringLiteral("tenants/") + messagePath.section(QLatin1Char('/'), 1, 1);
+    const QVariantMap config = autoFollowUpConfig(tx, tenantPath);
+    if (!asFlag(config.value(QStringLiteral("enabled"))) || !asFlag(config.value(QStringLiteral("autoStart"))))
+        return;
+    tx.update(messagePath, {{kAutoSeen, true}});
+    const QString conversationPath = conversationPathOfMessage(messagePath);
+    const std::optional<QVariantMap> conversation = tx.get(conversationPath);
+    const QDateTime now = zerya::now().toUTC();
+    const std::optional<QDateTime> at = asOptionalDate(message->value(QStringLiteral("timestamp")));
+    if (conversation && !asFlag(conversation->value(QStringLiteral("worker"))) && at && at->msecsTo(now) <= kAutoFreshMs) {
+        const QVariantList steps = autoSteps(config, *conversation);
+        if (!steps.isEmpty() && autoStepUsable(asMap(steps.first()))) {
+            const bool running = asFlag(conversation->value(QStringLiteral("followUpActive"))) &&
+                                 asFlag(conversation->value(QStringLiteral("followUpAuto")));
+            tx.merge(conversationPath,
+                     {{QStringLiteral("followUpActive"), true},
+                      {QStringLiteral("followUpAuto"), true},
+                      {QStringLiteral("followUpStage"), 0},
+                      {QStringLiteral("followUpStartedAt"),
+                       running ? conversation->value(QStringLiteral("followUpStartedAt")) : QVariant(now)},
+                      {QStringLiteral("followUpDueAt"), autoStepDue(asMap(steps.first()), now)},
+                      {QStringLiteral("followUpLastOutAt"), now},
+                      {QStringLiteral("followUpBlocked"), FieldValue::deleteField()},
+                      {QStringLiteral("followUpBlockedReason"), FieldValue::deleteField()}});
+        }
+    }
+    tx.commit();
+}
+
+// The client answered: the sequence stops, and the stage says how.
+QVariantMap autoDisarm(ServerTransaction& tx, const QString& tenantPath, const QVariantMap& conversation,
+                       const QDateTime& now)
+{
+    if (!asFlag(conversation.value(QStringLiteral("followUpAuto"))) ||
+        !asFlag(conversation.value(QStringLiteral("followUpActive"))))
+        return {};
+    QVariantMap changes = autoFollowUpOff();
+    const QVariantMap config = autoFollowUpConfig(tx, tenantPath);
+    const int done = autoWhole(conversation, "followUpStage", 0);
+    QString stage;
+    if (done > 0) {
+        stage = asText(asMap(autoSteps(config, conversation).value(done - 1)).value(QStringLiteral("stageOnReply")));
+    } else {
+        const int fast = autoWhole(config, "fastReplyHours", 0);
+        const std::optional<QDateTime> out = asOptionalDate(conversation.value(QStringLiteral("followUpLastOutAt")));
+        const bool quick = fast > 0 && out && out->msecsTo(now) <= qint64(fast) * kAutoHourMs;
+        stage = asText(config.value(quick ? QStringLiteral("stageOnFastReply") : QStringLiteral("stageOnFirstReply")));
+        if (quick && stage.trimmed().isEmpty())
+            stage = asText(config.value(QStringLiteral("stageOnFirstReply")));
+    }
+    const QVariantMap move =
+        autoStageMove(tx, tenantPath, asText(conversation.value(QStringLiteral("stage"))), stage);
+    for (auto it = move.cbegin(); it != move.cend(); ++it)
+        changes.insert(it.key(), it.value());
+    return changes;
+}
+
+// One due step of a conversation's sequence: sent (its message inside
+// WhatsApp's 24 hours, its template outside), held back by the day's limits,
+// or left to the team when it cannot go.
+void autoFollowUpStep(ServerTransaction& tx, const QString& tenantId, const StoredDoc& conversation,
+                      const QVariantMap& config, const QVariantMap& tenant, const QDateTime& now)
+{
+    const QVariantMap& c = conversation.data;
+    const QString tenantPath = QStringLiteral("tenants/") + tenantId;
+    const QVariantList steps = autoSteps(config, c);
+    const int stage = autoWhole(c, "followUpStage", 0);
+    const std::optional<QDateTime> started = asOptionalDate(c.value(QStringLiteral("followUpStartedAt")));
+    const int stopDays = autoStopAfterDays(config, c);
+    const QVariantMap step = asMap(steps.value(stage));
+    if (stage >= steps.size() || !autoStepUsable(step) ||
+        (stopDays > 0 && started && started->addDays(stopDays) <= now)) {
+        tx.merge(conversation.path, autoFollowUpOff());
+        return;
+    }
+    // At most maxPerDay a day, the second one secondAfterHours after the first.
+    const AutoWallClock clock = autoWallClock(tenant, now);
+    const QString today = clock.day.toString(Qt::ISODate);
+    const bool sameDay = asText(c.value(QStringLiteral("followUpDay"))) == today;
+    const int sentToday = sameDay ? autoWhole(c, "followUpDayCount", 0) : 0;
+    const std::optional<QDateTime> lastSent = asOptionalDate(c.value(QStringLiteral("followUpLastSentAt")));
+    if (sentToday >= std::max(1, autoWhole(config, "maxPerDay", 2))) {
+        const qint64 toMidnight = qint64(kAutoDefaultMinutesPerDay - clock.minute) * 60 * 1000;
+        tx.merge(conversation.path, {{QStringLiteral("followUpDueAt"), now.addMSecs(toMidnight)}});
+        return;
+    }
+    const QDateTime secondAt =
+        lastSent ? lastSent->addMSecs(qint64(std::max(1, autoWhole(config, "secondAfterHours", 4))) * kAutoHourMs) : now;
+    if (sentToday > 0 && secondAt > now) {
+        tx.merge(conversation.path, {{QStringLiteral("followUpDueAt"), secondAt}});
+        return;
+    }
+
+    const std::optional<QDateTime> window = asOptionalDate(c.value(QStringLiteral("windowExpiresAt")));
+    const bool open = window && *window > now;
+    QList<QVariantMap> parts;
+    if (open) {
+        try {
+            parts = automaticMessages(tx, tenantId, conversation.id, c, step, QString());
+        } catch (const HttpsError&) {
+        }
+    }
+    if (parts.isEmpty() && !autoStepTemplate(step).isEmpty()) {
+        const QString lang = asText(step.value(QStringLiteral("templateLang"))).trimmed();
+        parts.append({{QStringLiteral("type"), QStringLiteral("template")},
+                      {QStringLiteral("templateName"), autoStepTemplate(step)},
+                      {QStringLiteral("templateLang"), lang.isEmpty() ? QStringLiteral("fr") : lang}});
+    }
+    if (parts.isEmpty()) {
+        tx.merge(conversation.path,
+                 {{QStringLiteral("followUpBlocked"), true},
+                  {QStringLiteral("followUpBlockedReason"),
+                   QStringLiteral("Plus de 24 h sans message du client et aucun modèle approuvé pour cette relance : "
+                                  "elle est à faire à la main.")}});
+        return;
+    }
+    QDateTime at = now;
+    for (QVariantMap part : parts) {
+        part.insert(QStringLiteral("agentName"), kAutoFollowUpSignature);
+        part.insert(QStringLiteral("automatic"), true);
+        part.insert(QStringLiteral("followUpStep"), stage);
+        part.insert(QStringLiteral("timestamp"), at);
+        writeOutgoingMessage(tx, tenantId, conversation.id, part);
+        at = at.addMSecs(1);
+    }
+    QVariantMap changes{{QStringLiteral("followUpStage"), stage + 1},
+                        {QStringLiteral("followUpDay"), today},
+                        {QStringLiteral("followUpDayCount"), sentToday + 1},
+                        {QStringLiteral("followUpLastSentAt"), now}};
+    const QVariantMap next = asMap(steps.value(stage + 1));
+    if (stage + 1 < steps.size() && autoStepUsable(next))
+        changes.insert(QStringLiteral("followUpDueAt"), autoStepDue(next, now));
+    else
+        changes.insert(autoFollowUpOff());
+    const QVariantMap move =
+        autoStageMove(tx, tenantPath, asText(c.value(QStringLiteral("stage"))), asText(step.value(QStringLiteral("stageOnSend"))));
+    changes.insert(move);
+    tx.merge(conversation.path, changes);
+}
+
+void autoFollowUps(LocalBackend& backend)
+{
+    ServerTransaction tx(backend);
+    const QDateTime now = zerya::now().toUTC();
+    for (const StoredDoc& tenant : tx.list(QStringLiteral("tenants"))) {
+        const QVariantMap config = autoFollowUpConfig(tx, tenant.path);
+        if (!asFlag(config.value(QStringLiteral("enabled"))))
+            continue;
+        cloud::QuerySpec due;
+        due.collectionPath = tenant.path + QStringLiteral("/conversations");
+        due.filters = {{QStringLiteral("followUpActive"), cloud::FilterOp::Equal, true},
+                       {QStringLiteral("followUpDueAt"), cloud::FilterOp::LessOrEqual, now}};
+        due.limit = kAutoFollowUpsPerPoll;
+        for (const StoredDoc& conversation : tx.query(due)) {
+            // A follow-up started by hand is the team's reminder, not a send.
+            if (!asFlag(conversation.data.value(QStringLiteral("followUpAuto"))) ||
+                asFlag(conversation.data.value(QStringLiteral("followUpBlocked"))) ||
+                asFlag(conversation.data.value(QStringLiteral("worker"))))
+                continue;
+            autoFollowUpStep(tx, tenant.id, conversation, config, tenant.data, now);
+        }
+    }
+    tx.commit();
+}
+
 void autoHandle(LocalBackend& backend, const QString& messagePath)
 {
     ServerTransaction tx(backend);
@@ -331,7 +571,7 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
     incoming.limit = 2;
     const bool first = tx.query(incoming).size() == 1;
 
-    QVariantMap changes;
+    QVariantMap changes = autoDisarm(tx, tenantPath, *conversation, now);
     if (asText(conversation->value(QStringLiteral("status"))) == u"resolved")
         changes.insert(QStringLiteral("status"), QStringLiteral("open"));
     const auto unassigned = [&] {
@@ -500,11 +740,24 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
             autoQueueSweep(w);
             return;
         }
-        for (const QString& path : paths)
-            if (isConversationMessagePath(path) && !w->queued.contains(path) &&
-                autoUntaken(w->env->backend()->documents().get(path)))
+        for (const QString& path : paths) {
+            if (!isConversationMessagePath(path) || w->queued.contains(path))
+                continue;
+            const std::optional<QVariantMap> message = w->env->backend()->documents().get(path);
+            if (autoUntaken(message))
                 autoTake(w, path);
+            else if (message && asText(message->value(QStringLiteral("direction"))) == u"outgoing" &&
+                     !asFlag(message->value(kAutoSeen)) && !message->contains(QStringLiteral("followUpStep")))
+                w->env->schedule(0, [weak, path](LocalBackend& b) {
+                    if (const auto self = weak.lock(); self && self->active)
+                        autoArm(b, path);
+                });
+        }
     }));
+    env.every(env.options().dueWorkPollMs, [weak](LocalBackend& b) {
+        if (const auto self = weak.lock(); self && self->active)
+            autoFollowUps(b);
+    });
     out.push_back(Subscription(watch));
     autoQueueSweep(watch);
 }

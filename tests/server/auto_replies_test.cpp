@@ -194,5 +194,52 @@ TEST_F(AutoRepliesTest, AnAdLeadIsRoutedByItsRuleAndBranchAndGetsTheMostPreciseA
     EXPECT_EQ(sentTo("221770000013"), QStringList{"Chloé, bienvenue chez nous !"});
 }
 
+// The follow-up sequence: armed by the team's message, its steps sent as
+// they fall due (the message inside WhatsApp's 24 hours, the template
+// after), stopped when the client answers.
+TEST_F(AutoRepliesTest, TheFollowUpSequenceFollowsTheTeamsSilenceAndStopsWhenTheClientAnswers)
+{
+    QVariantMap first = arContent("{client}, toujours intéressé par le ciment ?");
+    first.insert("delayHours", 2);
+    first.insert("stageOnSend", "Devis");
+    const QVariantMap second{{"text", ""}, {"delayHours", 48}, {"templateName", "relance_j3"}, {"templateLang", "fr"}};
+    put(QStringLiteral("tenants/t1/automations/followUp"),
+        {{"enabled", true}, {"autoStart", true}, {"steps", QVariantList{first, second}}, {"maxPerDay", 2},
+         {"secondAfterHours", 4}, {"stopAfterDays", 7}, {"stageOnFirstReply", "Devis"}});
+    const auto conversation = [this](const char* id) { return *stored(conversationPath(QString::fromLatin1(id))); };
+    const auto teamWrites = [this](const char* id, const QString& text) {
+        onServer([&](server::ServerTransaction& tx) {
+            return server::writeOutgoingMessage(tx, QStringLiteral("t1"), QString::fromLatin1(id),
+                                                {{"text", text}, {"agentName", "Ibrahima"}});
+        });
+    };
+
+    receive("221770000021", QStringLiteral("Bonjour, le prix du ciment ?"));
+    teamWrites("221770000021", QStringLiteral("12 $ le sac."));
+    ASSERT_TRUE(waitUntil([&] { return conversation("221770000021").value("followUpActive") == true; }));
+    EXPECT_EQ(conversation("221770000021").value("followUpDueAt").toDateTime(), clock.now().addSecs(2 * 3600));
+
+    clock.advance(2 * 3600 * 1000 + 1000);
+    ASSERT_TRUE(waitUntil([&] { return sentTo("221770000021").size() == 3; })) << sentTo("221770000021").join(" | ").toStdString();
+    EXPECT_EQ(sentTo("221770000021").last(), "Moussa, toujours intéressé par le ciment ?");
+    EXPECT_EQ(sends("221770000021").last().value("agentName"), "Relance automatique");
+    EXPECT_EQ(conversation("221770000021").value("stage"), "Devis");
+
+    // Two days on, the window is closed: the step's template goes, and the sequence ends.
+    clock.advance(48 * 3600 * 1000LL + 1000);
+    ASSERT_TRUE(waitUntil([&] { return conversation("221770000021").value("followUpActive") == false; }));
+    EXPECT_EQ(sends("221770000021").last().value("type"), "template");
+    EXPECT_EQ(sends("221770000021").last().value("templateName"), "relance_j3");
+
+    // Another client answers before the first step: the sequence stops, the stage says so.
+    receive("221770000022", QStringLiteral("Bonjour"), "Awa");
+    teamWrites("221770000022", QStringLiteral("Bonjour Awa, que puis-je pour vous ?"));
+    ASSERT_TRUE(waitUntil([&] { return conversation("221770000022").value("followUpActive") == true; }));
+    receive("221770000022", QStringLiteral("Je voudrais un devis"), "Awa");
+    EXPECT_EQ(conversation("221770000022").value("followUpActive"), false);
+    EXPECT_EQ(conversation("221770000022").value("stage"), "Devis");
+    EXPECT_FALSE(conversation("221770000022").contains("followUpAuto"));
+}
+
 } // namespace
 } // namespace zerya::test
