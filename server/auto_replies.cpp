@@ -558,7 +558,9 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
     std::optional<QVariantMap> conversation = tx.get(conversationPath);
     const QDateTime now = zerya::now().toUTC();
     const std::optional<QDateTime> sentAt = asOptionalDate(message->value(QStringLiteral("timestamp")));
-    if (!conversation || !sentAt || sentAt->msecsTo(now) > kAutoFreshMs) {
+    // A colleague's own conversation (marked as staff) is no client's: nothing automatic.
+    if (!conversation || !sentAt || sentAt->msecsTo(now) > kAutoFreshMs ||
+        asFlag(conversation->value(QStringLiteral("worker")))) {
         tx.commit();
         return;
     }

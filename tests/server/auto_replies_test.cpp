@@ -189,9 +189,13 @@ TEST_F(AutoRepliesTest, AnAdLeadIsRoutedByItsRuleAndBranchAndGetsTheMostPreciseA
     EXPECT_EQ(c.value("assignedTo"), "u-kas");
     EXPECT_EQ(sentTo("221770000012"), QStringList{"Le ciment en promotion vous attend à Gombe."});
 
-    // A contact not from an ad gets the general welcome.
+    // A contact not from an ad gets the general welcome; a colleague's own conversation nothing.
     receive("221770000013", QStringLiteral("Bonjour"), "Chloé");
     EXPECT_EQ(sentTo("221770000013"), QStringList{"Chloé, bienvenue chez nous !"});
+    put(conversationPath("221770000014"), {{"contactName", "Kasongo"}, {"worker", true}});
+    receive("221770000014", QStringLiteral("Bonjour"), "Kasongo", ad("ad-88", "Ciment"));
+    EXPECT_TRUE(sentTo("221770000014").isEmpty());
+    EXPECT_FALSE(stored(conversationPath("221770000014"))->contains("assignedTo"));
 }
 
 // The follow-up sequence: armed by the team's message, its steps sent as
