@@ -722,7 +722,7 @@ TEST_F(ServerFlows, ASalesAgentWorksOnHisOwnClientsOnly)
     shoot(QStringLiteral("sales-agent-inbox"));
 }
 
-TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAtOnce)
+TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAndAnAdsLeadGoesToItsRulesAgent)
 {
     makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
     start();
@@ -758,6 +758,31 @@ TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAtOnce)
     })) << "the welcome reaches the new client: " << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("welcome-sent"));
+
+    // A client from an ad of the "soldes": the routing rule gives him to Ibrahima.
+    QString ibrahima;
+    for (const QString& line : test::flows::zeryaLocal(data, {"list-users"}).split(u'\n'))
+        if (line.startsWith(QStringLiteral("ibrahima@")))
+            ibrahima = line.section(u'\t', 4, 4);
+    ASSERT_FALSE(ibrahima.isEmpty());
+    {
+        QFile file(dir.filePath(QStringLiteral("rules.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"tenants/%1/campaignRules/r1": {"sourceId": "", "keyword": "soldes",
+            "agentUid": "%2", "agentName": "Ibrahima Sarr", "stage": "", "priority": 0, "enabled": true}})")
+                       .arg(workspace, ibrahima)
+                       .toUtf8());
+        file.close();
+        test::flows::zeryaLocal(data, {"import", "--file", file.fileName()});
+    }
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000052", "--text", "C'est encore en promo ?", "--name",
+                                   "Pape Diop", "--ad", "120211", "--ad-headline", "Grandes soldes de janvier"});
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
+        const int r = sfRowOf(inbox, QStringLiteral("Pape Diop"));
+        return r >= 0 && sfInboxModel(inbox)->conversationAt(r).assignedToName.value_or(QString()) ==
+                             QStringLiteral("Ibrahima Sarr");
+    })) << "the ad's lead goes to the rule's agent: " << sfInboxRows(inbox);
 }
 
 TEST_F(ServerFlows, TheAgentAnswersAClientThroughTheProviderAndTheTeamReadsIt)
