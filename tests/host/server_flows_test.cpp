@@ -785,6 +785,30 @@ TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAndAnAdsLeadGoesToItsRul
     })) << "the ad's lead goes to the rule's agent: " << sfInboxRows(inbox);
 }
 
+TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
+{
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+    openHubRow(QStringLiteral("boite e-mail"), QStringLiteral("Boîte e-mail"));
+    QWidget* mailbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (mailbox = test::flows::visibleNamed(QStringLiteral("emailInboxScreen"))); }));
+
+    const QString devis = dir.filePath(QStringLiteral("Devis 12.pdf"));
+    {
+        QFile file(devis);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 devis");
+    }
+    test::flows::zeryaLocal(data, {"receive-mail", "--from", "Mariam Sy <mariam@exemple.sn>", "--subject",
+                                   "Commande de 40 sacs", "--text", "Bonjour, pouvez-vous livrer jeudi ?", "--attach",
+                                   devis});
+    EXPECT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(mailbox, QStringLiteral("Mariam Sy")); }))
+        << sfLabels(mailbox);
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("mail-received"));
+}
+
 TEST_F(ServerFlows, TheAgentAnswersAClientThroughTheProviderAndTheTeamReadsIt)
 {
     // A provider speaking the chat completions protocol on this computer.
