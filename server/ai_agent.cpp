@@ -25,6 +25,7 @@
 #include "server/ai_chat.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
+#include "server/staff_questions.h"
 #include "server/stock_ledger.h"
 #include "server/web_fetch.h"
 #include "server/whatsapp_out.h"
@@ -231,12 +232,15 @@ struct AiAgentCheck {
         Silent,     // the agent stays silent: marked
         Unreadable, // handed off without a call, or silent
         Answer,
+        StaffAnswer,     // a colleague's question about the business
+        StaffNoProvider, // told at once that nothing can answer
     } kind = Drop;
     QVariantMap tenant;
     QVariantMap conversation;
     QVariantMap message;
     AgentSettings settings;
     std::optional<AiProviderAccess> provider;
+    std::optional<StaffMember> staff;
 };
 
 AiAgentCheck aiAgentCheck(ServerTransaction& tx, const QString& path)
@@ -256,6 +260,19 @@ AiAgentCheck aiAgentCheck(ServerTransaction& tx, const QString& path)
     c.conversation = *conversation;
     c.tenant = tx.get(QStringLiteral("tenants/") + aiAgentTenantOf(path)).value_or(QVariantMap());
     c.settings = aiAgentSettingsOf(c.tenant);
+    // A recognised colleague's questions, even with the agent off; a client never gets here.
+    if (c.settings.entrepriseLookup)
+        c.staff = recognisedStaff(tx, aiAgentTenantOf(path), aiAgentConversationIdOf(conversationPath));
+    if (c.staff) {
+        if (asFlag(c.conversation.value(QStringLiteral("aiMuted"))) ||
+            asFlag(c.conversation.value(QStringLiteral("blocked"))) || !aiAgentReadable(c.message)) {
+            c.kind = AiAgentCheck::Silent;
+            return c;
+        }
+        c.provider = activeChatProvider(tx);
+        c.kind = c.provider ? AiAgentCheck::StaffAnswer : AiAgentCheck::StaffNoProvider;
+        return c;
+    }
     if (!c.settings.enabled || !c.settings.whatsapp)
         return c;
     if (aiAgentSilentIn(c.conversation)) {
@@ -270,6 +287,8 @@ AiAgentCheck aiAgentCheck(ServerTransaction& tx, const QString& path)
     c.kind = c.provider ? AiAgentCheck::Answer : AiAgentCheck::Wait;
     return c;
 }
+
+void aiAgentSendAnswer(ServerTransaction& tx, const QString& conversationPath, const QString& text);
 
 // Writes what a check decides short of an answer; false when an answer is due.
 bool aiAgentSettle(ServerTransaction& tx, const QString& path, const AiAgentCheck& c)
@@ -287,7 +306,14 @@ bool aiAgentSettle(ServerTransaction& tx, const QString& path, const AiAgentChec
                          {QStringLiteral("attente"), kAiAgentUnreadMotif, aiAgentUnreadableDetail(c.message)});
         aiAgentMarkSeen(tx, path);
         return true;
+    case AiAgentCheck::StaffNoProvider:
+        zlog(kAiAgentLogTag, QStringLiteral("%1 (entreprise) : aucun fournisseur d'IA actif, l'employé en est averti.")
+                                 .arg(aiAgentTenantOf(path)));
+        aiAgentSendAnswer(tx, conversationPathOfMessage(path), kStaffNoProviderReply);
+        aiAgentMarkSeen(tx, path);
+        return true;
     case AiAgentCheck::Answer:
+    case AiAgentCheck::StaffAnswer:
         break;
     }
     return false;
@@ -811,6 +837,56 @@ void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
     tx.commit();
 }
 
+// A colleague's answer back on the worker: journalled, then sent if the question is still the latest.
+void aiAgentStaffFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path,
+                        const AiProviderAccess& provider, const ChatReply& reply)
+{
+    w->busy.remove(path);
+    ServerTransaction tx(b);
+    const QString tenantId = aiAgentTenantOf(path);
+    const QString conversationPath = conversationPathOfMessage(path);
+    writeAiUsage(tx, tenantId, QStringLiteral("entreprise"), provider, reply);
+    if (!aiAgentUntakenIncoming(tx.get(path))) {
+        tx.commit();
+        return;
+    }
+    aiAgentMarkSeen(tx, path);
+    if (!reply.ok()) {
+        aiAgentLogFailure(tenantId, QStringLiteral("entreprise"), reply);
+        tx.commit();
+        return;
+    }
+    const std::optional<StoredDoc> latest = aiAgentLatest(tx, conversationPath);
+    const QString answer = readAgentReply(reply.content).answer;
+    if (latest && latest->path == path && !answer.isEmpty())
+        aiAgentSendAnswer(tx, conversationPath, answer);
+    tx.commit();
+}
+
+// The figures this colleague's account shows, read now, then one call away from the worker.
+void aiAgentStaffAsk(const std::shared_ptr<AiAgentWatch>& w, ServerTransaction& tx, const QString& path,
+                     const AiAgentCheck& c)
+{
+    const QDateTime now = zerya::now().toUTC();
+    const QString tenantId = aiAgentTenantOf(path);
+    QString businessName = asText(c.tenant.value(QStringLiteral("displayName"))).trimmed();
+    if (businessName.isEmpty())
+        businessName = asText(c.tenant.value(QStringLiteral("name"))).trimmed();
+    const QList<ChatTurn> turns =
+        staffPrompt(businessName, *c.staff, staffFigures(tx, tenantId, *c.staff, c.settings, now),
+                    c.settings.entrepriseKnowledge, asText(c.message.value(QStringLiteral("text"))).trimmed(), now);
+    tx.commit();
+    const AiProviderAccess provider = *c.provider;
+    const std::weak_ptr<AiAgentWatch> weak = w;
+    w->env->away([weak, path, provider, turns](AwayReturn back) {
+        const ChatReply reply = chatCompletion(provider, turns, kAiAgentMaxTokens);
+        back([weak, path, provider, reply](LocalBackend& backend) {
+            if (const auto s = weak.lock())
+                aiAgentStaffFinish(s, backend, path, provider, reply);
+        });
+    });
+}
+
 void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path)
 {
     ServerTransaction tx(b);
@@ -818,6 +894,10 @@ void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
     if (aiAgentSettle(tx, path, c)) {
         w->busy.remove(path);
         tx.commit();
+        return;
+    }
+    if (c.kind == AiAgentCheck::StaffAnswer) {
+        aiAgentStaffAsk(w, tx, path, c);
         return;
     }
     AgentContext ctx = aiAgentContext(tx, conversationPathOfMessage(path), c.tenant, c.conversation, c.settings);
@@ -871,7 +951,9 @@ void aiAgentConsider(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, co
     }
     tx.commit();
     const std::weak_ptr<AiAgentWatch> weak = w;
-    w->env->schedule(c.settings.replyDelaySeconds * 1000, [weak, path](LocalBackend& backend) {
+    // A colleague waits for figures, not for a person typing.
+    const int delayMs = c.kind == AiAgentCheck::StaffAnswer ? 0 : c.settings.replyDelaySeconds * 1000;
+    w->env->schedule(delayMs, [weak, path](LocalBackend& backend) {
         if (const auto s = weak.lock())
             aiAgentAnswer(s, backend, path);
     });
@@ -897,7 +979,7 @@ void aiAgentSweep(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b)
     const QDateTime since = zerya::now().toUTC().addMSecs(-kAiAgentFreshMs);
     for (const StoredDoc& tenant : tx.list(QStringLiteral("tenants"))) {
         const AgentSettings settings = aiAgentSettingsOf(tenant.data);
-        if (!settings.enabled || !settings.whatsapp)
+        if ((!settings.enabled || !settings.whatsapp) && !settings.entrepriseLookup)
             continue;
         cloud::QuerySpec conversations;
         conversations.collectionPath = tenant.path + QStringLiteral("/conversations");

@@ -293,6 +293,11 @@ AgentSettings AgentSettings::fromMap(const QVariantMap& m)
     s.noPricePolicy = agentPromptNotFalse(m, QStringLiteral("noPricePolicy"));
     s.catalogLookup = agentPromptTrue(tools, QStringLiteral("catalogLookup"));
     s.webPages = agentPromptTrue(tools, QStringLiteral("webPages"));
+    s.entrepriseLookup = agentPromptTrue(tools, QStringLiteral("entrepriseLookup"));
+    const QVariantMap domaines = asMap(tools.value(QStringLiteral("entrepriseDomaines")));
+    for (auto it = domaines.begin(); it != domaines.end(); ++it)
+        s.entrepriseDomaines.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
+    s.entrepriseKnowledge = text(m, QStringLiteral("entrepriseKnowledge"));
     s.clientContext = agentPromptTrue(m, QStringLiteral("clientContext"));
     s.clientHistory = agentPromptTrue(m, QStringLiteral("clientHistory"));
     s.setStage = agentPromptTrue(actions, QStringLiteral("setStage"));

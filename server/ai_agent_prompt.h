@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ struct AgentSettings {
     bool noPricePolicy = true;
     bool catalogLookup = false;
     bool webPages = false;
+    // Staff questions about the business's figures, answered even with the agent off.
+    bool entrepriseLookup = false;
+    QMap<QString, bool> entrepriseDomaines; // a domain without an entry is open
+    QString entrepriseKnowledge;            // for recognised employees only
     bool clientContext = false;
     bool clientHistory = false; // only with clientContext
     bool setStage = false;
@@ -45,6 +50,8 @@ struct AgentSettings {
     int replyDelaySeconds = 8; // clamped to 0–120
 
     static AgentSettings fromMap(const QVariantMap& aiConfig);
+    // Closed only by a stored false.
+    bool domainOpen(const QString& key) const { return entrepriseDomaines.value(key, true); }
 };
 
 struct AgentPageEntry {

@@ -24,6 +24,7 @@
 #include "server/ai_chat.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
+#include "server/staff_questions.h"
 #include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 
@@ -565,6 +566,12 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
         return;
     }
     const QVariantMap tenant = tx.get(tenantPath).value_or(QVariantMap());
+    // A colleague asking the agent about the business is no client either.
+    if (AgentSettings::fromMap(asMap(tenant.value(QStringLiteral("aiConfig")))).entrepriseLookup &&
+        recognisedStaff(tx, tenantId, conversationId)) {
+        tx.commit();
+        return;
+    }
     const AutoWallClock clock = autoWallClock(tenant, now);
 
     cloud::QuerySpec incoming;

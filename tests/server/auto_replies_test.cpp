@@ -196,6 +196,12 @@ TEST_F(AutoRepliesTest, AnAdLeadIsRoutedByItsRuleAndBranchAndGetsTheMostPreciseA
     receive("221770000014", QStringLiteral("Bonjour"), "Kasongo", ad("ad-88", "Ciment"));
     EXPECT_TRUE(sentTo("221770000014").isEmpty());
     EXPECT_FALSE(stored(conversationPath("221770000014"))->contains("assignedTo"));
+    // Nor a colleague the agent answers about the business, recognised by his number.
+    put(QStringLiteral("tenants/t1/users/u-mbo"), {{"displayName", "Mbo"}, {"role", "agent"}, {"phone", "221770000015"}});
+    merge(QStringLiteral("tenants/t1"), {{"aiConfig", QVariantMap{{"tools", QVariantMap{{"entrepriseLookup", true}}}}}});
+    receive("221770000015", QStringLiteral("Combien de ventes aujourd'hui ?"), "Mbo");
+    EXPECT_FALSE(sentTo("221770000015").contains(QStringLiteral("Mbo, bienvenue chez nous !")));
+    EXPECT_FALSE(stored(conversationPath("221770000015"))->contains("assignedTo"));
 }
 
 // The follow-up sequence: armed by the team's message, its steps sent as
