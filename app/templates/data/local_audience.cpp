@@ -11,12 +11,14 @@ namespace zerya::data {
 
 QCoro::Task<QList<LocalRecipient>> recentRecipients(QString tenantId, std::optional<QString> stage,
                                                     std::optional<QString> city, int limit,
-                                                    std::shared_ptr<db::AppDatabase> local)
+                                                    std::shared_ptr<db::AppDatabase> local,
+                                                    std::optional<QString> assignee)
 {
     const std::shared_ptr<db::AppDatabase> database = local ? std::move(local) : db::localDatabase();
     db::ConversationFilter filter;
     filter.stage = std::move(stage);
     filter.city = std::move(city);
+    filter.assignedTo = std::move(assignee);
     if (!database)
         throw std::runtime_error("base locale indisponible");
     Stream<QList<db::ConversationRow>> newest = database->conversationDao().watchFiltered(limit, tenantId, filter);

@@ -23,9 +23,11 @@ struct LocalRecipient {
 };
 
 // The workspace's non-blocked conversations of the stage and branch (none:
-// any), newest first. Null local: the sync coordinator's database.
+// any), newest first; with an assignee, only that agent's (a sales agent's
+// own clients). Null local: the sync coordinator's database.
 QCoro::Task<QList<LocalRecipient>> recentRecipients(QString tenantId, std::optional<QString> stage,
                                                     std::optional<QString> city, int limit = 300,
-                                                    std::shared_ptr<db::AppDatabase> local = nullptr);
+                                                    std::shared_ptr<db::AppDatabase> local = nullptr,
+                                                    std::optional<QString> assignee = std::nullopt);
 
 } // namespace zerya::data

@@ -891,7 +891,8 @@ void SendTemplateSheet::updateView()
 
 // ---- opening ----
 
-SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& tenantId)
+SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& tenantId,
+                                                               const std::optional<models::AppUser>& user)
 {
     Services s;
     s.repository = [] { return data::TemplateRepository(); };
@@ -913,8 +914,9 @@ SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& te
                   [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
         co_return names;
     };
-    s.recentRecipients = [tenantId](std::optional<QString> stage, std::optional<QString> city) {
-        return data::recentRecipients(tenantId, std::move(stage), std::move(city));
+    const std::optional<QString> assignee = user && user->isCommercial() ? std::optional<QString>(user->uid) : std::nullopt;
+    s.recentRecipients = [tenantId, assignee](std::optional<QString> stage, std::optional<QString> city) {
+        return data::recentRecipients(tenantId, std::move(stage), std::move(city), 300, nullptr, assignee);
     };
     s.pickFile = [](QWidget* parent) -> std::optional<PickedFile> {
         const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un fichier"), QString(),
@@ -964,7 +966,7 @@ QCoro::Task<void> SendTemplateSheet::show(QWidget* from, state::AppContext conte
     std::optional<models::AppUser> user;
     if (context.auth)
         user = context.auth->user();
-    Services services = defaultServices(args.tenantId);
+    Services services = defaultServices(args.tenantId, user);
     co_await open(from, std::move(args), std::move(user), std::move(services));
 }
 

@@ -101,7 +101,8 @@ public:
     static QCoro::Task<void> show(QWidget* from, state::AppContext context, SendTemplateArgs args);
     static QCoro::Task<void> open(QWidget* from, SendTemplateArgs args, std::optional<models::AppUser> user,
                                   Services services);
-    static Services defaultServices(const QString& tenantId);
+    // A sales agent's previews list his own clients only.
+    static Services defaultServices(const QString& tenantId, const std::optional<models::AppUser>& user = std::nullopt);
 
     // An age bound: the trimmed text as a whole number; none when it is not
     // one or is negative.
