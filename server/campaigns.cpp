@@ -182,7 +182,8 @@ campaigns::TemplateSend campaignsTemplateArgs(CallContext& ctx)
 // As the platform would: only an approved template of the account leaves.
 void campaignsRequireApproved(ServerTransaction& tx, const QString& tenantId, const campaigns::TemplateSend& send)
 {
-    requireApprovedWhatsappTemplate(tx, tenantId, send.templateName, send.templateLang);
+    requireTemplateParameters(requireApprovedWhatsappTemplate(tx, tenantId, send.templateName, send.templateLang),
+                              send.params);
 }
 
 void campaignsRequireStage(ServerTransaction& tx, const QString& tenantId, const QString& stage)

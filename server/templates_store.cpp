@@ -133,6 +133,35 @@ QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored)
     return record;
 }
 
+int whatsappTemplateVariableCount(const QVariantMap& stored)
+{
+    static const QRegularExpression numbered(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    int count = 0;
+    for (const QVariant& component : list(stored, QStringLiteral("components"))) {
+        const QVariantMap c = values::asMap(component);
+        const QString type = text(c, QStringLiteral("type")).toUpper();
+        if (type != u"BODY" && type != u"HEADER")
+            continue;
+        QRegularExpressionMatchIterator it = numbered.globalMatch(text(c, QStringLiteral("text")));
+        while (it.hasNext())
+            count = std::max(count, it.next().captured(1).toInt());
+    }
+    return count;
+}
+
+void requireTemplateParameters(const QVariantMap& stored, const QStringList& params)
+{
+    const int needed = whatsappTemplateVariableCount(stored);
+    for (int i = 0; i < needed; ++i) {
+        if (i >= params.size() || params.at(i).trimmed().isEmpty())
+            throw HttpsError::invalidArgument(
+                QStringLiteral("Le modèle « %1 » attend %2 variable(s) : renseignez la variable {{%3}}.")
+                    .arg(text(stored, QStringLiteral("name")))
+                    .arg(needed)
+                    .arg(i + 1));
+    }
+}
+
 QString salutationNow()
 {
     return models::salutationAt(zerya::now().toLocalTime().time().hour());

@@ -52,6 +52,13 @@ QVariantMap requireApprovedWhatsappTemplate(ServerTransaction& tx, const QString
 // status, category, components, and rejected_reason when rejected).
 QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored);
 
+// How many numbered variables ({{1}}, {{2}}…) the template's header and
+// body hold: the highest number.
+int whatsappTemplateVariableCount(const QVariantMap& stored);
+// INVALID_ARGUMENT, as the platform refuses it, unless every variable of
+// the template has a non-empty value.
+void requireTemplateParameters(const QVariantMap& stored, const QStringList& params);
+
 // Fills {salutation}, {agent}, {entreprise} and {client} (any letter case)
 // and tidies the holes that empty values leave, as automatic messages are
 // sent. values are keyed by the lower-case names.

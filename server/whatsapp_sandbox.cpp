@@ -143,6 +143,28 @@ void waFillVariables(ServerTransaction& tx, const QString& path, const QVariantM
         tx.update(conversationPathOfMessage(path), {{QStringLiteral("lastMessagePreview"), renderMessageVariables(preview, values)}});
 }
 
+// Why the platform would refuse a template message; empty when it leaves.
+QString waTemplateRefusal(ServerTransaction& tx, const QString& path, const QVariantMap& message)
+{
+    if (asText(message.value(QStringLiteral("type"))) != u"template")
+        return {};
+    const QString tenantId = path.section(QLatin1Char('/'), 1, 1);
+    const QString lang = asText(message.value(QStringLiteral("templateLang")), QStringLiteral("fr"));
+    const std::optional<QVariantMap> stored =
+        findWhatsappTemplate(tx, tenantId, asText(message.value(QStringLiteral("templateName"))), lang);
+    if (!stored)
+        return {};
+    QStringList params;
+    for (const QVariant& p : asList(message.value(QStringLiteral("templateParams"))))
+        params << asText(p);
+    try {
+        requireTemplateParameters(*stored, params);
+    } catch (const HttpsError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 // State of the sandbox, on the worker only; its subscription owns it.
 struct WaSandbox final : Cancelable {
     ServerEnvironment* env = nullptr;
@@ -191,6 +213,12 @@ void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b, const
         // An imported number WhatsApp cannot reach gets nothing until it is corrected.
         if (!waSendable(*doc) || asFlag(conversation.value(QStringLiteral("invalidPhone")))) {
             tx.update(path, {{QStringLiteral("status"), kWaFailed}});
+            waCommitIfFull(tx);
+            continue;
+        }
+        // As the platform: a template leaves only with a value for each of its variables.
+        if (const QString refusal = waTemplateRefusal(tx, path, *doc); !refusal.isEmpty()) {
+            tx.update(path, {{QStringLiteral("status"), kWaFailed}, {QStringLiteral("errorText"), refusal}});
             waCommitIfFull(tx);
             continue;
         }

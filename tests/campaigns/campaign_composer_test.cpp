@@ -369,6 +369,36 @@ TEST_F(ComposerTest, AWhatsAppBroadcastToTheWholeBookCarriesNeitherStagesNorAll)
     EXPECT_FALSE(composerStageChip(screen, "Devis")->isChecked());
 }
 
+// A template with a variable asks for its value, which every recipient
+// gets in place of {{1}}.
+TEST_F(ComposerTest, ATemplatesVariableIsAskedAndSentFilled)
+{
+    world.answer("listTemplates",
+                 QVariantMap{{"templates", QVariantList{test::ComposerWorld::approved(
+                                               "relance_commande", "Bonjour {{1}}, votre commande est prête.")}}});
+    world.answer("broadcastTemplate", QVariantMap{{"campaignId", "w1"}, {"sent", 2}, {"remaining", 0}});
+    auto* screen = world.open();
+    composerButton(screen, "channelWhatsapp")->click();
+    composerButton(screen, "allContacts")->click();
+    composerSettle(screen);
+    composerChooseTemplate(screen, "relance_commande");
+    const QList<QLineEdit*> fields = screen->findChildren<QLineEdit*>("templateVariable");
+    ASSERT_EQ(fields.size(), 1);
+    composerSendBatch(screen);
+    EXPECT_EQ(composerLabel(screen, "errorText"),
+              "Renseignez la variable {{1}} du modèle : elle part telle quelle à chaque contact.");
+    EXPECT_TRUE(world.calls("broadcastTemplate").isEmpty());
+
+    fields.first()->setText(QStringLiteral("  cher client "));
+    EXPECT_EQ(composerLabel(screen, "templateBody"), "Bonjour cher client, votre commande est prête.");
+    test::shootWidget(screen, QStringLiteral("campaign-variables"));
+    composerSendBatch(screen);
+    ASSERT_EQ(world.calls("broadcastTemplate").size(), 1);
+    const QVariantMap args = world.calls("broadcastTemplate").first();
+    EXPECT_EQ(args.value("params").toStringList(), QStringList{"cher client"});
+    EXPECT_EQ(args.value("renderedBody"), "Bonjour cher client, votre commande est prête.");
+}
+
 TEST_F(ComposerTest, TwoEmailBatchesAddUpInTheClosingBar)
 {
     world.answerInTurn("sendEmailCampaign",

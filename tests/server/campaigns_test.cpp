@@ -30,6 +30,10 @@ protected:
              {{"name", "rappel"}, {"language", "fr"}, {"status", "APPROVED"}, {"category", "UTILITY"}}},
             {server::whatsappTemplatesPath(QStringLiteral("t1")) + QStringLiteral("/w2"),
              {{"name", "brouillon"}, {"language", "fr"}, {"status", "PENDING"}, {"category", "MARKETING"}}},
+            {server::whatsappTemplatesPath(QStringLiteral("t1")) + QStringLiteral("/w4"),
+             {{"name", "relance_commande"}, {"language", "fr"}, {"status", "APPROVED"}, {"category", "UTILITY"},
+              {"components", QVariantList{QVariantMap{{"type", "BODY"},
+                                                      {"text", "Bonjour {{1}}, votre commande {{2}} est prête."}}}}}},
             {server::whatsappTemplatesPath(QStringLiteral("t2")) + QStringLiteral("/w1"),
              {{"name", "promo"}, {"language", "fr"}, {"status", "APPROVED"}, {"category", "MARKETING"}}},
         });
@@ -290,6 +294,11 @@ TEST_F(CampaignsFunctionsTest, RefusalsThroughTheClientPath)
          "INVALID_ARGUMENT"},
         {"an unknown template", "tenant_admin", "t1", {}, "broadcastTemplate", with({{"templateName", "autre"}}),
          "NOT_FOUND"},
+        // As the platform: each of the template's variables needs a value.
+        {"a variable left out", "tenant_admin", "t1", {}, "broadcastTemplate",
+         with({{"templateName", "relance_commande"}, {"params", QStringList{"Awa"}}}), "INVALID_ARGUMENT"},
+        {"a variable left empty", "tenant_admin", "t1", {}, "broadcastTemplate",
+         with({{"templateName", "relance_commande"}, {"params", QStringList{"Awa", " "}}}), "INVALID_ARGUMENT"},
         {"another template for a campaign", "tenant_admin", "t1", {}, "broadcastTemplate",
          with({{"campaignId", "k1"}, {"templateName", "rappel"}}), "INVALID_ARGUMENT"},
         // A token of t2 reaches only t2, whatever the arguments say.

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
 #include "server/call_context.h"
+#include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 #include "sync/data/firestore_chat_repository.h"
 
@@ -112,6 +113,9 @@ TEST_F(WhatsappSandboxTest, OnlyPendingSendsThatCanGoOutMoveForward)
 {
     put(conversationPath(QStringLiteral("243810000001")), {{QStringLiteral("contactName"), QStringLiteral("Awa")}});
     put(conversationPath(QStringLiteral("243820000002")), {{QStringLiteral("invalidPhone"), true}});
+    put(server::whatsappTemplatesPath(QStringLiteral("t1")) + QStringLiteral("/w1"),
+        {{"name", "relance"}, {"language", "fr"}, {"status", "APPROVED"},
+         {"components", QVariantList{QVariantMap{{"type", "BODY"}, {"text", "Bonjour {{1}}"}}}}});
     struct Case {
         const char* id;
         QVariantMap fields;
@@ -131,6 +135,14 @@ TEST_F(WhatsappSandboxTest, OnlyPendingSendsThatCanGoOutMoveForward)
         {"templateWithoutName", {{QStringLiteral("type"), QStringLiteral("template")}}, "failed"},
         {"template",
          {{QStringLiteral("type"), QStringLiteral("template")}, {QStringLiteral("templateName"), QStringLiteral("promo")}},
+         "delivered"},
+        // The platform wants each variable of a template.
+        {"templateWithoutItsVariable",
+         {{QStringLiteral("type"), QStringLiteral("template")}, {QStringLiteral("templateName"), QStringLiteral("relance")}},
+         "failed"},
+        {"templateWithItsVariable",
+         {{QStringLiteral("type"), QStringLiteral("template")}, {QStringLiteral("templateName"), QStringLiteral("relance")},
+          {QStringLiteral("templateParams"), QStringList{QStringLiteral("Awa")}}},
          "delivered"},
     };
     for (const Case& c : cases)

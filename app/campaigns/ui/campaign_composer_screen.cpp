@@ -547,6 +547,12 @@ QWidget* CampaignComposerScreen::buildForm()
             .arg(theme::space::m);
     });
     wa->addWidget(m_templateBody);
+    m_variablesPart = new QWidget(m_whatsappPart);
+    m_variablesPart->setObjectName(QStringLiteral("templateVariables"));
+    auto* variables = new QVBoxLayout(m_variablesPart);
+    variables->setContentsMargins(0, 0, 0, 0);
+    variables->addWidget(campaignNote(QStringLiteral("Variables du modèle"), m_variablesPart));
+    wa->addWidget(m_variablesPart);
     m_imagePart = new QWidget(m_whatsappPart);
     m_imagePart->setObjectName(QStringLiteral("headerImagePart"));
     auto* imageRow = new QHBoxLayout(m_imagePart);
@@ -814,6 +820,14 @@ bool CampaignComposerScreen::hasAudience() const
     return m_all || !m_selectedStages.isEmpty() || m_city.has_value();
 }
 
+QStringList CampaignComposerScreen::variableValues() const
+{
+    QStringList out;
+    for (const QLineEdit* field : m_variables)
+        out << field->text().trimmed();
+    return out;
+}
+
 const models::WhatsAppTemplate* CampaignComposerScreen::chosenTemplate() const
 {
     if (m_template < 0 || m_template >= m_templates.size())
@@ -1039,7 +1053,17 @@ QCoro::Task<void> CampaignComposerScreen::send()
             co_return;
         }
         const models::WhatsAppTemplate tpl = *chosen;
+        const QStringList values = variableValues();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (values.at(i).isEmpty()) {
+                m_error = QStringLiteral("Renseignez la variable {{%1}} du modèle : elle part telle quelle à chaque contact.")
+                              .arg(i + 1);
+                updateView();
+                co_return;
+            }
+        }
         state::CampaignSending::TemplateBatch& t = next.whatsapp;
+        t.options.params = values;
         t.options.batchSize = batch;
         t.options.city = m_city.value_or(QString());
         t.options.minDaysOld = minDays;
@@ -1049,7 +1073,7 @@ QCoro::Task<void> CampaignComposerScreen::send()
         if (tpl.headerFormat() == u"IMAGE" && m_headerImageUrl)
             t.options.headerImageUrl = *m_headerImageUrl;
         t.createdBy = m_deps.user ? m_deps.user->displayName : QString();
-        t.body = tpl.bodyText();
+        t.body = models::WhatsAppTemplate::fillVariables(tpl.bodyText(), values);
         t.language = tpl.language();
         t.name = tpl.name();
     }
@@ -1166,7 +1190,23 @@ void CampaignComposerScreen::updateView()
     m_whatsappPart->setVisible(v.whatsappBlock);
     const models::WhatsAppTemplate* t = chosenTemplate();
     m_templateBody->setVisible(v.templateBody);
-    m_templateBody->setText(t ? t->bodyText() : QString());
+    const int variableCount = t ? t->variableCount() : 0;
+    while (m_variables.size() > variableCount)
+        delete m_variables.takeLast();
+    while (m_variables.size() < variableCount) {
+        auto* field = new QLineEdit(m_variablesPart);
+        field->setObjectName(QStringLiteral("templateVariable"));
+        field->setPlaceholderText(QStringLiteral("Variable {{") + QString::number(m_variables.size() + 1) +
+                                  QStringLiteral("}}"));
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            m_error.reset(); // a value typed answers the missing-variable error
+            updateView();
+        });
+        m_variablesPart->layout()->addWidget(field);
+        m_variables << field;
+    }
+    m_variablesPart->setVisible(v.templateBody && variableCount > 0);
+    m_templateBody->setText(t ? models::WhatsAppTemplate::fillVariables(t->bodyText(), variableValues()) : QString());
     m_imagePart->setVisible(v.imageThumbnail);
     if (v.imageThumbnail && m_headerImageUrl && m_thumbnail->property("url").toString() != *m_headerImageUrl) {
         m_thumbnail->setProperty("url", *m_headerImageUrl);

@@ -223,6 +223,8 @@ private:
     void openPreview();
     bool imageMissing() const;
     const models::WhatsAppTemplate* chosenTemplate() const;
+    // The variable fields' texts, trimmed, in the order {{1}}, {{2}}…
+    QStringList variableValues() const;
     data::CampaignDraft draftOf(const Selection& sent) const;
     QString tenantId() const;
     QWidget* feedbackWindow();
@@ -281,6 +283,9 @@ private:
     QWidget* m_whatsappPart = nullptr;
     DropDown* m_templateBox = nullptr;
     QLabel* m_templateBody = nullptr;
+    // One field per {{n}} of the chosen template: the same values go to every recipient.
+    QWidget* m_variablesPart = nullptr;
+    QList<QLineEdit*> m_variables;
     QWidget* m_imagePart = nullptr;
     QLabel* m_thumbnail = nullptr;
     QLabel* m_imageWarning = nullptr;
