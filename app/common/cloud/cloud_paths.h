@@ -29,6 +29,12 @@ inline QString tenantUser(const QString& tenantId, const QString& uid)
     return tenantUsers(tenantId) + QLatin1Char('/') + uid;
 }
 
+// The workspace's WhatsApp templates as the platform holds them (status, components).
+inline QString whatsappTemplates(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/templates");
+}
+
 // Per template: its "/" shortcut and creation date.
 inline QString templateMeta(const QString& tenantId)
 {

@@ -46,6 +46,15 @@ QCoro::Task<QMap<QString, QString>> templateShortcutsFromCloud(QString tenantId)
     co_return shortcuts;
 }
 
+// Every change of the templates' documents, the first snapshot included.
+Stream<int> watchTemplatesFromCloud(const QString& tenantId)
+{
+    const cloud::Query query = cloud::cloudServices().documents->collection(cloudpath::whatsappTemplates(tenantId));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
+        return int(snap.docs.size());
+    });
+}
+
 } // namespace
 
 SlashTemplate SlashTemplate::fromTemplate(const QVariantMap& record, std::optional<QString> shortcut)
@@ -70,7 +79,7 @@ SlashTemplate SlashTemplate::fromTemplate(const QVariantMap& record, std::option
 
 QuickReplyCache::Sources QuickReplyCache::defaultSources()
 {
-    return Sources{watchRepliesFromCloud, listTemplatesFromCloud, templateShortcutsFromCloud};
+    return Sources{watchRepliesFromCloud, listTemplatesFromCloud, templateShortcutsFromCloud, watchTemplatesFromCloud};
 }
 
 QuickReplyCache::QuickReplyCache(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
@@ -83,6 +92,8 @@ void QuickReplyCache::setSources(Sources sources)
 void QuickReplyCache::reset()
 {
     m_subscription.cancel();
+    m_templatesSubscription.cancel();
+    m_reloadAfterLoad = false;
     m_tenantId.reset();
     m_templatesLoadedAt.reset();
     m_replies.clear();
@@ -109,8 +120,10 @@ void QuickReplyCache::warm(const std::optional<QString>& tenantId)
 
 void QuickReplyCache::reloadTemplates()
 {
-    if (m_loading)
+    if (m_loading) {
+        m_reloadAfterLoad = true;
         return;
+    }
     m_templatesLoadedAt.reset();
     [[maybe_unused]] auto load = chargerModeles();
 }
@@ -119,12 +132,29 @@ void QuickReplyCache::bind(const QString& tenantId)
 {
     // Nothing of the previous workspace stays; the reset itself is silent.
     m_subscription.cancel();
+    m_templatesSubscription.cancel();
+    m_reloadAfterLoad = false;
     m_tenantId = tenantId;
     ++m_generation;
     m_replies.clear();
     m_templates.clear();
     m_templatesLoadedAt.reset();
     m_templatesFailed = false;
+    if (m_sources.watchTemplates) {
+        try {
+            // The first snapshot is the state the first load reads; each later one is news.
+            auto first = std::make_shared<bool>(true);
+            m_templatesSubscription = m_sources.watchTemplates(tenantId).listen(
+                [this, first](int) {
+                    if (std::exchange(*first, false))
+                        return;
+                    reloadTemplates();
+                },
+                [](std::exception_ptr) {});
+        } catch (const std::exception& e) {
+            zlog(kTag, QStringLiteral("suivi des modèles indisponible : ") + QString::fromUtf8(e.what()));
+        }
+    }
     if (!m_sources.watchReplies)
         return;
     try {
@@ -201,8 +231,12 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
             emit changed();
     }
     // A load that ended for a workspace no longer bound gave nothing: the
-    // bound workspace's own load starts now.
+    // bound workspace's own load starts now; so does one the templates'
+    // change asked for meanwhile.
     if (generation != m_generation && m_tenantId) {
+        [[maybe_unused]] auto next = chargerModeles();
+    } else if (std::exchange(m_reloadAfterLoad, false)) {
+        m_templatesLoadedAt.reset();
         [[maybe_unused]] auto next = chargerModeles();
     }
 }

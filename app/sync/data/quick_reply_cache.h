@@ -55,6 +55,9 @@ public:
         std::function<QCoro::Task<QVariantList>(QString tenantId)> listTemplates;
         // Template name → its "/" shortcut.
         std::function<QCoro::Task<QMap<QString, QString>>(QString tenantId)> templateShortcuts;
+        // Ticks on each change of the workspace's templates (a review's
+        // answer, a new template): the list is loaded again then.
+        std::function<Stream<int>(const QString& tenantId)> watchTemplates = {};
     };
     static Sources defaultSources();
 
@@ -92,8 +95,10 @@ private:
     Sources m_sources;
     std::optional<QString> m_tenantId;
     Subscription m_subscription;
+    Subscription m_templatesSubscription;
     std::optional<QDateTime> m_templatesLoadedAt;
     bool m_loading = false;
+    bool m_reloadAfterLoad = false; // the templates changed during a load
     bool m_templatesFailed = false;
     quint64 m_generation = 0; // changes with the bound workspace
     quint64 m_loadToken = 0;  // the running load

@@ -78,6 +78,13 @@ TemplateRepository::TemplateRepository(CallableClient client, std::shared_ptr<cl
 {
 }
 
+Stream<int> TemplateRepository::watchChanges(const QString& tenantId) const
+{
+    const cloud::Query query = documents().collection(cloudpath::whatsappTemplates(tenantId));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map(
+        [](const cloud::QuerySnapshot& snap) { return int(snap.docs.size()); });
+}
+
 cloud::DocumentStore& TemplateRepository::documents() const
 {
     return m_documents ? *m_documents : *cloud::cloudServices().documents;

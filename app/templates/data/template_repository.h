@@ -5,6 +5,7 @@
 // shortcut, creation date). Built per screen; holds only its two handles.
 // Calls carry the signed-in user's token, never the workspace.
 
+#include "base/stream.h"
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/whatsapp_template.h"
@@ -103,6 +104,9 @@ public:
     // Every cloud-function failure below is a TemplateException; a reply
     // holding a value of the wrong kind fails with FormatError.
     QCoro::Task<QList<models::WhatsAppTemplate>> list() const;
+    // Ticks on each change of the workspace's templates as the platform
+    // holds them (a review's answer, a new one), the first snapshot included.
+    Stream<int> watchChanges(const QString& tenantId) const;
     // The raw statistics reply; start and end go as whole epoch seconds.
     QCoro::Task<QVariantMap> analytics(QString templateId, QString category, QDateTime start,
                                        QDateTime end) const;

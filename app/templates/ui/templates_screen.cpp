@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "platform/cloud/cloud_app.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
 #include "templates/data/template_repository.h"
@@ -227,20 +228,33 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     reload();
     if (m_isSuperAdmin)
         loadShared();
+    // A review's answer or a new template shows without reopening the screen.
+    if (!m_tenantId.isEmpty() && cloud::hasCloudApp()) {
+        auto first = std::make_shared<bool>(true);
+        m_templatesWatch = data::TemplateRepository().watchChanges(m_tenantId).listen(
+            [this, first](int) {
+                if (!std::exchange(*first, false))
+                    reload(true);
+            },
+            [](std::exception_ptr) {});
+    }
 }
 
 TemplatesScreen::~TemplatesScreen() = default;
 
-QCoro::Task<void> TemplatesScreen::reload()
+QCoro::Task<void> TemplatesScreen::reload(bool quiet)
 {
     if (m_tenantId.isEmpty()) {
         m_loading = false;
         render();
         co_return;
     }
-    m_loading = true;
+    if (quiet && m_loading)
+        co_return; // the load running reads it
+    m_loading = !quiet;
     m_error.reset();
-    render();
+    if (!quiet)
+        render();
     const std::weak_ptr<bool> alive = m_alive;
     const QString tenantId = m_tenantId;
     const data::TemplateRepository repository;

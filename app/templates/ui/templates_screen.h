@@ -6,6 +6,7 @@
 // set-up of the WhatsApp Business account. Nothing is kept locally: the
 // list is read again at every load and after every change.
 
+#include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "common/models/whatsapp_template.h"
 #include "session/app_context.h"
@@ -48,7 +49,8 @@ public:
     ~TemplatesScreen() override;
 
     // Reads the WABA ID, then, when set, the templates and their creation dates.
-    QCoro::Task<void> reload();
+    // Quiet: the list stays shown while it is read again (a template's status changed).
+    QCoro::Task<void> reload(bool quiet = false);
     // The shared library's entries by template name (super administrator).
     QCoro::Task<void> loadShared();
 
@@ -109,6 +111,7 @@ private:
     QVBoxLayout* m_cards;
     QLabel* m_noMatch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    Subscription m_templatesWatch;
 };
 
 } // namespace zerya::ui

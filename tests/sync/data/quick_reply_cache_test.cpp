@@ -115,6 +115,42 @@ TEST_F(QuickReplyCacheTest, TemplatesReloadAtMostEvery15Minutes)
     EXPECT_TRUE(QuickReplyCache::templatesDue(clock.now().addSecs(-900), clock.now()));
 }
 
+// A template approved meanwhile is offered at once: each change of the
+// templates loads the list again, even within the quarter hour, and one
+// that comes during a load is not lost.
+TEST_F(QuickReplyCacheTest, AChangeOfTheTemplatesLoadsTheListAgainAtOnce)
+{
+    StreamController<int> changes;
+    QuickReplyCache::Sources sources;
+    auto f = fake;
+    sources.watchReplies = [f](const QString& t) { return f->controller(t).stream(); };
+    sources.listTemplates = [f](QString t) { return fakeList(f, std::move(t)); };
+    sources.templateShortcuts = [f](QString t) { return fakeShortcuts(f, std::move(t)); };
+    sources.watchTemplates = [&changes](const QString&) { return changes.stream(); };
+    cache.setSources(std::move(sources));
+
+    fake->records["t1"] = {templateRecord("relance", "PENDING")};
+    cache.warm(QStringLiteral("t1"));
+    changes.add(1); // the state the first load reads
+    ASSERT_TRUE(test::waitUntil([&] { return fake->templateCalls.size() == 1 && !cache.isLoading(); }));
+    EXPECT_TRUE(cache.templates().isEmpty());
+
+    fake->records["t1"] = {templateRecord("relance", "APPROVED")};
+    changes.add(1);
+    ASSERT_TRUE(test::waitUntil([&] { return namesOf(cache.templates()) == QStringList{"relance"}; }));
+
+    fake->gate = std::make_shared<Completion>();
+    changes.add(2);
+    ASSERT_TRUE(test::waitUntil([&] { return fake->templateCalls.size() == 3; }));
+    fake->records["t1"] << templateRecord("promo", "APPROVED");
+    changes.add(2); // during the load
+    fake->gate->finish();
+    fake->gate.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return fake->templateCalls.size() == 4 && !cache.isLoading(); }))
+        << "the change during the load is read once it ends";
+    EXPECT_EQ(cache.templates().size(), 2);
+}
+
 TEST_F(QuickReplyCacheTest, AnotherWorkspaceEmptiesBothListsAtOnceAndLoadsItsOwn)
 {
     fake->records["t1"] = {templateRecord("a1", "APPROVED")};

@@ -182,6 +182,21 @@ TEST_F(TemplatesScreenTest, CardsShowStatusLabelsAndRejection)
                                       "prochaine synchronisation."));
 }
 
+// A review's answer shows on the open screen: the platform's record of the
+// templates changes, and the list is read again without a spinner.
+TEST_F(TemplatesScreenTest, AnApprovalShowsOnTheOpenScreen)
+{
+    open();
+    ASSERT_EQ(cardText("vieux", "templateBadge"), QStringLiteral("LIMBO"));
+    QVariantList now = listed();
+    QVariantMap vieux = now[2].toMap();
+    vieux.insert("status", "APPROVED");
+    now[2] = vieux;
+    answer("listTemplates", QVariantMap{{"templates", now}});
+    put("tenants/t1/templates/w3", {{"name", "vieux"}, {"status", "APPROVED"}});
+    EXPECT_TRUE(waitUntil([&] { return cardText("vieux", "templateBadge") == QStringLiteral("Approuvé"); }));
+}
+
 TEST_F(TemplatesScreenTest, AThemeChangeReachesTheOpenScreen)
 {
     const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
