@@ -50,4 +50,13 @@ QString firstGraphemes(const QString& text, int count)
     return text.left(cut);
 }
 
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
 } // namespace zerya

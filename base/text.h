@@ -23,5 +23,7 @@ QString sansAccentNiCasse(QStringView text);
 // The first `count` user-perceived characters of the text (an emoji made of
 // several code points counts as one); the whole text when it has no more.
 QString firstGraphemes(const QString& text, int count);
+// How many user-perceived characters the text holds (an emoji counts one).
+qsizetype graphemeCount(const QString& text);
 
 } // namespace zerya

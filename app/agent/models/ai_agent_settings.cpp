@@ -1,5 +1,6 @@
 #include "agent/models/ai_agent_settings.h"
 
+#include "base/text.h"
 #include "agent/models/ai_usage.h"
 
 #include "common/models/app_user.h"
@@ -51,7 +52,7 @@ QString aiConnaissanceResume(const QString& text, int sections)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Vide — l'agent ne sait rien de votre entreprise");
-    return QStringLiteral("%1 section(s) · %2 caractères").arg(sections).arg(milliers(trimmed.size()));
+    return QStringLiteral("%1 section(s) · %2 caractères").arg(sections).arg(milliers(graphemeCount(trimmed)));
 }
 
 AiConfig aiConfigSaisi(AiConfig copy, const AiAgentSaisie& saisie)

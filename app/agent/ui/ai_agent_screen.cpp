@@ -1,5 +1,6 @@
 #include "agent/ui/ai_agent_screen.h"
 
+#include "base/text.h"
 #include "agent/models/ai_agent_settings.h"
 #include "agent/models/knowledge_sections.h"
 #include "base/errors.h"
@@ -164,7 +165,7 @@ QString aiAgentKnowledgeSentence(const QString& text)
 {
     return QStringLiteral("Votre document de connaissance fait %1 caractères ; il est renvoyé à chaque message. Le "
                           "raccourcir est le levier le plus efficace sur la facture.")
-        .arg(models::milliers(text.trimmed().size()));
+        .arg(models::milliers(graphemeCount(text.trimmed())));
 }
 
 const QList<std::pair<QString, QString>>& aiAgentDomains()

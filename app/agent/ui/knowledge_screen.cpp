@@ -1,5 +1,6 @@
 #include "agent/ui/knowledge_screen.h"
 
+#include "base/text.h"
 #include "agent/models/ai_usage.h"
 #include "agent/models/knowledge_sections.h"
 #include "agent/ui/knowledge_section_model.h"
@@ -786,7 +787,7 @@ void KnowledgeScreen::refreshHeader()
     else
         m_counts->setText(QStringLiteral("%1 section(s) · %2 caractères")
                               .arg(m_model->total())
-                              .arg(models::milliers(m_model->texte().size())));
+                              .arg(models::milliers(graphemeCount(m_model->texte()))));
     m_reorderHint->setVisible(searching && !m_model->modified());
     m_unsaved->setVisible(m_model->modified());
 }

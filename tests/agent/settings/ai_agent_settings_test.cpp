@@ -37,6 +37,9 @@ TEST(AiAgentSettingsRules, SummarisesTheKnowledge)
               QStringLiteral("Vide — l'agent ne sait rien de votre entreprise"));
     EXPECT_EQ(models::aiConnaissanceResume(QStringLiteral(" ") + QString(12345, QLatin1Char('a')) + QStringLiteral("\n"), 3),
               QStringLiteral("3 section(s) · 12 345 caractères"));
+    // What the reader sees as one character counts one: an emoji, a skin tone, an accent written apart.
+    const QString emoji = QString(4995, QLatin1Char('a')) + QStringLiteral("👍👍🏽e\u0301é!");
+    EXPECT_EQ(models::aiConnaissanceResume(emoji, 1), QStringLiteral("1 section(s) · 5 000 caractères"));
 }
 
 TEST(AiAgentSettingsRules, ReadsTheTypedNumbers)
