@@ -755,7 +755,10 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
             const std::optional<QVariantMap> message = w->env->backend()->documents().get(path);
             if (autoUntaken(message))
                 autoTake(w, path);
+            // An outgoing message is looked at once, as it is written to leave:
+            // its later status changes are no news for the sequence.
             else if (message && asText(message->value(QStringLiteral("direction"))) == u"outgoing" &&
+                     asText(message->value(QStringLiteral("status"))) == u"pending" &&
                      !asFlag(message->value(kAutoSeen)) && !message->contains(QStringLiteral("followUpStep")))
                 w->env->schedule(0, [weak, path](LocalBackend& b) {
                     if (const auto self = weak.lock(); self && self->active)

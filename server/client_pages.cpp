@@ -653,21 +653,35 @@ PageAnswer enrolmentPage(ServerEnvironment& env, const PageFields& query, const 
     return pageAnswer(outcome.errors.isEmpty() ? 200 : 400, outcome.brand, title, body);
 }
 
+namespace {
+
+const QString kContractUnreachable = QStringLiteral("La page ne répond pas pour l’instant : réessayez dans un moment.");
+
+// The contract behind a link, read on the worker; none when the store failed.
+std::optional<ContractView> contractViewOf(ServerEnvironment& env, const ContractLink& link, bool withBrand)
+{
+    try {
+        return env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
+            ServerTransaction tx(backend);
+            return contractRead(tx, link, withBrand);
+        });
+    } catch (...) {
+        zlog(kPagesTag, QStringLiteral("page de signature : %1").arg(errorText(std::current_exception())));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 PageAnswer contractPage(ServerEnvironment& env, const PageFields& query, const PageFields* form)
 {
     const std::optional<ContractLink> link = contractLinkOf(query);
     if (!link)
         return pageGone(kContractGone);
-    ContractView view;
-    try {
-        env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
-            ServerTransaction tx(backend);
-            view = contractRead(tx, *link, true);
-        });
-    } catch (...) {
-        zlog(kPagesTag, QStringLiteral("page de signature : %1").arg(errorText(std::current_exception())));
-        return pageGone(QStringLiteral("La page ne répond pas pour l’instant : réessayez dans un moment."));
-    }
+    std::optional<ContractView> read = contractViewOf(env, *link, true);
+    if (!read)
+        return pageGone(kContractUnreachable);
+    ContractView& view = *read;
     if (!view.found)
         return pageGone(kContractGone);
     if (contractSigned(view.contract))
@@ -750,15 +764,10 @@ PageAnswer contractPdf(ServerEnvironment& env, const PageFields& query)
     const std::optional<ContractLink> link = contractLinkOf(query);
     if (!link)
         return pageGone(kContractGone);
-    ContractView view;
-    try {
-        env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
-            ServerTransaction tx(backend);
-            view = contractRead(tx, *link, false);
-        });
-    } catch (...) {
-        return pageGone(QStringLiteral("La page ne répond pas pour l’instant : réessayez dans un moment."));
-    }
+    const std::optional<ContractView> read = contractViewOf(env, *link, false);
+    if (!read)
+        return pageGone(kContractUnreachable);
+    const ContractView& view = *read;
     // The link serves until the signature, and no longer.
     if (!view.found || contractSigned(view.contract) || view.pdfFile.isEmpty())
         return pageGone(kContractGone);
