@@ -22,7 +22,11 @@
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/network/connectivity.h"
 #include "platform/prefs/preferences.h"
+#include "common/cloud/network_service.h"
+#include "common/models/code_pointage.h"
+#include "store/daos/outbox_dao.h"
 #include "tests/host/flow_support.h"
 #include "tests/support/loopback_site.h"
 #include "tests/support/test_support.h"
@@ -52,6 +56,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -214,6 +219,22 @@ QList<models::FieldOperation> sfOperationsOfTheHour(const QString& workspace)
     return test::await(repository.fetchPeriod(now.addSecs(-3600), now.addSecs(600))).operations;
 }
 
+// The device's links as the system would report them, cut and restored by the test.
+class SfLinks final : public network::Connectivity {
+public:
+    QList<network::LinkKind> currentLinks() override { return m_links; }
+    Stream<QList<network::LinkKind>> changes() override { return m_changes.stream(); }
+    void report(QList<network::LinkKind> links)
+    {
+        m_links = links;
+        m_changes.add(std::move(links));
+    }
+
+private:
+    QList<network::LinkKind> m_links{network::LinkKind::Wifi};
+    StreamController<QList<network::LinkKind>> m_changes;
+};
+
 } // namespace
 
 // A fresh data folder and fresh device folders; the program finds no
@@ -253,6 +274,25 @@ protected:
     }
 
     QString adminEmail() const { return QStringLiteral("awa@%1.sn").arg(workspace); }
+
+    // The account id of the user whose e-mail starts with this.
+    QString uidOf(const QString& emailStart) const
+    {
+        for (const QString& line : test::flows::zeryaLocal(data, {"list-users"}).split(u'\n'))
+            if (line.startsWith(emailStart))
+                return line.section(u'\t', 4, 4);
+        return {};
+    }
+
+    // Brings documents in with zerya-local import, as a JSON object of paths.
+    void importDocuments(const QString& json)
+    {
+        QFile file(dir.filePath(QStringLiteral("import.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json.toUtf8());
+        file.close();
+        test::flows::zeryaLocal(data, {"import", "--file", file.fileName()});
+    }
 
     void start()
     {
@@ -783,6 +823,80 @@ TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAndAnAdsLeadGoesToItsRul
         return r >= 0 && sfInboxModel(inbox)->conversationAt(r).assignedToName.value_or(QString()) ==
                              QStringLiteral("Ibrahima Sarr");
     })) << "the ad's lead goes to the rule's agent: " << sfInboxRows(inbox);
+}
+
+TEST_F(ServerFlows, AClockInMadeWithoutNetworkLeavesOnceTheConnectionIsBack)
+{
+    // The device's links are the test's to cut; the rest is the program's own.
+    auto links = std::make_shared<SfLinks>();
+    services::NetworkService network(links);
+    services::NetworkService::setInstance(&network);
+    const auto restore = qScopeGuard([] { services::NetworkService::setInstance(nullptr); });
+
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    const QString ibrahima = uidOf(QStringLiteral("ibrahima@"));
+    ASSERT_FALSE(ibrahima.isEmpty());
+    const QString secret = QStringLiteral("b5c1e0a4f7d2398e6a0b1c2d3e4f5a6b");
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique-awa/automations/presence": {"depuis": "%1", "graceMin": 5, "antiRebondMin": 2,
+        "horaire": {"lun": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "mar": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "mer": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "jeu": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "ven": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "sam": {"ouvre": true, "debut": "00:00", "fin": "23:59"},
+                    "dim": {"ouvre": true, "debut": "00:00", "fin": "23:59"}}},
+      "tenants/boutique-awa/serverSecrets/presence": {"secret": "%2"},
+      "tenants/boutique-awa/rhTravailleurs/w1": {"nom": "Ibrahima Sarr", "posteNom": "Vendeur", "salaire": 300,
+        "devise": "USD", "actif": true, "suiviPresence": true, "uid": "%3"}
+    })json")
+                        .arg(QDate::currentDate().addDays(-7).toString(Qt::ISODate), secret, ibrahima));
+    start();
+    signIn(QStringLiteral("ibrahima@boutique-awa.sn"), QStringLiteral("secret-ibrahima"));
+
+    openHubRow(QStringLiteral("pointer"), QStringLiteral("Pointer mon arrivée"));
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("pointerScreen"))); }));
+    // His record is found before he clocks in: no "not linked" card.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->findChild<QAbstractButton*>(QStringLiteral("pointerTaper"))->isEnabled() &&
+               !test::flows::showsAnywhere(screen, QStringLiteral("Fiche non rattachée"));
+    }));
+    QTest::qWait(300);
+    ASSERT_FALSE(test::flows::showsAnywhere(screen, QStringLiteral("Fiche non rattachée"))) << sfLabels(screen);
+
+    // Following the device's queue of clock-ins.
+    const auto database = db::localDatabase();
+    ASSERT_NE(database, nullptr);
+    db::OutboxDao outbox(*database);
+    std::optional<QList<db::OutboxRow>> queued;
+    const Subscription following =
+        outbox.watchPointages(workspace).listen([&queued](const QList<db::OutboxRow>& rows) { queued = rows; });
+
+    links->report({network::LinkKind::None});
+    ASSERT_TRUE(test::waitUntil([] { return !services::NetworkService::instance().online(); }));
+
+    screen->findChild<QAbstractButton*>(QStringLiteral("pointerTaper"))->click();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (field = sfVisible<QLineEdit>(QStringLiteral("saisirCodeChamp"))); }));
+    field->setText(models::codePointage(secret, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("pointerResultat")) != nullptr; }))
+        << "the arrival is taken on the device: " << sfLabels(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return queued && queued->size() == 1; })) << "one clock-in waits in the queue";
+    EXPECT_EQ(queued->first().kind, db::outbox_kind::pointerPresence);
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("presence-offline"));
+
+    // The connection is back: the queue sends it, and the server books it once.
+    links->report({network::LinkKind::Wifi});
+    ASSERT_TRUE(test::waitUntil([&] { return queued && queued->isEmpty(); }, 60000))
+        << "the queued clock-in leaves: " << (queued && !queued->isEmpty() ? queued->first().status.toStdString() : "");
+    const QString day = QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("_w1");
+    const cloud::DocumentSnapshot booked = test::await(cloud::cloudServices().documents->getDocument(
+        QStringLiteral("tenants/boutique-awa/rhPresence/") + day, cloud::Source::Server));
+    ASSERT_TRUE(booked.exists) << "the day of Ibrahima is written by the workspace's server";
+    EXPECT_TRUE(booked.data.contains(QStringLiteral("arriveeMin")));
+    EXPECT_EQ(booked.data.value(QStringLiteral("sourceArrivee")).toString(), QStringLiteral("code"));
 }
 
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
