@@ -64,6 +64,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -897,6 +898,93 @@ TEST_F(ServerFlows, AClockInMadeWithoutNetworkLeavesOnceTheConnectionIsBack)
     ASSERT_TRUE(booked.exists) << "the day of Ibrahima is written by the workspace's server";
     EXPECT_TRUE(booked.data.contains(QStringLiteral("arriveeMin")));
     EXPECT_EQ(booked.data.value(QStringLiteral("sourceArrivee")).toString(), QStringLiteral("code"));
+}
+
+TEST_F(ServerFlows, ACandidateEnrolsByTheSessionsLinkAndIsRemindedOfHisClassOnWhatsapp)
+{
+    // A training centre with a session whose next class is tomorrow morning
+    // on its clock (Kinshasa), and the approved reminder template.
+    makeWorkspace(QStringLiteral("centre-awa"), QStringLiteral("Centre Awa"));
+    const QDate today = QDateTime::currentDateTimeUtc().addSecs(3600).date();
+    const QDate tomorrow = today.addDays(1);
+    static const char* const weekdays[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    importDocuments(QStringLiteral(R"json({
+      "businessSectors/ecole": {"name": "Centre de formation", "active": true, "order": 1, "modules": ["formation"]},
+      "tenants/centre-awa": {"displayName": "Centre Awa", "brandColor": "#E4322B", "sectorId": "ecole",
+                             "modules": {"whatsapp": true, "email": true}},
+      "tenants/centre-awa/sessions/s1": {"titre": "Excel avancé", "mode": "session", "statut": "ouverte",
+        "debut": "%1", "fin": "%2", "horaires": [{"jour": "%3", "de": "09:00", "a": "12:00"}],
+        "lieu": "Salle 2", "prix": 100, "devise": "USD", "capacite": 20, "inscrits": 0, "inscriptionOuverte": true},
+      "tenants/centre-awa/templates/rc": {"name": "rappel_cours", "language": "fr", "status": "APPROVED",
+        "category": "UTILITY", "components": [{"type": "BODY", "text": "Bonjour {{1}}, votre cours {{2}} a lieu {{3}}."}]}
+    })json")
+                        .arg(today.addDays(-1).toString(Qt::ISODate), today.addDays(30).toString(Qt::ISODate),
+                             QString::fromLatin1(weekdays[tomorrow.dayOfWeek() - 1])));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    // The link the screen hands out, as the centre pastes it in its ad.
+    openHubRow(QStringLiteral("promotion"), QStringLiteral("Promotions et inscriptions"));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = test::flows::visibleNamed(QStringLiteral("sessionsCarte"))); }));
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    QAbstractButton* linkAction = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (linkAction = sfVisible<QAbstractButton>(QStringLiteral("sessionDetailLien"))); }));
+    linkAction->click();
+    QLabel* shown = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = sfVisible<QLabel>(QStringLiteral("lienInscriptionLien"))); }));
+    const QUrl link(shown->text());
+    ASSERT_EQ(link.host(), QStringLiteral("127.0.0.1")) << shown->text().toStdString();
+    sfVisible<QAbstractButton>(QStringLiteral("lienInscriptionFermer"))->click();
+
+    // A candidate opens it on this computer and fills the form.
+    httplib::Client browser(link.host().toStdString(), link.port());
+    const std::string target = link.path(QUrl::FullyEncoded).toStdString() + "?" + link.query(QUrl::FullyEncoded).toStdString();
+    const httplib::Result page = browser.Get(target);
+    ASSERT_TRUE(page) << "the enrolment page answers";
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("Excel avancé"), std::string::npos);
+    const httplib::Params form{{"nom", "Grâce Mbuyi"}, {"phone", "+243 810 000 001"}, {"email", ""}, {"note", ""}};
+    const httplib::Result sent = browser.Post(target, form);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200);
+    EXPECT_NE(sent->body.find("Votre inscription est enregistrée."), std::string::npos) << sent->body;
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(&window, QStringLiteral("Grâce Mbuyi")); }))
+        << "the new trainee shows at once in the session's list";
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("training-web-enrolment"));
+
+    // The centre switches the reminders on, two days ahead.
+    back(waitForBar(QStringLiteral("Excel avancé")));
+    QAbstractButton* settings = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (settings = sfVisible<QAbstractButton>(QStringLiteral("sessionsReglages"))); }));
+    settings->click();
+    QAbstractButton* reminders = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (reminders = sfVisible<QAbstractButton>(QStringLiteral("formationReglagesRappels"))); }));
+    reminders->click();
+    QAbstractButton* twoDays = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (twoDays = sfVisible<QAbstractButton>(QStringLiteral("formationReglagesHeures_48"))); }));
+    twoDays->click();
+    ASSERT_TRUE(test::waitUntil([&] { return twoDays->isChecked() && reminders->isChecked(); }));
+
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("training-reminders-on"));
+    back(waitForBar(QStringLiteral("Centre de formation")));
+    back(waitForBar(QStringLiteral("Promotions")));
+
+    // The workspace's server reminds the trainee; the team sees it in the inbox.
+    auto* chat = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_NE(chat, nullptr);
+    chat->click();
+    QListView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
+        const int r = sfRowOf(inbox, QStringLiteral("Grâce Mbuyi"));
+        return r >= 0 && inbox->model()->index(r, 0).data(ui::ConversationListModel::PreviewRole).toString().contains(
+                             QStringLiteral("Bonjour Grâce Mbuyi, votre cours Excel avancé a lieu"));
+    }, 60000)) << "the class reminder reaches the trainee: " << sfInboxRows(inbox);
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("training-reminder-sent"));
 }
 
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
