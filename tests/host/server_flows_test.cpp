@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,7 +52,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -59,6 +62,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QTabBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -985,6 +989,73 @@ TEST_F(ServerFlows, ACandidateEnrolsByTheSessionsLinkAndIsRemindedOfHisClassOnWh
     }, 60000)) << "the class reminder reaches the trainee: " << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("training-reminder-sent"));
+}
+
+TEST_F(ServerFlows, AClientSignsAContractOnItsLinkAndTheTeamSeesItSigned)
+{
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    // The contract's PDF in the workspace's storage, as the editor leaves it.
+    const QString pdf = QDir(data).filePath(QStringLiteral("local-cloud/storage/tenants/boutique-awa/contracts/k1.pdf"));
+    {
+        QDir().mkpath(QFileInfo(pdf).path());
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 400), QStringLiteral("Contrat de maintenance CT-2026-0003"));
+    }
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique-awa/contracts/k1": {"number": "CT-2026-0003", "templateName": "Contrat de maintenance",
+        "clientName": "Quincaillerie Ndiaye", "clientPhone": "221770000001", "status": "sent", "byName": "Awa Ndiaye",
+        "signToken": "f3b9c2a17d4e4c0a9b8e6d5c4b3a2910", "pdfUrl": "%1",
+        "createdAt": {"$timestamp": "%2"}}
+    })json")
+                        .arg(QUrl::fromLocalFile(pdf).toString(QUrl::FullyEncoded),
+                             QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate)));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    openHubRow(QStringLiteral("signature"), QStringLiteral("Contrats"));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (row = test::flows::visibleNamed(QStringLiteral("contractRow"))); }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = test::flows::visibleNamed(QStringLiteral("contractSendSheet"))); }));
+    QString shown;
+    for (QLabel* label : sheet->findChild<QWidget*>(QStringLiteral("contractSendCopy"))->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("http")))
+            shown = label->text();
+    const QUrl link(shown);
+    ASSERT_EQ(link.host(), QStringLiteral("127.0.0.1")) << "the signing link opens on this computer: " << shown.toStdString();
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("contract-send-link"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+
+    // The client reads it, then signs.
+    httplib::Client browser(link.host().toStdString(), link.port());
+    const std::string target = link.path(QUrl::FullyEncoded).toStdString() + "?" + link.query(QUrl::FullyEncoded).toStdString();
+    const httplib::Result page = browser.Get(target);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("CT-2026-0003"), std::string::npos);
+    const httplib::Result signedNow = browser.Post(target, httplib::Params{{"nom", "Moussa Ndiaye"}, {"accord", "oui"}});
+    ASSERT_TRUE(signedNow);
+    EXPECT_EQ(signedNow->status, 200);
+    EXPECT_NE(signedNow->body.find("le contrat est signé"), std::string::npos) << signedNow->body;
+
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(&window, QStringLiteral("Aucun contrat en attente")); }))
+        << "the contract leaves the ones to sign at once: " << sfLabels(&window);
+    auto* tabs = sfVisible<QTabBar>(QStringLiteral("contractsTabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* state = sfVisible<QLabel>(QStringLiteral("contractRowState"));
+        return state && state->text() == QStringLiteral("SIGNÉ");
+    })) << "and shows signed: " << sfLabels(&window);
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("contract-signed"));
+    // A second try on the same link is refused.
+    const httplib::Result again = browser.Post(target, httplib::Params{{"nom", "Quelqu'un"}, {"accord", "oui"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409);
 }
 
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
