@@ -6,6 +6,7 @@
 #include "app_loader.h"
 #include "main_window.h"
 
+#include "base/clock.h"
 #include "cash/ui/cash_screen.h"
 #include "conversation/ui/message_bubble.h"
 #include "inbox/ui/conversation_tile.h"
@@ -70,6 +71,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -238,6 +240,26 @@ public:
 private:
     QList<network::LinkKind> m_links{network::LinkKind::Wifi};
     StreamController<QList<network::LinkKind>> m_changes;
+};
+
+// The computer's clock, moved forward by the test as hours go by; timers
+// keep running in real time.
+class SfLaterClock final : public Clock {
+public:
+    QDateTime now() const override { return m_system.now().addMSecs(m_aheadMs.load()); }
+    Subscription singleShot(qint64 delayMs, std::function<void()> callback) override
+    {
+        return m_system.singleShot(delayMs, std::move(callback));
+    }
+    Subscription periodic(qint64 intervalMs, std::function<void()> callback) override
+    {
+        return m_system.periodic(intervalMs, std::move(callback));
+    }
+    void goForward(qint64 ms) { m_aheadMs += ms; }
+
+private:
+    SystemClock m_system;
+    std::atomic<qint64> m_aheadMs{0};
 };
 
 } // namespace
@@ -1056,6 +1078,77 @@ TEST_F(ServerFlows, AClientSignsAContractOnItsLinkAndTheTeamSeesItSigned)
     const httplib::Result again = browser.Post(target, httplib::Params{{"nom", "Quelqu'un"}, {"accord", "oui"}});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 409);
+}
+
+TEST_F(ServerFlows, TheFollowUpSequenceRemindsAClientWhoLeftTheTeamsQuestionUnanswered)
+{
+    SfLaterClock clock;
+    Clock::setCurrent(&clock);
+    const auto restore = qScopeGuard([] { Clock::setCurrent(nullptr); });
+
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000061", "--text", "Vous avez des chaises pliantes ?",
+                                   "--name", "Ousmane Faye"});
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    // A first step six hours after the team's question, then the switches.
+    openHubRow(QStringLiteral("relance"), QStringLiteral("Relance automatique"));
+    QAbstractButton* addStep = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (addStep = sfVisible<QAbstractButton>(QStringLiteral("followUpAddStep"))); }));
+    addStep->click();
+    QWidget* stepSheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (stepSheet = test::flows::visibleNamed(QStringLiteral("followUpStepSheet"))); }));
+    auto* delay = stepSheet->findChild<QComboBox*>(QStringLiteral("followUpStepDelay"));
+    ASSERT_NE(delay, nullptr);
+    // As a pick in the list does.
+    const int sixHours = delay->findData(6);
+    ASSERT_GE(sixHours, 0);
+    delay->setCurrentIndex(sixHours);
+    emit delay->activated(sixHours);
+    auto* text = stepSheet->findChild<QPlainTextEdit*>(QStringLiteral("autoMessageText"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText(QStringLiteral("Bonjour {client}, avez-vous pu regarder notre proposition ?"));
+    stepSheet->findChild<QAbstractButton*>(QStringLiteral("followUpStepSave"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return sfVisible<QWidget>(QStringLiteral("followUpStep_0")) != nullptr; }));
+    for (const char* name : {"followUpEnabled", "followUpAutoStart"}) {
+        auto* toggle = sfVisible<QAbstractButton>(QString::fromLatin1(name));
+        ASSERT_NE(toggle, nullptr) << name;
+        if (!toggle->isChecked())
+            toggle->click();
+        ASSERT_TRUE(test::waitUntil([&] { return toggle->isChecked(); })) << name;
+    }
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("follow-up-on"));
+    back(waitForBar(QStringLiteral("Relance automatique")));
+
+    // Awa asks the client a question; he does not answer.
+    window.findChild<QToolButton*>(QStringLiteral("tab_chat"))->click();
+    QListView* inbox = inboxWith(1);
+    ASSERT_NE(inbox, nullptr);
+    const int row = sfRowOf(inbox, QStringLiteral("Ousmane Faye"));
+    ASSERT_GE(row, 0) << sfInboxRows(inbox);
+    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000061"))); }));
+    QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
+    auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
+    ASSERT_TRUE(thread && field && field->isVisible());
+    const QString question = QStringLiteral("Oui, à 5 000 F pièce. Combien vous en faut-il ?");
+    field->setFocus();
+    field->setPlainText(question);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return sfTickOf(thread, question) == ui::StatusTick::Double; }))
+        << "the question is delivered";
+
+    // Seven hours later, the sequence's first step leaves by itself.
+    clock.goForward(7LL * 3600 * 1000);
+    const QString reminder = QStringLiteral("Bonjour Ousmane Faye, avez-vous pu regarder notre proposition ?");
+    ASSERT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reminder).has_value(); }, 60000))
+        << "the follow-up reaches the client";
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("follow-up-sent"));
 }
 
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
