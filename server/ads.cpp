@@ -14,12 +14,14 @@
 #include "server/whatsapp_out.h"
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "base/values.h"
 #include "common/models/city.h"
 #include "common/models/conversation.h"
 #include "common/models/field_operation.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ struct AdsBranch {
     QString name;
     QList<models::CityAgent> agents;
     QStringList adIds;
+    QStringList keywords;
     int utcOffsetHours = 1;
 };
 
@@ -73,6 +76,7 @@ QList<AdsBranch> adsBranches(ServerTransaction& tx, const QString& tenantPath)
             b.name = city.name.trimmed();
             b.agents = city.agents;
             b.adIds = city.adIds;
+            b.keywords = city.keywords;
             b.utcOffsetHours = city.utcOffsetHours;
         } catch (const std::exception&) {
             // An unreadable branch is still offered by its name, without agents.
@@ -90,6 +94,27 @@ const AdsBranch* adsAttachedBranch(const QList<AdsBranch>& branches, const QStri
             if (id.trimmed() == sourceId)
                 return &b;
     }
+    return nullptr;
+}
+
+// Without an ad identifier to go by, the first branch one of whose keywords
+// stands as whole words in the contact's first message.
+const AdsBranch* adsBranchByKeyword(const QList<AdsBranch>& branches, const QString& firstMessage)
+{
+    static const QRegularExpression kNotAWordCharacter(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    const auto words = [](const QString& text) {
+        return QLatin1Char(' ') + sansAccentNiCasse(text).replace(kNotAWordCharacter, QStringLiteral(" ")).simplified() +
+               QLatin1Char(' ');
+    };
+    const QString message = words(firstMessage);
+    if (message.trimmed().isEmpty())
+        return nullptr;
+    for (const AdsBranch& b : branches)
+        for (const QString& keyword : b.keywords) {
+            const QString wanted = words(keyword);
+            if (!wanted.trimmed().isEmpty() && message.contains(wanted))
+                return &b;
+        }
     return nullptr;
 }
 
@@ -369,11 +394,13 @@ QVariant adsAttach(CallContext& ctx)
 } // namespace
 
 std::optional<AdBranchRoute> adBranchRoute(ServerTransaction& tx, const QString& tenantId, const QString& sourceId,
-                                           bool withAgent)
+                                           const QString& firstMessage, bool withAgent)
 {
     const QString tenantPath = QStringLiteral("tenants/") + tenantId;
     const QList<AdsBranch> branches = adsBranches(tx, tenantPath);
-    const AdsBranch* branch = adsAttachedBranch(branches, sourceId.trimmed());
+    const AdsBranch* branch = sourceId.trimmed().isEmpty() ? nullptr : adsAttachedBranch(branches, sourceId.trimmed());
+    if (!branch)
+        branch = adsBranchByKeyword(branches, firstMessage);
     if (!branch || branch->name.isEmpty())
         return std::nullopt;
     AdBranchRoute route{branch->name, {}, {}};

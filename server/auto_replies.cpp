@@ -592,8 +592,8 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
         changes.insert(QStringLiteral("assignedToName"), name.trimmed().isEmpty() ? QStringLiteral("Agent") : name.trimmed());
     };
 
-    // A contact brought by an ad: its routing rule, then the branch the ad
-    // is attached to; both before the slots of the hour.
+    // A contact brought by an ad: its routing rule first, before the slots
+    // of the hour.
     const QVariantMap referral = asMap(conversation->value(QStringLiteral("referral")));
     const QString adId = asText(referral.value(QStringLiteral("sourceId"))).trimmed();
     const bool adLead = first && !adId.isEmpty();
@@ -610,12 +610,16 @@ void autoHandle(LocalBackend& backend, const QString& messagePath)
             for (auto it = move.cbegin(); it != move.cend(); ++it)
                 changes.insert(it.key(), it.value());
         }
-        if (asText(conversation->value(QStringLiteral("city"))).trimmed().isEmpty()) {
-            if (const std::optional<AdBranchRoute> route = adBranchRoute(tx, tenantId, adId, unassigned())) {
-                changes.insert(QStringLiteral("city"), route->city);
-                if (!route->agentUid.isEmpty() && unassigned())
-                    assign(route->agentUid, route->agentName);
-            }
+    }
+    // The branch: the one the ad is attached to, else the one whose keywords
+    // the first message holds (an ad that passed no identifier, a client who
+    // names the town).
+    if (first && asText(conversation->value(QStringLiteral("city"))).trimmed().isEmpty()) {
+        if (const std::optional<AdBranchRoute> route =
+                adBranchRoute(tx, tenantId, adId, asText(message->value(QStringLiteral("text"))), unassigned())) {
+            changes.insert(QStringLiteral("city"), route->city);
+            if (!route->agentUid.isEmpty() && unassigned())
+                assign(route->agentUid, route->agentName);
         }
     }
     if (first && unassigned()) {

@@ -48,7 +48,8 @@ struct IncomingMessage {
 };
 
 // A branch's share of an ad's contacts: the branch whose ad list holds the
-// ad, and, when an agent is wanted, its agent on duty whose turn it is (none
+// ad, else the first whose keywords stand in the contact's first message;
+// and, when an agent is wanted, its agent on duty whose turn it is (none
 // when it has no agent).
 struct AdBranchRoute {
     QString city;
@@ -56,7 +57,7 @@ struct AdBranchRoute {
     QString agentName;
 };
 std::optional<AdBranchRoute> adBranchRoute(ServerTransaction& tx, const QString& tenantId, const QString& sourceId,
-                                           bool withAgent);
+                                           const QString& firstMessage, bool withAgent);
 
 // A client's message as the platform delivers it: conversation created or
 // updated (last message, unread count, the 24-hour window), message stored.

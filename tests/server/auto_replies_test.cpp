@@ -204,6 +204,42 @@ TEST_F(AutoRepliesTest, AnAdLeadIsRoutedByItsRuleAndBranchAndGetsTheMostPreciseA
     EXPECT_FALSE(stored(conversationPath("221770000015"))->contains("assignedTo"));
 }
 
+// Without an ad to go by, the branch whose keywords the first message holds
+// as whole words takes the new contact and shares it to its agent on duty.
+TEST_F(AutoRepliesTest, ANewContactNamingABranchsKeywordGoesToThatBranch)
+{
+    put(QStringLiteral("tenants/t1/users/u-kas"), {{"displayName", "Kasongo"}, {"role", "agent"}});
+    put(QStringLiteral("tenants/t1/cities/gombe"),
+        {{"name", "Gombe"}, {"adIds", QVariantList{"ad-77"}}, {"keywords", QVariantList{"gombe"}}});
+    put(QStringLiteral("tenants/t1/cities/lubum"),
+        {{"name", "Lubumbashi"}, {"keywords", QVariantList{"lubumbashi", "lushi", "haut katanga"}},
+         {"agents", QVariantList{QVariantMap{{"uid", "u-kas"}, {"name", "Kasongo"}}}}});
+    const struct {
+        const char* from;
+        QString text;
+        QVariantMap ad;
+        const char* city;
+        const char* agent;
+    } cases[] = {
+        {"221770000031", QStringLiteral("Bonjour, je suis à LUBUMBASHI, vous livrez ?"), {}, "Lubumbashi", "u-kas"},
+        {"221770000032", QStringLiteral("On est dans le Haut-Katanga"), {}, "Lubumbashi", "u-kas"},
+        {"221770000033", QStringLiteral("Bonjour des Lushiens"), {}, "", ""},
+        {"221770000034", QStringLiteral("Bonjour"), {}, "", ""},
+        // The ad's branch wins over a word of the message.
+        {"221770000035", QStringLiteral("Je suis à Lubumbashi"),
+         {{"sourceId", "ad-77"}, {"sourceType", "ad"}, {"headline", "Ciment"}}, "Gombe", ""},
+    };
+    for (const auto& c : cases) {
+        receive(c.from, c.text, "Client", c.ad);
+        const QVariantMap conversation = *stored(conversationPath(c.from));
+        EXPECT_EQ(conversation.value("city").toString(), QString::fromLatin1(c.city)) << c.text.toStdString();
+        EXPECT_EQ(conversation.value("assignedTo").toString(), QString::fromLatin1(c.agent)) << c.text.toStdString();
+    }
+    // Only the first message routes: a later one naming a branch moves nothing.
+    receive("221770000034", QStringLiteral("Finalement je suis à Gombe"));
+    EXPECT_EQ(stored(conversationPath("221770000034"))->value("city").toString(), QString());
+}
+
 // The follow-up sequence: armed by the team's message, its steps sent as
 // they fall due (the message inside WhatsApp's 24 hours, the template
 // after), stopped when the client answers.
