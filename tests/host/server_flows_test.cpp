@@ -1151,6 +1151,52 @@ TEST_F(ServerFlows, TheFollowUpSequenceRemindsAClientWhoLeftTheTeamsQuestionUnan
     shoot(QStringLiteral("follow-up-sent"));
 }
 
+TEST_F(ServerFlows, TheTeamAsksTheActiveProviderForAReplyAndGetsItInTheComposer)
+{
+    // A provider speaking the chat completions protocol on this computer.
+    const QString proposal = QStringLiteral("Bonjour Fatou, oui : votre colis est prêt, passez quand vous voulez.");
+    test::LoopbackSite provider;
+    provider.server().Post("/v1/chat/completions", [&proposal](const httplib::Request&, httplib::Response& res) {
+        const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                  {QStringLiteral("content"), proposal}};
+        const QJsonObject body{{QStringLiteral("model"), QStringLiteral("fake-mini")},
+                               {QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}},
+                               {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 60},
+                                                                     {QStringLiteral("completion_tokens"), 14}}}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    provider.start();
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    importDocuments(QStringLiteral(R"json({
+      "aiProviders/essai": {"name": "Essai", "family": "openai", "usage": "texte", "baseUrl": "%1/v1",
+                            "model": "fake-mini", "active": true, "hasKey": true},
+      "aiProviderKeys/essai": {"apiKey": "sk-essai-0123456789"}
+    })json")
+                        .arg(provider.origin()));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000071", "--text", "Mon colis est arrivé ?", "--name",
+                                   "Fatou Diop"});
+    QListView* inbox = inboxWith(1);
+    ASSERT_NE(inbox, nullptr);
+    const int row = sfRowOf(inbox, QStringLiteral("Fatou Diop"));
+    ASSERT_GE(row, 0) << sfInboxRows(inbox);
+    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000071"))); }));
+    auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
+    auto* ask = screen->findChild<QAbstractButton*>(QStringLiteral("proposerReponse"));
+    ASSERT_TRUE(field && ask && ask->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return ask->isEnabled(); }));
+    ask->click();
+    EXPECT_TRUE(test::waitUntil([&] { return field->toPlainText() == proposal; }))
+        << "the provider's proposal fills the composer: " << field->toPlainText().toStdString() << " | "
+        << sfLabels(screen->window());
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("ai-proposal"));
+}
+
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
 {
     makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
