@@ -16,11 +16,14 @@
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
+#include "platform/paths/standard_paths.h"
+#include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
 #include "server/embedded_server.h"
 #include "shell/ui/zerya_app.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -204,6 +207,11 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         zlog(LogTag::demarrage, appSettings.describe());
         if (!holdDataFolder(appSettings.dataFolder, services->window))
             return ZERYA_APP_ALREADY_RUNNING;
+        // Each data folder keeps its own store, copies, cache and
+        // preferences (the cached session among them); the usual folder
+        // keeps them where earlier versions left them.
+        if (!paths::useDataFolder(appSettings.dataFolder))
+            prefs::Preferences::useFile(QDir(appSettings.dataFolder).filePath(QStringLiteral("preferences.ini")));
         if (auto* app = QCoreApplication::instance())
             services::UserActivity::follow(*app);
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);

@@ -70,6 +70,7 @@ AuthController::Deps defaultDeps()
     deps.auth = cloud.auth;
     deps.documents = cloud.documents;
     deps.missingUserDocumentMeansNoWorkspace = cloud.localBackend != nullptr;
+    deps.cloudKnowsEverySession = cloud.localBackend != nullptr;
     return deps;
 }
 
@@ -156,7 +157,18 @@ QCoro::Task<void> AuthController::onNoUser()
             fermerSession();
             co_return;
         }
-    } else if (m_sessionConfirmee) {
+    }
+    if (m_deps.cloudKnowsEverySession && !m_sessionConfirmee) {
+        // Nothing will confirm it: every read would be refused behind a
+        // false "offline".
+        zlog(LogTag::auth, QStringLiteral("session de l'appareil inconnue de ce dossier de données : retour à la connexion"));
+        clearCachedProfile();
+        m_error = QStringLiteral("Ce dossier de données ne connaît pas votre session : reconnectez-vous — vos données "
+                                 "restent en place.");
+        fermerSession();
+        co_return;
+    }
+    if (m_sessionConfirmee) {
         m_sessionConfirmee = false;
         notify();
     }

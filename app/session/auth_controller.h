@@ -53,6 +53,10 @@ public:
         // The embedded backend has no cloud function that could still write
         // the user document: missing on its server, the account has no workspace.
         bool missingUserDocumentMeansNoWorkspace = false;
+        // The embedded backend's sign-in lives in the data folder and is read
+        // before its first event: with no user there, a session cached on the
+        // device is one this data folder does not know.
+        bool cloudKnowsEverySession = false;
     };
 
     // How a sign-up ended: no account made, an account without its

@@ -191,9 +191,7 @@ struct AppDatabase::Rescue {
 
 QString AppDatabase::defaultPath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    paths::makePrivateFolder(folder);
-    return QDir(folder).filePath(QStringLiteral("zerya.sqlite"));
+    return QDir(paths::dataFolder()).filePath(QStringLiteral("zerya.sqlite"));
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path)

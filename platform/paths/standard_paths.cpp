@@ -22,9 +22,9 @@ QMutex& overridesMutex()
     return mutex;
 }
 
-std::array<QString, 5>& overrides()
+std::array<QString, 6>& overrides()
 {
-    static std::array<QString, 5> paths;
+    static std::array<QString, 6> paths;
     return paths;
 }
 
@@ -42,7 +42,9 @@ QString systemFolder(Folder which)
     case Folder::Cache:
         return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     case Folder::Outbox:
-        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/zerya_outbox");
+        return folder(Folder::Data) + QStringLiteral("/zerya_outbox");
+    case Folder::Data:
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     return {};
 }
@@ -111,7 +113,7 @@ QString folder(Folder which)
     // The cache holds the conversations' media, the temporary folder the
     // documents being made, the outbox the files being sent: this account's
     // alone. The person's own folders keep the rights they chose.
-    if (which == Folder::Temporary || which == Folder::Cache || which == Folder::Outbox)
+    if (which == Folder::Temporary || which == Folder::Cache || which == Folder::Outbox || which == Folder::Data)
         makePrivateFolder(path);
     else
         QDir().mkpath(path);
@@ -141,6 +143,17 @@ void overrideFolder(Folder which, const QString& path)
 {
     QMutexLocker lock(&overridesMutex());
     overrides()[size_t(which)] = path;
+}
+
+bool useDataFolder(const QString& path)
+{
+    const QString usual =
+        QDir::cleanPath(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absolutePath());
+    const QString chosen = path.isEmpty() ? usual : QDir::cleanPath(QDir(path).absolutePath());
+    const bool isUsual = chosen == usual;
+    overrideFolder(Folder::Data, isUsual ? QString() : chosen);
+    overrideFolder(Folder::Cache, isUsual ? QString() : chosen + QStringLiteral("/cache"));
+    return isUsual;
 }
 
 QString plainExtension(const QString& name, qsizetype maxLength)

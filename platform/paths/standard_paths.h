@@ -1,14 +1,15 @@
 #pragma once
 
 // The folders the application writes to: temporary files, the user's
-// documents and downloads, its own cache, and its copies of the media being
-// sent. Tests point them elsewhere.
+// documents and downloads, its own cache, its copies of the media being
+// sent, and the data folder that holds the device's store. Tests point them
+// elsewhere.
 
 #include <QString>
 
 namespace zerya::paths {
 
-enum class Folder { Temporary, Documents, Downloads, Cache, Outbox };
+enum class Folder { Temporary, Documents, Downloads, Cache, Outbox, Data };
 
 // The folder's absolute path, created when missing. The temporary folder is
 // private to the application (under its cache), not the shared system one,
@@ -22,6 +23,14 @@ inline QString cacheFolder() { return folder(Folder::Cache); }
 // The copies of the media being sent, kept until they are up: beside the
 // local store, in the application's own data, private.
 inline QString outboxFolder() { return folder(Folder::Outbox); }
+// The data folder (the settings' `data_folder`): the local store and the
+// device's copies live in it, private.
+inline QString dataFolder() { return folder(Folder::Data); }
+
+// Makes `path` the process's data folder. Another one than the usual
+// folder also gets its own cache beneath it: a second data folder shares
+// nothing of the first's conversations. True when it is the usual one.
+bool useDataFolder(const QString& path);
 
 // Where a file picker opens: that folder of the person's when it exists,
 // else the home folder (a missing folder would read as a file name to

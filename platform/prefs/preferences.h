@@ -1,7 +1,8 @@
 #pragma once
 
 // The device's key-value preferences (theme, cached session, remembered
-// choices), kept by QSettings in the user's configuration folder. Never for
+// choices), kept by QSettings in the user's configuration folder, or in the
+// data folder's own file when another data folder is chosen. Never for
 // secrets: those go to the system keyring.
 
 #include <QString>
@@ -19,8 +20,8 @@ class Preferences {
 public:
     // The process-wide store.
     static Preferences& instance();
-    // Tests: keep the preferences in this INI file (an empty path goes back
-    // to the user's store). Earlier references stay valid.
+    // Keeps the preferences in this INI file (an empty path goes back to the
+    // user's store). Earlier references stay valid.
     static void useFile(const QString& path);
 
     bool contains(const QString& key) const;

@@ -1197,6 +1197,65 @@ TEST_F(ServerFlows, TheTeamAsksTheActiveProviderForAReplyAndGetsItInTheComposer)
     shoot(QStringLiteral("ai-proposal"));
 }
 
+TEST_F(ServerFlows, AnotherDataFolderOpensOnItsOwnSessionAndConversations)
+{
+    // The usual data folder: Awa's shop, her client, her session kept.
+    const QString usual = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString kept = data;
+    environment.set("ZERYA_DATA_DIR", usual.toUtf8());
+    {
+        const QString& folder = usual;
+        test::flows::zeryaLocal(folder, {"create-workspace", "--id", "boutique-awa", "--name", "Boutique Awa"});
+        test::flows::zeryaLocal(folder, {"create-user", "--workspace", "boutique-awa", "--email", "awa@boutique-awa.sn",
+                                         "--password", "secret-awa", "--name", "Awa Ndiaye", "--role", "tenant_admin"});
+        test::flows::zeryaLocal(folder, {"receive", "--from", "221770000081", "--text", "Bonjour", "--name", "Khady Sow"});
+    }
+    workspace = QStringLiteral("boutique-awa");
+    workspaceName = QStringLiteral("Boutique Awa");
+    {
+        host::MainWindow first;
+        const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &first, &messenger};
+        ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
+        first.show();
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (field = sfVisible<QLineEdit>(QStringLiteral("emailField"))); }));
+        field->setText(adminEmail());
+        sfVisible<QLineEdit>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
+        sfVisible<QPushButton>(QStringLiteral("signInButton"))->click();
+        QListView* inbox = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
+            return sfRowOf(inbox, QStringLiteral("Khady Sow")) >= 0;
+        })) << "Awa's client is in the usual folder's inbox";
+        first.close();
+    }
+    // A new program: the process's local store is opened again, on the folder given.
+    db::setLocalDatabase(nullptr);
+
+    // Another data folder, another shop: its own login, none of Awa's clients.
+    environment.set("ZERYA_DATA_DIR", kept.toUtf8());
+    test::flows::zeryaLocal(kept, {"create-workspace", "--id", "atelier-bintou", "--name", "Atelier Bintou"});
+    test::flows::zeryaLocal(kept, {"create-user", "--workspace", "atelier-bintou", "--email", "bintou@atelier.sn",
+                                   "--password", "secret-bintou", "--name", "Bintou Diallo", "--role", "tenant_admin"});
+    workspace = QStringLiteral("atelier-bintou");
+    workspaceName = QStringLiteral("Atelier Bintou");
+    start();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (field = sfVisible<QLineEdit>(QStringLiteral("emailField"))) || homeShown(); }));
+    ASSERT_FALSE(homeShown()) << "the other folder's session is not opened here";
+    shoot(QStringLiteral("data-folder-login"));
+    signIn(QStringLiteral("bintou@atelier.sn"), QStringLiteral("secret-bintou"));
+    test::flows::zeryaLocal(kept, {"receive", "--from", "221770000082", "--text", "Bonsoir", "--name", "Moussa Fall"});
+    QListView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
+        return sfRowOf(inbox, QStringLiteral("Moussa Fall")) >= 0;
+    })) << "the shop's own client shows";
+    EXPECT_LT(sfRowOf(inbox, QStringLiteral("Khady Sow")), 0) << sfInboxRows(inbox);
+    EXPECT_TRUE(QFile::exists(QDir(kept).filePath(QStringLiteral("zerya.sqlite"))))
+        << "the device's store lives in its data folder";
+}
+
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)
 {
     makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));

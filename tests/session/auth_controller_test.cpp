@@ -34,9 +34,10 @@ protected:
         prefs().setValue(QStringLiteral("auth_role"), role);
     }
 
-    AuthController& make()
+    AuthController& make(bool cloudKnowsEverySession = false)
     {
         AuthController::Deps deps;
+        deps.cloudKnowsEverySession = cloudKnowsEverySession;
         deps.auth = cloud.auth();
         deps.documents = cloud.documents();
         auto documents = cloud.documents();
@@ -111,6 +112,20 @@ TEST_F(AuthControllerTest, CachedProfileOpensTheSessionBeforeTheCloudAnswers)
     // No cloud account: the session goes on from the device.
     test::drainEvents();
     EXPECT_EQ(auth.status(), AuthStatus::SignedIn);
+}
+
+// On the embedded backend the sign-in lives in the data folder: a session
+// cached on the device that it does not hold goes back to the login.
+TEST_F(AuthControllerTest, ACachedSessionTheEmbeddedBackendDoesNotHoldGoesToTheLogin)
+{
+    cacheProfile(QStringLiteral("u-other"), QStringLiteral("t9"), QStringLiteral("tenant_admin"));
+    AuthController& auth = make(true);
+    ASSERT_TRUE(test::waitUntil([&] { return auth.status() == AuthStatus::SignedOut; }));
+    EXPECT_FALSE(auth.user().has_value());
+    EXPECT_EQ(auth.error().value_or(QString()),
+              QStringLiteral("Ce dossier de données ne connaît pas votre session : reconnectez-vous — vos données "
+                             "restent en place."));
+    EXPECT_FALSE(prefs().contains(QStringLiteral("auth_uid"))) << "the stale profile is forgotten";
 }
 
 TEST_F(AuthControllerTest, CachedProfileWithoutWorkspaceIsIgnored)

@@ -85,3 +85,23 @@ TEST(OutboxFolder, LivesInTheApplicationsOwnDataPrivateAndNotInThePersonsDocumen
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 #endif
 }
+
+// Another data folder holds its own store's neighbours: the copies being sent
+// and the media cache; the usual one leaves them where they always were.
+TEST(DataFolder, AnotherOneKeepsItsOwnCopiesAndCacheTheUsualOneChangesNothing)
+{
+    const PathsFreshHome fresh;
+    const QString usualCache = paths::cacheFolder();
+    const QString usualOutbox = paths::outboxFolder();
+
+    const QString other = fresh.path(QStringLiteral("Boutique 2"));
+    EXPECT_FALSE(paths::useDataFolder(other));
+    EXPECT_EQ(paths::dataFolder(), other);
+    EXPECT_EQ(paths::outboxFolder(), other + QStringLiteral("/zerya_outbox"));
+    EXPECT_EQ(paths::cacheFolder(), other + QStringLiteral("/cache"));
+
+    EXPECT_TRUE(paths::useDataFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    EXPECT_EQ(paths::cacheFolder(), usualCache);
+    EXPECT_EQ(paths::outboxFolder(), usualOutbox);
+    EXPECT_TRUE(paths::useDataFolder(QString())) << "no folder named: the usual one";
+}
