@@ -1,8 +1,8 @@
 #pragma once
 
 // A client's conversation as the server creates it (a contact imported, the
-// client of a sale recorded "in my clients"): open, nothing unread, at the
-// head of the inbox as one added on a device.
+// client of a sale recorded "in my clients"): open, nothing unread, and no
+// message yet, so below the conversations in the inbox.
 
 #include <QString>
 #include <QVariantMap>

@@ -12,6 +12,7 @@
 #include "server/whatsapp_out.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -647,7 +648,9 @@ QVariantMap newClientConversation(const QString& shown, const QString& phone, co
         {QStringLiteral("contactNameLower"), shown.toLower()},
         {QStringLiteral("phone"), phone},
         {QStringLiteral("lastMessagePreview"), QString()},
-        {QStringLiteral("lastMessageTime"), FieldValue::serverTimestamp()},
+        // No message yet: the inbox, ordered by messages, keeps the contact
+        // below every conversation instead of stamping it with its creation.
+        {QStringLiteral("lastMessageTime"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
         {QStringLiteral("lastFromMe"), false},
         {QStringLiteral("unreadCount"), qint64(0)},
         {QStringLiteral("status"), QStringLiteral("open")},

@@ -514,6 +514,11 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("signup-inbox"));
 
+    // A client writes before any contact is added.
+    test::flows::zeryaLocal(data, {"receive", "--from", "221770000031", "--text", "Bonjour, vous avez du ciment ?",
+                                   "--name", "Ibou Sy"});
+    ASSERT_NE(inboxWith(1), nullptr);
+
     // One client typed by hand.
     QWidget* sheet = openAddContacts();
     ASSERT_NE(sheet, nullptr) << "the inbox's menu opens the add-contacts sheet";
@@ -572,7 +577,16 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
         inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
         return sfRowOf(inbox, QStringLiteral("Aminata Fall")) >= 0 && sfRowOf(inbox, QStringLiteral("Cheikh Ba")) >= 0;
     })) << sfInboxRows(inbox);
-    EXPECT_EQ(sfInboxModel(inbox)->rowCount(), 3) << sfInboxRows(inbox);
+    EXPECT_EQ(sfInboxModel(inbox)->rowCount(), 4) << sfInboxRows(inbox);
+
+    // Contacts without messages stay below the client who wrote, with no time.
+    EXPECT_EQ(sfRowOf(inbox, QStringLiteral("Ibou Sy")), 0) << sfInboxRows(inbox);
+    for (const char* name : {"Moussa Ndiaye", "Aminata Fall", "Cheikh Ba"}) {
+        const int row = sfRowOf(inbox, QString::fromUtf8(name));
+        ASSERT_GT(row, 0) << name;
+        EXPECT_TRUE(inbox->model()->index(row, 0).data(ui::ConversationListModel::StampRole).toString().isEmpty())
+            << name << " has no message, so no time";
+    }
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("contacts-added"));
 }

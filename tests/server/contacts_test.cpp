@@ -102,7 +102,8 @@ TEST_F(ContactsTest, ImportedContactsAreConversationsTheDirectoryLists)
     EXPECT_EQ(zoe.business.entreprise, QStringLiteral("Acme SARL"));
     EXPECT_EQ(zoe.stage, QStringLiteral("Client")); // the workspace's spelling
     EXPECT_FALSE(zoe.invalidPhone);
-    EXPECT_GT(zoe.lastMessageTime.toMSecsSinceEpoch(), 0);
+    // No message yet: below every conversation of the inbox.
+    EXPECT_EQ(zoe.lastMessageTime.toMSecsSinceEpoch(), 0);
 
     const QList<data::DirectoryContact> listed = contactsAllPages(QStringLiteral("t1"));
     ASSERT_EQ(listed.size(), 2);

@@ -248,7 +248,9 @@ QList<Section> ContactDetailsBlock::sectionsFor(const Conversation& c, const QDa
     }
 
     Section history{QStringLiteral("Historique"), {}, {}};
-    addDetailRow(history.rows, QStringLiteral("Dernier message"), detailTimeStamp(c.lastMessageTime));
+    // A contact without messages carries the epoch: no row.
+    if (c.lastMessageTime.toMSecsSinceEpoch() > 0)
+        addDetailRow(history.rows, QStringLiteral("Dernier message"), detailTimeStamp(c.lastMessageTime));
     addDetailRow(history.rows, QStringLiteral("Actualisée depuis Dosra"),
            d.dosraSyncAt ? detailTimeStamp(*d.dosraSyncAt) + QStringLiteral(" (") + ageText(*d.dosraSyncAt, now) + u')'
                          : QStringLiteral("jamais"));

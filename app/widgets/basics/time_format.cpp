@@ -66,6 +66,9 @@ QString TimeFormat::noteStamp(const QDateTime& at, const QDateTime& now, const Q
 
 QString TimeFormat::conversationStamp(const QDateTime& at, const QDateTime& now, const QTimeZone& zone)
 {
+    // A contact without messages carries the epoch: there is no time to show.
+    if (!at.isValid() || at.toMSecsSinceEpoch() <= 0)
+        return {};
     const qint64 days = dayDifference(at, now, zone);
     const QDateTime local = inZone(at, zone);
     if (days == 0)
