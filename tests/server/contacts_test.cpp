@@ -89,9 +89,10 @@ TEST_F(ContactsTest, ImportedContactsAreConversationsTheDirectoryLists)
                      QStringLiteral("zoe@acme.test"), QStringLiteral("client")),
          contactsRow(QStringLiteral("243900000002"), QStringLiteral("Ali Bamba")),
          contactsRow(QStringLiteral("243900000002"), QStringLiteral("Ali encore")), // the same number again
-         contactsRow(QStringLiteral("1234"), QStringLiteral("Trop court"))},
+         contactsRow(QStringLiteral("1234"), QStringLiteral("Trop court")),
+         contactsRow(QStringLiteral("00221774000003"), QStringLiteral("Zz Diop"))}, // "00" is "+"
         false));
-    EXPECT_EQ(result.created, 2);
+    EXPECT_EQ(result.created, 3);
     EXPECT_EQ(result.skipped, 2);
     EXPECT_EQ(result.updated, 0);
 
@@ -105,8 +106,11 @@ TEST_F(ContactsTest, ImportedContactsAreConversationsTheDirectoryLists)
     // No message yet: below every conversation of the inbox.
     EXPECT_EQ(zoe.lastMessageTime.toMSecsSinceEpoch(), 0);
 
+    EXPECT_EQ(contactsConversation(QStringLiteral("t1"), QStringLiteral("221774000003")).phone,
+              QStringLiteral("221774000003"));
+
     const QList<data::DirectoryContact> listed = contactsAllPages(QStringLiteral("t1"));
-    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed[0].contactName, QStringLiteral("Ali Bamba"));
     EXPECT_EQ(listed[1].entreprise, QStringLiteral("Acme SARL"));
     EXPECT_EQ(listed[1].email, QStringLiteral("zoe@acme.test"));

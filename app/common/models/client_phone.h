@@ -8,12 +8,13 @@
 
 namespace zerya::models {
 
-// The national number: the digits only, then a leading "243" dropped, then
-// one leading "0" dropped.
+// The national number: the digits only, without an international "00",
+// then a leading "243" dropped, then one leading "0" dropped.
 QString numeroNational(const QString& typed);
 
 // "243" and the nine national digits when the number is a Congolese one
-// (typed "+243 81…", "081…" or "81…"); otherwise every digit as typed.
+// (typed "+243 81…", "00243 81…", "081…" or "81…"); otherwise every digit
+// as typed, an international "00" dropped as "+" is ("0033 6…" is "336…").
 QString idClientDepuisTelephone(const QString& typed);
 
 } // namespace zerya::models
