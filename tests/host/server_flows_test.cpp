@@ -64,6 +64,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1268,6 +1269,47 @@ TEST_F(ServerFlows, AnotherDataFolderOpensOnItsOwnSessionAndConversations)
     EXPECT_LT(sfRowOf(inbox, QStringLiteral("Khady Sow")), 0) << sfInboxRows(inbox);
     EXPECT_TRUE(QFile::exists(QDir(kept).filePath(QStringLiteral("zerya.sqlite"))))
         << "the device's store lives in its data folder";
+}
+
+TEST_F(ServerFlows, TheClientsTabShowsAContactAtOnceWhenItIsAdded)
+{
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    for (const auto& [from, name] : {std::pair{"221770000091", "Zoé Kabila"}, std::pair{"221770000092", "Aminata Fall"}})
+        test::flows::zeryaLocal(data, {"receive", "--from", from, "--text", "Bonjour", "--name", name});
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+    auto* tab = window.findChild<QToolButton*>(QStringLiteral("tab_clients"));
+    ASSERT_TRUE(tab && tab->isVisible());
+    tab->click();
+    QTableView* table = nullptr;
+    const auto names = [&] {
+        QStringList out;
+        if (table && table->model())
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                out << table->model()->index(r, 0).data().toString();
+        return out;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        table = sfVisible<QTableView>(QStringLiteral("contactsTable"));
+        return names().size() >= 2;
+    })) << names().join(u',').toStdString();
+
+    sfVisible<QAbstractButton>(QStringLiteral("contactsAdd"))->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = test::flows::visibleNamed(QStringLiteral("AddContactsSheet"))); }));
+    sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("+221 77 000 00 93"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Moussa Ndiaye"));
+    sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; }));
+    // Read again as the sheet closes: the new contact is in it, not on a later refresh.
+    ASSERT_TRUE(test::waitUntil([&] {
+        table = sfVisible<QTableView>(QStringLiteral("contactsTable"));
+        return names().size() == 3;
+    })) << names().join(u',').toStdString();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Aminata Fall"), QStringLiteral("Moussa Ndiaye"),
+                                    QStringLiteral("Zoé Kabila")}));
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("clients-added"));
 }
 
 TEST_F(ServerFlows, AnEmailBroughtInShowsAtOnceInTheSharedMailbox)

@@ -1,5 +1,7 @@
 #include "inbox/data/contact_repository.h"
 
+#include "base/clock.h"
+#include "base/completion.h"
 #include "base/tasks.h"
 #include "base/text.h"
 #include "common/cloud/cloud_paths.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace zerya::data {
 
@@ -296,6 +299,29 @@ QCoro::Task<PurgeResult> ContactRepository::purgeClient(QString conversationId, 
 
 // ---------------------------------------------------------------------------
 // Contact files
+
+QCoro::Task<void> ContactRepository::waitForLocalContacts(QString tenantId, QStringList ids, qint64 withinMs)
+{
+    ids.removeAll(QString());
+    if (ids.isEmpty() || tenantId.isEmpty())
+        co_return;
+    try {
+        const std::shared_ptr<db::AppDatabase> database = db::localDatabase();
+        auto done = std::make_shared<Completion>();
+        auto missing = std::make_shared<QSet<QString>>(ids.cbegin(), ids.cend());
+        std::vector<Subscription> following;
+        for (const QString& id : std::as_const(ids))
+            following.push_back(database->conversationDao().watchOne(tenantId, id).listen(
+                [done, missing, id](const std::optional<db::ConversationRow>& row) {
+                    if (row && missing->remove(id) && missing->isEmpty())
+                        done->finish();
+                }));
+        const Subscription deadline = Clock::current().singleShot(withinMs, [done] { done->finish(); });
+        co_await Completion::wait(done);
+    } catch (...) {
+        // Without the local store the lists read what they can.
+    }
+}
 
 QCoro::Task<std::optional<QString>> ContactRepository::existingContactName(QString tenantId, QString digits)
 {

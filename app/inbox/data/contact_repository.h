@@ -105,6 +105,9 @@ public:
     // The device's copy answers at once and offline, the cloud only when it
     // has nothing.
     static QCoro::Task<std::optional<QString>> existingContactName(QString tenantId, QString digits);
+    // Returns once the device's store holds every one of these contacts, or
+    // after `withinMs`: the lists read again after an add then show them.
+    static QCoro::Task<void> waitForLocalContacts(QString tenantId, QStringList ids, qint64 withinMs);
     // The workspace's switch of the automatic Dosra refresh (every 48 h).
     static QCoro::Task<bool> dosraAutoRefresh(QString tenantId);
     static QCoro::Task<void> setDosraAutoRefresh(QString tenantId, bool on);

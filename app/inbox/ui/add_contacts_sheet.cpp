@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
+#include "common/models/client_phone.h"
 #include "common/models/sale_stage.h"
 #include "common/theme/zerya_theme.h"
 #include "common/theme/zerya_theme.h"
@@ -53,6 +54,11 @@
 namespace zerya::ui {
 
 namespace {
+
+// How long the sheet waits for new contacts to reach the device, and for
+// how many of a file's.
+constexpr qint64 kAddContactsStoredWaitMs = 5000;
+constexpr qsizetype kAddContactsStoredAtMost = 200;
 
 int countOf(const QVariantMap& reply, const QString& key)
 {
@@ -708,7 +714,7 @@ QCoro::Task<void> AddContactsSheet::submit()
         std::optional<QString> existing;
         if (m_services.existing) {
             auto lookup = m_services.existing;
-            existing = co_await lookup(digits);
+            existing = co_await lookup(models::idClientDepuisTelephone(digits));
         }
         if (!self)
             co_return;
@@ -757,6 +763,22 @@ QCoro::Task<void> AddContactsSheet::submit()
         }
         if (!self)
             co_return;
+        if (m_services.stored && created + updated > 0) {
+            QStringList ids;
+            if (manual) {
+                ids << models::idClientDepuisTelephone(digits);
+            } else {
+                for (const data::ContactMap& c : contacts()) {
+                    const QString id = models::idClientDepuisTelephone(c.value(QStringLiteral("phone")));
+                    if (id.size() >= 8 && id.size() <= 15 && ids.size() < kAddContactsStoredAtMost)
+                        ids << id;
+                }
+            }
+            auto stored = m_services.stored;
+            co_await stored(std::move(ids));
+            if (!self)
+                co_return;
+        }
         SnackBar::showMessage(messageHost(),
                               QStringLiteral("%1 ajouté(s), %2 mis à jour ✅").arg(created).arg(updated)
                                   + invalidNotice(invalid),
@@ -904,6 +926,9 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
             co_return names;
         };
         s.existing = [tenant](QString digits) { return data::ContactRepository::existingContactName(tenant, digits); };
+        s.stored = [tenant](QStringList ids) {
+            return data::ContactRepository::waitForLocalContacts(tenant, std::move(ids), kAddContactsStoredWaitMs);
+        };
         s.loadAutoRefresh = [tenant] { return data::ContactRepository::dosraAutoRefresh(tenant); };
         s.saveAutoRefresh = [tenant](bool on) { return data::ContactRepository::setDosraAutoRefresh(tenant, on); };
     }

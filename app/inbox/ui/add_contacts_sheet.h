@@ -57,6 +57,9 @@ public:
         // The name of the contact holding these digits (the number when it
         // has none); nullopt when there is none.
         std::function<QCoro::Task<std::optional<QString>>(QString digits)> existing;
+        // Returns once the device holds these new contacts (or gives up):
+        // the list behind the sheet, read again at its close, shows them.
+        std::function<QCoro::Task<void>(QStringList ids)> stored;
         std::function<bool(QWidget* parent, const QString& name)> confirmOverwrite;
         // A date chosen between first and last, opened on initial; nullopt
         // when cancelled.
