@@ -366,7 +366,7 @@ QCoro::Task<void> DriraDudaRepository::renameContact(QString conversationId, QSt
 {
     db::ConversationsCompanion change;
     change.set(db::conversations::contactName, name);
-    change.set(db::conversations::contactNameLower, name.toLower());
+    change.set(db::conversations::contactNameLower, sansAccentNiCasse(name));
     const QVariantMap payload{{QStringLiteral("name"), name}};
     co_await writeLocalFirst(conversationId, change, db::outbox_kind::renameContact, payload);
 }

@@ -252,6 +252,21 @@ QStringList creationStatements()
     return statements;
 }
 
+QString foldContactNames()
+{
+    // The names were lower-cased with their accents: each French accented
+    // letter becomes its plain one, as sansAccentNiCasse writes new rows.
+    static const std::pair<const char*, const char*> kFolds[] = {
+        {"à", "a"}, {"â", "a"}, {"ä", "a"}, {"á", "a"}, {"ã", "a"}, {"ç", "c"}, {"é", "e"}, {"è", "e"}, {"ê", "e"},
+        {"ë", "e"}, {"í", "i"}, {"ì", "i"}, {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ó", "o"}, {"ò", "o"}, {"ô", "o"},
+        {"ö", "o"}, {"õ", "o"}, {"ú", "u"}, {"ù", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"},
+    };
+    QString folded = QStringLiteral("contact_name_lower");
+    for (const auto& [accented, plain] : kFolds)
+        folded = QStringLiteral("replace(%1, '%2', '%3')").arg(folded, QString::fromUtf8(accented), QString::fromLatin1(plain));
+    return QStringLiteral("UPDATE conversations SET contact_name_lower = %1").arg(folded);
+}
+
 namespace {
 
 struct UpgradeStep {
@@ -275,6 +290,7 @@ QList<UpgradeStep> upgradeSteps()
         {9, version9Statements()},
         {10, QStringList{createMessagesFts(), fillMessagesFts()} + messagesFtsTriggers()},
         {11, createConversationCounts() + QStringList{fillConversationCounts()} + conversationCountsTriggers()},
+        {12, {foldContactNames()}},
     };
 }
 

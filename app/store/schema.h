@@ -11,7 +11,7 @@ class Database;
 
 namespace zerya::db::schema {
 
-inline constexpr int kVersion = 11;
+inline constexpr int kVersion = 12;
 
 // The entities in creation order, and their statements.
 QStringList entityNames();
@@ -58,6 +58,10 @@ QStringList createConversationCounts();
 QStringList conversationCountsTriggers();
 // Fills it from "conversations" (version 11).
 QString fillConversationCounts();
+
+// The contacts' sort key without accents (version 12): the contacts list is
+// in the French order, "Élodie" among the E.
+QString foldContactNames();
 
 struct IndexDef {
     const char* name;

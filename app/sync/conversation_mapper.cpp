@@ -1,6 +1,7 @@
 #include "sync/conversation_mapper.h"
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "base/json_safe.h"
 #include "base/values.h"
 #include "common/models/record_reading.h"
@@ -74,7 +75,9 @@ db::ConversationsCompanion conversationCompanionFromData(const QString& tenantId
     const auto isTrue = [&](const char* key) { return reading::isTrue(value(key)); };
 
     const QString contactName = text("contactName").value_or(conversationId);
-    const QString contactNameLower = text("contactNameLower").value_or(contactName.toLower());
+    // Folded on the device: its contacts list is in the French order, an
+    // accented initial among its plain letter.
+    const QString contactNameLower = sansAccentNiCasse(text("contactNameLower").value_or(contactName));
     const std::optional<QVariantMap> business = reading::map(data, QStringLiteral("business"));
 
     db::ConversationsCompanion row;

@@ -1,6 +1,7 @@
 #include "sync/push_ingestion.h"
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/tasks.h"
@@ -67,7 +68,7 @@ QCoro::Task<void> ingest(std::shared_ptr<db::AppDatabase> db, QString tenantId, 
             name = conversationId;
         db::ConversationsCompanion row = db::ConversationsCompanion::insert(conversationId, tenantId, timestampMs);
         row.set(db::conversations::contactName, name);
-        row.set(db::conversations::contactNameLower, name.toLower());
+        row.set(db::conversations::contactNameLower, sansAccentNiCasse(name));
         row.set(db::conversations::phone, conversationId);
         row.set(db::conversations::lastMessagePreview, preview);
         row.set(db::conversations::unreadCount, qint64(1));

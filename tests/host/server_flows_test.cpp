@@ -1271,10 +1271,11 @@ TEST_F(ServerFlows, AnotherDataFolderOpensOnItsOwnSessionAndConversations)
         << "the device's store lives in its data folder";
 }
 
-TEST_F(ServerFlows, TheClientsTabShowsAContactAtOnceWhenItIsAdded)
+TEST_F(ServerFlows, TheClientsTabShowsAContactAtOnceWhenItIsAddedInTheFrenchOrder)
 {
     makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
-    for (const auto& [from, name] : {std::pair{"221770000091", "Zoé Kabila"}, std::pair{"221770000092", "Aminata Fall"}})
+    for (const auto& [from, name] : {std::pair{"221770000091", "Zoé Kabila"}, std::pair{"221770000092", "Aminata Fall"},
+                                     std::pair{"221770000094", "Élodie Mbaye"}})
         test::flows::zeryaLocal(data, {"receive", "--from", from, "--text", "Bonjour", "--name", name});
     start();
     signIn(adminEmail(), QStringLiteral("secret-awa"));
@@ -1291,7 +1292,7 @@ TEST_F(ServerFlows, TheClientsTabShowsAContactAtOnceWhenItIsAdded)
     };
     ASSERT_TRUE(test::waitUntil([&] {
         table = sfVisible<QTableView>(QStringLiteral("contactsTable"));
-        return names().size() >= 2;
+        return names().size() >= 3;
     })) << names().join(u',').toStdString();
 
     sfVisible<QAbstractButton>(QStringLiteral("contactsAdd"))->click();
@@ -1304,10 +1305,11 @@ TEST_F(ServerFlows, TheClientsTabShowsAContactAtOnceWhenItIsAdded)
     // Read again as the sheet closes: the new contact is in it, not on a later refresh.
     ASSERT_TRUE(test::waitUntil([&] {
         table = sfVisible<QTableView>(QStringLiteral("contactsTable"));
-        return names().size() == 3;
+        return names().size() == 4;
     })) << names().join(u',').toStdString();
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("Aminata Fall"), QStringLiteral("Moussa Ndiaye"),
-                                    QStringLiteral("Zoé Kabila")}));
+    // In the French order: É among the E, not after Z.
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Aminata Fall"), QStringLiteral("Élodie Mbaye"),
+                                    QStringLiteral("Moussa Ndiaye"), QStringLiteral("Zoé Kabila")}));
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("clients-added"));
 }

@@ -153,9 +153,16 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
         QTemporaryDir dir;
         sqlite::Database db(dir.filePath("zerya.sqlite"));
         buildVersion(db, version);
+        db.exec("UPDATE conversations SET contact_name_lower = 'cassé' WHERE id = '243810000003'");
         schema::migrate(db);
 
         EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion);
+        {
+            auto name = db.prepare(QStringLiteral("SELECT contact_name_lower FROM conversations WHERE id = '243810000003'"));
+            ASSERT_TRUE(name.step());
+            EXPECT_EQ(name.columnText(0), version < 12 ? QStringLiteral("casse") : QStringLiteral("cassé"))
+                << "the contacts' sort key loses its accents";
+        }
         EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
         EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
         EXPECT_TRUE(columnsOf(db, "messages").contains("transcript_status"));

@@ -154,7 +154,7 @@ TEST_F(MapperTest, ConversationDocumentsMapColumnByColumn)
           {"searchTokens", QVariantList{"kin"}},
           {"visibleTo", QVariantList{"u1"}}},
          {{"contact_name", "Maman Élise"},
-          {"contact_name_lower", "maman élise"},
+          {"contact_name_lower", "maman elise"},
           {"phone", "243999"},
           {"avatar_url", "https://a/b.png"},
           {"last_message_preview", "Vous : Bonjour"},

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "common/cloud/network_service.h"
 #include "common/services/notification_service.h"
 #include "contacts/city_repository.h"
@@ -489,7 +490,7 @@ QCoro::Task<ContactsPage> ChatController::listContactsPage(std::optional<QString
 {
     const QList<Conversation> rows = co_await m_repository->listContactsPage(cursor);
     ContactsPage out;
-    out.cursor = rows.isEmpty() ? cursor : std::optional<QString>(rows.last().contactName.toLower());
+    out.cursor = rows.isEmpty() ? cursor : std::optional<QString>(sansAccentNiCasse(rows.last().contactName));
     out.hasMore = rows.size() >= kPageSize;
     out.page = restricted(rows);
     co_return out;
