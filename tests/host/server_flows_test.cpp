@@ -538,9 +538,9 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     {
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("Numéro WhatsApp;Nom;Entreprise\n"
-                                  "221770000022;Aminata Fall;Boutique Fall\n"
-                                  "221770000023;Cheikh Ba;\n")
+        file.write(QStringLiteral("Numéro WhatsApp;Nom;Entreprise;Ville\n"
+                                  "221770000022;Aminata Fall;Boutique Fall;Thiès\n"
+                                  "00221770000023;Cheikh Ba;;Dakar\n")
                        .toUtf8());
     }
     sheet = openAddContacts();
@@ -571,6 +571,14 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
     ASSERT_TRUE(test::waitUntil([&] { return count->isVisible(); })) << sfLabels(sheet);
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
+    // How the columns were read, the unknown one named before anything is sent.
+    auto* columns = sheet->findChild<QLabel*>(QStringLiteral("contactColumns"));
+    ASSERT_TRUE(columns && columns->isVisible());
+    EXPECT_EQ(columns->text(), QStringLiteral("Colonnes lues : « Numéro WhatsApp » → Numéro WhatsApp, « Nom » → Nom, "
+                                              "« Entreprise » → Entreprise.\nNon importées (colonne inconnue) : "
+                                              "« Ville »."));
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("contacts-file-read"));
     sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; }))
         << "the sheet closes once imported: " << sfLabels(test::flows::visibleNamed(QStringLiteral("AddContactsSheet")));

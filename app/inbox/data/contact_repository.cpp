@@ -108,6 +108,29 @@ const QList<ContactColumn>& columnTable()
     return table;
 }
 
+// The header's cells as the person reads them: each given to its field's
+// title, or left out.
+ColumnsRead columnsReadOf(const services::SpreadsheetRow& row, const QMap<QString, int>& header)
+{
+    ColumnsRead out;
+    out.header = true;
+    for (const services::SpreadsheetCell& cell : row.cells) {
+        const QString shown = cell.text.simplified();
+        if (shown.isEmpty())
+            continue;
+        const QString key = header.key(cell.column);
+        QString title;
+        for (const ContactColumn& column : columnTable())
+            if (!key.isEmpty() && column.key == key)
+                title = column.title;
+        if (title.isEmpty())
+            out.ignored << QStringLiteral("« %1 »").arg(shown);
+        else
+            out.read << QStringLiteral("« %1 » → %2").arg(shown, title);
+    }
+    return out;
+}
+
 QString cellAt(const services::SpreadsheetRow& row, const QMap<QString, int>& header, const QString& field)
 {
     const int col = header.value(field, -1);
@@ -377,7 +400,8 @@ QString ContactRepository::fileTooLargeText()
     return services::spreadsheetFileTooLargeText();
 }
 
-QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid)
+QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid,
+                                               ColumnsRead* columns)
 {
     if (bytes.size() > kMaxFileBytes)
         throw services::SpreadsheetError(fileTooLargeText());
@@ -386,9 +410,14 @@ QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QS
         // Text has no NUL character: this is some other kind of file renamed.
         if (text.contains(QChar(0)))
             throw services::SpreadsheetError(QStringLiteral("Ce n'est pas un fichier texte CSV."));
-        return rowsToContacts(services::readCsvText(text), keepInvalid);
+        const QList<QStringList> rows = services::readCsvText(text);
+        QList<services::SpreadsheetRow> sparse;
+        sparse.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            sparse.append(sparseRow(rows.at(i), i));
+        return rowsToContacts(sparse, keepInvalid, columns);
     }
-    return rowsToContacts(services::readXlsx(bytes), keepInvalid);
+    return rowsToContacts(services::readXlsx(bytes), keepInvalid, columns);
 }
 
 bool ContactRepository::hasValidPhone(const ContactMap& contact)
@@ -450,7 +479,8 @@ QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& ro
     return rowsToContacts(sparse, keepInvalid);
 }
 
-QList<ContactMap> ContactRepository::rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid)
+QList<ContactMap> ContactRepository::rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid,
+                                                    ColumnsRead* columns)
 {
     QList<ContactMap> contacts;
     QSet<QString> phones;
@@ -463,8 +493,11 @@ QList<ContactMap> ContactRepository::rowsToContacts(const QList<services::Spread
         // The header, when there is one, is among the first three rows.
         if (!header && row.position <= 2) {
             header = mapHeader(row);
-            if (header)
+            if (header) {
+                if (columns)
+                    *columns = columnsReadOf(row, *header);
                 continue;
+            }
         }
         const std::optional<ContactMap> contact = header ? rowByHeader(row, *header, keepInvalid) : rowToContact(row);
         if (!contact)

@@ -38,6 +38,15 @@ struct ContactMap {
 // The keys of a full contact, in order.
 const QStringList& contactKeys();
 
+// How a file's columns were read: with a header row, the cells given to a
+// field ("« Tél » → Numéro WhatsApp") and those left out; without one, only
+// the number and the name are read.
+struct ColumnsRead {
+    bool header = false;
+    QStringList read;
+    QStringList ignored;
+};
+
 struct ImportResult {
     int created = 0;
     int skipped = 0;
@@ -121,7 +130,8 @@ public:
     // file over kMaxFileBytes throws SpreadsheetError with a French message.
     // With keepInvalid, a row under a header whose number is missing or too
     // short still gives a contact, its phone as read.
-    static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid = false);
+    static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid = false,
+                                       ColumnsRead* columns = nullptr);
     // The phone is a number of 8 digits or more.
     static bool hasValidPhone(const ContactMap& contact);
     // The titles of the columns the reader recognises, in the template's
@@ -132,7 +142,8 @@ public:
 
     // Steps of the file reading, open to tests.
     static QList<ContactMap> rowsToContacts(const QList<QStringList>& rows, bool keepInvalid = false);
-    static QList<ContactMap> rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid = false);
+    static QList<ContactMap> rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid = false,
+                                            ColumnsRead* columns = nullptr);
     static std::optional<QMap<QString, int>> mapHeader(const QStringList& row);
     static std::optional<QMap<QString, int>> mapHeader(const services::SpreadsheetRow& row);
     static QString normalizeDate(const QString& text);

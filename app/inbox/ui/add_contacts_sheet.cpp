@@ -60,6 +60,19 @@ namespace {
 constexpr qint64 kAddContactsStoredWaitMs = 5000;
 constexpr qsizetype kAddContactsStoredAtMost = 200;
 
+// How the file's columns were read, under the count of contacts.
+QString columnsText(const data::ColumnsRead& columns, bool customReader)
+{
+    if (customReader)
+        return {};
+    if (!columns.header)
+        return QStringLiteral("Pas de ligne d'en-tête : seuls le numéro WhatsApp et le nom sont lus.");
+    QString out = QStringLiteral("Colonnes lues : ") + columns.read.join(QStringLiteral(", ")) + u'.';
+    if (!columns.ignored.isEmpty())
+        out += QStringLiteral("\nNon importées (colonne inconnue) : ") + columns.ignored.join(QStringLiteral(", ")) + u'.';
+    return out;
+}
+
 int countOf(const QVariantMap& reply, const QString& key)
 {
     return static_cast<int>(reply.value(key).toDouble());
@@ -297,6 +310,11 @@ QWidget* AddContactsSheet::buildFile()
     bold.setBold(true);
     m_count->setFont(bold);
     v->addWidget(m_count);
+    m_columns = new QLabel(page);
+    m_columns->setObjectName(QStringLiteral("contactColumns"));
+    m_columns->setWordWrap(true);
+    theme::ZeryaTheme::setTextRole(m_columns, theme::TextRole::hint);
+    v->addWidget(m_columns);
     m_fileStageBox = new QWidget(page);
     auto* sv = new QVBoxLayout(m_fileStageBox);
     sv->setContentsMargins(0, 0, 0, 0);
@@ -382,6 +400,7 @@ void AddContactsSheet::updateState()
     m_save->setEnabled(!m_saving && (m_mode != u"file" || (toSend > 0 && !m_reading)));
     m_save->setText(m_saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
     m_count->setVisible(toSend > 0);
+    m_columns->setVisible(toSend > 0 && !m_columns->text().isEmpty());
     m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(toSend));
     m_fileButton->setText(m_fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : m_fileName);
     m_fileButton->setEnabled(!m_reading);
@@ -563,14 +582,13 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
     QPointer<AddContactsSheet> self(this);
     m_reading = true;
     updateState();
-    const auto parse = m_services.parseFile ? m_services.parseFile : [](const QByteArray& bytes, const QString& ext) {
-        return data::ContactRepository::parseFile(bytes, ext, true);
-    };
+    const auto parse = m_services.parseFile;
     struct Read {
         bool empty = false;      // no byte at all
         bool unopenable = false; // the file could not be opened
         bool tooLarge = false;   // over the contact files' limit
         std::optional<QList<data::ContactMap>> contacts;
+        data::ColumnsRead columns;
         QString refusal; // the reader's own words when it refuses the file
     };
     // Read and parsed on a worker thread: a large workbook must not hold the screen.
@@ -601,7 +619,8 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
             return read;
         read.tooLarge = bytes.size() > limit;
         if (!read.tooLarge)
-            read.contacts = parse(bytes, extension);
+            read.contacts = parse ? parse(bytes, extension)
+                                  : data::ContactRepository::parseFile(bytes, extension, true, &read.columns);
         return read;
     };
     Read read;
@@ -619,12 +638,14 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
     if (read.contacts && !read.contacts->isEmpty()) {
         m_contacts = std::move(*read.contacts);
         m_fileName = file.name;
+        m_columns->setText(columnsText(read.columns, parse != nullptr));
         updateState();
         co_return;
     }
     // Nothing to import: the previous file is let go too, so what shows is what would be sent.
     m_contacts.clear();
     m_fileName.clear();
+    m_columns->clear();
     updateState();
     if (read.empty)
         snack(QStringLiteral("Le fichier « %1 » est vide : choisissez un fichier CSV ou Excel qui contient vos "

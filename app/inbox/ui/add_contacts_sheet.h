@@ -168,6 +168,7 @@ private:
     QPushButton* m_templateButton = nullptr;
     QProgressBar* m_fileProgress = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_columns = nullptr; // how the file's columns were read
     QPushButton* m_save = nullptr;
     QPushButton* m_importButton = nullptr;
     QPushButton* m_refreshButton = nullptr;
