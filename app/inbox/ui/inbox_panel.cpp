@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTimer>
@@ -152,6 +153,25 @@ QString operatorTenantId()
 {
     return cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
 }
+
+// The rows take the viewport's width. QListView does not lay its rows out
+// again when its own layout brings the vertical bar in: they would keep the
+// wider width and a horizontal bar would cut their times.
+class InboxPanelListView final : public QListView {
+public:
+    explicit InboxPanelListView(QWidget* parent) : QListView(parent)
+    {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListView::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            scheduleDelayedItemsLayout();
+    }
+};
 
 } // namespace
 
@@ -296,7 +316,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_layout->addWidget(m_refreshIndicator);
 
     m_model = new ConversationListModel(this);
-    m_list = new QListView(this);
+    m_list = new InboxPanelListView(this);
     m_list->setObjectName(QStringLiteral("inboxList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ConversationTileDelegate(m_list));

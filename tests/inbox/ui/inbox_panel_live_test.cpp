@@ -24,6 +24,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -745,4 +746,49 @@ TEST_F(InboxPanelLive, EscapeLeavesTheSelectionModeAndIsThenLeftToTheShell)
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(panel->listView(), &again);
     EXPECT_FALSE(again.isAccepted());
+}
+
+// The list only scrolls up and down: when its rows come to overflow it, the
+// vertical bar narrows the viewport and the rows take the new width, so the
+// times at their right end stay whole.
+TEST_F(InboxPanelLive, RowsFitTheViewportWidthOnceTheListScrolls)
+{
+    const auto rowsFrom = [](int first, int count) {
+        QList<Row> rows;
+        for (int i = first; i < first + count; ++i) {
+            Row row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i)};
+            row.stage = QStringLiteral("Devis envoyé");
+            row.city = QStringLiteral("Lubumbashi");
+            rows << row;
+        }
+        return rows;
+    };
+    store(rowsFrom(0, 3));
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 3; }));
+    QListView* list = panel->listView();
+    const auto fits = [&] {
+        for (int row = 0; row < panel->model()->rowCount(); ++row) {
+            const QRect r = list->visualRect(panel->model()->index(row));
+            if (r.left() != 0 || r.width() != list->viewport()->width())
+                return false;
+        }
+        return !list->horizontalScrollBar()->isVisible() && list->horizontalScrollBar()->maximum() == 0;
+    };
+    drainEvents();
+    ASSERT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(fits());
+
+    store(rowsFrom(3, 37));
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 40 && list->verticalScrollBar()->isVisible(); }));
+    EXPECT_TRUE(waitUntil(fits));
+    for (const int width : {520, 300, 380}) {
+        panel->resize(width, 700);
+        ASSERT_TRUE(waitUntil([&] { return list->viewport()->width() < width && fits(); })) << width;
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        drainEvents();
+        EXPECT_TRUE(fits()) << width << " scrolled";
+    }
+    test::shootWidget(panel.get(), "inbox_list_scrolled");
 }
