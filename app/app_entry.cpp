@@ -197,6 +197,8 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     if (!services || services->abiVersion != ZERYA_HOST_ABI_VERSION || !services->window)
         return 2;
 
+    // The start-up trace's stopwatch runs from here: its first step times the backend's opening.
+    services::BootTrace::instance();
     poserLeFiletDErreurs();
     pinLocalTimeZone();
     QPixmapCache::setCacheLimit(kImageCacheKb);
@@ -226,7 +228,9 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         services->window->setCentralWidget(startupFailurePage(e.message()));
         return 0;
     }
-    services::BootTrace::instance().mark(services::BootTrace::kFirebase);
+    services::BootTrace::instance().mark(cloud::cloudSettings().backend == settings::Backend::Local
+                                             ? services::BootTrace::kLocalBackend
+                                             : services::BootTrace::kFirebase);
 
     installApplicationModules();
     services::PrintService::instance().setMessenger(services->messenger);

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "common/services/boot_trace.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
@@ -100,6 +101,27 @@ TEST(DiagnosticText, TheReportTellsTheLinkTheServerAndEveryStep)
     };
     for (const auto& c : cases)
         EXPECT_TRUE(data::diagnosticReport({c.link, c.ms, c.failure, {}}).contains(c.head));
+}
+
+TEST(DiagnosticText, TheFirstStepNamesTheBackendThatOpened)
+{
+    const struct {
+        std::optional<QString> marked;
+        QString first;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("Firebase initialisé")},
+        {services::BootTrace::kFirebase, QStringLiteral("Firebase initialisé")},
+        {services::BootTrace::kLocalBackend, QStringLiteral("Serveur local ouvert")},
+    };
+    for (const auto& c : cases) {
+        services::BootTrace trace;
+        if (c.marked)
+            trace.mark(*c.marked);
+        const QStringList steps = trace.listedSteps();
+        EXPECT_EQ(steps, (QStringList{c.first, "Session ouverte", "Nom de l'entreprise",
+                                      "Première liste de discussions", "Compteurs des puces"}));
+        EXPECT_EQ(trace.time(steps.first()).has_value(), c.marked.has_value());
+    }
 }
 
 // Holds every read until the test lets them go.

@@ -49,6 +49,28 @@ SectionConnaissance knowledgeFromBlock(const QString& titre, const QStringList& 
     return s;
 }
 
+// The title a Markdown heading line gives; none when the line is no heading
+// or its text cannot be a title.
+std::optional<QString> knowledgeMarkdownTitle(QStringView line)
+{
+    qsizetype level = 0;
+    while (level < line.size() && line.at(level) == QLatin1Char('#'))
+        ++level;
+    if (level == 0 || level > 6 || level == line.size() || !line.at(level).isSpace())
+        return std::nullopt;
+    QStringView rest = line.mid(level).trimmed();
+    // An optional closing run of "#" after a space: "## Tarifs ##".
+    qsizetype end = rest.size();
+    while (end > 0 && rest.at(end - 1) == QLatin1Char('#'))
+        --end;
+    if (end < rest.size() && (end == 0 || rest.at(end - 1).isSpace()))
+        rest = rest.left(end).trimmed();
+    const QString title = rest.toString().toUpper();
+    if (!estUnTitre(title, true))
+        return std::nullopt;
+    return title;
+}
+
 } // namespace
 
 SectionConnaissance SectionConnaissance::nouvelle(const QString& titre)
@@ -172,6 +194,33 @@ QString serialiserConnaissance(const QList<SectionConnaissance>& sections)
     while (!out.isEmpty() && knowledgeBlank(out.constLast()))
         out.removeLast();
     return out.join(QLatin1Char('\n'));
+}
+
+QString titresDepuisMarkdown(const QString& texte)
+{
+    if (!aDesTitresMarkdown(texte))
+        return texte;
+    QString source = texte;
+    source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList out;
+    for (const QString& line : source.split(QLatin1Char('\n'))) {
+        if (const std::optional<QString> title = knowledgeMarkdownTitle(line)) {
+            if (!out.isEmpty() && !knowledgeBlank(out.constLast()))
+                out << QString();
+            out << *title;
+        } else {
+            out << line;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+bool aDesTitresMarkdown(const QString& texte)
+{
+    for (const QStringView line : QStringView(texte).split(u'\n'))
+        if (knowledgeMarkdownTitle(line))
+            return true;
+    return false;
 }
 
 QString platConnaissance(const QString& texte)

@@ -42,6 +42,13 @@ bool estUnTitre(const QString& ligne, bool precedenteVide);
 QList<SectionConnaissance> analyserConnaissance(const QString& texte);
 QString serialiserConnaissance(const QList<SectionConnaissance>& sections);
 
+// Pasted Markdown's headings ("# Titre" to "###### Titre") made the
+// document's titles: in capitals, after a blank line. A heading that cannot
+// be one (too short or long, no capitals) and "#Titre" stay as they were.
+QString titresDepuisMarkdown(const QString& texte);
+// Whether the text holds a heading that titresDepuisMarkdown turns into a title.
+bool aDesTitresMarkdown(const QString& texte);
+
 // Lower case with the common French accents folded; other letters stay.
 QString platConnaissance(const QString& texte);
 // Whether the section holds an already folded, non-empty query.

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "agent/models/ai_agent_settings.h"
 #include "agent/models/knowledge_sections.h"
+#include "agent/ui/knowledge_paste_edit.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/log.h"
@@ -73,9 +74,10 @@ QLabel* aiAgentSectionTitle(const QString& text, QWidget* parent)
 
 // A text area that grows with its text from `minLines` to `maxLines` lines.
 QPlainTextEdit* aiAgentTextArea(const QString& name, const QString& hint, int minLines, int maxLines,
-                                QWidget* parent)
+                                QWidget* parent, QPlainTextEdit* edit = nullptr)
 {
-    auto* edit = new QPlainTextEdit(parent);
+    if (!edit)
+        edit = new QPlainTextEdit(parent);
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
     edit->setTabChangesFocus(true);
@@ -546,7 +548,7 @@ void AiAgentScreen::buildForm(QWidget* page)
     pasteLayout->setContentsMargins(0, 0, 0, 0);
     m_knowledge = aiAgentTextArea(QStringLiteral("aiAgentKnowledge"), QStringLiteral("Ce que fait l'entreprise, "
                                                                                      "offres, FAQ…"),
-                                  5, 14, pastePanel);
+                                  5, 14, pastePanel, new KnowledgePasteEdit(pastePanel));
     pasteLayout->addLayout(aiAgentField(QStringLiteral("Document de connaissance (texte brut)"), m_knowledge,
                                         pastePanel));
     pasteLayout->addWidget(aiAgentLabel(QStringLiteral("Remplace TOUT le document. Pour corriger un passage, passez "

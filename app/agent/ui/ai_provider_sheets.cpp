@@ -180,7 +180,10 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
         texts->setSpacing(theme::space::xxs);
         auto* top = new QHBoxLayout;
         top->setSpacing(theme::space::s);
-        top->addWidget(boldText(p->name, row, QStringLiteral("aiCatalogueName"), theme::text::body));
+        QLabel* name = boldText(p->name, row, QStringLiteral("aiCatalogueName"), theme::text::body);
+        // Wrapped, the label took half its width and broke "Ollama (sur votre serveur)" in two.
+        name->setWordWrap(false);
+        top->addWidget(name);
         if (declared.contains(p->id)) {
             auto* already = plainText(QStringLiteral("déjà déclaré"), row, QStringLiteral("aiCatalogueDeclared"));
             already->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::successGreen())));
@@ -189,10 +192,10 @@ QWidget* aiSheetsCatalogueTab(const QString& usage, const QSet<QString>& declare
         top->addStretch(1);
         texts->addLayout(top);
         const QString under = !p->advice.isEmpty() ? p->advice : QStringList(p->models.mid(0, 2)).join(", ") + "…";
-        // Four lines at most: the label is cut by its height.
+        // Whole: a height cap cut the longer advice mid-sentence, warnings
+        // on prices and reach among what it hid.
         auto* advice = plainText(under, row, QStringLiteral("aiCatalogueAdvice"));
         theme::ZeryaTheme::setTextRole(advice, theme::TextRole::hint);
-        advice->setMaximumHeight(advice->fontMetrics().lineSpacing() * 4);
         advice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         texts->addWidget(advice);
         h->addLayout(texts, 1);

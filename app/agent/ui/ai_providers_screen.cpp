@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/wrapped_text.h"
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -119,6 +121,54 @@ QFrame* aiProvidersTinted(const QString& name, const QColor& colour, QWidget* pa
 
 } // namespace
 
+AiProvidersBanner aiProvidersBanner(const QList<AiProvider>& providers, bool embedded)
+{
+    AiProvidersBanner b;
+    const AiProvider* active = nullptr;
+    bool conversation = false;
+    for (const AiProvider& p : providers) {
+        if (p.usage != u"texte")
+            continue;
+        conversation = true;
+        if (p.active) {
+            active = &p;
+            break;
+        }
+    }
+    if (active) {
+        b.active = true;
+        b.title = QStringLiteral("Actif : %1 · %2").arg(active->name, active->model);
+        b.answering = true;
+        b.line = QStringLiteral("Toutes les entreprises du parc passent par ce fournisseur. Le document de "
+                                "connaissance de chaque entreprise reste le sien : c'est le moteur qui change, pas "
+                                "ce qu'il sait.");
+        // The embedded server calls nothing else, and needs the address.
+        if (embedded && active->family != u"openai") {
+            b.answering = false;
+            b.line = QStringLiteral("Depuis ce poste, seuls les fournisseurs « Compatible OpenAI » peuvent être "
+                                    "appelés : l'agent ne répond pas aux clients.");
+        } else if (embedded && QUrl(active->baseUrl).host().isEmpty()) {
+            b.answering = false;
+            b.line = QStringLiteral("L'adresse de l'API de ce fournisseur manque : l'agent ne répond pas aux "
+                                    "clients.");
+        }
+        b.offButton = embedded ? QStringLiteral("Désactiver ce fournisseur")
+                               : QStringLiteral("Revenir à la configuration historique");
+    } else {
+        b.title = providers.isEmpty() ? QStringLiteral("Aucun fournisseur déclaré")
+                  : conversation      ? QStringLiteral("Aucun fournisseur de conversation actif")
+                                      : QStringLiteral("Aucun fournisseur de conversation déclaré");
+        b.line = embedded ? QStringLiteral("Tant qu'aucun fournisseur « Compatible OpenAI » n'est actif, l'agent ne "
+                                           "répond pas aux clients : leurs messages restent à l'équipe.")
+                          : QStringLiteral("Tant qu'aucun fournisseur n'est actif, Zerya continue sur la "
+                                           "configuration Anthropic historique. Rien n'est interrompu.");
+    }
+    b.offDone = embedded ? QStringLiteral("Plus aucun fournisseur de conversation actif : l'agent ne répond plus "
+                                          "aux clients.")
+                         : QStringLiteral("Retour à la configuration Anthropic historique.");
+    return b;
+}
+
 AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("aiProvidersScreen"));
@@ -144,6 +194,8 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
         return;
     }
     m_repository.emplace(m_deps.client ? *m_deps.client : data::CallableClient());
+    m_embedded = m_deps.embedded.value_or(cloud::hasCloudApp() &&
+                                          cloud::cloudSettings().backend == zerya::settings::Backend::Local);
 
     auto* usage = new QPushButton(this);
     usage->setObjectName(QStringLiteral("aiProvidersUsage"));
@@ -313,36 +365,24 @@ void AiProvidersScreen::rebuild()
 
 QWidget* AiProvidersScreen::bandeauActif(QWidget* parent)
 {
-    const AiProvider* active = nullptr;
-    for (const AiProvider& p : m_providers)
-        if (p.active && p.usage == u"texte") {
-            active = &p;
-            break;
-        }
-    const QColor colour = active ? theme::successGreen() : theme::warningOrange();
+    const AiProvidersBanner banner = aiProvidersBanner(m_providers, m_embedded);
+    const QColor colour = banner.answering ? theme::successGreen() : theme::warningOrange();
     QFrame* box = aiProvidersTinted(QStringLiteral("aiProvidersBanner"), colour, parent);
-    box->setProperty("active", active != nullptr);
+    box->setProperty("active", banner.active);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     v->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
     head->setSpacing(theme::space::s);
-    head->addWidget(icons::glyphLabel(active ? u"check_circle" : u"info_outline", colour, 22, box));
-    const QString title = active ? QStringLiteral("Actif : %1 · %2").arg(active->name, active->model)
-                                 : QStringLiteral("Aucun fournisseur déclaré");
-    auto* titleLabel = boldText(title, box, QStringLiteral("aiProvidersBannerTitle"), theme::text::body);
+    head->addWidget(icons::glyphLabel(banner.answering ? u"check_circle" : u"info_outline", colour, 22, box));
+    auto* titleLabel = boldText(banner.title, box, QStringLiteral("aiProvidersBannerTitle"), theme::text::body);
     titleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(colour)));
     head->addWidget(titleLabel, 1);
     v->addLayout(head);
-    const QString line =
-        active ? QStringLiteral("Toutes les entreprises du parc passent par ce fournisseur. Le document de connaissance "
-                                "de chaque entreprise reste le sien : c'est le moteur qui change, pas ce qu'il sait.")
-               : QStringLiteral("Tant qu'aucun fournisseur n'est actif, Zerya continue sur la configuration Anthropic "
-                                "historique. Rien n'est interrompu.");
-    v->addWidget(plainText(line, box, QStringLiteral("aiProvidersBannerText")));
-    if (active) {
-        auto* off = aiProvidersButton(QStringLiteral("Revenir à la configuration historique"), u"power_settings_new",
-                                      QStringLiteral("aiProvidersAllOff"), false, box);
+    v->addWidget(plainText(banner.line, box, QStringLiteral("aiProvidersBannerText")));
+    if (!banner.offButton.isEmpty()) {
+        auto* off = aiProvidersButton(banner.offButton, u"power_settings_new", QStringLiteral("aiProvidersAllOff"),
+                                      false, box);
         connect(off, &QPushButton::clicked, this, [this] { start(toutEteindre()); });
         v->addWidget(off, 0, Qt::AlignLeft);
     }
@@ -519,7 +559,7 @@ QCoro::Task<void> AiProvidersScreen::toutEteindre()
         co_return;
     }
     co_await charger();
-    SnackBar::showMessage(this, QStringLiteral("Retour à la configuration Anthropic historique."), SnackKind::Info, 4000);
+    SnackBar::showMessage(this, aiProvidersBanner({}, m_embedded).offDone, SnackKind::Info, 4000);
 }
 
 QCoro::Task<void> AiProvidersScreen::choisirDansCatalogue()

@@ -27,6 +27,19 @@ class QVBoxLayout;
 
 namespace zerya::ui {
 
+// What the banner of the conversation provider says, from the registry as
+// read. On the embedded backend the workspace's server has no historic
+// configuration: it calls only an active "Compatible OpenAI" provider.
+struct AiProvidersBanner {
+    QString title;
+    QString line;
+    bool active = false;    // a conversation provider is active
+    bool answering = false; // green: the clients are answered through it
+    QString offButton;      // the switch-off button; empty: none
+    QString offDone;        // the message once switched off
+};
+AiProvidersBanner aiProvidersBanner(const QList<models::AiProvider>& providers, bool embedded);
+
 class AiProvidersScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +49,8 @@ public:
         state::AppContext context;                  // to open the consumption screen
         bool showBack = false;
         std::function<void()> onBack;
+        // none: the process's backend tells (the local one is embedded)
+        std::optional<bool> embedded;
     };
 
     explicit AiProvidersScreen(Deps deps, QWidget* parent = nullptr);
@@ -73,6 +88,7 @@ private:
     bool m_loading = true;
     QString m_error;
     int m_loads = 0; // only the latest load lands
+    bool m_embedded = false;
 
     QPushButton* m_refresh = nullptr;
     QStackedWidget* m_stack = nullptr;

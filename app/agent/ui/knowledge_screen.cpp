@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "agent/models/ai_usage.h"
 #include "agent/models/knowledge_sections.h"
+#include "agent/ui/knowledge_paste_edit.h"
 #include "agent/ui/knowledge_section_model.h"
 #include "base/errors.h"
 #include "common/models/record_reading.h"
@@ -681,6 +682,22 @@ QCoro::Task<void> KnowledgeScreen::enregistrer()
     emit saveFinished();
 }
 
+void KnowledgeScreen::scinderOuvert()
+{
+    if (!m_loaded || !m_editor)
+        return;
+    ranger();
+    if (m_model->scinder(m_model->openIndex()) == 0)
+        return;
+    syncEditor();
+    refreshHeader();
+    refreshBody();
+    if (m_editor) {
+        m_editor->moveCursor(QTextCursor::End);
+        m_editor->setFocus();
+    }
+}
+
 void KnowledgeScreen::copier()
 {
     if (!m_loaded)
@@ -708,8 +725,10 @@ QWidget* KnowledgeScreen::makeEditorPanel(int index)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
     layout->setSpacing(theme::space::s);
-    auto* editor = new QPlainTextEdit(panel);
+    auto* editor = new KnowledgePasteEdit(panel);
     editor->setObjectName(QStringLiteral("knowledgeBodyEditor"));
+    // Queued: the split replaces this editor, which is still in its paste.
+    connect(editor, &KnowledgePasteEdit::titlesPasted, this, &KnowledgeScreen::scinderOuvert, Qt::QueuedConnection);
     editor->setPlaceholderText(QStringLiteral("Le texte de cette section…"));
     editor->setPlainText(section.corps);
     editor->setTabChangesFocus(true);

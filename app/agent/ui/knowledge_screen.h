@@ -76,6 +76,8 @@ signals:
 private:
     QCoro::Task<void> load();
     void ranger();
+    // The open section cut at the titles pasted into its body.
+    void scinderOuvert();
     void syncEditor();
     void refreshHeader();
     void refreshBody();

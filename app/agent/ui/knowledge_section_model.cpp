@@ -217,6 +217,50 @@ int KnowledgeSectionModel::ajouter(const QString& titre)
     return m_open;
 }
 
+int KnowledgeSectionModel::scinder(int documentIndex)
+{
+    if (documentIndex < 0 || documentIndex >= m_sections.size())
+        return 0;
+    const SectionConnaissance section = m_sections.at(documentIndex);
+    QList<SectionConnaissance> pieces = models::analyserConnaissance(section.corps);
+    if (pieces.isEmpty() || (pieces.size() == 1 && pieces.first().sansTitre()))
+        return 0;
+    // The section keeps its place and key unless only its title-less
+    // opening was there, and nothing stands before the first title.
+    QList<SectionConnaissance> replacing;
+    if (pieces.first().sansTitre()) {
+        const SectionConnaissance opening = pieces.takeFirst();
+        replacing << section.copyWith(std::nullopt, opening.corps);
+        replacing.last().videsEnFin = opening.videsEnFin;
+    } else if (!section.sansTitre()) {
+        replacing << section.copyWith(std::nullopt, QString());
+        replacing.last().videsEnFin = 0;
+    }
+    const bool kept = !replacing.isEmpty();
+    // The last one keeps the space the section left before the next.
+    pieces.last().videsEnFin = std::max(pieces.last().videsEnFin, section.videsEnFin);
+    replacing << pieces;
+    const int added = int(replacing.size()) - 1;
+
+    beginResetModel();
+    const quint64 key = m_keys.takeAt(documentIndex);
+    m_sections.removeAt(documentIndex);
+    m_derived.removeAt(documentIndex);
+    for (qsizetype k = 0; k < replacing.size(); ++k) {
+        m_sections.insert(documentIndex + k, replacing.at(k));
+        m_derived.insert(documentIndex + k, derive(replacing.at(k)));
+        m_keys.insert(documentIndex + k, k == 0 && kept ? key : m_nextKey++);
+    }
+    if (m_open > documentIndex)
+        m_open += added;
+    m_length = -1;
+    refilter();
+    endResetModel();
+    setModified(true);
+    emit openChanged(m_open);
+    return added;
+}
+
 void KnowledgeSectionModel::setModified(bool modified)
 {
     if (m_modified == modified)

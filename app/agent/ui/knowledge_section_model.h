@@ -61,6 +61,10 @@ public:
     void renommer(int index, const QString& titre);
     // Appends the section, opens it and clears the search; its index.
     int ajouter(const QString& titre);
+    // Cuts the section where its body holds titles (pasted ones): the text
+    // before the first stays its body, each title opens a section after
+    // it. The open place stays open. How many sections it added.
+    int scinder(int index);
 
     bool modified() const { return m_modified; }
     void setModified(bool modified);

@@ -32,6 +32,8 @@ ChatColours chatColours(bool dark)
 constexpr int kBubbleMaxWidth = 300;
 constexpr int kBubblePadding = 8;
 
+// Sized to its text: a wrapped label's own size hint is worked out for
+// another width than the bubble's, and the bubble then cut its lines.
 QLabel* bubbleLabel(const QString& name, const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -39,6 +41,11 @@ QLabel* bubbleLabel(const QString& name, const QString& text, const QString& sty
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(style);
+    label->ensurePolished();
+    const int inner = kBubbleMaxWidth - 2 * kBubblePadding;
+    const QRect used = label->fontMetrics().boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, text);
+    const int width = std::min(inner, used.width() + 1);
+    label->setFixedSize(width, label->heightForWidth(width));
     return label;
 }
 

@@ -11,7 +11,13 @@ BootTrace::BootTrace()
 
 QStringList BootTrace::steps()
 {
-    return {kFirebase, kSession, kWorkspaceName, kFirstList, kChipCounters};
+    return instance().listedSteps();
+}
+
+QStringList BootTrace::listedSteps() const
+{
+    const QString& opening = m_temps.contains(kLocalBackend) ? kLocalBackend : kFirebase;
+    return {opening, kSession, kWorkspaceName, kFirstList, kChipCounters};
 }
 
 BootTrace& BootTrace::instance()

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace zerya;
 using ui::KnowledgeScreen;
@@ -337,6 +339,32 @@ TEST_F(KnowledgeScreenTest, ThePageFormRefusesAnInternalAddressAndAMovedPageIsRe
     EXPECT_EQ(now.value("url").toString(), QStringLiteral("https://brevlo.com/guide-2027"));
     EXPECT_FALSE(now.contains("cachedAt"));
     EXPECT_EQ(now.value("cachedChars").toInt(), 900);
+}
+
+// Markdown headings pasted into a body open sections of their own, after the open one.
+TEST_F(KnowledgeScreenTest, HeadingsPastedIntoABodyBecomeSections)
+{
+    storeConfig({{"knowledgeText", "Bonjour.\n\nTARIFS\nDix dollars."}});
+    open();
+    ASSERT_TRUE(screen->loaded());
+    screen->ouvrir(0);
+    QPlainTextEdit* editor = screen->bodyEditor();
+    ASSERT_TRUE(editor);
+    editor->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("# Horaires\nLundi.\n## Livraison\nGratuite."));
+    editor->paste();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->model()->total() == 4; }));
+    QStringList libelles;
+    for (const models::SectionConnaissance& s : screen->model()->sections())
+        libelles << s.libelle();
+    EXPECT_EQ(libelles, (QStringList{"Introduction", "HORAIRES", "LIVRAISON", "TARIFS"}));
+    EXPECT_EQ(screen->model()->openIndex(), 0);
+    ASSERT_TRUE(screen->bodyEditor());
+    EXPECT_EQ(screen->bodyEditor()->toPlainText(), QStringLiteral("Bonjour."));
+    test::shootWidget(screen.get(), QStringLiteral("knowledge-pasted"));
+    save();
+    EXPECT_EQ(storedConfig().value("knowledgeText").toString(),
+              QStringLiteral("Bonjour.\n\nHORAIRES\nLundi.\n\nLIVRAISON\nGratuite.\n\nTARIFS\nDix dollars."));
 }
 
 } // namespace

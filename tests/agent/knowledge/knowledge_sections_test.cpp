@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 using namespace zerya;
 using models::SectionConnaissance;
 
@@ -71,6 +73,42 @@ TEST(KnowledgeSections, SplitsIntoSections)
     };
     for (const KnowledgeParseCase& c : cases)
         EXPECT_EQ(models::analyserConnaissance(QString::fromUtf8(c.text)), c.sections) << c.name;
+}
+
+struct KnowledgeMarkdownCase {
+    const char* name;
+    const char* pasted;
+    const char* text;       // null: the pasted text unchanged
+    QStringList libelles;   // of the sections it then reads as
+};
+
+TEST(KnowledgeSections, MarkdownHeadingsBecomeTitles)
+{
+    const KnowledgeMarkdownCase cases[] = {
+        {"levels one to six", "# Tarifs\nDix.\n## Horaires d'ouverture\nLundi.\n###### Été à Likasi",
+         "TARIFS\nDix.\n\nHORAIRES D'OUVERTURE\nLundi.\n\nÉTÉ À LIKASI",
+         {"TARIFS", "HORAIRES D'OUVERTURE", "ÉTÉ À LIKASI"}},
+        {"text before the first heading", "Nous vendons des vélos.\n\n# Garantie\nDeux ans.",
+         "Nous vendons des vélos.\n\nGARANTIE\nDeux ans.", {"Introduction", "GARANTIE"}},
+        {"a closing run dropped, a # of the text kept", "## Livraison ##\n\nGratuite.\r\n# Cours de C#",
+         "LIVRAISON\n\nGratuite.\n\nCOURS DE C#", {"LIVRAISON", "COURS DE C#"}},
+        {"seven # are no heading", "####### Sept niveaux\nTexte.", nullptr, {"Introduction"}},
+        {"# without a space", "#Tarifs\nDix.", nullptr, {"Introduction"}},
+        {"a lone #", "#\nTexte.", nullptr, {"Introduction"}},
+        {"too short to be a title", "Intro.\n# FAQ\nQuestions.", nullptr, {"Introduction"}},
+        {"no capital letter", "# 2024\nBilan.", nullptr, {"Introduction"}},
+        {"indented", "   # Tarifs\nDix.", nullptr, {"Introduction"}},
+    };
+    for (const KnowledgeMarkdownCase& c : cases) {
+        const QString pasted = QString::fromUtf8(c.pasted);
+        const QString text = c.text ? QString::fromUtf8(c.text) : pasted;
+        EXPECT_EQ(models::titresDepuisMarkdown(pasted), text) << c.name;
+        EXPECT_EQ(models::aDesTitresMarkdown(pasted), c.text != nullptr) << c.name;
+        QStringList libelles;
+        for (const SectionConnaissance& s : models::analyserConnaissance(text))
+            libelles << s.libelle();
+        EXPECT_EQ(libelles, c.libelles) << c.name;
+    }
 }
 
 struct KnowledgeRoundTrip {
@@ -160,6 +198,46 @@ TEST(KnowledgeSectionModel, MovesCarryTheOpenSection)
         EXPECT_EQ(model.openIndex(), c.openAfter) << c.from << "→" << c.to;
         EXPECT_EQ(model.keys().at(c.to), keys.at(c.from));
         EXPECT_EQ(model.modified(), c.from != c.to);
+    }
+}
+
+TEST(KnowledgeSectionModel, ABodyHoldingTitlesIsCutIntoSections)
+{
+    const struct {
+        const char* name;
+        const char* document;
+        int open;
+        const char* corps; // the open body as typed
+        QStringList libelles;
+        int openAfter;
+        bool sameKey; // the open place keeps the section's key
+        const char* text;
+    } cases[] = {
+        {"text before the titles stays in the body", "AAAA\na\n\n\nBBBB\nb", 0, "a\n\nCCCC\nc\n\nDDDD\nd",
+         {"AAAA", "CCCC", "DDDD", "BBBB"}, 0, true, "AAAA\na\n\nCCCC\nc\n\nDDDD\nd\n\n\nBBBB\nb"},
+        {"a body opening with a title", "AAAA\n\na\n\nBBBB\nb", 0, "CCCC\nc",
+         {"AAAA", "CCCC", "BBBB"}, 0, true, "AAAA\n\nCCCC\nc\n\nBBBB\nb"},
+        {"the opening text gives way to the first title", "Intro.\n\nBBBB\nb", 0, "CCCC\nc",
+         {"CCCC", "BBBB"}, 0, false, "CCCC\nc\n\nBBBB\nb"},
+        {"no title: nothing to cut", "AAAA\na", 0, "a\nCCCC\nc", {"AAAA"}, 0, true, "AAAA\na\nCCCC\nc"},
+    };
+    for (const auto& c : cases) {
+        ui::KnowledgeSectionModel model;
+        model.reset(models::analyserConnaissance(QString::fromUtf8(c.document)));
+        const quint64 key = model.keys().at(c.open);
+        model.ouvrir(c.open);
+        model.ranger(QString::fromUtf8(c.corps));
+        model.scinder(c.open);
+        QStringList libelles;
+        for (const SectionConnaissance& s : model.sections())
+            libelles << s.libelle();
+        EXPECT_EQ(libelles, c.libelles) << c.name;
+        EXPECT_EQ(model.openIndex(), c.openAfter) << c.name;
+        EXPECT_EQ(model.texte(), QString::fromUtf8(c.text)) << c.name;
+        // What was cut reads back the same once saved.
+        EXPECT_EQ(models::analyserConnaissance(model.texte()), model.sections()) << c.name;
+        EXPECT_EQ(model.keys().at(c.openAfter) == key, c.sameKey) << c.name;
+        EXPECT_EQ(QSet<quint64>(model.keys().cbegin(), model.keys().cend()).size(), model.keys().size()) << c.name;
     }
 }
 

@@ -21,7 +21,9 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -93,11 +95,12 @@ protected:
         server.on("listAiProviders", [providers](const auto&) { return Reply::ok(QVariantMap{{"providers", providers}}); });
     }
 
-    void open(const QString& role = QStringLiteral("super_admin"))
+    void open(const QString& role = QStringLiteral("super_admin"), bool embedded = false)
     {
         AiProvidersScreen::Deps deps;
         deps.user = models::AppUser("u1", "Opérateur", "op@zerya.test", "t1", role);
         deps.client = data::CallableClient(server.url(), nullptr);
+        deps.embedded = embedded;
         screen = std::make_unique<AiProvidersScreen>(std::move(deps));
         screen->resize(1400, 900);
         screen->show();
@@ -166,7 +169,7 @@ TEST_F(AiProvidersScreenTest, OnlyThePlatformOperatorSeesTheRegistry)
 
 TEST_F(AiProvidersScreenTest, CardsBySectionWithTheBannerOfTheConversationProvider)
 {
-    // An active image provider alone leaves the platform on the historic configuration.
+    // An active image provider alone leaves the conversation without one.
     serve({aiScreenProvider("groq", "texte", {{"hasKey", true}, {"baseUrl", "https://api.groq.com/openai/v1"}}),
            aiScreenProvider("mon-serveur", "texte", {{"model", ""}}),
            aiScreenProvider("deepseek", "texte"),
@@ -175,7 +178,8 @@ TEST_F(AiProvidersScreenTest, CardsBySectionWithTheBannerOfTheConversationProvid
     open();
     auto* banner = screen->findChild<QWidget*>("aiProvidersBanner");
     EXPECT_FALSE(banner->property("active").toBool());
-    EXPECT_EQ(banner->findChild<QLabel*>("aiProvidersBannerTitle")->text(), QStringLiteral("Aucun fournisseur déclaré"));
+    EXPECT_EQ(banner->findChild<QLabel*>("aiProvidersBannerTitle")->text(),
+              QStringLiteral("Aucun fournisseur de conversation actif"));
     EXPECT_EQ(screen->findChildren<QWidget*>("aiProviderCard").size(), 4);
 
     EXPECT_NE(inCard("openai-images", "aiProviderActiveChip"), nullptr);
@@ -199,18 +203,126 @@ TEST_F(AiProvidersScreenTest, CardsBySectionWithTheBannerOfTheConversationProvid
     test::shootWidget(screen.get(), QStringLiteral("ai_providers_list"));
 }
 
+TEST(AiProvidersBannerText, FollowsTheDeclaredAndActiveProvidersAndTheBackend)
+{
+    const auto provider = [](const QString& id, const QString& usage, const QVariantMap& more) {
+        return models::AiProvider::fromMap(aiScreenProvider(id, usage, more));
+    };
+    const models::AiProvider image = provider("openai-images", "image", {{"active", true}, {"family", "openai-image"}});
+    const models::AiProvider idle = provider("groq", "texte", {});
+    const models::AiProvider groq =
+        provider("groq", "texte", {{"active", true}, {"name", "Groq"}, {"baseUrl", "https://api.groq.com/openai/v1"}});
+    const models::AiProvider claude = provider("claude", "texte", {{"active", true}, {"family", "anthropic"}});
+    const models::AiProvider bare = provider("local", "texte", {{"active", true}, {"baseUrl", "/v1"}});
+    const QString historic = QStringLiteral("Tant qu'aucun fournisseur n'est actif, Zerya continue sur la "
+                                            "configuration Anthropic historique. Rien n'est interrompu.");
+    const QString waiting = QStringLiteral("Tant qu'aucun fournisseur « Compatible OpenAI » n'est actif, l'agent ne "
+                                           "répond pas aux clients : leurs messages restent à l'équipe.");
+    const QString through = QStringLiteral("Toutes les entreprises du parc passent par ce fournisseur. Le document de "
+                                           "connaissance de chaque entreprise reste le sien : c'est le moteur qui "
+                                           "change, pas ce qu'il sait.");
+    const QString historicOff = QStringLiteral("Revenir à la configuration historique");
+    const QString embeddedOff = QStringLiteral("Désactiver ce fournisseur");
+    const struct {
+        QList<models::AiProvider> providers;
+        bool embedded;
+        QString title;
+        QString line;
+        bool answering;
+        QString off;
+    } cases[] = {
+        {{}, false, "Aucun fournisseur déclaré", historic, false, {}},
+        {{}, true, "Aucun fournisseur déclaré", waiting, false, {}},
+        {{image}, false, "Aucun fournisseur de conversation déclaré", historic, false, {}},
+        {{image, idle}, true, "Aucun fournisseur de conversation actif", waiting, false, {}},
+        {{idle, groq}, true, "Actif : Groq · m1", through, true, embeddedOff},
+        {{claude}, false, "Actif : CLAUDE · m1", through, true, historicOff},
+        {{claude}, true, "Actif : CLAUDE · m1",
+         "Depuis ce poste, seuls les fournisseurs « Compatible OpenAI » peuvent être appelés : l'agent ne répond pas "
+         "aux clients.",
+         false, embeddedOff},
+        {{bare}, true, "Actif : LOCAL · m1",
+         "L'adresse de l'API de ce fournisseur manque : l'agent ne répond pas aux clients.", false, embeddedOff},
+    };
+    for (const auto& c : cases) {
+        const ui::AiProvidersBanner b = ui::aiProvidersBanner(c.providers, c.embedded);
+        SCOPED_TRACE(c.title.toStdString() + (c.embedded ? " (embarqué)" : ""));
+        EXPECT_EQ(b.title, c.title);
+        EXPECT_EQ(b.line, c.line);
+        EXPECT_EQ(b.answering, c.answering);
+        EXPECT_EQ(b.active, !c.off.isEmpty());
+        EXPECT_EQ(b.offButton, c.off);
+    }
+}
+
 TEST_F(AiProvidersScreenTest, AnActiveConversationProviderFillsTheBannerAndCanBeSwitchedOff)
 {
-    serve({aiScreenProvider("groq", "texte", {{"active", true}, {"hasKey", true}, {"name", "Groq"}})});
+    const struct {
+        bool embedded;
+        QString button;
+        QString done;
+    } cases[] = {
+        {false, "Revenir à la configuration historique", "Retour à la configuration Anthropic historique."},
+        {true, "Désactiver ce fournisseur",
+         "Plus aucun fournisseur de conversation actif : l'agent ne répond plus aux clients."},
+    };
     server.on("deactivateAiProviders", [](const auto&) { return Reply::ok(QVariantMap()); });
+    for (const auto& c : cases) {
+        serve({aiScreenProvider("groq", "texte", {{"active", true}, {"hasKey", true}, {"name", "Groq"},
+                                                  {"baseUrl", "https://api.groq.com/openai/v1"}})});
+        const int loads = server.callCount("listAiProviders");
+        open(QStringLiteral("super_admin"), c.embedded);
+        auto* banner = screen->findChild<QWidget*>("aiProvidersBanner");
+        EXPECT_EQ(banner->findChild<QLabel*>("aiProvidersBannerTitle")->text(), QStringLiteral("Actif : Groq · m1"));
+        if (c.embedded)
+            test::shootWidget(screen.get(), QStringLiteral("ai_providers_active_embedded"));
+        auto* off = banner->findChild<QPushButton*>("aiProvidersAllOff");
+        EXPECT_EQ(off->text(), c.button);
+        serve({});
+        off->click();
+        ASSERT_TRUE(test::waitUntil([&] { return server.callCount("listAiProviders") == loads + 2 && !screen->loading(); }));
+        EXPECT_EQ(calls("deactivateAiProviders").constLast(), (QVariantMap{{"usage", "texte"}}));
+        ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(screen.get()) != nullptr; }));
+        EXPECT_EQ(ui::SnackBar::current(screen.get())->message(), c.done);
+        EXPECT_EQ(screen->findChild<QLabel*>("aiProvidersBannerTitle")->text(), QStringLiteral("Aucun fournisseur déclaré"));
+    }
+}
+
+// The catalogue's longer advice (DeepSeek's, Ollama's) shows whole and each name on one line, at both
+// widths and on every tab.
+TEST_F(AiProvidersScreenTest, TheCatalogueShowsEachAdviceWhole)
+{
+    serve({});
     open();
-    auto* banner = screen->findChild<QWidget*>("aiProvidersBanner");
-    EXPECT_EQ(banner->findChild<QLabel*>("aiProvidersBannerTitle")->text(), QStringLiteral("Actif : Groq · m1"));
-    banner->findChild<QPushButton*>("aiProvidersAllOff")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("listAiProviders") == 2 && !screen->loading(); }));
-    EXPECT_EQ(calls("deactivateAiProviders"), (QList<QVariantMap>{{{"usage", "texte"}}}));
-    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(screen.get()) != nullptr; }));
-    EXPECT_EQ(ui::SnackBar::current(screen.get())->message(), QStringLiteral("Retour à la configuration Anthropic historique."));
+    QCoro::connect(screen->choisirDansCatalogue(), screen.get(), [] {});
+    auto* catalogue = shown<QWidget>("aiCatalogue");
+    ASSERT_NE(catalogue, nullptr);
+    auto* tabs = catalogue->findChild<QTabWidget*>("aiCatalogueTabs");
+    ASSERT_NE(tabs, nullptr);
+    for (const int width : {1400, 700}) {
+        catalogue->window()->resize(width, 900);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            test::drainEvents();
+            int seen = 0;
+            for (QWidget* item : tabs->currentWidget()->findChildren<QWidget*>("aiCatalogueItem")) {
+                auto* advice = item->findChild<QLabel*>("aiCatalogueAdvice");
+                SCOPED_TRACE(item->property("presetId").toString().toStdString() + " " + std::to_string(width));
+                EXPECT_GE(advice->height(), advice->heightForWidth(advice->width()));
+                EXPECT_LE(advice->geometry().bottom(), item->contentsRect().bottom());
+                auto* name = item->findChild<QLabel*>("aiCatalogueName");
+                EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text())); // on one line
+                ++seen;
+            }
+            EXPECT_GT(seen, 0);
+        }
+    }
+    tabs->setCurrentIndex(0);
+    auto* scroll = qobject_cast<QScrollArea*>(tabs->currentWidget());
+    for (QWidget* item : scroll->findChildren<QWidget*>("aiCatalogueItem"))
+        if (item->property("presetId") == "ollama")
+            scroll->ensureWidgetVisible(item);
+    test::shootWidget(catalogue->window(), QStringLiteral("ai_providers_catalogue_whole"));
 }
 
 TEST_F(AiProvidersScreenTest, AFailedReadShowsItsTextAndRetries)

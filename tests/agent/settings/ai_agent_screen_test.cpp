@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -368,4 +370,16 @@ TEST_F(AiAgentScreenTest, TheKnowledgeEditorReloadsThePageLibraryDoesNot)
     EXPECT_FALSE(screen->working().catalogLookup); // unsaved changes give way to what is stored
     EXPECT_FALSE(screen->working().messenger);
     EXPECT_EQ(find<QPlainTextEdit>("aiAgentKnowledge")->toPlainText(), QStringLiteral("Après"));
+}
+
+// A whole document pasted with Markdown headings counts them as sections.
+TEST_F(AiAgentScreenTest, APastedDocumentsMarkdownHeadingsAreItsSections)
+{
+    openLoaded();
+    auto* field = find<QPlainTextEdit>("aiAgentKnowledge");
+    QApplication::clipboard()->setText(QStringLiteral("Nous vendons des vélos.\n# Tarifs\nDix dollars.\n## Horaires\nLundi."));
+    field->paste();
+    EXPECT_EQ(field->toPlainText(),
+              QStringLiteral("Nous vendons des vélos.\n\nTARIFS\nDix dollars.\n\nHORAIRES\nLundi."));
+    EXPECT_TRUE(find<QLabel>("aiAgentKnowledgeSubtitle")->text().startsWith(QStringLiteral("3 section(s)")));
 }

@@ -1,12 +1,16 @@
 #include "automations/ui/message_preview.h"
 
 #include "base/clock.h"
+#include "common/theme/zerya_theme.h"
+#include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace zerya;
 using models::AutoMediaType;
@@ -102,6 +106,40 @@ TEST_F(MessagePreviewWidgetTest, ClientNameBoxRedrawsWithTheSampleName)
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(texts(preview, "previewBubbleText"), QStringList{"Bonjour Luano, ici M. Obi."});
     EXPECT_EQ(shown(preview, "messagePreviewNote"), "");
+}
+
+// The bubble shows each text whole, whatever its lines, at both widths.
+TEST_F(MessagePreviewWidgetTest, BubblesHoldTheirWholeText)
+{
+    const QString cases[] = {
+        QStringLiteral("Bonjour"),
+        QStringLiteral("Bonjour, merci de nous avoir contactés. Quelle est votre activité ? Un conseiller vous répond "
+                       "dans la journée."),
+        QStringLiteral("Bonjour,\nnos bureaux sont fermés.\n\nNous revenons demain à 8h. Merci de votre patience "
+                       "et à très bientôt chez Brevlo."),
+    };
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    for (const QString& text : cases) {
+        AutoMessageContent content;
+        content.text = text;
+        content.mediaType = AutoMediaType::Image;
+        content.mediaUrl = "https://f/a.jpg";
+        QWidget host;
+        auto* preview = new MessagePreview(content, "", "Brevlo", {}, &host);
+        (new QVBoxLayout(&host))->addWidget(preview, 0, Qt::AlignTop);
+        host.show();
+        for (const int width : {1400, 700}) {
+            host.resize(width, 600);
+            test::drainEvents();
+            for (auto* bubble : preview->findChildren<QWidget*>("previewBubble"))
+                for (auto* label : bubble->findChildren<QLabel*>()) {
+                    SCOPED_TRACE(label->text().left(20).toStdString() + " " + std::to_string(width));
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                    EXPECT_TRUE(bubble->contentsRect().contains(label->geometry()));
+                }
+        }
+        test::shootWidget(&host, QStringLiteral("message_preview_%1").arg(text.size()));
+    }
 }
 
 } // namespace
