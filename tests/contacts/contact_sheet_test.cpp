@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace zerya;
 using test::await;
@@ -135,13 +136,29 @@ TEST_F(ContactSheetTest, ABlankNameIsRefusedAndNothingIsWritten)
 {
     ContactSheet* sheet = open(current());
     ASSERT_NE(sheet, nullptr);
-    field<QLineEdit>(sheet, "contactName")->setText(QStringLiteral("   "));
+    auto* company = field<QLineEdit>(sheet, "contactEntreprise");
+    test::drainEvents();
+    const QPoint companyAt = company->mapTo(sheet, QPoint());
+    auto* name = field<QLineEdit>(sheet, "contactName");
+    name->setText(QStringLiteral("   "));
     field<QPushButton>(sheet, "contactSave")->click();
-    EXPECT_TRUE(field<QLabel>(sheet, "contactNameError")->isVisible());
+    auto* error = field<QLabel>(sheet, "contactNameError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Champ requis"));
+    test::shootWidget(sheet->window(), QStringLiteral("contact-sheet-name-error"));
     ASSERT_NE(ui::SnackBar::current(sheet), nullptr);
     EXPECT_EQ(ui::SnackBar::current(sheet)->message(), QStringLiteral("Vérifiez les champs en rouge avant d'enregistrer."));
     EXPECT_FALSE(opened->isReady());
     EXPECT_TRUE(queued().isEmpty());
+    // The message's line keeps its room, and the message goes once a name is typed.
+    test::drainEvents();
+    EXPECT_EQ(company->mapTo(sheet, QPoint()), companyAt);
+    QTest::keyClick(name, Qt::Key_Space);
+    EXPECT_TRUE(error->isVisible());
+    QTest::keyClicks(name, QStringLiteral("Awa"));
+    EXPECT_TRUE(error->isHidden());
+    test::drainEvents();
+    EXPECT_EQ(company->mapTo(sheet, QPoint()), companyAt);
 }
 
 TEST_F(ContactSheetTest, SavingWritesEachChangeAndReturnsTheUpdatedConversation)

@@ -144,7 +144,7 @@ const QString kNoWorkspace =
 void fillSignup(QWidget* signup)
 {
     signup->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
-    signup->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
+    signup->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa Diop"));
     signup->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
     signup->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
     signup->findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
@@ -189,8 +189,12 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
         window.show();
         ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));
         QStringList shown;
-        QObject::connect(app->context().auth, &state::AuthController::changed, app,
-                         [&] { shown << app->currentKey(); });
+        QStringList names;
+        QObject::connect(app->context().auth, &state::AuthController::changed, app, [&] {
+            shown << app->currentKey();
+            if (const auto& user = app->context().auth->user())
+                names << user->displayName;
+        });
 
         app->currentScreen()->findChild<QPushButton*>(QStringLiteral("signupButton"))->click();
         auto* signup = app->currentScreen()->findChild<ui::SignupScreen*>();
@@ -204,6 +208,12 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
         EXPECT_TRUE(app->context().auth->user()->isAdmin());
         // From the sign-up page straight to the new workspace.
         EXPECT_EQ(shown.filter(QStringLiteral("splash")), QStringList()) << shown.join(u',').toStdString();
+        // The typed name, never the e-mail's first part, from the session's
+        // first moment on; the account keeps it for the next sign-in.
+        ASSERT_FALSE(names.isEmpty());
+        EXPECT_EQ(names.filter(QStringLiteral("Awa Diop")), names) << names.join(u',').toStdString();
+        ASSERT_TRUE(cloud::cloudServices().auth->currentUser().has_value());
+        EXPECT_EQ(cloud::cloudServices().auth->currentUser()->displayName, QStringLiteral("Awa Diop"));
     }
 }
 

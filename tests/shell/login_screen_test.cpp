@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 #include "store/daos/account_dao.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QAction>
@@ -419,9 +420,17 @@ TEST_F(LoginScreenTest, SignupFieldMessagesGoWhenTheirFieldIsCorrected)
 {
     state::AppContext context = makeControllers();
     SignupScreen screen(context);
+    screen.resize(700, 900);
     screen.show();
+    test::drainEvents();
+    // The messages' lines keep their room: no field moves when they show or go.
+    auto* phone = screen.findChild<QLineEdit*>(QStringLiteral("phoneField"));
+    const QPoint phoneAt = phone->mapTo(&screen, QPoint());
     auto* create = screen.findChild<QPushButton*>(QStringLiteral("createButton"));
     create->click();
+    test::drainEvents();
+    EXPECT_EQ(phone->mapTo(&screen, QPoint()), phoneAt);
+    test::shootWidget(&screen, QStringLiteral("signup-field-errors"));
     const std::pair<const char*, const char*> expected[] = {
         {"companyError", "Indiquez le nom de votre entreprise."},
         {"nameError", "Indiquez votre nom."},
@@ -434,13 +443,19 @@ TEST_F(LoginScreenTest, SignupFieldMessagesGoWhenTheirFieldIsCorrected)
         EXPECT_EQ(label->text(), QString::fromUtf8(message)) << name;
     }
 
-    QTest::keyClicks(screen.findChild<QLineEdit*>(QStringLiteral("emailField")), QStringLiteral("awa@chez.sn"));
+    // A message stays while its field is still refused, and goes once it passes.
+    auto* email = screen.findChild<QLineEdit*>(QStringLiteral("emailField"));
+    QTest::keyClicks(email, QStringLiteral("awa@chez"));
+    EXPECT_TRUE(shownError(&screen, QStringLiteral("emailError")));
+    QTest::keyClicks(email, QStringLiteral(".sn"));
     EXPECT_FALSE(shownError(&screen, QStringLiteral("emailError")));
     EXPECT_TRUE(shownError(&screen, QStringLiteral("passwordError")));
     for (const char* field : {"companyField", "nameField", "passwordField"})
         QTest::keyClicks(screen.findChild<QLineEdit*>(QString::fromLatin1(field)), QStringLiteral("Awa Diop"));
     for (const auto& [name, message] : expected)
         EXPECT_FALSE(shownError(&screen, QString::fromLatin1(name))) << name;
+    test::drainEvents();
+    EXPECT_EQ(phone->mapTo(&screen, QPoint()), phoneAt);
 
     // The terms' message goes once they are accepted, by the box or its text.
     create->click();

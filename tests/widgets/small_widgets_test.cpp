@@ -9,6 +9,7 @@
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/bouton_ia.h"
 #include "widgets/controls/contact_avatar.h"
 #include "widgets/controls/icone_ia.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,40 @@ TEST(ResponsiveTest, WideFrom820LogicalPixels)
     QWidget dialog(&window, Qt::Dialog);
     dialog.resize(400, 300);
     EXPECT_TRUE(Responsive::isWide(new QWidget(&dialog)));
+}
+
+TEST(FieldErrorTest, AReservedLineNeverMovesTheNextFieldAndGoesOnceValid)
+{
+    QWidget form;
+    auto* column = new QVBoxLayout(&form);
+    auto* edit = new QLineEdit(&form);
+    QLabel* error = reservedFieldError(QStringLiteral("nameError"), &form);
+    auto* next = new QLineEdit(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, error, next})
+        column->addWidget(w);
+    column->addStretch(1);
+    clearFieldErrorOnceValid(edit, error, [](const QString& text) { return text.trimmed().size() >= 2; });
+    form.resize(320, 240);
+    form.show();
+    test::drainEvents();
+    const int nextAt = next->y();
+    EXPECT_GE(nextAt - edit->geometry().bottom(), error->fontMetrics().lineSpacing());
+
+    setFieldError(error, QStringLiteral("Indiquez votre nom."));
+    test::drainEvents();
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(next->y(), nextAt);
+    // Still refused: the message stays.
+    edit->setText(QStringLiteral("A "));
+    EXPECT_EQ(error->text(), QStringLiteral("Indiquez votre nom."));
+    EXPECT_FALSE(error->isHidden());
+    edit->setText(QStringLiteral("Aw"));
+    EXPECT_TRUE(error->isHidden());
+    test::drainEvents();
+    EXPECT_EQ(next->y(), nextAt);
+    // A valid text never shows a message by itself.
+    edit->setText(QStringLiteral("Awa"));
+    EXPECT_TRUE(error->isHidden());
 }
 
 TEST(AssetsTest, LogoAndIconFontAreThere)

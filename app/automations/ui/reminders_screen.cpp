@@ -1013,20 +1013,19 @@ QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
 
 QCoro::Task<QList<models::Conversation>> RemindersScreen::searchContacts(QString text) const
 {
+    QList<models::Conversation> found;
     if (m_deps.searchContacts) {
-        QList<models::Conversation> found = co_await m_deps.searchContacts(text);
-        co_return found;
+        found = co_await m_deps.searchContacts(text);
+    } else {
+        const models::AppUser user = *m_deps.user;
+        data::FirestoreChatRepository chats(user.tenantId, user.displayName);
+        found = co_await chats.listContacts(text, 50);
+        if (user.isCommercial())
+            found.removeIf(
+                [&user](const models::Conversation& c) { return c.assignedTo.value_or(QString()) != user.uid; });
     }
-    const models::AppUser user = *m_deps.user;
-    data::FirestoreChatRepository chats(user.tenantId, user.displayName);
-    QList<models::Conversation> found = co_await chats.listContacts(text, 50);
-    if (user.isCommercial()) {
-        QList<models::Conversation> own;
-        for (const models::Conversation& c : found)
-            if (c.assignedTo.value_or(QString()) == user.uid)
-                own << c;
-        co_return own;
-    }
+    // A blocked contact is not followed up.
+    found.removeIf([](const models::Conversation& c) { return c.blocked; });
     co_return found;
 }
 

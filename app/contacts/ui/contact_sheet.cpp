@@ -510,11 +510,9 @@ QWidget* ContactSheet::buildForm()
 
     m_name = sheetLineField(QStringLiteral("contactName"), c.contactName, form);
     auto* nameBox = sheetLabelled(QStringLiteral("Nom du contact"), m_name, form);
-    m_nameError = new QLabel(QStringLiteral("Champ requis"), nameBox);
-    m_nameError->setObjectName(QStringLiteral("contactNameError"));
-    theme::ZeryaTheme::setTextRole(m_nameError, theme::TextRole::error);
-    m_nameError->hide();
+    m_nameError = reservedFieldError(QStringLiteral("contactNameError"), nameBox);
     nameBox->layout()->addWidget(m_nameError);
+    clearFieldErrorOnceValid(m_name, m_nameError, [](const QString& text) { return !text.trimmed().isEmpty(); });
     lay->addWidget(nameBox);
 
     m_entreprise = sheetLineField(QStringLiteral("contactEntreprise"), d.entreprise, form);
@@ -916,12 +914,12 @@ ClientDetails ContactSheet::newDetails() const
 void ContactSheet::submit()
 {
     if (m_name->text().trimmed().isEmpty()) {
-        m_nameError->show();
+        setFieldError(m_nameError, QStringLiteral("Champ requis"));
         SnackBar::showMessage(this, QStringLiteral("Vérifiez les champs en rouge avant d'enregistrer."),
                               SnackKind::Info, 4000);
         return;
     }
-    m_nameError->hide();
+    setFieldError(m_nameError, std::nullopt);
     // Outcomes show over the opener, which outlives the sheet.
     const QPointer<QWidget> messenger = m_messenger ? m_messenger : QPointer<QWidget>(this);
     try {

@@ -60,9 +60,12 @@ DeleteClientDialog::DeleteClientDialog(QString contactName, QString idmClient, Q
     theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     root->addWidget(title);
 
-    auto* scroll = new QScrollArea(this);
+    // Asks for its content's whole height, so that the sheet opens showing
+    // the confirmation field, and grows once the inventory has come.
+    auto* scroll = new FittingScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, theme::space::s, 0, theme::space::s);

@@ -15,6 +15,7 @@
 #include "contacts/stage_repository.h"
 #include "inbox/data/inbox_paths.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/alert_dialog.h"
@@ -59,6 +60,8 @@ namespace {
 // how many of a file's.
 constexpr qint64 kAddContactsStoredWaitMs = 5000;
 constexpr qsizetype kAddContactsStoredAtMost = 200;
+// A manual number needs at least this many digits, its country code included.
+constexpr qsizetype kAddContactsMinDigits = 8;
 
 // How the file's columns were read, under the count of contacts.
 QString columnsText(const data::ColumnsRead& columns, bool customReader)
@@ -76,6 +79,13 @@ QString columnsText(const data::ColumnsRead& columns, bool customReader)
 int countOf(const QVariantMap& reply, const QString& key)
 {
     return static_cast<int>(reply.value(key).toDouble());
+}
+
+// The field's border, red in error: always drawn, so that turning red never
+// changes its height.
+QString addContactsFieldBorder(const QColor& colour)
+{
+    return QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(theme::css(colour));
 }
 
 QLineEdit* field(QWidget* parent, const QString& label, const QString& name, QVBoxLayout* into)
@@ -191,13 +201,13 @@ QWidget* AddContactsSheet::buildManual()
     auto* v = new QVBoxLayout(page);
     m_phone = field(page, QStringLiteral("Numéro (avec indicatif, ex. 243900000000)"), QStringLiteral("phone"), v);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_phoneError = new QLabel(page);
-    m_phoneError->setObjectName(QStringLiteral("phoneError"));
-    m_phoneError->setWordWrap(true);
-    theme::ZeryaTheme::setTextRole(m_phoneError, theme::TextRole::error);
-    m_phoneError->hide();
+    m_phone->setStyleSheet(addContactsFieldBorder(Qt::transparent));
+    m_phoneError = reservedFieldError(QStringLiteral("phoneError"), page);
     v->insertWidget(v->indexOf(m_phone) + 1, m_phoneError);
-    connect(m_phone, &QLineEdit::textChanged, this, [this] { clearFieldError(m_phone, m_phoneError); });
+    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (asciiDigitsOf(text).size() >= kAddContactsMinDigits)
+            clearFieldError(m_phone, m_phoneError);
+    });
     m_name = field(page, QStringLiteral("Nom du contact"), QStringLiteral("name"), v);
     m_company = field(page, QStringLiteral("Nom de l'entreprise"), QStringLiteral("company"), v);
     m_company->setPlaceholderText(QStringLiteral("Ets Lumière SARL"));
@@ -447,7 +457,7 @@ void AddContactsSheet::showFieldError(QLineEdit* edit, QLabel* label, const QStr
     label->setText(text);
     label->show();
     edit->setProperty("error", true);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(theme::css(theme::brandRed())));
+    edit->setStyleSheet(addContactsFieldBorder(theme::brandRed()));
     // The label lays out on the next pass; bring the field and its error into view then.
     if (QWidget* page = edit->parentWidget(); page && page->layout())
         page->layout()->activate();
@@ -462,7 +472,7 @@ void AddContactsSheet::clearFieldError(QLineEdit* edit, QLabel* label)
     if (!edit->property("error").toBool())
         return;
     edit->setProperty("error", false);
-    edit->setStyleSheet(QString());
+    edit->setStyleSheet(addContactsFieldBorder(Qt::transparent));
     label->hide();
 }
 
@@ -725,7 +735,7 @@ QCoro::Task<void> AddContactsSheet::submit()
     const bool manual = m_mode == u"manual";
     const QString digits = asciiDigitsOf(m_phone->text());
     if (manual) {
-        if (digits.size() < 8) {
+        if (digits.size() < kAddContactsMinDigits) {
             showFieldError(m_phone, m_phoneError,
                            QStringLiteral("Indiquez au moins 8 chiffres, avec l'indicatif du pays (ex. 243900000000)."));
             snack(QStringLiteral("Numéro invalide."));

@@ -7,6 +7,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/password_toggle.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_logo.h"
@@ -179,15 +180,15 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     layout->addWidget(subtitle);
 
     layout->addWidget(field(m_company, m_companyError, QStringLiteral("storefront"),
-                            QStringLiteral("Nom de l'entreprise"), QStringLiteral("company")));
-    layout->addWidget(
-        field(m_name, m_nameError, QStringLiteral("person"), QStringLiteral("Votre nom"), QStringLiteral("name")));
+                            QStringLiteral("Nom de l'entreprise"), QStringLiteral("company"), &checkCompany));
+    layout->addWidget(field(m_name, m_nameError, QStringLiteral("person"), QStringLiteral("Votre nom"),
+                            QStringLiteral("name"), &checkName));
     layout->addWidget(field(m_email, m_emailError, QStringLiteral("email"), QStringLiteral("E-mail professionnel"),
-                            QStringLiteral("email")));
+                            QStringLiteral("email"), &checkEmail));
     layout->addWidget(field(m_password, m_passwordError, QStringLiteral("lock_outline"),
-                            QStringLiteral("Mot de passe"), QStringLiteral("password")));
+                            QStringLiteral("Mot de passe"), QStringLiteral("password"), &checkPassword));
     layout->addWidget(field(m_phone, m_phoneError, QStringLiteral("phone"), QStringLiteral("Téléphone (facultatif)"),
-                            QStringLiteral("phone")));
+                            QStringLiteral("phone"), nullptr));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     addPasswordToggle(m_password, theme::ZeryaTheme::current().hint);
@@ -240,10 +241,6 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     submitLayout->addWidget(m_ring);
     layout->addWidget(m_submit);
 
-    // A message goes as soon as its field is corrected.
-    for (auto [edit, error] : {std::pair{m_company, m_companyError}, std::pair{m_name, m_nameError},
-                               std::pair{m_email, m_emailError}, std::pair{m_password, m_passwordError}})
-        connect(edit, &QLineEdit::textEdited, error, &QLabel::hide);
     connect(m_terms, &QCheckBox::toggled, this, [this](bool accepted) {
         if (accepted && m_error->text() == kTermsRequired)
             showError(std::nullopt);
@@ -258,7 +255,7 @@ SignupScreen::~SignupScreen()
 }
 
 QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& icon, const QString& label,
-                             const QString& name)
+                             const QString& name, Rule rule)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
@@ -271,13 +268,13 @@ QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& ic
     theme::ZeryaTheme::follow(lead, [lead, icon] {
         lead->setIcon(icons::icon(icon, theme::ZeryaTheme::current().hint, 20));
     });
-    error = new QLabel(box);
-    error->setObjectName(name + QStringLiteral("Error"));
-    error->setWordWrap(true);
-    theme::ZeryaTheme::setTextRole(error, theme::TextRole::error);
-    error->hide();
+    const QString errorName = name + QStringLiteral("Error");
+    error = rule ? reservedFieldError(errorName, box) : sheetFieldError(errorName, box);
     layout->addWidget(edit);
     layout->addWidget(error);
+    // A message goes as soon as its field is corrected.
+    if (rule)
+        clearFieldErrorOnceValid(edit, error, [rule](const QString& text) { return !rule(text); });
     return box;
 }
 
@@ -303,8 +300,7 @@ void SignupScreen::submit()
         return;
     bool ok = true;
     const auto check = [&ok](QLabel* label, const std::optional<QString>& verdict) {
-        label->setText(verdict.value_or(QString()));
-        label->setVisible(verdict.has_value());
+        setFieldError(label, verdict);
         ok = ok && !verdict;
     };
     check(m_companyError, checkCompany(m_company->text()));
@@ -405,6 +401,10 @@ QCoro::Task<void> SignupScreen::create(QString company, QString name, QString em
         else
             failure = authMessage(QStringLiteral("email-already-in-use"));
     }
+    // The typed name is the account's own, so that the session opens with it;
+    // should this fail, the workspace's user document still carries it.
+    if (!failure)
+        co_await auth->updateDisplayName(name);
     if (!failure) {
         try {
             data::CallableClient client;

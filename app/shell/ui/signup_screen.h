@@ -49,8 +49,10 @@ signals:
     void closed();
 
 private:
+    using Rule = std::optional<QString> (*)(const QString& value);
+    // A field and the line of its rule's message, which keeps its room.
     QWidget* field(QLineEdit*& edit, QLabel*& error, const QString& icon, const QString& label,
-                   const QString& name);
+                   const QString& name, Rule rule);
     void submit();
     QCoro::Task<void> create(QString company, QString name, QString email, QString password, QString phone);
     // Asks the workspace's server, before any account exists, whether it

@@ -487,6 +487,35 @@ TEST_F(RemindersScreenTest, ProgrammerFindsAContactThenOpensTheFormForIt)
     EXPECT_TRUE(waitUntil([&] { return formFor == QStringList{"c-awa"}; }));
 }
 
+TEST_F(RemindersScreenTest, ThePickerLeavesBlockedContactsOut)
+{
+    models::Conversation awa;
+    awa.conversationId = "c-awa";
+    awa.contactName = "Awa";
+    models::Conversation blocked;
+    blocked.conversationId = "c-bloque";
+    blocked.contactName = "Awa Bloquée";
+    blocked.blocked = true;
+    contacts = {blocked, awa};
+    open(remindersUser("admin", "tenant_admin"));
+    screen->findChild<QPushButton*>("remindersCreate")->click();
+    QWidget* picker = remindersTopLevel("reminderContactPicker");
+    ASSERT_NE(picker, nullptr);
+    const auto offered = [picker] {
+        QStringList ids;
+        for (QWidget* row : picker->findChildren<QWidget*>("reminderContactRow"))
+            if (row->isVisible())
+                ids << row->property("conversationId").toString();
+        return ids;
+    };
+    EXPECT_TRUE(waitUntil([&] { return offered() == QStringList{"c-awa"}; })) << offered().join(',').toStdString();
+
+    picker->findChild<QLineEdit*>("reminderContactSearch")->setText("Bloquée");
+    EXPECT_TRUE(waitUntil([&] {
+        return picker->findChild<QLabel*>("reminderContactsMessage")->text() == "Aucun contact.";
+    }));
+}
+
 TEST_F(RemindersScreenTest, NamesThatLookLikeMarkupShowAsTypedInTheTilesAndThePicker)
 {
     models::Conversation hostile;

@@ -3,6 +3,7 @@
 #include "common/cloud/callable_client.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,18 @@ TEST_F(DeleteClientDialogTest, WithoutDosraAccountOnlyTheConversationGoes)
     type(QStringLiteral("SUPPRIMER"));
     confirmButton()->click();
     EXPECT_EQ(await(std::move(*asked)), (DeleteClientChoice{true, false}));
+}
+
+TEST_F(DeleteClientDialogTest, TheConfirmationFieldShowsWholeOnceTheInventoryIsIn)
+{
+    open(QStringLiteral("77"));
+    auto* confirm = child<QLineEdit>(QStringLiteral("deleteClientConfirm"));
+    for (const int width : {1400, 700}) {
+        host.resize(width, 900);
+        test::drainEvents();
+        EXPECT_EQ(confirm->visibleRegion().boundingRect(), confirm->rect()) << width;
+    }
+    test::shootWidget(dialog->window(), QStringLiteral("delete-client-dialog"));
 }
 
 TEST_F(DeleteClientDialogTest, CancelAnswersNothing)

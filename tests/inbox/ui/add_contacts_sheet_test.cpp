@@ -11,6 +11,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -539,8 +540,17 @@ TEST_F(AddContactsSheetTest, SheetOverAWindowShowsItsErrorsAndMessages)
     server.on("importContacts", [](const FakeFunctionsServer::Request&) {
         return Reply::ok(QVariantMap{{"created", 1}});
     });
+    // The message stays while the number is still short, and its line keeps
+    // its room: the name field does not move when it goes.
+    test::shootWidget(dialog, QStringLiteral("add-contacts-phone-error"));
+    auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
+    const int nameAt = name->mapTo(dialog, QPoint()).y();
+    phone->setText(QStringLiteral("2438100"));
+    EXPECT_FALSE(error->isHidden()) << "seven digits are still refused";
     phone->setText(QStringLiteral("243810000001"));
-    EXPECT_TRUE(error->isHidden()) << "typing clears the error";
+    EXPECT_TRUE(error->isHidden()) << "a valid number clears the error";
+    test::drainEvents();
+    EXPECT_EQ(name->mapTo(dialog, QPoint()).y(), nameAt);
     test::await(sheet->submit());
     test::await(std::move(opened));
     ASSERT_NE(ui::SnackBar::current(&host), nullptr);

@@ -256,6 +256,8 @@ TEST_F(EmailComposeScreenTest, FailedSendKeepsPageAndDraftWithTheServersWords)
     open({}, true);
     QTest::keyClicks(subject(), QStringLiteral("Devis"));
     quietUntilSaved();
+    auto* send = find<QPushButton>("composeSend");
+    const QPoint sendAt = send->mapTo(screen, QPoint());
     clickSend();
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(backs, 0);
@@ -264,8 +266,37 @@ TEST_F(EmailComposeScreenTest, FailedSendKeepsPageAndDraftWithTheServersWords)
     EXPECT_TRUE(error->isVisibleTo(screen));
     EXPECT_EQ(error->text(), QStringLiteral("Indiquez au moins un destinataire."));
     EXPECT_EQ(emails().size(), 1);
-    EXPECT_TRUE(find<QPushButton>("composeSend")->isEnabled());
-    EXPECT_EQ(find<QPushButton>("composeSend")->text(), QStringLiteral("Envoyer"));
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(send->text(), QStringLiteral("Envoyer"));
+    // The message's line keeps its room: "Envoyer" stays under the pointer.
+    test::drainEvents();
+    EXPECT_EQ(send->mapTo(screen, QPoint()), sendAt);
+    test::shootWidget(screen, QStringLiteral("email-compose-error"));
+
+    // A refusal over the recipients goes once they are addresses, not before.
+    QTest::keyClicks(to(), QStringLiteral("awa@boutique"));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Indiquez au moins un destinataire."));
+    QTest::keyClicks(to(), QStringLiteral(".cd"));
+    EXPECT_EQ(screen->errorText(), QString());
+    EXPECT_TRUE(error->isHidden());
+    test::drainEvents();
+    EXPECT_EQ(send->mapTo(screen, QPoint()), sendAt);
+}
+
+TEST_F(EmailComposeScreenTest, ARefusalOverValidRecipientsStaysWhileTheyChange)
+{
+    server.on(QStringLiteral("sendEmailMessage"), [](const FakeFunctionsServer::Request&) {
+        return FakeFunctionsServer::Reply::error(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("L'objet est obligatoire."),
+                                                 400);
+    });
+    EmailComposeScreen::Inputs in;
+    in.to = QStringLiteral("awa@boutique.cd");
+    open(in, true);
+    QTest::keyClicks(body(), QStringLiteral("40 sacs"));
+    clickSend();
+    EXPECT_EQ(screen->errorText(), QStringLiteral("L'objet est obligatoire."));
+    QTest::keyClicks(to(), QStringLiteral(", ben@boutique.cd"));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("L'objet est obligatoire."));
 }
 
 TEST_F(EmailComposeScreenTest, FailedSaveIsShownAndTheNextChangeSavesAgain)

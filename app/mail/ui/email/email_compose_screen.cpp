@@ -28,9 +28,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerya::ui {
 
@@ -41,6 +44,16 @@ constexpr int kComposeIcon = 18;
 constexpr int kComposeRing = 16;
 constexpr int kComposeMinLines = 8;
 constexpr int kComposeMaxLines = 14;
+
+// Recipients as the server splits them, each one shaped as an address.
+bool composeLooksLikeAddresses(const QString& recipients)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    const QStringList each = recipients.split(separators, Qt::SkipEmptyParts);
+    return !each.isEmpty()
+           && std::all_of(each.begin(), each.end(), [](const QString& one) { return address.match(one).hasMatch(); });
+}
 
 EmailComposeScreen::FilePicker& composePicker()
 {
@@ -210,6 +223,11 @@ EmailComposeScreen::EmailComposeScreen(Deps deps, QWidget* parent) : QWidget(par
     }
     connect(m_body, &QPlainTextEdit::textChanged, this, &EmailComposeScreen::scheduleAutosave);
     connect(m_body, &QPlainTextEdit::cursorPositionChanged, this, &EmailComposeScreen::scheduleAutosave);
+    // A refusal over the recipients goes once they are addresses.
+    connect(m_to, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_errorOverRecipients && composeLooksLikeAddresses(text))
+            setError(QString());
+    });
     if (isReply())
         m_body->setFocus(Qt::OtherFocusReason);
     rebuildChips();
@@ -281,9 +299,9 @@ void EmailComposeScreen::buildPage()
     m_chipsLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     lines->addWidget(m_chips);
 
-    m_errorLabel = plainText(QString(), column, QStringLiteral("composeError"));
-    theme::ZeryaTheme::setTextRole(m_errorLabel, theme::TextRole::error);
-    m_errorLabel->hide();
+    // Its line keeps its room: a message never moves "Envoyer" under the pointer.
+    m_errorLabel = reservedFieldError(QStringLiteral("composeError"), column);
+    m_errorLabel->setTextFormat(Qt::PlainText);
     lines->addWidget(m_errorLabel);
 
     auto* sendRow = new QHBoxLayout;
@@ -483,6 +501,7 @@ QCoro::Task<void> EmailComposeScreen::send()
     mail.inReplyToId = m_inReplyToId;
     mail.subject = m_subject->text().trimmed();
     mail.to = m_to->text().trimmed();
+    const bool toAddresses = composeLooksLikeAddresses(mail.to);
     const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
     const std::shared_ptr<DraftSaver> saver = m_saver;
     QString failure;
@@ -497,6 +516,7 @@ QCoro::Task<void> EmailComposeScreen::send()
         if (self) {
             m_sending = false;
             setError(failure);
+            m_errorOverRecipients = !toAddresses;
             refresh();
             emit sendEnded(false);
         }
@@ -540,6 +560,7 @@ void EmailComposeScreen::removeAttachment(int index)
 void EmailComposeScreen::setError(const QString& text)
 {
     m_error = text;
+    m_errorOverRecipients = false;
     if (m_errorLabel) {
         m_errorLabel->setText(text);
         m_errorLabel->setVisible(!text.isEmpty());

@@ -118,6 +118,8 @@ private:
     QStringList m_senders;
     QString m_chosenSender;
     QString m_error;
+    // The error is a refusal of a send whose recipients were not addresses.
+    bool m_errorOverRecipients = false;
     bool m_dirty = false;
     bool m_sending = false;
     bool m_uploading = false;
