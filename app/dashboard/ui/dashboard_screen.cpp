@@ -372,7 +372,10 @@ void DashboardScreen::rebuildColumn()
     const std::optional<models::AnalyticsReport>& report = m_controller->report();
     const QString emptyTitle = QStringLiteral("Aucune activité sur cette période");
     const QString emptyText = QStringLiteral("Élargissez les dates ou retirez les filtres.");
-    if (report && !report->isEmpty()) {
+    // A period without conversations still has its sales, cash and targets:
+    // the business's blocks show whenever the workspace is known.
+    const bool businessOnly = report && report->isEmpty() && !m_tenantId.isEmpty();
+    if (report && (!report->isEmpty() || businessOnly)) {
         if (report->partial) {
             v->addWidget(partialBanner(m_column));
             v->addSpacing(theme::space::m);
@@ -383,6 +386,7 @@ void DashboardScreen::rebuildColumn()
         if (!m_tenantId.isEmpty())
             blocks.salesTrendCard = salesTrendCard(m_column);
         blocks.agentPicker = m_picker;
+        blocks.withoutConversations = businessOnly;
         if (report->fidelisation.tracked != 0)
             blocks.loyalty = loyaltyBlock(*report, m_column);
         QPointer<DashboardScreen> self(this);

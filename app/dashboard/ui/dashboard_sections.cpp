@@ -931,7 +931,17 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
         column->addWidget(new Section(title, text, content, this));
     };
 
-    column->addWidget(kpiGrid(report, this));
+    if (blocks.withoutConversations) {
+        auto* none = new QLabel(QStringLiteral("Aucune conversation sur cette période — élargissez les dates ou "
+                                               "retirez les filtres."),
+                                this);
+        none->setObjectName(QStringLiteral("dashboardNoConversation"));
+        none->setWordWrap(true);
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
+        column->addWidget(none);
+    } else {
+        column->addWidget(kpiGrid(report, this));
+    }
     column->addSpacing(8);
     if (blocks.performance)
         add(QStringLiteral("Performance des commerciaux"), QStringLiteral("Visites, démos et ventes face aux objectifs fixés"),
@@ -943,6 +953,23 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
         column->addSpacing(12);
         blocks.salesTrendCard->setParent(this);
         column->addWidget(blocks.salesTrendCard);
+    }
+    if (blocks.withoutConversations) {
+        if (blocks.agentPicker)
+            add(QStringLiteral("Situation d'un agent"),
+                QStringLiteral("Encaissements, contrats, objectifs — et sa caisse ou son suivi publicitaire s'il en a "
+                               "la charge"),
+                blocks.agentPicker);
+        if (blocks.loyalty && report.fidelisation.tracked != 0)
+            add(QStringLiteral("Fidélisation des abonnés"),
+                QStringLiteral("Dérivée des dates de fin d'abonnement — mise à jour automatiquement à chaque "
+                               "réabonnement Dosra"),
+                blocks.loyalty);
+        else if (blocks.loyalty) {
+            blocks.loyalty->setParent(this);
+            blocks.loyalty->hide();
+        }
+        return;
     }
     add(QStringLiteral("Réactivité"), QStringLiteral("Le temps qu'un client attend avant d'être pris en charge"),
         reactivity(report));

@@ -194,6 +194,9 @@ public:
         // follows subscribers (else kept hidden in the column).
         QWidget* loyalty = nullptr;
         OpenAgent openAgent;            // a tap on a per-agent row
+        // The period holds no conversation: the business's own blocks stay,
+        // and one line says so where the conversations' sections would be.
+        bool withoutConversations = false;
     };
 
     DashboardSections(const models::AnalyticsReport& report, Blocks blocks, QWidget* parent = nullptr);

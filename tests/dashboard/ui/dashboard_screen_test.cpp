@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "dashboard/services/dashboard_pdf.h"
 #include "dashboard/state/dashboard_controller.h"
+#include "dashboard/ui/finance_section.h"
 #include "platform/paths/standard_paths.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
@@ -479,7 +480,10 @@ TEST_F(DashboardScreenTest, APickedRangeRunsFromItsFirstMidnightToItsLastSecond)
     EXPECT_EQ(calls(), 2);
 }
 
-TEST_F(DashboardScreenTest, AnEmptyReportWithFollowedSubscribersShowsTheLoyaltyBlockAboveTheMessage)
+// A period without a conversation still has its sales and cash: the
+// finance, the team's targets and the agent picker stay, one line says
+// there was no conversation, and followed subscribers keep their block.
+TEST_F(DashboardScreenTest, APeriodWithoutConversationsKeepsTheBusinessBlocksAndTheLoyalty)
 {
     {
         std::lock_guard lock(mutex);
@@ -492,12 +496,13 @@ TEST_F(DashboardScreenTest, AnEmptyReportWithFollowedSubscribersShowsTheLoyaltyB
     auto* column = screen->findChild<QWidget*>("dashboardColumn");
     ASSERT_NE(column, nullptr);
     QWidget* loyalty = column->findChild<QWidget*>("dashboardLoyalty");
-    QWidget* message = column->findChild<QWidget*>("dashboardEmpty");
+    QWidget* none = column->findChild<QWidget*>("dashboardNoConversation");
     ASSERT_NE(loyalty, nullptr);
-    ASSERT_NE(message, nullptr);
-    EXPECT_LT(loyalty->mapTo(column, QPoint()).y(), message->mapTo(column, QPoint()).y());
-    EXPECT_EQ(column->findChild<QLabel*>("dashboardEmptyTitle")->text(),
-              QStringLiteral("Aucune activité sur cette période"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(column->findChild<QWidget*>("dashboardEmpty"), nullptr) << "no \"Aucune activité\" over the sales";
+    EXPECT_NE(column->findChild<dashboard::FinanceSection*>(), nullptr) << "the period's finance shows";
+    EXPECT_NE(column->findChild<QWidget*>("dashboardAgentPicker"), nullptr);
+    EXPECT_LT(none->mapTo(column, QPoint()).y(), loyalty->mapTo(column, QPoint()).y());
     EXPECT_EQ(dsLastLoyaltyParams.value("fidelisation").toMap().value("tracked"), QVariant(5));
     EXPECT_EQ(dsLastLoyaltyParams.value("canRelaunch"), QVariant(false));
 
@@ -508,7 +513,7 @@ TEST_F(DashboardScreenTest, AnEmptyReportWithFollowedSubscribersShowsTheLoyaltyB
     ASSERT_TRUE(settled());
     EXPECT_EQ(calls(), 2);
 
-    // Nobody followed: the message alone.
+    // Nobody followed: the business blocks alone.
     {
         std::lock_guard lock(mutex);
         body.clear();
@@ -517,7 +522,8 @@ TEST_F(DashboardScreenTest, AnEmptyReportWithFollowedSubscribersShowsTheLoyaltyB
     ASSERT_TRUE(settled());
     column = screen->findChild<QWidget*>("dashboardColumn");
     EXPECT_EQ(column->findChild<QWidget*>("dashboardLoyalty"), nullptr);
-    EXPECT_NE(column->findChild<QWidget*>("dashboardEmpty"), nullptr);
+    EXPECT_NE(column->findChild<QWidget*>("dashboardNoConversation"), nullptr);
+    EXPECT_NE(column->findChild<dashboard::FinanceSection*>(), nullptr);
 }
 
 TEST_F(DashboardScreenTest, APartialReportWearsTheBannerAndTheFooterNamesTheScannedVolumes)
