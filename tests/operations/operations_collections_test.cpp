@@ -316,7 +316,7 @@ TEST(OperationsCollectionsExport, SpreadsheetHeaderRowsAndName)
     // Paid above due: nothing left; no totals for its currency: zeros.
     EXPECT_EQ(rows.at(2).at(16).toString(), "0");
     EXPECT_EQ(rows.at(2).at(11).toString(), "0");
-    EXPECT_EQ(rows.at(2).at(6).toString(), "243990000000");
+    EXPECT_EQ(rows.at(2).at(6).toString(), "+243990000000");
     EXPECT_EQ(rows.at(2).at(20).toString(), "Oui");
     const QVariantList& inv = rows.at(3);
     EXPECT_EQ(inv.at(4).toString(), "Boulangerie Kivu");
@@ -340,7 +340,7 @@ TEST(OperationsCollectionsExport, SpreadsheetHeaderRowsAndName)
                                 QStringLiteral(R"(<c r="Q4" s="2"><v>60</v></c>)"),
                                 QStringLiteral(R"(<c r="R4" s="1"><v>%1</v></c>)").arg(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 1)))})
         EXPECT_TRUE(sheet.contains(cell.toUtf8())) << cell.toStdString() << "\n" << sheet.constData();
-    EXPECT_TRUE(sheet.contains(R"(<c r="G3" t="inlineStr"><is><t xml:space="preserve">243990000000</t>)"))
+    EXPECT_TRUE(sheet.contains(R"(<c r="G3" t="inlineStr"><is><t xml:space="preserve">+243990000000</t>)"))
         << sheet.constData();
 }
 

@@ -36,4 +36,12 @@ QString idClientDepuisTelephone(const QString& typed)
     return internationalDigits(typed);
 }
 
+QString telephoneAffiche(const QString& typed)
+{
+    const QString id = idClientDepuisTelephone(typed);
+    if (id.size() < 8)
+        return typed.trimmed();
+    return QLatin1Char('+') + id;
+}
+
 } // namespace zerya::models

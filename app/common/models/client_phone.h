@@ -17,4 +17,9 @@ QString numeroNational(const QString& typed);
 // as typed, an international "00" dropped as "+" is ("0033 6…" is "336…").
 QString idClientDepuisTelephone(const QString& typed);
 
+// A client's number as every document shows it: "+" and its identifier
+// ("0810000222", "243810000222" and "+243 810 000 222" all read
+// "+243810000222"); a text of fewer than 8 digits stays as typed, trimmed.
+QString telephoneAffiche(const QString& typed);
+
 } // namespace zerya::models

@@ -1,5 +1,6 @@
 #include "operations/services/invoice_pdf.h"
 
+#include "common/models/client_phone.h"
 #include "base/log.h"
 #include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
@@ -147,13 +148,15 @@ void invParties(PdfBlock& body, const FieldOperation& op)
     if (name.isEmpty())
         name = op.contactName;
     if (name.isEmpty())
-        name = op.phone;
+        name = models::telephoneAffiche(op.phone);
     invPt(left, name, invStyle(11, true));
     if (!op.client.adresse.isEmpty())
         invPt(left, op.client.adresse, invStyle(9));
     if (!op.client.telAppel.isEmpty())
         invPt(left, QStringLiteral("Tél. ") + op.client.telAppel, invStyle(9));
-    invPt(left, QStringLiteral("WhatsApp ") + (op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp),
+    invPt(left,
+          QStringLiteral("WhatsApp ") +
+              models::telephoneAffiche(op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp),
           invStyle(9));
 
     PdfBlock right;

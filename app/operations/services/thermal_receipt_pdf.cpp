@@ -1,5 +1,6 @@
 #include "operations/services/thermal_receipt_pdf.h"
 
+#include "common/models/client_phone.h"
 #include "base/clock.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
@@ -73,9 +74,9 @@ void ticketClient(PdfBlock& block, const FieldOperation& op)
     const bool hasName = !op.contactName.trimmed().isEmpty();
     const bool hasPhone = !op.phone.trimmed().isEmpty();
     if (hasName || hasPhone)
-        ticketLigne(block, QStringLiteral("Client"), hasName ? op.contactName : op.phone);
+        ticketLigne(block, QStringLiteral("Client"), hasName ? op.contactName : models::telephoneAffiche(op.phone));
     if (hasName && hasPhone)
-        ticketLigne(block, QStringLiteral("Tél"), op.phone);
+        ticketLigne(block, QStringLiteral("Tél"), models::telephoneAffiche(op.phone));
     if (!op.city.trimmed().isEmpty())
         ticketLigne(block, QStringLiteral("Succursale"), op.city);
     if (!op.paymentModeLabel.trimmed().isEmpty())

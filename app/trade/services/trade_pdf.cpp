@@ -1,5 +1,6 @@
 #include "trade/services/trade_pdf.h"
 
+#include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
 #include "common/documents/page_format.h"
@@ -109,7 +110,10 @@ void tradePartyBox(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTe
     party.text(texts.partyCaption, tradeStyle(7.5, true, kTradeGrey));
     party.space(2);
     party.text(doc.partyName.isEmpty() ? QStringLiteral("-") : doc.partyName, tradeStyle(11, true));
-    const QString contact = tradeJoined({doc.partyPhone, doc.partyEmail});
+    // A proforma's client reads his number as every other document shows it.
+    const QString phone =
+        doc.type == models::TradeDocType::proforma ? models::telephoneAffiche(doc.partyPhone) : doc.partyPhone;
+    const QString contact = tradeJoined({phone, doc.partyEmail});
     if (!contact.isEmpty())
         party.text(contact, tradeStyle(9, false, kTradeGrey));
     if (!doc.partyAddress.isEmpty())

@@ -29,3 +29,18 @@ TEST(ClientPhone, OneClientOneIdentifierHoweverTheNumberIsTyped)
         EXPECT_EQ(models::idClientDepuisTelephone(QString::fromUtf8(c.typed)), QString::fromLatin1(c.id)) << c.typed;
     }
 }
+
+// Every document shows one client's number one way, however it was typed.
+TEST(ClientPhone, OneNumberOneWayOnEveryDocument)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"0810000222", "+243810000222"},   {"243810000222", "+243810000222"}, {"+243 810 000 222", "+243810000222"},
+        {"00243810000222", "+243810000222"}, {"+33 6 12 34 56 78", "+33612345678"}, {" 1234 ", "1234"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(models::telephoneAffiche(QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown)) << c.typed;
+}

@@ -1,6 +1,7 @@
 #include "operations/ui/collections/operations_export.h"
 
 #include "common/documents/spreadsheet_writer.h"
+#include "common/models/client_phone.h"
 #include "operations/ui/collections/operations_filters.h"
 
 namespace zerya::operations {
@@ -47,7 +48,8 @@ QList<QVariantList> lignesTableur(const QList<models::FieldOperation>& operation
                              op.invoiceNumber,
                              op.client.entreprise.isEmpty() ? op.contactName : op.client.entreprise,
                              op.client.telAppel,
-                             op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp,
+                             models::telephoneAffiche(op.client.telWhatsapp.isEmpty() ? op.phone
+                                                                                      : op.client.telWhatsapp),
                              op.client.adresse,
                              names.join(QStringLiteral(" + ")),
                              qte,

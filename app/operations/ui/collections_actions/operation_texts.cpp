@@ -1,5 +1,6 @@
 #include "operations/ui/collections_actions/operation_texts.h"
 
+#include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -151,7 +152,7 @@ QList<LigneDetail> lignesDetail(const models::FieldOperation& op)
     out << opTxtValeur(QStringLiteral("Client"), opTxtOuTiret(op.client.entreprise));
     out << opTxtValeur(QStringLiteral("Téléphone"), opTxtOuTiret(op.client.telAppel));
     out << opTxtValeur(QStringLiteral("WhatsApp"),
-                       op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp);
+                       models::telephoneAffiche(op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp));
     out << opTxtValeur(QStringLiteral("Adresse"), opTxtOuTiret(op.client.adresse));
 
     out << opTxtSeparateur();
