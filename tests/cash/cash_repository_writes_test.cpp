@@ -149,23 +149,27 @@ TEST_F(CashWritesTest, IncomeExpenseAndExchangeWriteWhatTheFormsMean)
     EXPECT_EQ(out->get("amountIn").toDouble(), 0);
 
     const QVariantMap change = entry(exchange).data;
-    EXPECT_EQ(change.value("label"), "Change USD -> CDF (multiplié par 2800.0)");
+    EXPECT_EQ(change.value("label"), "Change USD -> CDF (multiplié par 2 800)");
     EXPECT_EQ(change.value("amountOut").toDouble(), 10);
     EXPECT_EQ(change.value("amountIn").toDouble(), 28000);
     EXPECT_EQ(change.value("rate").toDouble(), 2800);
 }
 
-TEST_F(CashWritesTest, ExchangeLabelsWriteTheShortestRate)
+// The shortest rate that reads back the same, written the French way.
+TEST_F(CashWritesTest, ExchangeLabelsWriteTheShortestRateInFrench)
 {
     struct Case {
         bool divide;
         double rate;
         const char* label;
     };
-    for (const Case c : {Case{true, 2.5, "Change USD -> CDF (divisé par 2.5)"},
-                         Case{false, 0.1, "Change USD -> CDF (multiplié par 0.1)"},
-                         Case{false, 1.0 / 3, "Change USD -> CDF (multiplié par 0.3333333333333333)"},
-                         Case{true, 1, "Change USD -> CDF (divisé par 1.0)"}}) {
+    for (const Case c : {Case{true, 2.5, "Change USD -> CDF (divisé par 2,5)"},
+                         Case{false, 0.1, "Change USD -> CDF (multiplié par 0,1)"},
+                         Case{false, 1.0 / 3, "Change USD -> CDF (multiplié par 0,3333333333333333)"},
+                         Case{true, 1, "Change USD -> CDF (divisé par 1)"},
+                         Case{false, 2850, "Change USD -> CDF (multiplié par 2 850)"},
+                         Case{false, 1234567.25, "Change USD -> CDF (multiplié par 1 234 567,25)"},
+                         Case{true, 0.00035, "Change USD -> CDF (divisé par 0,00035)"}}) {
         const QString id = repository.addExchange(built<data::ExchangeInput>([&c](auto& x) {
             x.city = "Kin";
             x.divide = c.divide;

@@ -150,6 +150,7 @@ protected:
         deps.depense = record("depense");
         deps.entree = record("entree");
         deps.change = record("change");
+        deps.embedded = embedded;
         screen = new CashScreen(std::move(deps), &host);
         screen->resize(host.size());
         screen->show();
@@ -217,6 +218,7 @@ protected:
     QString uid;
     std::vector<OpenedSheet> opened;
     std::vector<ShownPdf> shownPdfs;
+    std::optional<bool> embedded;
 };
 
 TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
@@ -339,10 +341,37 @@ TEST_F(CashScreenTest, WithoutABranchOnlyTheNoteShows)
     signIn("agent");
     open();
     EXPECT_TRUE(shown("cashNoBranch"));
+    EXPECT_EQ(text("cashNoBranch"),
+              "Aucune succursale. Créez-en une dans Réglages → Succursales : une caisse se tient toujours quelque part.");
     EXPECT_FALSE(shown("cashActions"));
     EXPECT_FALSE(shown("cashHistory"));
     EXPECT_FALSE(find<QWidget>("cashNoMovement"));
     EXPECT_FALSE(find<QToolButton>("cashReport")->isEnabled());
+}
+
+// On the embedded backend a sale's payments enter the drawer as it is
+// recorded: the empty drawer must not send the reader to Dosra.
+TEST_F(CashScreenTest, AnEmptyDrawerSaysWhenSalesEnterIt)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    const struct {
+        bool embedded;
+        const char* text;
+    } cases[] = {
+        {true, "Aucun mouvement. Les ventes entrent en caisse dès leur enregistrement."},
+        {false, "Aucun mouvement. Les ventes entrent en caisse une fois envoyées vers Dosra."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.embedded);
+        embedded = c.embedded;
+        open("Kin");
+        EXPECT_TRUE(shown("cashNoMovement"));
+        EXPECT_EQ(text("cashNoMovementText"), QString::fromUtf8(c.text));
+        if (c.embedded)
+            test::shootWidget(screen, "cash-empty-drawer");
+        delete screen;
+    }
 }
 
 TEST_F(CashScreenTest, AQueuedSaleCountsUntilItsEntryIsRecordedThenOnce)
@@ -642,6 +671,10 @@ TEST_F(CashScreenTest, TheReportIsWrittenUnderItsSafeNameAndShown)
     EXPECT_TRUE(shownPdfs.empty());
 
     QCoro::Task<void> report = screen->rapport();
+    auto* variantTitle = over<QLabel>("cashReportVariantTitle");
+    ASSERT_TRUE(variantTitle);
+    EXPECT_EQ(variantTitle->text(), "Quel rapport de caisse ?");
+    test::shootWidget(variantTitle->parentWidget(), "cash-report-variant");
     over<QPushButton>("cashReportCash")->click();
     auto* dialog = over<QDialog>("cashReportPeriodDialog");
     ASSERT_TRUE(dialog);

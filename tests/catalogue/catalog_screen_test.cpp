@@ -309,6 +309,42 @@ TEST_F(CatalogScreenTest, AWideListShowsTheFactsInColumnsAndANarrowOneStacksThem
     test::shootWidget(screen, QStringLiteral("catalog_screen"));
 }
 
+// A name far longer than its room is cut with "…": it never runs over the
+// facts or the buttons, on a wide list or a narrow one.
+TEST_F(CatalogScreenTest, AVeryLongNameIsElidedWithinItsRoom)
+{
+    addItem(QString(5000, u'M'), {{"nature", "produit"}, {"qte", 4}, {"barcode", "555"}});
+    addItem(QStringLiteral("Savon ").repeated(800), {{"nature", "service"}});
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->model()->rowCount() == 2; }));
+    QListView* view = screen->listView();
+    for (int width : {1400, 700}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        ASSERT_TRUE(test::waitUntil([&] { return view->viewport()->width() > width - 80; }));
+        QFont bold = view->font();
+        bold.setWeight(QFont::Bold);
+        const QFontMetrics metrics(bold);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = screen->model()->index(row);
+            const QRect card = CatalogCardDelegate::cardRect(view->visualRect(index), index, view->font());
+            const ui::CatalogRowLayout layout = CatalogCardDelegate::rowLayout(card);
+            // In columns the name ends before the type; stacked, before the buttons.
+            const int room = layout.columns
+                                 ? layout.nature.left() - layout.name.left()
+                                 : CatalogCardDelegate::buttonRect(card, CatalogCardDelegate::AdButton).left()
+                                       - layout.name.left();
+            const QStringList lines = CatalogCardDelegate::nameLines(index, view->font(), card.width());
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_LE(lines.size(), 3);
+            EXPECT_TRUE(lines.back().endsWith(u'…')) << lines.back().toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), room);
+        }
+    }
+    test::shootWidget(screen, QStringLiteral("catalog_long_name"));
+}
+
 TEST_F(CatalogScreenTest, CardButtonsSetTheAdProductAndTheOnlineList)
 {
     const QString id = addItem("Terminal", {{"idCategorie", "c1"}, {"categoryName", "Terminaux"}});
@@ -398,15 +434,39 @@ TEST_F(CatalogScreenTest, DeletingAsksFirst)
     EXPECT_FALSE(read("catalog/" + id).exists);
 }
 
+// Without the company's Dosra identifier the workspace has no account
+// there: a new item is only saved.
+TEST_F(CatalogScreenTest, ANewItemIsSavedAndOfferedToDosraOnlyWithAnAccount)
+{
+    addCategory("c1", "Terminaux");
+    test::await(cloud.documents()->doc("tenants/t1/automations/invoice").set({{"crmIdm", "  "}}));
+    openScreen(user());
+    QCoro::Task<void> editing;
+    ItemForm* form = openForm(editing, std::nullopt);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->findChild<QCheckBox*>("itemFormPush")->isChecked());
+    form->findChild<QLineEdit*>("itemFormName")->setText("Terminal");
+    form->findChild<QLineEdit*>("itemFormPv")->setText("10");
+    form->findChild<QComboBox*>("itemFormCategory")->setCurrentIndex(0);
+    form->findChild<QPushButton*>("itemFormSave")->click();
+    test::await(std::move(editing));
+    const auto docs = test::await(cloud.documents()->collection("tenants/t1/catalog").get(cloud::Source::Server)).docs;
+    EXPECT_EQ(docs.size(), 1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(snack(), "");
+}
+
 TEST_F(CatalogScreenTest, ANewItemIsSavedThenSentAloneToDosra)
 {
     addCategory("c1", "Terminaux");
+    test::await(cloud.documents()->doc("tenants/t1/automations/invoice").set({{"crmIdm", "M-77"}}));
     server.on("exportCatalogToCrm",
               [](const auto&) { return test::FakeFunctionsServer::Reply::ok(QVariantMap{{"created", 1}}); });
     openScreen(user());
     QCoro::Task<void> editing;
     ItemForm* form = openForm(editing, std::nullopt);
     ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->findChild<QCheckBox*>("itemFormPush")->isChecked());
     form->findChild<QLineEdit*>("itemFormName")->setText("  Terminal A920 ");
     form->findChild<QLineEdit*>("itemFormPv")->setText("12,5");
     form->findChild<QComboBox*>("itemFormCategory")->setCurrentIndex(0);

@@ -90,14 +90,19 @@ protected:
     ItemForm* form = nullptr;
 };
 
-TEST_F(ItemFormTest, ANewItemStartsWithFreshCodesAndThePushOn)
+TEST_F(ItemFormTest, ANewItemStartsWithFreshCodesAndThePushOnlyWithADosraAccount)
 {
     open(std::nullopt, twoCategories());
     EXPECT_EQ(child<QLabel>("itemFormTitle")->text(), "Nouvelle référence");
     const QRegularExpression code(QStringLiteral("^[1-9][0-9]{11}$"));
     EXPECT_TRUE(code.match(child<QLineEdit>("itemFormProduct")->text()).hasMatch());
     EXPECT_TRUE(code.match(child<QLineEdit>("itemFormBarcode")->text()).hasMatch());
-    EXPECT_TRUE(child<QCheckBox>("itemFormPush")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("itemFormPush")->isChecked()) << "without a Dosra account the sending can only fail";
+    // The hints say what the field is for, not the partner's field names.
+    EXPECT_EQ(child<QLabel>("itemFormPvHelp")->text(), "Le prix demandé au client pour une unité.");
+    EXPECT_EQ(child<QLabel>("itemFormPaHelp")->text(),
+              "Ce que l'article vous coûte, à l'achat ou à la fabrication — jamais montré au client, ni sur la "
+              "facture.");
     EXPECT_TRUE(child<QCheckBox>("itemFormActive")->isChecked());
     EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentIndex(), -1);
     EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "");
@@ -112,6 +117,12 @@ TEST_F(ItemFormTest, ANewItemStartsWithFreshCodesAndThePushOn)
     EXPECT_NE(child<QLineEdit>("itemFormProduct")->text(), before);
     EXPECT_TRUE(code.match(child<QLineEdit>("itemFormBarcode")->text()).hasMatch());
     EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentData().toString(), "c2");
+
+    delete form;
+    ItemForm::Options o = options();
+    o.dosraAccount = true;
+    form = new ItemForm(twoCategories(), std::nullopt, o, track, &host);
+    EXPECT_TRUE(child<QCheckBox>("itemFormPush")->isChecked());
 }
 
 TEST_F(ItemFormTest, WithoutAnyCategoryNothingCanBeSaved)
@@ -160,7 +171,7 @@ TEST_F(ItemFormTest, PriceAndNameValidation)
     EXPECT_DOUBLE_EQ(got->item.pv, 12.5);
     EXPECT_EQ(got->item.idCategorie, "c1");
     EXPECT_EQ(got->item.categoryName, "Terminaux");
-    EXPECT_TRUE(got->push);
+    EXPECT_FALSE(got->push);
 }
 
 TEST_F(ItemFormTest, ARefusedAmountIsShownUnderItsFieldAndNothingIsSaved)
@@ -387,6 +398,58 @@ TEST_F(ItemFormTest, ABarCodeAnotherArticleHasIsRefusedByName)
     child<QPushButton>("itemFormSave")->click();
     EXPECT_EQ(submitted, 0);
     EXPECT_FALSE(error("itemFormBarcodeError").isEmpty());
+}
+
+TEST_F(ItemFormTest, AnInternalCodeAnotherArticleHasIsRefusedByName)
+{
+    CatalogItem other;
+    other.id = "o1";
+    other.name = "Savon de Marseille";
+    other.idProduit = "4444";
+    other.barcode = "1";
+    CatalogItem mine;
+    mine.id = "m1";
+    mine.name = "Savon noir";
+    mine.idCategorie = "c1";
+    mine.pv = 2;
+    mine.idProduit = "555";
+    mine.barcode = "2";
+    ItemForm::Options o = options();
+    o.catalogue = {other, mine};
+    const struct {
+        std::optional<CatalogItem> item;
+        QString code;
+        bool taken;
+    } cases[] = {
+        {mine, "555", false},    // its own code
+        {mine, " 4444 ", true},  // another's, spaces aside
+        {mine, "", false},       // no code is no clash
+        {std::nullopt, "555", true},
+        {std::nullopt, "4445", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.item ? "edit " : "new ") + c.code.toStdString());
+        form = new ItemForm(twoCategories(), c.item, o, track, &host);
+        form->show();
+        child<QLineEdit>("itemFormName")->setText("Savon");
+        child<QLineEdit>("itemFormPv")->setText("1");
+        child<ui::DropDown>("itemFormCategory")->setCurrentIndex(0);
+        child<QLineEdit>("itemFormBarcode")->setText("9");
+        child<QLineEdit>("itemFormProduct")->setText(c.code);
+        int submitted = 0;
+        QObject::connect(form, &ItemForm::submitted, [&] { ++submitted; });
+        child<QPushButton>("itemFormSave")->click();
+        EXPECT_EQ(submitted, c.taken ? 0 : 1);
+        const QString owner = c.code.trimmed() == "555" ? "Savon noir" : "Savon de Marseille";
+        EXPECT_EQ(error("itemFormProductError"),
+                  c.taken ? "Cet identifiant produit est déjà celui de « " + owner
+                                + " ». Saisissez-en un autre ou régénérez-le."
+                          : QString());
+        if (c.taken && !c.item)
+            test::shootWidget(form, "item-form-product-id-taken");
+        delete form;
+    }
+    form = nullptr;
 }
 
 TEST_F(ItemFormTest, ACategoryIsMadeFromTheFormAndChosen)

@@ -292,6 +292,9 @@ TEST_F(DebtScreensTest, CardsFilledAgainShowAndOpenTheirNewDebtor)
             EXPECT_EQ(amount->styleSheet().contains("color"), c.vieille);
             // The age (wide) or the details line (narrow): red when old, else muted grey.
             auto* tone = card->findChild<QLabel*>(width > 1000 ? "debtorAge" : "debtorDetails");
+            if (width > 1000) {
+                EXPECT_NE(tone->text(), QStringLiteral("—")) << "a debtor with an invoice has an oldest one";
+            }
             EXPECT_EQ(tone->styleSheet().contains("color"), c.vieille);
             EXPECT_EQ(tone->property("textRole").toString(), c.vieille ? QString() : QStringLiteral("muted"));
             EXPECT_EQ(card->findChild<QLabel*>("debtorSubtitle")->isVisible(), c.subtitle);

@@ -560,6 +560,8 @@ TEST_F(OperationActionsTest, ValidationSendsTheDrawerAndReadsTheReplyStrictly)
         EXPECT_EQ(opActOver<QWidget>("validationSheet")->findChild<QWidget*>("validationDrawer") != nullptr,
                   QString::fromLatin1(c.role) == "tenant_admin" && c.drawers.size() >= 2)
             << c.name << ": an agent never chooses the drawer";
+        for (QLabel* label : opActOver<QWidget>("validationSheet")->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().endsWith(QStringLiteral(" — "))) << c.name << ": " << label->text().toStdString();
         cash->click();
         await(std::move(task));
         const QVariantMap sent = server.requests().last().data.toMap();

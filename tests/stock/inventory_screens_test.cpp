@@ -11,6 +11,7 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/watched_network.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/snack_bar.h"
@@ -193,6 +194,14 @@ TEST_F(InventoryScreensTest, AnInventoryIsOpenedForTheChosenBranch)
     auto* city = box->findChild<ui::DropDown*>("inventoryOpenCity");
     EXPECT_EQ(city->currentData().toString(), "c1");
     EXPECT_FALSE(box->findChild<QCheckBox*>("inventoryOpenCatalogue")->isChecked());
+    // A branch is a "succursale" here as everywhere, whatever the box says.
+    EXPECT_EQ(box->findChild<QLabel*>("inventoryOpenCityTitle")->text(), "Succursale");
+    test::shootWidget(box, "inventory-open-dialog");
+    for (bool whole : {true, false}) {
+        box->findChild<QCheckBox*>("inventoryOpenCatalogue")->setChecked(whole);
+        for (const QLabel* l : box->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains("ville", Qt::CaseInsensitive)) << l->text().toStdString();
+    }
     city->setCurrentIndex(1);
     box->findChild<QLineEdit*>("inventoryOpenLabel")->setText("  Annuel  ");
     box->findChild<QPushButton*>("inventoryOpenConfirm")->click();
@@ -209,7 +218,7 @@ TEST_F(InventoryScreensTest, WithoutABranchNoDialogOpens)
     openList();
     ASSERT_TRUE(waitUntil([&] { return list->branchesLoaded(); }));
     await(list->ouvrir());
-    EXPECT_EQ(snack(list), "Créez d’abord une ville dans Réglages → Villes de campagne.");
+    EXPECT_EQ(snack(list), "Créez d’abord une succursale dans Réglages → Succursales.");
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

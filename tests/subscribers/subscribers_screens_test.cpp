@@ -27,6 +27,9 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QMenu>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -800,6 +803,136 @@ TEST_F(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPl
     ASSERT_TRUE(test::waitUntil([&] { return tableau() == apres; })) << tableau().join(", ").toStdString();
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileEncaisseValeur")->text(), "13 $");
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsCellule_0_1")->text(), "2");
+}
+
+// Back on the dashboard from a page pushed over it (where a payment was
+// taken), the period's money is read again. A subscriber made inactive
+// counts nowhere but in the collected tile.
+TEST_F(SubscribersScreensCloud, DashboardShownAgainShowsThePaymentTakenMeanwhile)
+{
+    models::FormuleAbo mensuel;
+    mensuel.nom = "Mensuel";
+    mensuel.montantFixe = 10;
+    mensuel.id = await(repo->saveFormule(mensuel));
+    models::Abonne awa;
+    awa.nom = "Awa";
+    awa.telephone = "0991000011";
+    awa.formuleId = mensuel.id;
+    awa.debut = QDateTime::currentDateTime();
+    awa.id = await(repo->saveAbonne(awa));
+    models::Abonne ben = awa;
+    ben.id.clear();
+    ben.nom = "Ben";
+    ben.telephone = "0991000012";
+    ben.actif = false;
+    ben.id = await(repo->saveAbonne(ben));
+    await(repo->enregistrerPaiement(subsScreensPaiement(ben.id, 7, "USD", QDateTime::currentDateTime())));
+
+    QStackedWidget pages(&host.host);
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &pages);
+    auto* autre = new QWidget(&pages);
+    pages.addWidget(screen);
+    pages.addWidget(autre);
+    pages.resize(1000, 800);
+    pages.show();
+    const auto texte = [&](const char* nom) { return screen->findChild<QLabel*>(nom)->text(); };
+    const auto tuiles = [&] {
+        return QStringList{texte("abonnementsTuileAbonnesValeur"), texte("abonnementsTuileEncaisseValeur"),
+                           texte("abonnementsTuileAttenteValeur"), texte("abonnementsCellule_0_1"),
+                           texte("abonnementsCellule_0_5")};
+    };
+    const auto pret = [&] { return !screen->chargement() && screen->findChild<QLabel*>("abonnementsCellule_0_5"); };
+    ASSERT_TRUE(test::waitUntil(pret));
+    // Awa owes her first month (10 $); Ben, inactive, only brings his 7 $ to the tile.
+    ASSERT_TRUE(test::waitUntil([&] { return tuiles() == QStringList{"1", "7 $", "10 $", "1", "0 $"}; }))
+        << tuiles().join(", ").toStdString();
+
+    pages.setCurrentWidget(autre);
+    await(repo->enregistrerPaiement(subsScreensPaiement(awa.id, 25, "USD", QDateTime::currentDateTime())));
+    pages.setCurrentWidget(screen);
+    // 7 + 25 collected; Awa paid 25 for 10 owed: nothing pending.
+    const QStringList apres{"1", "32 $", "0 $", "1", "25 $"};
+    ASSERT_TRUE(test::waitUntil([&] { return pret() && tuiles() == apres; })) << tuiles().join(", ").toStdString();
+    EXPECT_EQ(texte("abonnementsTuileEncaisseSous"), "2 règlement(s) · Ce mois");
+}
+
+// Who sees the subscribers' money and the plan and settings menus.
+TEST_F(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
+{
+    models::FormuleAbo mensuel;
+    mensuel.nom = "Mensuel";
+    mensuel.montantFixe = 10;
+    mensuel.id = await(repo->saveFormule(mensuel));
+    models::Abonne awa;
+    awa.nom = "Awa";
+    awa.telephone = "0991000021";
+    awa.formuleId = mensuel.id;
+    awa.debut = QDateTime::currentDateTime();
+    awa.id = await(repo->saveAbonne(awa));
+    await(repo->enregistrerPaiement(subsScreensPaiement(awa.id, 4, "USD", QDateTime::currentDateTime())));
+
+    const auto qui = [](const char* role, bool caisse, bool abonnements, bool vente) {
+        models::AppUser u;
+        u.uid = "u2";
+        u.tenantId = "t1";
+        u.role = role;
+        if (caisse)
+            u.cashCities = {"kin"};
+        u.canSubscription = abonnements;
+        u.canRegisterSale = vente;
+        return u;
+    };
+    const struct {
+        const char* nom;
+        models::AppUser user;
+        bool argent;
+        QStringList menu;
+    } cas[] = {
+        {"administrateur", qui("tenant_admin", false, false, false), true,
+         {"Formules et services", "Réglages et modèles"}},
+        {"caissier", qui("agent", true, false, false), true, {}},
+        {"droit abonnements", qui("agent", false, true, false), true, {"Formules et services"}},
+        {"commercial qui vend", qui("commercial", false, false, true), false, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const data::AbonnementRepository r("t1", c.user, store);
+        auto* screen = new ui::AbonnementsScreen(r, {}, false, {}, &host.host);
+        screen->resize(1000, 800);
+        screen->show();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !screen->chargement() && screen->findChild<QLabel*>("abonnementsCellule_0_4");
+        }));
+        test::drainEvents();
+        EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAbonnesValeur")->text(), "1");
+        for (const char* nom : {"abonnementsTuileEncaisse", "abonnementsTuileAttente", "abonnementsBarrePeriode"})
+            EXPECT_EQ(screen->findChild<QWidget*>(nom)->isVisibleTo(screen), c.argent) << nom;
+        EXPECT_EQ(screen->graphique()->isVisibleTo(screen), c.argent);
+        EXPECT_EQ(screen->findChild<QLabel*>("abonnementsCellule_0_5") != nullptr, c.argent);
+        EXPECT_EQ(screen->paiements().size(), c.argent ? 1 : 0); // not even read
+        auto* menu = screen->findChild<QToolButton*>("abonnementsMenu");
+        QStringList items;
+        for (const QAction* a : menu->menu()->actions())
+            items << a->text();
+        EXPECT_EQ(items, c.menu);
+        EXPECT_EQ(menu->isVisibleTo(screen), !c.menu.isEmpty());
+        EXPECT_EQ(screen->findChild<QToolButton*>("abonnementsNouvel")->isVisibleTo(screen),
+                  c.menu.contains("Formules et services"));
+        test::shootWidget(screen, QStringLiteral("abonnements_%1").arg(QString(c.nom).replace(' ', '_')));
+        delete screen;
+
+        // The list the tiles open: Awa owes 10 - 4.
+        auto* liste = new ui::AbonnesListScreen(r, FiltreAbonnes::tous, {}, true, {}, &host.host);
+        liste->show();
+        ASSERT_TRUE(test::waitUntil([&] { return liste->findChild<QLabel*>("abonneLigneSolde"); }));
+        EXPECT_EQ(liste->findChild<QLabel*>("abonnesListResume")->text(),
+                  c.argent ? "1 abonné(s) · 6 $ en attente" : "1 abonné(s)");
+        const QLabel* solde = liste->findChild<QLabel*>("abonneLigneSolde");
+        EXPECT_EQ(solde->isVisibleTo(liste), c.argent);
+        EXPECT_EQ(solde->text(), "6 $");
+        test::shootWidget(liste, QStringLiteral("abonnes_%1").arg(QString(c.nom).replace(' ', '_')));
+        delete liste;
+    }
 }
 
 // The open dashboard takes the greys of a new theme.

@@ -10,6 +10,7 @@
 #include "common/cloud/safe_reads.h"
 #include "common/models/cash_entry.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
@@ -105,11 +106,23 @@ Stream<CashPeriod> caisseLiveView(const cloud::Query& query, int limit)
 }
 
 // The rate as its shortest exact decimal, a whole number ending in ".0".
+// The French way, every digit the rate has: "2 850", "0,3333333333333333".
 QString caisseRateText(double rate)
 {
-    if (std::isfinite(rate) && rate == std::trunc(rate) && std::abs(rate) < 1e15)
-        return QString::number(qint64(rate)) + QStringLiteral(".0");
-    return QString::number(rate, 'f', QLocale::FloatingPointShortest);
+    if (!std::isfinite(rate))
+        return QString::number(rate);
+    const QString digits = QString::number(std::abs(rate), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = digits.indexOf(u'.');
+    const QString whole = point < 0 ? digits : digits.left(point);
+    QString text = rate < 0 ? QStringLiteral("-") : QString();
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text += models::kSeparateurMilliers;
+        text += whole.at(i);
+    }
+    if (point >= 0)
+        text += u',' + digits.mid(point + 1);
+    return text;
 }
 
 // An amount the cash book takes: above 0 and no more than a business holds.

@@ -190,6 +190,13 @@ QCoro::Task<void> CashScreen::rapport()
             box->setObjectName(QStringLiteral("cashReportVariantSheet"));
             auto* lay = new QVBoxLayout(box);
             lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::l);
+            auto* title = new QLabel(QStringLiteral("Quel rapport de caisse ?"), box);
+            title->setObjectName(QStringLiteral("cashReportVariantTitle"));
+            QFont bold = title->font();
+            bold.setBold(true);
+            bold.setPixelSize(theme::text::title);
+            title->setFont(bold);
+            lay->addWidget(title);
             const struct {
                 const char* name;
                 const char16_t* icon;

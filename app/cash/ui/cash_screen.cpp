@@ -6,6 +6,8 @@
 #include "cash/services/cash_format.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "sync/argent_en_file.h"
@@ -98,6 +100,13 @@ QString CashScreen::n(double amount)
     return cash::montantCaisse(amount);
 }
 
+QString CashScreen::noMovementText(bool embedded)
+{
+    // The embedded server books a sale's payments in the drawer as it records the sale.
+    return embedded ? QStringLiteral("Aucun mouvement. Les ventes entrent en caisse dès leur enregistrement.")
+                    : QStringLiteral("Aucun mouvement. Les ventes entrent en caisse une fois envoyées vers Dosra.");
+}
+
 CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("cashScreen"));
@@ -164,8 +173,8 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     lay->setSpacing(theme::space::m);
     m_chips = cashScreenSlot(lay, content);
     m_agents = cashScreenSlot(lay, content);
-    m_noBranch = cashScreenText(QStringLiteral("Aucune succursale. Créez-en une dans Réglages → Succursales de campagne "
-                                               ": une caisse se tient toujours quelque part."),
+    m_noBranch = cashScreenText(QStringLiteral("Aucune succursale. Créez-en une dans Réglages → Succursales : une "
+                                               "caisse se tient toujours quelque part."),
                                 content, QStringLiteral("cashNoBranch"));
     lay->addWidget(m_noBranch);
 
@@ -758,8 +767,9 @@ void CashScreen::buildBalances()
         box->setObjectName(QStringLiteral("cashNoMovement"));
         box->setFrameShape(QFrame::StyledPanel);
         auto* lay = new QVBoxLayout(box);
-        lay->addWidget(cashScreenText(
-            QStringLiteral("Aucun mouvement. Les ventes entrent en caisse une fois envoyées vers Dosra."), box));
+        const bool embedded = m_deps.embedded.value_or(
+            cloud::hasCloudApp() && cloud::cloudSettings().backend == settings::Backend::Local);
+        lay->addWidget(cashScreenText(noMovementText(embedded), box, QStringLiteral("cashNoMovementText")));
         m_balances->addWidget(box);
         return;
     }

@@ -64,6 +64,9 @@ public:
         SheetOpener depense;
         SheetOpener entree;
         SheetOpener change;
+        // Whether the embedded backend runs, where a sale's payments enter
+        // the drawer as it is recorded; unset: the process's backend.
+        std::optional<bool> embedded;
     };
 
     explicit CashScreen(Deps deps, QWidget* parent = nullptr);
@@ -71,6 +74,8 @@ public:
 
     // "1 234 567.50", "2 000", "-1 500".
     static QString n(double amount);
+    // The empty drawer's note: when sales enter the cash.
+    static QString noMovementText(bool embedded);
 
     // What the screen works from (tests read it).
     bool isLoading() const { return m_loading; }

@@ -57,16 +57,22 @@ QStringList catalogLines(const QString& text, const QFont& font, int width, int 
     if (width <= 0)
         return lines;
     QTextLayout layout(text, font);
+    // A word longer than the line (a code, a pasted run of letters) breaks
+    // anywhere rather than running over the facts and the buttons.
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    const QFontMetrics metrics(font);
     layout.beginLayout();
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << metrics.elidedText(text.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width);
         if (lines.size() == maxLines && line.textStart() + line.textLength() < text.size()) {
             const QString rest = text.mid(line.textStart());
-            lines.back() = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            lines.back() = metrics.elidedText(rest, Qt::ElideRight, width);
         }
     }
     layout.endLayout();
@@ -213,6 +219,11 @@ QString CatalogListModel::summaryOf(const CatalogItem& item)
 }
 
 // ---- delegate ----
+
+QStringList CatalogCardDelegate::nameLines(const QModelIndex& index, const QFont& font, int width)
+{
+    return catalogTextsOf(index, font, width).name;
+}
 
 QRect CatalogCardDelegate::cardRect(const QRect& visualRect, const QModelIndex& index, const QFont& font)
 {

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -89,6 +90,8 @@ public:
     static int buttonAt(const QRect& cardRect, const QPoint& pos);
     static CatalogRowLayout rowLayout(const QRect& cardRect);
     static QString tooltipOf(Button button, bool on);
+    // The name's lines as a card of this width draws them, each within the name's room.
+    static QStringList nameLines(const QModelIndex& index, const QFont& font, int width);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -419,9 +419,20 @@ QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
     }
     if (!self)
         co_return;
+    // The company's Dosra identifier says the workspace has an account there.
+    bool dosraAccount = false;
+    try {
+        const models::InvoiceSettings settings = co_await repository.fetchInvoice();
+        dosraAccount = !settings.crmIdm.trimmed().isEmpty();
+    } catch (...) {
+        zlog("[CATALOGUE]", QStringLiteral("réglages de facturation illisibles : ") + errorText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
     ItemForm::Options options = m_deps.formOptions;
     options.tenantId = m_tenantId;
     options.catalogue = m_items;
+    options.dosraAccount = dosraAccount;
     if (!options.createCategory) {
         const data::CategoryRepository categoryRepository(m_tenantId, m_deps.documents);
         options.createCategory = [categoryRepository](QString name) {

@@ -275,7 +275,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     auto* priceRow = new QHBoxLayout;
     auto* priceCol = new QVBoxLayout;
     m_pv = itemFormField(priceCol, QStringLiteral("Prix de vente"), QStringLiteral("itemFormPv"),
-                         QStringLiteral("Champ pv de Dosra"), this);
+                         QStringLiteral("Le prix demandé au client pour une unité."), this);
     m_pv->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_pv->setText(m_item.pv == 0 ? QString() : priceText(m_item.pv));
     m_pvError = itemFormError(QStringLiteral("itemFormPvError"), this);
@@ -296,7 +296,9 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     v->addLayout(priceRow);
 
     m_pa = itemFormField(v, QStringLiteral("Coût de revient"), QStringLiteral("itemFormPa"),
-                         QStringLiteral("Champ pa de Dosra — jamais montré au client, ni sur la facture."), this);
+                         QStringLiteral("Ce que l'article vous coûte, à l'achat ou à la fabrication — jamais montré "
+                                        "au client, ni sur la facture."),
+                         this);
     m_pa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_pa->setText(m_item.pa == 0 ? QString() : priceText(m_item.pa));
     m_paError = itemFormError(QStringLiteral("itemFormPaError"), this);
@@ -369,6 +371,8 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
 
     m_prod = itemFormCodeField(v, QStringLiteral("Identifiant produit"), QStringLiteral("itemFormProduct"), this);
     m_prod->setText(m_item.idProduit);
+    m_prodError = itemFormError(QStringLiteral("itemFormProductError"), this);
+    v->addWidget(m_prodError);
     m_bar = itemFormCodeField(v, QStringLiteral("Code-barres"), QStringLiteral("itemFormBarcode"), this);
     m_bar->setText(m_item.barcode);
     m_barError = itemFormError(QStringLiteral("itemFormBarcodeError"), this);
@@ -420,7 +424,8 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
                            QStringLiteral("Crée la référence dans votre point de vente. Sans elle là-bas, aucune "
                                           "vente ne décrémentera de stock."),
                            QStringLiteral("itemFormPush"), QStringLiteral("upload"));
-        m_push->setChecked(m_isNew);
+        // Without a Dosra account the sending can only fail.
+        m_push->setChecked(m_isNew && m_options.dosraAccount);
     }
 
     auto* save = new QPushButton(QStringLiteral("Enregistrer"), this);
@@ -485,6 +490,18 @@ std::optional<CatalogItem> ItemForm::barcodeOwner(const QString& barcode) const
         return std::nullopt;
     for (const CatalogItem& other : m_options.catalogue) {
         if ((m_isNew || other.id != m_item.id) && other.barcode.trimmed() == code)
+            return other;
+    }
+    return std::nullopt;
+}
+
+std::optional<CatalogItem> ItemForm::productIdOwner(const QString& productId) const
+{
+    const QString code = productId.trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    for (const CatalogItem& other : m_options.catalogue) {
+        if ((m_isNew || other.id != m_item.id) && other.idProduit.trimmed() == code)
             return other;
     }
     return std::nullopt;
@@ -620,14 +637,21 @@ bool ItemForm::validate()
         owner ? QStringLiteral("Ce code-barres est déjà celui de « ") + owner->name.trimmed()
                     + QStringLiteral(" ». Saisissez-en un autre ou régénérez-le.")
               : QString();
+    // The internal code names one article in exports, imports and Dosra.
+    const std::optional<CatalogItem> prodOwner = productIdOwner(m_prod->text());
+    const QString prodError =
+        prodOwner ? QStringLiteral("Cet identifiant produit est déjà celui de « ") + prodOwner->name.trimmed()
+                        + QStringLiteral(" ». Saisissez-en un autre ou régénérez-le.")
+                  : QString();
     itemFormShowError(m_nameError, nameError);
     itemFormShowError(m_pvError, pvError);
     itemFormShowError(m_paError, paError);
     itemFormShowError(m_tvaError, tvaError);
     itemFormShowError(m_categoryError, categoryError);
+    itemFormShowError(m_prodError, prodError);
     itemFormShowError(m_barError, barError);
     return nameError.isEmpty() && pvError.isEmpty() && paError.isEmpty() && tvaError.isEmpty()
-           && categoryError.isEmpty() && barError.isEmpty();
+           && categoryError.isEmpty() && prodError.isEmpty() && barError.isEmpty();
 }
 
 ItemForm::Result ItemForm::result() const

@@ -54,8 +54,11 @@ public:
         // The category of a name typed in the form, made when none has it;
         // empty: no category can be added from the form.
         std::function<QCoro::Task<models::ProductCategory>(QString name)> createCategory;
-        // The workspace's articles: a bar code is one article's.
+        // The workspace's articles: a bar code, and an internal code, is one article's.
         QList<models::CatalogItem> catalogue;
+        // The workspace has a Dosra account: only then is a new article
+        // offered for sending there at once.
+        bool dosraAccount = false;
     };
 
     // The photo this form uploaded and holds, not saved yet. Shared with the
@@ -100,6 +103,8 @@ public:
     QCoro::Task<void> addCategory();
     // The other article that already has this bar code, if any.
     std::optional<models::CatalogItem> barcodeOwner(const QString& barcode) const;
+    // The other article that already has this internal code ("Identifiant produit"), if any.
+    std::optional<models::CatalogItem> productIdOwner(const QString& productId) const;
     // What "Enregistrer" returns now (no validation).
     Result result() const;
 
@@ -146,6 +151,7 @@ private:
     DropDown* m_category = nullptr;
     QLabel* m_categoryError = nullptr;
     QLineEdit* m_prod = nullptr;
+    QLabel* m_prodError = nullptr;
     QLineEdit* m_bar = nullptr;
     QLabel* m_barError = nullptr;
     QLabel* m_categoryHelp = nullptr;

@@ -182,7 +182,10 @@ void debtsFillCard(QPushButton* card, const models::Debtor& debtor)
         part("debtorCity")->setText(debtor.city);
         part("debtorInvoices")->setText(invoices);
         QLabel* age = part("debtorAge");
-        age->setText(days >= 1 ? QString::number(days) + QStringLiteral(" j") : QStringLiteral("—"));
+        // An invoice of today is the oldest of a new debtor: "—" would say he has none.
+        age->setText(days >= 1                   ? QString::number(days) + QStringLiteral(" j")
+                     : debtor.factures.isEmpty() ? QStringLiteral("—")
+                                                 : QStringLiteral("aujourd'hui"));
         tone(age);
     } else {
         show(part("debtorSubtitle"), debtor.sousTitre());

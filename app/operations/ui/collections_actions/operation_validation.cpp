@@ -87,7 +87,10 @@ SheetBuilder opValMeansBuilder(models::FieldOperation op, QStringList caisses, s
             auto* title = opValLabel(QStringLiteral("Valider l'encaissement"), content, false);
             title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(theme::text::subtitle));
             column->addWidget(title);
-            column->addWidget(opValLabel(op.invoiceNumber + QStringLiteral(" — ") + op.contactName, content, true));
+            // Without a contact's name, the number alone: no dash left hanging.
+            QStringList heading{op.invoiceNumber.trimmed(), op.contactName.trimmed()};
+            heading.removeAll(QString());
+            column->addWidget(opValLabel(heading.join(QStringLiteral(" — ")), content, true));
             column->addWidget(opValLabel(QStringLiteral("Comment cet argent vous est-il parvenu ?"), content, false));
             column->addWidget(opValLabel(
                 QStringLiteral("Espèces remises en main propre, ou envoi électronique : c'est ce choix qui sera "

@@ -351,23 +351,25 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     if (!m_repo || m_busy)
         co_return;
     if (!m_branchesLoaded) {
-        inventoryListMessage(this, QStringLiteral("Chargement des villes… réessayez dans un instant."));
+        inventoryListMessage(this, QStringLiteral("Chargement des succursales… réessayez dans un instant."));
         co_return;
     }
     if (m_branches.isEmpty()) {
-        inventoryListMessage(this, QStringLiteral("Créez d’abord une ville dans Réglages → Villes de campagne."));
+        inventoryListMessage(this, QStringLiteral("Créez d’abord une succursale dans Réglages → Succursales."));
         co_return;
     }
     QPointer<InventoryScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryOpenDialog"), QStringLiteral("Ouvrir un inventaire"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     auto* intro = plainText(
-        QStringLiteral("Zerya photographie le stock de la ville tel qu’il est à cet instant. C’est contre cette photo "
-                       "que se lira l’écart — pas contre un stock qui bougera pendant que vous comptez."),
+        QStringLiteral("Zerya photographie le stock de la succursale tel qu’il est à cet instant. C’est contre cette "
+                       "photo que se lira l’écart — pas contre un stock qui bougera pendant que vous comptez."),
         dialog, QStringLiteral("inventoryOpenIntro"));
     theme::ZeryaTheme::setTextRole(intro, theme::TextRole::muted);
     lay->addWidget(intro);
-    lay->addWidget(new QLabel(QStringLiteral("Ville"), dialog));
+    auto* cityTitle = new QLabel(QStringLiteral("Succursale"), dialog);
+    cityTitle->setObjectName(QStringLiteral("inventoryOpenCityTitle"));
+    lay->addWidget(cityTitle);
     auto* city = new DropDown(dialog);
     city->setObjectName(QStringLiteral("inventoryOpenCity"));
     for (const models::City& c : m_branches)
@@ -386,10 +388,10 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     theme::ZeryaTheme::setTextRole(wholeHint, theme::TextRole::muted);
     lay->addWidget(wholeHint);
     const auto explain = [wholeHint](bool on) {
-        wholeHint->setText(on ? QStringLiteral("Toutes les références, même celles que cette ville n’a jamais eues. "
-                                               "Utile pour un premier inventaire.")
-                              : QStringLiteral("Seulement les références que cette ville a en stock ou a déjà eues. "
-                                               "C’est la feuille utile."));
+        wholeHint->setText(on ? QStringLiteral("Toutes les références, même celles que cette succursale n’a jamais "
+                                               "eues. Utile pour un premier inventaire.")
+                              : QStringLiteral("Seulement les références que cette succursale a en stock ou a déjà "
+                                               "eues. C’est la feuille utile."));
     };
     explain(false);
     connect(whole, &QCheckBox::toggled, wholeHint, explain);

@@ -19,6 +19,11 @@ QString texteParDevise(const ParDevise& montants)
     return parts.isEmpty() ? models::montantAbo(QStringLiteral("USD"), 0) : parts.join(QStringLiteral(" · "));
 }
 
+bool voitArgent(const std::optional<models::AppUser>& user)
+{
+    return user && (user->mayCash() || user->maySubscription());
+}
+
 QString libelle(FiltreAbonnes f)
 {
     switch (f) {

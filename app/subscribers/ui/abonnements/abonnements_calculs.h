@@ -7,6 +7,7 @@
 // money figure is kept per currency code.
 
 #include "base/background.h"
+#include "common/models/app_user.h"
 #include "subscribers/models/abonnement.h"
 
 #include <QDateTime>
@@ -25,6 +26,10 @@ using ParDevise = QMap<QString, double>;
 
 // "120 $ · 15 000 CDF"; "0 $" when there is nothing.
 QString texteParDevise(const ParDevise& montants);
+
+// The subscribers' money (collected, owed, balances, the chart) is for
+// those who handle it: the cash right or the subscription right.
+bool voitArgent(const std::optional<models::AppUser>& user);
 
 enum class FiltreAbonnes { tous, aJour, bientot, expire };
 QString libelle(FiltreAbonnes f);

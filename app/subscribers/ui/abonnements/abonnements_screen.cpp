@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,9 +44,10 @@ QLabel* abonnementsEcranTexte(const QString& t, QWidget* parent, const QString& 
 
 AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::AppContext context, bool showBack,
                                      std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_repo(std::move(repo)), m_context(context)
+    : QWidget(parent), m_repo(std::move(repo)), m_context(context), m_argentVisible(abo::voitArgent(m_repo.user()))
 {
     setObjectName(QStringLiteral("abonnementsScreen"));
+    const std::optional<models::AppUser>& user = m_repo.user();
     m_periode = *abo::periodePour(QStringLiteral("mois"), QDateTime::currentDateTime());
     // Icons in the colours of the theme of the moment.
     const auto iconeSuivie = [](QToolButton* b, QStringView glyphe, QColor theme::ThemeData::*couleur, int taille) {
@@ -64,21 +66,28 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     connect(nouvel, &QToolButton::clicked, this, [this] {
         QCoro::connect(AbonneFormSheet::nouvelAbonne(this, m_repo, m_context), this, [] {});
     });
+    // As on a subscriber's page: no entry offered that would be refused.
+    nouvel->setVisible(m_repo.peutGerer());
     auto* menu = new QToolButton(this);
     menu->setObjectName(QStringLiteral("abonnementsMenu"));
     iconeSuivie(menu, u"more_vert", &theme::ThemeData::appBarForeground, 24);
     menu->setAutoRaise(true);
     menu->setPopupMode(QToolButton::InstantPopup);
     auto* m = new QMenu(menu);
-    m->addAction(QStringLiteral("Formules et services"), this, [this] {
-        AbonneFormSheet::ouvrirPage(this, m_context, QStringLiteral("OffreAboScreen"));
-    });
-    m->addAction(QStringLiteral("Réglages et modèles"), this, [this] {
-        ScreenArgs args;
-        args.context = m_context;
-        openSheet(QStringLiteral("ReglagesAboSheet"), args, this);
-    });
+    // The plans carry the prices and the settings are the administrator's:
+    // neither is offered to someone who may not change them.
+    if (user && user->maySubscription())
+        m->addAction(QStringLiteral("Formules et services"), this, [this] {
+            AbonneFormSheet::ouvrirPage(this, m_context, QStringLiteral("OffreAboScreen"));
+        });
+    if (user && user->isAdmin())
+        m->addAction(QStringLiteral("Réglages et modèles"), this, [this] {
+            ScreenArgs args;
+            args.context = m_context;
+            openSheet(QStringLiteral("ReglagesAboSheet"), args, this);
+        });
     menu->setMenu(m);
+    menu->setVisible(!m->isEmpty());
     auto* bar = new ZeryaAppBar(QStringLiteral("Abonnements"), {nouvel, menu}, nullptr, showBack, this);
     if (onBack)
         connect(bar, &ZeryaAppBar::backRequested, this, [onBack] { onBack(); });
@@ -157,7 +166,13 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     pm->addAction(QStringLiteral("Deux dates…"), this, [this] { choisirPeriode(QStringLiteral("perso")); });
     periode->setMenu(pm);
     pb->addWidget(periode);
-    col->addLayout(pb);
+    // The period only frames the money.
+    auto* barrePeriode = new QWidget(corps);
+    barrePeriode->setObjectName(QStringLiteral("abonnementsBarrePeriode"));
+    pb->setContentsMargins(0, 0, 0, 0);
+    barrePeriode->setLayout(pb);
+    barrePeriode->setVisible(m_argentVisible);
+    col->addWidget(barrePeriode);
 
     // The six tiles.
     m_grille = new QGridLayout;
@@ -177,10 +192,13 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     for (int i = 0; i < 6; ++i)
         m_tuiles << tuile(QString::fromLatin1(defs[i].nom), defs[i].couleur, defs[i].titre, &m_valeurs[i], &m_sous[i],
                           defs[i].filtre);
+    m_tuiles[4]->setVisible(m_argentVisible);
+    m_tuiles[5]->setVisible(m_argentVisible);
     placerTuiles();
     col->addLayout(m_grille);
 
     m_graphique = new AbonnementsGraphique(corps);
+    m_graphique->setVisible(m_argentVisible);
     col->addWidget(m_graphique);
 
     // The per-plan table.
@@ -253,7 +271,10 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
             self->redessiner();
         }
     }));
-    QCoro::connect(chargerArgent(), this, [] {});
+    if (m_argentVisible)
+        QCoro::connect(chargerArgent(), this, [] {});
+    else
+        m_chargement = false;
 }
 
 AbonnementsScreen::~AbonnementsScreen()
@@ -317,6 +338,17 @@ void AbonnementsScreen::resizeEvent(QResizeEvent* event)
     placerTuiles();
 }
 
+void AbonnementsScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Back from a page pushed over it (a payment taken on a subscriber's
+    // page): the period's money is read again, the figures shown meanwhile.
+    if (std::exchange(m_dejaMontre, true) && m_argentVisible)
+        QCoro::connect(chargerArgent(), this, [] {});
+}
+
 void AbonnementsScreen::choisirPeriode(const QString& valeur)
 {
     if (valeur == QLatin1String("perso")) {
@@ -347,7 +379,7 @@ void AbonnementsScreen::setPeriode(const abo::PeriodeAbo& periode)
 
 QCoro::Task<void> AbonnementsScreen::chargerArgent()
 {
-    if (m_repo.tenantId().isEmpty())
+    if (m_repo.tenantId().isEmpty() || !m_argentVisible)
         co_return;
     const int ticket = ++m_chargements;
     m_chargement = true;
@@ -540,9 +572,10 @@ void AbonnementsScreen::remplirTableau()
         return;
     QWidget* parent = m_tableau->parentWidget();
     const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
-    const QStringList entetes = {QStringLiteral("Formule"),  QStringLiteral("Abonnés"),  QStringLiteral("À jour"),
-                                 QStringLiteral("Bientôt"),  QStringLiteral("Expirés"),  QStringLiteral("Encaissé"),
-                                 QStringLiteral("En attente")};
+    QStringList entetes = {QStringLiteral("Formule"), QStringLiteral("Abonnés"), QStringLiteral("À jour"),
+                           QStringLiteral("Bientôt"), QStringLiteral("Expirés")};
+    if (m_argentVisible)
+        entetes << QStringLiteral("Encaissé") << QStringLiteral("En attente");
     for (int c = 0; c < entetes.size(); ++c) {
         auto* h = new QLabel(entetes[c], parent);
         h->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -550,13 +583,10 @@ void AbonnementsScreen::remplirTableau()
     }
     for (int r = 0; r < rows.size(); ++r) {
         const abo::LigneFormule& row = rows[r];
-        const QStringList cellules = {row.nom,
-                                      QString::number(row.abonnes),
-                                      QString::number(row.aJour),
-                                      QString::number(row.bientot),
-                                      QString::number(row.expire),
-                                      abo::texteParDevise(row.encaisse),
-                                      abo::texteParDevise(row.attente)};
+        QStringList cellules = {row.nom, QString::number(row.abonnes), QString::number(row.aJour),
+                                QString::number(row.bientot), QString::number(row.expire)};
+        if (m_argentVisible)
+            cellules << abo::texteParDevise(row.encaisse) << abo::texteParDevise(row.attente);
         for (int c = 0; c < cellules.size(); ++c) {
             auto* l = new QLabel(cellules[c], parent);
             l->setObjectName(QStringLiteral("abonnementsCellule_%1_%2").arg(r).arg(c));

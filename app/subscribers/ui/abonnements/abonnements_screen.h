@@ -3,6 +3,8 @@
 // "Abonnements": the subscribers module's home. Today's counts of the
 // active subscribers by state, what the period collected and what is owed
 // today (each per currency), the period's chart and a table per plan.
+// The money, the plans and the settings are shown only to those whose
+// rights reach them; the rest see the counts.
 
 #include "base/subscription.h"
 #include "session/app_context.h"
@@ -54,6 +56,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct ArgentCalcule {
@@ -90,6 +93,8 @@ private:
 
     data::AbonnementRepository m_repo;
     state::AppContext m_context;
+    bool m_argentVisible = false;
+    bool m_dejaMontre = false; // shown once: a later show reads the period again
     abo::PeriodeAbo m_periode;
     QList<models::PaiementAbo> m_paiements;
     QList<models::Prestation> m_prestations;

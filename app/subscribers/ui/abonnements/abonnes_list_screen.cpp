@@ -329,7 +329,7 @@ void AbonnesListScreen::redessiner()
     }
     const int n = int(m_visibles.size());
     QString resume = QStringLiteral("%1 abonné(s)").arg(n);
-    if (!m_attente.isEmpty())
+    if (!m_attente.isEmpty() && abo::voitArgent(m_repo.user()))
         resume += QStringLiteral(" · ") + abo::texteParDevise(m_attente) + QStringLiteral(" en attente");
     m_barre->setText(resume);
     m_ecrire->setVisible(n > 0);
@@ -438,6 +438,8 @@ QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
     }
     solde->setAlignment(Qt::AlignRight);
     solde->setFixedWidth(AbonnesListLigne::kSolde);
+    // Without the right to the money the status alone says where they stand.
+    solde->setVisible(abo::voitArgent(m_repo.user()));
     droite->addWidget(solde);
     auto* statut = new QLabel(models::libelle(l.etat.statut), row);
     statut->setAlignment(Qt::AlignRight);
