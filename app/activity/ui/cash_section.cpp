@@ -5,6 +5,8 @@
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
 #include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/flow_layout.h"
@@ -336,8 +338,12 @@ void CashSection::rebuild()
         const QList<CashCardFigures> cards = figures();
         if (cards.isEmpty()) {
             m_content->addSpacing(theme::space::s);
-            m_content->addWidget(sectionEmpty(QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent une "
-                                                             "fois envoyées vers Dosra."),
+            // The embedded server books a sale's payments in the drawer as it records the sale.
+            const bool atOnce = cloud::hasCloudApp() && cloud::cloudSettings().backend == settings::Backend::Local;
+            m_content->addWidget(sectionEmpty(atOnce ? QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
+                                                                      "dès leur enregistrement.")
+                                                     : QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
+                                                                      "une fois envoyées vers Dosra."),
                                               QStringLiteral("cashEmpty")));
         } else {
             m_content->addSpacing(theme::space::s);

@@ -157,7 +157,7 @@ StockSettingsSheet::StockSettingsSheet(Deps deps, QWidget* below, QWidget* paren
     lay->addWidget(settingsSheetLabel(
         QStringLiteral("À faire aussi : donnez une succursale de rattachement à chaque vendeur (Paramètres → "
                        "Utilisateurs), et — si une succursale a un dépôt Dosra — son code succursale (Paramètres → "
-                       "Succursales de campagne) pour que les mouvements y soient recopiés."),
+                       "Succursales) pour que les mouvements y soient recopiés."),
         this, QStringLiteral("stockSettingsTodo"), true));
 
     m_save = new QPushButton(QStringLiteral("Enregistrer"), this);

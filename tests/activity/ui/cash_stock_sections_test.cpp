@@ -271,7 +271,7 @@ TEST_F(CashStockSectionsTest, CashSheetsByNameAndAReloadWhenOneWrote)
     auto* section = cashSection({"Kin"});
     CsColumn column(section);
     await(section->charger());
-    EXPECT_TRUE(csHas(section, "Aucun mouvement de caisse. Les ventes y entrent une fois envoyées vers Dosra."));
+    EXPECT_TRUE(csHas(section, "Aucun mouvement de caisse. Les ventes y entrent dès leur enregistrement."));
     EXPECT_TRUE(section->findChildren<QPushButton*>("cashChip").isEmpty());
     test::shootWidget(&column.window, "activity-cash-empty");
 
