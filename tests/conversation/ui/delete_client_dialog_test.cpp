@@ -136,8 +136,9 @@ TEST_F(DeleteClientDialogTest, TheConfirmationFieldShowsWholeOnceTheInventoryIsI
     auto* confirm = child<QLineEdit>(QStringLiteral("deleteClientConfirm"));
     for (const int width : {1400, 700}) {
         host.resize(width, 900);
-        test::drainEvents();
-        EXPECT_EQ(confirm->visibleRegion().boundingRect(), confirm->rect()) << width;
+        // The sheet grows to its content once laid out again: waited for, not assumed.
+        EXPECT_TRUE(test::waitUntil([&] { return confirm->visibleRegion().boundingRect() == confirm->rect(); }))
+            << width;
     }
     test::shootWidget(dialog->window(), QStringLiteral("delete-client-dialog"));
 }
