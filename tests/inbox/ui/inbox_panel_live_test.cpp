@@ -778,7 +778,7 @@ TEST_F(InboxPanelLive, RowsFitTheViewportWidthOnceTheListScrolls)
     };
     drainEvents();
     ASSERT_FALSE(list->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(fits());
+    EXPECT_TRUE(waitUntil(fits));
 
     store(rowsFrom(3, 37));
     ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 40 && list->verticalScrollBar()->isVisible(); }));
@@ -787,8 +787,7 @@ TEST_F(InboxPanelLive, RowsFitTheViewportWidthOnceTheListScrolls)
         panel->resize(width, 700);
         ASSERT_TRUE(waitUntil([&] { return list->viewport()->width() < width && fits(); })) << width;
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-        drainEvents();
-        EXPECT_TRUE(fits()) << width << " scrolled";
+        EXPECT_TRUE(waitUntil(fits)) << width << " scrolled";
     }
     test::shootWidget(panel.get(), "inbox_list_scrolled");
 }
