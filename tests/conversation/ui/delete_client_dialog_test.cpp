@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -136,9 +137,22 @@ TEST_F(DeleteClientDialogTest, TheConfirmationFieldShowsWholeOnceTheInventoryIsI
     auto* confirm = child<QLineEdit>(QStringLiteral("deleteClientConfirm"));
     for (const int width : {1400, 700}) {
         host.resize(width, 900);
-        // The sheet grows to its content once laid out again: waited for, not assumed.
-        EXPECT_TRUE(test::waitUntil([&] { return confirm->visibleRegion().boundingRect() == confirm->rect(); }))
-            << width;
+        // The sheet grows to its content once laid out again: waited for, not
+        // assumed. Whole means inside every scroll area and the window.
+        const auto whole = [&] {
+            const QWidget* window = confirm->window();
+            const QRect inWindow(confirm->mapTo(window, QPoint()), confirm->size());
+            if (!window->rect().contains(inWindow))
+                return false;
+            for (QWidget* up = confirm->parentWidget(); up && up != window; up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+                    const QRect inArea(confirm->mapTo(area->viewport(), QPoint()), confirm->size());
+                    if (!area->viewport()->rect().contains(inArea))
+                        return false;
+                }
+            return true;
+        };
+        EXPECT_TRUE(test::waitUntil(whole)) << width;
     }
     test::shootWidget(dialog->window(), QStringLiteral("delete-client-dialog"));
 }
