@@ -28,6 +28,7 @@
 #include "common/cloud/network_service.h"
 #include "common/models/code_pointage.h"
 #include "store/daos/outbox_dao.h"
+#include "tests/common/services/services_fixture.h"
 #include "tests/host/flow_support.h"
 #include "tests/support/loopback_site.h"
 #include "tests/support/test_support.h"
@@ -227,22 +228,6 @@ QList<models::FieldOperation> sfOperationsOfTheHour(const QString& workspace)
     return test::await(repository.fetchPeriod(now.addSecs(-3600), now.addSecs(600))).operations;
 }
 
-// The device's links as the system would report them, cut and restored by the test.
-class SfLinks final : public network::Connectivity {
-public:
-    QList<network::LinkKind> currentLinks() override { return m_links; }
-    Stream<QList<network::LinkKind>> changes() override { return m_changes.stream(); }
-    void report(QList<network::LinkKind> links)
-    {
-        m_links = links;
-        m_changes.add(std::move(links));
-    }
-
-private:
-    QList<network::LinkKind> m_links{network::LinkKind::Wifi};
-    StreamController<QList<network::LinkKind>> m_changes;
-};
-
 // The computer's clock, moved forward by the test as hours go by; timers
 // keep running in real time.
 class SfLaterClock final : public Clock {
@@ -368,6 +353,22 @@ protected:
             return list && list->model() && list->model()->rowCount() >= rows;
         });
         return list;
+    }
+
+    // Taps the inbox row of this contact and waits for its conversation; null
+    // (with the failure recorded) when either does not come.
+    QWidget* openConversation(const QString& name, const QString& conversationId)
+    {
+        QListView* inbox = inboxWith(1);
+        const int row = sfRowOf(inbox, name);
+        EXPECT_GE(row, 0) << sfInboxRows(inbox);
+        if (row < 0 || !test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }))
+            return nullptr;
+        QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+        QWidget* screen = nullptr;
+        test::waitUntil(
+            [&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_") + conversationId)); });
+        return screen;
     }
 
     // With ZERYA_TEST_SHOTS set to a folder: the screen over the window,
@@ -878,7 +879,7 @@ TEST_F(ServerFlows, TheWelcomeSwitchedOnGreetsANewClientAndAnAdsLeadGoesToItsRul
 TEST_F(ServerFlows, AClockInMadeWithoutNetworkLeavesOnceTheConnectionIsBack)
 {
     // The device's links are the test's to cut; the rest is the program's own.
-    auto links = std::make_shared<SfLinks>();
+    auto links = std::make_shared<test::FakeConnectivity>();
     services::NetworkService network(links);
     services::NetworkService::setInstance(&network);
     const auto restore = qScopeGuard([] { services::NetworkService::setInstance(nullptr); });
@@ -1147,14 +1148,8 @@ TEST_F(ServerFlows, TheFollowUpSequenceRemindsAClientWhoLeftTheTeamsQuestionUnan
 
     // Awa asks the client a question; he does not answer.
     window.findChild<QToolButton*>(QStringLiteral("tab_chat"))->click();
-    QListView* inbox = inboxWith(1);
-    ASSERT_NE(inbox, nullptr);
-    const int row = sfRowOf(inbox, QStringLiteral("Ousmane Faye"));
-    ASSERT_GE(row, 0) << sfInboxRows(inbox);
-    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
-    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
-    QWidget* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000061"))); }));
+    QWidget* screen = openConversation(QStringLiteral("Ousmane Faye"), QStringLiteral("221770000061"));
+    ASSERT_NE(screen, nullptr);
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
     ASSERT_TRUE(thread && field && field->isVisible());
@@ -1200,14 +1195,8 @@ TEST_F(ServerFlows, TheTeamAsksTheActiveProviderForAReplyAndGetsItInTheComposer)
     signIn(adminEmail(), QStringLiteral("secret-awa"));
     test::flows::zeryaLocal(data, {"receive", "--from", "221770000071", "--text", "Mon colis est arrivé ?", "--name",
                                    "Fatou Diop"});
-    QListView* inbox = inboxWith(1);
-    ASSERT_NE(inbox, nullptr);
-    const int row = sfRowOf(inbox, QStringLiteral("Fatou Diop"));
-    ASSERT_GE(row, 0) << sfInboxRows(inbox);
-    ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
-    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
-    QWidget* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000071"))); }));
+    QWidget* screen = openConversation(QStringLiteral("Fatou Diop"), QStringLiteral("221770000071"));
+    ASSERT_NE(screen, nullptr);
     auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
     auto* ask = screen->findChild<QAbstractButton*>(QStringLiteral("proposerReponse"));
     ASSERT_TRUE(field && ask && ask->isVisible());

@@ -954,21 +954,27 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
         blocks.salesTrendCard->setParent(this);
         column->addWidget(blocks.salesTrendCard);
     }
-    if (blocks.withoutConversations) {
+    const auto addAgentPicker = [&] {
         if (blocks.agentPicker)
             add(QStringLiteral("Situation d'un agent"),
                 QStringLiteral("Encaissements, contrats, objectifs — et sa caisse ou son suivi publicitaire s'il en a "
                                "la charge"),
                 blocks.agentPicker);
+    };
+    const auto addLoyalty = [&] {
         if (blocks.loyalty && report.fidelisation.tracked != 0)
             add(QStringLiteral("Fidélisation des abonnés"),
                 QStringLiteral("Dérivée des dates de fin d'abonnement — mise à jour automatiquement à chaque "
                                "réabonnement Dosra"),
                 blocks.loyalty);
         else if (blocks.loyalty) {
-            blocks.loyalty->setParent(this);
+            blocks.loyalty->setParent(this); // handed over, shown only for followed subscribers
             blocks.loyalty->hide();
         }
+    };
+    if (blocks.withoutConversations) {
+        addAgentPicker();
+        addLoyalty();
         return;
     }
     add(QStringLiteral("Réactivité"), QStringLiteral("Le temps qu'un client attend avant d'être pris en charge"),
@@ -994,23 +1000,11 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
             QStringLiteral("Charge traitée et rapidité de prise en charge — touchez un agent pour ouvrir SON écran "
                            "d'activités"),
             agentTable(report, blocks.openAgent));
-    if (blocks.agentPicker)
-        add(QStringLiteral("Situation d'un agent"),
-            QStringLiteral("Encaissements, contrats, objectifs — et sa caisse ou son suivi publicitaire s'il en a la "
-                           "charge"),
-            blocks.agentPicker);
+    addAgentPicker();
     if (!report.byCampaign.isEmpty())
         add(QStringLiteral("Campagnes publicitaires"),
             QStringLiteral("Ce que chaque pub Click to WhatsApp rapporte vraiment"), campaignTable(report));
-    if (blocks.loyalty && report.fidelisation.tracked != 0)
-        add(QStringLiteral("Fidélisation des abonnés"),
-            QStringLiteral("Dérivée des dates de fin d'abonnement — mise à jour automatiquement à chaque "
-                           "réabonnement Dosra"),
-            blocks.loyalty);
-    else if (blocks.loyalty) {
-        blocks.loyalty->setParent(this); // handed over, shown only for followed subscribers
-        blocks.loyalty->hide();
-    }
+    addLoyalty();
     add(QStringLiteral("Traitement"), {}, statuses(report));
     column->addSpacing(8);
 }
