@@ -100,14 +100,13 @@ TEST_F(OperationQueriesTest, AnAgentsReadKeepsTheNewestAndSaysWhenCapped)
     EXPECT_FALSE(other.tronque);
 }
 
-TEST_F(OperationQueriesTest, APeriodsReadKeepsTheEarliestAndSaysWhenCapped)
+TEST_F(OperationQueriesTest, APeriodsReadIsWholeAndOldestFirst)
 {
     // Every agent, bounds included, oldest first.
     const OperationsLues some = await(repository.fetchPeriod(queriesAt(-3600), queriesAt(1)));
     EXPECT_EQ(queriesIds(some.operations), (QStringList{"b0", "b1", "b2", "a0000", "a0001"}));
     EXPECT_FALSE(some.tronque);
-    // The cap is far above this suite's data: it is the cap's flag that is
-    // checked with a full page in the VAT report's tests.
+    // Several pages are read in the VAT report's tests.
     const OperationsLues all = await(repository.fetchPeriod(queriesAt(-7200), queriesAt(kQueriesCount)));
     EXPECT_EQ(all.operations.size(), kQueriesCount + 3);
     EXPECT_EQ(all.operations.last().id, "a1599");

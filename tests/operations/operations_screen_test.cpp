@@ -392,21 +392,49 @@ TEST_F(OperationsScreenTest, AThemeChangeReachesTheOpenScreen)
     theme::ZeryaTheme::apply(light, false);
 }
 
-TEST_F(OperationsScreenTest, TheCapIsShown)
+TEST_F(OperationsScreenTest, ACappedListKeepsTheWholePeriodsFigures)
 {
+    // 600 sales of 1 USD: 400 in Goma, 200 in Bukavu, the oldest beyond the list's 500.
     const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    put("tenants/t1/cities/c1", {{"name", "Goma"}});
+    put("tenants/t1/cities/c2", {{"name", "Bukavu"}});
     const QDateTime now = zerya::now();
-    for (int first = 0; first < 501; first += cloud::kMaxBatchWrites) {
+    const int count = 600;
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
         cloud::WriteBatch batch = cloud.documents()->batch();
-        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, 501); ++i)
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i)
             batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/x%1").arg(i)),
-                      opsScreenDoc("sale", "Goma", 1, now.addSecs(-i - 1)));
+                      opsScreenDoc("sale", i % 3 == 2 ? "Bukavu" : "Goma", 1, now.addSecs(-i - 1)));
         test::await(batch.commit());
     }
+    std::optional<int> exported;
+    buildSpreadsheet = [&](const QList<models::FieldOperation>& rows) {
+        exported = int(rows.size());
+        return QByteArray("x");
+    };
     open(admin, "tenant_admin");
     EXPECT_TRUE(screen->tronque());
     EXPECT_EQ(screen->model().operations().size(), OperationRepository::kBetweenLimit);
-    EXPECT_TRUE(screen->findChild<QLabel*>("operationsTronque")->isVisibleTo(screen));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->wholeReady() && screen->figures().complet(); }));
+    EXPECT_EQ(screen->figures().totaux().encaisse.value("USD"), count);
+    auto* encaisse = screen->findChild<QLabel*>("operationsEncaisse");
+    ASSERT_NE(encaisse, nullptr);
+    EXPECT_TRUE(encaisse->text().contains("600 USD")) << encaisse->text().toStdString();
+    EXPECT_EQ(screen->findChild<QPushButton*>("operationsKind_tout")->text(), "Tout (600)");
+    auto* note = screen->findChild<QLabel*>("operationsTronque");
+    EXPECT_TRUE(note->isVisibleTo(screen));
+    EXPECT_TRUE(note->text().contains("portent sur toute la période")) << note->text().toStdString();
+
+    // A branch's figures are the whole period's too.
+    screen->setBranch("Bukavu");
+    ASSERT_TRUE(test::waitUntil([&] { return screen->figures().complet(); }));
+    EXPECT_EQ(screen->figures().totaux().encaisse.value("USD"), 200);
+
+    // The export holds every operation of the period, not the list's page.
+    saveDialog.answer = prefsDir.filePath("export.xlsx");
+    test::await(screen->exportExcel());
+    EXPECT_EQ(exported, 200);
+    test::shootWidget(screen.data(), QStringLiteral("collections-capped"));
 }
 
 TEST(OperationsBranchQuery, ManyBranchesAreAskedInGroupsAndMerged)
@@ -431,6 +459,13 @@ TEST(OperationsBranchQuery, ManyBranchesAreAskedInGroupsAndMerged)
     EXPECT_EQ(ids, (QStringList{"last", "first"}));
     EXPECT_FALSE(lues.tronque);
     EXPECT_TRUE(test::firstValue(repository.watchBetween(t0, t0.addSecs(60), {})).operations.isEmpty());
+
+    // The whole period's read of the same branches, oldest first.
+    ids.clear();
+    for (const models::FieldOperation& op : test::await(repository.fetchPeriod(t0.addSecs(-1), t0.addSecs(60), branches)).operations)
+        ids << op.id;
+    EXPECT_EQ(ids, (QStringList{"first", "last"}));
+    EXPECT_TRUE(test::await(repository.fetchPeriod(t0, t0.addSecs(60), QStringList())).operations.isEmpty());
     cloud::resetCloudApp();
 }
 

@@ -42,11 +42,11 @@ TvaRapport tvaPdfRapport()
     return r;
 }
 
-OperationsPdfReadBack tvaPdfRead(const TvaRapport& report, bool truncated, const models::InvoiceSettings& settings)
+OperationsPdfReadBack tvaPdfRead(const TvaRapport& report, const models::InvoiceSettings& settings)
 {
     const documents::PdfDocument doc = tvaReportDocument(std::nullopt, QStringLiteral("Goma"),
                                                          QStringLiteral("du 1 mars 2026 au 15 mars 2026"), report,
-                                                         settings, truncated);
+                                                         settings);
     return OperationsPdfReadBack(doc.build());
 }
 
@@ -56,7 +56,7 @@ TEST(TvaReportPdf, LinesTotalsAndPlainNumbers)
 {
     models::InvoiceSettings settings;
     settings.companyName = QStringLiteral("Kin Énergie");
-    const OperationsPdfReadBack pdf = tvaPdfRead(tvaPdfRapport(), false, settings);
+    const OperationsPdfReadBack pdf = tvaPdfRead(tvaPdfRapport(), settings);
     EXPECT_EQ(pdf.title(), QStringLiteral("Rapport de TVA - Kin Énergie"));
     EXPECT_TRUE(pdf.has("RAPPORT DE TVA"));
     EXPECT_TRUE(pdf.has("Goma"));
@@ -72,23 +72,20 @@ TEST(TvaReportPdf, LinesTotalsAndPlainNumbers)
     EXPECT_TRUE(pdf.has("Totaux par devise"));
     EXPECT_TRUE(pdf.has("USD 300 20,35 320,35"));
     EXPECT_TRUE(pdf.has("3 ligne(s) de vente"));
-    EXPECT_FALSE(pdf.has("Periode trop chargee"));
     EXPECT_LT(pdf.at("Panneau"), pdf.at("Batterie"));
 }
 
-TEST(TvaReportPdf, TruncatedAndEmptyReports)
+TEST(TvaReportPdf, EmptyReport)
 {
-    const OperationsPdfReadBack pdf = tvaPdfRead(TvaRapport(), true, models::InvoiceSettings());
-    EXPECT_TRUE(pdf.has("Periode trop chargee : ce rapport ne porte que sur les premieres pieces."));
+    const OperationsPdfReadBack pdf = tvaPdfRead(TvaRapport(), models::InvoiceSettings());
     EXPECT_TRUE(pdf.has("Aucune vente sur cette periode."));
     EXPECT_FALSE(pdf.has("Totaux par devise"));
-    EXPECT_LT(pdf.at("Periode trop chargee"), pdf.at("Aucune vente"));
 }
 
 TEST(TvaReportPdf, WrittenWithoutInvoiceSettings)
 {
     auto task = tvaReportPdf(QStringLiteral("Toutes les succursales"), QStringLiteral("du 1 mars 2026 au 15 mars 2026"),
-                             tvaPdfRapport(), models::InvoiceSettings(), false);
+                             tvaPdfRapport(), models::InvoiceSettings());
     const QString path = test::await(std::move(task));
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("rapport_tva_toutes_les_succursales_")));
     QFile file(path);

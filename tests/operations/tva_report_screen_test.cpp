@@ -252,25 +252,27 @@ TEST_F(TvaReportScreenTest, SingleBranchEmptyAndErrorTexts)
     ASSERT_TRUE(screen->errorText().has_value());
 }
 
-TEST_F(TvaReportScreenTest, AFullReadSaysTheReportIsTruncated)
+TEST_F(TvaReportScreenTest, APeriodOverSeveralPagesIsReadWhole)
 {
-    const int limit = data::OperationRepository::kPeriodLimit;
-    for (int first = 0; first < limit; first += cloud::kMaxBatchWrites) {
+    // One document more than a page: the last sale is on the second page.
+    const int count = data::OperationRepository::kPeriodPage + 1;
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
         cloud::WriteBatch batch = cloud.documents()->batch();
-        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, limit); ++i)
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i) {
+            const bool sold = i == 0 || i == count - 1;
             batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/d%1").arg(i, 4, 10, QChar('0'))),
-                      QVariantMap{{"kind", i == 0 ? "sale" : "demo"},
-                                  {"lines", QVariantList{QVariantMap{{"name", "Kit"}, {"pv", 10.0}, {"qte", 1}}}},
+                      QVariantMap{{"kind", sold ? "sale" : "demo"},
+                                  {"lines", QVariantList{QVariantMap{{"name", i == 0 ? "Kit" : "Zinc"},
+                                                                     {"pv", 10.0}, {"qte", 1}}}},
                                   {"createdAt", tvaLocal(2026, 3, 2).addSecs(i).toUTC()}});
+        }
         await(batch.commit());
     }
     open();
-    EXPECT_TRUE(screen->isTruncated());
-    auto* warning = screen->findChild<QLabel*>("tvaTruncated");
-    ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(warning->text(), "Période trop chargée : tout n'a pas été lu. Une déclaration établie sur ces totaux "
-                               "serait fausse — resserrez les dates.");
-    EXPECT_EQ(products(), (QStringList{"Kit"}));
+    QStringList sold = products();
+    sold.sort();
+    EXPECT_EQ(sold, (QStringList{"Kit", "Zinc"}));
+    EXPECT_EQ(screen->findChild<QLabel*>("tvaTruncated"), nullptr);
 }
 
 TEST_F(TvaReportScreenTest, ClosedMidLoadNothingFollows)

@@ -4,6 +4,7 @@
 #include "catalogue/data/catalogue_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "operations/data/operation_paths.h"
+#include "operations/data/operation_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 
@@ -13,22 +14,8 @@
 
 namespace zerya::data {
 
-using cloud::FilterOp;
 
 namespace {
-
-VentesAnnee scrLireAnnee(const QList<cloud::DocumentSnapshot>& docs)
-{
-    VentesAnnee out;
-    out.truncated = docs.size() > SalesChartsRepository::kYearLimit - 1;
-    out.operations.reserve(docs.size());
-    for (const cloud::DocumentSnapshot& doc : docs) {
-        models::FieldOperation op = models::FieldOperation::fromMap(doc.id, doc.data);
-        if (op.kind != models::OperationKind::demo)
-            out.operations.append(std::move(op));
-    }
-    return out;
-}
 
 QList<models::CatalogItem> scrLireCatalogue(const QList<cloud::DocumentSnapshot>& docs)
 {
@@ -51,14 +38,12 @@ QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
 {
     const QDateTime from(QDate(year, 1, 1), QTime(0, 0, 0));
     const QDateTime to(QDate(year, 12, 31), QTime(23, 59, 59));
-    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
-                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
-                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
-                               .limit(kYearLimit);
-    cloud::QuerySnapshot snap = co_await services::safeGet(q);
-    auto work = [docs = std::move(snap.docs)] { return scrLireAnnee(docs); };
-    auto reading = inBackground(std::move(work));
-    co_return co_await std::move(reading);
+    const OperationRepository operations(m_tenantId, m_documents);
+    OperationsLues lues = co_await operations.fetchPeriod(from, to);
+    VentesAnnee out;
+    out.operations = std::move(lues.operations);
+    out.operations.removeIf([](const models::FieldOperation& op) { return op.kind == models::OperationKind::demo; });
+    co_return out;
 }
 
 QCoro::Task<std::optional<int>> SalesChartsRepository::oldestYear() const

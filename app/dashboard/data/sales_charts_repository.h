@@ -23,22 +23,18 @@ namespace zerya::data {
 
 struct VentesAnnee {
     QList<models::FieldOperation> operations; // demos left out
-    // More than kYearLimit - 1 documents came back (demos included).
-    bool truncated = false;
 };
 
 class SalesChartsRepository {
 public:
-    static constexpr int kYearLimit = 10000;
-
     // Null documents: the process's cloud connection.
     explicit SalesChartsRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 
     const std::shared_ptr<cloud::DocumentStore>& documents() const { return m_documents; }
 
-    // Created from 1 January 00:00:00 to 31 December 23:59:59, local time,
-    // at most kYearLimit, in no order. A document that cannot be read fails
-    // the whole read.
+    // Every operation created from 1 January 00:00:00 to 31 December
+    // 23:59:59, local time, oldest first: the year's figures are whole. A
+    // document that cannot be read fails the whole read.
     QCoro::Task<VentesAnnee> fetchYear(int year) const;
     // The local year of the oldest operation, when it has a cloud timestamp.
     QCoro::Task<std::optional<int>> oldestYear() const;

@@ -2,6 +2,8 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
+#include "base/log.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "dashboard/services/debtors_statement_pdf.h"
@@ -217,6 +219,7 @@ void FinanceSection::setYear(int year)
     m_subscribed = false;
     m_hasSnapshot = false;
     m_tronque = false;
+    m_wholeYear = false;
     releaseInBackground(std::move(m_operations));
     m_operations.reset();
     ++m_generation;
@@ -247,11 +250,49 @@ void FinanceSection::setProduct(const QString& product)
 
 void FinanceSection::apply(const data::OperationsLues& lues)
 {
+    // Whole figures stay until the year is read whole again.
+    if (lues.tronque && m_wholeYear) {
+        readWholeYear();
+        return;
+    }
+    m_wholeYear = false;
     releaseInBackground(std::move(m_operations));
     m_operations = std::make_shared<const QList<models::FieldOperation>>(lues.operations);
     m_tronque = lues.tronque;
     m_hasSnapshot = true;
     recompute();
+    if (lues.tronque)
+        readWholeYear();
+}
+
+QCoro::Task<void> FinanceSection::readWholeYear()
+{
+    if (m_wholeReading) {
+        m_wholeAskedAgain = true;
+        co_return;
+    }
+    m_wholeReading = true;
+    for (;;) {
+        m_wholeAskedAgain = false;
+        const int year = m_year;
+        const QDateTime from(QDate(year, 1, 1), QTime(0, 0, 0));
+        const QDateTime to(QDate(year, 12, 31), QTime(23, 59, 59));
+        QCoro::Task<data::OperationsLues> reading = m_repository.fetchPeriod(from, to);
+        Attempt<data::OperationsLues> lues = co_await attempt(this, std::move(reading));
+        if (!lues)
+            zlog("[FINANCES]", QStringLiteral("lecture de l'année impossible : ") + zerya::errorText(lues.error()));
+        // A newer snapshot or another year asks again: this read is stale.
+        if (lues && year == m_year && m_tronque && !m_wholeAskedAgain) {
+            releaseInBackground(std::move(m_operations));
+            m_operations = std::make_shared<const QList<models::FieldOperation>>(std::move(lues->operations));
+            m_tronque = false;
+            m_wholeYear = true;
+            recompute();
+        }
+        if (!m_wholeAskedAgain)
+            break;
+    }
+    m_wholeReading = false;
 }
 
 void FinanceSection::recompute()

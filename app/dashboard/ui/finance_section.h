@@ -51,14 +51,15 @@ public:
     void setProduct(const QString& product);
     bool printing() const { return m_printing; }
 
-    // What a snapshot of the year does; the live query calls it.
+    // What a snapshot of the year does; the live query calls it. A capped
+    // snapshot is shown at once, then the year is read whole.
     void apply(const data::OperationsLues& lues);
     // The figures shown (after the last apply's aggregation is in).
     const finance::FinanceFigures& figures() const { return m_figures; }
     bool hasSnapshot() const { return m_hasSnapshot; }
 
-    // Shown under the figures and over the debtors when the year's read
-    // stopped at its cap.
+    // Shown under the figures and over the debtors while the year's figures
+    // come from a capped read.
     static const QString& capWarningText();
     bool capped() const { return m_tronque; }
 
@@ -74,6 +75,9 @@ protected:
 
 private:
     void subscribe();
+    // The whole year behind a capped snapshot; one read at a time, the
+    // latest asked read again once it ends.
+    QCoro::Task<void> readWholeYear();
     void recompute();
     // The block built anew (a change of look), then filled.
     void rebuild();
@@ -105,6 +109,9 @@ private:
     // The year's list of the last snapshot, shared with the worker.
     std::shared_ptr<const QList<models::FieldOperation>> m_operations;
     bool m_tronque = false;
+    bool m_wholeYear = false; // the figures hold every operation of the year
+    bool m_wholeReading = false;
+    bool m_wholeAskedAgain = false;
     finance::FinanceFigures m_figures;
     // Numbers the aggregations so that a late one is dropped.
     quint64 m_generation = 0;

@@ -64,7 +64,6 @@ constexpr qreal kScsRingThickness = 56;
 constexpr QRgb kScsRed = 0xFFE4322B;
 constexpr QRgb kScsTileGreen = 0xFF4CAF50;
 constexpr QRgb kScsTotalGreen = 0xFF388E3C;
-constexpr QRgb kScsWarnOrange = 0xFFEF6C00;
 
 const QStringList& scsMoisCourts()
 {
@@ -464,7 +463,6 @@ void SalesChartsSection::load()
             if (wantCatalogue)
                 self->m_catalogue = models::CatalogueIndex::fromItems(catalogue);
             releaseInBackground(std::exchange(self->m_operations, std::move(annee.operations)));
-            self->m_truncated = annee.truncated;
         }
         self->m_loading = false;
         self->recompute();
@@ -789,19 +787,6 @@ void SalesChartsSection::refreshTrend()
         tile->setVisible(i < met.size());
     }
     m_totals->setVisible(!trend.isEmpty());
-
-    if (m_truncated && !m_tronque) {
-        m_tronque = scsText(QStringLiteral("Volume au-delà de 10000 encaissements : l'année est tronquée — "
-                                           "demandez l'agrégation serveur."),
-                            11, false, QColor::fromRgba(kScsWarnOrange), m_trend);
-        m_tronque->setObjectName(QStringLiteral("scsTronque"));
-        m_tronque->setWordWrap(true);
-        m_tronque->setContentsMargins(0, theme::space::s, 0, 0);
-        auto* lay = static_cast<QVBoxLayout*>(m_trend->layout());
-        lay->insertWidget(lay->indexOf(m_totals) + 1, m_tronque);
-    }
-    if (m_tronque)
-        m_tronque->setVisible(m_truncated);
 
     const bool empty = trend.isEmpty();
     m_trendVide->setVisible(empty);

@@ -76,7 +76,6 @@ public:
     void chooseProduct(std::optional<models::ProduitFiltre> filter);
 
     bool isLoading() const { return m_loading; }
-    bool isTruncated() const { return m_truncated; }
     const QList<int>& years() const { return m_years; }
     const QList<models::City>& branches() const { return m_branches; }
     const QList<models::FieldOperation>& operations() const { return m_operations; }
@@ -135,7 +134,6 @@ private:
     QHash<QString, QString> m_categoryNames;
     QList<models::FieldOperation> m_operations;
     bool m_loading = false;
-    bool m_truncated = false;
     models::SalesFigures m_figures;
 
     QStackedLayout* m_stack = nullptr;
@@ -160,7 +158,6 @@ private:
     // The trend card's parts.
     QWidget* m_totals = nullptr;
     QList<QWidget*> m_totalTiles;
-    QLabel* m_tronque = nullptr;
     QLabel* m_trendVide = nullptr;
     QChartView* m_trendView = nullptr;
     QValueAxis* m_trendY = nullptr;

@@ -1,5 +1,6 @@
 #include "operations/data/operation_repository.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/ids.h"
@@ -393,16 +394,55 @@ QCoro::Task<QList<models::FieldOperation>> OperationRepository::fetchUnsettled(Q
     co_return opsRead(snap);
 }
 
-QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDateTime to) const
+QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDateTime to,
+                                                           std::optional<QStringList> branches) const
 {
-    // Ascending: a range on createdAt comes back in that order anyway.
-    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
-                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
-                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
-                               .orderBy(QStringLiteral("createdAt"))
-                               .limit(kPeriodLimit);
-    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
-    co_return opsCapped(snap, kPeriodLimit);
+    // Every name as stored and trimmed: records carry the name as typed.
+    QStringList names;
+    if (branches) {
+        for (const QString& b : *branches)
+            for (const QString& n : {b, b.trimmed()})
+                if (!n.isEmpty() && !names.contains(n))
+                    names << n;
+        if (names.isEmpty())
+            co_return OperationsLues{};
+    }
+    QList<cloud::Query> queries;
+    const cloud::Query all = m_documents->collection(cloudpath::operations(m_tenantId));
+    if (!branches)
+        queries << all;
+    for (qsizetype i = 0; i < names.size(); i += kBranchChunk) {
+        const QStringList chunk = names.mid(i, kBranchChunk);
+        queries << all.where(QStringLiteral("city"), FilterOp::In, QVariant(QVariantList(chunk.begin(), chunk.end())));
+    }
+    OperationsLues out;
+    for (const cloud::Query& scope : queries) {
+        // Ascending: a range on createdAt comes back in that order anyway.
+        const cloud::Query base = scope.where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                                      .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                                      .orderBy(QStringLiteral("createdAt"))
+                                      .limit(kPeriodPage);
+        std::optional<cloud::DocumentSnapshot> last;
+        for (;;) {
+            const cloud::Query page = last ? base.startAfterDocument(*last) : base;
+            cloud::QuerySnapshot snap = co_await services::safeGet(page);
+            const qsizetype got = snap.size();
+            if (got > 0)
+                last = snap.docs.last();
+            // Records are built off the UI thread: a busy year is thousands of them.
+            auto work = [snap = std::move(snap)] { return opsRead(snap); };
+            QCoro::Task<QList<models::FieldOperation>> reading = inBackground(std::move(work));
+            out.operations << co_await std::move(reading);
+            if (got < kPeriodPage)
+                break;
+        }
+    }
+    if (queries.size() > 1)
+        std::stable_sort(out.operations.begin(), out.operations.end(),
+                         [](const models::FieldOperation& a, const models::FieldOperation& b) {
+                             return a.createdAt < b.createdAt;
+                         });
+    co_return out;
 }
 
 Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const

@@ -12,8 +12,8 @@
 //
 // Also: receipts and invoices sent by the server, payments on an invoice,
 // the agents' reads, a whole period's read and the live views of operations.
-// Large reads are capped and say so (`tronque`): most keep the newest, the
-// period's read the earliest.
+// Large reads are capped and say so (`tronque`), keeping the newest; the
+// period's read is whole.
 
 #include "base/stream.h"
 #include "common/cloud/callable_client.h"
@@ -27,6 +27,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -104,7 +105,8 @@ public:
     static constexpr int kAgentLimit = 1500;
     static constexpr int kWatchSinceLimit = 15;
     static constexpr int kBetweenLimit = 500;
-    static constexpr int kPeriodLimit = 5000;
+    // Documents per page of a whole period's read.
+    static constexpr int kPeriodPage = 2000;
     // Values of one "in" filter the store accepts.
     static constexpr int kBranchChunk = 30;
 
@@ -183,9 +185,11 @@ public:
     // null), at most `limit`, in no particular order: the earlier debts
     // printed on a receipt.
     QCoro::Task<QList<models::FieldOperation>> fetchUnsettled(QString conversationId, int limit) const;
-    // Every operation created in [from, to], oldest first, at most 5 000:
-    // when capped, the earliest of the period are the ones read.
-    QCoro::Task<OperationsLues> fetchPeriod(QDateTime from, QDateTime to) const;
+    // Every operation created in [from, to], oldest first, read page after
+    // page so that a period's totals are whole (never `tronque`). With
+    // branches: only operations whose `city` is one of them (none: empty).
+    QCoro::Task<OperationsLues> fetchPeriod(QDateTime from, QDateTime to,
+                                            std::optional<QStringList> branches = std::nullopt) const;
     // Live: the operations created after `since`, newest first, at most 15.
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.

@@ -83,20 +83,13 @@ documents::PdfTable tvaPdfTotaux(const TvaRapport& report)
 
 documents::PdfDocument tvaReportDocument(const std::optional<QImage>& logo, const QString& branchLabel,
                                          const QString& periodLabel, const TvaRapport& report,
-                                         const models::InvoiceSettings& settings, bool truncated)
+                                         const models::InvoiceSettings& settings)
 {
     documents::PdfDocument doc(documents::PageFormat::a4Landscape(QMarginsF(22, 22, 22, 22)));
     doc.setTitle(printable(QStringLiteral("Rapport de TVA - ") + settings.companyName));
     documents::PdfBlock& body = doc.body();
     body.keepTogether(dashboard::enteteRapport(logo, branchLabel, periodLabel, settings,
                                                QStringLiteral("RAPPORT DE TVA")));
-    if (truncated) {
-        body.text(printable(QStringLiteral("Periode trop chargee : ce rapport ne porte que sur les premieres pieces. "
-                                           "Resserrez la periode - une declaration etablie sur un rapport incomplet "
-                                           "est fausse.")),
-                  tvaPdfStyle(9, true, dashboard::kRapportRouge));
-        body.space(8);
-    }
     if (report.estVide()) {
         body.text(printable(QStringLiteral("Aucune vente sur cette periode.")), tvaPdfStyle(10));
         return doc;
@@ -112,10 +105,10 @@ documents::PdfDocument tvaReportDocument(const std::optional<QImage>& logo, cons
 }
 
 QCoro::Task<QString> tvaReportPdf(QString branchLabel, QString periodLabel, TvaRapport report,
-                                  models::InvoiceSettings settings, bool truncated)
+                                  models::InvoiceSettings settings)
 {
     const std::optional<QImage> logo = co_await dashboard::logoRapport(settings);
-    documents::PdfDocument doc = tvaReportDocument(logo, branchLabel, periodLabel, report, settings, truncated);
+    documents::PdfDocument doc = tvaReportDocument(logo, branchLabel, periodLabel, report, settings);
     const QString titre = QStringLiteral("rapport_tva_") + branchLabel;
     const QString path = co_await dashboard::ecrireRapport(std::move(doc), titre);
     co_return path;

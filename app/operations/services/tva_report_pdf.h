@@ -20,11 +20,11 @@ namespace zerya::operations {
 // The document laid out, without writing it.
 documents::PdfDocument tvaReportDocument(const std::optional<QImage>& logo, const QString& branchLabel,
                                          const QString& periodLabel, const TvaRapport& report,
-                                         const models::InvoiceSettings& settings, bool truncated);
+                                         const models::InvoiceSettings& settings);
 
 // Fetches the logo, builds the document and writes it to the temporary
 // folder as "rapport_tva_<branch>_<yyyyMMdd>.pdf"; the path.
 QCoro::Task<QString> tvaReportPdf(QString branchLabel, QString periodLabel, TvaRapport report,
-                                  models::InvoiceSettings settings, bool truncated);
+                                  models::InvoiceSettings settings);
 
 } // namespace zerya::operations

@@ -68,7 +68,6 @@ struct TvaLecture {
 
 struct TvaLu {
     QList<models::FieldOperation> gardees;
-    bool tronque = false;
     std::optional<models::InvoiceSettings> reglages;
     std::optional<QList<models::City>> villes;
 };
@@ -89,7 +88,6 @@ QCoro::Task<TvaLu> tvaLire(QString tenantId, std::shared_ptr<cloud::DocumentStor
     for (const models::FieldOperation& op : lues.operations)
         if (demande.succursale.isEmpty() || op.city == demande.succursale)
             lu.gardees << op;
-    lu.tronque = lues.tronque;
     co_return lu;
 }
 
@@ -309,7 +307,6 @@ QCoro::Task<void> TvaReportScreen::charger()
         if (lu->villes && m_succursales.isEmpty())
             m_succursales = *lu->villes;
         m_rapport = operations::construireRapportTva(lu->gardees);
-        m_truncated = lu->tronque;
     } else {
         m_error = zerya::errorText(lu.error());
     }
@@ -362,8 +359,7 @@ QCoro::Task<void> TvaReportScreen::exporter()
     const QString periodLabel = libellePeriode();
     const operations::TvaRapport rapport = m_rapport;
     const models::InvoiceSettings settings = m_settings.value_or(models::InvoiceSettings());
-    const bool truncated = m_truncated;
-    QCoro::Task<QString> building = operations::tvaReportPdf(branchLabel, periodLabel, rapport, settings, truncated);
+    QCoro::Task<QString> building = operations::tvaReportPdf(branchLabel, periodLabel, rapport, settings);
     co_await montrerPdfGenere(this, std::move(building));
 }
 
@@ -402,13 +398,6 @@ void TvaReportScreen::redessiner()
             theme::ZeryaTheme::setTextRole(message, theme::TextRole::muted);
         m_results->addWidget(message);
         return;
-    }
-    if (m_truncated) {
-        auto* warning = tvaLabel(QStringLiteral("Période trop chargée : tout n'a pas été lu. Une déclaration établie "
-                                                "sur ces totaux serait fausse — resserrez les dates."),
-                                 QStringLiteral("tvaTruncated"), content);
-        warning->setStyleSheet(tvaNoticeStyle(theme::brandRed()));
-        m_results->addWidget(warning);
     }
     for (const QString& devise : m_rapport.totaux.keys())
         m_results->addWidget(carteTotal(m_rapport.totaux.value(devise), content));

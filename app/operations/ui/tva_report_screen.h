@@ -87,7 +87,6 @@ public:
     const QList<models::City>& succursales() const { return m_succursales; }
     const std::optional<models::InvoiceSettings>& settings() const { return m_settings; }
     bool isLoading() const { return m_loading; }
-    bool isTruncated() const { return m_truncated; }
     const std::optional<QString>& errorText() const { return m_error; }
     const operations::TvaRapport& rapport() const { return m_rapport; }
 
@@ -107,7 +106,6 @@ private:
     QList<models::City> m_succursales;
     std::optional<models::InvoiceSettings> m_settings;
     bool m_loading = true;
-    bool m_truncated = false;
     std::optional<QString> m_error;
     operations::TvaRapport m_rapport;
     int m_pullTravel = 0;

@@ -216,8 +216,8 @@ TEST_F(FinanceSectionTest, PaidInFullLeavesNoDebtor)
     EXPECT_EQ(none->text(), "Personne ne nous doit rien. ");
 }
 
-// Beyond the live read's cap the figures are a minimum, and say so.
-TEST_F(FinanceSectionTest, TheCapIsFlagged)
+// Beyond the live read's cap the year is read whole: the figures are every operation's.
+TEST_F(FinanceSectionTest, ACappedYearIsReadWhole)
 {
     const int count = data::OperationRepository::kBetweenLimit + 1;
     for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
@@ -228,13 +228,13 @@ TEST_F(FinanceSectionTest, TheCapIsFlagged)
         test::await(batch.commit());
     }
     FinanceSection* s = open(fstAt(1, 1, 0), fstAt(12, 31, 23));
-    EXPECT_TRUE(s->capped());
-    const QList<QWidget*> warnings = s->findChildren<QWidget*>("financeCapWarning");
-    EXPECT_EQ(warnings.size(), 2) << "under the figures and over the debtors";
-    EXPECT_TRUE(fstTexts(s).contains(FinanceSection::capWarningText()));
-    EXPECT_EQ(s->findChild<QTableView*>("financeDebtors")->model()->rowCount(), 500);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !s->capped() && s->findChild<QTableView*>("financeDebtors")->model()->rowCount() == count;
+    }));
+    for (QWidget* warning : s->findChildren<QWidget*>("financeCapWarning"))
+        EXPECT_FALSE(warning->isVisibleTo(s));
     area->verticalScrollBar()->setValue(0);
-    test::shootWidget(area.get(), "finance-section-capped");
+    test::shootWidget(area.get(), "finance-section-whole");
 }
 
 // A year too large to sum at once is summed on the thread pool: a section

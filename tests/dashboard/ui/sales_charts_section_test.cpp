@@ -1,5 +1,6 @@
 #include "dashboard/ui/sales_charts_section.h"
 #include "dashboard/ui/sales_trend_screen.h"
+#include "operations/data/operation_repository.h"
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
@@ -49,29 +50,6 @@ public:
         if (query.collectionPath.endsWith(QStringLiteral("/operations")))
             throw std::runtime_error("refusé");
         return ForwardingStore::runQuery(std::move(query), source);
-    }
-};
-
-// Answers the year's read with a full page of sales.
-class ScsFullYearStore final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
-    {
-        if (query.collectionPath.endsWith(QStringLiteral("/operations")) && query.limit == 10000) {
-            cloud::QuerySnapshot snap;
-            const QDateTime at = QDateTime(QDate(QDate::currentDate().year(), 1, 15), QTime(12, 0));
-            for (int i = 0; i < 10000; ++i) {
-                cloud::DocumentSnapshot doc;
-                doc.id = QStringLiteral("op%1").arg(i);
-                doc.exists = true;
-                doc.data = scsOp(i % 2 ? "sale" : "demo", "Gombe", at,
-                                 {scsLine("USD", 1, 1, "", "x", "")});
-                snap.docs.append(doc);
-            }
-            co_return snap;
-        }
-        co_return co_await ForwardingStore::runQuery(std::move(query), source);
     }
 };
 
@@ -195,7 +173,6 @@ TEST_F(SalesChartsSectionTest, LoadsTheYearAndDrawsBothCards)
     EXPECT_EQ(s->years(), (QList<int>{year, year - 1, year - 2}));
     EXPECT_EQ(s->operations().size(), 2); // the demo and the older year left out
     EXPECT_EQ(s->branches().size(), 2);
-    EXPECT_FALSE(s->isTruncated());
     EXPECT_EQ(s->chartType(), models::ChartType::aire);
     ASSERT_TRUE(test::waitUntil([&] { return !s->figures().pie.isEmpty(); }));
 
@@ -262,16 +239,22 @@ TEST_F(SalesChartsSectionTest, AFailedLoadLeavesTheEmptyCards)
     EXPECT_EQ(s->years(), QList<int>{year});
 }
 
-TEST_F(SalesChartsSectionTest, AFullYearSaysItIsTruncated)
+TEST_F(SalesChartsSectionTest, AYearOverSeveralPagesIsReadWhole)
 {
-    SalesChartsSection* s = make(std::make_shared<ScsFullYearStore>(cloud.documents()));
+    // One sale of 1 USD a document, one document more than a page of reads.
+    const int count = data::OperationRepository::kPeriodPage + 1;
+    const QDateTime at(QDate(year, 1, 15), QTime(12, 0));
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
+        QList<cloud::Write> writes;
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i)
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/op%1").arg(i),
+                                   scsOp("sale", "Gombe", at.addSecs(i), {scsLine("USD", 1, 1, "", "x", "")})};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+    SalesChartsSection* s = make();
     ASSERT_TRUE(test::waitUntil([&] { return !s->isLoading() && !s->isComputing(); }));
-    EXPECT_TRUE(s->isTruncated());
-    EXPECT_EQ(s->operations().size(), 5000);
-    auto* warn = s->findChild<QLabel*>("scsTronque");
-    ASSERT_TRUE(warn);
-    EXPECT_EQ(warn->text(), QStringLiteral("Volume au-delà de 10000 encaissements : l'année est tronquée — "
-                                           "demandez l'agrégation serveur."));
+    EXPECT_EQ(s->operations().size(), count);
+    EXPECT_EQ(s->findChild<QLabel*>("scsTronque"), nullptr);
 }
 
 TEST_F(SalesChartsSectionTest, TrendScreenWithoutWorkspace)

@@ -3,6 +3,8 @@
 #include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
+#include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/write_target.h"
 #include "common/services/file_export.h"
@@ -483,9 +485,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     connect(m_clearAll, &QPushButton::clicked, this, [this] { clearFilters(); });
     summaryRow->addWidget(m_clearAll);
     column->addLayout(summaryRow);
-    m_capNote = opsScreenLabel(QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
-                                              "affichés : resserrez les dates pour voir les autres."),
-                               QStringLiteral("operationsTronque"), head);
+    m_capNote = opsScreenLabel(QString(), QStringLiteral("operationsTronque"), head);
     theme::ZeryaTheme::setTextRole(m_capNote, theme::TextRole::warning);
     column->addWidget(m_capNote);
     m_totals = new QVBoxLayout;
@@ -540,6 +540,10 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     root->addWidget(m_stack, 1);
 
     connect(&m_model, &operations::OperationsListModel::recomputed, this, [this] { redessiner(); });
+    connect(&m_entier, &operations::OperationsListModel::recomputed, this, [this] {
+        if (m_entierPret)
+            redessiner();
+    });
     start();
     // The totals, the icons and the chips are drawn with the look of the moment.
     theme::ZeryaTheme::follow(this, [this] { redessiner(); });
@@ -567,7 +571,7 @@ void OperationsScreen::start()
     const models::AppUser& user = *m_deps.user;
     m_repository = std::make_shared<const data::OperationRepository>(user.tenantId, m_deps.documents);
     m_filtres.seesAll = user.isAdmin();
-    m_model.setUser(user.uid, user.displayName);
+    surLesDeux([&](operations::OperationsListModel& m) { m.setUser(user.uid, user.displayName); });
     if (const std::optional<bool> open = prefs::Preferences::instance().flag(kOpsScreenPref))
         m_panelOpen = *open;
     chargerVilles();
@@ -607,7 +611,7 @@ void OperationsScreen::start()
                              });
     }
     ecouterFile();
-    m_model.setPeriode(from(), to());
+    surLesDeux([this](operations::OperationsListModel& m) { m.setPeriode(from(), to()); });
     relancerFlux();
     redessiner();
 }
@@ -648,7 +652,7 @@ void OperationsScreen::ecouterFile()
     const std::weak_ptr<bool> alive = m_alive;
     m_fileSub = file.listen([this, alive](const QList<models::ArgentEnFile>& rows) {
         if (!alive.expired())
-            m_model.setFile(rows);
+            surLesDeux([&rows](operations::OperationsListModel& m) { m.setFile(rows); });
     });
 }
 
@@ -667,6 +671,8 @@ void OperationsScreen::relancerFlux()
         return;
     m_streamKey = key;
     m_loaded = false;
+    m_entierPret = false;
+    m_entier.setOperations({});
     m_error.reset();
     const Stream<data::OperationsLues> stream =
         walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetween(from(), to());
@@ -683,6 +689,14 @@ void OperationsScreen::relancerFlux()
             m_model.setNow(zerya::now());
             m_model.setOperations(lues.operations, *premier ? std::nullopt : lues.changees);
             *premier = false;
+            // A capped list's figures come from the whole period, read again at each change.
+            if (m_tronque) {
+                lireEntier();
+            } else if (m_entierPret) {
+                m_entierPret = false;
+                m_entier.setOperations({});
+                redessiner();
+            }
         },
         [this, alive](std::exception_ptr e) {
             if (alive.expired())
@@ -695,8 +709,43 @@ void OperationsScreen::relancerFlux()
 
 void OperationsScreen::appliquer()
 {
-    m_model.setNow(zerya::now());
-    m_model.setFiltres(m_filtres);
+    const QDateTime now = zerya::now();
+    surLesDeux([&](operations::OperationsListModel& m) {
+        m.setNow(now);
+        m.setFiltres(m_filtres);
+    });
+}
+
+QCoro::Task<void> OperationsScreen::lireEntier()
+{
+    if (m_entierEnCours) {
+        m_entierRedemande = true;
+        co_return;
+    }
+    m_entierEnCours = true;
+    for (;;) {
+        m_entierRedemande = false;
+        const QString key = m_streamKey;
+        const std::optional<QStringList> branches =
+            operations::borne(m_filtres) ? std::optional<QStringList>(m_filtres.proposees) : std::nullopt;
+        const std::shared_ptr<const data::OperationRepository> repository = m_repository;
+        QCoro::Task<data::OperationsLues> reading = repository->fetchPeriod(from(), to(), branches);
+        Attempt<data::OperationsLues> lues = co_await attempt(this, std::move(reading));
+        if (!lues)
+            // The list stays; its figures wait for the next change to be read whole.
+            zlog("[ENCAISSEMENTS]", QStringLiteral("lecture de la période impossible : ") + zerya::errorText(lues.error()));
+        if (lues && key == m_streamKey && m_tronque && !m_entierRedemande) {
+            // Newest first, as the list.
+            std::reverse(lues->operations.begin(), lues->operations.end());
+            m_entier.setNow(zerya::now());
+            m_entier.setOperations(std::move(lues->operations));
+            m_entierPret = true;
+            redessiner();
+        }
+        if (!m_entierRedemande)
+            break;
+    }
+    m_entierEnCours = false;
 }
 
 void OperationsScreen::setKind(const QString& kind)
@@ -734,7 +783,7 @@ void OperationsScreen::setRange(const QDateTime& start, const QDateTime& end)
 {
     m_start = start;
     m_end = end;
-    m_model.setPeriode(from(), to());
+    surLesDeux([this](operations::OperationsListModel& m) { m.setPeriode(from(), to()); });
     relancerFlux();
 }
 
@@ -797,8 +846,9 @@ QCoro::Task<void> OperationsScreen::choisirProduit()
 
 void OperationsScreen::campagne()
 {
-    m_model.attendreComplet();
-    const QList<models::FieldOperation> shown = m_model.shown();
+    operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
+    source.attendreComplet();
+    const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucune opération affichée : rien à qui écrire."), SnackKind::Info,
                               4000);
@@ -825,8 +875,9 @@ void OperationsScreen::campagne()
 
 QCoro::Task<void> OperationsScreen::exportExcel()
 {
-    m_model.attendreComplet();
-    const QList<models::FieldOperation> shown = m_model.shown();
+    operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
+    source.attendreComplet();
+    const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty() || m_busy)
         co_return;
     setBusy(true);
@@ -854,8 +905,9 @@ QCoro::Task<void> OperationsScreen::exportExcel()
 
 QCoro::Task<void> OperationsScreen::exportPdf()
 {
-    m_model.attendreComplet();
-    const QList<models::FieldOperation> shown = m_model.shown();
+    operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
+    source.attendreComplet();
+    const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty() || m_busy)
         co_return;
     const QPointer<OperationsScreen> self(this);
@@ -937,7 +989,7 @@ void OperationsScreen::redessiner()
     }
 
     // Product field.
-    const operations::ComptesFiltres& c = m_model.comptes();
+    const operations::ComptesFiltres& c = figures().comptes();
     m_productField->setEnabled(!m_busy);
     m_productClear->setVisible(m_filtres.produit.has_value());
     m_productField->setText(m_filtres.produit ? m_filtres.produit->name + QStringLiteral("  ·  ") +
@@ -985,13 +1037,19 @@ void OperationsScreen::redessiner()
         m_summary->style()->unpolish(m_summary);
         m_summary->style()->polish(m_summary);
     }
+    m_capNote->setText(m_entierPret
+                           ? QStringLiteral("Seuls les 500 encaissements les plus récents sont listés : les comptes, "
+                                            "les totaux et les exports portent sur toute la période.")
+                           : QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
+                                            "listés ; les totaux de toute la période se calculent…"));
     m_capNote->setVisible(m_tronque);
 
     // Totals.
     clearLayout(m_totals);
-    const operations::TotauxOperations& t = m_model.totaux();
-    // Partial sums would read as the period's: they wait for every operation.
-    if (!t.vide() && m_model.complet()) {
+    const operations::TotauxOperations& t = figures().totaux();
+    // Partial sums would read as the period's: they wait for every operation,
+    // of the whole period when the list is capped.
+    if (!t.vide() && figures().complet() && (!m_tronque || m_entierPret)) {
         auto addLine = [this, &look](const QString& name, const QString& label, const models::MontantsParDevise& amounts,
                                      const QColor& colour, const QString& trailing) {
             auto* row = new QHBoxLayout;

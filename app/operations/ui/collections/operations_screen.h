@@ -82,6 +82,11 @@ public:
     QCoro::Task<void> exportPdf();
 
     const operations::OperationsListModel& model() const { return m_model; }
+    // What the counts, totals and exports read: the whole period once read
+    // when the list is capped, else the list itself.
+    const operations::OperationsListModel& figures() const { return m_entierPret ? m_entier : m_model; }
+    // The whole period is read for the figures (the list is capped).
+    bool wholeReady() const { return m_entierPret; }
     QDateTime from() const;
     QDateTime to() const;
     bool busy() const { return m_busy; }
@@ -100,10 +105,24 @@ private:
     QCoro::Task<void> choisirPeriode();
     QCoro::Task<void> choisirProduit();
     void campagne();
+    // Both models follow the same filters, period, user and queue.
+    template <typename F>
+    void surLesDeux(F&& f)
+    {
+        f(m_model);
+        f(m_entier);
+    }
+    // The whole period's read behind a capped list; one at a time, the
+    // latest asked read again once it ends.
+    QCoro::Task<void> lireEntier();
 
     Deps m_deps;
     std::shared_ptr<const data::OperationRepository> m_repository;
     operations::OperationsListModel m_model;
+    operations::OperationsListModel m_entier;
+    bool m_entierPret = false;
+    bool m_entierEnCours = false;
+    bool m_entierRedemande = false;
     operations::OperationsFiltres m_filtres;
     QStringList m_allNames;
     QDateTime m_start;
