@@ -2058,3 +2058,67 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     EXPECT_TRUE(mail.contains("application/pdf"));
     EXPECT_TRUE(mail.contains(number.toUtf8() + ".pdf"));
 }
+
+// A shop's month of counter sales, brought in: the owner's dashboard shows
+// the business with no conversation at all, and the collections' totals,
+// the list capped at its page, are the whole month's.
+TEST_F(ServerFlows, TheOwnersDashboardAndCollectionsShowTheWholeMonthOfSales)
+{
+    makeWorkspace(QStringLiteral("boutique-awa"), QStringLiteral("Boutique Awa"));
+    const QString owner = uidOf(adminEmail());
+    ASSERT_FALSE(owner.isEmpty());
+    // 600 paid sales of 10 USD, more than the list's page.
+    const int sales = 600;
+    QStringList docs{QStringLiteral(R"("tenants/%1/cities/centre": {"name": "Centre"})").arg(workspace),
+                     QStringLiteral(R"("tenants/%1/catalog/savon": {"nature": "produit", "name": "Savon", "devise": "USD",
+                                       "pv": 10, "pa": 6, "active": true})")
+                         .arg(workspace)};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < sales; ++i) {
+        // A second apart, in the last minutes: within any period the screens open on.
+        const QDateTime at = now.addSecs(-(i + 1));
+        docs << QStringLiteral(R"("tenants/%1/operations/v%2": {"kind": "sale", "city": "Centre", "devise": "USD",
+              "paid": 10, "due": 10, "userUid": "%3", "userName": "Awa Ndiaye", "contactName": "Client %2",
+              "createdAt": {"$timestamp": "%4"},
+              "lines": [{"productId": "savon", "name": "Savon", "pv": 10, "qte": 1, "devise": "USD"}],
+              "payments": [{"amount": 10, "devise": "USD", "mode": 0, "at": {"$timestamp": "%4"}}]})")
+                    .arg(workspace)
+                    .arg(i)
+                    .arg(owner, at.toString(Qt::ISODateWithMs));
+    }
+    importDocuments(QLatin1Char('{') + docs.join(QLatin1Char(',')) + QLatin1Char('}'));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    // The dashboard: no conversation, yet the business's blocks.
+    auto* activity = window.findChild<QToolButton*>(QStringLiteral("tab_activite"));
+    ASSERT_TRUE(activity && activity->isVisible());
+    activity->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::flows::visibleNamed(QStringLiteral("dashboardNoConversation"))
+               && test::flows::visibleNamed(QStringLiteral("financeSection"));
+    })) << sfLabels(&window);
+    EXPECT_FALSE(test::flows::showsAnywhere(&window, QStringLiteral("Aucune activité sur cette période")));
+    test::flows::settleBeforePicture(800);
+    shoot(QStringLiteral("tableau-de-bord-ventes"));
+
+    // The collections of the last 30 days: a page listed, the month counted whole.
+    openHubRow(QStringLiteral("encaissements"), QStringLiteral("Encaissements"));
+    const auto plain = [](QString text) {
+        text.remove(QChar(u' ')).remove(QChar(0x202F)).remove(QChar(0xA0));
+        return text;
+    };
+    QLabel* collected = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        collected = sfVisible<QLabel>(QStringLiteral("operationsEncaisse"));
+        return collected && plain(collected->text()).contains(QStringLiteral("6000USD"));
+    })) << (collected ? collected->text().toStdString() : sfLabels(&window));
+    auto* all = sfVisible<QPushButton>(QStringLiteral("operationsKind_tout"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(), QStringLiteral("Tout (600)"));
+    auto* cap = sfVisible<QLabel>(QStringLiteral("operationsTronque"));
+    ASSERT_NE(cap, nullptr) << "the list says it holds a page";
+    EXPECT_TRUE(cap->text().contains(QStringLiteral("toute la période"))) << cap->text().toStdString();
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("encaissements-periode-entiere"));
+}
