@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,8 @@ protected:
     ui::AbonneDetailScreen* detail(const QString& id, ui::AbonneDetailScreen::Deps deps = {}, bool droit = true)
     {
         deps.abonneId = id;
-        deps.user = aboEcransUser(droit);
+        if (!deps.user)
+            deps.user = aboEcransUser(droit);
         deps.documents = store;
         deps.nomEntreprise = QStringLiteral("Salle Zénith");
         if (!deps.ouvrirFeuille) {
@@ -727,4 +729,99 @@ TEST_F(AboEcransTest, FactureRecoitLesPrestationsDeLaPeriode)
     EXPECT_EQ(recue->prestations.first().at.date(), maintenant.date());
     EXPECT_EQ(recue->tenantId, QStringLiteral("t1"));
     EXPECT_TRUE(recue->formule.has_value());
+}
+
+// Who sees a subscriber's money: the balance, the totals, the amounts of the
+// services and payments, the invoice and the payments' proofs.
+TEST_F(AboEcransTest, DetailMontreLArgentSelonLesDroits)
+{
+    const QString presta = abonne(plan(models::ModeAbo::prestation), 0, 0, 0, QStringLiteral("awa@exemple.cd"));
+    models::Prestation rendue;
+    rendue.abonneId = presta;
+    rendue.nom = QStringLiteral("Séance");
+    rendue.qte = 2;
+    rendue.prixUnitaire = 5;
+    rendue.devise = QStringLiteral("USD");
+    rendue.at = zerya::now().toLocalTime();
+    await(repo.enregistrerPrestation(rendue));
+    models::PaiementAbo paiement;
+    paiement.abonneId = presta;
+    paiement.montant = 7;
+    paiement.devise = QStringLiteral("USD");
+    paiement.at = zerya::now().toLocalTime();
+    paiement.mode = QStringLiteral("Espèces");
+    paiement.id = await(repo.enregistrerPaiement(paiement));
+    // A fixed plan's summary carries its price.
+    models::Abonne autre;
+    autre.nom = QStringLiteral("Jean");
+    autre.telephone = QStringLiteral("0990000002");
+    autre.formuleId = plan(models::ModeAbo::fixe, 20);
+    autre.debut = zerya::now().toLocalTime();
+    const QString fixe = await(repo.saveAbonne(autre));
+
+    const auto qui = [](const char* role, bool caisse, bool abonnements, bool vente) {
+        models::AppUser u = aboEcransUser(abonnements);
+        u.role = QString::fromLatin1(role);
+        if (caisse)
+            u.cashCities = {QStringLiteral("kin")};
+        u.canRegisterSale = vente;
+        return u;
+    };
+    const struct {
+        const char* nom;
+        models::AppUser user;
+        bool argent;
+        bool gerer;
+    } cas[] = {
+        {"administrateur", qui("tenant_admin", false, false, false), true, true},
+        {"caissier", qui("agent", true, false, false), true, false},
+        {"droit abonnements", qui("agent", false, true, false), true, true},
+        {"commercial qui vend", qui("commercial", false, false, true), false, false},
+    };
+    // Every amount is written with its currency sign.
+    const auto montants = [](QWidget* s) {
+        QStringList vus;
+        for (const QLabel* l : s->findChildren<QLabel*>())
+            if (l->isVisibleTo(s) && l->text().contains(QRegularExpression(QStringLiteral("\\d \\$"))))
+                vus << l->text();
+        return vus;
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::optional<ui::FactureAboSheet::Entree> facture;
+        ui::AbonneDetailScreen::Deps deps;
+        deps.user = c.user;
+        deps.facture = [&](QWidget*, ui::FactureAboSheet::Entree e) -> QCoro::Task<void> {
+            facture = e;
+            co_return;
+        };
+        ui::AbonneDetailScreen* s = detail(presta, deps);
+        ASSERT_TRUE(waitUntil([&] {
+            return f<QWidget>(s, "abonneDetailPrestationLigne") && f<QWidget>(s, "abonneDetailPaiementLigne");
+        }));
+        EXPECT_EQ(!montants(s).isEmpty(), c.argent) << montants(s).join(" | ").toStdString();
+        for (const char* nom : {"abonneDetailArgent", "abonneDetailCumul", "abonneDetailPreuve"})
+            EXPECT_EQ(f<QWidget>(s, nom)->isVisibleTo(s), c.argent) << nom;
+        EXPECT_EQ(f<QLabel>(s, "abonneDetailPrestationDetail")->text().endsWith(QStringLiteral(" · Qté 2")),
+                  !c.argent);
+        EXPECT_EQ(f<QPushButton>(s, "abonneDetailFacture") != nullptr, c.argent);
+        EXPECT_EQ(f<QToolButton>(s, "abonneDetailModifier")->isVisibleTo(s), c.gerer);
+        test::shootWidget(s, QStringLiteral("abonne_detail_%1").arg(QString::fromLatin1(c.nom).replace(' ', '_')));
+        // Nor do the actions behind the hidden buttons open anything.
+        await(s->ouvrirFacture());
+        await(s->proposerPreuve(paiement));
+        await(s->modifier());
+        EXPECT_EQ(facture.has_value(), c.argent);
+        EXPECT_EQ(feuilles.contains(QStringLiteral("WriteToClient")), c.argent);
+        EXPECT_EQ(feuilles.contains(QStringLiteral("AbonneFormSheet")), c.gerer);
+        feuilles.clear();
+        delete s;
+
+        s = detail(fixe, deps);
+        ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
+        EXPECT_EQ(f<QLabel>(s, "abonneDetailFormule")->text(),
+                  c.argent ? QStringLiteral("Gym — 20 $ par mois") : QStringLiteral("Gym — par mois"));
+        EXPECT_EQ(!montants(s).isEmpty(), c.argent) << montants(s).join(" | ").toStdString();
+        delete s;
+    }
 }

@@ -927,6 +927,8 @@ TEST_F(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
         ASSERT_TRUE(test::waitUntil([&] { return liste->findChild<QLabel*>("abonneLigneSolde"); }));
         EXPECT_EQ(liste->findChild<QLabel*>("abonnesListResume")->text(),
                   c.argent ? "1 abonné(s) · 6 $ en attente" : "1 abonné(s)");
+        EXPECT_EQ(liste->findChild<QToolButton*>("abonnesListNouvel")->isVisibleTo(liste),
+                  c.menu.contains("Formules et services"));
         const QLabel* solde = liste->findChild<QLabel*>("abonneLigneSolde");
         EXPECT_EQ(solde->isVisibleTo(liste), c.argent);
         EXPECT_EQ(solde->text(), "6 $");

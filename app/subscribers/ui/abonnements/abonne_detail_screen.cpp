@@ -5,6 +5,7 @@
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
+#include "subscribers/ui/abonnements/abonnements_calculs.h"
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -246,6 +247,11 @@ void AbonneDetailScreen::ecouter()
                              }));
 }
 
+bool AbonneDetailScreen::voitArgent() const
+{
+    return abo::voitArgent(m_deps.user);
+}
+
 QDateTime AbonneDetailScreen::maintenant() const
 {
     return zerya::now().toLocalTime();
@@ -337,8 +343,13 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
     haut->addWidget(avatar);
     auto* noms = new QVBoxLayout;
     noms->addWidget(aboDetailTexte(a.titre(), carte, QStringLiteral("abonneDetailTitre"), 1.1, true));
-    const QString sousTitre =
-        f ? f->nom + QStringLiteral(" — ") + f->resume() : QStringLiteral("Formule supprimée");
+    // A fixed plan's summary carries its price: without the money, its rhythm alone.
+    const bool argent = voitArgent();
+    QString sousTitre = QStringLiteral("Formule supprimée");
+    if (f) {
+        const bool prix = argent || f->mode == models::ModeAbo::prestation;
+        sousTitre = f->nom + QStringLiteral(" — ") + (prix ? f->resume() : models::phrase(f->periodicite));
+    }
     auto* st = aboDetailGris(aboDetailTexte(sousTitre, carte, QStringLiteral("abonneDetailFormule"), 0.9, false));
     st->setWordWrap(true);
     noms->addWidget(st);
@@ -350,21 +361,29 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
         crayon, [crayon] { crayon->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().onSurface, 20)); });
     crayon->setAutoRaise(true);
     connect(crayon, &QToolButton::clicked, this, [this] { QCoro::connect(modifier(), this, [] {}); });
+    // The form shows the arrears and the plans' prices, and saving needs the right.
+    crayon->setVisible(m_repo.peutGerer());
     haut->addWidget(crayon, 0, Qt::AlignTop);
     col->addLayout(haut);
     col->addWidget(theme::ZeryaTheme::divider(carte));
 
     auto* milieu = new QHBoxLayout;
-    auto* gauche = new QVBoxLayout;
+    auto* solde = new QWidget(carte);
+    solde->setObjectName(QStringLiteral("abonneDetailArgent"));
+    solde->setVisible(argent);
+    auto* gauche = new QVBoxLayout(solde);
+    gauche->setContentsMargins(0, 0, 0, 0);
     const QString legende = e.solde > 0.009    ? QStringLiteral("Doit")
                             : e.solde < -0.009 ? QStringLiteral("Avance")
                                                : QStringLiteral("Solde");
-    gauche->addWidget(aboDetailGris(aboDetailTexte(legende, carte, QStringLiteral("abonneDetailLegende"), 0.9, false)));
+    gauche->addWidget(aboDetailGris(aboDetailTexte(legende, solde, QStringLiteral("abonneDetailLegende"), 0.9, false)));
     const QColor couleurSolde = QColor::fromRgb(
         models::couleurStatut(e.solde > 0.009 ? models::StatutAbo::expire : models::StatutAbo::aJour));
-    gauche->addWidget(aboDetailTexte(models::montantAbo(e.devise, std::abs(e.solde)), carte,
+    gauche->addWidget(aboDetailTexte(models::montantAbo(e.devise, std::abs(e.solde)), solde,
                                      QStringLiteral("abonneDetailSolde"), 1.7, true, couleurSolde));
-    milieu->addLayout(gauche, 1);
+    milieu->addWidget(solde, 1);
+    if (!argent)
+        milieu->addStretch(1);
     auto* droite = new QVBoxLayout;
     auto* pastille = aboDetailTexte(models::libelle(e.statut), carte, QStringLiteral("abonneDetailStatut"), 0.85, true);
     pastille->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px;")
@@ -385,6 +404,7 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
         ligne += QStringLiteral(" · dont %1 d'arriéré repris").arg(models::montantAbo(e.devise, a.reportInitial));
     auto* bas = aboDetailGris(aboDetailTexte(ligne, carte, QStringLiteral("abonneDetailCumul"), 0.85, false));
     bas->setWordWrap(true);
+    bas->setVisible(argent);
     col->addWidget(bas);
     return carte;
 }
@@ -415,9 +435,12 @@ QWidget* AbonneDetailScreen::construireActions(const std::optional<models::Formu
         bouton(QStringLiteral("abonneDetailEncaisser"), QStringLiteral("Encaisser"), u"payments", true);
     bEncaisser->setVisible(droit);
     connect(bEncaisser, &QPushButton::clicked, this, [this] { QCoro::connect(encaisser(), this, [] {}); });
-    QPushButton* bFacture =
-        bouton(QStringLiteral("abonneDetailFacture"), QStringLiteral("Facture"), u"description", false);
-    connect(bFacture, &QPushButton::clicked, this, [this] { QCoro::connect(ouvrirFacture(), this, [] {}); });
+    // The invoice is nothing but amounts.
+    if (voitArgent()) {
+        QPushButton* bFacture =
+            bouton(QStringLiteral("abonneDetailFacture"), QStringLiteral("Facture"), u"description", false);
+        connect(bFacture, &QPushButton::clicked, this, [this] { QCoro::connect(ouvrirFacture(), this, [] {}); });
+    }
     if (f && f->mode == models::ModeAbo::prestation && droit) {
         QPushButton* p = bouton(QStringLiteral("abonneDetailPrestation"), QStringLiteral("Prestation"), u"task_alt", false);
         connect(p, &QPushButton::clicked, this, [this] { QCoro::connect(saisirPrestation(), this, [] {}); });
@@ -439,6 +462,8 @@ QWidget* AbonneDetailScreen::construirePrestations()
         col->addWidget(vide);
         return carte;
     }
+    // Without the money a service reads as what was done, when and how many times.
+    const bool argent = voitArgent();
     for (const models::Prestation& p : m_prestations) {
         auto* ligne = new AboDetailLigne(
             [this, p] { QCoro::connect(annulerPrestation(p), this, [] {}); }, carte);
@@ -447,15 +472,18 @@ QWidget* AbonneDetailScreen::construirePrestations()
         rl->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         auto* textes = new QVBoxLayout;
         textes->addWidget(aboDetailTexte(p.nom, ligne, QStringLiteral("abonneDetailPrestationNom")));
-        QString sous = aboDetailDate(p.at) + QStringLiteral(" · ") + texteQuantiteAbo(p.qte) + QStringLiteral(" × ") +
-                       models::montantAbo(p.devise, p.prixUnitaire);
+        const QString quantite = texteQuantiteAbo(p.qte);
+        QString sous = aboDetailDate(p.at) + QStringLiteral(" · ") +
+                       (argent ? quantite + QStringLiteral(" × ") + models::montantAbo(p.devise, p.prixUnitaire)
+                               : QStringLiteral("Qté ") + quantite);
         if (!p.agentNom.isEmpty())
             sous += QStringLiteral(" · ") + p.agentNom;
         textes->addWidget(
             aboDetailGris(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPrestationDetail"), 0.85, false)));
         rl->addLayout(textes, 1);
-        rl->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant()), ligne,
-                                     QStringLiteral("abonneDetailPrestationMontant"), 1.0, true));
+        if (argent)
+            rl->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant()), ligne,
+                                         QStringLiteral("abonneDetailPrestationMontant"), 1.0, true));
         col->addWidget(ligne);
     }
     return carte;
@@ -474,6 +502,9 @@ QWidget* AbonneDetailScreen::construirePaiements()
         return carte;
     }
     const QColor vert = QColor::fromRgb(models::couleurStatut(models::StatutAbo::aJour));
+    // Without the money a payment is its date, its mode and who took it; its
+    // proof, which states the amounts, is not offered.
+    const bool argent = voitArgent();
     for (const models::PaiementAbo& p : m_paiements) {
         auto* ligne = new AboDetailLigne([this, p] { QCoro::connect(annulerPaiement(p), this, [] {}); }, carte);
         ligne->setObjectName(QStringLiteral("abonneDetailPaiementLigne"));
@@ -483,8 +514,9 @@ QWidget* AbonneDetailScreen::construirePaiements()
         icone->setPixmap(icons::icon(u"receipt", vert, 20).pixmap(20, 20));
         rl->addWidget(icone);
         auto* textes = new QVBoxLayout;
-        textes->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant), ligne,
-                                         QStringLiteral("abonneDetailPaiementMontant"), 1.0, true));
+        if (argent)
+            textes->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant), ligne,
+                                             QStringLiteral("abonneDetailPaiementMontant"), 1.0, true));
         QString sous = aboDetailDate(p.at);
         if (!p.mode.isEmpty())
             sous += QStringLiteral(" · ") + p.mode;
@@ -500,6 +532,7 @@ QWidget* AbonneDetailScreen::construirePaiements()
             preuve, [preuve] { preuve->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18)); });
         preuve->setAutoRaise(true);
         connect(preuve, &QToolButton::clicked, this, [this, p] { QCoro::connect(proposerPreuve(p), this, [] {}); });
+        preuve->setVisible(argent);
         rl->addWidget(preuve);
         col->addWidget(ligne);
     }
@@ -676,7 +709,7 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
 
 QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
 {
-    if (!m_abonne)
+    if (!m_abonne || !voitArgent())
         co_return;
     const std::optional<models::FormuleAbo> f = formule();
     const models::Periodicite periode = f ? f->periodicite : models::Periodicite::mois;
@@ -714,7 +747,7 @@ QCoro::Task<void> AbonneDetailScreen::ecrire()
 
 QCoro::Task<void> AbonneDetailScreen::modifier()
 {
-    if (!m_abonne)
+    if (!m_abonne || !m_repo.peutGerer())
         co_return;
     ScreenArgs args;
     args.context = m_deps.context;
@@ -730,7 +763,7 @@ QCoro::Task<void> AbonneDetailScreen::modifier()
 QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiement)
 {
     QPointer<AbonneDetailScreen> self(this);
-    if (!m_abonne)
+    if (!m_abonne || !voitArgent())
         co_return;
     const models::WriteTarget t = cible(*m_abonne);
     if (!t.canWrite()) {

@@ -87,6 +87,7 @@ private:
     void annoncer(const QString& message);
     QString nomEntreprise() const;
     QDateTime maintenant() const;
+    bool voitArgent() const; // the amounts, the invoice and the payments' proofs
 
     Deps m_deps;
     data::AbonnementRepository m_repo;

@@ -80,6 +80,8 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     connect(nouvel, &QToolButton::clicked, this, [this] {
         QCoro::connect(AbonneFormSheet::nouvelAbonne(this, m_repo, m_context), this, [] {});
     });
+    // Creating a subscriber needs the subscription right, as on the dashboard.
+    nouvel->setVisible(m_repo.peutGerer());
     auto* bar = new ZeryaAppBar(abo::libelle(filtre), {nouvel}, nullptr, showBack, this);
     if (onBack)
         connect(bar, &ZeryaAppBar::backRequested, this, [onBack] { onBack(); });
