@@ -17,6 +17,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/controls/zerya_logo.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QImage>
@@ -438,6 +439,67 @@ TEST(SnackBarTest, CentresOverTheMarkedPaneOfItsContext)
         window.grab().save(folder + QStringLiteral("/snack_bar_pane-1400.png"));
     }
     test::drainEvents();
+}
+
+// A refusal shown from inside a sheet leaves the sheet's buttons (the
+// "Enregistrer" that tries again) to their click, its own ones too.
+TEST(SnackBarTest, InASheetStandsAboveItsButtons)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    QWidget host;
+    host.resize(1000, 800);
+    host.show();
+
+    enum class Buttons { saveAlone, saveOverCancel, nothingButButtons };
+    struct Case {
+        const char* what;
+        Buttons buttons;
+    };
+    for (const Case& c : {Case{"Enregistrer alone", Buttons::saveAlone},
+                          Case{"Enregistrer over Annuler", Buttons::saveOverCancel},
+                          Case{"a sheet of buttons only", Buttons::nothingButButtons}}) {
+        SCOPED_TRACE(c.what);
+        auto* sheet = new ZeryaSheet(&host);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        QList<QPushButton*> actions;
+        const int fields = c.buttons == Buttons::nothingButButtons ? 0 : 4;
+        for (int i = 0; i < fields; ++i)
+            column->addWidget(new QLineEdit(content));
+        const QStringList labels = c.buttons == Buttons::saveAlone        ? QStringList{QStringLiteral("Enregistrer")}
+                                   : c.buttons == Buttons::saveOverCancel ? QStringList{QStringLiteral("Enregistrer"),
+                                                                                       QStringLiteral("Annuler")}
+                                                                          : QStringList(12, QStringLiteral("Choisir"));
+        for (const QString& label : labels)
+            column->addWidget(actions.emplace_back(new QPushButton(label, content)));
+        sheet->setContent(content);
+        sheet->show();
+        test::drainEvents();
+
+        SnackBar* bar = SnackBar::showMessage(actions.front(), QStringLiteral("Les réglages n'ont pas été enregistrés : refusé"),
+                                              SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
+        bar->setAction(QStringLiteral("Détails"), [] {});
+        ASSERT_EQ(bar->parentWidget(), sheet);
+        EXPECT_TRUE(sheet->rect().contains(bar->geometry()));
+        for (QAbstractButton* own : bar->findChildren<QAbstractButton*>())
+            EXPECT_EQ(sheet->childAt(own->mapTo(sheet, own->rect().center())), own) << "the bar's own buttons";
+        if (c.buttons != Buttons::nothingButButtons) {
+            for (QPushButton* action : std::as_const(actions)) {
+                const QPoint centre = action->mapTo(sheet, action->rect().center());
+                QWidget* hit = sheet->childAt(centre);
+                ASSERT_EQ(hit, action) << qPrintable(action->text());
+                QSignalSpy clicked(action, &QPushButton::clicked);
+                QTest::mouseClick(hit, Qt::LeftButton);
+                EXPECT_EQ(clicked.count(), 1) << qPrintable(action->text());
+            }
+        }
+        if (c.buttons == Buttons::saveOverCancel)
+            test::shootWidget(sheet, QStringLiteral("snack_bar_over_sheet"));
+        bar->dismiss();
+        sheet->pop();
+        test::drainEvents();
+    }
 }
 
 // Under the theme the application font is sized in pixels; showing a snack

@@ -1,6 +1,7 @@
 #include "widgets/controls/date_picker.h"
 
 #include <QCalendarWidget>
+#include <QChildEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -10,6 +11,46 @@
 #include <algorithm>
 
 namespace zerya::ui {
+
+namespace {
+
+// Qt makes the box (a frame on the calendar) and its label anew each time
+// typing starts; the label is made rich as it joins the frame, before it is
+// polished, filled or measured. Its text is Qt's: digits and separators.
+class DatePickerTypedBox final : public QObject {
+public:
+    static constexpr char kName[] = "zeryaTypedDateBox";
+
+    explicit DatePickerTypedBox(QCalendarWidget* calendar) : QObject(calendar), m_calendar(calendar)
+    {
+        setObjectName(QLatin1String(kName));
+        calendar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (auto* label = qobject_cast<QLabel*>(child); label && watched != m_calendar)
+                label->setTextFormat(Qt::RichText);
+            else if (watched == m_calendar && child->isWidgetType())
+                child->installEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCalendarWidget* m_calendar;
+};
+
+} // namespace
+
+void renderTypedDate(QCalendarWidget* calendar)
+{
+    if (calendar
+        && !calendar->findChild<QObject*>(QLatin1String(DatePickerTypedBox::kName), Qt::FindDirectChildrenOnly))
+        new DatePickerTypedBox(calendar);
+}
 
 std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate initial, QDate first, QDate last)
 {
@@ -29,6 +70,7 @@ std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate initi
     if (initial.isValid() && first.isValid() && last.isValid() && first <= last)
         initial = std::clamp(initial, first, last);
     calendar->setSelectedDate(initial);
+    renderTypedDate(calendar);
     layout->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);

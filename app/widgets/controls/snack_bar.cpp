@@ -7,6 +7,8 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +32,41 @@ QWidget* paneOf(QWidget* context, const QWidget* window)
             return w;
     }
     return nullptr;
+}
+
+// The part of `widget` on show inside `window`: its ancestors clip it (a
+// button scrolled out of its list is not there).
+QRect snackShownRect(const QWidget* widget, const QWidget* window)
+{
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return shown;
+}
+
+// Moves `bar` up within `area` until it covers none of the buttons of
+// `window`; at the top of the area when they leave no room.
+QRect snackClearOfButtons(QRect bar, const QRect& area, const QWidget* window, const QWidget* self)
+{
+    QList<QRect> buttons;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(window) && !self->isAncestorOf(button))
+            buttons << snackShownRect(button, window);
+    }
+    for (;;) {
+        int top = bar.bottom() + 1;
+        for (const QRect& button : std::as_const(buttons)) {
+            if (button.intersects(bar))
+                top = std::min(top, button.top());
+        }
+        if (top > bar.bottom())
+            return bar;
+        bar.moveBottom(top - theme::space::s - 1);
+        if (bar.top() < area.top() + kMargin) {
+            bar.moveTop(area.top() + kMargin);
+            return bar;
+        }
+    }
 }
 } // namespace
 
@@ -195,13 +232,18 @@ void SnackBar::place()
     const int available = area.width() - 2 * kMargin;
     const int width = std::max(120, std::min(kMaxWidth, available));
     const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry(area.x() + (area.width() - width) / 2, area.y() + area.height() - height - kMargin, width, height);
+    QRect bar(area.x() + (area.width() - width) / 2, area.y() + area.height() - height - kMargin, width, height);
+    // A sheet or a dialog has its actions at the bottom ("Enregistrer" to try
+    // again after a refusal): the bar stands above them, never taking their click.
+    if (qobject_cast<QDialog*>(m_window.data()))
+        bar = snackClearOfButtons(bar, area, m_window, this);
+    setGeometry(bar);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_window && type == QEvent::Resize)
+    if (watched == m_window && (type == QEvent::Resize || type == QEvent::LayoutRequest))
         place();
     else if (watched == m_pane && watched != m_window
              && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide))

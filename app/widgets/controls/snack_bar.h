@@ -4,7 +4,8 @@
 // a failure, green for a full success, orange for a partial one, dark grey
 // for plain information. One per window: a new message replaces the last.
 // It stands centred over the pane its context belongs to (a window split in
-// panes marks them), else over the whole window.
+// panes marks them), else over the whole window; in a sheet or a dialog,
+// above the buttons it would cover.
 
 #include "base/subscription.h"
 

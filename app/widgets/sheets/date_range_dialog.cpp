@@ -1,6 +1,7 @@
 #include "widgets/sheets/date_range_dialog.h"
 
 #include "common/theme/zerya_theme.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/sheets/alert_dialog.h"
 
 #include <QCalendarWidget>
@@ -75,6 +76,7 @@ DateRangeDialog::DateRangeDialog(const QString& helpText, QDate firstDay, QDate 
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);
+    renderTypedDate(m_calendar);
     if (m_firstDay.isValid())
         m_calendar->setMinimumDate(m_firstDay);
     if (m_lastDay.isValid())
