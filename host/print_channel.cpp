@@ -135,10 +135,13 @@ std::optional<bool> runPrintOperation(OpenedPdf& pdf, const QString& jobName, QW
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : last, first, pageCount - 1);
     }
 
-    // Printed to a PDF file, on the document's paper and in full: the
-    // document itself is that file, its text kept as text.
+    // Printed to a PDF file in full, on the document's paper or from a paper
+    // of its own (a receipt roll, which the file printer's panel offers on
+    // none of its sizes and swaps for its default): the document itself is
+    // that file, its text kept as text.
+    const bool ownPaper = paper && paper->pageSize().id() == QPageSize::Custom;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && paper &&
-        samePaper(printer.pageLayout(), *paper) && first == 0 && last == pageCount - 1) {
+        (ownPaper || samePaper(printer.pageLayout(), *paper)) && first == 0 && last == pageCount - 1) {
         QSaveFile out(printer.outputFileName());
         return out.open(QIODevice::WriteOnly) && out.write(pdf.data) == pdf.data.size() && out.commit();
     }

@@ -27,6 +27,7 @@ class FakePanel final : public host::PrintPanel {
 public:
     bool accept = true;
     bool keepPaper = false; // leaves the paper the panel was opened with
+    QPageSize paper{QPageSize::A4}; // what it ends on otherwise
     QString outputPath;
     QStringList jobNames;
     QList<QWidget*> parents;
@@ -40,7 +41,7 @@ public:
         printer.setOutputFileName(outputPath);
         paperShown << printer.pageLayout().fullRect(QPageLayout::Point).size();
         if (!keepPaper) {
-            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageSize(paper);
             printer.setPageOrientation(QPageLayout::Portrait);
         }
         return accept;
@@ -259,6 +260,21 @@ TEST_F(PrintChannelTest, AReceiptPrintedToAFileKeepsItsPaperAndItsText)
     EXPECT_NEAR(panel->paperShown.first().width(), 229.6, 1) << "the panel opens on the receipt's paper";
     EXPECT_NEAR(panel->paperShown.first().height(), 500, 1);
 
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(panel->outputPath), QPdfDocument::Error::None);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_NEAR(doc.pagePointSize(0).width(), 229.6, 1);
+    EXPECT_NEAR(doc.pagePointSize(0).height(), 500, 1);
+    EXPECT_TRUE(doc.getAllText(0).text().contains(text)) << "text, not a picture of it";
+}
+
+// The file printer's panel knows no roll: it ends on its default paper.
+TEST_F(PrintChannelTest, AReceiptPrintedToAFileFromThePanelsDefaultPaperStaysOnItsRoll)
+{
+    panel->paper = QPageSize(QPageSize::Letter);
+    const QString text = QStringLiteral("REÇU DE VENTE Payé");
+    const MethodResult r = call("printPdf", QVariantMap{{"bytes", makeReceiptPdf(text)}, {"jobName", "VTE-1-ticket.pdf"}});
+    ASSERT_TRUE(r.isSuccess());
     QPdfDocument doc;
     ASSERT_EQ(doc.load(panel->outputPath), QPdfDocument::Error::None);
     ASSERT_EQ(doc.pageCount(), 1);

@@ -1,7 +1,8 @@
 #include "operations/services/thermal_receipt_pdf.h"
 
-#include "common/models/client_phone.h"
 #include "base/clock.h"
+#include "common/cloud/search_folding.h"
+#include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
 #include "common/documents/qr_code.h"
@@ -175,11 +176,14 @@ void ticketPied(PdfBlock& block, const FieldOperation& op, const models::Invoice
         ticketCentre(block, op.invoiceNumber, 9);
         block.space(4);
     }
+    const QString merci = QStringLiteral("Merci de votre confiance");
     if (!settings.footer.trimmed().isEmpty()) {
         ticketCentre(block, settings.footer, 9);
         block.space(3);
     }
-    ticketCentre(block, QStringLiteral("Merci de votre confiance"), 11);
+    // A footer that already thanks the client in these words is not said twice.
+    if (data::foldText(settings.footer).simplified() != data::foldText(merci))
+        ticketCentre(block, merci, 11);
     block.space(2);
     ticketCentre(block,
                  QStringLiteral("Ticket édité le ") + documents::dateFr(printedAt) + QStringLiteral(" à ") +
