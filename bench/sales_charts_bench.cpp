@@ -15,7 +15,6 @@
 #include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/fixtures/forwarding_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,27 +65,8 @@ QList<cloud::DocumentSnapshot> scbYear(int year)
     return docs;
 }
 
-// The year's read answered from memory, as a server holding the year would.
-class ScbStore final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-    QHash<int, QList<cloud::DocumentSnapshot>> years;
-
-    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
-    {
-        if (query.collectionPath.endsWith(QStringLiteral("/operations")) && query.limit == 10000) {
-            const QDateTime from = query.filters.first().value.toDateTime().toLocalTime();
-            cloud::QuerySnapshot snap;
-            snap.docs = years.value(from.date().year());
-            co_return snap;
-        }
-        co_return co_await ForwardingStore::runQuery(std::move(query), source);
-    }
-};
-
 struct ScbWorld {
     test::CloudFixture cloud;
-    std::shared_ptr<ScbStore> store;
     std::unique_ptr<ui::SalesChartsSection> section;
     int year = QDate::currentDate().year();
 
@@ -108,11 +88,20 @@ struct ScbWorld {
                                     {"categoryName", QStringLiteral("Famille %1").arg(p % 10)}}};
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
 
-        store = std::make_shared<ScbStore>(cloud.documents());
-        store->years.insert(year, scbYear(year));
-        store->years.insert(year - 1, scbYear(year - 1));
+        // Both years in the embedded store: the section reads them page after page, as it does.
+        for (const int y : {year, year - 1}) {
+            const QList<cloud::DocumentSnapshot> docs = scbYear(y);
+            for (qsizetype first = 0; first < docs.size(); first += cloud::kMaxBatchWrites) {
+                QList<cloud::Write> batch;
+                for (qsizetype i = first; i < std::min<qsizetype>(first + cloud::kMaxBatchWrites, docs.size()); ++i)
+                    batch << cloud::Write{cloud::WriteKind::Set,
+                                          QStringLiteral("tenants/t1/operations/y%1-%2").arg(y).arg(docs.at(i).id),
+                                          docs.at(i).data};
+                cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(batch); });
+            }
+        }
         ui::SalesChartsSection::Deps deps;
-        deps.documents = store;
+        deps.documents = cloud.documents();
         section = std::make_unique<ui::SalesChartsSection>(QStringLiteral("t1"), deps);
         section->resize(1400, 900);
         section->show();

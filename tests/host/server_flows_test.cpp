@@ -1142,6 +1142,12 @@ TEST_F(ServerFlows, TheFollowUpSequenceRemindsAClientWhoLeftTheTeamsQuestionUnan
             toggle->click();
         ASSERT_TRUE(test::waitUntil([&] { return toggle->isChecked(); })) << name;
     }
+    // The server arms the sequence on the team's message only once it holds both switches.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const cloud::DocumentSnapshot config = test::await(cloud::cloudServices().documents->getDocument(
+            QStringLiteral("tenants/boutique-awa/automations/followUp"), cloud::Source::Server));
+        return config.data.value(QStringLiteral("enabled")).toBool() && config.data.value(QStringLiteral("autoStart")).toBool();
+    })) << "the switches reach the server";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("follow-up-on"));
     back(waitForBar(QStringLiteral("Relance automatique")));

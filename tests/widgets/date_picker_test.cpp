@@ -57,6 +57,8 @@ TEST(DatePicker, ATypedDateShowsWithoutMarkupAndIsPicked)
     range.show();
     shown = typedDateShown(range.calendar(), QStringLiteral("29"));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("29/")) && !shown.contains(u'<')) << qPrintable(shown);
+    // Qt frees the box's reader when the box closes, not with the calendar: closed before the dialog goes.
+    QTest::keyClick(range.calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")), Qt::Key_Return);
 }
 
 } // namespace
