@@ -12,6 +12,7 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/presence_month.h"
 
 #include "base/clock.h"
 #include "base/values.h"
@@ -199,7 +200,7 @@ struct PresHoraire {
 
 PresHoraire presHoraire(const models::ReglagesPresence& r, const QDate& jour)
 {
-    const models::HoraireDuJour h = r.duJour(jour);
+    const models::HoraireDuJour h = presenceHoraireDuJour(r, jour);
     PresHoraire out;
     out.ferie = h.ferie;
     out.ouvre = h.ouvre && !h.ferie;

@@ -85,6 +85,22 @@ std::optional<QDate> presenceDebut(const models::ReglagesPresence& reglages, con
     return debut;
 }
 
+bool presenceHoraireInverse(const models::JourHoraire& jour)
+{
+    const std::optional<int> debut = jour.debutMin();
+    const std::optional<int> fin = jour.finMin();
+    return jour.ouvre && debut && fin && *fin <= *debut;
+}
+
+models::HoraireDuJour presenceHoraireDuJour(const models::ReglagesPresence& reglages, const QDate& day)
+{
+    models::HoraireDuJour h = reglages.duJour(day);
+    // Stored before such spans were refused: 23:40 to 17:00 plans nothing.
+    if (h.ouvre && (!h.debutMin || !h.finMin || *h.finMin <= *h.debutMin))
+        h.ouvre = false;
+    return h;
+}
+
 PresenceMois presenceMoisDe(const models::ReglagesPresence& reglages, const models::Travailleur& travailleur,
                             int annee, int mois, const PresenceJoursDuTravailleur& jours, const QDate& aujourdhui)
 {
@@ -95,7 +111,7 @@ PresenceMois presenceMoisDe(const models::ReglagesPresence& reglages, const mode
     const QDate dernier = premier.addMonths(1).addDays(-1);
     for (QDate d = premier; d <= dernier; d = d.addDays(1)) {
         const QString cle = presenceMoisCle(d);
-        const models::HoraireDuJour h = reglages.duJour(d);
+        const models::HoraireDuJour h = presenceHoraireDuJour(reglages, d);
         QVariantMap jour{{QStringLiteral("cle"), cle},
                          {QStringLiteral("ouvre"), h.ouvre},
                          {QStringLiteral("ferie"), h.ferie}};
@@ -110,32 +126,35 @@ PresenceMois presenceMoisDe(const models::ReglagesPresence& reglages, const mode
             if (suivi)
                 m.heuresSupMin += std::max(0, validees);
         }
+        if (h.ouvre) {
+            m.minutesPrevues += *h.finMin - *h.debutMin;
+            // A day counts from the start, up to today.
+            const bool compte = d <= aujourdhui && (!debut || d >= *debut);
+            const std::optional<int> arrivee =
+                doc != jours.constEnd() ? presenceMoisMinute(*doc, QStringLiteral("arriveeMin")) : std::nullopt;
+            // Without a start or for a worker nobody follows, nothing is missed.
+            const bool absent = compte && !arrivee && debut && suivi;
+            jour.insert(QStringLiteral("compte"), compte);
+            jour.insert(QStringLiteral("absent"), absent);
+            if (compte) {
+                ++m.joursOuvres;
+                if (arrivee)
+                    ++m.joursPresents;
+                else if (absent)
+                    ++m.joursAbsents;
+            }
+            if (compte && suivi && (arrivee || debut)) {
+                const models::SituationJour s =
+                    arrivee ? models::situationDuJour(
+                                  arrivee, h.debutMin, h.finMin,
+                                  presenceMoisMinute(*doc, QStringLiteral("graceMin")).value_or(0),
+                                  presenceMoisMinute(*doc, QStringLiteral("sortieMin")), presenceDeplacements(*doc))
+                            : models::situationDuJour(std::nullopt, h.debutMin, h.finMin, 0, std::nullopt);
+                m.retardMin += s.retardMin;
+                m.absenceMin += std::max(0, s.absenceMin - s.retardMin);
+            }
+        }
         m.jours.append(jour);
-
-        if (!h.ouvre)
-            continue;
-        m.minutesPrevues += std::max(0, *h.finMin - *h.debutMin);
-        // A day counts from the start, up to today.
-        if (d > aujourdhui || (debut && d < *debut))
-            continue;
-        ++m.joursOuvres;
-        const std::optional<int> arrivee =
-            doc != jours.constEnd() ? presenceMoisMinute(*doc, QStringLiteral("arriveeMin")) : std::nullopt;
-        if (arrivee)
-            ++m.joursPresents;
-        else if (debut && suivi)
-            ++m.joursAbsents;
-        // Without a start or for a worker nobody follows, nothing is missed.
-        if (!suivi || (!arrivee && !debut))
-            continue;
-        const models::SituationJour s =
-            arrivee ? models::situationDuJour(arrivee, h.debutMin, h.finMin,
-                                              presenceMoisMinute(*doc, QStringLiteral("graceMin")).value_or(0),
-                                              presenceMoisMinute(*doc, QStringLiteral("sortieMin")),
-                                              presenceDeplacements(*doc))
-                    : models::situationDuJour(std::nullopt, h.debutMin, h.finMin, 0, std::nullopt);
-        m.retardMin += s.retardMin;
-        m.absenceMin += std::max(0, s.absenceMin - s.retardMin);
     }
     return m;
 }

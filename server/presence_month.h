@@ -29,6 +29,12 @@ using PresenceJoursDuMois = QHash<QString, PresenceJoursDuTravailleur>;
 PresenceJoursDuMois presenceJoursDuMois(ServerTransaction& tx, const QString& tenantPath, int annee, int mois,
                                         const QString& travailleurId = {});
 
+// A weekday open with its end at or before its start: no service span.
+bool presenceHoraireInverse(const models::JourHoraire& jour);
+// The rules' schedule of a day, a reversed span read as no working day: it
+// neither plans minutes nor counts lateness, absence or overtime.
+models::HoraireDuJour presenceHoraireDuJour(const models::ReglagesPresence& reglages, const QDate& day);
+
 struct PresenceMois {
     int joursOuvres = 0;   // working days counted: from the start, up to today
     int joursPresents = 0; // of them, those with an arrival
@@ -37,7 +43,10 @@ struct PresenceMois {
     int absenceMin = 0;     // the other minutes missed: absent days, left early, unpaid outings
     int heuresSupMin = 0;   // overtime a manager decided to pay
     qint64 minutesPrevues = 0; // the whole month's planned service, every working day
-    QVariantList jours;        // every day of the month, in order
+    // Every day of the month, in order; a working day says whether it
+    // counts ("compte": from the start, up to today) and whether it counts
+    // as an absence ("absent").
+    QVariantList jours;
 
     QVariantMap situation() const;
 };

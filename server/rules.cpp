@@ -3,12 +3,16 @@
 #include "base/clock.h"
 #include "base/values.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/travailleur.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_provisioning.h"
+#include "server/presence_month.h"
 
+#include <QDate>
 #include <QSet>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -476,6 +480,27 @@ bool rulesCashAmount(const QVariant& amount)
     return std::isfinite(value) && value >= 0 && value <= models::kMontantMaximum;
 }
 
+// A sales agents' pay scheme, the house's or one agent's: the
+// administrators', and nothing in it pays below 0.
+bool rulesCommercialSchemeWrite(const RulesAsk& a)
+{
+    if (!a.admin())
+        return false;
+    if (!a.request.after)
+        return true;
+    const QVariantMap scheme = a.after();
+    if (!rulesCashAmount(scheme.value(QStringLiteral("salaireFixe"))) ||
+        !rulesCashAmount(scheme.value(QStringLiteral("transportJour"))))
+        return false;
+    for (const QVariant& line : values::asList(scheme.value(QStringLiteral("produits"))))
+        if (!rulesCashAmount(values::asMap(line).value(QStringLiteral("commission"))))
+            return false;
+    for (const QVariant& goal : values::asMap(scheme.value(QStringLiteral("objectifs"))))
+        if (values::isNumberType(goal.typeId()) && goal.toDouble() < 0)
+            return false;
+    return true;
+}
+
 // A cash drawer's user: an administrator, or the cashier of that branch.
 bool rulesKeepsDrawer(const RulesAsk& a, const QString& city)
 {
@@ -625,6 +650,38 @@ bool rulesVatRateWrite(const RulesAsk& a)
     return number && rate.toDouble() >= 0 && rate.toDouble() <= 100;
 }
 
+// The team targets are an administrator's; a negative count is refused, as
+// the targets repository refuses it. Only what the write changes is judged: a
+// value stored before never blocks the other levels.
+bool rulesTargetsWrite(const RulesAsk& a)
+{
+    if (!a.admin())
+        return false;
+    const QVariantMap before = a.before();
+    const QVariantMap after = a.after();
+    QList<std::pair<QVariantMap, QVariantMap>> levels{{before, after}};
+    for (const char* group : {"byUser", "byRole"}) {
+        const QString key = QString::fromLatin1(group);
+        const QVariantMap was = before.value(key).toMap();
+        const QVariantMap now = after.value(key).toMap();
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            levels.append({was.value(it.key()).toMap(), it.value().toMap()});
+    }
+    for (const auto& [was, now] : std::as_const(levels)) {
+        for (const char* period : {"jour", "semaine", "mois"}) {
+            const QString key = QString::fromLatin1(period);
+            const QVariantMap old = was.value(key).toMap();
+            const QVariantMap set = now.value(key).toMap();
+            for (auto it = set.cbegin(); it != set.cend(); ++it) {
+                const QVariant& v = it.value();
+                if (values::isNumberType(v.typeId()) && qint64(v.toDouble()) < 0 && old.value(it.key()) != v)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The contact sectors are an administrator's; the contact sheet seeds the
 // default list of a new workspace.
 bool rulesSectorWrite(const RulesAsk& a)
@@ -767,10 +824,18 @@ bool rulesScheduledMessageWrite(const RulesAsk& a)
     return a.member() && mine(a.request.before) && mine(a.request.after);
 }
 
-// The presence rules belong to administrators and human resources.
+// The presence rules belong to administrators and human resources; a
+// working day that ends at or before it starts is not stored.
 bool rulesPresenceSettings(const RulesAsk& a)
 {
-    return a.holds(QStringLiteral("canHr"));
+    if (!a.holds(QStringLiteral("canHr")))
+        return false;
+    if (!a.request.after)
+        return true;
+    const models::ReglagesPresence r = models::ReglagesPresence::fromMap(a.after());
+    const QList<QString>& cles = r.horaire.keys();
+    return std::none_of(cles.cbegin(), cles.cend(),
+                        [&r](const QString& cle) { return presenceHoraireInverse(r.horaire.value(cle)); });
 }
 
 // The social networks' mirrored threads, comments and posts: the comments right.
@@ -791,6 +856,13 @@ bool rulesHrWrite(const RulesAsk& a)
 bool rulesHrWorkerWrite(const RulesAsk& a)
 {
     if (!rulesHrWrite(a))
+        return false;
+    // A salary is an amount a business pays: never below 0.
+    if (a.request.after && !rulesCashAmount(a.after().value(QStringLiteral("salaire"))))
+        return false;
+    // A name, not a page of text: the worker sheet's bound.
+    if (a.request.after && a.touchesField(QStringLiteral("nom")) &&
+        values::text(a.after(), QStringLiteral("nom")).trimmed().size() > models::Travailleur::kNomMax)
         return false;
     if (a.admin() || !a.request.after)
         return true;
@@ -856,6 +928,31 @@ bool rulesSubscription(const RulesAsk& a)
     return a.holds(QStringLiteral("canSubscription"));
 }
 
+// A session's calendar runs forward: its end on or after its start, each
+// weekly slot ending after it begins. What cannot be read as a day or a
+// time is not judged.
+bool rulesTrainingCalendarForward(const QVariantMap& session)
+{
+    const QDate start = QDate::fromString(session.value(QStringLiteral("debut")).toString().left(10), Qt::ISODate);
+    const QDate end = QDate::fromString(session.value(QStringLiteral("fin")).toString().left(10), Qt::ISODate);
+    if (start.isValid() && end.isValid() && end < start)
+        return false;
+    const QVariantList weekly = session.value(QStringLiteral("horaires")).toList();
+    return std::all_of(weekly.cbegin(), weekly.cend(), [](const QVariant& slot) {
+        const QVariantMap s = slot.toMap();
+        const QTime from = QTime::fromString(s.value(QStringLiteral("de")).toString(), QStringLiteral("HH:mm"));
+        const QTime to = QTime::fromString(s.value(QStringLiteral("a")).toString(), QStringLiteral("HH:mm"));
+        return !from.isValid() || !to.isValid() || to > from;
+    });
+}
+
+// A training amount, when the write changes it: as a drawer's (0 up to the
+// largest a business types).
+bool rulesTrainingAmount(const RulesAsk& a, const QString& field)
+{
+    return !a.touchesField(field) || rulesCashAmount(a.after().value(field));
+}
+
 // Training sessions are the whole workspace's work. A session's enrolled
 // count moves by one enrolment at a time, never set to a figure.
 bool rulesTrainingSessionWrite(const RulesAsk& a)
@@ -864,6 +961,13 @@ bool rulesTrainingSessionWrite(const RulesAsk& a)
         return false;
     if (!a.request.after)
         return true;
+    // Checked when the calendar changes: an older reversed one still takes enrolments.
+    if ((a.touchesField(QStringLiteral("debut")) || a.touchesField(QStringLiteral("fin")) ||
+         a.touchesField(QStringLiteral("horaires"))) &&
+        !rulesTrainingCalendarForward(a.after()))
+        return false;
+    if (!rulesTrainingAmount(a, QStringLiteral("prix")))
+        return false;
     // Read directly rather than through the changed fields: a text "3"
     // over the number 3 compares equal there.
     const QVariant after = a.after().value(QStringLiteral("inscrits"));
@@ -884,7 +988,16 @@ bool rulesTrainingEnrolmentWrite(const RulesAsk& a)
     const QVariant paid = a.after().value(QStringLiteral("montantPaye"));
     if (paid.isValid() && !values::isNumberType(paid.typeId()))
         return false;
+    if (!rulesTrainingAmount(a, QStringLiteral("montantPaye")) ||
+        !rulesTrainingAmount(a, QStringLiteral("montantConvenu")))
+        return false;
     return values::asNumber(paid) >= values::asNumber(a.before().value(QStringLiteral("montantPaye")));
+}
+
+// A training expense is an amount spent: never below 0.
+bool rulesTrainingExpenseWrite(const RulesAsk& a)
+{
+    return a.staff() && (!a.request.after || rulesTrainingAmount(a, QStringLiteral("montant")));
 }
 
 // The caller's name as the workspace's profile holds it; a profile without
@@ -1017,7 +1130,8 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/cashEntries/{id}", rulesCashRead, rulesCashEntryCreate},
     {"tenants/{t}/pendingExpenses/{id}", rulesExpenseRequestRead, rulesExpenseRequestCreate},
     {"tenants/{t}/users/{uid}", rulesMemberProfileRead, rulesMemberProfileWrite},
-    {"tenants/{t}/commercialSchemes/{uid}", rulesCommercialSchemeRead, rulesAdmin}, // a sales agent's own pay
+    // A sales agent's own pay.
+    {"tenants/{t}/commercialSchemes/{uid}", rulesCommercialSchemeRead, rulesCommercialSchemeWrite},
     {"tenants/{t}/abonnes/**", rulesStaff, rulesSubscription},
     {"tenants/{t}/aboFormules/**", rulesStaff, rulesSubscription},
     {"tenants/{t}/aboServices/**", rulesStaff, rulesSubscription},
@@ -1059,6 +1173,8 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/automations/presence", rulesMember, rulesPresenceSettings},
     {"tenants/{t}/automations/abonnements", rulesMember, rulesSubscription},
     {"tenants/{t}/automations/invoice", rulesMember, rulesVatRateWrite},
+    {"tenants/{t}/automations/targets", rulesMember, rulesTargetsWrite},
+    {"tenants/{t}/automations/commercial", rulesMember, rulesCommercialSchemeWrite},
     {"tenants/{t}/automations/**", rulesMember, rulesAdmin},       // each module's settings
     {"tenants/{t}/config/**", rulesMember, rulesAdmin},
     {"tenants/{t}/cities/**", rulesStaff, rulesAdmin},            // branches and their agents
@@ -1096,7 +1212,7 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/suppliers/{id}", rulesStaff, rulesSupplierWrite},
     {"tenants/{t}/interventions/{id}", rulesStaff, rulesInterventionWrite},
     {"tenants/{t}/presences/{id}", rulesStaff, rulesStaff},         // training attendance sheets
-    {"tenants/{t}/formationDepenses/{id}", rulesStaff, rulesStaff}, // training expenses
+    {"tenants/{t}/formationDepenses/{id}", rulesStaff, rulesTrainingExpenseWrite}, // training expenses
 };
 
 // A pattern segment: a fixed name, a named wildcard, or the rest of the path.

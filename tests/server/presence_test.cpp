@@ -308,6 +308,37 @@ TEST_F(PresenceTest, TheDayIsTheWorkersLocalOne)
     EXPECT_FALSE(stored(dayPath("2026-03-09", "w-awa")));
 }
 
+// Stored before such spans were refused, 23:40 to 17:00 plans no service:
+// a minute's presence that night is no overtime, the day no working day.
+TEST_F(PresenceTest, AReversedSpanStoredEarlierPlansNoServiceThatDay)
+{
+    put("tenants/t1/automations/presence",
+        {{"horaire", QVariantMap{{"mar", QVariantMap{{"ouvre", true}, {"debut", "23:40"}, {"fin", "17:00"}}}}}});
+    as(station);
+    serverAt(presAt(22, 25)); // 23:25 on the workers' clock
+    const auto manuel = [](const char* sens, qint64 atMs) {
+        return QVariantMap{{"travailleurId", "w-zoe"}, {"sens", sens}, {"atMs", atMs}, {"decalageMin", kPresDecalage}};
+    };
+    call("presenceManuelle", manuel("arrivee", presAt(22, 24)));
+    const QVariantMap reply = call("presenceManuelle", manuel("sortie", presAt(22, 25)));
+    EXPECT_FALSE(reply.value("ouvre").toBool());
+    EXPECT_FALSE(reply.contains("horaireFinMin"));
+    EXPECT_EQ(reply.value("heuresSupMin").toInt(), 0);
+    EXPECT_EQ(reply.value("partiTotMin").toInt(), 0);
+    EXPECT_EQ(reply.value("absenceMin").toInt(), 0);
+    EXPECT_EQ(reply.value("travailMin").toInt(), 1);
+
+    as(admin);
+    const QVariantMap jour = call("presenceJournee", {{"jour", "2026-03-10"}, {"decalageMin", kPresDecalage}});
+    EXPECT_FALSE(jour.value("ouvre").toBool());
+    QVariantMap zoe;
+    for (const QVariant& l : jour.value("lignes").toList())
+        if (l.toMap().value("travailleurId") == "w-zoe")
+            zoe = l.toMap();
+    EXPECT_EQ(zoe.value("sortieMin").toInt(), 1405);
+    EXPECT_EQ(zoe.value("heuresSupMin").toInt(), 0);
+}
+
 TEST_F(PresenceTest, TheStationRecordsByHandAndAWorkerCannot)
 {
     const QVariantMap request{{"travailleurId", "w-zoe"}, {"sens", "arrivee"}, {"atMs", presAt(7, 0)},
@@ -724,6 +755,38 @@ TEST_F(PresenceRulesTest, ConductNotesAreWrittenOnceAndTracesByNobody)
     };
     for (const auto& c : cases)
         EXPECT_EQ(attempt(c.who, c.op, c.path, c.data), c.expected) << c.what;
+}
+
+// The rules hold what the rules screen refuses: a working day that ends at
+// or before it starts is never stored, whoever writes it.
+TEST_F(PresenceRulesTest, AWorkingDayThatEndsAtOrBeforeItStartsIsNotStored)
+{
+    const QString refused = QStringLiteral("permission-denied");
+    const auto mardi = [](bool ouvre, const char* debut, const char* fin) {
+        const QVariantMap lundi{{"ouvre", true}, {"debut", "08:00"}, {"fin", "17:00"}};
+        const QVariantMap mardi{{"ouvre", ouvre}, {"debut", debut}, {"fin", fin}};
+        return QVariantMap{{"horaire", QVariantMap{{"lun", lundi}, {"mar", mardi}}}};
+    };
+    const struct {
+        const char* what;
+        QVariantMap data;
+        QString expected;
+    } cases[] = {
+        {"an open day from 08:00 to 17:00", mardi(true, "08:00", "17:00"), ""},
+        {"one from 23:40 to 17:00", mardi(true, "23:40", "17:00"), refused},
+        {"one that ends as it starts", mardi(true, "17:00", "17:00"), refused},
+        {"a closed day keeps its times as they are", mardi(false, "23:40", "17:00"), ""},
+        {"a minute is a span", mardi(true, "16:59", "17:00"), ""},
+    };
+    for (const auto& c : cases) {
+        put("tenants/t1/automations/presence", {{"graceMin", 5}});
+        EXPECT_EQ(attempt("rh", PresRulesOp::Merge, "tenants/t1/automations/presence", c.data), c.expected) << c.what;
+        EXPECT_EQ(stored("tenants/t1/automations/presence")->contains("horaire"), c.expected.isEmpty()) << c.what;
+    }
+    // A schedule stored reversed before blocks no fix of it.
+    put("tenants/t1/automations/presence", mardi(true, "23:40", "17:00"));
+    EXPECT_EQ(attempt("admin", PresRulesOp::Merge, "tenants/t1/automations/presence", mardi(true, "08:00", "17:00")),
+              "");
 }
 
 } // namespace

@@ -609,7 +609,14 @@ TEST_F(RulesTest, TrainingIsTheWorkspacesWithItsCountAndPaymentsKept)
 {
     put(QStringLiteral("tenants/t1/sessions/s1"), {{"titre", "Couture"}, {"inscrits", 2}});
     put(QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"sessionId", "s1"}, {"montantPaye", 30.0}});
+    // Stored reversed before the rule: it still takes enrolments.
+    put(QStringLiteral("tenants/t1/sessions/ancienne"),
+        {{"debut", "2026-03-30"}, {"fin", "2026-03-02"}, {"inscrits", 0}});
     const QVariant plusUn = cloud::FieldValue::increment(qint64(1));
+    const QString s1 = QStringLiteral("tenants/t1/sessions/s1");
+    const auto creneau = [](const char* de, const char* a) {
+        return QVariantList{QVariantMap{{"jour", "lundi"}, {"de", de}, {"a", a}}};
+    };
     struct Case {
         const char* who;
         RulesOp op;
@@ -626,6 +633,16 @@ TEST_F(RulesTest, TrainingIsTheWorkspacesWithItsCountAndPaymentsKept)
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", plusUn}}, true},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", 9}}, false},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/s1"), {{"inscrits", "3"}}, false},
+        // The calendar runs forward; the amounts are never below 0.
+        {"agent", RulesOp::Merge, s1, {{"debut", "2026-03-02"}, {"fin", "2026-03-02"}}, true},
+        {"agent", RulesOp::Merge, s1, {{"fin", "2026-03-01"}}, false},
+        {"agent", RulesOp::Merge, s1, {{"horaires", creneau("09:00", "12:00")}}, true},
+        {"agent", RulesOp::Merge, s1, {{"horaires", creneau("12:00", "09:00")}}, false},
+        {"agent", RulesOp::Merge, s1, {{"horaires", creneau("09:00", "09:00")}}, false},
+        {"agent", RulesOp::Merge, s1, {{"prix", -10.0}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/sessions/ancienne"), {{"inscrits", plusUn}}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantConvenu", -50.0}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantConvenu", 150.0}}, true},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantPaye", 80.0}}, true},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"montantPaye", 0.0}}, false},
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/inscriptions/s1__1"), {{"sessionId", "s1"}}, false},
@@ -635,6 +652,7 @@ TEST_F(RulesTest, TrainingIsTheWorkspacesWithItsCountAndPaymentsKept)
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/presences/s1__2026-03-02__0830"), {{"par", "Awa"}},
          true},
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/formationDepenses/d1"), {{"montant", 40.0}}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/formationDepenses/d2"), {{"montant", -40.0}}, false},
         {"agent", RulesOp::Delete, QStringLiteral("tenants/t1/formationDepenses/d1"), {}, true},
         {"agent", RulesOp::Get, QStringLiteral("tenants/t1/automations/formation"), {}, true},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/formation"), {{"rappelsActifs", true}}, false},
@@ -660,6 +678,80 @@ TEST_F(RulesTest, TrainingIsTheWorkspacesWithItsCountAndPaymentsKept)
     await(formation.retirerInscription(QStringLiteral("s1__1"), QStringLiteral("s1")));
     EXPECT_EQ(stored(QStringLiteral("tenants/t1/sessions/s1"))->value("inscrits").toInt(), 3);
     EXPECT_EQ(stored(QStringLiteral("tenants/t1/inscriptions/s1__7"))->value("montantPaye").toDouble(), 25.0);
+}
+
+TEST_F(RulesTest, TeamTargetsAreAnAdministratorsCountsNeverNegative)
+{
+    const QString targets = QStringLiteral("tenants/t1/automations/targets");
+    // Stored before the rule: it blocks no write elsewhere in the document.
+    put(targets, {{"byUser", QVariantMap{{"u9", QVariantMap{{"mois", QVariantMap{{"ventes", -2}}}}}}}});
+    const auto level = [](const char* group, const char* key, const char* period, const QVariant& v) {
+        return QVariantMap{{group, QVariantMap{{key, QVariantMap{{period, QVariantMap{{"ventes", v}}}}}}}};
+    };
+    struct Case {
+        const char* who;
+        QVariantMap data;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"admin", {{"mois", QVariantMap{{"ventes", 10}}}}, true},
+        {"admin", {{"semaine", QVariantMap{{"ventes", -3}}}}, false},
+        {"admin", level("byUser", "u1", "mois", -3), false},
+        {"admin", level("byRole", "commercial", "jour", -1.0), false},
+        {"admin", level("byUser", "u9", "mois", 4), true},
+        {"agent", {{"mois", QVariantMap{{"ventes", 10}}}}, false},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const QString expected = c.allowed ? QString() : kRulesRefused;
+        EXPECT_EQ(attempt(QString::fromLatin1(c.who), RulesOp::Merge, targets, c.data).toStdString(),
+                  expected.toStdString())
+            << "case " << i;
+    }
+    EXPECT_EQ(stored(targets)->value("mois").toMap().value("ventes").toInt(), 10);
+    EXPECT_FALSE(stored(targets)->value("semaine").toMap().contains("ventes"));
+}
+
+// What pays a person (a salary, a sales agent's scheme) is never below 0.
+TEST_F(RulesTest, PayAmountsAreNeverNegative)
+{
+    addPerson(QStringLiteral("rh"), QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canHr")});
+    const QString maison = QStringLiteral("tenants/t1/automations/commercial");
+    const QString derogation = QStringLiteral("tenants/t1/commercialSchemes/u1");
+    const QString fiche = QStringLiteral("tenants/t1/rhTravailleurs/w1");
+    const auto produit = [](const QVariant& commission) {
+        return QVariantMap{{"produits", QVariantList{QVariantMap{{"productId", "p1"}, {"commission", commission}}}}};
+    };
+    struct Case {
+        const char* who;
+        RulesOp op;
+        QString path;
+        QVariantMap data;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"admin", RulesOp::Merge, maison, {{"salaireFixe", 300.0}, {"transportJour", 0}}, true},
+        {"admin", RulesOp::Merge, maison, {{"salaireFixe", -100.0}}, false},
+        {"admin", RulesOp::Merge, maison, {{"transportJour", -1}}, false},
+        {"admin", RulesOp::Merge, maison, produit(-2.5), false},
+        {"admin", RulesOp::Merge, maison, produit(2.5), true},
+        {"admin", RulesOp::Merge, maison, {{"objectifs", QVariantMap{{"ventesTrimestre", -3}}}}, false},
+        {"agent", RulesOp::Merge, maison, {{"salaireFixe", 300.0}}, false},
+        {"admin", RulesOp::Set, derogation, {{"salaireFixe", -100.0}}, false},
+        {"admin", RulesOp::Set, derogation, {{"salaireFixe", 100.0}}, true},
+        {"rh", RulesOp::Set, fiche, {{"nom", "Awa"}, {"salaire", -500.0}}, false},
+        {"rh", RulesOp::Set, fiche, {{"nom", "Awa"}, {"salaire", "500"}}, false},
+        {"rh", RulesOp::Set, fiche, {{"nom", "Awa"}, {"salaire", 500.0}}, true},
+        {"rh", RulesOp::Set, fiche, {{"nom", "Awa"}}, true},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const QString expected = c.allowed ? QString() : kRulesRefused;
+        EXPECT_EQ(attempt(QString::fromLatin1(c.who), c.op, c.path, c.data).toStdString(), expected.toStdString())
+            << "case " << i;
+    }
+    EXPECT_DOUBLE_EQ(stored(maison)->value("salaireFixe").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(stored(derogation)->value("salaireFixe").toDouble(), 100);
 }
 
 } // namespace

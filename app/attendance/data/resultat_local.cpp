@@ -1,5 +1,6 @@
 #include "attendance/data/resultat_local.h"
 
+#include "attendance/models/horaire_service.h"
 #include "common/models/journee_presence.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ QVariantMap resultatLocal(const std::optional<models::ReglagesPresence>& reglage
 {
     const models::ReglagesPresence regles = reglages.value_or(models::ReglagesPresence{});
     const QDateTime local = moment.toLocalTime();
-    const models::HoraireDuJour jour = regles.duJour(local);
+    const models::HoraireDuJour jour = models::horaireDuJour(regles, local);
     const int m = local.time().hour() * 60 + local.time().minute();
 
     std::optional<int> attente;

@@ -11,6 +11,7 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/progress_ring.h"
@@ -38,6 +39,17 @@
 namespace zerya::ui {
 
 namespace {
+
+// The business as its documents name it when the invoice settings give no
+// name: the workspace's; empty when it has none either.
+QString bulletinNomEntreprise(const state::AppContext& context)
+{
+    if (!context.tenant || !context.tenant->tenant())
+        return {};
+    const models::Tenant& t = *context.tenant->tenant();
+    const QString nom = t.displayName.trimmed();
+    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+}
 
 // The slip's type, from the type scale.
 constexpr int kBulletinPeriode = theme::text::label;
@@ -452,11 +464,14 @@ QCoro::Task<void> BulletinScreen::pdf()
     const QString poste = m_deps.travailleur.posteNom;
     const int annee = m_deps.annee;
     const int mois = m_deps.mois;
+    const QString entreprise = bulletinNomEntreprise(m_deps.context);
     std::exception_ptr echec;
     try {
         models::Bulletin bulletin = models::Bulletin::fromResultat(resultat);
         const data::CatalogRepository catalogue(tenant);
         models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+        if (reglages.companyName.trimmed().isEmpty())
+            reglages.companyName = entreprise;
         QVariantMap situation = resultat.value(QStringLiteral("situation")).toMap();
         QByteArray octets = co_await services::BulletinPdf::build(annee, mois, std::move(bulletin), nom, poste,
                                                                  std::move(reglages), std::move(situation));

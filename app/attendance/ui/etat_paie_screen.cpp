@@ -15,6 +15,7 @@
 #include "widgets/basics/icon_button.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
+#include "session/tenant_controller.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -37,6 +38,17 @@
 namespace zerya::ui {
 
 namespace {
+
+// The business as its documents name it when the invoice settings give no
+// name: the workspace's; empty when it has none either.
+QString etatNomEntreprise(const state::AppContext& context)
+{
+    if (!context.tenant || !context.tenant->tenant())
+        return {};
+    const models::Tenant& t = *context.tenant->tenant();
+    const QString nom = t.displayName.trimmed();
+    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+}
 
 constexpr int kEtatEcranIcone = 22;
 constexpr int kEtatEcranIconeBouton = 18;
@@ -456,12 +468,15 @@ QCoro::Task<void> EtatPaieScreen::pdf()
     const int annee = m_mois.year();
     const int mois = m_mois.month();
     const QString tenant = m_tenant;
+    const QString entreprise = etatNomEntreprise(m_deps.context);
     m_pdfEnCours = true;
     montrer();
     std::exception_ptr echec;
     try {
         const data::CatalogRepository catalogue(tenant);
         models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+        if (reglages.companyName.trimmed().isEmpty())
+            reglages.companyName = entreprise;
         QByteArray octets = co_await services::EtatPaiePdf::build(annee, etat, mois, std::move(reglages));
         if (!moi || m_ferme)
             co_return;

@@ -311,12 +311,14 @@ QWidget* MoisView::blocs(const QVariantMap& situation, QWidget* parent) const
         lay->addWidget(b, 1);
     };
     const auto n = [&situation](const char* cle) { return values::integer(situation, QString::fromLatin1(cle)); };
-    bloc(QStringLiteral("%1 / %2").arg(n("joursPresents")).arg(n("joursOuvres")), QStringLiteral("jours présents"),
-         QColor(), QStringLiteral("moisBlocPresents"));
+    bloc(QStringLiteral("%1 / %2").arg(n("joursPresents")).arg(n("joursOuvres")),
+         n("joursOuvres") >= 2 ? QStringLiteral("jours présents") : QStringLiteral("jour présent"), QColor(),
+         QStringLiteral("moisBlocPresents"));
     bloc(models::dureeEnMots(double(n("retardMin"))), QStringLiteral("de retard"), presenceOrange(),
          QStringLiteral("moisBlocRetard"));
-    bloc(QString::number(n("joursAbsents")), QStringLiteral("absences"), presenceRouge(),
-         QStringLiteral("moisBlocAbsences"));
+    bloc(QString::number(n("joursAbsents")), n("joursAbsents") >= 2 ? QStringLiteral("absences")
+                                                                      : QStringLiteral("absence"),
+         presenceRouge(), QStringLiteral("moisBlocAbsences"));
     if (n("heuresSupMin") > 0)
         bloc(models::dureeEnMots(double(n("heuresSupMin"))), QStringLiteral("heures sup."), presenceVert(),
              QStringLiteral("moisBlocSup"));
@@ -370,17 +372,26 @@ QWidget* MoisView::proposerBlame(int retardMin, int joursAbsents, QWidget* paren
 QWidget* MoisView::jour(const QVariantMap& jour, QWidget* parent)
 {
     const QString cle = values::text(jour, QStringLiteral("cle"));
-    if (!values::flag(jour, QStringLiteral("ouvre"))) {
+    const auto compact = [&cle, parent](const QString& etat) {
         auto* rang = new QWidget(parent);
         rang->setObjectName(QStringLiteral("moisJourFerme"));
         rang->setProperty("cle", cle);
         auto* lay = new QHBoxLayout(rang);
         lay->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
         lay->addWidget(presenceTexte(cle, QStringLiteral("moisJourCle"), rang, theme::text::label, 400, {}, true), 1);
-        lay->addWidget(presenceTexte(values::flag(jour, QStringLiteral("ferie")) ? QStringLiteral("férié")
-                                                                                 : QStringLiteral("non travaillé"),
-                                     QStringLiteral("moisJourEtat"), rang, theme::text::label, 400, {}, true));
+        lay->addWidget(presenceTexte(etat, QStringLiteral("moisJourEtat"), rang, theme::text::label, 400, {}, true));
         return rang;
+    };
+    if (!values::flag(jour, QStringLiteral("ouvre")))
+        return compact(values::flag(jour, QStringLiteral("ferie")) ? QStringLiteral("férié")
+                                                                   : QStringLiteral("non travaillé"));
+    // The server's count decides: a day before counting starts, or still to
+    // come, is neither a presence nor an absence. A reply without the mark
+    // counts every working day.
+    const QVariant compte = jour.value(QStringLiteral("compte"));
+    if (compte.typeId() == QMetaType::Bool && !compte.toBool()) {
+        const QString aujourdhui = zerya::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        return compact(cle > aujourdhui ? QStringLiteral("à venir") : QStringLiteral("non compté"));
     }
 
     const bool aPointage = jour.value(QStringLiteral("pointage")).typeId() == QMetaType::QVariantMap;
@@ -396,6 +407,10 @@ QWidget* MoisView::jour(const QVariantMap& jour, QWidget* parent)
     const models::SituationJour s = models::situationDuJour(arrivee, debut, fin, grace, sortie, courses);
     const int sup = s.heuresSupMin;
     const int decidees = int(values::integer(pointage, QStringLiteral("heuresSupValideesMin")));
+    // Counted, but no absence while no start is set.
+    const QVariant absent = jour.value(QStringLiteral("absent"));
+    if (!s.pointe && absent.typeId() == QMetaType::Bool && !absent.toBool())
+        return compact(QStringLiteral("non compté"));
 
     auto* tete = new QWidget;
     auto* teteLay = new QHBoxLayout(tete);

@@ -1,5 +1,6 @@
 #include "attendance/ui/presence_reglages_screen.h"
 
+#include "attendance/models/horaire_service.h"
 #include "attendance/models/message_presence.h"
 #include "attendance/ui/nom_ferie_dialog.h"
 #include "base/clock.h"
@@ -269,11 +270,16 @@ QWidget* PresenceReglagesScreen::section(const QString& titre, QWidget* parent)
 QWidget* PresenceReglagesScreen::ligneJour(int index, QWidget* parent)
 {
     const QString cle = models::joursSemaineCles().at(index);
-    auto* ligne = new QWidget(parent);
-    ligne->setObjectName(QStringLiteral("presenceReglagesLigne_") + cle);
+    auto* bloc = new QWidget(parent);
+    bloc->setObjectName(QStringLiteral("presenceReglagesLigne_") + cle);
+    auto* v = new QVBoxLayout(bloc);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(theme::space::xxs);
+    auto* ligne = new QWidget(bloc);
     auto* h = new QHBoxLayout(ligne);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(theme::space::m);
+    v->addWidget(ligne);
 
     LigneJour ui;
     ui.ouvre = new QCheckBox(models::joursSemaineNoms().at(index), ligne);
@@ -311,8 +317,12 @@ QWidget* PresenceReglagesScreen::ligneJour(int index, QWidget* parent)
     auto* opacite = new QGraphicsOpacityEffect(ui.heures);
     ui.heures->setGraphicsEffect(opacite);
     h->addWidget(ui.heures, 3);
+    ui.refus = reglagesPresenceTexte(QString(), bloc, theme::TextRole::error);
+    ui.refus->setObjectName(QStringLiteral("presenceReglagesHoraireRefus_") + cle);
+    ui.refus->hide();
+    v->addWidget(ui.refus);
     m_jours << ui;
-    return ligne;
+    return bloc;
 }
 
 void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
@@ -741,6 +751,12 @@ QCoro::Task<void> PresenceReglagesScreen::enregistrer()
     }
     if (!m_lu)
         co_return;
+    // A day that ends before it starts would credit overtime and leave the
+    // day out of the hourly rate: nothing is written.
+    if (const QString refus = models::refusHoraire(m_reglages); !refus.isEmpty()) {
+        dire(refus + QStringLiteral(" Corrigez l'horaire : rien n'a été enregistré."));
+        co_return;
+    }
     QPointer<PresenceReglagesScreen> self(this);
     const data::PresenceRepository repo = *m_repo;
     m_occupe = true;
@@ -819,7 +835,8 @@ void PresenceReglagesScreen::rafraichir()
 
     for (int i = 0; i < m_jours.size(); ++i) {
         const LigneJour& ligne = m_jours.at(i);
-        const JourHoraire jour = m_reglages.horaire.value(models::joursSemaineCles().at(i));
+        const QString& cle = models::joursSemaineCles().at(i);
+        const JourHoraire jour = m_reglages.horaire.value(cle);
         {
             const QSignalBlocker bloque(ligne.ouvre);
             ligne.ouvre->setChecked(jour.ouvre);
@@ -829,6 +846,9 @@ void PresenceReglagesScreen::rafraichir()
         ligne.heures->setEnabled(jour.ouvre);
         static_cast<QGraphicsOpacityEffect*>(ligne.heures->graphicsEffect())
             ->setOpacity(jour.ouvre ? 1.0 : kReglagesPresenceOpaciteFerme);
+        const QString refus = models::refusHoraireJour(cle, jour);
+        ligne.refus->setText(refus);
+        ligne.refus->setVisible(!refus.isEmpty());
     }
 
     m_phraseGrace->setText(phraseGrace(m_reglages.graceMin));

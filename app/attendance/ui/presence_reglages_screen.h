@@ -114,6 +114,7 @@ private:
         QWidget* heures = nullptr;
         QPushButton* debut = nullptr;
         QPushButton* fin = nullptr;
+        QLabel* refus = nullptr; // an open day that ends at or before it starts
     };
 
     QStackedWidget* m_pages = nullptr;

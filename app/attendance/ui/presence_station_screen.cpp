@@ -61,7 +61,13 @@ constexpr int kPosteBarreEnPlus = 20;    // the bar runs past the QR by this muc
 // Below this part of the slice the bar turns orange: the last 7.5 s.
 constexpr double kPosteFinDeTranche = 0.25;
 
-const QString kPosteLegende = QStringLiteral("Scannez le QR : il porte l'heure, et se renouvelle chaque minute.");
+// The QR carries the code shown under it; the server also takes the slice
+// after a code's own, so a picture of the screen is good for 30 s at least.
+const QString kPosteLegende =
+    QStringLiteral("Le QR porte le code écrit dessous, qui change toutes les 30 secondes\u00A0: "
+                   "scannez l'un ou tapez l'autre.\nSur un ordinateur sans caméra\u00A0: «\u00A0Taper le code\u00A0» "
+                   "dans Pointer, ou «\u00A0Scanner\u00A0» puis «\u00A0Choisir une image\u00A0» avec une capture de "
+                   "cet écran de moins de 30 secondes.");
 
 QFont posteFont(const QFont& base, double pixels, QFont::Weight poids)
 {
@@ -408,6 +414,11 @@ QString PresenceStationScreen::dateEnMots(const QDate& jour)
         .arg(jour.day())
         .arg(models::nomDuMois(jour.month()))
         .arg(jour.year());
+}
+
+QString PresenceStationScreen::legende()
+{
+    return kPosteLegende;
 }
 
 QString PresenceStationScreen::codeEnDeux(const QString& code)

@@ -1,7 +1,7 @@
 #pragma once
 
 // "Pointage": the clock-in station. The six-digit code of the current
-// 30-second slice and the QR of the current minute, both worked out on this
+// 30-second slice and the QR that carries it, both worked out on this
 // device from the station secret (so they keep going without network), a
 // clock, and the staff's day read from the cloud every 300 s. A manager can
 // record an arrival or an exit by hand, once an HR manager has confirmed it.
@@ -82,6 +82,8 @@ public:
     static QString dateEnMots(const QDate& jour);
     // "012 345".
     static QString codeEnDeux(const QString& code);
+    // Under the code: what the QR carries, and the way in without a camera.
+    static QString legende();
     // The remaining-time bar: brand red down to a quarter of the slice, orange below.
     static QColor couleurBarre(double fraction);
     // "La journée", or "4 sur 6 présents · 1 en retard".

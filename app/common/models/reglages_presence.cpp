@@ -76,7 +76,14 @@ QVariantMap JourHoraire::toMap() const
 
 std::optional<int> JourHoraire::debutMin() const { return minutesDeHeure(debut); }
 std::optional<int> JourHoraire::finMin() const { return minutesDeHeure(fin); }
-bool JourHoraire::travaille() const { return ouvre && debutMin() && finMin(); }
+// A day whose end is not after its start plans no work: the screens and the
+// server refuse it, and one stored earlier counts nowhere.
+bool JourHoraire::travaille() const
+{
+    const std::optional<int> debut = debutMin();
+    const std::optional<int> fin = finMin();
+    return ouvre && debut && fin && *fin > *debut;
+}
 
 JourFerie JourFerie::fromMap(const QVariantMap& data)
 {

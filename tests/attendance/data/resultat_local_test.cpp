@@ -63,3 +63,16 @@ TEST(ResultatLocalTest, TheDeviceWorksOutTheDayWhileTheCloudIsAway)
             EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
     }
 }
+
+// A Monday stored from 23:40 to 17:00 plans nothing: a minute's presence
+// that night is no overtime.
+TEST(ResultatLocalTest, AReversedSpanIsNoWorkingDay)
+{
+    models::ReglagesPresence regles = rlRegles();
+    regles.horaire.insert(QStringLiteral("lun"), {true, QStringLiteral("23:40"), QStringLiteral("17:00")});
+    const QVariantMap got = resultatLocal(regles, rlAt(2, 23, 25), QStringLiteral("sortie"), 1404, {});
+    EXPECT_EQ(got.value("ouvre"), QVariant(false));
+    EXPECT_EQ(got.value("horaireFinMin"), QVariant());
+    EXPECT_EQ(got.value("heuresSupMin"), QVariant(0));
+    EXPECT_EQ(got.value("travailMin"), QVariant(1));
+}

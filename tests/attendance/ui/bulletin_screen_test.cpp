@@ -4,7 +4,9 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
+#include "session/tenant_controller.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -418,4 +420,31 @@ TEST_F(BulletinScreenTest, ThePdfOpensUnderItsFileName)
     EXPECT_TRUE(lu.has("Poste Caissier"));
     EXPECT_TRUE(lu.has("Présence 20 jours sur 22"));
     EXPECT_TRUE(lu.has("NET À PAYER 1 332,50 USD"));
+}
+
+// Without a name in the invoice settings the slip names the business by the
+// workspace's name, not "Entreprise".
+TEST_F(BulletinScreenTest, ThePdfNamesTheBusinessByTheWorkspacesName)
+{
+    const QList<cloud::Write> nom{{cloud::WriteKind::Merge, "tenants/t1", {{"displayName", "Kivu Négoce"}}}};
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(nom); });
+    state::TenantController espace;
+    espace.load(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return espace.tenant() && espace.tenant()->displayName == "Kivu Négoce"; }));
+    repondre(bsComplet());
+    BulletinScreen::Deps deps;
+    deps.repository = data::PresenceRepository(QStringLiteral("t1"), cloud.documents());
+    deps.travailleur = travailleur();
+    deps.annee = 2025;
+    deps.mois = 3;
+    deps.user = utilisateur("tenant_admin");
+    deps.context.tenant = &espace;
+    BulletinScreen e(std::move(deps));
+    e.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !e.chargement(); }));
+    child<QPushButton>(&e, "bulletinPdf")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty() && !e.pdfEnCours(); }));
+    const test::PdfReadBack lu(test::PdfReadBack::FromFile{}, pdfs.first());
+    EXPECT_TRUE(lu.has("Kivu Négoce")) << lu.flat().left(80).toStdString();
+    EXPECT_FALSE(lu.has("Entreprise"));
 }

@@ -5,7 +5,9 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
+#include "session/tenant_controller.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -299,4 +301,33 @@ TEST_F(EtatPaieScreenTest, AMalformedStatementIsAFailure)
     ASSERT_TRUE(charge());
     EXPECT_TRUE(ecran->erreur().startsWith("État de paie illisible")) << ecran->erreur().toStdString();
     EXPECT_FALSE(ecran->aUnResultat());
+}
+
+// Without a name in the invoice settings the statement names the business
+// by the workspace's name, not "Entreprise".
+TEST_F(EtatPaieScreenTest, ThePdfNamesTheBusinessByTheWorkspacesName)
+{
+    const QList<cloud::Write> nom{{cloud::WriteKind::Merge, "tenants/t1", {{"displayName", "Kivu Négoce"}}}};
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(nom); });
+    state::TenantController espace;
+    espace.load(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return espace.tenant() && espace.tenant()->displayName == "Kivu Négoce"; }));
+    QByteArray octets;
+    services::setPdfViewer([&](QObject*, QString chemin, QString, QString) -> QCoro::Task<void> {
+        QFile f(chemin);
+        if (f.open(QIODevice::ReadOnly))
+            octets = f.readAll();
+        co_return;
+    });
+    EtatPaieScreen::Deps deps;
+    deps.user = utilisateur(QStringLiteral("tenant_admin"));
+    deps.context.tenant = &espace;
+    ecran = std::make_unique<EtatPaieScreen>(std::move(deps));
+    ecran->show();
+    ASSERT_TRUE(charge());
+    piece<QPushButton>("etatPaiePdf")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !octets.isEmpty(); }));
+    const test::PdfReadBack pdf(octets);
+    EXPECT_TRUE(pdf.has("Kivu Négoce ÉTAT DE PAIE")) << pdf.flat().left(80).toStdString();
+    EXPECT_FALSE(pdf.has("Entreprise"));
 }

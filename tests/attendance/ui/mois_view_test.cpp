@@ -205,6 +205,69 @@ TEST_F(MoisViewTest, TheBlocksTheDaysAndTheirOutings)
     EXPECT_EQ(enfant<QLabel>(lundi, "moisCourseHoraire")->text(), "parti à 11:40 — jamais rentré");
 }
 
+// Counting starts on Thursday the 6th and today is the 7th: the days before,
+// even one clocked in, and the days to come are neither presences nor
+// absences; without a start nobody is absent. The marks agree with the header.
+TEST_F(MoisViewTest, OnlyTheDaysTheServerCountsAreMarkedAbsent)
+{
+    const auto marque = [](QVariantMap jour, bool compte, bool absent) {
+        jour.insert("compte", compte);
+        jour.insert("absent", absent);
+        return jour;
+    };
+    const QStringList cles{"2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-07", "2025-03-08",
+                           "2025-03-10"};
+    const struct {
+        const char* nom;
+        bool depuis;
+        int absents;
+        QStringList etats; // a compact row's text, else its mark
+    } cas[] = {
+        {"counting from the 6th", true, 1,
+         {"non compté", "non compté", "non compté", "present", "absent", "non travaillé", "à venir"}},
+        {"no start set", false, 0,
+         {"non compté", "present", "non compté", "present", "non compté", "non travaillé", "à venir"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const bool avant = !c.depuis; // the days before the 6th count without a start
+        repondre({{"situation", QVariantMap{{"retardMin", 0},
+                                            {"joursAbsents", c.absents},
+                                            {"joursOuvres", c.depuis ? 2 : 5},
+                                            {"joursPresents", c.depuis ? 1 : 2},
+                                            {"heuresSupMin", 0}}},
+                  {"jours", QVariantList{marque(mvJour(cles[0], true), avant, false),
+                                         marque(mvJour(cles[1], true, mvPointage(480, 1020)), avant, false),
+                                         marque(mvJour(cles[2], true), avant, false),
+                                         marque(mvJour(cles[3], true, mvPointage(480, 1020)), true, false),
+                                         marque(mvJour(cles[4], true), true, c.depuis),
+                                         mvJour(cles[5], false),
+                                         marque(mvJour(cles[6], true), false, false)}}});
+        ouvrir(utilisateur());
+        EXPECT_EQ(enfant<QLabel>(vue, "moisBlocAbsencesValeur")->text(), QString::number(c.absents));
+        EXPECT_EQ(enfant<QLabel>(vue, "moisBlocAbsencesLibelle")->text(), "absence");
+        QStringList etats;
+        for (const QString& cle : cles) {
+            QWidget* rang = jour(cle);
+            ASSERT_NE(rang, nullptr);
+            etats << (rang->objectName() == "moisJourFerme"
+                          ? enfant<QLabel>(rang, "moisJourEtat")->text()
+                          : enfant<QLabel>(rang, "moisJourIcone")->property("etat").toString());
+        }
+        EXPECT_EQ(etats, c.etats);
+        EXPECT_EQ(etats.count("absent"), c.absents);
+        if (c.depuis)
+            test::shootWidget(vue, "presence-mois-debut");
+    }
+
+    // Two absences take the plural, one working day the singular.
+    repondre({{"situation", QVariantMap{{"joursAbsents", 2}, {"joursOuvres", 1}, {"joursPresents", 0}}},
+              {"jours", QVariantList{}}});
+    ouvrir(utilisateur());
+    EXPECT_EQ(enfant<QLabel>(vue, "moisBlocAbsencesLibelle")->text(), "absences");
+    EXPECT_EQ(enfant<QLabel>(vue, "moisBlocPresentsLibelle")->text(), "jour présent");
+}
+
 TEST_F(MoisViewTest, OvertimeOffersItsMinutesOrShowsWhatWasDecided)
 {
     repondre(mvMois());

@@ -253,6 +253,56 @@ TEST_F(PresenceReglagesTest, TheDayRowsEditTheScheduleAndClosingKeepsTheTimes)
     EXPECT_EQ(enregistre().depuis, QStringLiteral("2025-03-07"));
 }
 
+// A working day ends after it starts: a reversed span is said on its row
+// and at "Enregistrer", and nothing is written.
+TEST_F(PresenceReglagesTest, AWorkingDayThatEndsAtOrBeforeItStartsIsSaidAndNotSaved)
+{
+    const struct {
+        const char* nom;
+        QTime debut;
+        QTime fin;
+        bool ouvre;
+        QString refus; // empty: saved
+    } cas[] = {
+        {"23:40 to 17:00", QTime(23, 40), QTime(17, 0), true,
+         QStringLiteral("Mardi : la fin (17:00) doit venir après le début (23:40).")},
+        {"ends as it starts", QTime(17, 0), QTime(17, 0), true,
+         QStringLiteral("Mardi : la fin (17:00) doit venir après le début (17:00).")},
+        {"a minute", QTime(16, 59), QTime(17, 0), true, {}},
+        {"closed, its times kept", QTime(23, 40), QTime(17, 0), false, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        poser({{"horaire", QVariantMap{{"mar", QVariantMap{{"ouvre", true}, {"debut", "08:00"}, {"fin", "17:00"}}}}}});
+        ouvrirLu();
+        QLabel* refus = enfant<QLabel>("presenceReglagesHoraireRefus_mar");
+        EXPECT_TRUE(refus->isHidden());
+        heureChoisie = c.debut;
+        screen->choisirHeure(QStringLiteral("mar"), true);
+        heureChoisie = c.fin;
+        screen->choisirHeure(QStringLiteral("mar"), false);
+        if (!c.ouvre)
+            enfant<QCheckBox>("presenceReglagesOuvre_mar")->click();
+        EXPECT_EQ(refus->isHidden(), c.refus.isEmpty());
+        EXPECT_EQ(refus->text(), c.refus);
+        if (!c.refus.isEmpty())
+            photos(QStringLiteral("presence_reglages_horaire_inverse"));
+
+        await(screen->enregistrer());
+        const JourHoraire mardi = ReglagesPresence::fromMap(stocke().value_or(QVariantMap())).horaire.value("mar");
+        const JourHoraire attendu =
+            c.refus.isEmpty() ? JourHoraire{c.ouvre, c.debut.toString("HH:mm"), c.fin.toString("HH:mm")}
+                              : JourHoraire{true, QStringLiteral("08:00"), QStringLiteral("17:00")};
+        EXPECT_EQ(mardi, attendu);
+        ASSERT_NE(SnackBar::current(screen), nullptr);
+        EXPECT_EQ(SnackBar::current(screen)->message(),
+                  c.refus.isEmpty() ? QStringLiteral("Réglages enregistrés.")
+                                    : c.refus + QStringLiteral(" Corrigez l'horaire : rien n'a été enregistré."));
+        delete screen;
+        screen = nullptr;
+    }
+}
+
 TEST_F(PresenceReglagesTest, TheGraceSentenceAndItsWarning)
 {
     struct Cas {

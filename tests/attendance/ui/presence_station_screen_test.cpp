@@ -312,6 +312,24 @@ TEST_F(StationTest, TheCodeKeepsItsZerosChangesAtTheSliceAndTheBarTurnsOrangeFor
     EXPECT_EQ(PresenceStationScreen::couleurBarre(0.2499), theme::warningOrange());
 }
 
+// The caption tells what the QR carries, the code under it, and how a
+// worker clocks in from a computer without a camera.
+TEST_F(StationTest, TheCaptionSaysTheQrCarriesTheCodeAndTheWayInWithoutACamera)
+{
+    PresenceStationScreen* e = ecranPret();
+    const std::optional<models::ChargeQrLue> lue = models::lireChargeQr(e->chargeAffichee());
+    ASSERT_TRUE(lue && lue->code);
+    EXPECT_EQ(*lue->code, e->codeAffiche().remove(u' '));
+    const QStringList lignes = PresenceStationScreen::legende().split(u'\n');
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_EQ(lignes.at(0), "Le QR porte le code écrit dessous, qui change toutes les 30 secondes\u00A0: "
+                            "scannez l'un ou tapez l'autre.");
+    EXPECT_EQ(lignes.at(1), "Sur un ordinateur sans caméra\u00A0: «\u00A0Taper le code\u00A0» dans Pointer, "
+                            "ou «\u00A0Scanner\u00A0» puis «\u00A0Choisir une image\u00A0» avec une capture "
+                            "de cet écran de moins de 30 secondes.");
+    test::shootWidget(e, QStringLiteral("presence_station_legende"));
+}
+
 TEST_F(StationTest, TheListCountsThePresentAndGoesOfflineWithoutLosingItsLines)
 {
     PresenceStationScreen* e = ecran(utilisateurPoste());
