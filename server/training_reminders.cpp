@@ -4,6 +4,7 @@
 // `rappelHeures` before the class. Classes are derived from each session's
 // dates and weekly slots on Kinshasa's clock. Each class is reminded once:
 // its record in serverRequests is written in the commit of its messages.
+// At start, an empty list of trades gets the one that opens the centre.
 
 #include "server/training_reminders.h"
 
@@ -11,6 +12,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
 #include "server/campaigns_send.h"
@@ -325,11 +327,42 @@ int sendClassReminders(cloud::local::LocalBackend& backend, ServerEnvironment& e
     return sent;
 }
 
+namespace {
+
+// The trade that opens the training centre. The platform's list starts
+// empty, and only its operator adds to it: without this one no workspace
+// could reach the training screens.
+void seedTrainingSector(cloud::local::LocalBackend& backend)
+{
+    ServerTransaction tx(backend);
+    cloud::QuerySpec spec;
+    spec.collectionPath = QStringLiteral("businessSectors");
+    spec.limit = 1;
+    // Sectors are withdrawn, never deleted: a list that holds one is the operator's.
+    if (!tx.query(spec).isEmpty())
+        return;
+    tx.set(QStringLiteral("businessSectors/formation"),
+           {{QStringLiteral("name"), QStringLiteral("Centre de formation")},
+            {QStringLiteral("active"), true},
+            {QStringLiteral("order"), qint64(0)},
+            {QStringLiteral("modules"), QVariantList{QStringLiteral("formation")}},
+            {QStringLiteral("createdAt"), cloud::FieldValue::serverTimestamp()}});
+    tx.commit();
+}
+
+} // namespace
+
 } // namespace training
 
 void startClassReminders(ServerEnvironment& env, std::vector<Subscription>& out)
 {
     (void)out; // the timer ends with the environment
+    // Before the first client asks for the list.
+    try {
+        env.backend()->runSync([](cloud::local::LocalBackend& backend) { training::seedTrainingSector(backend); });
+    } catch (...) {
+        zlog("[SERVEUR]", QStringLiteral("métier de formation : ") + errorText(std::current_exception()));
+    }
     env.every(env.options().dueWorkPollMs,
               [&env](cloud::local::LocalBackend& backend) { training::sendClassReminders(backend, env); });
 }

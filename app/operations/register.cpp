@@ -146,6 +146,8 @@ QCoro::Task<QVariant> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& 
             return std::nullopt;
         return tenant->tenant()->modules;
     };
+    if (tenant && tenant->tenant())
+        deps.nomEntreprise = tenant->tenant()->displayName;
     const std::optional<bool> delivered = co_await ui::DocumentDeliverySheet::show(from, std::move(deps));
     co_return delivered ? QVariant(*delivered) : QVariant();
 }

@@ -228,6 +228,8 @@ QCoro::Task<void> DocumentDeliveryContent::charger()
         if (alive.expired())
             co_return;
         m_settings = read;
+        if (m_settings->companyName.trimmed().isEmpty())
+            m_settings->companyName = m_deps.nomEntreprise.trimmed();
     } catch (...) {
         const QString failure = zerya::errorText(std::current_exception());
         if (alive.expired())

@@ -38,6 +38,8 @@ struct DocumentDeliveryDeps {
     std::function<std::optional<models::TenantModules>()> modules;
     // Null: the process's cloud connection.
     std::shared_ptr<cloud::DocumentStore> documents;
+    // The business's name on the papers when the invoice settings give none.
+    QString nomEntreprise;
 };
 
 class DocumentDeliveryContent : public QWidget {

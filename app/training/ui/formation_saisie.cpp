@@ -1,7 +1,9 @@
 #include "training/ui/formation_saisie.h"
 
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,9 +42,17 @@ QString montantSaisie(double montant)
 
 double lireMontantFormation(const QString& texte)
 {
-    bool ok = false;
-    const double valeur = texte.trimmed().replace(u',', u'.').toDouble(&ok);
-    return ok && std::isfinite(valeur) ? valeur : 0;
+    return models::montantOuZero(texte);
+}
+
+QString refusMontantFormation(const QString& texte, bool positif)
+{
+    const models::MontantSaisi lu = models::lireMontantSaisi(texte);
+    if (!lu.ok())
+        return lu.erreur;
+    if (positif && !(lu.valeur > 0))
+        return QStringLiteral("Indiquez un montant supérieur à 0.");
+    return {};
 }
 
 QString ChampFormation::texte() const
@@ -127,6 +137,31 @@ QPushButton* boutonRougeFormation(const QString& label, const QString& objectNam
                               .arg(theme::space::s)
                               .arg(theme::space::l));
     return bouton;
+}
+
+QLabel* erreurFormation(const QString& objectName, QWidget* parent)
+{
+    auto* erreur = new QLabel(parent);
+    erreur->setObjectName(objectName);
+    erreur->setWordWrap(true);
+    theme::ZeryaTheme::styleWith(erreur, [](const theme::ThemeData&) {
+        return QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()));
+    });
+    erreur->hide();
+    return erreur;
+}
+
+void validerFormation(QDialog* dialog, QPushButton* bouton, QLabel* erreur, std::function<QString()> refus)
+{
+    QObject::connect(bouton, &QPushButton::clicked, dialog, [dialog, erreur, refus = std::move(refus)] {
+        const QString raison = refus();
+        if (raison.isEmpty()) {
+            dialog->accept();
+            return;
+        }
+        erreur->setText(raison);
+        erreur->show();
+    });
 }
 
 } // namespace zerya::ui

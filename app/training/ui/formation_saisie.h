@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -18,8 +22,11 @@ QString montantFormation(double montant);
 // The amount as a form starts from: plain decimal form, a whole amount
 // keeping one decimal (150.0).
 QString montantSaisie(double montant);
-// A typed amount: trimmed, a comma read as a point; 0 when unreadable.
+// A typed amount as the shared parser reads it; 0 when empty or refused.
 double lireMontantFormation(const QString& texte);
+// Why the typed amount is refused, in French; empty when it is read. A
+// payment or an expense (`positif`) must be above 0.
+QString refusMontantFormation(const QString& texte, bool positif);
 
 enum class ClavierFormation { texte, telephone, email, decimal };
 
@@ -49,5 +56,11 @@ void defilementFormation(QScrollArea* scroll, QWidget* corps);
 
 // A dialog's main action, filled in the brand red.
 QPushButton* boutonRougeFormation(const QString& label, const QString& objectName, QWidget* parent);
+
+// A dialog's refusal in red, hidden until it has something to say.
+QLabel* erreurFormation(const QString& objectName, QWidget* parent);
+// `bouton` accepts `dialog` only when `refus` says nothing; otherwise the
+// dialog stays open with what was typed and `erreur` shows why.
+void validerFormation(QDialog* dialog, QPushButton* bouton, QLabel* erreur, std::function<QString()> refus);
 
 } // namespace zerya::ui

@@ -345,13 +345,15 @@ QCoro::Task<void> OngletFinances::ajouter()
     defilementFormation(scroll, corps);
     lay->addWidget(scroll, 1);
 
+    QLabel* erreur = erreurFormation(QStringLiteral("depenseErreur"), dialog);
+    lay->addWidget(erreur);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* annuler = addDialogAction(actions, dialog, QStringLiteral("depenseAnnuler"), QStringLiteral("Annuler"));
     auto* valider = boutonRougeFormation(QStringLiteral("Ajouter"), QStringLiteral("depenseValider"), dialog);
     actions->addWidget(valider);
     connect(annuler, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(valider, &QPushButton::clicked, dialog, &QDialog::accept);
+    validerFormation(dialog, valider, erreur, [montant] { return refusMontantFormation(montant.texte(), true); });
     lay->addLayout(actions);
 
     QString texte;

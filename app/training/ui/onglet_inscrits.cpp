@@ -361,6 +361,8 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
     defilementFormation(scroll, corps);
     lay->addWidget(scroll, 1);
 
+    QLabel* erreur = erreurFormation(QStringLiteral("inscritErreur"), dialog);
+    lay->addWidget(erreur);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* annuler = addDialogAction(actions, dialog, QStringLiteral("inscritAnnuler"), QStringLiteral("Annuler"));
@@ -368,7 +370,7 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
         boutonRougeFormation(QStringLiteral("Enregistrer"), QStringLiteral("inscritEnregistrer"), dialog);
     actions->addWidget(enregistrer);
     connect(annuler, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(enregistrer, &QPushButton::clicked, dialog, &QDialog::accept);
+    validerFormation(dialog, enregistrer, erreur, [montant] { return refusMontantFormation(montant.texte(), false); });
     lay->addLayout(actions);
 
     models::Inscription saisie;

@@ -88,6 +88,8 @@ QCoro::Task<void> encaisserStagiaire(QPointer<QWidget> ecran, PaiementStagiaire 
     aide->setContentsMargins(theme::space::xl, 0, 0, 0);
     theme::ZeryaTheme::setTextRole(aide, theme::TextRole::hint);
     lay->addWidget(aide);
+    QLabel* erreur = erreurFormation(QStringLiteral("encaisserErreur"), dialog);
+    lay->addWidget(erreur);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* annuler = addDialogAction(actions, dialog, QStringLiteral("encaisserAnnuler"), QStringLiteral("Annuler"));
@@ -95,7 +97,7 @@ QCoro::Task<void> encaisserStagiaire(QPointer<QWidget> ecran, PaiementStagiaire 
         boutonRougeFormation(QStringLiteral("Enregistrer"), QStringLiteral("encaisserEnregistrer"), dialog);
     actions->addWidget(enregistrer);
     QObject::connect(annuler, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(enregistrer, &QPushButton::clicked, dialog, &QDialog::accept);
+    validerFormation(dialog, enregistrer, erreur, [montant] { return refusMontantFormation(montant.texte(), true); });
     lay->addLayout(actions);
 
     double somme = 0;

@@ -144,6 +144,28 @@ QWidget* sessionFormZone(const QString& libelle, const QString& indication, cons
     return champ.widget;
 }
 
+// A session's end on or after its start (days as "yyyy-MM-dd" sort as text).
+QString sessionFormRefusDates(const QString& debut, const QString& fin)
+{
+    if (debut.isEmpty() || fin.isEmpty() || fin >= debut)
+        return {};
+    return QStringLiteral("La fin de la promotion (") + fin + QStringLiteral(") ne peut pas précéder son début (") +
+           debut + QStringLiteral(").");
+}
+
+// A class ends after it begins; a time that cannot be read is not judged.
+bool sessionFormAvance(const Horaire& h)
+{
+    const QTime de = QTime::fromString(h.de, QStringLiteral("HH:mm"));
+    const QTime a = QTime::fromString(h.a, QStringLiteral("HH:mm"));
+    return !de.isValid() || !a.isValid() || a > de;
+}
+
+QString sessionFormRefusCreneau()
+{
+    return QStringLiteral("L’heure de fin doit venir après l’heure de début.");
+}
+
 std::optional<QDate> sessionFormChoisirDate(QWidget* parent, const QString& titre, QDate initial, QDate premier,
                                             QDate dernier)
 {
@@ -553,7 +575,12 @@ void SessionFormScreen::choisirFin()
                         QDate(aujourdhui.year() - 2, 1, 1), QDate(aujourdhui.year() + 5, 1, 1));
     if (!jour)
         return;
-    m_fin = sessionFormJourTexte(*jour);
+    const QString fin = sessionFormJourTexte(*jour);
+    if (const QString refus = sessionFormRefusDates(m_debut, fin); !refus.isEmpty()) {
+        dire(refus);
+        return;
+    }
+    m_fin = fin;
     rafraichir();
 }
 
@@ -601,14 +628,18 @@ QCoro::Task<void> SessionFormScreen::ajouterHoraire()
     boutonHeure(QStringLiteral("creneauDe"), QStringLiteral("De "), &Horaire::de);
     boutonHeure(QStringLiteral("creneauA"), QStringLiteral("À "), &Horaire::a);
     lay->addLayout(heures);
+    QLabel* erreur = erreurFormation(QStringLiteral("creneauErreur"), dialog);
+    lay->addWidget(erreur);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* annuler = addDialogAction(actions, dialog, QStringLiteral("creneauAnnuler"), QStringLiteral("Annuler"));
     auto* ajouter = boutonRougeFormation(QStringLiteral("Ajouter"), QStringLiteral("creneauAjouter"), dialog);
     actions->addWidget(ajouter);
-    
+
     connect(annuler, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ajouter, &QPushButton::clicked, dialog, &QDialog::accept);
+    validerFormation(dialog, ajouter, erreur, [creneau] {
+        return sessionFormAvance(*creneau) ? QString() : sessionFormRefusCreneau();
+    });
     lay->addLayout(actions);
 
     const int resultat = co_await runAlertDialog(dialog);
@@ -655,9 +686,13 @@ QCoro::Task<void> SessionFormScreen::enregistrer()
 {
     if (!m_pret || m_enregistrement)
         co_return;
-    const QString refus = verifier(m_titre->text(), m_mode, m_debut);
+    const QString refus = verifier(m_titre->text(), m_mode, m_debut, m_fin, m_horaires);
     if (!refus.isEmpty()) {
         dire(refus);
+        co_return;
+    }
+    if (const QString prix = refusMontantFormation(m_prix->text(), false); !prix.isEmpty()) {
+        dire(QStringLiteral("Prix : ") + prix);
         co_return;
     }
     QPointer<SessionFormScreen> self(this);
@@ -688,12 +723,19 @@ QCoro::Task<void> SessionFormScreen::enregistrer()
         m_deps.onBack();
 }
 
-QString SessionFormScreen::verifier(const QString& titre, ModeFormation mode, const QString& debut)
+QString SessionFormScreen::verifier(const QString& titre, ModeFormation mode, const QString& debut,
+                                    const QString& fin, const QList<Horaire>& horaires)
 {
     if (titre.trimmed().isEmpty())
         return QStringLiteral("Donnez un titre à la promotion.");
     if (mode == ModeFormation::session && debut.isEmpty())
         return QStringLiteral("Une promotion à dates fixes a besoin d’une date de début.");
+    if (mode == ModeFormation::session)
+        if (const QString refus = sessionFormRefusDates(debut, fin); !refus.isEmpty())
+            return refus;
+    for (const Horaire& h : horaires)
+        if (!sessionFormAvance(h))
+            return QStringLiteral("Le créneau « ") + h.libelle() + QStringLiteral(" » finit avant de commencer.");
     return {};
 }
 

@@ -88,8 +88,11 @@ public:
     // The session the inputs describe, from the base session.
     models::SessionFormation saisie() const;
 
-    // Why the session cannot be saved, empty when it can.
-    static QString verifier(const QString& titre, models::ModeFormation mode, const QString& debut);
+    // Why the session cannot be saved, empty when it can: a title, a start
+    // for fixed dates, an end not before the start, slots that end after
+    // they begin.
+    static QString verifier(const QString& titre, models::ModeFormation mode, const QString& debut,
+                            const QString& fin = {}, const QList<models::Horaire>& horaires = {});
     // The trimmed whole number; 0 (no limit) when empty or not a number.
     static qint64 lirePlaces(const QString& texte);
     // A comma reads as a decimal point; 0 when unreadable.

@@ -227,6 +227,37 @@ TEST(AnalyseSessionsTest, PieRefusedForPercentagesAndKeepsPositiveSlices)
     EXPECT_TRUE(models::secteursAnalyse({{"A", -5}, {"B", 0}}).isEmpty());
 }
 
+TEST(AnalyseSessionsTest, RecoveredIsWhatCameInOverWhatWasAgreedInEachCurrency)
+{
+    // 100 of 150 USD in: 100 × 100 / 150 = 66,67, shown whole. Nothing spent,
+    // so the margin rate beside it is 100 %.
+    const QList<SessionFormation> sessions{anSession("s1", "Couture"), anSession("s2", "Cuisine")};
+    const QList<Inscription> inscrits{anInscrit("s1", 150, 100),
+                                      anInscrit("s1", 20000, 20000, StatutInscription::inscrit, "CDF"),
+                                      anInscrit("s2", 0, 0)};
+    const struct {
+        const char* devise;
+        const char* session;
+        const char* recouvre;
+        const char* tauxMarge;
+    } cases[] = {
+        {"USD", "s1", "67 %", "100 %"},
+        {"CDF", "s1", "100 %", "100 %"}, // the francs paid, apart from the dollars
+        {"USD", "s2", "—", "—"},         // nothing agreed, nothing due
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.devise) + " " + c.session);
+        const AnalyseSessions a =
+            anAnalyse(sessions, inscrits, {}, MesureAnalyse::recouvrement, c.devise, QString::fromUtf8(c.session));
+        ASSERT_EQ(a.lignes.size(), 1);
+        EXPECT_EQ(models::titreColonneAnalyse(7), "Recouvré");
+        EXPECT_EQ(models::celluleAnalyse(a.lignes[0], 7, a.devise), QString::fromUtf8(c.recouvre));
+        EXPECT_EQ(models::celluleAnalyse(a.lignes[0], 5, a.devise), QString::fromUtf8(c.tauxMarge));
+    }
+    const AnalyseSessions usd = anAnalyse(sessions, inscrits, {}, MesureAnalyse::recouvrement, "USD", "s1");
+    EXPECT_NEAR(*usd.lignes[0].recouvrement(), 100.0 * 100 / 150, 1e-9);
+}
+
 TEST(AnalyseSessionsTest, TableCells)
 {
     LigneAnalyse l = anLigne("", 650, 800, 0, 0);

@@ -2,13 +2,20 @@
 #include "training/ui/onglet_inscrits.h"
 
 #include "common/models/field_operation.h"
+#include "common/services/print_service.h"
+#include "operations/register.h"
+#include "operations/ui/document_delivery_sheet.h"
+#include "platform/channel/host_services.h"
+#include "platform/channel/method_channel.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "session/section_registry.h"
+#include "session/tenant_controller.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/stream_support.h"
 #include "tests/support/widget_shots.h"
@@ -98,9 +105,10 @@ protected:
         cloud::resetCloudApp();
     }
 
-    ui::DetailSession deps() const
+    ui::DetailSession deps(state::AppContext contexte = {}) const
     {
         ui::DetailSession d;
+        d.context = contexte;
         d.repository = repo;
         d.sessionId = sessionId;
         d.session = repo->session(sessionId);
@@ -110,9 +118,9 @@ protected:
         return d;
     }
 
-    std::unique_ptr<ui::OngletInscrits> ongletInscrits()
+    std::unique_ptr<ui::OngletInscrits> ongletInscrits(state::AppContext contexte = {})
     {
-        auto onglet = std::make_unique<ui::OngletInscrits>(deps(), &host.host);
+        auto onglet = std::make_unique<ui::OngletInscrits>(deps(contexte), &host.host);
         onglet->setOperations([this] {
             return data::OperationRepository(QStringLiteral("t1"), cloud.documents(), data::CallableClient(),
                                              [v = vu](QString kind, QVariantMap request) {
@@ -234,6 +242,28 @@ TEST_F(OngletsSessionTest, EditingSendsOnlyTheFormsFields)
     EXPECT_EQ(apres.source, QStringLiteral("web"));
 }
 
+TEST_F(OngletsSessionTest, ANegativeAgreedAmountIsRefusedWithItsReasonAndNothingWritten)
+{
+    auto onglet = ongletInscrits();
+    inscrireParLOnglet(onglet.get(), QStringLiteral("Awa"), QStringLiteral("243810000001"), QStringLiteral("-50"));
+    QDialog* dialog = SheetHost::shownDialog(QStringLiteral("inscritDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* erreur = dialog->findChild<QLabel*>("inscritErreur");
+    ASSERT_NE(erreur, nullptr);
+    EXPECT_TRUE(erreur->isVisible());
+    EXPECT_EQ(erreur->text(), QStringLiteral("Le montant ne peut pas être négatif."));
+    if (!qEnvironmentVariable("ZERYA_TEST_SHOTS").isEmpty())
+        dialog->grab().save(qEnvironmentVariable("ZERYA_TEST_SHOTS") + "/inscrit-montant-refus.png");
+
+    // Corrected in the same dialog, what was typed is kept.
+    dialog->findChild<QLineEdit*>("inscritMontantChamp")->setText(QStringLiteral("150"));
+    dialog->findChild<QPushButton*>("inscritEnregistrer")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return cartes(onglet.get()) == 1; }));
+    EXPECT_EQ(inscrits().value(0).nom, QStringLiteral("Awa"));
+    EXPECT_EQ(inscrits().value(0).montantConvenu, 150);
+    EXPECT_EQ(compte(), 1);
+}
+
 TEST_F(OngletsSessionTest, RemovingATraineeDeletesItAndLowersTheCount)
 {
     auto onglet = ongletInscrits();
@@ -326,11 +356,80 @@ TEST_F(OngletsSessionTest, APaymentIsRecordedThenSoldAndHandedOver)
     EXPECT_EQ(server.callCount("registerOperation"), 1);
     EXPECT_EQ(vu->remises.size(), 1);
 
-    // Nothing readable: nothing recorded.
-    encaisserSurCarte(onglet->findChildren<QFrame*>("inscritCarte").value(0), QStringLiteral("abc"));
-    ASSERT_TRUE(test::waitUntil([&] { return fini.count() == 3; }));
+    // A refused amount keeps the dialog open with the parser's reason; nothing is recorded.
+    const struct {
+        const char* tape;
+        const char* raison;
+    } refus[] = {
+        {"abc", "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
+        {"-50", "Le montant ne peut pas être négatif."},
+        {"0", "Indiquez un montant supérieur à 0."},
+        {"  ", "Indiquez un montant supérieur à 0."},
+    };
+    for (const auto& r : refus) {
+        SCOPED_TRACE(r.tape);
+        encaisserSurCarte(onglet->findChildren<QFrame*>("inscritCarte").value(0), QString::fromUtf8(r.tape));
+        QDialog* refuse = SheetHost::shownDialog(QStringLiteral("encaisserDialog"));
+        ASSERT_NE(refuse, nullptr);
+        auto* erreur = refuse->findChild<QLabel*>("encaisserErreur");
+        ASSERT_NE(erreur, nullptr);
+        EXPECT_TRUE(erreur->isVisible());
+        EXPECT_EQ(erreur->text(), QString::fromUtf8(r.raison));
+        if (QByteArray(r.tape) == "-50" && !qEnvironmentVariable("ZERYA_TEST_SHOTS").isEmpty())
+            refuse->grab().save(qEnvironmentVariable("ZERYA_TEST_SHOTS") + "/inscrit-encaisser-refus.png");
+        refuse->findChild<QPushButton*>("encaisserAnnuler")->click();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return fini.count() == 2 + int(std::size(refus)); }));
     EXPECT_EQ(inscrits().value(0).montantPaye, 30.5);
     EXPECT_EQ(server.callCount("registerOperation"), 1);
+}
+
+TEST_F(OngletsSessionTest, TheTrainingReceiptNamesTheBusiness)
+{
+    // The delivery sheet itself, printing on a recorded channel.
+    registerOperations();
+    channel::LocalMessenger messenger;
+    QList<QByteArray> imprimes;
+    services::PrintService::instance().setMessenger(&messenger);
+    channel::MethodChannel(&messenger, QString::fromLatin1(channel::kPrintChannel))
+        .setMethodCallHandler([&imprimes](const channel::MethodCall& call, channel::MethodResponder r) {
+            imprimes << call.arguments.toMap().value(QStringLiteral("bytes")).toByteArray();
+            r.success(true);
+        });
+    await(cloud.documents()->doc(QStringLiteral("tenants/t1")).set({{"displayName", "Centre Awa"}}, true));
+    state::TenantController entreprise;
+    entreprise.load(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return entreprise.tenant().has_value(); }));
+    state::AppContext contexte;
+    contexte.tenant = &entreprise;
+    auto onglet = ongletInscrits(contexte);
+    inscrireParLOnglet(onglet.get(), QStringLiteral("Awa"), QStringLiteral("243810000001"), QStringLiteral("200"));
+    ASSERT_TRUE(test::waitUntil([&] { return cartes(onglet.get()) == 1; }));
+
+    const struct {
+        const char* reglage; // the invoice settings' company name
+        const char* attendu;
+    } cases[] = {{"", "Centre Awa"}, {"Institut Awa SARL", "Institut Awa SARL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attendu);
+        await(cloud.documents()
+                  ->doc(QStringLiteral("tenants/t1/automations/invoice"))
+                  .set({{"companyName", QString::fromUtf8(c.reglage)}}, true));
+        imprimes.clear();
+        encaisserSurCarte(onglet->findChildren<QFrame*>("inscritCarte").value(0), QStringLiteral("20"));
+        auto* remise = host.openedSheet<ui::DocumentDeliveryContent>();
+        ASSERT_NE(remise, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return remise->settingsRead(); }));
+        remise->findChild<QPushButton*>(QStringLiteral("deliveryA4"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return imprimes.size() == 1; }));
+        const test::PdfReadBack pdf(imprimes.first());
+        EXPECT_TRUE(pdf.has(QString::fromUtf8(c.attendu))) << pdf.flat().toStdString();
+        EXPECT_FALSE(pdf.has(QStringLiteral("Votre entreprise")));
+        const QPointer<QWidget> fenetre(remise->window());
+        remise->findChild<QPushButton*>(QStringLiteral("deliveryClose"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !fenetre || !fenetre->isVisible(); }));
+    }
+    services::PrintService::instance().setMessenger(nullptr);
 }
 
 TEST_F(OngletsSessionTest, OfflineTheSaleIsQueuedAndTheSheetOnlyPrints)
@@ -570,11 +669,30 @@ TEST_F(OngletsSessionTest, ExpensesAreAddedFromTheDialogAndDeletedAtOnce)
         dialog->findChild<QPushButton*>("depenseValider")->click();
         ASSERT_TRUE(test::waitUntil([dialog = QPointer<QDialog>(dialog)] { return !dialog || !dialog->isVisible(); }));
     };
-    // Nothing is written for an empty label, a zero, negative or unreadable amount.
+    // Nothing is written for an empty label; a zero, negative or unreadable
+    // amount keeps the dialog open with its reason.
     ajouter(QString(), QStringLiteral("10"), "salle");
-    ajouter(QStringLiteral("Salle"), QStringLiteral("0"), "salle");
-    ajouter(QStringLiteral("Salle"), QStringLiteral("-5"), "salle");
-    ajouter(QStringLiteral("Salle"), QStringLiteral("dix"), "salle");
+    const struct {
+        const char* tape;
+        const char* raison;
+    } refus[] = {
+        {"0", "Indiquez un montant supérieur à 0."},
+        {"-5", "Le montant ne peut pas être négatif."},
+        {"dix", "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
+    };
+    for (const auto& r : refus) {
+        SCOPED_TRACE(r.tape);
+        onglet.findChild<QPushButton*>("financesAjouter")->click();
+        QDialog* dialog = SheetHost::shownDialog(QStringLiteral("depenseDialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("depenseLibelleChamp")->setText(QStringLiteral("Salle"));
+        dialog->findChild<QLineEdit*>("depenseMontantChamp")->setText(QString::fromUtf8(r.tape));
+        dialog->findChild<QPushButton*>("depenseValider")->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->findChild<QLabel*>("depenseErreur")->text(), QString::fromUtf8(r.raison));
+        dialog->findChild<QPushButton*>("depenseAnnuler")->click();
+        ASSERT_TRUE(test::waitUntil([dialog = QPointer<QDialog>(dialog)] { return !dialog || !dialog->isVisible(); }));
+    }
     ajouter(QStringLiteral("Salle"), QStringLiteral(" 12,5 "), "salle");
     ASSERT_TRUE(test::waitUntil([&] { return onglet.findChildren<QWidget*>("depenseLigne").size() == 1; }));
     const QList<DepenseFormation> depenses = test::firstValue(repo->depenses(sessionId));

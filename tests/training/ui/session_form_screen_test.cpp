@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace zerya;
 using models::Horaire;
@@ -45,6 +46,36 @@ TEST(SessionFormChecksTest, TitleAndStartDate)
         EXPECT_EQ(SessionFormScreen::verifier(QString::fromUtf8(c.titre), c.mode, QString::fromUtf8(c.debut)),
                   QString::fromUtf8(c.attendu))
             << c.titre << " / " << c.debut;
+}
+
+TEST(SessionFormChecksTest, TheCalendarRunsForward)
+{
+    const QList<Horaire> matin{{"lundi", "09:00", "12:00"}};
+    const struct {
+        ModeFormation mode;
+        const char* debut;
+        const char* fin;
+        QList<Horaire> horaires;
+        const char* attendu;
+    } cases[] = {
+        {ModeFormation::session, "2026-03-02", "2026-03-30", matin, ""},
+        {ModeFormation::session, "2026-03-02", "2026-03-02", {}, ""},
+        {ModeFormation::session, "2026-03-02", "", {}, ""},
+        {ModeFormation::session, "2026-03-30", "2026-03-02", {},
+         "La fin de la promotion (2026-03-02) ne peut pas précéder son début (2026-03-30)."},
+        // A continuous session has no end: one left in the form is dropped, not judged.
+        {ModeFormation::continu, "2026-03-30", "2026-03-02", {}, ""},
+        {ModeFormation::session, "2026-03-02", "", {{"mardi", "12:00", "09:00"}},
+         "Le créneau « Mardi 12:00 – 09:00 » finit avant de commencer."},
+        {ModeFormation::continu, "", "", {{"lundi", "09:00", "12:00"}, {"jeudi", "18:00", "18:00"}},
+         "Le créneau « Jeudi 18:00 – 18:00 » finit avant de commencer."},
+        {ModeFormation::session, "2026-03-02", "", {{"lundi", "09:00", ""}}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionFormScreen::verifier(QStringLiteral("Couture"), c.mode, QString::fromUtf8(c.debut),
+                                              QString::fromUtf8(c.fin), c.horaires),
+                  QString::fromUtf8(c.attendu))
+            << c.debut << " / " << c.fin;
 }
 
 TEST(SessionFormChecksTest, PlacesAndPriceAsTyped)
@@ -249,9 +280,17 @@ TEST_F(SessionFormScreenTest, AStartAfterTheEndClearsTheEnd)
     s.debut = "2026-03-02";
     s.fin = "2026-03-30";
     ouvrir(s);
+    // An end before the start is refused, with the end kept.
     dateChoisie = QDate(2026, 3, 1);
     screen->choisirFin();
-    EXPECT_EQ(screen->fin(), "2026-03-01"); // before the start: taken as picked
+    EXPECT_EQ(screen->fin(), "2026-03-30");
+    ASSERT_NE(SnackBar::current(screen), nullptr);
+    EXPECT_EQ(SnackBar::current(screen)->message(),
+              "La fin de la promotion (2026-03-01) ne peut pas précéder son début (2026-03-02).");
+    EXPECT_EQ(SnackBar::current(screen)->kind(), ui::SnackKind::Failure);
+    dateChoisie = QDate(2026, 3, 2);
+    screen->choisirFin();
+    EXPECT_EQ(screen->fin(), "2026-03-02"); // a one-day session
     dateChoisie = QDate(2026, 4, 6);
     screen->choisirDebut();
     EXPECT_EQ(screen->debut(), "2026-04-06");
@@ -290,6 +329,67 @@ TEST_F(SessionFormScreenTest, TheSlotDialogAddsAndReplaces)
 
     screen->retirerHoraire(0);
     EXPECT_EQ(screen->horaires(), (QList<Horaire>{{"mardi", "09:00", "12:30"}}));
+
+    // A slot ending before it begins stays in the dialog with its reason.
+    QCoro::Task<void> tache = screen->ajouterHoraire();
+    QDialog* dialog = shownDialog("creneauDialog");
+    ASSERT_NE(dialog, nullptr);
+    heureChoisie = QTime(8, 0);
+    dialog->findChild<QPushButton*>("creneauA")->click();
+    dialog->findChild<QPushButton*>("creneauAjouter")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    auto* erreur = dialog->findChild<QLabel*>("creneauErreur");
+    ASSERT_NE(erreur, nullptr);
+    EXPECT_TRUE(erreur->isVisible());
+    EXPECT_EQ(erreur->text(), "L’heure de fin doit venir après l’heure de début.");
+    sfDialogShot(dialog, "session_form_creneau_refus");
+    dialog->findChild<QPushButton*>("creneauAnnuler")->click();
+    await(std::move(tache));
+    EXPECT_EQ(screen->horaires(), (QList<Horaire>{{"mardi", "09:00", "12:30"}}));
+}
+
+TEST_F(SessionFormScreenTest, AReversedCalendarOrANegativePriceIsNotSaved)
+{
+    // Stored reversed before the check: saving says why and writes nothing.
+    SessionFormation s;
+    s.titre = "Couture";
+    s.debut = "2026-03-30";
+    s.fin = "2026-03-02";
+    s.prix = 40;
+    const QString id = await(data::FormationRepository("t1", cloud.documents()).creerSession(s));
+    s.id = id;
+    const struct {
+        const char* prix;
+        const char* fin;
+        const char* attendu;
+    } cases[] = {
+        {"40", "2026-03-02", "La fin de la promotion (2026-03-02) ne peut pas précéder son début (2026-03-30)."},
+        {"-50", "", "Prix : Le montant ne peut pas être négatif."},
+        {"12.500", "", "Prix : Montant ambigu : « 12.500 ». Pour un nombre entier, écrivez 12500 ou 12 500 ; pour "
+                       "des décimales, pas plus de 2 chiffres après la virgule."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prix);
+        s.fin = QString::fromUtf8(c.fin);
+        ouvrir(s);
+        enfant<QLineEdit>("sessionFormPrix")->setText(QString::fromUtf8(c.prix));
+        await(screen->enregistrer());
+        ASSERT_NE(SnackBar::current(screen), nullptr);
+        EXPECT_EQ(SnackBar::current(screen)->message(), QString::fromUtf8(c.attendu));
+        if (QByteArray(c.prix) == "-50") {
+            // The window, so that the snack bar over it shows.
+            auto* cadre = new QVBoxLayout(&host);
+            cadre->setContentsMargins(0, 0, 0, 0);
+            cadre->addWidget(screen);
+            test::shootWidget(&host, "session_form_prix_refuse");
+            delete cadre;
+        }
+        EXPECT_EQ(fermetures, 0);
+        EXPECT_EQ(stocke(id).value("fin").toString(), "2026-03-02");
+        EXPECT_DOUBLE_EQ(stocke(id).value("prix").toDouble(), 40);
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 TEST_F(SessionFormScreenTest, BranchesShowTheTownChoiceAndKeepAStoredOne)
