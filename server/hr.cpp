@@ -35,8 +35,9 @@ constexpr int kRhMaxTokens = 1800;
 constexpr int kRhMaxPrompt = 4000;
 constexpr qint64 kRhMaxPdfBytes = 10 * 1024 * 1024;
 
+// "Poste" would read as the job post being drafted: the computer is named.
 const QString kRhNoProvider = QStringLiteral(
-    "La rédaction par l'IA n'est pas disponible : aucun fournisseur d'IA n'est relié à ce poste.");
+    "La rédaction par l'IA n'est pas disponible : aucun fournisseur d'IA n'est relié à cet ordinateur.");
 
 // The counter behind the letter numbers: {"annee": year, "dernier": last number given}.
 QString rhCounterPath(const CallContext& ctx)

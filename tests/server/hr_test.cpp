@@ -205,6 +205,25 @@ TEST_F(HrServerTest, RefusalsOfTheHrFunctions)
     EXPECT_FALSE(stored("tenants/t1/rhLettres/L1")->contains("envoisWhatsApp"));
 }
 
+// In the post sheet "ce poste" would be the job post: the computer is named.
+TEST_F(HrServerTest, WithoutAnAiProviderTheDraftingNamesTheComputer)
+{
+    put("tenants/t1/rhPostes/p1", {{"titre", "Caissier"}, {"description", "Tient la caisse."}});
+    signInAs("agent", QStringLiteral("t1"), {QStringLiteral("canHr")});
+    data::CallableClient client(server->url(), cloud.auth());
+    for (const auto& [fonction, donnees] :
+         {std::pair{QStringLiteral("rhGenererFiche"), QVariantMap{{"id", "p1"}}},
+          std::pair{QStringLiteral("rhRedigerLettre"), QVariantMap{{"consigne", "Rappel des horaires"}}}}) {
+        try {
+            await(client.call(fonction, donnees));
+            ADD_FAILURE() << fonction.toStdString();
+        } catch (const data::CallableException& e) {
+            EXPECT_EQ(e.message(), "La rédaction par l'IA n'est pas disponible : aucun fournisseur d'IA n'est relié "
+                                   "à cet ordinateur.");
+        }
+    }
+}
+
 TEST_F(HrServerTest, TheDraftedJobDescriptionFollowsTheSectionRules)
 {
     const FakeChatProvider provider(
@@ -240,6 +259,7 @@ protected:
         addPerson("autre", "tenant_admin", "t2");
         put("tenants/t1/rhTravailleurs/w1", {{"nom", "Awa"}, {"uid", ""}});
         put("tenants/t1/rhTravailleurs/w2", {{"nom", "Ben"}, {"uid", people.value("agent").uid}});
+        put("tenants/t1/rhTravailleurs/long", {{"nom", QString(5000, 'A')}});
         put("tenants/t1/rhLettres/L1", {{"auteurUid", people.value("rh").uid},
                                         {"destinatairesUid", QVariantList{people.value("destinataire").uid}}});
     }
@@ -309,6 +329,11 @@ TEST_F(HrRulesTest, WorkersArePeopleOfHrAndOnlyAnAdministratorLinksAnAccount)
         {"HR may not create a linked worker", "rh", HrRulesOp::Set, "tenants/t1/rhTravailleurs/w4",
          {{"nom", "Dan"}, {"uid", agentUid}}, refused},
         {"an administrator links it", "admin", HrRulesOp::Merge, "tenants/t1/rhTravailleurs/w1", {{"uid", agentUid}}, ""},
+        {"a name of 120 characters", "rh", HrRulesOp::Merge, "tenants/t1/rhTravailleurs/w1", {{"nom", QString(120, 'A')}}, ""},
+        {"a longer name, even to an administrator", "admin", HrRulesOp::Set, "tenants/t1/rhTravailleurs/w5",
+         {{"nom", QString(121, 'A')}}, refused},
+        {"the other fields of a record already too long", "admin", HrRulesOp::Merge, "tenants/t1/rhTravailleurs/long",
+         {{"ville", "Goma"}}, ""},
         {"HR writes a post", "rh", HrRulesOp::Set, "tenants/t1/rhPostes/p1", {{"titre", "Caissier"}}, ""},
         {"a member may not", "agent", HrRulesOp::Set, "tenants/t1/rhPostes/p2", {{"titre", "X"}}, refused},
         {"HR writes the manual", "rh", HrRulesOp::Set, "tenants/t1/rhManuel/a1", {{"titre", "Accueil"}}, ""},

@@ -28,6 +28,9 @@ struct AffectationRubrique {
 
 // The default value is the empty worker a new record starts from.
 struct Travailleur {
+    // The longest name taken, in characters, by the sheet and the server.
+    static constexpr int kNomMax = 120;
+
     QString id; // empty until saved
     QString nom;
     QString telephone; // stored normalised: the key the agent recognises colleagues by

@@ -314,10 +314,20 @@ RapportEnvoiLettre RapportEnvoiLettre::fromMap(const QVariantMap& resultat)
 
 QString RapportEnvoiLettre::resume() const
 {
+    // The server's reasons are sentences of their own: their final point
+    // gives way to the separators and to the summary's own.
+    QStringList motifs;
+    for (QString r : raisons) {
+        r = r.trimmed();
+        if (r.endsWith(u'.'))
+            r.chop(1);
+        if (!r.isEmpty())
+            motifs << r;
+    }
     if (whatsapp == 0 && email == 0) {
-        if (raisons.isEmpty())
+        if (motifs.isEmpty())
             return QStringLiteral("Rien n'est parti.");
-        return QStringLiteral("Rien n'est parti : ") + raisons.join(QStringLiteral(" ; ")) + u'.';
+        return QStringLiteral("Rien n'est parti : ") + motifs.join(QStringLiteral(" ; ")) + u'.';
     }
     QStringList parts;
     if (whatsapp > 0)
@@ -327,7 +337,7 @@ QString RapportEnvoiLettre::resume() const
     QStringList remarques;
     if (sansCanal > 0)
         remarques << QStringLiteral("%1 sans numéro ni adresse").arg(sansCanal);
-    remarques << raisons;
+    remarques << motifs;
     QString phrase = QStringLiteral("Envoyé à ") + parts.join(QStringLiteral(" et "));
     if (!remarques.isEmpty())
         phrase += QStringLiteral(" — ") + remarques.join(QStringLiteral(" ; "));

@@ -33,6 +33,15 @@ QString joindreRenseignes(const QStringList& parts, const QString& separateur)
     return gardees.join(separateur);
 }
 
+models::InvoiceSettings nommerEntreprise(models::InvoiceSettings settings, const std::optional<models::Tenant>& espace)
+{
+    if (!settings.companyName.trimmed().isEmpty() || !espace)
+        return settings;
+    const QString nom = espace->displayName.trimmed();
+    settings.companyName = nom.isEmpty() ? espace->verifiedName.trimmed() : nom;
+    return settings;
+}
+
 documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
                              const QColor& gris)
 {

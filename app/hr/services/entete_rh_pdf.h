@@ -6,6 +6,7 @@
 
 #include "common/documents/pdf_document.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/tenant.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -28,6 +29,11 @@ QString joindreRenseignes(const QStringList& parts, const QString& separateur);
 
 // The picture of fetched bytes; null when there are none or they are no image.
 QImage imageRh(const std::optional<QByteArray>& octets);
+
+// The settings with the business's name: their own, else the workspace's
+// (its name, else its WhatsApp verified name); left empty when neither is
+// known, for the documents' placeholder.
+models::InvoiceSettings nommerEntreprise(models::InvoiceSettings settings, const std::optional<models::Tenant>& espace);
 
 // The logo square (when there is one), then the company name ("Entreprise"
 // when empty) over the address, the contacts and the legal line; a strong

@@ -74,7 +74,9 @@ QString manuelPdfPele(const QString& texte)
 PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& nom, const QImage& logo)
 {
     PdfBlock identite;
-    identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
+    // Without a name, the red title below says what the document is: once.
+    if (!manuelPdfBlanc(nom))
+        identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
     if (!manuelPdfBlanc(s.address))
         identite.text(nettoyerPourPdf(s.address), manuelPdfStyle(8, kManuelPdfGris));
     const QString contact = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" - "));
@@ -194,7 +196,7 @@ void manuelPdfCorps(PdfBlock& body, const QList<models::ArticleProcedure>& artic
 
 QString ManuelPdf::nomAffiche(const models::InvoiceSettings& reglages)
 {
-    return reglages.companyName.isEmpty() ? kManuelPdfTitre : reglages.companyName;
+    return reglages.companyName.trimmed();
 }
 
 bool ManuelPdf::estLeTitreDuManuel(const QString& section, const QString& nomAffiche)

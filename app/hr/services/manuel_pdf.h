@@ -25,7 +25,8 @@ public:
     // The document itself, logo given; a null image: none.
     static documents::PdfDocument document(const QList<models::ArticleProcedure>& articles,
                                            const models::InvoiceSettings& reglages, const QImage& logo = {});
-    // The company's name, or the manual's own title when it has none.
+    // The company's name; empty when it has none (the title block then
+    // shows only the manual's title).
     static QString nomAffiche(const models::InvoiceSettings& reglages);
     // True when a section only repeats the manual's title or the company's
     // name, once both are folded (case, accents and punctuation ignored).

@@ -68,6 +68,8 @@ constexpr int kComposerIconeBarre = 22;
 constexpr int kComposerIconeNote = 16;
 constexpr int kComposerLimiteModele = 1024;
 constexpr int kComposerRayonBulle = 10;
+// A recipient's chip keeps to this width: a long name is cut with "…".
+constexpr int kComposerPuceMax = 240;
 
 // The last opening handed over by LettreComposerScreen::ouvrir to the registered page.
 struct LettreComposerOuverture {
@@ -561,13 +563,20 @@ void LettreComposerScreen::redessinerDestinataires()
     m_puces->setVisible(!m_actifs.isEmpty());
     clearLayout(m_flux);
     for (const Travailleur& t : m_actifs) {
-        auto* puce = new QPushButton(t.titre(), m_puces);
+        auto* puce = new QPushButton(m_puces);
         puce->setObjectName(QStringLiteral("composerPuce"));
         puce->setCheckable(true);
         puce->setCursor(Qt::PointingHandCursor);
         puce->setChecked(std::any_of(m_selection.begin(), m_selection.end(),
                                      [&](const Travailleur& s) { return s.id == t.id; }));
         theme::ZeryaTheme::styleWith(puce, choiceChipStyle);
+        // Measured in the chip's own font, once its style is applied.
+        puce->ensurePolished();
+        const QString nom = t.titre();
+        const QString coupe = puce->fontMetrics().elidedText(nom, Qt::ElideRight, kComposerPuceMax);
+        puce->setText(coupe);
+        if (coupe != nom)
+            puce->setToolTip(nom);
         if (!composerJoignable(t)) {
             // It can be chosen, but no channel reaches it.
             puce->setIcon(icons::icon(u"link_off", theme::warningOrange(), kComposerIconeNote));
@@ -681,7 +690,7 @@ QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* paren
     }
     auto* societe = new QVBoxLayout;
     societe->setSpacing(0);
-    const QString nom = models::rogner(m_settings.companyName);
+    const QString nom = models::rogner(reglages().companyName);
     QLabel* nomLabel = composerTexte(nom.isEmpty() ? QStringLiteral("Votre entreprise") : nom, kComposerEncre,
                                      theme::text::body, true, feuille);
     nomLabel->setObjectName(QStringLiteral("composerSociete"));
@@ -1003,7 +1012,7 @@ QCoro::Task<void> LettreComposerScreen::enregistrerSeulement()
     const data::LettreRepository repo = m_repo;
     Lettre brouillon = vivante();
     brouillon.redigeeParIA = m_ia;
-    const models::InvoiceSettings settings = m_settings;
+    const models::InvoiceSettings settings = reglages();
     const std::optional<Lettre> dejaEnregistree = m_enregistree;
     try {
         // A letter stored by a send that failed is not stored a second time.
@@ -1050,7 +1059,7 @@ QCoro::Task<void> LettreComposerScreen::enregistrerEtEnvoyer()
     const data::LettreRepository repo = m_repo;
     Lettre brouillon = vivante();
     brouillon.redigeeParIA = m_ia;
-    const models::InvoiceSettings settings = m_settings;
+    const models::InvoiceSettings settings = reglages();
     // After a failed sending the stored letter goes again: no second number.
     const std::optional<Lettre> dejaEnregistree = m_enregistree;
     try {
@@ -1097,7 +1106,7 @@ QCoro::Task<void> LettreComposerScreen::voirLePdf()
     m_occupe = true;
     rafraichir();
     const Lettre lettre = vivante();
-    const models::InvoiceSettings settings = m_settings;
+    const models::InvoiceSettings settings = reglages();
     try {
         QByteArray pdf = co_await hr::LettrePdf::build(lettre, settings);
         if (!garde || !garde->ouvert())

@@ -166,6 +166,8 @@ private:
     bool ouvert() const { return !m_ferme; }
     // The letter stored by a send that failed, while nothing changed since.
     void oublierLEnregistree() { m_enregistree.reset(); }
+    // The letterhead's settings: the business named.
+    models::InvoiceSettings reglages() const { return m_onglet.reglagesNommes(m_settings); }
 
     RhOnglet m_onglet;
     std::optional<models::Lettre> m_reprise;

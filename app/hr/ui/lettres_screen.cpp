@@ -539,7 +539,7 @@ QCoro::Task<void> LettresScreen::chargerReglages()
         if (garde)
             m_reglages = reglages;
     } catch (...) {
-        // The defaults stay: the PDF then reads "Entreprise".
+        // The defaults stay: the PDF then carries the workspace's name alone.
     }
 }
 
@@ -644,13 +644,14 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 {
     const QPointer<LettresScreen> garde(this);
     const bool desactivee = m_envoi;
-    // What the card asked for once closed: take up again, or send.
+    // What the card asked for once closed: take up again, send, or read the
+    // PDF (the viewer would open under a sheet still open).
     auto suite = std::make_shared<int>(0);
-    SheetBuilder builder = [this, garde, lettre, desactivee, suite](ZeryaSheet& sheet) -> QWidget* {
+    SheetBuilder builder = [lettre, desactivee, suite](ZeryaSheet& sheet) -> QWidget* {
         auto* fiche = new FicheLettre(lettre, desactivee, &sheet);
-        QObject::connect(fiche, &FicheLettre::ouvrirPdf, fiche, [this, garde, fiche, lettre] {
-            if (garde)
-                QCoro::connect(ouvrirLePdf(fiche, lettre), fiche, [] {});
+        QObject::connect(fiche, &FicheLettre::ouvrirPdf, &sheet, [&sheet, suite] {
+            *suite = 3;
+            sheet.pop();
         });
         QObject::connect(fiche, &FicheLettre::reprendre, &sheet, [&sheet, suite] {
             *suite = 1;
@@ -672,18 +673,19 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
         ecrire(lettre.forme, lettre);
     else if (*suite == 2)
         co_await renvoyer(lettre);
+    else if (*suite == 3)
+        co_await ouvrirLePdf(lettre);
 }
 
-QCoro::Task<void> LettresScreen::ouvrirLePdf(QWidget* depuis, Lettre lettre)
+QCoro::Task<void> LettresScreen::ouvrirLePdf(Lettre lettre)
 {
-    const QPointer<QWidget> carte(depuis);
+    const QPointer<LettresScreen> garde(this);
     try {
-        co_await ouvrirLaLettre(depuis, std::move(lettre), m_reglages);
+        co_await ouvrirLaLettre(this, std::move(lettre), reglages());
     } catch (...) {
         const QString texte = models::messageEchec(std::current_exception());
-        // Over the card, which stays open.
-        if (carte)
-            SnackBar::showMessage(carte.data(), texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+        if (garde)
+            dire(texte);
     }
 }
 

@@ -94,14 +94,16 @@ public:
     // The letters shown, after the search.
     QList<models::Lettre> affichees() const;
     bool envoiEnCours() const { return m_envoi; }
-    const models::InvoiceSettings& reglages() const { return m_reglages; }
+    // The settings the letters' PDF is built with: the business named.
+    models::InvoiceSettings reglages() const { return m_onglet.reglagesNommes(m_reglages); }
 
     // A row's subtitle: the number, the recipients and the sendings.
     static QString sousTitre(const models::Lettre& lettre);
     // The search over the subject, number, body, recipients and author.
     static bool correspond(const models::Lettre& lettre, const QString& recherche);
 
-    // The card, as a sheet; completes when it closes.
+    // The card, as a sheet; completes when it closes, and once what it
+    // asked for is done (its PDF shown over the list, the card closed).
     QCoro::Task<void> ouvrir(models::Lettre lettre);
     // The channel sheet, then the sending of the stored letter.
     QCoro::Task<void> renvoyer(models::Lettre lettre);
@@ -110,7 +112,7 @@ public:
 
 private:
     QCoro::Task<void> chargerReglages();
-    QCoro::Task<void> ouvrirLePdf(QWidget* depuis, models::Lettre lettre);
+    QCoro::Task<void> ouvrirLePdf(models::Lettre lettre);
     void ecrire(models::FormeLettre forme, std::optional<models::Lettre> lettre = std::nullopt);
     void montrer();
     QWidget* ligne(const models::Lettre& lettre, QWidget* parent);

@@ -24,6 +24,7 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_search_field.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -320,10 +321,25 @@ QByteArray manuelLire(const QString& chemin)
     return fichier.readAll();
 }
 
+// "1 article", "0 article", "2 articles": French counts from two on in the plural.
+QString manuelNombre(qint64 n, const QString& singulier, const QString& pluriel)
+{
+    return QString::number(n) + u' ' + (n > 1 ? pluriel : singulier);
+}
+
+QString manuelArticles(qint64 n)
+{
+    return manuelNombre(n, QStringLiteral("article"), QStringLiteral("articles"));
+}
+
+QString manuelJoursDEnvoi(qint64 n)
+{
+    return manuelNombre(n, QStringLiteral("jour d'envoi"), QStringLiteral("jours d'envoi"));
+}
+
 QString manuelTexteCompte(int articles, int jours)
 {
-    return QString::number(articles) + QStringLiteral(" articles · ") + QString::number(jours)
-           + QStringLiteral(" jours d'envoi");
+    return manuelArticles(articles) + QStringLiteral(" · ") + manuelJoursDEnvoi(jours);
 }
 
 } // namespace
@@ -573,15 +589,26 @@ QCoro::Task<void> OngletManuel::importer()
     const QByteArray octets = co_await guarded(this, inBackground(std::move(lecture)));
     if (octets.isEmpty() || m_occupe)
         co_return;
+    // The import erases the manual there is, its corrections with it.
+    if (const qsizetype avant = articles().size(); avant > 0) {
+        const QString texte =
+            QStringLiteral("Le manuel actuel (%1) sera effacé, avec les corrections faites ici, et remplacé par "
+                           "«\u00A0%2\u00A0». L'envoi quotidien reprendra au premier article.")
+                .arg(manuelArticles(avant), QFileInfo(chemin).fileName());
+        const bool oui = co_await guarded(this, confirmAlert(this, QStringLiteral("manuelRemplacement"),
+                                                             QStringLiteral("Remplacer le manuel ?"), texte,
+                                                             QStringLiteral("Remplacer")));
+        if (!oui || m_occupe)
+            co_return;
+    }
     setOccupe(true);
     const data::RhRepository repo = m_onglet.repo;
     const Attempt<models::ResultatImport> fait =
         co_await attempt(this, repo.importerWord(octets, QFileInfo(chemin).fileName()));
     if (fait)
-        message(QStringLiteral("%1 articles, %2 parties — %3 jours d'envoi.")
-                    .arg(fait->articles)
-                    .arg(fait->sections)
-                    .arg(fait->envois));
+        message(manuelArticles(fait->articles) + QStringLiteral(", ") +
+                manuelNombre(fait->sections, QStringLiteral("partie"), QStringLiteral("parties")) +
+                QStringLiteral(" — ") + manuelJoursDEnvoi(fait->envois) + u'.');
     else
         message(models::messageEchec(fait.error()));
     setOccupe(false);
@@ -598,7 +625,7 @@ QCoro::Task<void> OngletManuel::collerTexte()
     const data::RhRepository repo = m_onglet.repo;
     const Attempt<models::ResultatImport> fait = co_await attempt(this, repo.importerTexte(*texte));
     if (fait)
-        message(QStringLiteral("%1 articles — %2 jours d'envoi.").arg(fait->articles).arg(fait->envois));
+        message(manuelArticles(fait->articles) + QStringLiteral(" — ") + manuelJoursDEnvoi(fait->envois) + u'.');
     else
         message(models::messageEchec(fait.error()));
     setOccupe(false);
@@ -713,7 +740,8 @@ QCoro::Task<void> OngletManuel::exporterPdf()
         if (!reglages) {
             echec = reglages.error();
         } else {
-            const Attempt<QByteArray> construit = co_await attempt(this, services::ManuelPdf::build(*articles, *reglages));
+            const models::InvoiceSettings nommes = m_onglet.reglagesNommes(*reglages);
+            const Attempt<QByteArray> construit = co_await attempt(this, services::ManuelPdf::build(*articles, nommes));
             if (construit)
                 pdf = *construit;
             else

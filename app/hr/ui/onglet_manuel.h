@@ -53,7 +53,8 @@ public:
     // The cards shown: the manual's articles the search keeps.
     ArticlesManuelModel* modele() const { return m_modele; }
 
-    // "<n> articles · <j> jours d'envoi", over the whole manual.
+    // "<n> articles · <j> jours d'envoi" ("1 article", "1 jour d'envoi"),
+    // over the whole manual.
     static QString ligneCompte(const QList<models::ArticleProcedure>& articles);
 
     // The tab's long actions, one at a time under the busy flag.

@@ -210,8 +210,10 @@ PosteSheet::~PosteSheet() = default;
 
 QCoro::Task<void> PosteSheet::show(QWidget* context, RhOnglet onglet, std::optional<models::Poste> poste)
 {
-    SheetBuilder builder = [onglet, poste](ZeryaSheet& sheet) -> QWidget* {
+    const auto pret = std::make_shared<std::optional<PdfPret>>();
+    SheetBuilder builder = [onglet, poste, pret](ZeryaSheet& sheet) -> QWidget* {
         auto* contenu = new PosteSheet(onglet, poste, &sheet);
+        contenu->m_pdfPret = pret;
         QObject::connect(&sheet, &ZeryaSheet::popped, contenu, [contenu] { contenu->m_fermee = true; });
         return contenu;
     };
@@ -219,7 +221,19 @@ QCoro::Task<void> PosteSheet::show(QWidget* context, RhOnglet onglet, std::optio
     options.closeButton = false; // the header carries it
     options.isScrollControlled = true;
     options.useSafeArea = true;
+    const QPointer<QWidget> garde(context);
     co_await showZeryaSheet(context, builder, options);
+    if (!garde || !*pret)
+        co_return;
+    const PdfPret pdf = **pret;
+    try {
+        co_await services::ouvrirPdf(garde.data(), pdf.octets, pdf.nom);
+    } catch (...) {
+        const QString texte = models::messageEchec(std::current_exception());
+        if (garde)
+            SnackBar::showMessage(garde.data(), QStringLiteral("PDF impossible : ") + texte, SnackKind::Info,
+                                  SnackBar::kDefaultDurationMs, true);
+    }
 }
 
 models::Poste PosteSheet::courant() const
@@ -323,15 +337,19 @@ QCoro::Task<void> PosteSheet::ouvrirLePdf()
                               m_fiche->toPlainText().trimmed(), true};
     const QString tenantId = m_onglet.repo.tenantId();
     const std::shared_ptr<cloud::DocumentStore> documents = m_onglet.documents;
+    const std::optional<models::Tenant> espace = m_onglet.espace();
     try {
         const data::CatalogRepository catalogue(tenantId, documents);
-        const models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+        const models::InvoiceSettings lus = co_await catalogue.fetchInvoice();
+        const models::InvoiceSettings reglages = hr::nommerEntreprise(lus, espace);
         const QByteArray pdf = co_await hr::FichePostePdf::build(poste, reglages);
         if (!garde || !garde->ouverte())
             co_return;
         m_pdf = false;
         rafraichir();
-        co_await services::ouvrirPdf(garde.data(), pdf, hr::FichePostePdf::fileName(poste));
+        // The post is saved: the sheet gives way to the document.
+        *m_pdfPret = PdfPret{pdf, hr::FichePostePdf::fileName(poste)};
+        fermer();
     } catch (...) {
         const QString texte = models::messageEchec(std::current_exception());
         if (!garde || !garde->ouverte())

@@ -6,11 +6,13 @@
 #include "hr/models/poste.h"
 #include "hr/ui/rh_onglet.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -33,7 +35,7 @@ public:
 
     using QWidget::show;
     // Opens the sheet over the context's window for the post, or for a new
-    // one; completes when it closes.
+    // one; completes when it closes, and once the PDF it built is read.
     static QCoro::Task<void> show(QWidget* context, RhOnglet onglet, std::optional<models::Poste> poste = std::nullopt);
 
     // The post as the sheet stands: the fields trimmed, the switch.
@@ -44,6 +46,13 @@ public:
     bool pdfEnCours() const { return m_pdf; }
 
 private:
+    // A PDF built in the sheet, shown from the context once the sheet has
+    // closed: a viewer opened from a sheet would stand beneath it.
+    struct PdfPret {
+        QByteArray octets;
+        QString nom;
+    };
+
     // False when the save is refused (no title); the refusal is shown.
     bool enregistrer(bool fermer = true);
     QCoro::Task<void> genererLaFiche();
@@ -60,6 +69,7 @@ private:
     bool m_redaction = false;
     bool m_pdf = false;
     bool m_fermee = false;
+    std::shared_ptr<std::optional<PdfPret>> m_pdfPret = std::make_shared<std::optional<PdfPret>>();
 
     QLineEdit* m_titre = nullptr;
     QPlainTextEdit* m_description = nullptr;

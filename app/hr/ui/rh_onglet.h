@@ -6,7 +6,9 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "hr/data/rh_repository.h"
+#include "hr/services/entete_rh_pdf.h"
 #include "session/app_context.h"
+#include "session/tenant_controller.h"
 
 #include <memory>
 #include <optional>
@@ -23,6 +25,17 @@ struct RhOnglet {
     state::AppContext context;                       // to open screens by name
     std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
     data::CallableClient client;                     // the functions the tabs call themselves
+
+    // The workspace as the session knows it now; none outside a session.
+    std::optional<models::Tenant> espace() const
+    {
+        return context.tenant ? context.tenant->tenant() : std::nullopt;
+    }
+    // The settings the documents are built with: the business named.
+    models::InvoiceSettings reglagesNommes(models::InvoiceSettings reglages) const
+    {
+        return hr::nommerEntreprise(std::move(reglages), espace());
+    }
 };
 
 } // namespace zerya::ui

@@ -5,11 +5,13 @@
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
 #include "platform/files/open_dialog.h"
 #include "session/staff_hooks.h"
 #include "subscribers/data/abonnement_repository.h"
+#include "users/models/droits_compte.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
@@ -106,9 +108,17 @@ QLabel* travTitreSection(const QString& texte, QWidget* parent)
     return l;
 }
 
+// The list drops under its field, whatever the style would do: a menu-like
+// popup set over the field strays from it while nothing is chosen.
+void travSousLeChamp(DropDown* box)
+{
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
 DropDown* travDevises(QWidget* parent, const QString& name)
 {
     auto* box = new DropDown(parent);
+    travSousLeChamp(box);
     box->setObjectName(name);
     box->addItem(kTravUsd, kTravUsd);
     box->addItem(kTravCdf, kTravCdf);
@@ -176,6 +186,17 @@ struct TravailleurSheet::LigneRubrique {
     QPushButton* pct = nullptr;
     QPushButton* abs = nullptr;
 };
+
+QString TravailleurSheet::libelleCompte(const data::RhRepository::CompteRh& compte)
+{
+    // The role as the users' screens name it; an unknown one is left out.
+    QString role;
+    if (compte.role == models::roles::superAdmin)
+        role = models::puceRole(compte.role);
+    else if (const QString libelle = models::libelleRole(compte.role); libelle != compte.role)
+        role = libelle;
+    return role.isEmpty() ? compte.nom : compte.nom + QStringLiteral(" · ") + role;
+}
 
 QString TravailleurSheet::sansExtension(const QString& nom)
 {
@@ -283,6 +304,7 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
         pv->addWidget(sheetCaption(QStringLiteral("Poste"), m_posteBloc));
         m_poste = new DropDown(m_posteBloc);
         m_poste->setObjectName(QStringLiteral("travailleurPoste"));
+        travSousLeChamp(m_poste);
         connect(m_poste, &QComboBox::activated, this,
                 [this](int index) { m_posteId = m_poste->itemData(index).toString(); });
         pv->addWidget(m_poste);
@@ -302,6 +324,7 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
     v->addWidget(sheetCaption(QStringLiteral("Compte utilisateur Zerya"), corps));
     m_compte = new DropDown(corps);
     m_compte->setObjectName(QStringLiteral("travailleurCompte"));
+    travSousLeChamp(m_compte);
     m_compte->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_compte->setMinimumContentsLength(1);
     connect(m_compte, &QComboBox::activated, this, [this](int index) {
@@ -339,7 +362,8 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
         auto* gauche = new QVBoxLayout;
         gauche->setSpacing(theme::space::xs);
         m_salaire = travChamp(gauche, corps, QStringLiteral("Salaire mensuel (facultatif)"),
-                              QStringLiteral("travailleurSalaire"), texteNombre(t.salaire));
+                              QStringLiteral("travailleurSalaire"),
+                              t.salaire == 0 ? QString() : models::texteDeSaisie(t.salaire));
         m_salaire->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         ligne->addLayout(gauche, 2);
         auto* droite = new QVBoxLayout;
@@ -609,7 +633,7 @@ void TravailleurSheet::remplirComptes()
     m_compte->clear();
     m_compte->addItem(QStringLiteral("Aucun compte lié"), QString());
     for (const data::RhRepository::CompteRh& c : std::as_const(m_comptes))
-        m_compte->addItem(c.role.isEmpty() ? c.nom : c.nom + QStringLiteral(" · ") + c.role, c.uid);
+        m_compte->addItem(libelleCompte(c), c.uid);
     const int index = m_uid.isEmpty() ? 0 : m_compte->findData(m_uid);
     m_compte->setCurrentIndex(index < 0 ? 0 : index);
 }
@@ -867,7 +891,7 @@ models::Travailleur TravailleurSheet::fiche() const
     t.signatureContrat = m_signatureContrat;
     t.suiviPresence = m_suiviPresence;
     t.presenceDepuis = m_presenceDepuis;
-    t.salaire = nombreSaisi(m_salaire->text());
+    t.salaire = models::montantOuZero(m_salaire->text());
     t.devise = m_devise;
     t.signatureUrl = m_signature;
     t.uid = m_uid;
@@ -877,8 +901,19 @@ models::Travailleur TravailleurSheet::fiche() const
 
 QCoro::Task<void> TravailleurSheet::enregistrer()
 {
-    if (m_nom->text().trimmed().isEmpty()) {
+    const QString nom = m_nom->text().trimmed();
+    if (nom.isEmpty()) {
         message(QStringLiteral("Le nom est nécessaire."));
+        co_return;
+    }
+    if (nom.size() > models::Travailleur::kNomMax) {
+        message(QStringLiteral("Le nom est trop long : %1 caractères au plus.").arg(models::Travailleur::kNomMax));
+        co_return;
+    }
+    // Read as every amount is; a refused salary is said and nothing is written.
+    const models::MontantSaisi salaire = models::lireMontantSaisi(m_salaire->text());
+    if (!salaire.ok()) {
+        message(QStringLiteral("Salaire mensuel : ") + salaire.erreur);
         co_return;
     }
     // Handed to the store: nothing to wait for, offline included.

@@ -86,6 +86,8 @@ public:
     // The record as the form now says.
     models::Travailleur fiche() const;
 
+    // An account as the picker shows it: its name, then its role in French.
+    static QString libelleCompte(const data::RhRepository::CompteRh& compte);
     // A file name without its final ".jpg", ".jpeg" or ".png", in any case.
     static QString sansExtension(const QString& nom);
     // A number typed in a field: commas read as points; unreadable text is 0.

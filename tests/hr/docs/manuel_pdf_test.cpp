@@ -69,16 +69,18 @@ TEST(ManuelPdf, FirstPageCarriesTheCompanysTitleBlockAndNoBand)
     EXPECT_EQ(ManuelPdf::fileName(), QStringLiteral("Manuel-des-procedures.pdf"));
 }
 
-TEST(ManuelPdf, WithoutCompanyNameTheManualsTitleStandsInItsPlace)
+TEST(ManuelPdf, WithoutCompanyNameTheManualsTitlePrintsOnce)
 {
     models::InvoiceSettings s;
     const PdfReadBack pdf = manuelTestPdf(manuelTestLong(12), s);
     ASSERT_GE(pdf.pages(), 2);
-    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Manuel des procédures internes")));
-    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")));
-    // The band shows it at both ends.
-    EXPECT_EQ(pdf.text(1).count(QStringLiteral("Manuel des procédures internes")), 2);
+    pdf.shoot(0, QStringLiteral("hr-manuel-sans-nom-page1"));
+    EXPECT_EQ(pdf.text(0).count(QStringLiteral("Manuel des procédures internes")), 0) << pdf.text(0).toStdString();
+    EXPECT_EQ(pdf.text(0).count(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")), 1);
+    // The band shows it once, at its right.
+    EXPECT_EQ(pdf.text(1).count(QStringLiteral("Manuel des procédures internes")), 1);
     EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Document interne - ne pas diffuser")));
+    EXPECT_EQ(services::ManuelPdf::nomAffiche(s), "");
 }
 
 TEST(ManuelPdf, LaterPagesHaveTheBandAndEveryPageItsNumberOutOfTheTotal)

@@ -227,6 +227,12 @@ TEST(Lettre, SendingReportInOneSentence)
         {0, 4, 0, {}, "Envoyé à 4 par e-mail."},
         {1, 0, 2, {"Jean : refusé"}, "Envoyé à 1 sur WhatsApp — 2 sans numéro ni adresse ; Jean : refusé."},
         {3, 0, 0, {"Jean : refusé"}, "Envoyé à 3 sur WhatsApp — Jean : refusé."},
+        // The server's reasons end their sentence: one point closes the summary.
+        {1, 0, 0, {"Aucune boîte d'envoi n'est configurée pour l'e-mail."},
+         "Envoyé à 1 sur WhatsApp — Aucune boîte d'envoi n'est configurée pour l'e-mail."},
+        {0, 0, 0, {"Awa : adresse e-mail invalide (a@b).", " Jean : refusé. "},
+         "Rien n'est parti : Awa : adresse e-mail invalide (a@b) ; Jean : refusé."},
+        {0, 0, 0, {"En attente..."}, "Rien n'est parti : En attente..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ((RapportEnvoiLettre{c.whatsapp, c.email, c.sansCanal, c.raisons}.resume()),

@@ -1,5 +1,7 @@
 #include "hr/services/lettre_pdf.h"
 
+#include "hr/services/entete_rh_pdf.h"
+
 #include "tests/support/pdf_read_back.h"
 #include "tests/hr/letters_data/letters_pdf_support.h"
 
@@ -90,6 +92,36 @@ TEST(LettrePdf, EmptyCompanyAndSparseSettings)
     EXPECT_TRUE(t.contains("0810000001"));
     EXPECT_FALSE(t.contains("RCCM"));
     EXPECT_FALSE(t.contains(QStringLiteral(" · ")));
+}
+
+// The letterhead names the business: the settings' name, else the
+// workspace's, else its WhatsApp name; the placeholder only without any.
+TEST(LettrePdf, TheLetterheadNamesTheBusiness)
+{
+    const auto espace = [](const char* nom, const char* verifie) {
+        models::Tenant t;
+        t.displayName = QString::fromUtf8(nom);
+        t.verifiedName = QString::fromUtf8(verifie);
+        return std::optional<models::Tenant>(t);
+    };
+    const struct {
+        const char* reglages;
+        std::optional<models::Tenant> espace;
+        const char* entete;
+    } cas[] = {
+        {"Boutique Étoile", espace("Autre nom", ""), "Boutique Étoile"},
+        {"  ", espace(" Boutique Amani ", "Amani WA"), "Boutique Amani"},
+        {"", espace("", "Amani WA"), "Amani WA"},
+        {"", espace("", ""), "Entreprise"},
+        {"", std::nullopt, "Entreprise"},
+    };
+    for (const auto& c : cas) {
+        models::InvoiceSettings s;
+        s.companyName = QString::fromUtf8(c.reglages);
+        const QString t =
+            PdfReadBack(lettrePdfBytes(lettrePdfExemple(), hr::nommerEntreprise(s, c.espace))).text(0);
+        EXPECT_TRUE(t.startsWith(QString::fromUtf8(c.entete))) << c.entete << "\n" << t.toStdString();
+    }
 }
 
 TEST(LettrePdf, TwoPagesCarryTheCountAndTheReminder)

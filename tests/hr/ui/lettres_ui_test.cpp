@@ -9,8 +9,10 @@
 #include "platform/cloud/document_store.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
+#include "session/tenant_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/elided_label.h"
@@ -35,6 +37,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <memory>
 
 using namespace zerya;
 using models::FormeLettre;
@@ -59,8 +62,14 @@ protected:
         settings::AppSettings settings;
         settings.functionsHost = server.url();
         cloud::installCloudApp(cloud.services(), settings);
-        services::setPdfViewer([this](QObject*, QString, QString titre, QString) -> QCoro::Task<void> {
+        services::setPdfViewer([this](QObject*, QString chemin, QString titre, QString) -> QCoro::Task<void> {
             pdfs << titre;
+            chemins << chemin;
+            // A viewer opened from a sheet still open would stand beneath it.
+            int ouvertes = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                ouvertes += qobject_cast<ui::ZeryaSheet*>(w) && w->isVisible() ? 1 : 0;
+            feuillesSousLeLecteur << ouvertes;
             co_return;
         });
         server.on("rhNumeroLettre", [](const auto&) { return Reply::ok(QVariantMap{{"numero", "LT-2026-0007"}}); });
@@ -86,8 +95,18 @@ protected:
 
     ui::RhOnglet onglet(const models::AppUser& user) const
     {
-        return ui::RhOnglet{data::RhRepository(QStringLiteral("t1"), cloud.documents()), user, {}, cloud.documents(),
-                            data::CallableClient()};
+        state::AppContext context;
+        context.tenant = espace.get();
+        return ui::RhOnglet{data::RhRepository(QStringLiteral("t1"), cloud.documents()), user, context,
+                            cloud.documents(), data::CallableClient()};
+    }
+    // The workspace as the session follows it.
+    void nommerLEspace(const QString& nom)
+    {
+        deposer("tenants/t1", {{"displayName", nom}});
+        espace = std::make_unique<state::TenantController>();
+        espace->load(QStringLiteral("t1"));
+        ASSERT_TRUE(test::waitUntil([&] { return espace->tenant() && espace->tenant()->displayName == nom; }));
     }
 
     // Written as the server would, past the rules.
@@ -177,7 +196,10 @@ protected:
     FakeFunctionsServer server;
     test::SheetHost host;
     test::TestUser moi;
+    std::unique_ptr<state::TenantController> espace;
     QStringList pdfs;
+    QStringList chemins;
+    QList<int> feuillesSousLeLecteur;
 };
 
 } // namespace
@@ -322,12 +344,13 @@ TEST_F(LettresUiTest, RowsAndCardsSayWhatWasSent)
     EXPECT_TRUE(child<QPushButton>(fiche, "ficheOuvrir"));
     EXPECT_FALSE(child<QLabel>(fiche, "ficheCompteurs"));
     EXPECT_FALSE(child<QWidget>(fiche, "ficheIA"));
-    // "Ouvrir" rebuilds the PDF and shows it; the card stays.
+    // "Ouvrir" closes the card, then rebuilds the PDF and shows it over the list.
+    const QPointer<FicheLettre> carte(fiche);
     child<QPushButton>(fiche, "ficheOuvrir")->click();
     ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
     EXPECT_EQ(pdfs, QStringList{"LT-2026-0001.pdf"});
-    EXPECT_TRUE(fiche->isVisible());
-    host.closeSheets();
+    EXPECT_EQ(feuillesSousLeLecteur, QList<int>{0});
+    EXPECT_TRUE(!carte || !carte->isVisible());
 
     // The message sent once.
     lignes = ecran.findChildren<ui::TapFrame*>("lettresLigne");
@@ -787,6 +810,51 @@ TEST_F(LettresUiTest, TheOpenedPdfIsNamedSafelyFromItsNumber)
     ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
     EXPECT_EQ(pdfs.first(), hr::LettrePdf::fileName(ecran.lettres()->first()));
     EXPECT_FALSE(pdfs.first().contains(u'/')) << pdfs.first().toStdString();
+}
+
+// Without invoice settings the workspace's name heads the letter, in the
+// composer's preview and in the PDF the card opens.
+TEST_F(LettresUiTest, TheLetterheadNamesTheWorkspace)
+{
+    nommerLEspace(QStringLiteral("Boutique Amani"));
+    const models::AppUser admin = connecter("tenant_admin", "Chef");
+    lettre("l1", {{"numero", "LT-2026-0003"}, {"objet", "Horaires"}, {"auteurUid", admin.uid}}, 1);
+    LettresScreen ecran(onglet(admin), &host.host);
+    ecran.resize(700, 600);
+    ecran.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ecran.lettres() && ecran.lettres()->size() == 1; }));
+    std::optional<QCoro::Task<void>> carte;
+    carte.emplace(ecran.ouvrir(ecran.lettres()->first()));
+    FicheLettre* fiche = host.openedSheet<FicheLettre>();
+    ASSERT_TRUE(fiche);
+    child<QPushButton>(fiche, "ficheOuvrir")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !chemins.isEmpty(); }));
+    const test::PdfReadBack lu(test::PdfReadBack::FromFile{}, chemins.first());
+    EXPECT_TRUE(lu.text(0).startsWith("Boutique Amani")) << lu.text(0).toStdString();
+    EXPECT_FALSE(lu.has("Entreprise"));
+
+    const auto ecrire = composer(admin, FormeLettre::lettre);
+    EXPECT_EQ(child<QLabel>(ecrire.get(), "composerSociete")->text(), "Boutique Amani");
+}
+
+TEST_F(LettresUiTest, ALongNameIsCutInItsRecipientChip)
+{
+    const models::AppUser admin = connecter("tenant_admin", "Chef");
+    const QString long5000 = QString(5000, u'A');
+    travailleur("w1", {{"nom", long5000}, {"telephone", "243810000001"}});
+    travailleur("w2", {{"nom", "Ben"}, {"telephone", "243810000002"}});
+    const auto ecran = composer(admin, FormeLettre::lettre);
+    QPushButton* longue = nullptr;
+    QPushButton* courte = nullptr;
+    for (auto* b : ecran->findChildren<QPushButton*>("composerPuce"))
+        (b->text() == u"Ben" ? courte : longue) = b;
+    ASSERT_TRUE(longue && courte);
+    EXPECT_TRUE(longue->text().endsWith(u'…')) << longue->text().size();
+    EXPECT_EQ(longue->toolTip(), long5000);
+    EXPECT_TRUE(courte->toolTip().isEmpty());
+    EXPECT_LT(longue->sizeHint().width(), 400);
+    EXPECT_LT(ecran->minimumSizeHint().width(), 900);
+    test::shootWidget(ecran.get(), QStringLiteral("lettre_composer_nom_long"));
 }
 
 TEST_F(LettresUiTest, TheCardTakesTheLetterUpAndTheButtonsStartNewOnes)

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +431,75 @@ TEST_F(OngletManuelTest, AFileIsImportedWithItsNameAndCounted)
     EXPECT_EQ(arguments("importerManuelRH"),
               (QVariantMap{{"base64", QString::fromLatin1(octets.toBase64())}, {"nomFichier", "Manuel RH.docx"}}));
     EXPECT_FALSE(onglet->occupe());
+}
+
+// Over a manual there is, the import asks first: it erases the articles.
+TEST_F(OngletManuelTest, ReplacingTheManualAsksFirst)
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("Manuel 2026.docx");
+    {
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 manuel");
+    }
+    repondre("importerManuelRH", {{"articles", 1}, {"envois", 1}, {"sections", 1}});
+    articles(2);
+    ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return onglet->articles().size() == 2; }));
+    onglet->setChoixDuFichier([chemin](QWidget*) { return chemin; });
+    const auto question = [] {
+        QDialog* trouve = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"manuelRemplacementDialog" && w->isVisible())
+                    trouve = qobject_cast<QDialog*>(w);
+            return trouve != nullptr;
+        });
+        return trouve;
+    };
+
+    visibles<QPushButton>("manuelRemplacer").value(0)->click();
+    QDialog* dialogue = question();
+    ASSERT_TRUE(dialogue);
+    EXPECT_EQ(dialogue->findChild<QLabel*>("manuelRemplacementText")->text(),
+              "Le manuel actuel (2 articles) sera effacé, avec les corrections faites ici, et remplacé par "
+              "«\u00A0Manuel 2026.docx\u00A0». L'envoi quotidien reprendra au premier article.");
+    if (const QString dossierCliches = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !dossierCliches.isEmpty()) {
+        // The question over the tab, as the screen shows both.
+        for (const int largeur : {1400, 700}) {
+            host.host.resize(largeur, 900);
+            onglet->resize(host.host.size());
+            test::drainEvents();
+            const QRect zone(host.host.mapToGlobal(QPoint(0, 0)), host.host.size());
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, zone.x(), zone.y(), zone.width(), zone.height())
+                .save(QStringLiteral("%1/onglet_manuel_remplacer-%2.png").arg(dossierCliches).arg(largeur));
+        }
+    }
+    dialogue->findChild<QPushButton*>("manuelRemplacementCancel")->click();
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("importerManuelRH"), 0);
+    EXPECT_FALSE(onglet->occupe());
+
+    visibles<QPushButton>("manuelRemplacer").value(0)->click();
+    dialogue = question();
+    ASSERT_TRUE(dialogue);
+    dialogue->findChild<QPushButton*>("manuelRemplacementConfirm")->click();
+    // One of each: the singular.
+    EXPECT_TRUE(attendreMessage("1 article, 1 partie — 1 jour d'envoi."));
+    EXPECT_EQ(server.callCount("importerManuelRH"), 1);
+}
+
+TEST(OngletManuelCompte, OneArticleAndOneDayAreSingular)
+{
+    models::ArticleProcedure a;
+    a.titre = QStringLiteral("Article 1 — Objet");
+    a.corps = QStringLiteral("Le présent manuel s'applique à tous.");
+    ASSERT_EQ(a.envois(), 1);
+    EXPECT_EQ(OngletManuel::ligneCompte({}), "0 article · 0 jour d'envoi");
+    EXPECT_EQ(OngletManuel::ligneCompte({a}), "1 article · 1 jour d'envoi");
+    EXPECT_EQ(OngletManuel::ligneCompte({a, a}), "2 articles · 2 jours d'envoi");
 }
 
 TEST_F(OngletManuelTest, APastedTextIsImportedAsTyped)

@@ -5,8 +5,10 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "session/tenant_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/tap_frame.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -30,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace zerya;
@@ -55,6 +59,11 @@ protected:
         cloud::installCloudApp(cloud.services(), settings);
         services::setPdfViewer([this](QObject*, QString chemin, QString, QString) -> QCoro::Task<void> {
             pdfs << chemin;
+            // A viewer opened from a sheet still open would stand beneath it.
+            int ouvertes = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                ouvertes += qobject_cast<ui::ZeryaSheet*>(w) && w->isVisible() ? 1 : 0;
+            feuillesSousLeLecteur << ouvertes;
             co_return;
         });
     }
@@ -68,10 +77,20 @@ protected:
         cloud::resetCloudApp();
     }
 
-    ui::RhOnglet onglet() const
+    ui::RhOnglet onglet()
     {
-        return ui::RhOnglet{data::RhRepository(QStringLiteral("t1"), cloud.documents()), std::nullopt, {},
+        state::AppContext context;
+        context.tenant = espace.get();
+        return ui::RhOnglet{data::RhRepository(QStringLiteral("t1"), cloud.documents()), std::nullopt, context,
                             cloud.documents(), data::CallableClient()};
+    }
+    // The workspace as the session follows it.
+    void nommerLEspace(const QString& nom)
+    {
+        await(cloud.documents()->doc("tenants/t1").set({{"displayName", nom}}));
+        espace = std::make_unique<state::TenantController>();
+        espace->load(QStringLiteral("t1"));
+        ASSERT_TRUE(test::waitUntil([&] { return espace->tenant() && espace->tenant()->displayName == nom; }));
     }
 
     PosteSheet* ouvrir(std::optional<Poste> poste = std::nullopt)
@@ -119,8 +138,10 @@ protected:
     test::CloudFixture cloud;
     FakeFunctionsServer server;
     test::SheetHost host;
+    std::unique_ptr<state::TenantController> espace;
     std::optional<QCoro::Task<void>> opened;
     QStringList pdfs;
+    QList<int> feuillesSousLeLecteur;
 };
 
 Poste unPoste(const QString& titre, const QString& description = {}, const QString& fiche = {}, bool actif = true)
@@ -405,8 +426,10 @@ TEST_F(PostesUiTest, ABlankDraftOrAFailureLeavesTheFieldAsItWas)
     EXPECT_EQ(stored().size(), 1);
 }
 
-TEST_F(PostesUiTest, ThePdfIsShownUnderThePostsName)
+TEST_F(PostesUiTest, ThePdfOpensOnceTheSheetHasClosedUnderThePostsAndTheBusinesssName)
 {
+    // No invoice settings: the workspace's name heads the document.
+    nommerLEspace(QStringLiteral("Boutique Amani"));
     Poste p = unPoste("Chargé de relation client", "Accueille", "MISSION : Accueillir les clients\n- Répondre");
     p.id = "p1";
     put("p1", p.toMap());
@@ -416,17 +439,16 @@ TEST_F(PostesUiTest, ThePdfIsShownUnderThePostsName)
     EXPECT_TRUE(sheet->pdfEnCours());
     EXPECT_FALSE(child<QToolButton>(sheet, "posteOuvrirPdf")->isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
-    EXPECT_FALSE(sheet->pdfEnCours());
-    EXPECT_TRUE(child<QToolButton>(sheet, "posteOuvrirPdf")->isEnabled());
+    EXPECT_EQ(feuillesSousLeLecteur, QList<int>{0});
+    EXPECT_TRUE(test::waitUntil([&] { return opened->isReady(); }));
     EXPECT_EQ(QFileInfo(pdfs.first()).fileName(), "fiche-poste-charg-de-relation-client.pdf");
-    QFile f(pdfs.first());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    const test::PdfReadBack lu(test::PdfReadBack::FromFile{}, pdfs.first());
+    EXPECT_TRUE(lu.has("Boutique Amani")) << lu.flat().toStdString();
+    EXPECT_FALSE(lu.has("Entreprise"));
     // The post was saved first, into its own document.
     const QList<cloud::DocumentSnapshot> docs = stored();
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs.first().data.value("actif"), false);
-    EXPECT_FALSE(opened->isReady());
 }
 
 TEST_F(PostesUiTest, DeletingHappensAtOnceAndClosesTheSheet)

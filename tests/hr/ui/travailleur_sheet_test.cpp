@@ -1,5 +1,6 @@
 #include "hr/ui/travailleur_sheet.h"
 
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -229,6 +233,83 @@ TEST_F(TravailleurSheetTest, WithoutANameNothingIsSavedAndTheSheetStays)
     EXPECT_TRUE(await(repo.fetchTravailleurs()).isEmpty());
 }
 
+TEST_F(TravailleurSheetTest, ANameIsBoundedTo120Characters)
+{
+    TravailleurSheet* sheet = ouvrir(signIn(QStringLiteral("tenant_admin")));
+    ASSERT_TRUE(sheet);
+    auto* nom = child<QLineEdit>(sheet, QStringLiteral("travailleurNom"));
+    nom->setText(QString(5000, u'A'));
+    child<QPushButton>(sheet, QStringLiteral("travailleurEnregistrer"))->click();
+    test::drainEvents();
+    EXPECT_EQ(snack(sheet), "Le nom est trop long : 120 caractères au plus.");
+    EXPECT_FALSE(opened->isReady());
+    EXPECT_TRUE(await(repo.fetchTravailleurs()).isEmpty());
+
+    // 120 characters, the blanks around them aside, are taken.
+    nom->setText(QStringLiteral("  ") + QString(120, u'B') + QStringLiteral("  "));
+    child<QPushButton>(sheet, QStringLiteral("travailleurEnregistrer"))->click();
+    attendreFermeture();
+    const QList<Travailleur> gens = await(repo.fetchTravailleurs());
+    ASSERT_EQ(gens.size(), 1);
+    EXPECT_EQ(gens.first().nom, QString(120, u'B'));
+}
+
+TEST(TravailleurComptes, AnAccountShowsItsRoleInFrench)
+{
+    const struct {
+        const char* role;
+        const char* libelle;
+    } cas[] = {
+        {"tenant_admin", "Awa · Administrateur"},
+        {"presence", "Awa · Poste de pointage (appareil)"},
+        {"commercial", "Awa · Commercial (porte-à-porte)"},
+        {"technicien", "Awa · Technicien (discussions seules)"},
+        {"agent", "Awa · Agent"},
+        {"super_admin", "Awa · Super admin"},
+        {"", "Awa"},
+        {"role_inconnu", "Awa"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(TravailleurSheet::libelleCompte({QStringLiteral("Awa"), QString::fromUtf8(c.role), QStringLiteral("u1")}),
+                  QString::fromUtf8(c.libelle))
+            << c.role;
+}
+
+// Nothing chosen yet, the post's list still drops right under its field.
+TEST_F(TravailleurSheetTest, ThePickersListsDropUnderTheirField)
+{
+    put("rhPostes/p1", {{"titre", "Caissier"}});
+    put("rhPostes/p2", {{"titre", "Gardien de nuit"}});
+    put("users/u9", {{"displayName", "Awa Diop"}, {"role", "commercial"}});
+    put("users/u8", {{"displayName", "Borne d'entrée"}, {"role", "presence"}});
+    put("users/u7", {{"displayName", "Chef"}, {"role", "tenant_admin"}});
+    TravailleurSheet* sheet = ouvrir(signIn(QStringLiteral("tenant_admin")));
+    ASSERT_TRUE(sheet);
+    const QStringList comptes = entrees(child<QComboBox>(sheet, QStringLiteral("travailleurCompte")));
+    for (const char* attendu : {"Awa Diop · Commercial (porte-à-porte)", "Borne d'entrée · Poste de pointage (appareil)",
+                                "Chef · Administrateur"})
+        EXPECT_TRUE(comptes.contains(QString::fromUtf8(attendu))) << attendu;
+    for (const char* nom : {"travailleurPoste", "travailleurCompte", "travailleurDevise"}) {
+        auto* box = child<QComboBox>(sheet, QString::fromLatin1(nom));
+        ASSERT_TRUE(box) << nom;
+        box->showPopup();
+        test::drainEvents();
+        const QRect champ(box->mapToGlobal(QPoint(0, 0)), box->size());
+        const QRect liste = box->view()->window()->geometry();
+        EXPECT_EQ(liste.left(), champ.left()) << nom;
+        EXPECT_GE(liste.top(), champ.bottom()) << nom;
+        EXPECT_LE(liste.top(), champ.bottom() + 2) << nom;
+        if (!qEnvironmentVariableIsEmpty("ZERYA_TEST_SHOTS")) {
+            // The field and its open list, as the screen shows them.
+            const QRect zone = champ.united(liste).adjusted(-40, -60, 40, 40);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, zone.x(), zone.y(), zone.width(), zone.height())
+                .save(qEnvironmentVariable("ZERYA_TEST_SHOTS") + QStringLiteral("/%1-liste.png").arg(nom));
+        }
+        box->hidePopup();
+    }
+}
+
 TEST_F(TravailleurSheetTest, PayItemRowsEditTheWorkersValues)
 {
     rubriques = {rubrique("cnss", "CNSS", "retenue", "pct"), rubrique("prime", "Prime", "gain", "abs"),
@@ -338,9 +419,9 @@ TEST_F(TravailleurSheetTest, OnlyAnAdministratorChangesTheLinkedAccount)
     TravailleurSheet* sheet = ouvrir(agent, enregistre("w1"));
     ASSERT_TRUE(sheet);
     auto* compte = child<QComboBox>(sheet, QStringLiteral("travailleurCompte"));
-    EXPECT_TRUE(entrees(compte).contains("Awa Diop · agent"));
+    EXPECT_TRUE(entrees(compte).contains("Awa Diop · Agent"));
     EXPECT_TRUE(entrees(compte).contains("Bob"));
-    EXPECT_EQ(compte->currentText(), "Awa Diop · agent");
+    EXPECT_EQ(compte->currentText(), "Awa Diop · Agent");
     EXPECT_FALSE(compte->isEnabled());
     EXPECT_FALSE(child<QPushButton>(sheet, QStringLiteral("travailleurOuvrirCompte"))->isVisibleTo(sheet));
 
@@ -516,4 +597,28 @@ TEST_F(TravailleurSheetTest, Screenshots)
     QWidget* fenetre = sheet->window();
     test::shootWidget(fenetre, QStringLiteral("travailleur-sheet"));
     test::shootWidget(sheet, QStringLiteral("travailleur-sheet-content"));
+}
+
+
+// The salary is read as every amount is: a negative or unreadable one is
+// refused with its reason and nothing is written; it shows in money text.
+TEST_F(TravailleurSheetTest, ARefusedSalaryIsSaidAndNothingIsWritten)
+{
+    TravailleurSheet* sheet = ouvrir(signIn(QStringLiteral("tenant_admin")),
+                                     Travailleur::fromMap("w1", {{"nom", "Awa"}, {"salaire", 1500.5}}));
+    ASSERT_TRUE(sheet);
+    auto* salaire = child<QLineEdit>(sheet, QStringLiteral("travailleurSalaire"));
+    EXPECT_EQ(salaire->text(), "1 500,50");
+    for (const char* tape : {"-500", "abc"}) {
+        salaire->setText(QString::fromLatin1(tape));
+        child<QPushButton>(sheet, QStringLiteral("travailleurEnregistrer"))->click();
+        test::drainEvents();
+        EXPECT_EQ(snack(sheet), "Salaire mensuel : " + models::lireMontantSaisi(QString::fromLatin1(tape)).erreur);
+        EXPECT_FALSE(opened->isReady()) << tape;
+        EXPECT_TRUE(await(repo.fetchTravailleurs()).isEmpty()) << tape;
+    }
+    salaire->setText(QStringLiteral("2 000"));
+    child<QPushButton>(sheet, QStringLiteral("travailleurEnregistrer"))->click();
+    attendreFermeture();
+    EXPECT_EQ(enregistre("w1").salaire, 2000);
 }
