@@ -20,7 +20,9 @@
 //   wholly inside the period, the commission per unit of the listed products
 //   sold; every amount is rounded to the cent, each in its own currency;
 // - "paye": the expenses tagged with the agent's paieUid and a paieNature,
-//   recorded within the period and not cancelled;
+//   not cancelled, that settle a period lying within the statement's
+//   ("paieDu" to "paieAu", whenever they were paid) or, naming none, were
+//   recorded within it;
 // - each calendar month is paid under one scheme: the current one while the
 //   month is open, the one kept in commercialPeriodes/{uid}_{yyyy-MM} once
 //   something was paid to the agent in it or it is over (kept the first time
@@ -42,6 +44,7 @@
 #include "common/models/cash_entry.h"
 #include "common/models/field_operation.h"
 #include "common/models/record_reading.h"
+#include "common/models/reglages_presence.h"
 #include "platform/cloud/cloud_value.h"
 
 #include <QSet>
@@ -173,7 +176,7 @@ PayScheme payScheme(const QVariantMap& m)
     for (const QVariant& p : values::asList(m.value(QStringLiteral("produits")))) {
         const QVariantMap line = values::asMap(p);
         s.produits.append({payText(line, QStringLiteral("productId"), {}), payText(line, QStringLiteral("nom"), {}),
-                           payNumber(line, QStringLiteral("commission"))});
+                           std::max(0.0, payNumber(line, QStringLiteral("commission")))});
     }
     s.commissionDevise = payText(m, QStringLiteral("commissionDevise"), s.commissionDevise);
     s.objectifs = values::asMap(m.value(QStringLiteral("objectifs")));
@@ -297,8 +300,8 @@ PayCalendar payCalendar(const PayScheme& scheme, const std::optional<QVariantMap
     c.open.clear();
     static const char* const keys[] = {"lun", "mar", "mer", "jeu", "ven", "sam", "dim"};
     for (int i = 0; i < 7; ++i) {
-        if (models::reading::isTrue(values::asMap(schedule.value(QString::fromLatin1(keys[i]))).value(
-                QStringLiteral("ouvre"))))
+        // A day that ends before it starts plans no work, as the attendance counts it.
+        if (models::JourHoraire::fromMap(values::asMap(schedule.value(QString::fromLatin1(keys[i])))).travaille())
             c.open.insert(i + 1);
     }
     return c;
@@ -513,8 +516,10 @@ bool payProductIs(const models::OperationLine& line, const PayProduct& product)
     return !name.isEmpty() && line.name.trimmed().toCaseFolded() == name;
 }
 
-// What was paid to the agent: within the period, keyed "nature|currency",
-// and the months in which anything was paid to him at all.
+// What was paid to the agent for the period, keyed "nature|currency", and
+// the months anything was paid for at all. A payment settles the period it
+// names, so that paying last week on Monday settles last week; one naming
+// none, or a period past reading, settles the day it was made.
 struct PayPayments {
     PayCents withinPeriod;
     QSet<QString> months;
@@ -540,9 +545,18 @@ PayPayments payPayments(CallContext& ctx, const QString& uid, const QDateTime& f
         const QString nature = e.paieNature.trimmed();
         if (e.kind != models::CashKind::depense || e.annule || nature.isEmpty())
             continue;
-        out.months.insert(payMonthKey(e.at.toLocalTime().date()));
-        if (e.at < from || e.at > to)
-            continue;
+        const QDate paysFrom = QDate::fromString(e.paieDu.trimmed(), QStringLiteral("yyyy-MM-dd"));
+        const QDate paysTo = QDate::fromString(e.paieAu.trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (paysFrom.isValid() && paysTo.isValid() && paysFrom <= paysTo && paysFrom.daysTo(paysTo) < kPayMaxDays) {
+            for (QDate m(paysFrom.year(), paysFrom.month(), 1); m <= paysTo; m = m.addMonths(1))
+                out.months.insert(payMonthKey(m));
+            if (paysFrom < from.date() || paysTo > to.date())
+                continue;
+        } else {
+            out.months.insert(payMonthKey(e.at.toLocalTime().date()));
+            if (e.at < from || e.at > to)
+                continue;
+        }
         out.withinPeriod[nature + u'|' + e.deviseOut.trimmed()] += toCents(e.amountOut);
     }
     return out;

@@ -28,6 +28,9 @@
 //   slips since the oldest advance (twelve months back at most) are computed
 //   in turn, each carrying its excess into the next.
 //   resteAPayer = max(0, net − advances), reportAvance = max(0, advances − net).
+// The statement prints a column per item and, when a row has them, for the
+// overtime and the time deducted: each row's base and gains make its gross,
+// its gross less its deductions its net.
 // Attendance counts from the later of the rules' "depuis" and the worker's
 // "presenceDepuis" and never after today (the caller's day, "decalageMin");
 // a worker not followed for attendance misses nothing.
@@ -66,6 +69,11 @@ constexpr int kPaieMoisDeReport = 12;
 constexpr int kPaieMaxAvances = 20000;
 const QString kPaieNatureAvance = QStringLiteral("avance");
 const QString kPaieFonctionAvance = QStringLiteral("rhAvanceSurSalaire");
+// The slip's lines that are no pay item, with their ids on the slip.
+const QString kPaieIdHeuresSup = QStringLiteral("heuresSup");
+const QString kPaieNomHeuresSup = QStringLiteral("Heures supplémentaires");
+const QString kPaieIdRetards = QStringLiteral("retardsAbsences");
+const QString kPaieNomRetards = QStringLiteral("Retards et absences");
 
 void paieExigerDroit(CallContext& ctx)
 {
@@ -240,6 +248,8 @@ struct PaieResultat {
     qint64 avances = 0;
     qint64 reste = 0;
     qint64 report = 0;
+    qint64 heuresSup = 0;       // the overtime line, a gain
+    qint64 retardsAbsences = 0; // the time line, a deduction
     QHash<QString, qint64> parRubrique;
     QList<models::RubriquePaie> rubriques; // the items it was computed with
 };
@@ -444,8 +454,8 @@ PaieResultat PaieDonnees::calcul(const models::Travailleur& fiche, const PaieBas
         const double coef = paieFini(m_reglages.coefHeuresSup);
         if (m_reglages.payerHeuresSup && pm.heuresSupMin > 0 && prevues > 0 && coef > 0) {
             const qint64 cents = toCents(base * double(pm.heuresSupMin) / prevues * coef);
-            remuneration.append(
-                paieLigne(QStringLiteral("heuresSup"), QStringLiteral("Heures supplémentaires"), cents));
+            remuneration.append(paieLigne(kPaieIdHeuresSup, kPaieNomHeuresSup, cents));
+            out.heuresSup = cents;
             totalGains += cents;
         }
         for (const models::RubriquePaie& r : paie.rubriques) {
@@ -465,7 +475,8 @@ PaieResultat PaieDonnees::calcul(const models::Travailleur& fiche, const PaieBas
         const int manque = pm.retardMin + pm.absenceMin;
         if (m_reglages.deduireTemps && manque > 0 && prevues > 0) {
             const qint64 cents = std::min(out.base, toCents(base * double(manque) / prevues));
-            retenues.append(paieLigne(QStringLiteral("retardsAbsences"), QStringLiteral("Retards et absences"), cents));
+            retenues.append(paieLigne(kPaieIdRetards, kPaieNomRetards, cents));
+            out.retardsAbsences = cents;
             totalRetenues += cents;
         }
         for (const models::RubriquePaie& r : paie.rubriques) {
@@ -573,12 +584,24 @@ QVariant rhEtatDePaie(CallContext& ctx)
     };
     QVariantList lignes;
     QMap<QString, PaieTotaux> parDevise;
+    bool avecHeuresSup = false;
+    bool avecRetards = false;
     for (const models::Travailleur& t : std::as_const(travailleurs)) {
         const PaieResultat r = donnees.bulletin(t, mois);
         enColonnes(r.rubriques);
         QVariantMap rubriques;
         for (auto it = r.parRubrique.cbegin(); it != r.parRubrique.cend(); ++it)
             rubriques.insert(it.key(), fromCents(it.value()));
+        // The slip's own lines have their columns too, or a row's figures
+        // would not add up to its gross and its net.
+        if (r.heuresSup != 0) {
+            rubriques.insert(kPaieIdHeuresSup, fromCents(r.heuresSup));
+            avecHeuresSup = true;
+        }
+        if (r.retardsAbsences != 0) {
+            rubriques.insert(kPaieIdRetards, fromCents(r.retardsAbsences));
+            avecRetards = true;
+        }
         lignes.append(QVariantMap{
             {QStringLiteral("nom"), t.nom},
             {QStringLiteral("posteNom"), t.posteNom},
@@ -601,9 +624,23 @@ QVariant rhEtatDePaie(CallContext& ctx)
     enColonnes(donnees.rubriques());
     std::stable_sort(enColonne.begin(), enColonne.end(),
                      [](const models::RubriquePaie& a, const models::RubriquePaie& b) { return a.ordre < b.ordre; });
+    // As on the slip: the overtime before the items, the time deducted
+    // before the first deduction item.
     QVariantList colonnes;
-    for (const models::RubriquePaie& r : std::as_const(enColonne))
-        colonnes.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("nom"), r.nom}});
+    const auto colonne = [&colonnes](const QString& id, const QString& nom) {
+        colonnes.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("nom"), nom}});
+    };
+    if (avecHeuresSup)
+        colonne(kPaieIdHeuresSup, QStringLiteral("Heures sup.")); // the long name breaks in a landscape column
+    for (const models::RubriquePaie& r : std::as_const(enColonne)) {
+        if (avecRetards && !r.estGain()) {
+            colonne(kPaieIdRetards, kPaieNomRetards);
+            avecRetards = false;
+        }
+        colonne(r.id, r.nom);
+    }
+    if (avecRetards)
+        colonne(kPaieIdRetards, kPaieNomRetards);
 
     QVariantMap totaux;
     for (auto it = parDevise.cbegin(); it != parDevise.cend(); ++it) {

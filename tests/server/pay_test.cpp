@@ -282,6 +282,52 @@ TEST_F(PayTest, APaidOrClosedMonthKeepsItsSchemeAndAnOpenOneFollowsTheEdits)
     EXPECT_EQ(due("2026-01-01", "2026-01-31"), (QVariantMap{{"USD", 300.0}, {"CDF", 22000.0}}));
 }
 
+// Paying March on 2 April settles March; an untagged payment settles the day it was made.
+TEST_F(PayTest, APaymentSettlesThePeriodItNamesWhenEverItIsMade)
+{
+    const auto pour = [](QVariantMap e, const char* du, const char* au) {
+        e.insert("paieDu", du);
+        e.insert("paieAu", au);
+        return e;
+    };
+    const QDateTime avril2(QDate(2026, 4, 2), QTime(9, 0));
+    seed({
+        {"tenants/t1/cashEntries/p1", pour(payExpense(amani.uid, "transport", 10000, "CDF", avril2), "2026-03-01",
+                                           "2026-03-31")},
+        {"tenants/t1/cashEntries/p2", pour(payExpense(amani.uid, "commission", 2.5, "USD", avril2), "2026-03-02",
+                                           "2026-03-08")},
+        // Reversed: read as untagged, made in April.
+        {"tenants/t1/cashEntries/p3", pour(payExpense(amani.uid, "commission", 7, "USD", avril2), "2026-03-31",
+                                           "2026-03-01")},
+    });
+    signInAs("tenant_admin");
+    const auto paye = [this](const char* du, const char* au) {
+        return payStatementOf(call("commercialDecompte", {{"du", du}, {"au", au}, {"uid", amani.uid}}), amani.uid)
+            .value("paye")
+            .toMap();
+    };
+    EXPECT_EQ(paye("2026-03-01", "2026-03-31"),
+              (QVariantMap{{"fixe|USD", 150.0}, {"transport|CDF", 10000.0}, {"commission|USD", 2.5}}));
+    EXPECT_EQ(paye("2026-03-02", "2026-03-08"), (QVariantMap{{"commission|USD", 2.5}}));
+    EXPECT_TRUE(paye("2026-03-09", "2026-03-15").isEmpty());
+    EXPECT_EQ(paye("2026-04-01", "2026-04-30"), (QVariantMap{{"transport|CDF", 9000.0}, {"commission|USD", 7.0}}));
+}
+
+// Stored before the rules refused them, negative amounts pay nothing, and
+// take nothing off what else is due.
+TEST_F(PayTest, ANegativeAmountStoredPaysNothing)
+{
+    seed({{"tenants/t1/automations/commercial",
+           {{"salaireFixe", -100},
+            {"transportJour", -5000},
+            {"produits", QVariantList{QVariantMap{{"productId", "p1"}, {"nom", "Tablette"}, {"commission", -10}},
+                                      QVariantMap{{"productId", "p2"}, {"nom", "Routeur"}, {"commission", 2.5}}}}}}});
+    signInAs("tenant_admin");
+    const QVariantMap s = payStatementOf(call("commercialDecompte", march(amani.uid)), amani.uid);
+    EXPECT_DOUBLE_EQ(s.value("commission").toMap().value("total").toDouble(), 2.5);
+    EXPECT_EQ(s.value("du").toMap(), (QVariantMap{{"USD", 2.5}}));
+}
+
 TEST_F(PayTest, DerogationReplacesTheHouseScheme)
 {
     signInAs("tenant_admin");

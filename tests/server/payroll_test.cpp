@@ -1,6 +1,8 @@
 #include "tests/server/server_fixture.h"
 
 #include "attendance/models/bulletin.h"
+#include "attendance/services/etat_paie_pdf.h"
+#include "tests/support/pdf_read_back.h"
 #include "base/clock.h"
 
 namespace zerya::test {
@@ -176,6 +178,32 @@ TEST_F(PayrollTest, TheMonthCountsFromTheStartUpToToday)
                                                                {"deplacements", QVariantList{}}}));
     EXPECT_FALSE(jours.at(7).toMap().contains("pointage"));
     EXPECT_FALSE(jours.at(4).toMap().value("ouvre").toBool()); // Sunday
+
+    // Each working day says how it counts, as the totals do.
+    const struct {
+        int index;
+        bool compte;
+        bool absent;
+    } marques[] = {
+        {0, false, false},  // the 1st, before the start, clocked in
+        {1, true, false},   // the 2nd, present
+        {7, true, true},    // Wednesday the 8th, nobody
+        {14, true, true},   // today, nobody yet
+        {15, false, false}, // tomorrow
+    };
+    int comptes = 0;
+    int absents = 0;
+    for (const QVariant& j : jours) {
+        comptes += j.toMap().value("compte").toBool();
+        absents += j.toMap().value("absent").toBool();
+    }
+    EXPECT_EQ(comptes, 9);
+    EXPECT_EQ(absents, 6);
+    for (const auto& m : marques) {
+        const QVariantMap j = jours.at(m.index).toMap();
+        EXPECT_EQ(j.value("compte"), QVariant(m.compte)) << j.value("cle").toString().toStdString();
+        EXPECT_EQ(j.value("absent"), QVariant(m.absent)) << j.value("cle").toString().toStdString();
+    }
 }
 
 TEST_F(PayrollTest, WithoutAStartOrAFollowUpNobodyIsAbsent)
@@ -194,6 +222,57 @@ TEST_F(PayrollTest, WithoutAStartOrAFollowUpNobodyIsAbsent)
                                   .toMap();
         EXPECT_EQ(s.value("joursAbsents").toInt(), c.absents) << c.depuis << c.suivi;
         EXPECT_EQ(s.value("joursPresents").toInt(), 0);
+    }
+}
+
+// December 2025 plans 23 days of 08:00 to 17:00, 207 hours; one absent
+// Wednesday costs 600 / 207 × 9 = 26,09. A Tuesday stored ending before it
+// starts is no working day: 18 days, 162 hours, 600 / 162 × 9 = 33,33, and
+// the Tuesdays count neither as days nor as absences.
+TEST_F(PayrollTest, AReversedDayIsNoWorkingDayForTheMonthNorTheHourlyRate)
+{
+    travailleur("w1", {{"suiviPresence", true}, {"salaire", 600}, {"devise", "USD"}});
+    QList<QPair<QString, QVariantMap>> docs;
+    for (QDate d(2025, 12, 1); d.month() == 12; d = d.addDays(1)) {
+        if (d.dayOfWeek() <= 5 && d.day() != 3)
+            docs.append({paieDoc(d.toString("yyyy-MM-dd"), "w1"), paieJour("w1", d.toString("yyyy-MM-dd"), 480, 1020)});
+    }
+    seed(docs);
+    signInAs("tenant_admin");
+    const struct {
+        const char* debut;
+        const char* fin;
+        int joursOuvres;
+        double tauxHoraire;
+        double retenue;
+    } cases[] = {
+        {"08:00", "17:00", 23, 2.9, 26.09},
+        {"23:40", "17:00", 18, 3.7, 33.33},
+        {"17:00", "17:00", 18, 3.7, 33.33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.debut);
+        QVariantMap horaire;
+        for (const char* jour : {"lun", "mer", "jeu", "ven"})
+            horaire.insert(jour, QVariantMap{{"ouvre", true}, {"debut", "08:00"}, {"fin", "17:00"}});
+        horaire.insert("mar", QVariantMap{{"ouvre", true}, {"debut", c.debut}, {"fin", c.fin}});
+        put("tenants/t1/automations/presence",
+            {{"horaire", horaire}, {"depuis", "2025-12-01"}, {"deduireTemps", true}});
+
+        const QVariantMap r = bulletin("w1", 2025, 12);
+        const QVariantMap b = r.value("bulletin").toMap();
+        EXPECT_DOUBLE_EQ(b.value("tauxHoraire").toDouble(), c.tauxHoraire);
+        const QVariantMap retenue = paieLigneNommee(b.value("retenues").toList(), "Retards et absences");
+        EXPECT_DOUBLE_EQ(retenue.value("montant").toDouble(), c.retenue);
+        const QVariantMap s = r.value("situation").toMap();
+        EXPECT_EQ(s.value("joursOuvres").toInt(), c.joursOuvres);
+        EXPECT_EQ(s.value("joursPresents").toInt(), c.joursOuvres - 1);
+        EXPECT_EQ(s.value("joursAbsents").toInt(), 1);
+        EXPECT_EQ(s.value("retardMin").toInt(), 0);
+
+        const QVariantList jours =
+            call("presenceMois", {{"travailleurId", "w1"}, {"annee", 2025}, {"mois", 12}}).value("jours").toList();
+        EXPECT_EQ(jours.at(1).toMap().value("ouvre").toBool(), c.joursOuvres == 23); // Tuesday the 2nd
     }
 }
 
@@ -417,6 +496,70 @@ TEST_F(PayrollTest, TheStatementTotalsEachCurrency)
                                                {"resteAPayer", 280.0}}},
                            {"CDF", QVariantMap{{"effectif", 1}, {"brut", 50000.0}, {"net", 50000.0}, {"avances", 0.0},
                                                {"resteAPayer", 50000.0}}}}));
+}
+
+// The statement prints the slip's overtime and time deducted beside the
+// items: base and gains make the gross, the gross less the deductions the net.
+TEST_F(PayrollTest, EveryRowOfTheStatementAddsUpToItsNet)
+{
+    regles({{"deduireTemps", true}, {"payerHeuresSup", true}, {"coefHeuresSup", 1.5}});
+    travailleur("a", {{"nom", "Amani"}, {"suiviPresence", true}, {"salaire", 1680}, {"devise", "USD"},
+                      {"rubriques", QVariantMap{{"prime", QVariantMap{{"mode", "pct"}, {"valeur", 10}}},
+                                                {"cnss", QVariantMap{{"mode", "pct"}, {"valeur", 5}}}}}});
+    marsPresent("a");
+    // Every working day on time but Tuesday the 10th, missed.
+    travailleur("b", {{"nom", "Bora"}, {"suiviPresence", true}, {"salaire", 840}, {"devise", "USD"}});
+    QList<QPair<QString, QVariantMap>> jours;
+    for (QDate d(2026, 3, 1); d.month() == 3; d = d.addDays(1)) {
+        if (d.dayOfWeek() <= 5 && d.day() != 9 && d.day() != 10)
+            jours.append({paieDoc(d.toString("yyyy-MM-dd"), "b"), paieJour("b", d.toString("yyyy-MM-dd"), 480, 960)});
+    }
+    seed(jours);
+    travailleur("c", {{"nom", "Chance"}, {"salaire", 500}, {"devise", "USD"}}); // not followed
+    signInAs("tenant_admin");
+
+    const QVariantMap etat = call("rhEtatDePaie", {{"annee", 2026}, {"mois", 3}});
+    const QVariantList colonnes = etat.value("colonnes").toList();
+    EXPECT_EQ(paieNoms(colonnes), (QStringList{"Heures sup.", "Prime", "Retards et absences", "CNSS",
+                                               "Transport", "Logement"}));
+    // 168 planned hours. Amani at 10 an hour: 1 h over at 1.5 is 15, 30 min
+    // late 5; gross 1680 + 15 + 168 = 1863, CNSS 5 % of it 93.15, net
+    // 1863 - 5 - 93.15 = 1764.85. Bora at 5 an hour misses 8 h: 40, net 800.
+    const QVariantList lignes = etat.value("lignes").toList();
+    ASSERT_EQ(lignes.size(), 3);
+    const QVariantMap amani = lignes.at(0).toMap();
+    EXPECT_DOUBLE_EQ(amani.value("brut").toDouble(), 1863);
+    EXPECT_EQ(amani.value("rubriques").toMap(),
+              (QVariantMap{{"heuresSup", 15.0}, {"prime", 168.0}, {"retardsAbsences", 5.0}, {"cnss", 93.15}}));
+    EXPECT_DOUBLE_EQ(amani.value("net").toDouble(), 1764.85);
+    const QVariantMap bora = lignes.at(1).toMap();
+    EXPECT_EQ(bora.value("rubriques").toMap(), (QVariantMap{{"retardsAbsences", 40.0}}));
+    EXPECT_DOUBLE_EQ(bora.value("net").toDouble(), 800);
+    EXPECT_TRUE(lignes.at(2).toMap().value("rubriques").toMap().isEmpty());
+
+    const QStringList gains{"heuresSup", "prime", "logement"};
+    for (const QVariant& v : lignes) {
+        const QVariantMap l = v.toMap();
+        qint64 brut = std::llround(l.value("base").toDouble() * 100);
+        qint64 net = 0;
+        const QVariantMap rubriques = l.value("rubriques").toMap();
+        for (auto it = rubriques.cbegin(); it != rubriques.cend(); ++it)
+            (gains.contains(it.key()) ? brut : net) += std::llround(it.value().toDouble() * 100);
+        EXPECT_EQ(brut, std::llround(l.value("brut").toDouble() * 100)) << l.value("nom").toString().toStdString();
+        EXPECT_EQ(brut - net, std::llround(l.value("net").toDouble() * 100)) << l.value("nom").toString().toStdString();
+    }
+
+    // Printed: each row's figures, in its columns.
+    const PdfReadBack pdf(services::EtatPaiePdf::compose(2026, etat, 3, {}, {}).build());
+    EXPECT_TRUE(pdf.has("Retards et absences"));
+    EXPECT_TRUE(pdf.has("1 680 1 863 15 168 5 93,15 1 764,85"));
+    EXPECT_TRUE(pdf.has("840 840 40 800"));
+    pdf.shoot(0, QStringLiteral("etat-de-paie-colonnes"));
+
+    // Neither time deducted nor overtime paid: neither column.
+    regles();
+    EXPECT_EQ(paieNoms(call("rhEtatDePaie", {{"annee", 2026}, {"mois", 3}}).value("colonnes").toList()),
+              (QStringList{"Prime", "CNSS", "Transport", "Logement"}));
 }
 
 // On 15 April: January is over and paid an advance, April open.

@@ -511,6 +511,8 @@ QCoro::Task<QString> CashRepository::addExpense(ExpenseInput input) const
     e.pieceNumber = input.pieceNumber;
     e.paieUid = input.paieUid;
     e.paieNature = input.paieNature;
+    e.paieDu = input.paieDu;
+    e.paieAu = input.paieAu;
     e.amountOut = input.amount;
     e.deviseOut = input.devise;
     stampCashWrite(e, input);

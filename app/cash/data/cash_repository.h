@@ -135,6 +135,8 @@ struct ExpenseInput {
     QString motif;
     QString paieNature;
     QString paieUid;
+    QString paieDu; // the period a pay expense settles, "yyyy-MM-dd"
+    QString paieAu;
     QString pieceNumber;
     // Whether the author is a workspace administrator: while the workspace
     // asks for approval, only administrators may write an expense directly.

@@ -81,6 +81,8 @@ CashEntry CashEntry::fromMap(const QString& id, const QVariantMap& data)
     e.operationId = str("operationId");
     e.paieUid = str("paieUid");
     e.paieNature = str("paieNature");
+    e.paieDu = str("paieDu");
+    e.paieAu = str("paieAu");
     e.operationIu = str("operationIu");
     // The clock is read only when the time is missing: it costs a time-zone
     // lookup, paid per entry on every live value otherwise.
@@ -115,6 +117,10 @@ QVariantMap CashEntry::toMap() const
         m.insert(QStringLiteral("paieUid"), paieUid.trimmed());
     if (!paieNature.trimmed().isEmpty())
         m.insert(QStringLiteral("paieNature"), paieNature.trimmed());
+    if (!paieDu.trimmed().isEmpty() && !paieAu.trimmed().isEmpty()) {
+        m.insert(QStringLiteral("paieDu"), paieDu.trimmed());
+        m.insert(QStringLiteral("paieAu"), paieAu.trimmed());
+    }
     return m;
 }
 

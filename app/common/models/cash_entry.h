@@ -50,6 +50,9 @@ struct CashEntry {
     QString operationId;
     QString paieUid;
     QString paieNature;
+    // The period a pay expense settles ("yyyy-MM-dd"), whenever it is paid.
+    QString paieDu;
+    QString paieAu;
     QString operationIu; // idempotency key of the sale or payment behind it
     QDateTime at;
     bool annule = false;

@@ -14,6 +14,8 @@
 #include "pay/ui/payer_commercial_sheet.h"
 #include "pay/ui/performance_longue.h"
 #include "pay/ui/situation_financiere.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -86,6 +88,17 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::l, theme::radius::l);
     }
 };
+
+// The business as its documents name it when the invoice settings give no
+// name: the workspace's; empty when it has none either.
+QString decompteNomEntreprise(const state::AppContext& context)
+{
+    if (!context.tenant || !context.tenant->tenant())
+        return {};
+    const models::Tenant& t = *context.tenant->tenant();
+    const QString nom = t.displayName.trimmed();
+    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+}
 
 QString decompteMontantDevise(double montant, const QString& devise)
 {
@@ -368,6 +381,7 @@ QCoro::Task<void> CommercialDecompteScreen::exporter()
     const QDate du = m_du;
     const QDate au = m_au;
     const bool partiel = m_partiel;
+    const QString entreprise = decompteNomEntreprise(m_deps.context);
     m_chargement = true;
     montrer();
     QByteArray pdf;
@@ -375,6 +389,8 @@ QCoro::Task<void> CommercialDecompteScreen::exporter()
     try {
         const data::CatalogRepository catalogue(m_deps.user ? m_deps.user->tenantId : QString());
         models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+        if (reglages.companyName.trimmed().isEmpty())
+            reglages.companyName = entreprise;
         pdf = co_await services::DecomptePdf::build(std::move(decomptes), du, au, partiel, std::move(reglages));
     } catch (...) {
         echec = std::current_exception();
@@ -393,7 +409,12 @@ QCoro::Task<void> CommercialDecompteScreen::exporter()
 QCoro::Task<void> CommercialDecompteScreen::payer(models::DecompteCommercial decompte)
 {
     const QPointer<CommercialDecompteScreen> moi(this);
-    const bool paye = co_await PayerCommercialSheet::ouvrir(this, std::move(decompte), m_deps.user);
+    // The user as he is now: a cash desk given since the screen opened counts.
+    std::optional<models::AppUser> payeur = m_deps.user;
+    if (m_deps.context.auth && m_deps.context.auth->user())
+        payeur = m_deps.context.auth->user();
+    const bool paye = co_await PayerCommercialSheet::ouvrir(this, std::move(decompte), std::move(payeur), {m_du, m_au},
+                                                            m_deps.context);
     if (paye && moi && !m_ferme)
         charger();
 }

@@ -92,6 +92,17 @@ int reglagesLireEntier(const QString& texte)
     return ok ? valeur : 0;
 }
 
+// A target typed: empty is none, else a whole number from 0; the reason otherwise.
+QString reglagesRefusEntier(const QString& texte)
+{
+    const QString t = texte.trimmed();
+    bool ok = false;
+    const int valeur = t.toInt(&ok);
+    if (t.isEmpty() || (ok && valeur >= 0))
+        return {};
+    return QStringLiteral("écrivez un nombre entier, 0 ou plus.");
+}
+
 QLabel* reglagesTexte(const QString& texte, QWidget* parent, theme::TextRole role = theme::TextRole::body)
 {
     auto* label = new QLabel(texte, parent);
@@ -819,11 +830,49 @@ QCoro::Task<void> CommercialReglagesScreen::enregistrer()
     QPointer<CommercialReglagesScreen> self(this);
     const data::CommercialRepository repo = *m_repo;
     const bool parAdministrateur = m_deps.user && m_deps.user->isAdmin();
+    SchemaCommercial aEcrire = m_schema;
+    // Each field read as amounts are everywhere: a refusal names the field
+    // and why, and nothing is written.
+    const auto refuser = [this](QLineEdit* champ, const QString& libelle, const QString& raison) {
+        SnackBar::failure(this, libelle + QStringLiteral(" : ") + raison);
+        if (!champ)
+            return;
+        if (auto* formulaire = findChild<QScrollArea*>(QStringLiteral("reglagesFormulaire")))
+            formulaire->ensureWidgetVisible(champ);
+        champ->setFocus();
+    };
+    const auto lire = [&](QLineEdit* champ, const QString& libelle, double& valeur,
+                          const models::ReglesMontant& regles = {}) {
+        const models::MontantSaisi lu = models::lireMontantSaisi(champ ? champ->text() : QString(), regles);
+        if (!lu.ok()) {
+            refuser(champ, libelle, lu.erreur);
+            return false;
+        }
+        valeur = lu.valeur;
+        return true;
+    };
+    if (!lire(m_fixe, QStringLiteral("Salaire fixe"), aEcrire.salaireFixe) ||
+        !lire(m_transport, QStringLiteral("Transport par jour"), aEcrire.transportJour))
+        co_return;
+    for (int i = 0; i < aEcrire.produits.size(); ++i) {
+        auto* champ = findChild<QLineEdit*>(QStringLiteral("reglagesCommission_") + QString::number(i));
+        const QString nom = aEcrire.produits.at(i).nom.trimmed();
+        const QString libelle = nom.isEmpty() ? QStringLiteral("Commission") : QStringLiteral("Commission de ") + nom;
+        if (champ && !lire(champ, libelle, aEcrire.produits[i].commission, models::reglesPrixUnitaire()))
+            co_return;
+    }
+    const std::pair<QLineEdit*, QString> cibles[] = {{m_trimestre, QStringLiteral("Ventes par trimestre")},
+                                                     {m_semestre, QStringLiteral("Ventes par semestre")},
+                                                     {m_annee, QStringLiteral("Ventes par an")}};
+    for (const auto& [champ, libelle] : cibles) {
+        const QString raison = reglagesRefusEntier(champ->text());
+        if (!raison.isEmpty()) {
+            refuser(champ, libelle, raison);
+            co_return;
+        }
+    }
     m_enregistrement = true;
     rafraichir();
-    SchemaCommercial aEcrire = m_schema;
-    aEcrire.salaireFixe = reglagesLireMontant(m_fixe->text());
-    aEcrire.transportJour = reglagesLireMontant(m_transport->text());
     QString echec;
     try {
         if (pourUnAgent())

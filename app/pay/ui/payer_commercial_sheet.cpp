@@ -6,11 +6,13 @@
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
+#include "session/section_registry.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/sheet_header.h"
@@ -35,6 +37,7 @@ constexpr int kPayerAnneau = 16;
 constexpr int kPayerResteLibelle = 13;
 constexpr int kPayerResteMontant = 15;
 constexpr double kPayerFondResume = 0.07;
+constexpr double kPayerFondSansCaisse = 0.14;
 
 QString payerMontant(double montant, const QString& devise)
 {
@@ -100,6 +103,32 @@ double PayerCommercialSheet::resteDuPoste(const models::DecompteCommercial& d, c
     return reste > 0 ? reste : 0;
 }
 
+QString PayerCommercialSheet::premierPosteDu(const models::DecompteCommercial& d)
+{
+    for (const Poste& p : postes()) {
+        if (resteDuPoste(d, p.cle, deviseDe(d, p.cle)) > 0)
+            return p.cle;
+    }
+    return models::kPosteTransport;
+}
+
+QString PayerCommercialSheet::caisseDe(const models::AppUser& user)
+{
+    const QString caisse = user.cashCities.value(0);
+    return caisse.trimmed().isEmpty() ? QString() : caisse;
+}
+
+QString PayerCommercialSheet::sansCaisse(bool administrateur)
+{
+    const QString pourquoi = QStringLiteral(
+        "Aucune caisse ne vous est rattachée : une sortie se fait depuis la caisse d'une succursale. ");
+    if (administrateur)
+        return pourquoi + QStringLiteral("Désignez-vous caissier d'une succursale dans Réglages → Succursales "
+                                         "(« Caissiers de la succursale »), puis revenez payer.");
+    return pourquoi + QStringLiteral("Demandez à un administrateur de vous désigner caissier d'une succursale "
+                                     "(Réglages → Succursales).");
+}
+
 QString PayerCommercialSheet::proposition(double reste)
 {
     if (!(reste > 0))
@@ -110,8 +139,12 @@ QString PayerCommercialSheet::proposition(double reste)
 }
 
 PayerCommercialSheet::PayerCommercialSheet(models::DecompteCommercial decompte, std::optional<models::AppUser> user,
-                                           QWidget* parent)
-    : QWidget(parent), m_decompte(std::move(decompte)), m_user(std::move(user)), m_poste(models::kPosteTransport)
+                                           Periode periode, QWidget* parent)
+    : QWidget(parent)
+    , m_decompte(std::move(decompte))
+    , m_user(std::move(user))
+    , m_periode(periode)
+    , m_poste(premierPosteDu(m_decompte))
 {
     setObjectName(QStringLiteral("payerCommercialSheet"));
     m_devise = deviseDe(m_decompte, m_poste);
@@ -127,6 +160,41 @@ PayerCommercialSheet::PayerCommercialSheet(models::DecompteCommercial decompte, 
     corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
     corps->setSpacing(theme::space::s);
     layout->addLayout(corps);
+
+    // Said before anything is typed: without a cash desk nothing can be paid.
+    if (m_user && caisseDe(*m_user).isEmpty()) {
+        auto* boite = new QFrame(this);
+        boite->setObjectName(QStringLiteral("payerSansCaisse"));
+        theme::ZeryaTheme::styleWith(boite, [](const theme::ThemeData&) {
+            return QStringLiteral("QFrame#payerSansCaisse{background:%1;border-radius:%2px;}")
+                .arg(theme::css(theme::cautionAmber(kPayerFondSansCaisse)))
+                .arg(theme::radius::l);
+        });
+        auto* v = new QVBoxLayout(boite);
+        v->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::s);
+        v->setSpacing(theme::space::xs);
+        auto* texte = new QLabel(sansCaisse(m_user->isAdmin()), boite);
+        texte->setObjectName(QStringLiteral("payerSansCaisseTexte"));
+        texte->setWordWrap(true);
+        v->addWidget(texte);
+        if (m_user->isAdmin()) {
+            auto* ouvrir = new QPushButton(QStringLiteral("Ouvrir les succursales"), boite);
+            ouvrir->setObjectName(QStringLiteral("payerOuvrirSuccursales"));
+            ouvrir->setCursor(Qt::PointingHandCursor);
+            theme::ZeryaTheme::makeTextButton(ouvrir);
+            theme::ZeryaTheme::follow(ouvrir, [ouvrir] {
+                ouvrir->setIcon(
+                    icons::icon(u"location_city", theme::ZeryaTheme::current().primary, kPayerIconeBouton));
+            });
+            // The sheet closes first: the branches' page opens over the screen, not behind the sheet.
+            connect(ouvrir, &QPushButton::clicked, this, [this] {
+                if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+                    sheet->pop(versSuccursales());
+            });
+            v->addWidget(ouvrir, 0, Qt::AlignLeft);
+        }
+        corps->addWidget(boite);
+    }
 
     QLabel* legende = sheetCaption(QStringLiteral("POSTE"), this);
     legende->setObjectName(QStringLiteral("payerPosteLegende"));
@@ -215,10 +283,12 @@ PayerCommercialSheet::PayerCommercialSheet(models::DecompteCommercial decompte, 
 PayerCommercialSheet::~PayerCommercialSheet() = default;
 
 QCoro::Task<bool> PayerCommercialSheet::ouvrir(QWidget* context, models::DecompteCommercial decompte,
-                                               std::optional<models::AppUser> user)
+                                               std::optional<models::AppUser> user, Periode periode,
+                                               state::AppContext app)
 {
-    SheetBuilder builder = [decompte, user](ZeryaSheet& sheet) -> QWidget* {
-        auto* contenu = new PayerCommercialSheet(decompte, user, &sheet);
+    const QPointer<QWidget> depuis(context);
+    SheetBuilder builder = [decompte, user, periode](ZeryaSheet& sheet) -> QWidget* {
+        auto* contenu = new PayerCommercialSheet(decompte, user, periode, &sheet);
         QObject::connect(&sheet, &ZeryaSheet::popped, contenu, [contenu] { contenu->m_fermee = true; });
         return contenu;
     };
@@ -227,6 +297,15 @@ QCoro::Task<bool> PayerCommercialSheet::ouvrir(QWidget* context, models::Decompt
     options.isScrollControlled = true;
     options.useSafeArea = true;
     const QVariant fin = co_await showZeryaSheet(context, builder, options);
+    if (fin.toString() == versSuccursales()) {
+        if (depuis) {
+            ScreenArgs args;
+            args.showBack = true;
+            args.context = app;
+            openPage(QStringLiteral("CitiesScreen"), args, depuis);
+        }
+        co_return false;
+    }
     co_return fin.isValid() && fin.toBool();
 }
 
@@ -293,19 +372,22 @@ void PayerCommercialSheet::montrerEnregistrement()
 
 QCoro::Task<void> PayerCommercialSheet::payer()
 {
-    if (m_enregistrement)
+    if (m_enregistrement || !m_user)
         co_return;
-    // A comma or a point before the decimals; anything unreadable reads as 0.
-    const double montant = models::montantOuZero(m_montant->text());
-    if (!(montant > 0)) {
-        dire(QStringLiteral("Indiquez le montant remis."));
+    // Without a cash desk no amount helps: that is said first.
+    const QString caisse = caisseDe(*m_user);
+    if (caisse.isEmpty()) {
+        dire(sansCaisse(m_user->isAdmin()));
         co_return;
     }
-    if (!m_user)
+    const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text());
+    if (!lu.ok()) {
+        dire(lu.erreur);
         co_return;
-    const QString caisse = m_user->cashCities.isEmpty() ? QString() : m_user->cashCities.first();
-    if (caisse.isEmpty()) {
-        dire(QStringLiteral("Aucune caisse ne vous est rattachée."));
+    }
+    const double montant = lu.valeur;
+    if (!(montant > 0)) {
+        dire(QStringLiteral("Indiquez le montant remis."));
         co_return;
     }
 
@@ -328,6 +410,10 @@ QCoro::Task<void> PayerCommercialSheet::payer()
     depense.motif = libelle + QStringLiteral(" - ") + m_decompte.nom;
     depense.paieUid = m_decompte.uid;
     depense.paieNature = m_poste;
+    if (m_periode.du.isValid() && m_periode.au.isValid()) {
+        depense.paieDu = m_periode.du.toString(QStringLiteral("yyyy-MM-dd"));
+        depense.paieAu = m_periode.au.toString(QStringLiteral("yyyy-MM-dd"));
+    }
     depense.byAdmin = m_user->isAdmin();
     // Paid is said only once the cash book has taken the expense.
     depense.awaitWrite = true;

@@ -5,10 +5,15 @@
 #include "base/completion.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
+#include "pay/ui/payer_commercial_sheet.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/pdf_read_back.h"
+#include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/zerya_search_field.h"
@@ -444,4 +449,108 @@ TEST_F(CommercialDecompteExportTest, ThePdfListsEveryAgentWhateverTheSearch)
     EXPECT_TRUE(texte.contains("Alice"));
     EXPECT_FALSE(e->chargement());
     EXPECT_EQ(noms(e.get()), QList<QString>{"Alice"});
+}
+
+// Without a name in the invoice settings the statement names the business
+// by the workspace's name.
+TEST_F(CommercialDecompteExportTest, ThePdfNamesTheBusinessByTheWorkspacesName)
+{
+    const QList<cloud::Write> nom{{cloud::WriteKind::Merge, "tenants/t1", {{"displayName", "Kivu Négoce"}}}};
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(nom); });
+    state::TenantController espace;
+    espace.load(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return espace.tenant() && espace.tenant()->displayName == "Kivu Négoce"; }));
+    CommercialDecompteScreen::Deps deps;
+    deps.user = utilisateur("tenant_admin");
+    deps.context.tenant = &espace;
+    deps.decompte = [this](QString, QString) {
+        auto appel = std::make_shared<Appel>();
+        appels << appel;
+        return attendreAppel(appel);
+    };
+    deps.performance = &performanceDe;
+    CommercialDecompteScreen e(std::move(deps));
+    e.show();
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e.chargement(); }));
+    child<QToolButton>(&e, "decomptePdf")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !pdfs.isEmpty(); }));
+    EXPECT_TRUE(test::PdfReadBack(test::PdfReadBack::FromFile{}, pdfs.first()).has("Kivu Négoce"));
+}
+
+namespace {
+
+// The payment sheet from the statements screen, with the session's user.
+class CommercialDecomptePaiementTest : public CommercialDecompteScreenTest {
+protected:
+    CommercialDecomptePaiementTest()
+    {
+        admin = cloud.createUser(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings());
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        cloud.device.signIn(admin);
+        EXPECT_TRUE(test::waitUntil([&] { return auth->user() && auth->user()->uid == admin.uid; }));
+    }
+    ~CommercialDecomptePaiementTest() override
+    {
+        host.closeSheets();
+        auth.reset();
+        test::drainEvents();
+        cloud::resetCloudApp();
+    }
+
+    test::CloudFixture cloud;
+    test::TestUser admin;
+    std::unique_ptr<state::AuthController> auth;
+    test::SheetHost host;
+};
+
+} // namespace
+
+// Made a cashier since the screen opened, the administrator pays at once;
+// the payment settles the period shown.
+TEST_F(CommercialDecomptePaiementTest, PaysWithTheCashDeskGivenMeanwhileForThePeriodShown)
+{
+    CommercialDecompteScreen::Deps deps;
+    deps.user = auth->user(); // no cash desk yet
+    deps.context.auth = auth.get();
+    deps.decompte = [this](QString du, QString au) {
+        auto appel = std::make_shared<Appel>();
+        appel->du = du;
+        appel->au = au;
+        appels << appel;
+        return attendreAppel(appel);
+    };
+    deps.performance = &performanceDe;
+    CommercialDecompteScreen e(std::move(deps), &host.host);
+    e.resize(900, 800);
+    e.show();
+    ResultatDecomptes r;
+    r.agents << agent("a1", "Alice", {{"CDF", 45000}}, {{"transport|CDF", 20000}});
+    appels[0]->repondre(r);
+    ASSERT_TRUE(test::waitUntil([&] { return !e.chargement(); }));
+
+    // As the branches' settings name a cashier.
+    test::await(cloud.documents()->doc("tenants/t1/users/" + admin.uid).set({{"cashCities", QVariantList{"Goma"}}}, true));
+    ASSERT_TRUE(test::waitUntil([&] { return auth->user() && !auth->user()->cashCities.isEmpty(); }));
+
+    child<QPushButton>(&e, "decomptePayer")->click();
+    auto* sheet = host.openedSheet<ui::PayerCommercialSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(child<QWidget>(sheet, "payerSansCaisse"));
+    child<QPushButton>(sheet, "payerEnregistrer")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return appels.size() == 2; })); // paid: the statements load again
+    const QList<cloud::DocumentSnapshot> ecrites =
+        test::await(cloud.documents()->collection("tenants/t1/cashEntries").get(cloud::Source::Server)).docs;
+    ASSERT_EQ(ecrites.size(), 1);
+    const QVariantMap d = ecrites.first().data;
+    EXPECT_EQ(d.value("city"), "Goma");
+    EXPECT_DOUBLE_EQ(d.value("amountOut").toDouble(), 25000);
+    EXPECT_EQ(d.value("paieDu"), "2026-01-05");
+    EXPECT_EQ(d.value("paieAu"), "2026-01-07");
 }

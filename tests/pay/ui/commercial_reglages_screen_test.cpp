@@ -1,5 +1,6 @@
 #include "pay/ui/commercial_reglages_screen.h"
 
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/local/document_server.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -433,4 +434,41 @@ TEST_F(CommercialReglagesTest, AFailedSaveSaysSoAndKeepsTheEdits)
     EXPECT_EQ(enfant<QLineEdit>("reglagesTransport")->text(), QStringLiteral("2000"));
     EXPECT_TRUE(enfant<QPushButton>("reglagesEnregistrer")->isEnabled());
     EXPECT_TRUE(stocke("users/sansFiche").isEmpty());
+}
+
+// A negative or unreadable entry is refused with its reason, and nothing is
+// written: neither the agent's derogation nor the house scheme.
+TEST_F(CommercialReglagesTest, ANegativeOrUnreadableEntryIsRefusedAndNothingWritten)
+{
+    SchemaCommercial maison;
+    maison.salaireFixe = 300;
+    maison.produits = {{QStringLiteral("p1"), QStringLiteral("Filtre"), 2}};
+    poser("automations/commercial", maison.toMap());
+    const struct {
+        const char* champ;
+        const char* texte;
+        QString message;
+    } cas[] = {
+        {"reglagesFixe", "-100", "Salaire fixe : Le montant ne peut pas être négatif."},
+        {"reglagesTransport", "abc", "Transport par jour : " + models::lireMontantSaisi(u"abc").erreur},
+        {"reglagesCommission_0", "-2", "Commission de Filtre : Le montant ne peut pas être négatif."},
+        {"reglagesTrimestre", "-3", "Ventes par trimestre : écrivez un nombre entier, 0 ou plus."},
+    };
+    for (const QString& uid : {agent.uid, QString()}) {
+        for (const auto& c : cas) {
+            ouvrir(uid);
+            ASSERT_TRUE(charge());
+            saisir(c.champ, c.texte);
+            await(screen->enregistrer());
+            const ui::SnackBar* bar = ui::SnackBar::current(screen);
+            ASSERT_NE(bar, nullptr) << c.champ;
+            EXPECT_EQ(bar->message(), c.message);
+            EXPECT_EQ(bar->kind(), ui::SnackKind::Failure);
+            EXPECT_EQ(retours, 0) << c.champ;
+            EXPECT_TRUE(stocke("commercialSchemes/" + agent.uid).isEmpty()) << c.champ;
+            EXPECT_EQ(SchemaCommercial::fromMap(stocke("automations/commercial")), maison) << c.champ;
+            delete screen;
+            screen = nullptr;
+        }
+    }
 }

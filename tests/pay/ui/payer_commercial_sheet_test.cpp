@@ -1,5 +1,9 @@
 #include "pay/ui/payer_commercial_sheet.h"
 
+#include "common/models/montant_saisi.h"
+#include "session/section_registry.h"
+#include "widgets/controls/app_nav_menu.h"
+
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -89,6 +93,33 @@ TEST(PayerCommercialReste, WhatIsLeftOnAnItemAndTheAmountProposed)
     }
 }
 
+// The sheet opens on what is due: the first item with something left.
+TEST(PayerCommercialReste, TheSheetOpensOnTheFirstItemWithSomethingLeft)
+{
+    const struct {
+        const char* nom;
+        double transport;
+        double transportPaye;
+        double fixe;
+        double commission;
+        const char* poste;
+    } cas[] = {
+        {"transport left", 45000, 20000, 300, 12.5, "transport"},
+        {"transport nothing earned", 0, 0, 300, 12.5, "fixe"},
+        {"transport fully paid", 45000, 45000, 300, 12.5, "fixe"},
+        {"commission alone", 0, 0, 0, 12.5, "commission"},
+        {"nothing left", 0, 0, 0, 0, "transport"},
+    };
+    for (const auto& c : cas) {
+        DecompteCommercial d = unDecompte();
+        d.transportTotal = c.transport;
+        d.paye.insert(QStringLiteral("transport|CDF"), c.transportPaye);
+        d.fixeMontant = c.fixe;
+        d.commissionTotal = c.commission;
+        EXPECT_EQ(PayerCommercialSheet::premierPosteDu(d), c.poste) << c.nom;
+    }
+}
+
 namespace {
 
 class PayerCommercialSheetTest : public ::testing::Test {
@@ -116,9 +147,10 @@ protected:
         return u;
     }
 
-    PayerCommercialSheet* ouvrir(DecompteCommercial d, std::optional<models::AppUser> user)
+    PayerCommercialSheet* ouvrir(DecompteCommercial d, std::optional<models::AppUser> user,
+                                 PayerCommercialSheet::Periode periode = {})
     {
-        ouvert.emplace(PayerCommercialSheet::ouvrir(&host.host, std::move(d), std::move(user)));
+        ouvert.emplace(PayerCommercialSheet::ouvrir(&host.host, std::move(d), std::move(user), periode));
         return host.openedSheet<PayerCommercialSheet>();
     }
 
@@ -202,6 +234,79 @@ TEST_F(PayerCommercialSheetTest, ThePaymentIsAnExpenseTaggedWithTheAgentAndTheIt
     EXPECT_EQ(e.value("modeLabel"), "Cash");
     EXPECT_EQ(e.value("byUid"), admin.uid);
     EXPECT_EQ(e.value("byName"), "Bernard");
+    EXPECT_FALSE(e.contains("paieDu"));
+}
+
+// Paid after the period is over, the payment still settles that period.
+TEST_F(PayerCommercialSheetTest, ThePaymentNamesThePeriodItSettles)
+{
+    PayerCommercialSheet* sheet =
+        ouvrir(unDecompte(), payeur(), {QDate(2026, 1, 5), QDate(2026, 1, 11)});
+    ASSERT_TRUE(sheet);
+    child<QPushButton>(sheet, "payerEnregistrer")->click();
+    EXPECT_TRUE(await(std::move(*ouvert)));
+    ouvert.reset();
+    const QList<QVariantMap> ecrites = depenses();
+    ASSERT_EQ(ecrites.size(), 1);
+    EXPECT_EQ(ecrites.first().value("paieDu"), "2026-01-05");
+    EXPECT_EQ(ecrites.first().value("paieAu"), "2026-01-11");
+}
+
+// Nothing left on the transport: the sheet opens on the fixed salary, its amount proposed.
+TEST_F(PayerCommercialSheetTest, OpensOnWhatIsDue)
+{
+    DecompteCommercial d = unDecompte();
+    d.paye.insert(QStringLiteral("transport|CDF"), 45000);
+    PayerCommercialSheet* sheet = ouvrir(d, payeur());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->poste(), "fixe");
+    EXPECT_TRUE(child<QPushButton>(sheet, "payerPoste_fixe")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(sheet, "payerPoste_transport")->isChecked());
+    EXPECT_EQ(montant(sheet, "payerReste"), "300 USD");
+    EXPECT_EQ(child<QLineEdit>(sheet, "payerMontant")->text(), "300");
+    EXPECT_FALSE(child<QWidget>(sheet, "payerSansCaisse"));
+}
+
+// Without a cash desk the sheet says so from the start, and where one is
+// given; an administrator is taken there once the sheet is closed.
+TEST_F(PayerCommercialSheetTest, WithoutACashDeskTheSheetLeadsToTheBranches)
+{
+    QStringList pages;
+    ui::setPageOpener([&pages](const QString& ecran, const ui::ScreenArgs&, QWidget*) -> QWidget* {
+        pages << ecran;
+        return nullptr;
+    });
+    PayerCommercialSheet* sheet = ouvrir(unDecompte(), payeur({}));
+    ASSERT_TRUE(sheet);
+    QWidget* avis = child<QWidget>(sheet, "payerSansCaisse");
+    ASSERT_TRUE(avis);
+    EXPECT_TRUE(avis->isVisibleTo(sheet));
+    EXPECT_EQ(child<QLabel>(sheet, "payerSansCaisseTexte")->text(), PayerCommercialSheet::sansCaisse(true));
+    EXPECT_TRUE(PayerCommercialSheet::sansCaisse(true).contains("Réglages → Succursales"));
+    test::shootWidget(sheet->window(), QStringLiteral("payer-sans-caisse"));
+
+    // The very first click says it too, before any amount.
+    child<QLineEdit>(sheet, "payerMontant")->clear();
+    child<QPushButton>(sheet, "payerEnregistrer")->click();
+    ASSERT_TRUE(SnackBar::current(sheet));
+    EXPECT_EQ(SnackBar::current(sheet)->message(), PayerCommercialSheet::sansCaisse(true));
+    test::shootWidget(sheet->window(), QStringLiteral("payer-sans-caisse-clic"));
+
+    child<QPushButton>(sheet, "payerOuvrirSuccursales")->click();
+    EXPECT_FALSE(await(std::move(*ouvert)));
+    ouvert.reset();
+    EXPECT_EQ(pages, QStringList{"CitiesScreen"});
+    EXPECT_TRUE(depenses().isEmpty());
+    ui::setPageOpener({});
+
+    // Another member is told whom to ask, with nothing to open.
+    models::AppUser membre = payeur({});
+    membre.role = QStringLiteral("agent");
+    sheet = ouvrir(unDecompte(), membre);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(child<QLabel>(sheet, "payerSansCaisseTexte")->text(), PayerCommercialSheet::sansCaisse(false));
+    EXPECT_TRUE(PayerCommercialSheet::sansCaisse(false).contains("administrateur"));
+    EXPECT_FALSE(child<QPushButton>(sheet, "payerOuvrirSuccursales"));
 }
 
 TEST_F(PayerCommercialSheetTest, ACommaMarksTheDecimalsAndTheChosenModeIsKept)
@@ -259,10 +364,10 @@ TEST_F(PayerCommercialSheetTest, NoAmountOrNoCashDeskWritesNothing)
     const Cas cas[] = {
         {"empty", "", {"Goma"}, "Indiquez le montant remis."},
         {"zero", "0", {"Goma"}, "Indiquez le montant remis."},
-        {"negative", "-5", {"Goma"}, "Indiquez le montant remis."},
-        {"unreadable", "abc", {"Goma"}, "Indiquez le montant remis."},
-        {"no cash desk", "10", {}, "Aucune caisse ne vous est rattachée."},
-        {"first cash desk empty", "10", {"", "Goma"}, "Aucune caisse ne vous est rattachée."},
+        {"negative", "-5", {"Goma"}, "Le montant ne peut pas être négatif."},
+        {"unreadable", "abc", {"Goma"}, models::lireMontantSaisi(u"abc").erreur},
+        {"no cash desk", "10", {}, PayerCommercialSheet::sansCaisse(true)},
+        {"first cash desk empty", "10", {"", "Goma"}, PayerCommercialSheet::sansCaisse(true)},
     };
     for (const Cas& c : cas) {
         PayerCommercialSheet* sheet = ouvrir(unDecompte(), payeur(c.caisses));
