@@ -46,6 +46,7 @@ constexpr int kOperatorMaxWhatsappBody = 900;
 const QString kOperatorOnly = QStringLiteral("Réservé à l'opérateur de la plateforme.");
 const QString kOperatorPlatformMail = QStringLiteral("platformSecrets/email");
 const QString kOperatorRequests = QStringLiteral("workspaceRequests");
+const QString kOperatorSenderName = QStringLiteral("Zerya Business");
 
 QString operatorTenantPath(const QString& tenantId)
 {
@@ -360,7 +361,8 @@ QVariantMap operatorPlatformMailPublic(const QVariantMap& d)
         {QStringLiteral("host"), values::text(d, QStringLiteral("host"))},
         {QStringLiteral("port"), values::integer(d, QStringLiteral("port"), 587)},
         {QStringLiteral("username"), values::text(d, QStringLiteral("username"))},
-        {QStringLiteral("senderName"), values::text(d, QStringLiteral("senderName"))},
+        // Never saved: the platform's own name, as the sheet proposes it.
+        {QStringLiteral("senderName"), values::text(d, QStringLiteral("senderName"), kOperatorSenderName)},
         {QStringLiteral("senderEmail"), values::text(d, QStringLiteral("senderEmail"))},
         {QStringLiteral("hasPassword"), !values::text(d, QStringLiteral("password")).isEmpty()},
         {QStringLiteral("configured"), isEmailAddress(values::text(d, QStringLiteral("senderEmail")))},
@@ -541,7 +543,8 @@ QVariant operatorBroadcast(CallContext& ctx)
         if (!isEmailAddress(address) || !values::flag(sender, QStringLiteral("enabled")))
             throw HttpsError::failedPrecondition(
                 QStringLiteral("L'expéditeur de la plateforme n'est pas configuré ou pas activé."));
-        const QString name = values::text(sender, QStringLiteral("senderName")).simplified().left(200);
+        const QString name =
+            values::text(sender, QStringLiteral("senderName"), kOperatorSenderName).simplified().left(200);
         b.mailBase.from = name.isEmpty() ? address : name + QStringLiteral(" <") + address + u'>';
         b.mailBase.subject = b.title.isEmpty() ? QStringLiteral("Message de la plateforme") : b.title;
         b.mailBase.text = b.body;

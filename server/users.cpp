@@ -271,7 +271,8 @@ QVariant provisionTenant(CallContext& ctx)
     const QString lang = args::optionalText(data, QStringLiteral("lang"));
     const QString phoneNumberId =
         args::requiredText(data, QStringLiteral("phoneNumberId"), QStringLiteral("Le phone_number_id"));
-    const QString wabaId = args::requiredText(data, QStringLiteral("wabaId"), QStringLiteral("Le WABA ID"));
+    // Optional: without it the sandbox gives the workspace an account id of its own.
+    const QString wabaId = args::optionalText(data, QStringLiteral("wabaId"));
     // The WhatsApp account is the sandbox's here: the token is required, and neither kept nor logged.
     args::requiredText(data, QStringLiteral("token"), QStringLiteral("Le token WhatsApp"));
     const QString adminEmail = usersEmail(QVariantMap{{QStringLiteral("email"), data.value(QStringLiteral("adminEmail"))}});

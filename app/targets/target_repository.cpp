@@ -1,5 +1,6 @@
 #include "targets/target_repository.h"
 
+#include "base/errors.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
@@ -35,6 +36,13 @@ bool holdsTargets(const QString& role)
 QVariantMap entry(const QString& level, const QString& key, const QVariant& value)
 {
     return {{level, QVariantMap{{key, value}}}};
+}
+
+// Nothing is written for targets that cannot be kept.
+void targetsRefuseInvalid(const SalesTargets& targets)
+{
+    if (const QString why = targets.refus(); !why.isEmpty())
+        throw UserFacingError(why);
 }
 
 } // namespace
@@ -91,6 +99,7 @@ QCoro::Task<void> TargetRepository::merge(QVariantMap fields) const
 
 QCoro::Task<void> TargetRepository::save(SalesTargets targets) const
 {
+    targetsRefuseInvalid(targets);
     co_await merge(targets.toMap());
 }
 
@@ -118,6 +127,7 @@ QCoro::Task<void> TargetRepository::setCompanyEnabled(bool enabled) const
 
 QCoro::Task<void> TargetRepository::saveForUser(QString uid, SalesTargets targets) const
 {
+    targetsRefuseInvalid(targets);
     const QVariant value = targets.isEmpty() ? cloud::FieldValue::deleteField() : QVariant(targets.toMap());
     const QVariantMap fields = entry(QStringLiteral("byUser"), uid, value);
     co_await merge(fields);
@@ -137,6 +147,7 @@ QCoro::Task<void> TargetRepository::setUserEnabled(QString uid, bool enabled) co
 
 QCoro::Task<void> TargetRepository::saveForRole(QString role, SalesTargets targets) const
 {
+    targetsRefuseInvalid(targets);
     const QVariant value = targets.isEmpty() ? cloud::FieldValue::deleteField() : QVariant(targets.toMap());
     const QVariantMap fields = entry(QStringLiteral("byRole"), role, value);
     co_await merge(fields);

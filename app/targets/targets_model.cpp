@@ -272,6 +272,17 @@ const TargetSet& SalesTargets::period(TargetPeriod p) const
     return mois;
 }
 
+QString SalesTargets::refus() const
+{
+    for (const TargetSet* set : {&jour, &semaine, &mois}) {
+        for (qint64 v : set->values()) {
+            if (v < 0)
+                return QStringLiteral("Un objectif ne peut pas être négatif : 0 le retire du suivi.");
+        }
+    }
+    return {};
+}
+
 SalesTargets SalesTargets::withPeriod(TargetPeriod p, const TargetSet& set) const
 {
     SalesTargets out = *this;

@@ -98,6 +98,9 @@ struct SalesTargets {
     SalesTargets withPeriod(TargetPeriod p, const TargetSet& set) const;
     bool isEmpty() const { return jour.isEmpty() && semaine.isEmpty() && mois.isEmpty(); }
     bool isActive() const { return enabled && !isEmpty(); }
+    // Why these targets cannot be saved, in French; empty when they can. A
+    // negative count would be kept and then never shown.
+    QString refus() const;
     bool operator==(const SalesTargets&) const = default;
 };
 

@@ -263,6 +263,28 @@ TEST_F(BroadcastSheetTest, SendAsksFirstAndCarriesTheSevenMembers)
                                            {"audience", "admins"}}));
 }
 
+TEST_F(BroadcastSheetTest, AnEmptyMessageIsRefusedBeforeAnyQuestion)
+{
+    open({broadcastTenant("a", "A")});
+    for (const char* channel : {"push", "email"}) {
+        SCOPED_TRACE(channel);
+        sheet->setChannel(QString::fromLatin1(channel));
+        sheet->findChild<QPlainTextEdit*>("broadcastMessage")->setPlainText(" \n ");
+        bool ended = false;
+        QCoro::Task<void> run = test::awaitToTheEnd(sheet->envoyer(), &ended);
+        test::drainEvents();
+        // The refusal needs no wait; a question would keep the send open.
+        if (!ended) {
+            ADD_FAILURE() << "a question was asked";
+            answer(false);
+            ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+        }
+        EXPECT_EQ(text("broadcastError"), "Écrivez le message.");
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    test::shootWidget(sheet.get(), "broadcast-sheet-empty");
+}
+
 TEST_F(BroadcastSheetTest, AfterFailuresOnlyTheFailedAreSentAgain)
 {
     server.on("superBroadcast", [](const FakeFunctionsServer::Request& r) {
@@ -273,6 +295,7 @@ TEST_F(BroadcastSheetTest, AfterFailuresOnlyTheFailedAreSentAgain)
         return Reply::ok(QVariantMap{{"sent", ids.size() - (ids.size() > 1 ? 1 : 0)}, {"results", rows}});
     });
     open({broadcastTenant("a", ""), broadcastTenant("b", ""), broadcastTenant("c", "")});
+    sheet->findChild<QPlainTextEdit*>("broadcastMessage")->setPlainText("Maintenance ce soir");
     auto* retry = sheet->findChild<QPushButton*>("broadcastRetryFailed");
     EXPECT_FALSE(retry->isVisibleTo(sheet.get()));
 
@@ -369,6 +392,7 @@ TEST_F(BroadcastSheetTest, AFullSuccessClosesTheSheetWithTrue)
         ui::ouvrirBroadcastSheetPourEnvoi(&host.host, args, repository(), {broadcastTenant("a", "A")});
     BroadcastSheet* shown = host.openedSheet<BroadcastSheet>();
     ASSERT_NE(shown, nullptr);
+    shown->findChild<QPlainTextEdit*>("broadcastMessage")->setPlainText("Maintenance ce soir");
     test::shootWidget(shown, "broadcast-sheet-push");
     shown->findChild<QPushButton*>("broadcastSend")->click();
     answer(true);

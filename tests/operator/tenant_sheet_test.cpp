@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -292,6 +293,21 @@ TEST_F(TenantSheetTest, ModelChangeAsksTheCloudThenReadsTheReportAgain)
     EXPECT_EQ(server.requests().first().data.toMap(), (QVariantMap{{"tenantId", "t2"}, {"transcribeAudio", true}}));
 }
 
+// The pixels of the widget drawn in a plain red (text in the brand red).
+int tsRedPixels(QWidget* widget)
+{
+    test::drainEvents();
+    const QImage image = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 110 && c.blue() < 110)
+                ++n;
+        }
+    return n;
+}
+
 TEST_F(TenantSheetTest, DeleteArmsOnlyOnTheExactNameAndSendsItTrimmed)
 {
     std::atomic<bool> refuse{true};
@@ -318,8 +334,15 @@ TEST_F(TenantSheetTest, DeleteArmsOnlyOnTheExactNameAndSendsItTrimmed)
         EXPECT_TRUE(dialog->findChild<QLabel*>("tenantDeleteText")->text().endsWith("\n« Boulangerie Kasa »"));
         auto* confirm = dialog->findChild<QPushButton*>("tenantDeleteConfirm");
         EXPECT_FALSE(confirm->isEnabled());
+        // Disarmed it shows no red at all; armed its label is red.
+        EXPECT_EQ(tsRedPixels(confirm), 0);
+        if (typed.isEmpty())
+            test::shootWidget(dialog, "tenant-delete-disarmed");
         dialog->findChild<QLineEdit*>("tenantDeleteName")->setText(typed);
         EXPECT_EQ(confirm->isEnabled(), expectArmed) << typed.toStdString();
+        EXPECT_EQ(tsRedPixels(confirm) > 0, expectArmed) << typed.toStdString();
+        if (expectArmed && !refuse)
+            test::shootWidget(dialog, "tenant-delete-armed");
         if (press)
             confirm->click();
         else

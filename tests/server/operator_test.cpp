@@ -246,6 +246,8 @@ TEST_F(OperatorServerTest, BroadcastByMailAndWhatsapp)
 TEST_F(OperatorServerTest, PlatformSenderNeverReturnsItsPassword)
 {
     signInOperator();
+    // A fresh server proposes the platform's name; a name saved replaces it.
+    EXPECT_EQ(call("superGetPlatformEmail").value("config").toMap().value("senderName"), "Zerya Business");
     const QVariantMap settings{{"enabled", true}, {"host", "smtp.zerya.test"}, {"port", 465},
                                {"username", "ops"}, {"senderName", "Zerya"},
                                {"senderEmail", "ops@zerya.test"}, {"password", "pw-secret"}};
@@ -261,6 +263,7 @@ TEST_F(OperatorServerTest, PlatformSenderNeverReturnsItsPassword)
     signInAs("agent", "t2", {"billing"});
     const QVariantMap read = call("superGetPlatformEmail");
     EXPECT_EQ(read.value("config").toMap().value("senderEmail"), "ops@zerya.test");
+    EXPECT_EQ(read.value("config").toMap().value("senderName"), "Zerya");
     EXPECT_FALSE(json(read).contains("pw-secret"));
 }
 

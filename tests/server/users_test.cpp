@@ -175,6 +175,18 @@ TEST_F(UsersServerTest, OnlyTheOperatorProvisionsAWorkspace)
     EXPECT_EQ(stored("tenants/boutique/users/" + uid)->value("role"), "tenant_admin");
 }
 
+TEST_F(UsersServerTest, AWorkspaceIsProvisionedWithoutAWabaId)
+{
+    signInAs("super_admin", "ops");
+    call("provisionTenant", {{"tenantId", "atelier"}, {"name", "Atelier"}, {"phoneNumberId", "1234567"},
+                             {"wabaId", "  "}, {"token", "EAAG-secret"}, {"adminEmail", "chef@atelier.test"},
+                             {"adminPassword", "secret1"}, {"adminName", "Chef"}});
+    const auto workspace = stored("tenants/atelier");
+    ASSERT_TRUE(workspace);
+    // The sandbox's own account id stands in.
+    EXPECT_FALSE(workspace->value("whatsapp").toMap().value("wabaId").toString().isEmpty());
+}
+
 
 TEST_F(UsersServerTest, TheOperatorsRightsAreHandedOutOnlyFromItsWorkspace)
 {

@@ -1,5 +1,6 @@
 #include "targets/target_repository.h"
 
+#include "base/errors.h"
 #include "base/tasks.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
@@ -73,6 +74,30 @@ TEST_F(TargetRepositoryTest, LevelsRoundTripAndEmptyTargetsRemoveTheEntry)
     EXPECT_FALSE(b.byUser.contains("u1"));
     EXPECT_FALSE(b.byRole.contains("commercial"));
     EXPECT_EQ(b.company.jour.of("visites"), 5);
+}
+
+TEST_F(TargetRepositoryTest, ANegativeTargetIsRefusedAtEveryLevelAndNothingIsWritten)
+{
+    await(repo.save(dayTargets("visites", 5)));
+    const QVariantMap before = stored();
+    const SalesTargets negative =
+        dayTargets("visites", 5).withPeriod(TargetPeriod::Mois, TargetSet{}.withValue("ventes", -3));
+    const std::function<QCoro::Task<void>()> writes[] = {
+        [&] { return repo.save(negative); },
+        [&] { return repo.saveForUser("u1", negative); },
+        [&] { return repo.saveForRole("commercial", negative); },
+    };
+    for (const auto& write : writes) {
+        QString refused;
+        try {
+            await(write());
+        } catch (const UserFacingError& e) {
+            refused = e.message();
+        }
+        EXPECT_EQ(refused, "Un objectif ne peut pas être négatif : 0 le retire du suivi.");
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(dayTargets("ventes", 0).refus(), QString()); // 0 stops following it
 }
 
 TEST_F(TargetRepositoryTest, SwitchesTouchOnlyTheFlag)

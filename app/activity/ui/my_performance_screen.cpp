@@ -376,7 +376,11 @@ void MyPerformanceScreen::redrawPay()
     clearLayout(m_payBox);
     QWidget* parent = m_payBox->parentWidget();
     if (m_decompte) {
-        const QVariantMap params{{QStringLiteral("decompte"), QVariant::fromValue(*m_decompte)},
+        // The month's sales target counts sales, and the gauges above judge it
+        // so; the commission's units against it would contradict them.
+        models::DecompteCommercial shown = *m_decompte;
+        shown.ventesMois = 0;
+        const QVariantMap params{{QStringLiteral("decompte"), QVariant::fromValue(shown)},
                                  {QStringLiteral("titre"), QStringLiteral("Rémunération du mois")},
                                  {QStringLiteral("sousTitre"), QStringLiteral("Transport, fixe et commission")},
                                  {QStringLiteral("compact"), false}};

@@ -494,6 +494,12 @@ QCoro::Task<void> BroadcastSheet::send(QStringList tenantIds, QString question)
         refresh();
         co_return;
     }
+    // Checked before the question: an empty message is refused, not confirmed.
+    if (m_channel != u"whatsapp" && m_message->toPlainText().trimmed().isEmpty()) {
+        m_error = QStringLiteral("Écrivez le message.");
+        refresh();
+        co_return;
+    }
     if (m_channel == u"whatsapp") {
         const std::optional<models::WhatsAppTemplate> chosen = selectedTemplate();
         const std::optional<int> variables = chosen ? std::optional<int>(chosen->variableCount()) : std::nullopt;

@@ -620,7 +620,8 @@ QCoro::Task<void> TenantSheet::confirmDelete()
     QPushButton* cancel = addDialogAction(actions, dialog, QStringLiteral("tenantDeleteCancel"), QStringLiteral("Annuler"));
     QPushButton* confirm = addDialogAction(actions, dialog, QStringLiteral("tenantDeleteConfirm"),
                                            QStringLiteral("Supprimer définitivement"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    // Red once armed; until then the theme's disabled look, so the two differ.
+    confirm->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(theme::css(theme::brandRed())));
     // Only the exact name, spaces around it aside, arms the button.
     confirm->setEnabled(false);
     connect(typed, &QLineEdit::textChanged, confirm,

@@ -33,7 +33,7 @@ const QList<RoleCompte>& rolesCompte()
 {
     static const QList<RoleCompte> roles{
         {QStringLiteral("agent"), QStringLiteral("Agent"), QStringLiteral("Agent"), true, true},
-        {QStringLiteral("commercial"), QStringLiteral("Commercial (porte-à-porte)"), QStringLiteral("Agent"), true, true},
+        {QStringLiteral("commercial"), QStringLiteral("Commercial (porte-à-porte)"), QStringLiteral("Commercial"), true, true},
         {QStringLiteral("technicien"), QStringLiteral("Technicien (discussions seules)"), QStringLiteral("Technicien"), true, true},
         {QStringLiteral("presence"), QStringLiteral("Poste de pointage (appareil)"), QStringLiteral("Pointage"), true, false},
         {QStringLiteral("tenant_admin"), QStringLiteral("Administrateur"), QStringLiteral("Admin"), true, true},

@@ -1,6 +1,7 @@
 #include "users/ui/users_screen.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerya::ui {
 
@@ -56,7 +59,16 @@ QList<models::UserRow> usersVisibles(const QList<models::UserRow>& docs, const m
     const bool present = std::any_of(docs.cbegin(), docs.cend(), [&me](const models::UserRow& r) { return r.uid == me.uid; });
     if (!present)
         all << models::UserRow::sansDocument(me.uid, me.displayName, me.email, me.role);
-    all << docs;
+    // By name as a French reader looks one up: accents and case aside.
+    QList<models::UserRow> sorted = docs;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const models::UserRow& a, const models::UserRow& b) {
+        const QString ka = sansAccentNiCasse(a.displayName);
+        const QString kb = sansAccentNiCasse(b.displayName);
+        if (ka != kb)
+            return ka < kb;
+        return a.displayName != b.displayName ? a.displayName < b.displayName : a.uid < b.uid;
+    });
+    all << sorted;
     if (query.isEmpty())
         return all;
     QList<models::UserRow> kept;

@@ -26,8 +26,9 @@ namespace zerya::ui {
 struct ScreenArgs;
 class ZeryaSearchField;
 
-// The rows shown: the documents' rows, the signed-in user's own first when
-// missing, then those matching the query (lower-cased name, e-mail or role key).
+// The rows shown: the signed-in user's own first when it has no document,
+// then the documents' rows by name (accents and case folded), those matching
+// the query (lower-cased name, e-mail or role key).
 QList<models::UserRow> usersVisibles(const QList<models::UserRow>& docs, const models::AppUser& me,
                                      const QString& query);
 

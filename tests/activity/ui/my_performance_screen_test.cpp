@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "common/theme/zerya_theme.h"
+#include "pay/ui/situation_financiere.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
@@ -299,6 +300,43 @@ TEST_F(MyPerformanceScreenTest, PayOnlyForSalesAgentsAndItsNoticeClearsOnReload)
     EXPECT_FALSE(mpsLastPay.value("compact").toBool());
     EXPECT_EQ(mpsLastPay.value("decompte").value<models::DecompteCommercial>().jours, 3);
     test::shootWidget(screen.get(), QStringLiteral("activity-commercial"));
+}
+
+TEST_F(MyPerformanceScreenTest, PayAndGaugesJudgeTheMonthsTargetBySales)
+{
+    // One sale of three units against a month's target of 10 sales.
+    ui::registerScreen(QStringLiteral("SituationFinanciere"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        return static_cast<QWidget*>(new ui::SituationFinanciere(
+            args.params.value("decompte").value<models::DecompteCommercial>(), args.params.value("titre").toString(),
+            args.params.value("sousTitre").toString(), false, parent));
+    });
+    put(QStringLiteral("tenants/t1/automations/targets"), {{"mois", QVariantMap{{"ventes", 10}}}});
+    server.on("salesResults", [](const FakeFunctionsServer::Request&) {
+        const QVariantList one{QVariantMap{{"uid", "u1"}, {"counts", QVariantMap{{"ventes", 1}}}}};
+        return Reply::ok(QVariantMap{{"results", QVariantMap{{"jour", one}, {"semaine", one}, {"mois", one}}}});
+    });
+    {
+        std::lock_guard lock(mutex);
+        payAgents = {QVariantMap{
+            {"uid", "u1"},
+            {"nom", "Ama"},
+            {"compteurs", QVariantMap{{"ventes", 1}}},
+            {"commission", QVariantMap{{"total", 30},
+                                       {"devise", "USD"},
+                                       {"detail", QVariantList{QVariantMap{
+                                                      {"nom", "Filtre"}, {"unites", 3}, {"montant", 30}}}}}},
+            {"objectifs", QVariantMap{{"ventesMois", 10}}}}};
+    }
+    open(user("u1", "Ama", "commercial"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(screen->decompte());
+    EXPECT_EQ(screen->decompte()->ventesMois, 10); // the statement as read
+    const models::TargetIndicator ventes = screen->indicators().at(2);
+    EXPECT_EQ(screen->results().value(models::TargetPeriod::Mois).forIndicator(ventes), 1);
+    EXPECT_EQ(screen->targets().mois.of(ventes.id), 10);
+    EXPECT_TRUE(mpsShows(screen.get(), QStringLiteral("3 appareil(s)")));
+    EXPECT_FALSE(mpsShows(screen.get(), QStringLiteral("attendus ce mois")));
+    test::shootWidget(screen.get(), QStringLiteral("activity-pay-and-gauges"));
 }
 
 QCoro::Task<data::OperationsLues> mpsRefused()

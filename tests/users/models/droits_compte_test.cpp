@@ -52,7 +52,7 @@ TEST(DroitsCompte, RolesLabelsChipsAndHints)
     const struct {
         const char* role;
         const char* chip;
-    } chips[] = {{"agent", "Agent"},          {"commercial", "Agent"},      {"technicien", "Technicien"},
+    } chips[] = {{"agent", "Agent"},          {"commercial", "Commercial"}, {"technicien", "Technicien"},
                  {"presence", "Pointage"},    {"tenant_admin", "Admin"},    {"super_admin", "Super admin"},
                  {"inconnu", "Agent"},        {"", "Agent"}};
     for (const auto& c : chips)

@@ -196,6 +196,24 @@ TEST_F(UsersScreenTest, TheSignedInUserWithoutADocumentStillSeesItsRowFirst)
     EXPECT_EQ(form->findChild<QComboBox*>("userRole"), nullptr);
 }
 
+TEST_F(UsersScreenTest, RowsGoByNameAccentsAndCaseAsideAndTheChipNamesTheRole)
+{
+    put("a1", {{"role", "agent"}, {"displayName", "Zoé"}});
+    put("a2", {{"role", "commercial"}, {"displayName", "émile"}});
+    put("a3", {{"role", "technicien"}, {"displayName", "Awa"}});
+    put("a4", {{"role", "tenant_admin"}, {"displayName", "eric"}});
+    put("a5", {{"role", "agent"}, {"displayName", "Éloïse"}});
+    const models::AppUser me = user("tenant_admin"); // named after its e-mail, "tenant_admin…"
+    open(me);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->visibles().size() == 6; }));
+    EXPECT_EQ(titles(), (QStringList{"Awa", "Éloïse", "émile", "eric", me.email.section('@', 0, 0), "Zoé"}));
+    QStringList chips;
+    for (int i = 0; i < screen->model()->rowCount(); ++i)
+        chips << screen->model()->index(i).data(ui::UsersListModel::ChipRole).toString();
+    EXPECT_EQ(chips, (QStringList{"Technicien", "Agent", "Commercial", "Admin", "Admin", "Agent"}));
+    test::shootWidget(screen.get(), "users-list-by-name");
+}
+
 TEST_F(UsersScreenTest, SearchingReadsLowerCasedNamesEmailsAndRoleKeys)
 {
     put("a1", {{"role", "tenant_admin"}, {"email", "z.k@t1.test"}, {"displayName", "Zoé"}});

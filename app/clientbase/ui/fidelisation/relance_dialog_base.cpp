@@ -99,14 +99,17 @@ RelanceDialogBase::RelanceDialogBase(QPointer<QWidget> context, data::Fidelisati
         column->addWidget(m_progression);
     }
 
-    m_erreur = new QLabel(content);
-    m_erreur->setObjectName(QStringLiteral("relanceErreur"));
-    m_erreur->setWordWrap(true);
-    m_erreur->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(fidelisation::rouge())));
-    column->addWidget(m_erreur);
     column->addStretch(1);
     scroll->setWidget(content);
     lay->addWidget(scroll, 1);
+
+    // Outside the scrolled fields, over the buttons: seen at the press that failed.
+    m_erreur = new QLabel(this);
+    m_erreur->setObjectName(QStringLiteral("relanceErreur"));
+    m_erreur->setWordWrap(true);
+    m_erreur->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(fidelisation::rouge())));
+    m_erreur->hide();
+    lay->addWidget(m_erreur);
 
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);

@@ -347,6 +347,31 @@ TEST(RelanceWhatsapp, BatchLoopRunsUntilNothingRemains)
     EXPECT_EQ(sends[2].value("batchSize"), 500);
 }
 
+TEST(RelanceWhatsapp, AFailureShowsInSightOfTheButtonWhateverTheHeight)
+{
+    FakeFunctionsServer server;
+    rdtPlay(server, {Reply::error("UNAVAILABLE", "Service saturé, réessayez.", 503)});
+    RdtHost host;
+    RelanceOptions options;
+    options.category = "expireSoon";
+    options.count = 340;
+    auto* d = new RelanceWhatsappDialog(&host.window, rdtRepository(server), options,
+                                        {models::WhatsAppTemplate::fromMap(rdtTemplate("rappel", "APPROVED", "Corps"))},
+                                        std::nullopt, &host.window);
+    d->show();
+    for (const int height : {260, 700}) {
+        SCOPED_TRACE(height);
+        d->resize(520, height);
+        rdtPress(d, server, int(rdtSends(server).size()));
+        test::drainEvents();
+        auto* error = d->findChild<QLabel*>("relanceErreur");
+        ASSERT_EQ(error->text(), "Service saturé, réessayez.");
+        ASSERT_TRUE(error->isVisible());
+        EXPECT_EQ(error->visibleRegion().boundingRect().size(), error->size()); // not cut by the scrolled fields
+    }
+    test::shootWidget(d, "relance-whatsapp-erreur");
+}
+
 TEST(RelanceWhatsapp, NothingQueuedYetKeepsThePlainButtonAndOneClientAlwaysCloses)
 {
     FakeFunctionsServer server;
