@@ -2128,3 +2128,30 @@ TEST_F(ServerFlows, TheOwnersDashboardAndCollectionsShowTheWholeMonthOfSales)
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("encaissements-periode-entiere"));
 }
+
+// A workspace just created by the server's tool: its owner picks the
+// training centre's trade, and the training sessions open from the hub.
+TEST_F(ServerFlows, ANewWorkspacesOwnerPicksTheTrainingTradeAndOpensItsSessions)
+{
+    makeWorkspace(QStringLiteral("centre-awa"), QStringLiteral("Centre Awa"));
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+
+    openHubRow(QStringLiteral("metier"), QStringLiteral("Métier de l’entreprise"));
+    QToolButton* trade = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (trade = sfVisible<QToolButton>(QStringLiteral("sectorRow_formation"))); }))
+        << "the trade is offered on a fresh platform: " << sfLabels(&window);
+    test::flows::settleBeforePicture(500);
+    shoot(QStringLiteral("metier-formation"));
+    trade = sfVisible<QToolButton>(QStringLiteral("sectorRow_formation"));
+    ASSERT_NE(trade, nullptr);
+    trade->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::flows::visibleNamed(QStringLiteral("sectorPicker")); }));
+
+    openHubRow(QStringLiteral("promotions"), QStringLiteral("Promotions et inscriptions"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("sessionsScreen")) != nullptr; }))
+        << sfLabels(&window);
+    ASSERT_NE(waitForBar(QStringLiteral("Promotions")), nullptr);
+    test::flows::settleBeforePicture(500);
+    shoot(QStringLiteral("formation-promotions"));
+}
