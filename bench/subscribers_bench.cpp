@@ -139,7 +139,7 @@ struct SubsBenchWorld {
             list->show();
             // One subscriber until the list is read.
             list->setRecherche(kSubsBenchOne);
-            test::waitUntil([&] { return list->lignes().size() == 1; });
+            test::waitUntil([&] { return list->nombreLignes() == 1; });
             test::drainEvents();
         }
         return *list;
@@ -235,15 +235,15 @@ void BM_SubscribersListSearchKeystroke(benchmark::State& state)
         timer.start();
         const double start = bench::threadCpuMs();
         screen.setRecherche(QStringLiteral("abonné 12"));
-        while (screen.lignes().size() == 1)
+        while (screen.nombreLignes() == 1)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         cpu += bench::threadCpuMs() - start;
         wall += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
-        state.counters["rows"] = double(screen.lignes().size());
+        state.counters["rows"] = double(screen.nombreLignes());
         state.counters["drawn"] = double(screen.lignesDessinees());
         screen.setRecherche(kSubsBenchOne);
-        test::waitUntil([&] { return screen.lignes().size() == 1; });
+        test::waitUntil([&] { return screen.nombreLignes() == 1; });
         test::drainEvents();
         state.ResumeTiming();
     }
@@ -269,7 +269,7 @@ void BM_SubscribersListFirstPaint(benchmark::State& state)
         },
         [](const ui::AbonnesListScreen& list) { return list.lignesDessinees() != 0; },
         [&state](const ui::AbonnesListScreen& list) {
-            state.counters["rows"] = double(list.lignes().size());
+            state.counters["rows"] = double(list.nombreLignes());
             state.counters["drawn"] = double(list.lignesDessinees());
         });
 }

@@ -331,6 +331,44 @@ TEST(SubscribersScreensList, FiltersUrgencySearchAndOrder)
     EXPECT_EQ(filtreDepuis("?"), FiltreAbonnes::tous);
 }
 
+// The rows stay in the order they came (by name) and are ordered by index:
+// equal days keep that order, the kept rows and what they owe are read
+// through the indices.
+TEST(SubscribersScreensList, OrderedByIndexTiesKeepTheNameOrder)
+{
+    models::FormuleAbo f;
+    f.id = "f";
+    f.montantFixe = 10;
+    f.periodicite = models::Periodicite::jour;
+    const QDateTime now = subsScreensJour(2025, 3, 15);
+    QList<models::Abonne> abonnes;
+    // Paid days from 1 March: 14 is due today (expired), 20 six days ahead.
+    const struct {
+        const char* id;
+        int payeJours;
+    } defs[] = {{"a", 20}, {"b", 14}, {"c", 20}, {"d", 10}, {"e", 14}, {"f", 20}};
+    for (const auto& d : defs) {
+        models::Abonne a;
+        a.id = d.id;
+        a.nom = d.id;
+        a.formuleId = "f";
+        a.debut = subsScreensJour(2025, 3, 1);
+        a.totalPaye = d.payeJours * 10;
+        abonnes << a;
+    }
+    const ListeAbonnes liste = listeAbonnes(lignesActives(abonnes, {f}, now, 7));
+    QStringList telles;
+    for (const LigneAbonne& l : liste.lignes)
+        telles << l.abonne.id;
+    EXPECT_EQ(telles, (QStringList{"a", "b", "c", "d", "e", "f"})) << "the rows are not moved";
+    EXPECT_EQ(liste.ordre, (QList<int>{3, 1, 4, 0, 2, 5}));
+    EXPECT_EQ(rangsVisibles(liste, FiltreAbonnes::expire, {}, {}), (QList<int>{3, 1, 4}));
+    EXPECT_EQ(rangsVisibles(liste, FiltreAbonnes::bientot, {}, "c"), (QList<int>{2}));
+    const QList<int> tous = rangsVisibles(liste, FiltreAbonnes::tous, {}, {});
+    EXPECT_EQ(enAttente(liste, tous), enAttente(visibles(liste, FiltreAbonnes::tous, {}, {})));
+    EXPECT_EQ(texteParDevise(enAttente(liste, {3})), "50 $");
+}
+
 TEST(SubscribersScreensPeriods, CalendarChoices)
 {
     const QDateTime janvier = QDateTime(QDate(2025, 1, 20), QTime(15, 0));
@@ -924,12 +962,19 @@ TEST_F(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
         // The list the tiles open: Awa owes 10 - 4.
         auto* liste = new ui::AbonnesListScreen(r, FiltreAbonnes::tous, {}, true, {}, &host.host);
         liste->show();
-        ASSERT_TRUE(test::waitUntil([&] { return liste->findChild<QLabel*>("abonneLigneSolde"); }));
+        // The row is built before its page shows: its balance is judged once the row is in sight.
+        const QLabel* solde = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            solde = nullptr;
+            for (QLabel* l : liste->findChildren<QLabel*>("abonneLigneSolde"))
+                if (l->parentWidget()->isVisibleTo(liste))
+                    solde = l;
+            return solde != nullptr;
+        }));
         EXPECT_EQ(liste->findChild<QLabel*>("abonnesListResume")->text(),
                   c.argent ? "1 abonné(s) · 6 $ en attente" : "1 abonné(s)");
         EXPECT_EQ(liste->findChild<QToolButton*>("abonnesListNouvel")->isVisibleTo(liste),
                   c.menu.contains("Formules et services"));
-        const QLabel* solde = liste->findChild<QLabel*>("abonneLigneSolde");
         EXPECT_EQ(solde->isVisibleTo(liste), c.argent);
         EXPECT_EQ(solde->text(), "6 $");
         test::shootWidget(liste, QStringLiteral("abonnes_%1").arg(QString(c.nom).replace(' ', '_')));

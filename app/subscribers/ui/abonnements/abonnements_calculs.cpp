@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zerya::ui::abo {
 
@@ -82,15 +84,20 @@ QList<LigneAbonne> lignesActives(const QList<models::Abonne>& abonnes, const QLi
     return out;
 }
 
-ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes)
+ListeAbonnes listeAbonnes(QList<LigneAbonne> lignes)
 {
     ListeAbonnes liste;
-    liste.lignes = lignes;
-    // Stable: filtering the sorted list keeps the order a sort of the kept
-    // rows would give.
-    std::stable_sort(liste.lignes.begin(), liste.lignes.end(), [](const LigneAbonne& a, const LigneAbonne& b) {
-        return a.etat.joursRestants < b.etat.joursRestants;
-    });
+    liste.lignes = std::move(lignes);
+    // The key read once per row; its index breaks ties, so rows of equal days
+    // keep the order they came in, as a filter of the ordered list needs.
+    std::vector<std::pair<int, int>> cles;
+    cles.reserve(size_t(liste.lignes.size()));
+    for (qsizetype i = 0; i < liste.lignes.size(); ++i)
+        cles.emplace_back(liste.lignes.at(i).etat.joursRestants, int(i));
+    std::sort(cles.begin(), cles.end());
+    liste.ordre.reserve(qsizetype(cles.size()));
+    for (const auto& [jours, rang] : cles)
+        liste.ordre << rang;
     return liste;
 }
 
@@ -119,13 +126,13 @@ void lireTextes(ListeAbonnes& liste)
         liste.textes << aboCalculsTextes(l.abonne);
 }
 
-QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
-                            const QString& recherche)
+QList<int> rangsVisibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
+                         const QString& recherche)
 {
     const QString q = ZeryaSearchField::normalise(recherche.trimmed());
     const bool lus = textesLus(liste);
-    QList<LigneAbonne> out;
-    for (qsizetype i = 0; i < liste.lignes.size(); ++i) {
+    QList<int> out;
+    for (const int i : liste.ordre) {
         const LigneAbonne& l = liste.lignes.at(i);
         const StatutAbo s = l.etat.statut;
         bool garde = true;
@@ -142,8 +149,17 @@ QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std
             garde = std::any_of(textes.cbegin(), textes.cend(), [&q](const QString& t) { return t.contains(q); });
         }
         if (garde)
-            out << l;
+            out << i;
     }
+    return out;
+}
+
+QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
+                            const QString& recherche)
+{
+    QList<LigneAbonne> out;
+    for (const int i : rangsVisibles(liste, filtre, urgence, recherche))
+        out << liste.lignes.at(i);
     return out;
 }
 
@@ -159,6 +175,15 @@ ParDevise enAttente(const QList<LigneAbonne>& lignes)
     for (const LigneAbonne& l : lignes)
         if (l.etat.solde > 0) // NaN compares false and adds nothing
             out[l.etat.devise] += l.etat.solde;
+    return out;
+}
+
+ParDevise enAttente(const ListeAbonnes& liste, const QList<int>& rangs)
+{
+    ParDevise out;
+    for (const int i : rangs)
+        if (const models::EtatAbonne& e = liste.lignes.at(i).etat; e.solde > 0)
+            out[e.devise] += e.solde;
     return out;
 }
 

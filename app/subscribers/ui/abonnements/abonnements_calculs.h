@@ -54,21 +54,27 @@ QList<LigneAbonne> lignesActives(const QList<models::Abonne>& abonnes, const QLi
 QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche);
 
-// The active subscribers sorted once, most overdue first, with the search
-// texts read once for the first search: a keystroke only filters them.
+// The active subscribers ordered once, most overdue first, with the search
+// texts read once for the first search: a keystroke only filters them. The
+// rows stay where they came; the order is a list of their indices.
 struct ListeAbonnes {
-    QList<LigneAbonne> lignes;
+    QList<LigneAbonne> lignes; // as given
+    QList<int> ordre;          // indices into lignes, most overdue first
     QList<QStringList> textes; // normalised, one list per line; none until read
 };
-ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes);
+ListeAbonnes listeAbonnes(QList<LigneAbonne> lignes);
 bool textesLus(const ListeAbonnes& liste);
 void lireTextes(ListeAbonnes& liste);
+// The indices into liste.lignes of the rows kept, in the list's order.
 // Without the texts read, a search reads them on the way.
+QList<int> rangsVisibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
+                         const QString& recherche);
 QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche);
 
 // What is owed today (soldes above 0), per currency.
 ParDevise enAttente(const QList<LigneAbonne>& lignes);
+ParDevise enAttente(const ListeAbonnes& liste, const QList<int>& rangs);
 
 // The figures of the tiles.
 struct ChiffresAbo {

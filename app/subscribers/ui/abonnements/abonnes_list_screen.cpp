@@ -208,7 +208,16 @@ AbonnesListScreen::~AbonnesListScreen()
 {
     releaseInBackground(std::move(m_abonnes));
     releaseInBackground(std::move(m_toutes));
-    releaseInBackground(std::move(m_visibles));
+    releaseInBackground(std::move(m_listeVisible));
+}
+
+QList<abo::LigneAbonne> AbonnesListScreen::lignes() const
+{
+    QList<abo::LigneAbonne> out;
+    out.reserve(m_visibles.size());
+    for (qsizetype i = 0; i < m_visibles.size(); ++i)
+        out << visible(i);
+    return out;
 }
 
 AbonnesListScreen::Visibles AbonnesListScreen::visiblesDe(std::shared_ptr<const abo::ListeAbonnes> toutes,
@@ -223,8 +232,8 @@ AbonnesListScreen::Visibles AbonnesListScreen::visiblesDe(std::shared_ptr<const 
         v.avecTextes = lue;
         toutes = std::move(lue);
     }
-    v.lignes = abo::visibles(*toutes, filtre, urgence, recherche);
-    v.attente = abo::enAttente(v.lignes);
+    v.rangs = abo::rangsVisibles(*toutes, filtre, urgence, recherche);
+    v.attente = abo::enAttente(*toutes, v.rangs);
     return v;
 }
 
@@ -245,7 +254,8 @@ void AbonnesListScreen::relireLignes()
         if (!recherche.trimmed().isEmpty())
             abo::lireTextes(*liste);
         std::shared_ptr<const abo::ListeAbonnes> toutes = std::move(liste);
-        return std::make_pair(toutes, visiblesDe(toutes, filtre, urgence, recherche));
+        Visibles v = visiblesDe(toutes, filtre, urgence, recherche);
+        return std::make_pair(std::move(toutes), std::move(v));
     };
     using Lu = std::pair<std::shared_ptr<const abo::ListeAbonnes>, Visibles>;
     deliverTo(this, startInBackground(std::move(calcul)), [this, lecture, filtrage, maintenant](Lu lu) {
@@ -261,7 +271,7 @@ void AbonnesListScreen::relireLignes()
             filtrer();
             return;
         }
-        afficher(std::move(lu.second));
+        afficher(std::move(lu.second), m_toutes);
     });
 }
 
@@ -288,7 +298,7 @@ void AbonnesListScreen::filtrer()
         if (v.avecTextes)
             releaseInBackground(std::exchange(m_toutes, v.avecTextes));
         v.avecTextes.reset();
-        afficher(std::move(v));
+        afficher(std::move(v), m_toutes);
     });
 }
 
@@ -310,9 +320,11 @@ void AbonnesListScreen::setUrgence(std::optional<int> limite)
     filtrer();
 }
 
-void AbonnesListScreen::afficher(Visibles visibles)
+void AbonnesListScreen::afficher(Visibles visibles, std::shared_ptr<const abo::ListeAbonnes> liste)
 {
-    releaseInBackground(std::exchange(m_visibles, std::move(visibles.lignes)));
+    // The indices and the rows they point at are replaced together.
+    m_visibles = std::move(visibles.rangs);
+    releaseInBackground(std::exchange(m_listeVisible, std::move(liste)));
     m_attente = std::move(visibles.attente);
     redessiner();
 }
@@ -360,7 +372,7 @@ void AbonnesListScreen::dessinerSuite()
 {
     const int fin = std::min(int(m_visibles.size()), m_dessinees + kPage);
     for (; m_dessinees < fin; ++m_dessinees) {
-        m_lignes->addWidget(ligne(m_visibles.at(m_dessinees)));
+        m_lignes->addWidget(ligne(visible(m_dessinees)));
         m_lignes->addWidget(theme::ZeryaTheme::divider(m_lignes->parentWidget()));
     }
 }
@@ -463,8 +475,8 @@ QString AbonnesListScreen::libelleAudience(int cibles) const
 void AbonnesListScreen::ecrireATous()
 {
     QVariantList cibles;
-    for (const abo::LigneAbonne& l : m_visibles) {
-        const models::Abonne& a = l.abonne;
+    for (qsizetype i = 0; i < m_visibles.size(); ++i) {
+        const models::Abonne& a = visible(i).abonne;
         if (a.telephone.trimmed().isEmpty() && !a.email.trimmed().contains(QLatin1Char('@')))
             continue;
         models::WriteTarget t;

@@ -36,7 +36,9 @@ public:
 
     void setRecherche(const QString& texte);
     void setUrgence(std::optional<int> limite);
-    const QList<abo::LigneAbonne>& lignes() const { return m_visibles; }
+    // The rows shown, in their order: a copy, for tests and checks.
+    QList<abo::LigneAbonne> lignes() const;
+    int nombreLignes() const { return int(m_visibles.size()); }
     // How many of them have their widget: a long list is drawn page by page
     // as it scrolls down.
     int lignesDessinees() const { return m_dessinees; }
@@ -47,7 +49,8 @@ public:
 
 private:
     struct Visibles {
-        QList<abo::LigneAbonne> lignes;
+        // Indices into the list they were chosen from.
+        QList<int> rangs;
         abo::ParDevise attente;
         // The list with its search texts read on the way, when they were.
         std::shared_ptr<const abo::ListeAbonnes> avecTextes;
@@ -60,7 +63,8 @@ private:
     void relireLignes();
     // The rows kept by the filter, the urgency and the search.
     void filtrer();
-    void afficher(Visibles visibles);
+    void afficher(Visibles visibles, std::shared_ptr<const abo::ListeAbonnes> liste);
+    const abo::LigneAbonne& visible(qsizetype i) const { return m_listeVisible->lignes.at(m_visibles.at(i)); }
     QWidget* ligne(const abo::LigneAbonne& l);
     void dessinerSuite();
     void peutEtreLaSuite();
@@ -77,7 +81,9 @@ private:
     QDate m_jourDesLignes;
     int m_lectures = 0;  // the states' reading that still counts
     int m_filtrages = 0; // the rows' choice that still counts
-    QList<abo::LigneAbonne> m_visibles;
+    // The rows shown, kept by their index into m_listeVisible.
+    QList<int> m_visibles;
+    std::shared_ptr<const abo::ListeAbonnes> m_listeVisible;
     abo::ParDevise m_attente;
     int m_dessinees = 0;
 
