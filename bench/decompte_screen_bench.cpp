@@ -1,8 +1,10 @@
 // The statements screen over 300 sales agents in three currencies: the list
 // model and its totals alone, a load received until the screen is laid out
-// again (its first page of cards), and one keystroke in the search.
-// Counters: ui_cpu_ms, the UI thread's CPU time per step; cards, the cards
-// drawn. Goal: under 16 ms of UI-thread time each.
+// again (its first page of cards), the same for statements that all changed
+// (another period: every card built anew), and one keystroke in the search.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms, the time
+// the user waits; cards, the cards shown. Goal: under 16 ms of UI-thread
+// time each.
 
 #include "bench/thread_cpu.h"
 #include "pay/ui/commercial_decompte_screen.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <memory>
@@ -106,7 +109,13 @@ struct DecompteBenchWorld {
         settle();
     }
 
-    int cards() const { return int(screen->findChildren<QWidget*>(QStringLiteral("decompteCarte")).size()); }
+    int cards() const
+    {
+        int shown = 0;
+        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("decompteCarte")))
+            shown += c->isVisibleTo(screen.get()) ? 1 : 0;
+        return shown;
+    }
 };
 
 DecompteBenchWorld& decompteBenchWorld()
@@ -138,16 +147,52 @@ void BM_DecompteScreenLoad(benchmark::State& state)
 {
     DecompteBenchWorld& w = decompteBenchWorld();
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         const double start = bench::threadCpuMs();
         w.screen->charger();
         w.waitLoaded();
         cpu += bench::threadCpuMs() - start;
+        wall += double(clock.nsecsElapsed()) / 1e6;
     }
     state.counters["cards"] = double(w.cards());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DecompteScreenLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Another period: every statement differs from the one its card shows.
+void BM_DecompteScreenNewStatements(benchmark::State& state)
+{
+    DecompteBenchWorld& w = decompteBenchWorld();
+    const QList<models::DecompteCommercial> first = w.agents;
+    double cpu = 0;
+    double wall = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (models::DecompteCommercial& d : w.agents)
+            d.visites = 10 + round;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const double start = bench::threadCpuMs();
+        w.screen->charger();
+        w.waitLoaded();
+        cpu += bench::threadCpuMs() - start;
+        wall += double(clock.nsecsElapsed()) / 1e6;
+    }
+    w.agents = first;
+    w.screen->charger();
+    w.waitLoaded();
+    state.counters["cards"] = double(w.cards());
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DecompteScreenNewStatements)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Typing "7" into the search, then erasing it.
 void BM_DecompteSearchKeystroke(benchmark::State& state)
@@ -157,17 +202,22 @@ void BM_DecompteSearchKeystroke(benchmark::State& state)
     field->setFocus();
     bool typed = false;
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         const double start = bench::threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_7, Qt::NoModifier,
                         typed ? QString() : QStringLiteral("7"));
         QCoreApplication::sendEvent(field, &press);
         w.settle();
         cpu += bench::threadCpuMs() - start;
+        wall += double(clock.nsecsElapsed()) / 1e6;
         typed = !typed;
     }
     state.counters["cards"] = double(w.cards());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DecompteSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
 

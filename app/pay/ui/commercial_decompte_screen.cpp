@@ -34,6 +34,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -230,6 +231,18 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     m_totalPlace = new QVBoxLayout(m_totalBande);
     m_totalPlace->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     m_totalPlace->setSpacing(theme::space::xs);
+    QLabel* legende = decompteTexte(QStringLiteral("À SORTIR DE LA CAISSE"), "decompteTotalLegende", m_totalBande);
+    legende->setStyleSheet(QStringLiteral("font-weight:bold;letter-spacing:1px;font-size:%1px;color:%2;")
+                               .arg(theme::text::caption)
+                               .arg(theme::css(theme::brandRed())));
+    m_totalPlace->addWidget(legende);
+    auto* montants = new QWidget(m_totalBande);
+    montants->setObjectName(QStringLiteral("decompteTotalMontants"));
+    m_totalFlux = new FlowLayout(montants, theme::space::l);
+    m_totalPlace->addWidget(montants);
+    m_totalAgents = decompteTexte({}, "decompteTotalAgents", m_totalBande);
+    theme::ZeryaTheme::setTextRole(m_totalAgents, theme::TextRole::hint);
+    m_totalPlace->addWidget(m_totalAgents);
     contenu->addWidget(m_totalBande);
 
     m_corps = new QStackedWidget(colonne);
@@ -275,14 +288,13 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     m_cartes = new QVBoxLayout(liste);
     m_cartes->setContentsMargins(0, 0, 0, theme::space::l);
     m_cartes->setSpacing(10);
+    m_cartes->addStretch(1);
     m_defilement->setWidget(liste);
-    const auto suite = [this] {
-        if (m_corps->currentWidget() == m_defilement && nearScrollEnd(m_defilement))
-            ajouterPage();
-    };
-    connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this, suite);
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CommercialDecompteScreen::pageSiProche);
     // Short cards may not fill a tall window: the next page follows the layout.
-    connect(m_defilement->verticalScrollBar(), &QScrollBar::rangeChanged, this, suite);
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &CommercialDecompteScreen::pageSiProche);
     m_corps->addWidget(m_defilement);
     contenu->addWidget(m_corps, 1);
     layout->addWidget(readableColumn(colonne, this), 1);
@@ -354,8 +366,11 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
             co_return;
     }
     m_partiel = resultat.partiel;
+    const QList<models::DecompteCommercial> anciens = m_modele->decomptes();
+    const QHash<QString, Performances> anciennes = m_perfs;
     m_perfs = std::move(perfs);
     m_modele->setDecomptes(std::move(resultat.agents));
+    garderCartes(anciens, anciennes);
     m_chargement = false;
     montrer();
 }
@@ -498,32 +513,29 @@ QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteComme
     co_await showZeryaSheet(this, builder, options);
 }
 
-QWidget* CommercialDecompteScreen::bandeauTotal()
+// Its labels stay: only the amounts' texts change, and the labels are made
+// anew only when the currencies do.
+void CommercialDecompteScreen::bandeauTotal()
 {
-    clearLayout(m_totalPlace);
-    QLabel* legende = decompteTexte(QStringLiteral("À SORTIR DE LA CAISSE"), "decompteTotalLegende", m_totalBande);
-    legende->setStyleSheet(QStringLiteral("font-weight:bold;letter-spacing:1px;font-size:%1px;color:%2;")
-                               .arg(theme::text::caption)
-                               .arg(theme::css(theme::brandRed())));
-    m_totalPlace->addWidget(legende);
-    auto* montants = new QWidget(m_totalBande);
-    montants->setObjectName(QStringLiteral("decompteTotalMontants"));
-    auto* flux = new FlowLayout(montants, theme::space::l);
     const models::MontantsParDevise& totaux = m_modele->totaux();
-    for (const QString& devise : totaux.keys()) {
-        auto* m = new QLabel(decompteMontantDevise(totaux.value(devise), devise), montants);
-        m->setObjectName(QStringLiteral("decompteTotal_") + devise);
-        m->setStyleSheet(QStringLiteral("font-weight:800;font-size:%1px;color:%2;")
-                             .arg(kDecompteMontantTotal)
-                             .arg(theme::css(theme::brandRed())));
-        flux->addWidget(m);
+    if (totaux.keys() != m_totalDevises) {
+        clearLayout(m_totalFlux);
+        m_totalMontants.clear();
+        m_totalDevises = totaux.keys();
+        QWidget* montants = m_totalFlux->parentWidget();
+        for (const QString& devise : m_totalDevises) {
+            auto* m = new QLabel(montants);
+            m->setObjectName(QStringLiteral("decompteTotal_") + devise);
+            m->setStyleSheet(QStringLiteral("font-weight:800;font-size:%1px;color:%2;")
+                                 .arg(kDecompteMontantTotal)
+                                 .arg(theme::css(theme::brandRed())));
+            m_totalFlux->addWidget(m);
+            m_totalMontants << m;
+        }
     }
-    m_totalPlace->addWidget(montants);
-    QLabel* agents = decompteTexte(QString::number(m_modele->decomptes().size()) + QStringLiteral(" agent(s)"),
-                                   "decompteTotalAgents", m_totalBande);
-    theme::ZeryaTheme::setTextRole(agents, theme::TextRole::hint);
-    m_totalPlace->addWidget(agents);
-    return m_totalBande;
+    for (int i = 0; i < m_totalDevises.size(); ++i)
+        m_totalMontants.at(i)->setText(decompteMontantDevise(totaux.value(m_totalDevises.at(i)), m_totalDevises.at(i)));
+    m_totalAgents->setText(QString::number(m_modele->decomptes().size()) + QStringLiteral(" agent(s)"));
 }
 
 void CommercialDecompteScreen::montrer()
@@ -562,22 +574,103 @@ void CommercialDecompteScreen::montrer()
 
 void CommercialDecompteScreen::montrerCartes()
 {
-    clearLayout(m_cartes);
-    m_cartesMontrees = 0;
-    m_cartes->addStretch(1);
-    ajouterPage();
+    // A new search, or a new load, starts again from its first page.
+    if (m_cartesMontrees == 0 || m_modele->recherche() != m_rechercheMontree) {
+        m_rechercheMontree = m_modele->recherche();
+        montrerLignes(std::min(m_modele->rowCount(), kDecompteCartesParPage));
+        // The first page may take the place the last one had: the range then
+        // does not change, and a window it does not fill asks here.
+        QMetaObject::invokeMethod(this, &CommercialDecompteScreen::pageSiProche, Qt::QueuedConnection);
+    }
+}
+
+void CommercialDecompteScreen::pageSiProche()
+{
+    if (!m_ferme && m_corps->currentWidget() == m_defilement && nearScrollEnd(m_defilement))
+        ajouterPage();
 }
 
 void CommercialDecompteScreen::ajouterPage()
 {
     const int total = m_modele->rowCount();
-    if (m_cartesMontrees >= total)
-        return;
-    const int fin = std::min(total, m_cartesMontrees + kDecompteCartesParPage);
-    QWidget* liste = m_cartes->parentWidget();
-    for (int row = m_cartesMontrees; row < fin; ++row)
-        m_cartes->insertWidget(m_cartes->count() - 1, carte(m_modele->decompte(row), liste));
-    m_cartesMontrees = fin;
+    if (m_cartesMontrees < total)
+        montrerLignes(std::min(total, m_cartesMontrees + kDecompteCartesParPage));
+}
+
+// The first `jusqua` rows of the search shown, every other card hidden: a
+// keystroke shows and hides the cards built, and builds only those it shows
+// for the first time.
+void CommercialDecompteScreen::montrerLignes(int jusqua)
+{
+    QList<bool> voulues(m_carteDe.size(), false);
+    for (int row = 0; row < jusqua; ++row) {
+        carteDeLigne(row);
+        voulues[m_modele->indexDe(row)] = true;
+    }
+    for (int i = 0; i < m_carteDe.size(); ++i)
+        if (QWidget* c = m_carteDe.at(i); c && c->isHidden() == voulues.at(i))
+            c->setVisible(voulues.at(i));
+    m_cartesMontrees = jusqua;
+}
+
+QWidget* CommercialDecompteScreen::carteDeLigne(int ligne)
+{
+    const int index = m_modele->indexDe(ligne);
+    if (QWidget* faite = m_carteDe.at(index))
+        return faite;
+    // In the statements' order among the cards already built.
+    int place = 0;
+    for (int i = 0; i < index; ++i)
+        place += m_carteDe.at(i) ? 1 : 0;
+    QWidget* nouvelle = carte(m_modele->decomptes().at(index), m_cartes->parentWidget());
+    nouvelle->hide();
+    m_cartes->insertWidget(place, nouvelle);
+    m_carteDe[index] = nouvelle;
+    return nouvelle;
+}
+
+// After a load, a card whose statement and performance are what it shows
+// stays (a "Recalculer" mostly gives back what was there); the others go.
+void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommercial>& anciens,
+                                            const QHash<QString, Performances>& anciennes)
+{
+    const QList<models::DecompteCommercial>& nouveaux = m_modele->decomptes();
+    QMultiHash<QString, int> libres;
+    for (int j = 0; j < m_carteDe.size(); ++j)
+        if (m_carteDe.at(j))
+            libres.insert(anciens.at(j).uid, j);
+    QList<QWidget*> gardees(nouveaux.size(), nullptr);
+    for (int i = 0; i < nouveaux.size() && !libres.isEmpty(); ++i) {
+        const models::DecompteCommercial& d = nouveaux.at(i);
+        if (anciennes.value(d.uid) != m_perfs.value(d.uid))
+            continue;
+        for (auto it = libres.find(d.uid); it != libres.end() && it.key() == d.uid; ++it) {
+            if (anciens.at(*it) == d) {
+                gardees[i] = m_carteDe.at(*it);
+                m_carteDe[*it] = nullptr;
+                libres.erase(it);
+                break;
+            }
+        }
+    }
+    for (QWidget* c : std::as_const(m_carteDe)) {
+        if (!c)
+            continue;
+        m_cartes->removeWidget(c);
+        c->hide();
+        c->setParent(nullptr);
+        c->deleteLater();
+    }
+    // The kept cards laid out again in the new order, before the stretch.
+    for (QWidget* c : std::as_const(gardees))
+        if (c)
+            m_cartes->removeWidget(c);
+    int place = 0;
+    for (QWidget* c : std::as_const(gardees))
+        if (c)
+            m_cartes->insertWidget(place++, c);
+    m_carteDe = std::move(gardees);
+    m_cartesMontrees = 0;
 }
 
 QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QWidget* parent)
@@ -601,7 +694,10 @@ QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QW
         derogation->setAccessibleName(QStringLiteral("Dérogation pour cette personne"));
         derogation->setAutoRaise(true);
         derogation->setCursor(Qt::PointingHandCursor);
-        derogation->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, kDecompteIconeBouton));
+        // Cards outlive a change of look: their icons follow it.
+        theme::ZeryaTheme::follow(derogation, [derogation] {
+            derogation->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, kDecompteIconeBouton));
+        });
         connect(derogation, &QToolButton::clicked, this, [this, uid = d.uid, n = d.nom] {
             QCoro::connect(reglerTraitement(uid, n), this, [] {});
         });
@@ -628,7 +724,10 @@ QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QW
         payerBouton->setObjectName(QStringLiteral("decomptePayer"));
         payerBouton->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::makeFilled(payerBouton);
-        payerBouton->setIcon(icons::icon(u"payments", theme::ZeryaTheme::current().onPrimary, kDecompteIconeBouton));
+        theme::ZeryaTheme::follow(payerBouton, [payerBouton] {
+            payerBouton->setIcon(
+                icons::icon(u"payments", theme::ZeryaTheme::current().onPrimary, kDecompteIconeBouton));
+        });
         connect(payerBouton, &QPushButton::clicked, this,
                 [this, d] { QCoro::connect(payer(d), this, [] {}); });
         v->addWidget(payerBouton, 0, Qt::AlignLeft);
@@ -650,7 +749,9 @@ QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QW
         jours->setObjectName(QStringLiteral("decompteJoursBouton"));
         jours->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::makeTextButton(jours);
-        jours->setIcon(icons::icon(u"calendar_month", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
+        theme::ZeryaTheme::follow(jours, [jours] {
+            jours->setIcon(icons::icon(u"calendar_month", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
+        });
         connect(jours, &QPushButton::clicked, this, [this, d] { QCoro::connect(detailDesJours(d), this, [] {}); });
         v->addWidget(jours, 0, Qt::AlignLeft);
     }

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace zerya::ui {
 
 class DecomptesCommerciauxModel;
+class FlowLayout;
 class ZeryaAppBar;
 class ZeryaSearchField;
 
@@ -88,8 +89,12 @@ private:
     void montrer();
     void montrerCartes();
     void ajouterPage();
+    void pageSiProche();
+    void montrerLignes(int jusqua);
+    QWidget* carteDeLigne(int ligne);
+    void garderCartes(const QList<models::DecompteCommercial>& anciens, const QHash<QString, Performances>& anciennes);
     QWidget* carte(const models::DecompteCommercial& d, QWidget* parent);
-    QWidget* bandeauTotal();
+    void bandeauTotal();
     bool ouvert() const { return !m_ferme; }
 
     Deps m_deps;
@@ -111,6 +116,10 @@ private:
     QWidget* m_partielBande = nullptr;
     QWidget* m_totalBande = nullptr;
     QVBoxLayout* m_totalPlace = nullptr;
+    QLabel* m_totalAgents = nullptr;
+    FlowLayout* m_totalFlux = nullptr;
+    QStringList m_totalDevises; // the currencies the band's amounts show, in order
+    QList<QLabel*> m_totalMontants;
     QStackedWidget* m_corps = nullptr;
     QWidget* m_anneau = nullptr;
     QWidget* m_panne = nullptr;
@@ -119,7 +128,11 @@ private:
     QLabel* m_aucun = nullptr;
     QScrollArea* m_defilement = nullptr;
     QVBoxLayout* m_cartes = nullptr;
-    int m_cartesMontrees = 0;
+    // The cards built for this load, by index in the model's statements; the
+    // layout holds them in that order. A search shows and hides them.
+    QList<QWidget*> m_carteDe;
+    int m_cartesMontrees = 0; // rows of the search shown, from the first
+    QString m_rechercheMontree; // the search the shown rows are of
 };
 
 } // namespace zerya::ui

@@ -42,6 +42,8 @@ public:
     const QString& recherche() const { return m_recherche; }
 
     const models::DecompteCommercial& decompte(int row) const;
+    // The index in decomptes() of a row.
+    int indexDe(int row) const { return m_lignes.at(row); }
 
     // "3 jour(s) ouvré(s) · 4 visite(s) · 1 démo(s) · 2 vente(s)".
     static QString comptes(const models::DecompteCommercial& d);

@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -156,13 +159,18 @@ protected:
     {
         return parent->findChild<W*>(QString::fromLatin1(name));
     }
-    // Scrolls down until every card is drawn: they come a page at a time.
+    static qsizetype montrees(QWidget* e)
+    {
+        const QList<QWidget*> cartes = tous<QWidget>(e, "decompteCarte");
+        return std::count_if(cartes.begin(), cartes.end(), [e](QWidget* c) { return c->isVisibleTo(e); });
+    }
+    // Scrolls down until every card is shown: they come a page at a time.
     static void toutDerouler(QWidget* e)
     {
         auto* zone = child<QScrollArea>(e, "decompteCartes");
         qsizetype avant = -1;
-        while (avant != tous<QWidget>(e, "decompteCarte").size()) {
-            avant = tous<QWidget>(e, "decompteCarte").size();
+        while (avant != montrees(e)) {
+            avant = montrees(e);
             zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
             test::drainEvents();
         }
@@ -175,13 +183,26 @@ protected:
         emit champ->textEdited(texte);
         test::drainEvents();
     }
+    // The names of the cards shown, top to bottom as laid out.
     static QList<QString> noms(QWidget* e)
     {
-        QList<QString> out;
+        QList<std::pair<int, QString>> places;
         for (QLabel* l : tous<QLabel>(e, "decompteNom"))
             if (l->isVisibleTo(e))
-                out << l->text();
+                places.append({l->mapTo(e, QPoint()).y(), l->text()});
+        std::sort(places.begin(), places.end());
+        QList<QString> out;
+        for (const auto& [y, nom] : places)
+            out << nom;
         return out;
+    }
+    // The card of an agent, by the name it shows.
+    static QWidget* carteDe(QWidget* e, const QString& nom)
+    {
+        for (QLabel* l : tous<QLabel>(e, "decompteNom"))
+            if (l->text() == nom)
+                return l->parentWidget();
+        return nullptr;
     }
 
     VirtualClock horloge{QDateTime(QDate(2026, 1, 7), QTime(10, 0))}; // a Wednesday
@@ -553,4 +574,74 @@ TEST_F(CommercialDecomptePaiementTest, PaysWithTheCashDeskGivenMeanwhileForThePe
     EXPECT_DOUBLE_EQ(d.value("amountOut").toDouble(), 25000);
     EXPECT_EQ(d.value("paieDu"), "2026-01-05");
     EXPECT_EQ(d.value("paieAu"), "2026-01-07");
+}
+
+// A keystroke shows and hides the cards already built and leaves the band's
+// labels as they are; the cards stay in the statements' order whichever was
+// built first.
+TEST_F(CommercialDecompteScreenTest, TheSearchShowsAndHidesTheCardsItBuilt)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    QWidget* w = e.get();
+    const QPointer<QWidget> alice = carteDe(w, "Alice");
+    const QPointer<QLabel> usd = child<QLabel>(w, "decompteTotal_USD");
+    const QPointer<QLabel> agents = child<QLabel>(w, "decompteTotalAgents");
+    ASSERT_TRUE(alice && usd && agents);
+
+    // Fabrice's card is built before Esther's: laid out after it all the same.
+    taper(w, "fab");
+    EXPECT_EQ(noms(w), QList<QString>{"Fabrice"});
+    taper(w, "a");
+    toutDerouler(w);
+    EXPECT_EQ(noms(w), (QList<QString>{"Alice", "Chantal", "Daniel", "Fabrice"}));
+    taper(w, "");
+    toutDerouler(w);
+    EXPECT_EQ(noms(w), (QList<QString>{"Alice", "Bruno", "Chantal", "Daniel", "Esther", "Fabrice"}));
+    EXPECT_EQ(tous<QWidget>(w, "decompteCarte").size(), 6); // none built twice
+
+    EXPECT_EQ(carteDe(w, "Alice"), alice.data());
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD"), usd.data());
+    EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents"), agents.data());
+    EXPECT_EQ(usd->text(), "430,50 USD");
+    EXPECT_EQ(agents->text(), "6 agent(s)");
+}
+
+// A reload keeps the card of a statement that did not change, in the new
+// order; a changed statement gets a card of its own, and the band follows
+// the new totals and currencies.
+TEST_F(CommercialDecompteScreenTest, AReloadKeepsOnlyTheCardsOfUnchangedStatements)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    QWidget* w = e.get();
+    toutDerouler(w);
+    const QPointer<QWidget> alice = carteDe(w, "Alice");
+    const QPointer<QWidget> bruno = carteDe(w, "Bruno");
+
+    ResultatDecomptes r = equipe();
+    std::reverse(r.agents.begin(), r.agents.end());
+    r.agents.removeIf([](const DecompteCommercial& d) { return d.nom == "Chantal"; });
+    DecompteCommercial& brunoNouveau = *std::find_if(r.agents.begin(), r.agents.end(),
+                                                     [](const DecompteCommercial& d) { return d.nom == "Bruno"; });
+    brunoNouveau.visites = 40;
+    brunoNouveau.du = carte({{"EUR", 7}});
+    e->charger();
+    ASSERT_EQ(appels.size(), 2);
+    appels[1]->repondre(r);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    toutDerouler(w);
+
+    EXPECT_EQ(noms(w), (QList<QString>{"Fabrice", "Esther", "Daniel", "Bruno", "Alice"}));
+    EXPECT_EQ(tous<QWidget>(w, "decompteCarte").size(), 5);
+    EXPECT_EQ(carteDe(w, "Alice"), alice.data());
+    test::drainEvents();
+    EXPECT_TRUE(alice);
+    EXPECT_FALSE(bruno);
+    EXPECT_TRUE(child<QLabel>(carteDe(w, "Bruno"), "decompteComptes")->text().contains("40 visite(s)"));
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "310 USD");
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_EUR")->text(), "7 EUR");
+    EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents")->text(), "5 agent(s)");
 }
