@@ -1,16 +1,22 @@
 // The debtors list of 10 000 and 100 000 clients who still owe, as the
-// workspace's server answers it (a loopback functions host, its reply
-// written once): the screen opened to the first card painted, and one
-// search keystroke over 100 000 clients that keeps 1 111 of them, narrowing
-// the search before it or holding none before it.
+// workspace's server computes it: the embedded server over the embedded
+// store, one open invoice per client written straight into it. The screen
+// opened to the first card painted (the server's listDebts reads every
+// invoice for the totals and answers the first page), and one search
+// keystroke over 100 000 clients that keeps 1 111 of them, to its answer.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; drawn,
-// the cards given a widget. Goals: under 100 ms to the first paint, under
-// 16 ms of UI-thread time for a keystroke.
+// the cards given a widget; rows, the clients the search shows.
+// Goals: under 100 ms to the first paint, under 16 ms of UI-thread time for
+// a keystroke.
+// Run: debts_bench --benchmark_filter=BM_Debts
 
 #include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
+#include "common/cloud/callable_client.h"
 #include "debts/ui/debts_screen.h"
-#include "tests/fixtures/fake_functions_server.h"
+#include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
+#include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -18,10 +24,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPushButton>
 
 #include <map>
@@ -31,61 +34,41 @@ using namespace zerya;
 
 namespace {
 
-QVariantMap debtsBenchClient(int i)
+// Client i: a conversation and its open invoice, 10 of it paid.
+void debtsBenchSeed(QList<cloud::Write>& writes, int i)
 {
     const QString id = QStringLiteral("243%1").arg(i, 9, 10, QLatin1Char('0'));
-    const double reste = 5 + i % 300;
+    const double pv = 15 + i % 300;
     const QString devise = i % 3 == 0 ? QStringLiteral("CDF") : QStringLiteral("USD");
-    return {{QStringLiteral("conversationId"), id},
-            {QStringLiteral("entreprise"), QStringLiteral("Client débiteur %1").arg(i)},
-            {QStringLiteral("contactName"), QStringLiteral("Contact %1").arg(i % 977)},
-            {QStringLiteral("phone"), id},
-            {QStringLiteral("city"), i % 2 ? QStringLiteral("Kinshasa") : QStringLiteral("Goma")},
-            {QStringLiteral("factures"),
-             QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("op-%1").arg(i)},
-                                      {QStringLiteral("invoiceNumber"), QStringLiteral("FA-%1").arg(i)},
-                                      {QStringLiteral("createdAt"), qint64(1766000000000) - qint64(i) * 60000},
-                                      {QStringLiteral("reste"), QVariantMap{{devise, reste}}}}}},
-            {QStringLiteral("du"), QVariantMap{{devise, reste + 10}}},
-            {QStringLiteral("paye"), QVariantMap{{devise, 10.0}}},
-            {QStringLiteral("reste"), QVariantMap{{devise, reste}}}};
+    const QString city = i % 2 ? QStringLiteral("Kinshasa") : QStringLiteral("Goma");
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(1766000000000) - qint64(i) * 60000, Qt::UTC);
+    writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/bench/conversations/") + id,
+                           {{"contactName", QStringLiteral("Contact %1").arg(i % 977)},
+                            {"phone", id},
+                            {"city", city},
+                            {"business", QVariantMap{{"entreprise", QStringLiteral("Client débiteur %1").arg(i)}}}}};
+    writes << cloud::Write{
+        cloud::WriteKind::Set, QStringLiteral("tenants/bench/operations/op-%1").arg(i),
+        {{"kind", "invoice"}, {"conversationId", id}, {"phone", id}, {"city", city}, {"devise", devise},
+         {"invoiceNumber", QStringLiteral("FA-%1").arg(i)}, {"createdAt", at},
+         {"lines", QVariantList{QVariantMap{{"name", "Ciment"}, {"pv", pv}, {"qte", 1}, {"devise", devise}}}},
+         {"payments", QVariantList{QVariantMap{{"amount", 10.0}, {"devise", devise}, {"at", at}}}}}};
 }
-
-// The server's whole reply, written once per size.
-QByteArray debtsBenchReply(int n)
-{
-    QVariantList clients;
-    clients.reserve(n);
-    for (int i = 0; i < n; ++i)
-        clients << debtsBenchClient(i);
-    const QVariantMap totaux{{QStringLiteral("du"), QVariantMap{{QStringLiteral("USD"), 1.0}}},
-                             {QStringLiteral("paye"), QVariantMap{{QStringLiteral("USD"), 1.0}}},
-                             {QStringLiteral("reste"), QVariantMap{{QStringLiteral("USD"), 1.0}}}};
-    const QVariantMap result{{QStringLiteral("clients"), clients}, {QStringLiteral("totaux"), totaux}};
-    return QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("result"), result}}).toJson(QJsonDocument::Compact);
-}
-
-// Asks for the reply as it is: the loopback host would otherwise compress
-// tens of megabytes at every call, seconds that no screen spends.
-class DebtsBenchNetwork : public QNetworkAccessManager {
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
-    {
-        QNetworkRequest plain(request);
-        plain.setRawHeader("Accept-Encoding", "identity");
-        return QNetworkAccessManager::createRequest(op, plain, body);
-    }
-};
 
 struct DebtsBenchWorld {
-    test::FakeFunctionsServer server;
-    mutable DebtsBenchNetwork network;
+    test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
 
     explicit DebtsBenchWorld(int n)
     {
-        const QByteArray body = debtsBenchReply(n);
-        server.on(QStringLiteral("listDebts"),
-                  [body](const auto&) { return test::FakeFunctionsServer::Reply::raw(200, body); });
+        server::ServerOptions options;
+        server = server::EmbeddedServer::start(cloud.backend, options);
+        cloud.signInAs(QStringLiteral("tenant_admin"), QStringLiteral("bench"));
+        QList<cloud::Write> writes;
+        writes.reserve(2 * n);
+        for (int i = 0; i < n; ++i)
+            debtsBenchSeed(writes, i);
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
     }
 
     std::unique_ptr<ui::DebtsScreen> open() const
@@ -97,7 +80,7 @@ struct DebtsBenchWorld {
         user.canManageDebts = true;
         ui::DebtsScreen::Deps deps;
         deps.user = user;
-        deps.client = data::CallableClient(server.url(), nullptr, &network);
+        deps.client = data::CallableClient(server->url(), cloud.auth());
         auto screen = std::make_unique<ui::DebtsScreen>(deps);
         screen->resize(1200, 900);
         screen->show();
@@ -120,6 +103,14 @@ bool debtsBenchPainted(const ui::DebtsScreen& screen)
     return !screen.loading() && screen.findChild<QPushButton*>(QStringLiteral("debtorCard"));
 }
 
+// The server's answer to the search in, its cards drawn.
+void debtsBenchAnswered(const ui::DebtsScreen& screen)
+{
+    while (screen.fetching())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
 // From the screen's creation to its first card painted.
 void BM_DebtsFirstPaint(benchmark::State& state)
 {
@@ -130,7 +121,8 @@ void BM_DebtsFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_DebtsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One keystroke: "client débiteur 12" keeps 1 111 of 100 000 clients.
+// One keystroke: "client débiteur 12" keeps 111 of 10 000, 1 111 of 100 000
+// clients; the server answers its first page.
 void BM_DebtsSearchKeystroke(benchmark::State& state)
 {
     DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
@@ -139,24 +131,30 @@ void BM_DebtsSearchKeystroke(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     auto* search = screen->findChild<QLineEdit*>(QStringLiteral("debtsSearch"));
     search->setText(QStringLiteral("client débiteur 1"));
-    test::drainEvents();
+    debtsBenchAnswered(*screen);
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const double start = bench::threadCpuMs();
         search->setText(QStringLiteral("client débiteur 12"));
+        debtsBenchAnswered(*screen);
         cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         state.counters["rows"] = double(screen->filtres().size());
         state.counters["drawn"] = double(screen->drawnCards());
         search->setText(QStringLiteral("client débiteur 1"));
-        test::drainEvents();
+        debtsBenchAnswered(*screen);
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
     screen.reset();
     test::drainEvents();
 }
-BENCHMARK(BM_DebtsSearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DebtsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A search that holds none of those before it: every client is looked at.
 void BM_DebtsSearchFreshQuery(benchmark::State& state)
@@ -167,23 +165,28 @@ void BM_DebtsSearchFreshQuery(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     auto* search = screen->findChild<QLineEdit*>(QStringLiteral("debtsSearch"));
     double cpu = 0;
+    double wall = 0;
     int n = 0;
     for (auto _ : state) {
         // "débiteur 50", "débiteur 51"…: 1 111 clients each.
         const QString query = QStringLiteral("débiteur %1").arg(50 + n++);
+        QElapsedTimer timer;
+        timer.start();
         const double start = bench::threadCpuMs();
         search->setText(query);
+        debtsBenchAnswered(*screen);
         cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         state.counters["rows"] = double(screen->filtres().size());
         state.counters["drawn"] = double(screen->drawnCards());
-        test::drainEvents();
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
     screen.reset();
     test::drainEvents();
 }
-BENCHMARK(BM_DebtsSearchFreshQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DebtsSearchFreshQuery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

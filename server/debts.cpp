@@ -17,12 +17,15 @@
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace zerya::server {
 
@@ -148,68 +151,146 @@ struct DebtsClient {
     QList<const DebtsInvoice*> invoices;
 };
 
+// A debtor's place in the list: by its oldest open invoice, then by its
+// conversation, so that a page's cursor finds the same place again after a
+// client paid between two pages.
+struct DebtsPlace {
+    qint64 oldest = 0;
+    QString conversationId;
+
+    bool operator<(const DebtsPlace& o) const
+    {
+        return oldest != o.oldest ? oldest < o.oldest : conversationId < o.conversationId;
+    }
+    QString cursor() const { return QString::number(oldest) + u':' + conversationId; }
+};
+
+qint64 debtsPlaceTime(const QDateTime& at)
+{
+    return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// The open invoices grouped by client, in the list's order; nothing read
+// but the invoices.
+struct DebtsGroup {
+    DebtsPlace place;
+    QList<const DebtsInvoice*> invoices;
+};
+
+QList<DebtsGroup> debtsGroups(const QList<DebtsInvoice>& open)
+{
+    QHash<QString, qsizetype> at;
+    QList<DebtsGroup> out;
+    for (const DebtsInvoice& inv : open) { // oldest first: a client's first is its oldest
+        auto it = at.constFind(inv.op.conversationId);
+        if (it == at.cend()) {
+            it = at.insert(inv.op.conversationId, out.size());
+            out.append(DebtsGroup{DebtsPlace{debtsPlaceTime(inv.op.createdAt), inv.op.conversationId}, {}});
+        }
+        out[it.value()].invoices.append(&inv);
+    }
+    std::sort(out.begin(), out.end(), [](const DebtsGroup& a, const DebtsGroup& b) { return a.place < b.place; });
+    return out;
+}
+
+// One client of the reply, with its figures and its invoices.
+DebtsClient debtsClient(ServerTransaction& tx, const QString& tenantId, const DebtsGroup& group)
+{
+    DebtsClient client;
+    client.invoices = group.invoices;
+    const QString& id = group.place.conversationId;
+    const QVariantMap conv = debtsConversation(tx, tenantId, id);
+    const DebtsInvoice& first = *client.invoices.first();
+    const auto pick = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
+    const QString contactName = pick(values::text(conv, QStringLiteral("contactName")), first.op.contactName);
+    const QString entreprise =
+        values::text(values::asMap(conv.value(QStringLiteral("business"))), QStringLiteral("entreprise"));
+    Cents du, paye;
+    QVariantList factures;
+    for (const DebtsInvoice* inv : client.invoices) {
+        for (auto it = inv->reste.cbegin(); it != inv->reste.cend(); ++it) {
+            du[it.key()] += inv->totals.value(it.key());
+            paye[it.key()] += inv->paid.value(it.key());
+            client.reste[it.key()] += it.value();
+        }
+        QVariantList lines;
+        for (const models::OperationLine& l : inv->op.lines)
+            lines << QVariantMap{{QStringLiteral("name"), l.name}, {QStringLiteral("qte"), double(l.qte)},
+                                 {QStringLiteral("pv"), l.pv}, {QStringLiteral("devise"), l.devise}};
+        factures << QVariantMap{{QStringLiteral("id"), inv->op.id},
+                                {QStringLiteral("invoiceNumber"), inv->op.invoiceNumber},
+                                {QStringLiteral("createdAt"), inv->op.createdAt.toMSecsSinceEpoch()},
+                                {QStringLiteral("totals"), debtsAmounts(inv->totals)},
+                                {QStringLiteral("paid"), debtsAmounts(inv->paid)},
+                                {QStringLiteral("reste"), debtsAmounts(inv->reste)},
+                                {QStringLiteral("lines"), lines}};
+    }
+    client.name = pick(pick(entreprise, contactName), first.op.phone.isEmpty() ? id : first.op.phone);
+    client.entry = QVariantMap{
+        {QStringLiteral("conversationId"), id},
+        {QStringLiteral("contactName"), contactName},
+        {QStringLiteral("entreprise"), entreprise},
+        {QStringLiteral("phone"), pick(values::text(conv, QStringLiteral("phone")), first.op.phone)},
+        {QStringLiteral("city"), pick(values::text(conv, QStringLiteral("city")), first.op.city)},
+        {QStringLiteral("factures"), factures},
+        {QStringLiteral("du"), debtsAmounts(du)},
+        {QStringLiteral("paye"), debtsAmounts(paye)},
+        {QStringLiteral("reste"), debtsAmounts(client.reste)},
+    };
+    return client;
+}
+
 // The reply's clients, grouped by conversation, with their figures.
 QList<DebtsClient> debtsClients(ServerTransaction& tx, const QString& tenantId, const QList<DebtsInvoice>& open)
 {
-    QMap<QString, DebtsClient> byId;
-    QStringList order;
-    for (const DebtsInvoice& inv : open) {
-        if (!byId.contains(inv.op.conversationId))
-            order.append(inv.op.conversationId);
-        byId[inv.op.conversationId].invoices.append(&inv);
-    }
     QList<DebtsClient> out;
-    for (const QString& id : order) {
-        DebtsClient client = byId.value(id);
-        const QVariantMap conv = debtsConversation(tx, tenantId, id);
-        const DebtsInvoice& first = *client.invoices.first();
-        const auto pick = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
-        const QString contactName = pick(values::text(conv, QStringLiteral("contactName")), first.op.contactName);
-        const QString entreprise =
-            values::text(values::asMap(conv.value(QStringLiteral("business"))), QStringLiteral("entreprise"));
-        Cents du, paye;
-        QVariantList factures;
-        for (const DebtsInvoice* inv : client.invoices) {
-            for (auto it = inv->reste.cbegin(); it != inv->reste.cend(); ++it) {
-                du[it.key()] += inv->totals.value(it.key());
-                paye[it.key()] += inv->paid.value(it.key());
-                client.reste[it.key()] += it.value();
-            }
-            QVariantList lines;
-            for (const models::OperationLine& l : inv->op.lines)
-                lines << QVariantMap{{QStringLiteral("name"), l.name}, {QStringLiteral("qte"), double(l.qte)},
-                                     {QStringLiteral("pv"), l.pv}, {QStringLiteral("devise"), l.devise}};
-            factures << QVariantMap{{QStringLiteral("id"), inv->op.id},
-                                    {QStringLiteral("invoiceNumber"), inv->op.invoiceNumber},
-                                    {QStringLiteral("createdAt"), inv->op.createdAt.toMSecsSinceEpoch()},
-                                    {QStringLiteral("totals"), debtsAmounts(inv->totals)},
-                                    {QStringLiteral("paid"), debtsAmounts(inv->paid)},
-                                    {QStringLiteral("reste"), debtsAmounts(inv->reste)},
-                                    {QStringLiteral("lines"), lines}};
-        }
-        client.name = pick(pick(entreprise, contactName), first.op.phone.isEmpty() ? id : first.op.phone);
-        client.entry = QVariantMap{
-            {QStringLiteral("conversationId"), id},
-            {QStringLiteral("contactName"), contactName},
-            {QStringLiteral("entreprise"), entreprise},
-            {QStringLiteral("phone"), pick(values::text(conv, QStringLiteral("phone")), first.op.phone)},
-            {QStringLiteral("city"), pick(values::text(conv, QStringLiteral("city")), first.op.city)},
-            {QStringLiteral("factures"), factures},
-            {QStringLiteral("du"), debtsAmounts(du)},
-            {QStringLiteral("paye"), debtsAmounts(paye)},
-            {QStringLiteral("reste"), debtsAmounts(client.reste)},
-        };
-        out.append(client);
-    }
+    for (const DebtsGroup& group : debtsGroups(open))
+        out.append(debtsClient(tx, tenantId, group));
     return out;
+}
+
+// What a search looks through, as the device reads it from an entry: the
+// company, the contact, the phone, the conversation, the branch and the
+// invoices' numbers, in lower case.
+QString debtsSearchText(const DebtsClient& client)
+{
+    const QVariantMap& e = client.entry;
+    QStringList parts;
+    for (const char* key : {"entreprise", "contactName", "phone", "conversationId", "city"})
+        parts << values::text(e, QString::fromLatin1(key));
+    for (const DebtsInvoice* inv : client.invoices)
+        parts << inv->op.invoiceNumber;
+    return parts.join(u' ').toLower();
+}
+
+std::optional<DebtsPlace> debtsCursor(const QVariantMap& data)
+{
+    const QString text = args::optionalText(data, QStringLiteral("apres"));
+    if (text.isEmpty())
+        return std::nullopt;
+    const qsizetype colon = text.indexOf(u':');
+    bool ok = colon > 0;
+    const qint64 oldest = ok ? text.left(colon).toLongLong(&ok) : 0;
+    if (!ok)
+        throw HttpsError::invalidArgument(QStringLiteral("La suite de la liste est illisible."));
+    return DebtsPlace{oldest, text.mid(colon + 1)};
 }
 
 QVariant debtsList(CallContext& ctx)
 {
     const QString tenantId = ctx.tenant();
+    const QVariantMap& data = ctx.data();
     QString conversationId;
-    if (!values::text(ctx.data(), QStringLiteral("conversationId")).isEmpty())
+    if (!values::text(data, QStringLiteral("conversationId")).isEmpty())
         conversationId = debtsConversationId(ctx);
+    // A page asked for: `limite` clients from after `apres`, those whose
+    // search text holds `recherche`; the totals stay the workspace's.
+    const bool paged = data.contains(QStringLiteral("limite"));
+    const qint64 limit =
+        paged ? args::integer(data, QStringLiteral("limite"), 100, 1, 1000, QStringLiteral("La taille de la page")) : 0;
+    const std::optional<DebtsPlace> after = debtsCursor(data);
+    const QString query = args::optionalText(data, QStringLiteral("recherche")).trimmed().toLower().left(200);
+
     const QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
     Cents du, paye, reste;
     for (const DebtsInvoice& inv : open)
@@ -218,14 +299,31 @@ QVariant debtsList(CallContext& ctx)
             paye[it.key()] += inv.paid.value(it.key());
             reste[it.key()] += it.value();
         }
+    const QList<DebtsGroup> groups = debtsGroups(open);
+    auto from = groups.cbegin();
+    if (after)
+        from = std::upper_bound(groups.cbegin(), groups.cend(), *after,
+                                [](const DebtsPlace& p, const DebtsGroup& g) { return p < g.place; });
     QVariantList clients;
-    for (const DebtsClient& c : debtsClients(ctx.tx(), tenantId, open))
-        clients << c.entry;
-    return QVariantMap{{QStringLiteral("clients"), clients},
-                       {QStringLiteral("totaux"),
-                        QVariantMap{{QStringLiteral("du"), debtsAmounts(du)},
-                                    {QStringLiteral("paye"), debtsAmounts(paye)},
-                                    {QStringLiteral("reste"), debtsAmounts(reste)}}}};
+    QString next;
+    for (auto it = from; it != groups.cend(); ++it) {
+        if (paged && clients.size() == limit) {
+            next = std::prev(it)->place.cursor();
+            break;
+        }
+        const DebtsClient client = debtsClient(ctx.tx(), tenantId, *it);
+        if (!query.isEmpty() && !debtsSearchText(client).contains(query))
+            continue;
+        clients << client.entry;
+    }
+    QVariantMap totaux{{QStringLiteral("du"), debtsAmounts(du)},
+                       {QStringLiteral("paye"), debtsAmounts(paye)},
+                       {QStringLiteral("reste"), debtsAmounts(reste)},
+                       {QStringLiteral("clients"), groups.size()}};
+    QVariantMap answer{{QStringLiteral("clients"), clients}, {QStringLiteral("totaux"), totaux}};
+    if (!next.isEmpty())
+        answer.insert(QStringLiteral("suivant"), next);
+    return answer;
 }
 
 // The payments as stored, an old bare "paid" turned into a payment first so

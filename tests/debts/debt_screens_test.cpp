@@ -120,6 +120,84 @@ TEST_F(DebtScreensTest, TheListDrawsPagesInTheOrderOfItsClients)
     delete screen;
 }
 
+// A workspace of more debtors than a page: the first page is shown with the
+// workspace's count, the next pages come from the server as the list
+// scrolls, in order, and a search asks the server for the debtors it holds,
+// loaded or not.
+TEST_F(DebtScreensTest, ThePagesComeFromTheServerAsTheListScrolls)
+{
+    constexpr int total = 2 * ui::DebtsScreen::kServerPage + 50;
+    QVariantList all;
+    QStringList order;
+    for (int i = 0; i < total; ++i) {
+        const QString id = QStringLiteral("2438%1").arg(i, 4, 10, QLatin1Char('0'));
+        all << debtScreensClient(id, QStringLiteral("Client %1").arg(i), 1);
+        order << id;
+    }
+    std::atomic<int> searches = 0;
+    // As the server pages: "apres" is here the place of the next client.
+    server.on("listDebts", [all, &searches, total](const FakeFunctionsServer::Request& r) {
+        const QVariantMap args = r.data.toMap();
+        const QString query = args.value("recherche").toString();
+        if (!query.isEmpty())
+            ++searches;
+        QVariantList page;
+        int at = args.value("apres").toInt();
+        for (; at < all.size() && page.size() < args.value("limite").toInt(); ++at)
+            if (all.at(at).toMap().value("entreprise").toString().toLower().contains(query))
+                page << all.at(at);
+        QVariantMap reply{{"clients", page},
+                          {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", total}}}, {"clients", total}}}};
+        if (at < all.size())
+            reply.insert("suivant", QString::number(at));
+        return FakeFunctionsServer::Reply::ok(reply);
+    });
+    const auto open = [&] {
+        auto* screen = new ui::DebtsScreen(agentDeps(), &host);
+        screen->resize(900, 600);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !screen->loading(); }));
+        return screen;
+    };
+    const auto drawn = [](ui::DebtsScreen* screen) {
+        QStringList out;
+        for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
+            out << card->property("conversationId").toString();
+        return out;
+    };
+
+    auto* screen = open();
+    EXPECT_EQ(screen->report().clients.size(), ui::DebtsScreen::kServerPage);
+    EXPECT_EQ(screen->findChild<QPushButton*>("debtsRemindAll")->text(), QStringLiteral("📣 Relancer les %1").arg(total));
+    QStringList texts;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("%1 client(s) doivent encore").arg(total))) << texts.join('|').toStdString();
+    QScrollBar* bar = screen->findChild<QScrollArea*>("debtsScroll")->verticalScrollBar();
+    for (int step = 0; step < 20 && screen->drawnCards() < total; ++step) {
+        test::drainEvents(); // the list laid out: its scroll range is known
+        const int before = screen->drawnCards();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return screen->drawnCards() > before; })) << step;
+    }
+    EXPECT_EQ(drawn(screen), order);
+    EXPECT_TRUE(screen->report().complet());
+    EXPECT_EQ(searches, 0);
+    delete screen;
+
+    // The last client is on no page loaded yet.
+    screen = open();
+    screen->findChild<QLineEdit*>("debtsSearch")->setText("CLIENT 249");
+    ASSERT_TRUE(waitUntil([&] { return !screen->fetching() && drawn(screen) == QStringList{order.last()}; }));
+    EXPECT_EQ(searches, 1);
+    // Narrowing a search the server answered whole stays on the device.
+    screen->findChild<QLineEdit*>("debtsSearch")->setText("client 2490");
+    test::drainEvents();
+    EXPECT_TRUE(screen->findChild<QLabel*>("debtsNoMatch"));
+    EXPECT_EQ(searches, 1);
+    delete screen;
+}
+
 TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
 {
     server.on("listDebts", [](const auto&) {

@@ -171,6 +171,84 @@ TEST_F(DebtsFunctionsTest, RefusesWhatItMustNot)
     EXPECT_EQ(cashEntries(), 0);
 }
 
+// The list in pages: each page the next clients of the whole list, in its
+// order, a client paid off between two pages moving none of the others; the
+// totals and the number of debtors always the workspace's; a search looks
+// through every debtor, not the page's.
+TEST_F(DebtsFunctionsTest, ListsThePagesOfTheWholeListWithTheWorkspacesTotals)
+{
+    // Six more clients, the 3rd and 4th with invoices of the same moment.
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        put(QStringLiteral("tenants/t1/conversations/") + id,
+            {{"phone", id}, {"business", QVariantMap{{"entreprise", QStringLiteral("Boutique %1").arg(i)}}}});
+        const QDateTime at(QDate(2026, 3, i == 4 ? 3 : i), QTime(9, 0), Qt::UTC);
+        put(QStringLiteral("tenants/t1/operations/o") + id,
+            {{"kind", "invoice"}, {"conversationId", id}, {"phone", id}, {"devise", "USD"},
+             {"invoiceNumber", QStringLiteral("FB-%1").arg(i)}, {"createdAt", at},
+             {"lines", QVariantList{QVariantMap{{"name", "Sac"}, {"pv", 10.0 * i}, {"qte", 1}, {"devise", "USD"}}}}});
+    }
+    const data::DebtRepository repo = repository();
+    const models::DebtReport whole = await(repo.fetch());
+    const auto ids = [](const QList<models::Debtor>& clients) {
+        QStringList out;
+        for (const models::Debtor& d : clients)
+            out << d.conversationId;
+        return out;
+    };
+    ASSERT_EQ(ids(whole.clients),
+              (QStringList{"243810000001", "c1", "c2", "c3", "c4", "c5", "c6"}));
+    EXPECT_EQ(whole.nombreClients, 7);
+    EXPECT_DOUBLE_EQ(whole.reste.value("USD"), 120.10 + 210);
+
+    QStringList walked;
+    QString after;
+    int pages = 0;
+    do {
+        const models::DebtReport page = await(repo.fetchPage({}, after, 3));
+        EXPECT_EQ(page.nombreClients, 7);
+        EXPECT_EQ(page.reste, whole.reste);
+        EXPECT_EQ(page.du, whole.du);
+        EXPECT_LE(page.clients.size(), 3);
+        walked << ids(page.clients);
+        after = page.suivant;
+        ++pages;
+    } while (!after.isEmpty() && pages < 10);
+    EXPECT_EQ(walked, ids(whole.clients));
+    EXPECT_EQ(pages, 3);
+
+    // Awa pays everything between the first page and the second.
+    const models::DebtReport first = await(repo.fetchPage({}, {}, 3));
+    await(repo.encaisser(QStringLiteral("243810000001"), QStringLiteral("USD"), models::PaymentMode(),
+                         QStringLiteral("anciennes"), 120.10));
+    const models::DebtReport second = await(repo.fetchPage({}, first.suivant, 3));
+    EXPECT_EQ(ids(second.clients), (QStringList{"c3", "c4", "c5"}));
+    EXPECT_EQ(second.nombreClients, 6);
+    EXPECT_DOUBLE_EQ(second.reste.value("USD"), 210);
+
+    const struct {
+        const char* query;
+        int limit;
+        QStringList found;
+    } searches[] = {
+        {"boutique 5", 3, {"c5"}},
+        {"fb-6", 3, {"c6"}},        // an invoice number, as the device lowers it
+        {"boutique", 2, {"c1", "c2"}}, // the first page of a search
+        {"personne", 3, {}},
+    };
+    for (const auto& c : searches) {
+        const models::DebtReport found = await(repo.fetchPage(QString::fromUtf8(c.query), {}, c.limit));
+        EXPECT_EQ(ids(found.clients), c.found) << c.query;
+        EXPECT_EQ(found.nombreClients, 6) << c.query;
+    }
+    const models::DebtReport boutiques = await(repo.fetchPage(QStringLiteral("boutique"), {}, 2));
+    EXPECT_EQ(ids(await(repo.fetchPage(QStringLiteral("boutique"), boutiques.suivant, 2)).clients),
+              (QStringList{"c3", "c4"}));
+    for (const QVariantMap& bad : {QVariantMap{{"limite", 2}, {"apres", "x"}}, QVariantMap{{"limite", 0}}})
+        EXPECT_EQ(refusal(QStringLiteral("listDebts"), bad), QStringLiteral("INVALID_ARGUMENT"))
+            << bad.keys().join(u',').toStdString();
+}
+
 TEST_F(DebtsFunctionsTest, TakeOverBecomesAnInvoiceAndItsNumberCannotBeReplayed)
 {
     const data::DebtRepository repo = repository();

@@ -54,15 +54,30 @@ QCoro::Task<models::DebtReport> DebtRepository::fetch(QString conversationId) co
     QVariantMap args;
     if (!conversationId.isEmpty())
         args.insert(QStringLiteral("conversationId"), conversationId);
+    co_return co_await lire(std::move(args));
+}
+
+QCoro::Task<models::DebtReport> DebtRepository::fetchPage(QString recherche, QString apres, int limite) const
+{
+    QVariantMap args{{QStringLiteral("limite"), limite}};
+    if (!recherche.isEmpty())
+        args.insert(QStringLiteral("recherche"), recherche);
+    if (!apres.isEmpty())
+        args.insert(QStringLiteral("apres"), apres);
+    co_return co_await lire(std::move(args));
+}
+
+QCoro::Task<models::DebtReport> DebtRepository::lire(QVariantMap args) const
+{
     QVariantMap result = co_await m_client.call(QStringLiteral("listDebts"), args);
     // A year of clients reads for a while, and its reply takes as long to
     // free: both off the UI thread, the reply held by the reader alone.
-    auto lire = [result = std::move(result)]() mutable {
+    auto decode = [result = std::move(result)]() mutable {
         models::DebtReport report = models::DebtReport::fromMap(result);
         result = QVariantMap();
         return report;
     };
-    co_return co_await inBackground(std::move(lire));
+    co_return co_await inBackground(std::move(decode));
 }
 
 QCoro::Task<DebtSettlement> DebtRepository::encaisser(QString conversationId, QString devise,

@@ -53,6 +53,10 @@ public:
                             std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 
     QCoro::Task<models::DebtReport> fetch(QString conversationId = {}) const;
+    // One page of the workspace's debtors: `limite` of them from after the
+    // cursor `apres` (empty: the first), those whose search text holds
+    // `recherche`; the totals and the number of debtors are the workspace's.
+    QCoro::Task<models::DebtReport> fetchPage(QString recherche, QString apres, int limite) const;
     // `cle`: the same settlement tried again (after an answer lost on the
     // way) carries the same key, and the server books it once.
     QCoro::Task<DebtSettlement> encaisser(QString conversationId, QString devise, models::PaymentMode mode,
@@ -74,6 +78,7 @@ public:
 
 private:
     void exigerGestion() const;
+    QCoro::Task<models::DebtReport> lire(QVariantMap args) const;
 
     std::optional<models::AppUser> m_user;
     CallableClient m_client;

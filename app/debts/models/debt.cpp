@@ -192,6 +192,10 @@ DebtReport DebtReport::fromMap(const QVariantMap& data)
         report.searchCorpus += QLatin1Char('\n');
     }
     report.searchStarts.append(report.searchCorpus.size());
+    report.nombreClients = report.clients.size();
+    const QVariant suivant = data.value(QStringLiteral("suivant"));
+    if (!reading::isNull(suivant))
+        report.suivant = suivant.toString();
     const QVariant totaux = data.value(QStringLiteral("totaux"));
     if (reading::isNull(totaux))
         return report;
@@ -201,7 +205,27 @@ DebtReport DebtReport::fromMap(const QVariantMap& data)
     report.du = parDevise(t.value(QStringLiteral("du")), QStringLiteral("du"));
     report.paye = parDevise(t.value(QStringLiteral("paye")), QStringLiteral("paye"));
     report.reste = parDevise(t.value(QStringLiteral("reste")), QStringLiteral("reste"));
+    if (const std::optional<qint64> n = reading::truncatedNumber(t, QStringLiteral("clients")))
+        report.nombreClients = std::max<qsizetype>(*n, report.clients.size());
     return report;
+}
+
+void DebtReport::ajouter(DebtReport page)
+{
+    const bool texts = hasSearchTexts() && page.hasSearchTexts();
+    if (texts) {
+        const qsizetype base = searchCorpus.size();
+        searchStarts.removeLast();
+        for (const qsizetype start : std::as_const(page.searchStarts))
+            searchStarts.append(base + start);
+        searchCorpus += page.searchCorpus;
+    } else {
+        searchCorpus.clear();
+        searchStarts.clear();
+    }
+    clients.append(std::move(page.clients));
+    nombreClients = std::max(nombreClients, clients.size());
+    suivant = std::move(page.suivant);
 }
 
 QString montantSaisie(double montant)

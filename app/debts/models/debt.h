@@ -75,6 +75,12 @@ struct DebtReport {
     QString searchCorpus;
     QList<qsizetype> searchStarts;
 
+    // Every debtor of the workspace, the page's or not; the clients loaded
+    // when the reply does not say.
+    qsizetype nombreClients = 0;
+    // Where the next page starts; empty: nothing after these clients.
+    QString suivant;
+
     bool hasSearchTexts() const { return searchStarts.size() == clients.size() + 1; }
     QStringView searchText(qsizetype i) const
     {
@@ -82,6 +88,9 @@ struct DebtReport {
     }
 
     bool vide() const { return clients.isEmpty(); }
+    bool complet() const { return suivant.isEmpty(); }
+    // The next page's clients after these, its cursor for the one after.
+    void ajouter(DebtReport page);
     // Throws FormatError when a field holds the wrong type.
     static DebtReport fromMap(const QVariantMap& data);
 };

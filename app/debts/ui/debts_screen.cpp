@@ -393,8 +393,8 @@ void DebtsScreen::redessiner()
 {
     m_refresh->setEnabled(!m_loading);
     m_takeOver->setEnabled(!m_loading);
-    m_remindAll->setVisible(mayManage() && !m_report.clients.isEmpty());
-    m_remindAll->setText(QStringLiteral("📣 Relancer les ") + QString::number(m_report.clients.size()));
+    m_remindAll->setVisible(mayManage() && m_report.nombreClients > 0);
+    m_remindAll->setText(QStringLiteral("📣 Relancer les ") + QString::number(m_report.nombreClients));
 
     clearLayout(m_bodyLayout);
     lacherCartes(0);
@@ -421,7 +421,7 @@ void DebtsScreen::redessiner()
         m_bodyLayout->addWidget(retry, 0, Qt::AlignHCenter);
         return;
     }
-    QStringList entete{QStringLiteral("%1 client(s) doivent encore").arg(m_report.clients.size())};
+    QStringList entete{QStringLiteral("%1 client(s) doivent encore").arg(m_report.nombreClients)};
     QWidget* totals =
         debtSynthesisBox(m_report.reste.keys(), m_report.du, m_report.paye, m_report.reste, entete, m_body, true);
     if (m_report.reste.isEmpty()) {
@@ -430,7 +430,7 @@ void DebtsScreen::redessiner()
         totals->layout()->addWidget(none);
     }
     m_bodyLayout->addWidget(totals);
-    if (m_report.clients.isEmpty()) {
+    if (m_report.nombreClients == 0) {
         m_search->hide();
         auto* done = new QLabel(QStringLiteral("✔\nAucune facture impayée.\nTout est encaissé."), m_body);
         done->setObjectName(QStringLiteral("debtsAllPaid"));
@@ -451,14 +451,26 @@ void DebtsScreen::redessinerListe()
     m_shown.clear();
     m_shownAll = false;
     m_drawn = 0;
-    if (m_loading || !m_error.isEmpty() || m_report.clients.isEmpty()) {
+    if (m_loading || !m_error.isEmpty() || m_report.nombreClients == 0) {
         lacherCartes(0);
         return;
     }
+    const bool exact = localSearch();
+    // Until the server answers, the loaded clients that match are shown.
+    if (!exact && !m_searching)
+        chercher();
     if (m_query.isEmpty())
         m_shownAll = true;
     else
         m_shown = correspondances();
+    if (shownCount() == 0 && !exact) {
+        lacherCartes(0);
+        auto* label = new QLabel(QStringLiteral("Recherche…"), m_list);
+        label->setObjectName(QStringLiteral("debtsSearching"));
+        label->setAlignment(Qt::AlignCenter);
+        m_listLayout->addWidget(label);
+        return;
+    }
     if (shownCount() == 0) {
         lacherCartes(0);
         auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_list);
@@ -519,29 +531,107 @@ void DebtsScreen::dessinerSuite()
 
 void DebtsScreen::peutEtreLaSuite()
 {
-    if (m_drawn >= shownCount())
+    if (!nearScrollEnd(m_scroll))
         return;
-    if (nearScrollEnd(m_scroll))
+    if (m_drawn < shownCount())
         dessinerSuite();
+    else if (!m_report.complet() && m_query == m_reportQuery && !m_loading && m_error.isEmpty() && !fetching())
+        pageSuivante();
+}
+
+bool DebtsScreen::localSearch() const
+{
+    return m_query == m_reportQuery || (m_report.complet() && m_query.contains(m_reportQuery));
+}
+
+QCoro::Task<void> DebtsScreen::chercher()
+{
+    QPointer<DebtsScreen> self(this);
+    const int generation = ++m_generation;
+    m_searching = true;
+    m_nextLoading = false;
+    // Each keystroke asks again; the answers to the ones before are dropped.
+    for (;;) {
+        const QString query = m_query;
+        try {
+            const data::DebtRepository repository(m_deps.user, m_deps.client);
+            models::DebtReport report = co_await repository.fetchPage(query, {}, kServerPage);
+            if (!self || generation != m_generation)
+                co_return;
+            releaseInBackground(std::exchange(m_report, std::move(report)));
+            m_reportQuery = query;
+            m_recherches.clear();
+        } catch (...) {
+            const QString why = failureText(std::current_exception());
+            if (!self || generation != m_generation)
+                co_return;
+            m_error = why;
+            m_searching = false;
+            redessiner();
+            co_return;
+        }
+        if (localSearch())
+            break;
+    }
+    m_searching = false;
+    redessiner();
+}
+
+QCoro::Task<void> DebtsScreen::pageSuivante()
+{
+    QPointer<DebtsScreen> self(this);
+    const int generation = m_generation;
+    m_nextLoading = true;
+    try {
+        const data::DebtRepository repository(m_deps.user, m_deps.client);
+        models::DebtReport page = co_await repository.fetchPage(m_reportQuery, m_report.suivant, kServerPage);
+        if (!self || generation != m_generation)
+            co_return;
+        m_nextLoading = false;
+        // The figures come with every page: the latest ones stand.
+        m_report.du = page.du;
+        m_report.paye = page.paye;
+        m_report.reste = page.reste;
+        m_report.ajouter(std::move(page));
+        m_recherches.clear();
+    } catch (...) {
+        const QString why = failureText(std::current_exception());
+        if (!self || generation != m_generation)
+            co_return;
+        m_nextLoading = false;
+        m_error = why;
+        redessiner();
+        co_return;
+    }
+    // The cards drawn stay; the search keeps its place in the longer list.
+    if (!m_shownAll)
+        m_shown = correspondances();
+    dessinerSuite();
+    peutEtreLaSuite();
 }
 
 QCoro::Task<void> DebtsScreen::charger()
 {
     QPointer<DebtsScreen> self(this);
+    const int generation = ++m_generation;
     m_loading = true;
+    m_searching = false;
+    m_nextLoading = false;
     m_error.clear();
     redessiner();
+    const QString query = m_query;
     try {
         const data::DebtRepository repository(m_deps.user, m_deps.client);
-        models::DebtReport report = co_await repository.fetch();
-        if (!self)
+        models::DebtReport report = co_await repository.fetchPage(query, {}, kServerPage);
+        if (!self || generation != m_generation)
             co_return;
         // The report before goes on the thread pool: freeing it costs as much as reading it.
         releaseInBackground(std::exchange(m_report, std::move(report)));
+        m_reportQuery = query;
         m_recherches.clear();
     } catch (...) {
         const QString why = failureText(std::current_exception());
-        if (!self)
+        if (!self || generation != m_generation)
             co_return;
         m_error = why;
     }
@@ -573,7 +663,7 @@ QCoro::Task<void> DebtsScreen::relancerTous()
         co_return;
     QPointer<DebtsScreen> self(this);
     DebtReminderSheet::Deps deps;
-    const int count = static_cast<int>(m_report.clients.size());
+    const int count = static_cast<int>(m_report.nombreClients);
     deps.title = QStringLiteral("Relancer ") + QString::number(count) + QStringLiteral(" client(s)");
     deps.count = count;
     deps.user = m_deps.user;

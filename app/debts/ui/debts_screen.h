@@ -53,6 +53,11 @@ public:
     // as it scrolls down.
     int drawnCards() const { return m_drawn; }
     static constexpr int kPage = kRowsPerPage;
+    // The debtors asked of the server at once: the first page, then each
+    // next one as the cards drawn run out.
+    static constexpr int kServerPage = 100;
+    // A search or a next page on its way.
+    bool fetching() const { return m_searching || m_nextLoading; }
     bool mayManage() const;
 
     QCoro::Task<void> charger();
@@ -61,6 +66,11 @@ public:
     QCoro::Task<void> reprendre();
 
 private:
+    // The loaded clients answer the query as it stands: all of them that
+    // match it are loaded, or the server was asked for this very query.
+    bool localSearch() const;
+    QCoro::Task<void> chercher();
+    QCoro::Task<void> pageSuivante();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void construire();
     void redessiner();
@@ -79,6 +89,12 @@ private:
     bool m_loading = true;
     QString m_error;
     QString m_query;
+    // The query the server answered with the loaded clients.
+    QString m_reportQuery;
+    // Answers to an older request are dropped.
+    int m_generation = 0;
+    bool m_searching = false;
+    bool m_nextLoading = false;
     // The last searches run and the clients each kept: a query that holds
     // one of them looks again only at those, a query typed again (a letter
     // taken back) reads its answer.
