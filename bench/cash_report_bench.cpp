@@ -1,10 +1,11 @@
 // The printed cash report over every branch: a busy month of 1 500 entries,
-// then 10 000 and a year of 100 000, in three currencies and several payment
-// modes, with both summaries, built on the thread pool as the cash book
-// does. It prints the pages made (about 80 for 1 500: an entry's date and
-// time take two lines in their 64-point column), the wall time per build and
-// ui_cpu_ms, what the calling (UI) thread spent. Goal: 100 000 under 5 s,
-// the UI thread free meanwhile. With ZERYA_BENCH_PDF_DIR set, each size's
+// then 10 000 and a year of 100 000 (the argument), in three currencies and
+// several payment modes, with both summaries, built on the thread pool and
+// followed by a progress as the cash book does. It prints the pages made
+// (about 80 for 1 500: an entry's date and time take two lines in their
+// 64-point column), the wall time per build from the request to the bytes
+// and ui_cpu_ms, what the calling (UI) thread spent. Goal: 100 000 under
+// 5 s, the UI thread free meanwhile. With ZERYA_BENCH_PDF_DIR set, each size's
 // last PDF is written there (cash_report_<entries>.pdf) to compare renders.
 
 #include "bench/thread_cpu.h"
@@ -78,7 +79,7 @@ CashReportInput cashBenchInput(int count)
 
 void BM_CashReport(benchmark::State& state)
 {
-    const CashReportInput input = cashBenchInput(int(state.range(0)));
+    CashReportInput input = cashBenchInput(int(state.range(0)));
     QByteArray pdf;
     double totalMs = 0;
     double uiMs = 0;
@@ -86,6 +87,7 @@ void BM_CashReport(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const double cpu = bench::threadCpuMs();
+        input.progress = std::make_shared<documents::PdfBuildProgress>();
         QCoro::Task<QByteArray> task = CashReportPdf::buildInBackground(input);
         uiMs += bench::threadCpuMs() - cpu;
         pdf = QCoro::waitFor(std::move(task));

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -716,6 +717,46 @@ TEST_F(CashScreenTest, ClosedWhileTheReportIsMadeTheWaitGoesWithIt)
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == "cashReportProgress" && top->isVisible()) << "the wait went with the screen";
     EXPECT_TRUE(shownPdfs.empty());
+}
+
+TEST_F(CashScreenTest, TheReportsWaitShowsItsProgressAndCancelsIt)
+{
+    branch("c1", "Centre Ville");
+    signIn("tenant_admin");
+    open("Centre Ville");
+    bool ended = false;
+    QCoro::Task<void> report = test::awaitToTheEnd(screen->rapport(), &ended);
+    over<QPushButton>("cashReportAll")->click();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    cloud.backend->post([released](cloud::local::LocalBackend&) { released.wait(); }, [](std::exception_ptr) {});
+    over<QPushButton>("cashReportGenerate")->click();
+    auto* wait = over<QDialog>("cashReportProgress");
+    ASSERT_TRUE(wait);
+    auto* bar = wait->findChild<QProgressBar*>("cashReportProgressBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 0);
+    auto* stop = wait->findChild<QPushButton*>("cashReportProgressCancel");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->text(), "Annuler");
+    // Drawn by hand: shootWidget settles the held backend first.
+    if (const QString shots = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !shots.isEmpty()) {
+        for (const int width : {1400, 700}) {
+            wait->resize(width, wait->sizeHint().height());
+            QCoreApplication::processEvents();
+            wait->grab().save(QStringLiteral("%1/cash-report-progress-%2.png").arg(shots).arg(width));
+        }
+    }
+    stop->click();
+    EXPECT_FALSE(wait->isVisible());
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    drainEvents();
+    // Nothing shown, nothing said: the user stopped it.
+    EXPECT_TRUE(shownPdfs.empty());
+    EXPECT_FALSE(ui::SnackBar::current(screen));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "cashReportProgress") << "the wait is gone";
 }
 
 TEST_F(CashScreenTest, APeriodIsKeptWhenTheRangeIsCancelledAndProposedToTheReport)

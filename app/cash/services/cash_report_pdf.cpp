@@ -417,6 +417,7 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
     doc.setAuthor(in.settings.companyName);
     doc.setPageNumbers(true, TextStyle{7, false, false, Qt::AlignRight, kCashRptGrey});
     doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), kCashRptGrid, 6);
+    doc.setProgress(in.progress);
 
     const CashRptData data = cashRptData(in);
     PdfBlock& body = doc.body();
@@ -458,13 +459,16 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
 
 QByteArray CashReportPdf::build(const CashReportInput& input)
 {
+    // Cancelled while its entries were read: nothing to format.
+    if (input.progress && input.progress->cancelled())
+        throw documents::PdfBuildCancelled();
     return cashRptDocument(input).build();
 }
 
 QCoro::Task<QByteArray> CashReportPdf::buildInBackground(CashReportInput input)
 {
     // The rows are laid out on the pool too: a year of entries takes seconds.
-    auto work = [input = std::move(input)] { return cashRptDocument(input).build(); };
+    auto work = [input = std::move(input)] { return build(input); };
     co_return co_await inBackground(std::move(work));
 }
 

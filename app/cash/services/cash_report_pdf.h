@@ -5,6 +5,7 @@
 // running balance of each currency, the totals, the summaries per payment
 // mode and per branch, and warnings when the data behind it was capped.
 
+#include "common/documents/pdf_document.h"
 #include "common/models/cash_entry.h"
 #include "common/models/invoice_settings.h"
 
@@ -16,6 +17,8 @@
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace zerya::cash {
 
@@ -34,11 +37,14 @@ struct CashReportInput {
     bool ouvertureTronquee = false;
     bool allBranches = false;
     QDateTime end;
+    // Followed and cancelled from the screen while the PDF is built; none: not.
+    std::shared_ptr<documents::PdfBuildProgress> progress;
 };
 
 class CashReportPdf {
 public:
-    // The PDF bytes. Any thread.
+    // The PDF bytes. Any thread. Throws documents::PdfBuildCancelled once
+    // the input's progress is cancelled.
     static QByteArray build(const CashReportInput& input);
     // On the process's thread pool.
     static QCoro::Task<QByteArray> buildInBackground(CashReportInput input);

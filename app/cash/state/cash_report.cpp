@@ -57,6 +57,7 @@ QCoro::Task<CashReportDocument> CashReport::make(data::CashRepository cash, data
     input.ouvertureTronquee = opening.tronque;
     input.allBranches = request.city.isEmpty();
     input.end = endAt;
+    input.progress = request.progress;
     CashReportDocument document;
     document.bytes = co_await CashReportPdf::buildInBackground(std::move(input));
     // The name goes through the shared safe-name rule.

@@ -7,6 +7,7 @@
 
 #include "cash/data/cash_repository.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/documents/pdf_document.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/cash_entry.h"
 
@@ -17,6 +18,8 @@
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace zerya::cash {
 
@@ -30,6 +33,7 @@ struct CashReportRequest {
     QList<models::ArgentEnFile> queued;
     QString perimetre; // the scope text
     QString userName;
+    std::shared_ptr<documents::PdfBuildProgress> progress; // the PDF's; none: not followed
 };
 
 struct CashReportDocument {

@@ -22,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -62,7 +64,7 @@ QWidget* cashReportSwitchRow(QWidget* parent, const QString& name, char16_t cons
 }
 
 // The wait while the report is made: neither Escape nor the window's
-// close button ends it.
+// close button ends it, only its "Annuler".
 class CashReportProgress : public QDialog {
 public:
     using QDialog::QDialog;
@@ -304,15 +306,44 @@ QCoro::Task<void> CashScreen::rapport()
     if (answer != QDialog::Accepted)
         co_return;
 
-    // 4. Progress that cannot be dismissed; it goes with the screen too.
+    // 4. Progress that only its "Annuler" ends; it goes with the screen too.
+    // A year of entries takes seconds: the bar follows the PDF's build.
+    const auto building = std::make_shared<documents::PdfBuildProgress>();
     const CashReportProgressClose progress{new CashReportProgress(window())};
     progress.dialog->setObjectName(QStringLiteral("cashReportProgress"));
     progress.dialog->setModal(true);
     progress.dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
     {
-        auto* lay = new QHBoxLayout(progress.dialog);
-        lay->addWidget(new ProgressRing(24, 3, progress.dialog));
-        lay->addWidget(new QLabel(QStringLiteral("Génération du rapport…"), progress.dialog));
+        auto* lay = new QVBoxLayout(progress.dialog);
+        auto* line = new QHBoxLayout;
+        line->addWidget(new ProgressRing(24, 3, progress.dialog));
+        line->addWidget(new QLabel(QStringLiteral("Génération du rapport…"), progress.dialog), 1);
+        lay->addLayout(line);
+        auto* bar = new QProgressBar(progress.dialog);
+        bar->setObjectName(QStringLiteral("cashReportProgressBar"));
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setMinimumWidth(280);
+        lay->addWidget(bar);
+        auto* actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto* stop = new QPushButton(QStringLiteral("Annuler"), progress.dialog);
+        stop->setObjectName(QStringLiteral("cashReportProgressCancel"));
+        theme::ZeryaTheme::makeTextButton(stop);
+        actions->addWidget(stop);
+        lay->addLayout(actions);
+        // Read from the build's atomics: nothing crosses threads but numbers.
+        auto* tick = new QTimer(progress.dialog);
+        QObject::connect(tick, &QTimer::timeout, bar, [bar, building] {
+            bar->setValue(static_cast<int>(building->fraction() * 1000));
+        });
+        tick->start(100);
+        QDialog* wait = progress.dialog.data();
+        QObject::connect(stop, &QPushButton::clicked, wait, [wait, building] {
+            building->cancel();
+            wait->hide();
+        });
     }
     progress.dialog->show();
 
@@ -325,10 +356,14 @@ QCoro::Task<void> CashScreen::rapport()
     request.queued = m_enFile;
     request.perimetre = this->perimetre();
     request.userName = m_name;
+    request.progress = building;
     const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
     const Attempt<cash::CashReportDocument> made =
         co_await attempt(this, cash::CashReport::make(*m_repo, catalog, std::move(request)));
     progress.close();
+    // Cancelled: whatever the build came to, nothing is said or shown.
+    if (building->cancelled())
+        co_return;
     if (!made) {
         SnackBar::showMessage(this, QStringLiteral("Rapport impossible : ") + errorText(made.error()),
                               SnackKind::Failure, 7000, true);

@@ -186,9 +186,39 @@ void pdfDocDrawLine(QPainter& p, const QRectF& box, Qt::Alignment alignment, con
     p.drawText(QPointF(x, box.y() + (box.height() - font.height) / 2 + font.ascent), line.text);
 }
 
+// What a build is followed by and how many threads it may take.
+struct PdfDocRunning {
+    PdfBuildProgress* progress = nullptr; // none: not followed
+    int mostThreads = 0;                  // 0: the cores
+    bool stopped() const { return progress && progress->cancelled(); }
+};
+
+constexpr qsizetype kPdfDocRowsPerTick = 256; // rows measured between two looks at the progress
+
+// The rows of every table in the block, nested ones included.
+qint64 pdfDocRows(const PdfBlock& block)
+{
+    qint64 rows = 0;
+    for (const auto& item : block.items()) {
+        if (const auto* table = std::get_if<PdfTable>(&item))
+            rows += table->rows.size();
+        else if (const auto* kept = std::get_if<PdfBlock::Kept>(&item))
+            rows += pdfDocRows(*kept->block);
+        else if (const auto* box = std::get_if<PdfBlock::Box>(&item))
+            rows += pdfDocRows(*box->block);
+        else if (const auto* columns = std::get_if<PdfBlock::Columns>(&item))
+            for (const auto& inner : columns->blocks)
+                rows += pdfDocRows(*inner);
+    }
+    return rows;
+}
+
 class PdfDocLayout {
 public:
-    PdfDocLayout(std::shared_ptr<PdfDocFonts> fonts, double width) : m_fonts(std::move(fonts)), m_width(width) {}
+    PdfDocLayout(std::shared_ptr<PdfDocFonts> fonts, double width, PdfDocRunning running = {})
+        : m_fonts(std::move(fonts)), m_width(width), m_running(running)
+    {
+    }
 
     PdfDocUnits units(const PdfBlock& block) const
     {
@@ -306,7 +336,7 @@ private:
             double width = fixed[static_cast<size_t>(c)];
             if (columns.points.value(c, 0.0) <= 0)
                 width = sum > 0 ? rest * share / sum : rest / static_cast<double>(shared);
-            Column column{x, PdfDocLayout(m_fonts, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
+            Column column{x, PdfDocLayout(m_fonts, width, m_running).units(*columns.blocks.at(static_cast<size_t>(c)))};
             double h = 0;
             for (const auto& unit : column.units)
                 h += unit->height;
@@ -332,7 +362,7 @@ private:
     {
         const QMarginsF pad = box.padding * kPdfDocScale;
         const PdfDocUnits inner =
-            PdfDocLayout(m_fonts, std::max(1.0, m_width - pad.left() - pad.right())).units(*box.block);
+            PdfDocLayout(m_fonts, std::max(1.0, m_width - pad.left() - pad.right()), m_running).units(*box.block);
         const double width = m_width;
         const double frame = box.frameWidth * kPdfDocScale;
         // Each slice paints its share of the fill and of the frame, so the
@@ -497,17 +527,25 @@ private:
         const auto layRows = [&](std::shared_ptr<PdfDocUnit>* units, qsizetype from, qsizetype to,
                                  const PdfDocFont& regular, const PdfDocFont& bold) {
             WrapCache cache(2 * look->widths.size());
-            for (qsizetype i = from; i < to; ++i) {
-                const auto& r = table.rows.at(i);
-                units[i] = row(*look, look, regular, bold, &cache, r.cells, table.style.bold || r.bold,
-                               r.color.isValid() ? r.color : table.style.color, r.background, r.boldCells, r.span);
+            for (qsizetype tick = from; tick < to; tick += kPdfDocRowsPerTick) {
+                if (m_running.stopped())
+                    return;
+                const qsizetype end = std::min(to, tick + kPdfDocRowsPerTick);
+                for (qsizetype i = tick; i < end; ++i) {
+                    const auto& r = table.rows.at(i);
+                    units[i] = row(*look, look, regular, bold, &cache, r.cells, table.style.bold || r.bold,
+                                   r.color.isValid() ? r.color : table.style.color, r.background, r.boldCells, r.span);
+                }
+                if (m_running.progress)
+                    m_running.progress->rowsMeasured(end - tick);
             }
         };
         // The rows of a long table are measured by several threads, each
         // with fonts of its own.
         const qsizetype count = table.rows.size();
         std::vector<std::shared_ptr<PdfDocUnit>> units(static_cast<size_t>(count));
-        sideBySide(count, sideBySideRuns(count, kPdfDocRowsPerRun), [&](int run, qsizetype from, qsizetype to) {
+        sideBySide(count, sideBySideRuns(count, kPdfDocRowsPerRun, m_running.mostThreads),
+                   [&](int run, qsizetype from, qsizetype to) {
             if (run == 0) {
                 layRows(units.data(), from, to, *look->regular, *look->bold);
                 return;
@@ -516,6 +554,9 @@ private:
             const PdfDocFont bold(look->bold->id, look->boldStyle, m_fonts->device());
             layRows(units.data(), from, to, regular, bold);
         });
+        // A stopped run left rows unmeasured.
+        if (m_running.stopped())
+            throw PdfBuildCancelled();
         bool first = true;
         for (auto& unit : units) {
             if (heading && table.repeatHeading)
@@ -639,6 +680,7 @@ private:
 
     std::shared_ptr<PdfDocFonts> m_fonts;
     double m_width;
+    PdfDocRunning m_running;
 };
 
 struct PdfDocPlaced {
@@ -738,6 +780,19 @@ QByteArray pdfDocXmp(const QString& title, const QString& author)
 
 } // namespace
 
+double PdfBuildProgress::fraction() const
+{
+    // Measuring the rows takes about as long as painting the pages.
+    constexpr double measuring = 0.45;
+    const auto share = [](qint64 done, qint64 total) {
+        return total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
+    };
+    const qint64 rows = m_rows.load(std::memory_order_relaxed);
+    const qint64 pages = m_pages.load(std::memory_order_relaxed);
+    const double laid = rows > 0 ? share(m_rowsDone.load(std::memory_order_relaxed), rows) : (pages > 0 ? 1.0 : 0.0);
+    return measuring * laid + (1 - measuring) * share(m_pagesDone.load(std::memory_order_relaxed), pages);
+}
+
 PdfDocument::PdfDocument(PageFormat format) : m_format(std::move(format)) {}
 
 void PdfDocument::setPageNumbers(bool shown, TextStyle style, bool onlyWhenSeveral)
@@ -775,8 +830,11 @@ QByteArray PdfDocument::build() const
     const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
     double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
+    const PdfDocRunning running{m_progress.get(), m_mostThreads};
+    if (running.progress)
+        running.progress->setRows(pdfDocRows(m_body) + pdfDocRows(m_laterHeader));
     const auto fonts = std::make_shared<PdfDocFonts>(&measure);
-    const PdfDocLayout layout(fonts, width);
+    const PdfDocLayout layout(fonts, width, running);
     const PdfDocUnits laterHeader = layout.units(m_laterHeader);
     const double laterHeaderHeight = std::accumulate(laterHeader.begin(), laterHeader.end(), 0.0,
                                                      [](double sum, const auto& u) { return sum + u->height; });
@@ -797,6 +855,8 @@ QByteArray PdfDocument::build() const
     const QPageLayout pageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(0, 0, 0, 0));
     const int count = static_cast<int>(pages.size());
+    if (running.progress)
+        running.progress->setPages(count);
     const bool numbered = m_pageNumbers && !(m_numbersOnlyWhenSeveral && count == 1);
 
     // Pages [first, last) in a writer of their own, with fonts made on the
@@ -823,6 +883,8 @@ QByteArray PdfDocument::build() const
             QPainter painter(&writer);
             PdfDocCanvas canvas{painter, own};
             for (int i = first; i < last; ++i) {
+                if (running.stopped())
+                    break;
                 if (i > first)
                     writer.newPage();
                 if (!m_watermark.text.isEmpty())
@@ -854,6 +916,8 @@ QByteArray PdfDocument::build() const
                                      ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
                                      m_numberFormat.arg(i + 1).arg(count));
                 }
+                if (running.progress)
+                    running.progress->pagesPainted(1);
             }
             painter.end();
         }
@@ -862,13 +926,19 @@ QByteArray PdfDocument::build() const
 
     // A long document is painted by several threads, a run of pages each,
     // then joined: the writer and its compression take one core per part.
-    const int parts = sideBySideRuns(count, kPdfDocPagesPerPart);
-    if (parts == 1)
-        return write(0, count);
+    const int parts = sideBySideRuns(count, kPdfDocPagesPerPart, m_mostThreads);
+    if (parts == 1) {
+        QByteArray whole = write(0, count);
+        if (running.stopped())
+            throw PdfBuildCancelled();
+        return whole;
+    }
     std::vector<QByteArray> chunks(static_cast<size_t>(parts));
     sideBySide(count, parts, [&](int part, qsizetype first, qsizetype last) {
         chunks[static_cast<size_t>(part)] = write(static_cast<int>(first), static_cast<int>(last));
     });
+    if (running.stopped())
+        throw PdfBuildCancelled();
     QByteArray joined = joinPdfParts(chunks);
     return joined.isEmpty() ? write(0, count) : joined;
 }

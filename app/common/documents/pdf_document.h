@@ -17,9 +17,39 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace zerya::documents {
+
+// Shared between a build and whoever waits for it, from any thread: how far
+// the build is, and a way to stop it.
+class PdfBuildProgress {
+public:
+    // From 0 to 1: the rows of the tables measured, then the pages painted.
+    double fraction() const;
+    // The build stops at its next row or page and throws PdfBuildCancelled.
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+    // The build's side.
+    void setRows(qint64 rows) { m_rows.store(rows, std::memory_order_relaxed); }
+    void rowsMeasured(qint64 rows) { m_rowsDone.fetch_add(rows, std::memory_order_relaxed); }
+    void setPages(qint64 pages) { m_pages.store(pages, std::memory_order_relaxed); }
+    void pagesPainted(qint64 pages) { m_pagesDone.fetch_add(pages, std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> m_rows{0}, m_rowsDone{0}, m_pages{0}, m_pagesDone{0};
+    std::atomic<bool> m_cancelled{false};
+};
+
+// What a build throws once its progress was cancelled.
+class PdfBuildCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "PDF build cancelled"; }
+};
 
 class PdfDocument {
 public:
@@ -59,8 +89,15 @@ public:
     };
     void setWatermark(Watermark watermark) { m_watermark = std::move(watermark); }
 
+    // Followed while it is built; none by default.
+    void setProgress(std::shared_ptr<PdfBuildProgress> progress) { m_progress = std::move(progress); }
+    // The most threads its rows are measured and its pages painted by; 0:
+    // the cores there are. Either way the same pages.
+    void setMostThreads(int most) { m_mostThreads = most; }
+
     // Lays the content out (to know the page count), then paints it; the PDF
-    // bytes. Any thread.
+    // bytes. Any thread. Throws PdfBuildCancelled when its progress was
+    // cancelled.
     QByteArray build() const;
 
 private:
@@ -78,6 +115,8 @@ private:
     std::optional<TextStyle> m_noteStyle;
     QColor m_footerRule;
     double m_footerGap = 4;
+    std::shared_ptr<PdfBuildProgress> m_progress;
+    int m_mostThreads = 0;
 };
 
 // Builds the document on the process's thread pool.

@@ -12,11 +12,12 @@
 namespace zerya::documents {
 
 // How many runs `count` items make with at least `least` in each: 1 for a
-// short document, at most the cores there are (16 at most).
-inline int sideBySideRuns(qsizetype count, qsizetype least)
+// short document, at most the cores there are (16 at most), or `most` when
+// given (> 0).
+inline int sideBySideRuns(qsizetype count, qsizetype least, int most = 0)
 {
-    const qsizetype most = std::clamp(QThread::idealThreadCount(), 1, 16);
-    return static_cast<int>(std::clamp<qsizetype>(least > 0 ? count / least : 1, 1, most));
+    const qsizetype cap = most > 0 ? most : std::clamp(QThread::idealThreadCount(), 1, 16);
+    return static_cast<int>(std::clamp<qsizetype>(least > 0 ? count / least : 1, 1, cap));
 }
 
 // Calls work(run, first, last) over [0, count) cut into `runs` runs, each on

@@ -232,6 +232,71 @@ TEST(PdfDocument, BuildsOffTheUiThread)
     EXPECT_EQ(b.pageOf(QStringLiteral("Article n120")), b.pages() - 1);
 }
 
+// Rows of one, two or three lines, on small pages: thousands of rows
+// measured in runs side by side, hundreds of pages painted in parts.
+PdfDocument pdfTestLongJournal(int rows)
+{
+    PdfDocument doc(PageFormat::custom(QSizeF(420, 300), kPdfTestMargins));
+    doc.setPageNumbers(true);
+    PdfTable table = pdfTestArticles(0, true);
+    for (int i = 1; i <= rows; ++i) {
+        const QString label = i % 7 == 0   ? QStringLiteral("Ligne %1, un libellé qui tient sur plusieurs lignes de la colonne").arg(i)
+                              : i % 5 == 0 ? QStringLiteral("Ligne %1, libellé sur deux lignes").arg(i)
+                                           : QStringLiteral("Ligne %1").arg(i);
+        table.addRow({label, QString::number(i % 13), QStringLiteral("%1 USD").arg(i)});
+    }
+    doc.body().text(QStringLiteral("Journal"), {14, true}).table(std::move(table));
+    return doc;
+}
+
+TEST(PdfDocument, ALongTableGivesTheSamePagesOnOneThreadOrSeveral)
+{
+    // 4 500 rows: two runs of rows, every page break depending on the
+    // heights measured by both.
+    PdfDocument doc = pdfTestLongJournal(4500);
+    doc.setMostThreads(1);
+    PdfReadBack serial(doc.build());
+    doc.setMostThreads(4);
+    PdfReadBack parallel(doc.build());
+
+    ASSERT_GT(serial.pages(), 2 * 48);
+    ASSERT_EQ(parallel.pages(), serial.pages());
+    for (int page = 0; page < serial.pages(); ++page) {
+        ASSERT_EQ(parallel.text(page), serial.text(page)) << page;
+        EXPECT_TRUE(parallel.text(page).contains(QStringLiteral("Page %1 sur %2").arg(page + 1).arg(serial.pages())))
+            << page;
+    }
+    EXPECT_EQ(parallel.pageOf(QStringLiteral("Ligne 4500")), parallel.pages() - 1);
+}
+
+TEST(PdfDocument, ABuildIsFollowedAndStopsOnceCancelled)
+{
+    // Done: every row measured, every page painted.
+    {
+        PdfDocument doc = pdfTestLongJournal(300);
+        auto progress = std::make_shared<PdfBuildProgress>();
+        doc.setProgress(progress);
+        EXPECT_EQ(progress->fraction(), 0.0);
+        EXPECT_GT(PdfReadBack(doc.build()).pages(), 1);
+        EXPECT_DOUBLE_EQ(progress->fraction(), 1.0);
+    }
+    // Cancelled before its rows are measured, or while its first page is
+    // painted (by a drawing on it): no PDF, the pages after it left alone.
+    for (const bool painting : {false, true}) {
+        PdfDocument doc(PageFormat::custom(QSizeF(420, 300), kPdfTestMargins));
+        auto progress = std::make_shared<PdfBuildProgress>();
+        doc.setProgress(progress);
+        doc.setMostThreads(1);
+        if (painting)
+            doc.body().drawing(QSizeF(10, 10), [raw = progress.get()](QPainter&) { raw->cancel(); });
+        else
+            progress->cancel();
+        doc.body().table(pdfTestArticles(300, true));
+        EXPECT_THROW(doc.build(), PdfBuildCancelled) << painting;
+        EXPECT_LT(progress->fraction(), painting ? 0.6 : 0.01) << painting;
+    }
+}
+
 TEST(PdfDocument, ColumnsStandSideBySideAndMoveWhole)
 {
     const auto column = [](const QString& name, Qt::Alignment alignment) {
