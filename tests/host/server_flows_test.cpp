@@ -1166,6 +1166,14 @@ TEST_F(ServerFlows, TheFollowUpSequenceRemindsAClientWhoLeftTheTeamsQuestionUnan
     ASSERT_TRUE(test::waitUntil([&] { return sfTickOf(thread, question) == ui::StatusTick::Double; }))
         << "the question is delivered";
 
+    // The server arms the sequence on the question, before the clock moves on.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const cloud::DocumentSnapshot conversation = test::await(cloud::cloudServices().documents->getDocument(
+            QStringLiteral("tenants/boutique-awa/conversations/221770000061"), cloud::Source::Server));
+        return conversation.data.value(QStringLiteral("followUpActive")).toBool() &&
+               conversation.data.value(QStringLiteral("followUpDueAt")).isValid();
+    })) << "the question arms the sequence";
+
     // Seven hours later, the sequence's first step leaves by itself.
     clock.goForward(7LL * 3600 * 1000);
     const QString reminder = QStringLiteral("Bonjour Ousmane Faye, avez-vous pu regarder notre proposition ?");
