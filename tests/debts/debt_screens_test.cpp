@@ -134,13 +134,14 @@ TEST_F(DebtScreensTest, ThePagesComeFromTheServerAsTheListScrolls)
         all << debtScreensClient(id, QStringLiteral("Client %1").arg(i), 1);
         order << id;
     }
-    std::atomic<int> searches = 0;
+    // Shared with the server's thread, which may still answer once the test ends.
+    auto searches = std::make_shared<std::atomic<int>>(0);
     // As the server pages: "apres" is here the place of the next client.
-    server.on("listDebts", [all, &searches, total](const FakeFunctionsServer::Request& r) {
+    server.on("listDebts", [all, searches, total](const FakeFunctionsServer::Request& r) {
         const QVariantMap args = r.data.toMap();
         const QString query = args.value("recherche").toString();
         if (!query.isEmpty())
-            ++searches;
+            ++*searches;
         QVariantList page;
         int at = args.value("apres").toInt();
         for (; at < all.size() && page.size() < args.value("limite").toInt(); ++at)
@@ -182,19 +183,19 @@ TEST_F(DebtScreensTest, ThePagesComeFromTheServerAsTheListScrolls)
     }
     EXPECT_EQ(drawn(screen), order);
     EXPECT_TRUE(screen->report().complet());
-    EXPECT_EQ(searches, 0);
+    EXPECT_EQ(*searches, 0);
     delete screen;
 
     // The last client is on no page loaded yet.
     screen = open();
     screen->findChild<QLineEdit*>("debtsSearch")->setText("CLIENT 249");
     ASSERT_TRUE(waitUntil([&] { return !screen->fetching() && drawn(screen) == QStringList{order.last()}; }));
-    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(*searches, 1);
     // Narrowing a search the server answered whole stays on the device.
     screen->findChild<QLineEdit*>("debtsSearch")->setText("client 2490");
     test::drainEvents();
     EXPECT_TRUE(screen->findChild<QLabel*>("debtsNoMatch"));
-    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(*searches, 1);
     delete screen;
 }
 
@@ -245,9 +246,10 @@ TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
 // the last one keeps what a search of every client keeps.
 TEST_F(DebtScreensTest, TheSearchReadsTheClientsOfTheLatestReport)
 {
-    std::atomic<int> calls{0};
-    server.on("listDebts", [&calls](const auto&) {
-        const bool first = calls++ == 0;
+    // Shared with the server's thread: a search still on its way when the test ends finds it alive.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server.on("listDebts", [calls](const auto&) {
+        const bool first = (*calls)++ == 0;
         return FakeFunctionsServer::Reply::ok(QVariantMap{
             {"clients", QVariantList{debtScreensClient("24381", first ? "Acme" : "Zenith", 10),
                                      debtScreensClient("24399", "Bazar", 5)}},
@@ -265,7 +267,7 @@ TEST_F(DebtScreensTest, TheSearchReadsTheClientsOfTheLatestReport)
     test::drainEvents();
 
     screen->findChild<QToolButton*>("debtsRefresh")->click();
-    ASSERT_TRUE(waitUntil([&] { return calls == 2 && !screen->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return *calls >= 2 && !screen->loading(); }));
     test::drainEvents();
     const struct {
         const char* query;
