@@ -147,7 +147,7 @@ QCoro::Task<QVariant> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& 
         return tenant->tenant()->modules;
     };
     if (tenant && tenant->tenant())
-        deps.nomEntreprise = tenant->tenant()->displayName;
+        deps.nomEntreprise = tenant->tenant()->businessName();
     const std::optional<bool> delivered = co_await ui::DocumentDeliverySheet::show(from, std::move(deps));
     co_return delivered ? QVariant(*delivered) : QVariant();
 }

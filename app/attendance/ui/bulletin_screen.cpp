@@ -46,9 +46,7 @@ QString bulletinNomEntreprise(const state::AppContext& context)
 {
     if (!context.tenant || !context.tenant->tenant())
         return {};
-    const models::Tenant& t = *context.tenant->tenant();
-    const QString nom = t.displayName.trimmed();
-    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+    return context.tenant->tenant()->businessName();
 }
 
 // The slip's type, from the type scale.

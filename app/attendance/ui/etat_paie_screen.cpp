@@ -45,9 +45,7 @@ QString etatNomEntreprise(const state::AppContext& context)
 {
     if (!context.tenant || !context.tenant->tenant())
         return {};
-    const models::Tenant& t = *context.tenant->tenant();
-    const QString nom = t.displayName.trimmed();
-    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+    return context.tenant->tenant()->businessName();
 }
 
 constexpr int kEtatEcranIcone = 22;

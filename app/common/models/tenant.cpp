@@ -79,15 +79,16 @@ QColor Tenant::parseColor(const QString& text)
     return QColor::fromRgba(argb);
 }
 
-QString Tenant::headerName() const
+QString Tenant::businessName() const
 {
     const QString name = displayName.trimmed();
-    if (!name.isEmpty())
-        return name;
-    const QString verified = verifiedName.trimmed();
-    if (!verified.isEmpty())
-        return verified;
-    return QStringLiteral("Zerya Business");
+    return name.isEmpty() ? verifiedName.trimmed() : name;
+}
+
+QString Tenant::headerName() const
+{
+    const QString name = businessName();
+    return name.isEmpty() ? QStringLiteral("Zerya Business") : name;
 }
 
 } // namespace zerya::models

@@ -43,9 +43,11 @@ struct Tenant {
     // "RGB" is widened to "RRGGBB". Anything else gives opaque red E4322B.
     static QColor parseColor(const QString& text);
 
-    // The name in the top bars: the display name, else the WhatsApp verified
-    // name, else "Zerya Business".
+    // The name in the top bars: businessName(), else "Zerya Business".
     QString headerName() const;
+    // The business as its documents name it: the display name, else the
+    // WhatsApp verified name; empty when it has neither.
+    QString businessName() const;
 
     bool operator==(const Tenant&) const = default;
 };

@@ -37,8 +37,7 @@ models::InvoiceSettings nommerEntreprise(models::InvoiceSettings settings, const
 {
     if (!settings.companyName.trimmed().isEmpty() || !espace)
         return settings;
-    const QString nom = espace->displayName.trimmed();
-    settings.companyName = nom.isEmpty() ? espace->verifiedName.trimmed() : nom;
+    settings.companyName = espace->businessName();
     return settings;
 }
 

@@ -96,9 +96,7 @@ QString decompteNomEntreprise(const state::AppContext& context)
 {
     if (!context.tenant || !context.tenant->tenant())
         return {};
-    const models::Tenant& t = *context.tenant->tenant();
-    const QString nom = t.displayName.trimmed();
-    return nom.isEmpty() ? t.verifiedName.trimmed() : nom;
+    return context.tenant->tenant()->businessName();
 }
 
 QString decompteMontantDevise(double montant, const QString& devise)
