@@ -20,6 +20,7 @@
 #include "server/templates_store.h"
 #include "sync/argent_en_file.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "bench/process_io.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,7 +217,8 @@ struct SalesYearWorld {
         user.password = QStringLiteral("motdepasse-%1").arg(n);
         user.tenantId = kSalesBenchTenant;
         user.role = role;
-        user.uid = provisioning.createUser({kSalesBenchTenant, user.email, user.password, {}, role, {}});
+        const QStringList rights = role == u"agent" ? QStringList{QStringLiteral("canRegisterSale")} : QStringList{};
+        user.uid = provisioning.createUser({kSalesBenchTenant, user.email, user.password, {}, role, rights});
         return user;
     }
 
@@ -268,8 +270,9 @@ struct SalesYearWorld {
             QVariantMap reply;
             try {
                 reply = test::await(seller.call(QStringLiteral("registerOperation"), request), -1);
-            } catch (const data::CallableException&) {
-                ++refused;
+            } catch (const data::CallableException& e) {
+                if (refused++ == 0)
+                    qWarning("vente refusée : %s", e.what());
                 continue;
             }
             if (ms)
@@ -346,9 +349,11 @@ void BM_Sales10000(benchmark::State& state)
         auto world = std::make_unique<SalesYearWorld>(state.range(0) == 1);
         std::vector<double> ms;
         QElapsedTimer timer;
+        const bench::ProcessWrites before = bench::processWrites();
         timer.start();
         const int refused = world->record(&ms);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const bench::ProcessWrites after = bench::processWrites();
         if (refused > 0) {
             state.SkipWithError("des ventes ont été refusées");
             break;
@@ -360,6 +365,10 @@ void BM_Sales10000(benchmark::State& state)
         std::sort(ms.begin(), ms.end());
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+        state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+        // On disk: what one sale costs the store (the in-memory store writes nothing).
+        state.counters["kb_written_per_sale"] = double(after.bytes - before.bytes) / 1024.0 / kBenchSales;
+        state.counters["write_calls_per_sale"] = double(after.calls - before.calls) / kBenchSales;
         state.counters["slowest_ms"] = ms.back();
         state.PauseTiming();
         world->dateOverYear();

@@ -89,6 +89,8 @@ public:
     Statement& cached(const QString& sql);
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Inside BEGIN … COMMIT (SQLite's autocommit is off).
+    bool inTransaction() const;
 
     sqlite3* handle() const { return m_db; }
     // Closing leaves the journal files as they are (no checkpoint into the

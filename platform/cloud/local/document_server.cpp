@@ -10,17 +10,6 @@ namespace zerya::cloud::local {
 
 namespace {
 
-// Every scalar field path of a document, nested maps included.
-void indexEntries(const QVariantMap& data, const QString& prefix, QList<QPair<QString, QByteArray>>& out)
-{
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        const QString path = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
-        out.append({path, indexKey(it.value())});
-        if (it.value().typeId() == QMetaType::QVariantMap)
-            indexEntries(it.value().toMap(), path, out);
-    }
-}
-
 const Filter* equalityFilter(const QuerySpec& spec)
 {
     for (const Filter& f : spec.filters) {
@@ -28,6 +17,37 @@ const Filter* equalityFilter(const QuerySpec& spec)
             return &f;
     }
     return nullptr;
+}
+
+const QString kDocumentServerGeneration = QStringLiteral("generation");
+// Bumped whenever a collection gains an indexed field.
+const QString kDocumentServerIndexes = QStringLiteral("indexes");
+// 2: only the fields queries order or filter on are indexed (1 indexed them all).
+const QString kDocumentServerLayout = QStringLiteral("layout");
+constexpr qint64 kDocumentServerLayoutVersion = 2;
+// Collections whose index set is kept in memory at once.
+constexpr qsizetype kDocumentServerIndexedCached = 20000;
+
+QString documentServerReaderKey(const QString& reader)
+{
+    return QStringLiteral("seen.") + reader;
+}
+
+// The key of each indexed field a document holds.
+QHash<QString, QByteArray> documentServerKeys(const QString& path, const std::optional<QVariantMap>& data,
+                                             const QStringList& fields)
+{
+    QHash<QString, QByteArray> keys;
+    if (!data || fields.isEmpty())
+        return keys;
+    const StoredDoc doc{path, lastSegment(path), *data};
+    for (const QString& field : fields) {
+        bool found = false;
+        const QVariant value = documentValue(doc, field, &found);
+        if (found)
+            keys.insert(field, indexKey(value));
+    }
+    return keys;
 }
 
 } // namespace
@@ -39,11 +59,102 @@ DocumentServer::DocumentServer(sqlite::Database& db) : m_db(db)
         "  path TEXT PRIMARY KEY, parent TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
         "  created INTEGER NOT NULL, updated INTEGER NOT NULL) WITHOUT ROWID;"
         "CREATE INDEX IF NOT EXISTS documents_parent ON documents (parent, path);"
-        "CREATE TABLE IF NOT EXISTS document_fields ("
+        "CREATE TABLE IF NOT EXISTS document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS document_indexes ("
+        "  parent TEXT NOT NULL, field TEXT NOT NULL, PRIMARY KEY (parent, field)) WITHOUT ROWID;"));
+    if (mark(kDocumentServerLayout) == kDocumentServerLayoutVersion)
+        return;
+    // A store that indexed every field of every document: its entries go,
+    // and each collection's are built again on its first query.
+    sqlite::Transaction tx(m_db);
+    m_db.exec(QStringLiteral(
+        "DROP INDEX IF EXISTS document_fields_doc;"
+        "DROP TABLE IF EXISTS document_fields;"
+        "DELETE FROM document_indexes;"
+        "CREATE TABLE document_fields ("
         "  parent TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, doc TEXT NOT NULL,"
-        "  PRIMARY KEY (parent, field, key, doc)) WITHOUT ROWID;"
-        "CREATE INDEX IF NOT EXISTS document_fields_doc ON document_fields (doc);"
-        "CREATE TABLE IF NOT EXISTS document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"));
+        "  PRIMARY KEY (parent, field, key, doc)) WITHOUT ROWID;"));
+    setMark(kDocumentServerLayout, kDocumentServerLayoutVersion);
+    setMark(kDocumentServerIndexes, mark(kDocumentServerIndexes).value_or(0) + 1);
+    tx.commit();
+}
+
+std::optional<qint64> DocumentServer::mark(const QString& name)
+{
+    auto& select = m_db.cached(QStringLiteral("SELECT value FROM document_marks WHERE name = ?"));
+    select.bindText(1, name);
+    std::optional<qint64> value;
+    if (select.step())
+        value = select.columnInt(0);
+    select.reset();
+    return value;
+}
+
+void DocumentServer::setMark(const QString& name, qint64 value)
+{
+    auto& upsert = m_db.cached(QStringLiteral("INSERT OR REPLACE INTO document_marks (name, value) VALUES (?, ?)"));
+    upsert.bindText(1, name).bindInt(2, value).exec();
+}
+
+void DocumentServer::syncIndexes()
+{
+    const qint64 version = mark(kDocumentServerIndexes).value_or(0);
+    if (version != m_indexesVersion || m_indexed.size() > kDocumentServerIndexedCached) {
+        m_indexed.clear();
+        m_indexesVersion = version;
+    }
+}
+
+QStringList DocumentServer::indexedFields(const QString& collectionPath)
+{
+    const auto it = m_indexed.constFind(collectionPath);
+    if (it != m_indexed.constEnd())
+        return *it;
+    auto& select = m_db.cached(QStringLiteral("SELECT field FROM document_indexes WHERE parent = ?"));
+    select.bindText(1, collectionPath);
+    QStringList fields;
+    while (select.step())
+        fields.append(select.columnText(0));
+    select.reset();
+    m_indexed.insert(collectionPath, fields);
+    return fields;
+}
+
+void DocumentServer::ensureIndexed(const QString& collectionPath, const QString& field)
+{
+    syncIndexes();
+    if (indexedFields(collectionPath).contains(field))
+        return;
+    // Inside a commit (a rule's read) the entries go with it, or with its
+    // rollback, which forgets the index set kept here.
+    std::optional<sqlite::Transaction> tx;
+    if (!m_db.inTransaction()) {
+        tx.emplace(m_db);
+        syncIndexes(); // another program may have built it meanwhile
+        if (indexedFields(collectionPath).contains(field))
+            return;
+    }
+    auto& rows = m_db.cached(QStringLiteral("SELECT path, data FROM documents WHERE parent = ?"));
+    auto& insert = m_db.cached(
+        QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
+    rows.bindText(1, collectionPath);
+    const QStringList one{field};
+    while (rows.step()) {
+        const QString path = rows.columnText(0);
+        const QHash<QString, QByteArray> keys = documentServerKeys(path, decodeDocument(rows.columnBlob(1)), one);
+        if (keys.isEmpty())
+            continue;
+        insert.bindText(1, collectionPath).bindText(2, field).bindBlob(3, keys.value(field)).bindText(4, path);
+        insert.exec();
+    }
+    rows.reset();
+    auto& add = m_db.cached(QStringLiteral("INSERT OR IGNORE INTO document_indexes (parent, field) VALUES (?, ?)"));
+    add.bindText(1, collectionPath).bindText(2, field).exec();
+    m_indexesVersion = mark(kDocumentServerIndexes).value_or(0) + 1;
+    setMark(kDocumentServerIndexes, m_indexesVersion);
+    if (tx)
+        tx->commit();
+    m_indexed[collectionPath].append(field);
 }
 
 std::optional<QVariantMap> DocumentServer::get(const QString& path)
@@ -100,6 +211,7 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
     QList<StoredDoc> candidates;
     const Ordering& first = orders.first();
     if (first.field != kDocumentIdField) {
+        ensureIndexed(spec.collectionPath, first.field);
         // Walk the index of the first ordered field, from the start cursor.
         QString sql = QStringLiteral(
             "SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
@@ -115,6 +227,7 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
             rows.bindBlob(3, indexKey(spec.start->values.first()));
         gather(rows, spec, orders, true, candidates);
     } else if (const Filter* eq = equalityFilter(spec)) {
+        ensureIndexed(spec.collectionPath, eq->field);
         // Documents ordered by name holding the wanted value.
         auto& rows = m_db.cached(
             first.descending
@@ -150,30 +263,43 @@ qint64 DocumentServer::count(const QuerySpec& spec)
     return query(spec).size();
 }
 
-void DocumentServer::store(const QString& path, const std::optional<QVariantMap>& data)
+void DocumentServer::store(const QString& path, const std::optional<QVariantMap>& before,
+                           const std::optional<QVariantMap>& after)
 {
-    auto& dropFields = m_db.cached(QStringLiteral("DELETE FROM document_fields WHERE doc = ?"));
-    dropFields.bindText(1, path).exec();
-    if (!data) {
+    const QString parent = parentPath(path);
+    if (!after) {
         auto& drop = m_db.cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
         drop.bindText(1, path).exec();
-        return;
+    } else {
+        const qint64 now = zerya::now().toMSecsSinceEpoch();
+        auto& upsert = m_db.cached(QStringLiteral(
+            "INSERT INTO documents (path, parent, id, data, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5) "
+            "ON CONFLICT (path) DO UPDATE SET data = excluded.data, updated = excluded.updated"));
+        upsert.bindText(1, path).bindText(2, parent).bindText(3, lastSegment(path)).bindBlob(4, encodeDocument(*after));
+        upsert.bindInt(5, now).exec();
     }
-    const QString parent = parentPath(path);
-    const qint64 now = zerya::now().toMSecsSinceEpoch();
-    auto& upsert = m_db.cached(QStringLiteral(
-        "INSERT INTO documents (path, parent, id, data, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5) "
-        "ON CONFLICT (path) DO UPDATE SET data = excluded.data, updated = excluded.updated"));
-    upsert.bindText(1, path).bindText(2, parent).bindText(3, lastSegment(path)).bindBlob(4, encodeDocument(*data));
-    upsert.bindInt(5, now).exec();
 
-    QList<QPair<QString, QByteArray>> entries;
-    indexEntries(*data, {}, entries);
-    auto& insert = m_db.cached(
-        QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
-    for (const auto& [field, key] : entries) {
-        insert.bindText(1, parent).bindText(2, field).bindBlob(3, key).bindText(4, path);
-        insert.exec();
+    // Only the entries whose key changes are written.
+    const QStringList fields = indexedFields(parent);
+    if (fields.isEmpty())
+        return;
+    const QHash<QString, QByteArray> was = documentServerKeys(path, before, fields);
+    const QHash<QString, QByteArray> is = documentServerKeys(path, after, fields);
+    for (auto it = was.cbegin(); it != was.cend(); ++it) {
+        const auto now = is.constFind(it.key());
+        if (now != is.cend() && *now == *it)
+            continue;
+        auto& remove = m_db.cached(
+            QStringLiteral("DELETE FROM document_fields WHERE parent = ? AND field = ? AND key = ? AND doc = ?"));
+        remove.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, path).exec();
+    }
+    for (auto it = is.cbegin(); it != is.cend(); ++it) {
+        const auto then = was.constFind(it.key());
+        if (then != was.cend() && *then == *it)
+            continue;
+        auto& insert = m_db.cached(
+            QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
+        insert.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, path).exec();
     }
 }
 
@@ -194,17 +320,6 @@ QStringList DocumentServer::commitUnbounded(const QList<Write>& writes, const QS
     return apply(writes, {}, reader);
 }
 
-namespace {
-
-const QString kDocumentServerGeneration = QStringLiteral("generation");
-
-QString documentServerReaderKey(const QString& reader)
-{
-    return QStringLiteral("seen.") + reader;
-}
-
-} // namespace
-
 qint64 DocumentServer::generation()
 {
     return readerMark({}).value_or(0);
@@ -212,19 +327,12 @@ qint64 DocumentServer::generation()
 
 std::optional<qint64> DocumentServer::readerMark(const QString& reader)
 {
-    auto& select = m_db.cached(QStringLiteral("SELECT value FROM document_marks WHERE name = ?"));
-    select.bindText(1, reader.isEmpty() ? kDocumentServerGeneration : documentServerReaderKey(reader));
-    std::optional<qint64> value;
-    if (select.step())
-        value = select.columnInt(0);
-    select.reset();
-    return value;
+    return mark(reader.isEmpty() ? kDocumentServerGeneration : documentServerReaderKey(reader));
 }
 
 void DocumentServer::setReaderMark(const QString& reader, qint64 generation)
 {
-    auto& upsert = m_db.cached(QStringLiteral("INSERT OR REPLACE INTO document_marks (name, value) VALUES (?, ?)"));
-    upsert.bindText(1, documentServerReaderKey(reader)).bindInt(2, generation).exec();
+    setMark(documentServerReaderKey(reader), generation);
 }
 
 QList<StoredDoc> DocumentServer::page(const QString& collectionPath, const QString& afterPath, int limit)
@@ -244,36 +352,47 @@ QList<StoredDoc> DocumentServer::page(const QString& collectionPath, const QStri
 QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& check, const QString& reader)
 {
     const QDateTime serverTime = zerya::now();
-    // Apply in order over what the batch has already written.
     QHash<QString, std::optional<QVariantMap>> result;
     QHash<QString, std::optional<QVariantMap>> before;
     QStringList order;
-    for (const Write& w : writes) {
-        std::optional<QVariantMap> current;
-        if (result.contains(w.path)) {
-            current = result.value(w.path);
-        } else {
-            current = get(w.path);
-            order.append(w.path);
-            before.insert(w.path, current);
+    try {
+        // The documents are read under the write lock: the index entries
+        // dropped are those of the state replaced, whoever wrote it.
+        sqlite::Transaction tx(m_db);
+        syncIndexes();
+        // Apply in order over what the batch has already written.
+        for (const Write& w : writes) {
+            std::optional<QVariantMap> current;
+            if (result.contains(w.path)) {
+                current = result.value(w.path);
+            } else {
+                current = get(w.path);
+                order.append(w.path);
+                before.insert(w.path, current);
+            }
+            result.insert(w.path, applyWrite(current, w, serverTime));
         }
-        result.insert(w.path, applyWrite(current, w, serverTime));
-    }
-    if (check) {
+        if (check) {
+            for (const QString& path : order)
+                check(path, before.value(path), result.value(path), serverTime);
+        }
         for (const QString& path : order)
-            check(path, before.value(path), result.value(path), serverTime);
+            store(path, before.value(path), result.value(path));
+        if (!order.isEmpty()) {
+            auto& bump = m_db.cached(
+                QStringLiteral("INSERT INTO document_marks (name, value) VALUES (?1, 1) ON CONFLICT (name) DO "
+                               "UPDATE SET value = value + 1"));
+            bump.bindText(1, kDocumentServerGeneration).exec();
+            if (!reader.isEmpty())
+                setReaderMark(reader, generation());
+        }
+        tx.commit();
+    } catch (...) {
+        // An index a rule's read built inside the batch went with it.
+        m_indexed.clear();
+        m_indexesVersion = -1;
+        throw;
     }
-    sqlite::Transaction tx(m_db);
-    for (const QString& path : order)
-        store(path, result.value(path));
-    if (!order.isEmpty()) {
-        auto& bump = m_db.cached(QStringLiteral(
-            "INSERT INTO document_marks (name, value) VALUES (?1, 1) ON CONFLICT (name) DO UPDATE SET value = value + 1"));
-        bump.bindText(1, kDocumentServerGeneration).exec();
-        if (!reader.isEmpty())
-            setReaderMark(reader, generation());
-    }
-    tx.commit();
 
     if (order.isEmpty())
         return order;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The server side of the embedded document database: documents in SQLite
-// with a per-field index of order-preserving keys, so that ordered, filtered
-// and limited queries read little more than the rows they return.
+// with an index of order-preserving keys for the fields a collection's
+// queries order or filter on, so that ordered, filtered and limited queries
+// read little more than the rows they return, and a write touches the index
+// only for those fields, and only where their values change.
 
 #include "base/callback_list.h"
 #include "platform/cloud/document_store.h"
@@ -10,6 +12,7 @@
 #include "platform/sqlite/sqlite.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -63,13 +66,25 @@ public:
     // The same moment, with each document's state before and after.
     [[nodiscard]] Subscription onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback);
 
+    // The fields of a collection whose values are indexed, learnt from its
+    // queries (first ordering, equality filter).
+    QStringList indexedFields(const QString& collectionPath);
+
 private:
     QStringList apply(const QList<Write>& writes, const WriteCheck& check, const QString& reader);
-    void store(const QString& path, const std::optional<QVariantMap>& data);
+    void store(const QString& path, const std::optional<QVariantMap>& before, const std::optional<QVariantMap>& after);
+    void ensureIndexed(const QString& collectionPath, const QString& field);
+    void syncIndexes();
+    std::optional<qint64> mark(const QString& name);
+    void setMark(const QString& name, qint64 value);
     void gather(sqlite::Statement& rows, const QuerySpec& spec, const QList<Ordering>& orders, bool tiesOnKey,
                 QList<StoredDoc>& out);
 
     sqlite::Database& m_db;
+    // Per collection, what indexedFields gives; valid while the stored
+    // version of the index set is m_indexesVersion (another program may add).
+    QHash<QString, QStringList> m_indexed;
+    qint64 m_indexesVersion = -1;
     CallbackList<QStringList> m_committed;
     CallbackList<QList<WrittenDoc>> m_written;
 };
