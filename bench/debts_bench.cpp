@@ -1,8 +1,10 @@
 // The debtors list of 10 000 and 100 000 clients who still owe, as the
 // workspace's server computes it: the embedded server over the embedded
 // store, one open invoice per client written straight into it. The screen
-// opened to the first card painted (the server's listDebts reads every
-// invoice for the totals and answers the first page), and one search
+// opened to the first card painted (the server keeps its debtors' book as
+// invoices are written and answers the first page from it; after_start_wall_ms
+// is the first screen opened right after the server started, which reads
+// the book first), and one search
 // keystroke over 100 000 clients that keeps 1 111 of them, to its answer.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; drawn,
 // the cards given a widget; rows, the clients the search shows.
@@ -59,16 +61,21 @@ struct DebtsBenchWorld {
     test::CloudFixture cloud;
     std::unique_ptr<server::EmbeddedServer> server;
 
+    // The first screen opened after the server started, to its first card:
+    // the server may still be reading its debtors' book then.
+    std::optional<double> afterStartMs;
+
+    // The workspace's year on disk first, then the server, as the program starts.
     explicit DebtsBenchWorld(int n)
     {
-        server::ServerOptions options;
-        server = server::EmbeddedServer::start(cloud.backend, options);
         cloud.signInAs(QStringLiteral("tenant_admin"), QStringLiteral("bench"));
         QList<cloud::Write> writes;
         writes.reserve(2 * n);
         for (int i = 0; i < n; ++i)
             debtsBenchSeed(writes, i);
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        server::ServerOptions options;
+        server = server::EmbeddedServer::start(cloud.backend, options);
     }
 
     std::unique_ptr<ui::DebtsScreen> open() const
@@ -115,9 +122,18 @@ void debtsBenchAnswered(const ui::DebtsScreen& screen)
 void BM_DebtsFirstPaint(benchmark::State& state)
 {
     DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
+    if (!world.afterStartMs) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto screen = world.open();
+        while (!debtsBenchPainted(*screen))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        world.afterStartMs = double(timer.nsecsElapsed()) / 1e6;
+    }
     bench::timeFirstPaints(
         state, [&world] { return world.open(); }, debtsBenchPainted,
         [&state](const ui::DebtsScreen& screen) { state.counters["drawn"] = screen.drawnCards(); });
+    state.counters["after_start_wall_ms"] = *world.afterStartMs;
 }
 BENCHMARK(BM_DebtsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

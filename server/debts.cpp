@@ -16,6 +16,8 @@
 #include "base/clock.h"
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
 
 #include <QHash>
 #include <QMap>
@@ -23,6 +25,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <set>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -276,6 +281,250 @@ std::optional<DebtsPlace> debtsCursor(const QVariantMap& data)
     return DebtsPlace{oldest, text.mid(colon + 1)};
 }
 
+// The debtors' book: each workspace's open invoices as the list reads them,
+// moved by every commit of an operation, so that a page of debtors and the
+// workspace's totals read only what the page shows. At start the invoices
+// are read a slice at a time in the order of their paths, clients' requests
+// served between the slices; a request that comes first reads the rest.
+
+const QString kDebtsBookName = QStringLiteral("debtsBook");
+
+struct DebtsBookInvoice {
+    QString conversationId;
+    qint64 at = 0; // as a place in the list
+    Cents totals;
+    Cents paid;
+    Cents reste;
+};
+
+// An operation as the list counts it: an open invoice that still owes.
+std::optional<DebtsBookInvoice> debtsBookEntry(const QString& path, const std::optional<QVariantMap>& data)
+{
+    if (!data)
+        return std::nullopt;
+    const QVariant kind = data->value(QStringLiteral("kind"));
+    if (kind.typeId() != QMetaType::QString || kind.toString() != u"invoice")
+        return std::nullopt;
+    DebtsInvoice inv = debtsInvoice(path, cloud::lastSegment(path), *data);
+    if (!debtsOpen(*data, inv.op) || inv.reste.isEmpty())
+        return std::nullopt;
+    return DebtsBookInvoice{inv.op.conversationId, debtsPlaceTime(inv.op.createdAt), std::move(inv.totals),
+                            std::move(inv.paid), std::move(inv.reste)};
+}
+
+struct DebtsBookTenant {
+    QHash<QString, DebtsBookInvoice> open; // by path
+    QHash<QString, std::set<std::pair<qint64, QString>>> byClient; // oldest first, then by path
+    std::set<DebtsPlace> places;
+    Cents du;
+    Cents paye;
+    Cents reste;
+    QHash<QString, int> currencies; // open invoices owing in each
+    bool complete = false;
+    QByteArray readUpTo; // the last operation read, as the store orders paths
+
+    void add(const DebtsBookInvoice& inv, int sign)
+    {
+        for (auto it = inv.reste.cbegin(); it != inv.reste.cend(); ++it) {
+            const QString& code = it.key();
+            du[code] += sign * inv.totals.value(code);
+            paye[code] += sign * inv.paid.value(code);
+            reste[code] += sign * it.value();
+            if ((currencies[code] += sign) == 0) {
+                currencies.remove(code);
+                du.remove(code);
+                paye.remove(code);
+                reste.remove(code);
+            }
+        }
+    }
+
+    void placeClient(const QString& conversationId, int sign)
+    {
+        const auto it = byClient.constFind(conversationId);
+        if (it == byClient.cend() || it->empty())
+            return;
+        const DebtsPlace place{it->begin()->first, conversationId};
+        if (sign > 0)
+            places.insert(place);
+        else
+            places.erase(place);
+    }
+
+    void move(const QString& path, std::optional<DebtsBookInvoice> now)
+    {
+        const auto was = open.find(path);
+        if (was != open.end()) {
+            const QString client = was->conversationId;
+            placeClient(client, -1);
+            add(*was, -1);
+            auto& invoices = byClient[client];
+            invoices.erase({was->at, path});
+            if (invoices.empty())
+                byClient.remove(client);
+            open.erase(was);
+            placeClient(client, 1);
+        }
+        if (!now)
+            return;
+        placeClient(now->conversationId, -1);
+        add(*now, 1);
+        byClient[now->conversationId].insert({now->at, path});
+        placeClient(now->conversationId, 1);
+        open.insert(path, std::move(*now));
+    }
+};
+
+struct DebtsBook final : Cancelable {
+    ServerEnvironment* env = nullptr;
+    QHash<QString, DebtsBookTenant> tenants; // worker only
+    std::atomic<bool> active{true};
+    bool warming = false;
+    Subscription writes;
+
+    void cancel() override
+    {
+        if (!active.exchange(false))
+            return;
+        env->backend()->runSync([this](cloud::local::LocalBackend&) {
+            writes.cancel();
+            tenants.clear();
+        });
+    }
+    bool isActive() const override { return active; }
+};
+
+QString debtsBookCollection(const QString& tenantId)
+{
+    return QStringLiteral("tenants/%1/operations").arg(tenantId);
+}
+
+// Reads up to `budget` more operations into the tenant's book.
+void debtsBookRead(DebtsBookTenant& t, const QString& tenantId, cloud::local::DocumentServer& docs, int budget)
+{
+    const QList<cloud::local::StoredDoc> page =
+        docs.page(debtsBookCollection(tenantId), QString::fromUtf8(t.readUpTo), budget);
+    for (const cloud::local::StoredDoc& doc : page)
+        t.move(doc.path, debtsBookEntry(doc.path, doc.data));
+    if (!page.isEmpty())
+        t.readUpTo = page.last().path.toUtf8();
+    if (page.size() < budget)
+        t.complete = true;
+}
+
+// The workspace's book, read whole; none without a running book.
+DebtsBookTenant* debtsBookOf(CallContext& ctx, const QString& tenantId)
+{
+    const std::shared_ptr<DebtsBook> book = ctx.env().kept<DebtsBook>(kDebtsBookName);
+    if (!book || !book->active)
+        return nullptr;
+    DebtsBookTenant& t = book->tenants[tenantId];
+    try {
+        while (!t.complete)
+            debtsBookRead(t, tenantId, ctx.tx().backend().documents(), 5000);
+    } catch (...) {
+        book->tenants.remove(tenantId);
+        throw;
+    }
+    return &t;
+}
+
+void debtsBookWarm(const std::shared_ptr<DebtsBook>& book, cloud::local::LocalBackend& backend)
+{
+    bool more = false;
+    for (auto it = book->tenants.begin(); it != book->tenants.end(); ++it) {
+        if (it->complete)
+            continue;
+        try {
+            debtsBookRead(*it, it.key(), backend.documents(), std::max(1, book->env->options().countersSliceSize));
+        } catch (...) {
+            book->tenants.erase(it); // read again by the first request, which then says why
+            more = true;
+            break;
+        }
+        more = true;
+        break;
+    }
+    book->warming = more;
+    if (!more)
+        return;
+    const std::weak_ptr<DebtsBook> weak = book;
+    book->env->schedule(0, [weak](cloud::local::LocalBackend& b) {
+        if (const auto locked = weak.lock(); locked && locked->active)
+            debtsBookWarm(locked, b);
+    });
+}
+
+// Every workspace read again from its operations (at start, and when
+// another program changed the database).
+void debtsBookStart(const std::shared_ptr<DebtsBook>& book, cloud::local::LocalBackend& backend)
+{
+    book->tenants.clear();
+    cloud::QuerySpec spec;
+    spec.collectionPath = QStringLiteral("tenants");
+    for (const cloud::local::StoredDoc& tenant : backend.documents().query(spec))
+        book->tenants.insert(tenant.id, DebtsBookTenant{});
+    if (!book->warming) {
+        book->warming = true;
+        debtsBookWarm(book, backend);
+    }
+}
+
+void debtsBookWritten(DebtsBook& book, const QList<cloud::local::WrittenDoc>& written)
+{
+    for (const cloud::local::WrittenDoc& doc : written) {
+        if (!doc.path.startsWith(u"tenants/"))
+            continue;
+        const QStringList parts = doc.path.split(u'/');
+        if (parts.size() != 4 || parts.at(2) != u"operations")
+            continue;
+        const auto it = book.tenants.find(parts.at(1));
+        if (it == book.tenants.end())
+            continue; // read whole by its first request
+        // Still to be read by the slices: they will find it as it is now.
+        if (!it->complete && doc.path.toUtf8() > it->readUpTo)
+            continue;
+        try {
+            it->move(doc.path, debtsBookEntry(doc.path, doc.after));
+        } catch (...) {
+            book.tenants.erase(it);
+        }
+    }
+}
+
+// One page of the book: `limit` clients after `after` (all of them without
+// a limit), those whose search text holds `query`; the cursor of the next.
+QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const DebtsBookTenant& t, qint64 limit,
+                           const std::optional<DebtsPlace>& after, const QString& query, QString* next)
+{
+    auto from = t.places.cbegin();
+    if (after)
+        from = t.places.upper_bound(*after);
+    QVariantList clients;
+    for (auto it = from; it != t.places.cend(); ++it) {
+        if (limit > 0 && clients.size() == limit) {
+            *next = std::prev(it)->cursor();
+            break;
+        }
+        std::deque<DebtsInvoice> invoices;
+        DebtsGroup group{*it, {}};
+        for (const auto& [at, path] : t.byClient.value(it->conversationId)) {
+            const std::optional<QVariantMap> data = ctx.tx().get(path);
+            if (!data)
+                continue;
+            invoices.push_back(debtsInvoice(path, cloud::lastSegment(path), *data));
+            group.invoices.append(&invoices.back());
+        }
+        if (group.invoices.isEmpty())
+            continue;
+        const DebtsClient client = debtsClient(ctx.tx(), tenantId, group);
+        if (!query.isEmpty() && !debtsSearchText(client).contains(query))
+            continue;
+        clients << client.entry;
+    }
+    return clients;
+}
+
 QVariant debtsList(CallContext& ctx)
 {
     const QString tenantId = ctx.tenant();
@@ -291,6 +540,20 @@ QVariant debtsList(CallContext& ctx)
     const std::optional<DebtsPlace> after = debtsCursor(data);
     const QString query = args::optionalText(data, QStringLiteral("recherche")).trimmed().toLower().left(200);
 
+    if (conversationId.isEmpty()) {
+        if (const DebtsBookTenant* t = debtsBookOf(ctx, tenantId)) {
+            QString next;
+            const QVariantList clients = debtsBookPage(ctx, tenantId, *t, limit, after, query, &next);
+            QVariantMap totaux{{QStringLiteral("du"), debtsAmounts(t->du)},
+                               {QStringLiteral("paye"), debtsAmounts(t->paye)},
+                               {QStringLiteral("reste"), debtsAmounts(t->reste)},
+                               {QStringLiteral("clients"), qint64(t->places.size())}};
+            QVariantMap answer{{QStringLiteral("clients"), clients}, {QStringLiteral("totaux"), totaux}};
+            if (!next.isEmpty())
+                answer.insert(QStringLiteral("suivant"), next);
+            return answer;
+        }
+    }
     const QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
     Cents du, paye, reste;
     for (const DebtsInvoice& inv : open)
@@ -600,6 +863,32 @@ QVariant debtsRemind(CallContext& ctx)
 }
 
 } // namespace
+
+void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out)
+{
+    auto book = std::make_shared<DebtsBook>();
+    book->env = &env;
+    const std::weak_ptr<DebtsBook> weak = book;
+    env.backend()->runSync([&env, book](cloud::local::LocalBackend&) { env.keep(kDebtsBookName, book); });
+    book->writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+        if (const auto s = weak.lock(); s && s->active)
+            debtsBookWritten(*s, docs);
+    });
+    // Another program changed the database: which operations is not known.
+    out.push_back(env.backend()->onCommit([weak, &env](const QStringList& paths) {
+        if (!paths.isEmpty())
+            return;
+        env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+            if (const auto s = weak.lock(); s && s->active)
+                debtsBookStart(s, backend);
+        });
+    }));
+    out.push_back(Subscription(book));
+    env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+        if (const auto s = weak.lock(); s && s->active)
+            debtsBookStart(s, backend);
+    });
+}
 
 void addDebtsFunctions(FunctionTable& table)
 {

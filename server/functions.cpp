@@ -54,6 +54,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startDueReminders(env, out);
     startSubscriberReminders(env, out);
     startInboxCounters(env, out);
+    startDebtsBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);
     startAiAgent(env, out);

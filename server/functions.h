@@ -59,6 +59,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
 void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
+void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups

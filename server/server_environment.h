@@ -4,6 +4,7 @@
 // sends are written, the delays of its sandboxes, and the worker-side timer
 // for work that follows a call. Its calls run on the backend's worker.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -73,6 +74,15 @@ public:
     // outcome to `back`. Nothing runs once the server has stopped. Any thread.
     void away(std::function<void(AwayReturn back)> job);
 
+    // What a watch keeps beside the documents for the functions to read (a
+    // book of figures moved by each commit), by name. Worker only.
+    void keep(const QString& name, std::shared_ptr<void> kept) { m_kept.insert(name, std::move(kept)); }
+    template<class T>
+    std::shared_ptr<T> kept(const QString& name) const
+    {
+        return std::static_pointer_cast<T>(m_kept.value(name));
+    }
+
     // Waits a few seconds for the jobs away, stops the timers, waits for the
     // worker. Called before the backend goes. A job still away after that
     // finds the server gone: its outcome is dropped.
@@ -86,6 +96,7 @@ private:
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;
+    QHash<QString, std::shared_ptr<void>> m_kept;
 };
 
 } // namespace zerya::server

@@ -8,6 +8,7 @@
 #include "debts/data/debt_repository.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 namespace zerya::test {
@@ -247,6 +248,59 @@ TEST_F(DebtsFunctionsTest, ListsThePagesOfTheWholeListWithTheWorkspacesTotals)
     for (const QVariantMap& bad : {QVariantMap{{"limite", 2}, {"apres", "x"}}, QVariantMap{{"limite", 0}}})
         EXPECT_EQ(refusal(QStringLiteral("listDebts"), bad), QStringLiteral("INVALID_ARGUMENT"))
             << bad.keys().join(u',').toStdString();
+}
+
+// The list's figures are kept as operations are written, and read a slice
+// at a time at start: whatever the writes, while it reads or after, a
+// server that reads every operation afresh must give the same answer.
+TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
+{
+    signInAs(QStringLiteral("tenant_admin"));
+    server::ServerOptions slices = quickServerOptions(mailOutFolder());
+    slices.countersSliceSize = 2; // writes come between the slices of its first reading
+    auto kept = server::EmbeddedServer::start(cloud.backend, slices);
+    const auto list = [&](const server::EmbeddedServer& s, const QVariantMap& args) {
+        return await(data::CallableClient(s.url(), cloud.auth()).call(QStringLiteral("listDebts"), args));
+    };
+    QRandomGenerator rng(11);
+    const QStringList clients{"243810000001", "k1", "k2", "k3", "k4"};
+    for (int step = 0; step < 80; ++step) {
+        const QString path = QStringLiteral("tenants/t1/operations/r%1").arg(rng.bounded(14));
+        if (rng.bounded(7) == 0) {
+            cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+                b.documents().commit({cloud::Write{cloud::WriteKind::Delete, path, {}}});
+            });
+        } else {
+            const QString devise = rng.bounded(3) == 0 ? QStringLiteral("CDF") : QStringLiteral("USD");
+            const double pv = 10.0 * (1 + rng.bounded(5));
+            QVariantMap data{{"kind", rng.bounded(8) == 0 ? "sale" : "invoice"},
+                             {"conversationId", clients.at(rng.bounded(clients.size()))},
+                             {"devise", devise},
+                             {"invoiceNumber", QStringLiteral("R-%1").arg(step)},
+                             // Few moments: clients tie on their oldest invoice.
+                             {"createdAt", QDateTime(QDate(2026, 4, 1 + rng.bounded(3)), QTime(9, 0), Qt::UTC)},
+                             {"lines", QVariantList{QVariantMap{{"name", "Sac"}, {"pv", pv}, {"qte", 1}, {"devise", devise}}}}};
+            if (const int paid = rng.bounded(4); paid > 0)
+                data.insert("payments", QVariantList{QVariantMap{{"amount", pv * paid / 4}, {"devise", devise}}});
+            if (rng.bounded(9) == 0)
+                data.insert("debtCancelledAt", QDateTime(QDate(2026, 4, 5), QTime(9, 0), Qt::UTC));
+            put(path, data);
+        }
+        if (step % 8 != 7)
+            continue;
+        auto afresh = server::EmbeddedServer::start(cloud.backend, quickServerOptions(mailOutFolder()));
+        const QVariantMap expected = list(*afresh, {});
+        ASSERT_EQ(list(*kept, {}), expected) << "step " << step;
+        // Its pages walk the same list, with the whole list's totals.
+        QVariantList walked;
+        QVariantMap page{{"suivant", ""}};
+        do {
+            page = list(*kept, {{"limite", 2}, {"apres", page.value("suivant")}});
+            EXPECT_EQ(page.value("totaux"), expected.value("totaux")) << "step " << step;
+            walked << page.value("clients").toList();
+        } while (!page.value("suivant").toString().isEmpty());
+        EXPECT_EQ(walked, expected.value("clients").toList()) << "step " << step;
+    }
 }
 
 TEST_F(DebtsFunctionsTest, TakeOverBecomesAnInvoiceAndItsNumberCannotBeReplayed)
