@@ -76,25 +76,42 @@ struct ServerBenchWorld {
     }
 };
 
-void BM_FunctionRoundTrip(benchmark::State& state)
+// One call after another, as the campaign screens make them; the first call
+// after the server started (token issued, the audience book read) apart.
+void serverBenchCalls(benchmark::State& state, const QString& name, const QVariantMap& args)
 {
     ServerBenchWorld world(int(state.range(0)));
-    const QVariantMap args{{"breakdown", true}, {"stage", "Prospect"}};
-    world.call(QStringLiteral("countConversations"), args); // token issued, connection paths warm
+    QElapsedTimer first;
+    first.start();
+    world.call(name, args);
+    state.counters["first_call_ms"] = first.nsecsElapsed() / 1e6;
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const QVariantMap reply = world.call(QStringLiteral("countConversations"), args);
+        const QVariantMap reply = world.call(name, args);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(reply);
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
 }
-// The goal: a median under 5 ms.
-BENCHMARK(BM_FunctionRoundTrip)->Arg(0)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+void BM_FunctionRoundTrip(benchmark::State& state)
+{
+    serverBenchCalls(state, QStringLiteral("countConversations"), {{"breakdown", true}, {"stage", "Prospect"}});
+}
+// The goal: a median under 5 ms, at every size.
+BENCHMARK(BM_FunctionRoundTrip)->Arg(0)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+// The send screen's list of recipients: its first page of 10.
+void BM_AudiencePreview(benchmark::State& state)
+{
+    serverBenchCalls(state, QStringLiteral("previewAudience"), {{"stages", QStringList{"Prospect"}}, {"pageSize", 10}});
+}
+BENCHMARK(BM_AudiencePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
 void BM_Campaign10000(benchmark::State& state)
 {

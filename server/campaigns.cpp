@@ -105,14 +105,15 @@ QVariantMap campaignsAudienceCounts(const campaigns::Audience& a)
             {QStringLiteral("lost"), a.lost},
             {QStringLiteral("workers"), a.workers},
             {QStringLiteral("noDate"), a.noDate},
-            {QStringLiteral("net"), qint64(a.recipients.size())}};
+            {QStringLiteral("net"), a.net}};
 }
 
 QVariant campaignsCountConversations(CallContext& ctx)
 {
     campaigns::AudienceQuery query = campaignsAudienceArgs(ctx.data());
     query.ownerUid = campaignsSenderScope(ctx);
-    const campaigns::Audience audience = campaigns::selectAudience(ctx.tx(), ctx.tenant(), query, zerya::now());
+    const campaigns::Audience audience = campaigns::selectAudience(ctx.tx(), ctx.tenant(), query, zerya::now(),
+                                                                   campaigns::AudienceDetail::Counts, &ctx.env());
     return campaignsAudienceCounts(audience);
 }
 
@@ -130,13 +131,27 @@ QVariant campaignsPreviewAudience(CallContext& ctx)
         query.stages.clear();
     query.withEmailOnly = channel == u"email";
     query.ownerUid = campaignsSenderScope(ctx);
-    const campaigns::Audience audience = campaigns::selectAudience(ctx.tx(), ctx.tenant(), query, zerya::now());
+    // Only the conversations up to the page are put in order, and the page's read.
+    const campaigns::Audience audience =
+        campaigns::selectAudience(ctx.tx(), ctx.tenant(), query, zerya::now(), campaigns::AudienceDetail::Ids,
+                                  &ctx.env(), std::min<qsizetype>(qsizetype(page + 1) * pageSize, kCampaignsPreviewCap));
 
-    const int listed = int(std::min<qsizetype>(audience.recipients.size(), kCampaignsPreviewCap));
+    const int listed = int(std::min<qsizetype>(audience.net, kCampaignsPreviewCap));
     const int pages = std::max(1, (listed + pageSize - 1) / pageSize);
     QVariantList rows;
-    for (int i = page * pageSize; i < std::min(listed, (page + 1) * pageSize); ++i) {
-        const campaigns::Recipient& r = audience.recipients.at(i);
+    for (int i = page * pageSize; i < std::min<qsizetype>(std::min(listed, (page + 1) * pageSize), audience.ids.size()); ++i) {
+        const QString& id = audience.ids.at(i);
+        campaigns::Recipient r;
+        if (audience.recipients.size() == audience.ids.size()) {
+            r = audience.recipients.at(i);
+        } else {
+            const std::optional<QVariantMap> doc =
+                ctx.tx().get(ctx.tenantPath(QStringLiteral("/conversations/") + id));
+            if (!doc)
+                continue; // never: the book follows every commit
+            r = campaigns::recipientOf(id, *doc);
+            r.days = audience.days.at(i);
+        }
         QVariantMap row{{QStringLiteral("id"), r.conversationId},
                         {QStringLiteral("entreprise"), r.entreprise},
                         {QStringLiteral("contactName"), r.contactName},
@@ -147,12 +162,12 @@ QVariant campaignsPreviewAudience(CallContext& ctx)
         rows << row;
     }
     QVariantMap reply = campaignsAudienceCounts(audience);
-    reply.insert(QStringLiteral("total"), qint64(audience.recipients.size()));
+    reply.insert(QStringLiteral("total"), audience.net);
     reply.insert(QStringLiteral("rows"), rows);
     reply.insert(QStringLiteral("page"), page);
     reply.insert(QStringLiteral("pageSize"), pageSize);
     reply.insert(QStringLiteral("pages"), pages);
-    reply.insert(QStringLiteral("capped"), audience.recipients.size() > kCampaignsPreviewCap);
+    reply.insert(QStringLiteral("capped"), audience.net > kCampaignsPreviewCap);
     return reply;
 }
 

@@ -5,12 +5,16 @@
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
+#include "server/kept_book.h"
 #include "server/server_environment.h"
 #include "server/whatsapp_out.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 #include <numeric>
 
 namespace zerya::server::campaigns {
@@ -29,11 +33,6 @@ constexpr int kCampaignFollowUpDays[] = {1, 3, 7, 14};
 QString campaignConversationPath(const QString& tenantId, const QString& conversationId)
 {
     return QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, conversationId);
-}
-
-QDate campaignLocalDay(const QDateTime& at, int tzOffsetMinutes)
-{
-    return at.toUTC().addSecs(qint64(tzOffsetMinutes) * 60).date();
 }
 
 Recipient campaignRecipientOf(const QString& id, const QVariantMap& data)
@@ -162,8 +161,235 @@ QString phoneDigits(const QString& text)
     return digits.size() >= 8 ? digits : QString();
 }
 
+namespace {
+
+constexpr qint64 kAudienceDayMs = 86'400'000;
+constexpr qint64 kAudienceNoTime = std::numeric_limits<qint64>::min();
+
+// A calendar day as a number (days since 1970-01-01), in the caller's
+// calendar, without a date object per conversation.
+qint64 audienceDayOf(qint64 ms, int tzOffsetMinutes)
+{
+    const qint64 local = ms + qint64(tzOffsetMinutes) * 60'000;
+    return local >= 0 ? local / kAudienceDayMs : -((-local + kAudienceDayMs - 1) / kAudienceDayMs);
+}
+
+// What the audience's filters read of one conversation; its texts as
+// numbers of its workspace's table of words.
+struct AudienceCell {
+    bool reachable = false; // neither blocked nor with an invalid number
+    bool followUpActive = false;
+    bool followUpBlocked = false;
+    bool worker = false;
+    bool hasEmail = false;
+    int assignedTo = -1;
+    int stage = -1; // trimmed
+    int city = -1;
+    qint64 followUpDueAt = kAudienceNoTime;
+    qint64 createdAt = kAudienceNoTime;
+    qint64 lastAt = 0; // of its last message, for the order
+};
+
+// Every conversation of a workspace as the audience reads it.
+struct AudienceTable {
+    std::vector<AudienceCell> cells;
+    QStringList ids;                 // beside the cells
+    QHash<QString, qsizetype> index; // id → cell
+    QHash<QString, int> words;
+
+    int word(const QString& text)
+    {
+        const auto it = words.constFind(text);
+        if (it != words.cend())
+            return *it;
+        const int n = int(words.size());
+        words.insert(text, n);
+        return n;
+    }
+    int known(const QString& text) const { return words.value(text, -2); } // -2: no cell has it
+
+    AudienceCell cellOf(const QString& id, const QVariantMap& data)
+    {
+        AudienceCell c;
+        c.reachable = !flag(data, QStringLiteral("blocked")) && !flag(data, QStringLiteral("invalidPhone"));
+        if (!c.reachable)
+            return c;
+        c.assignedTo = word(text(data, QStringLiteral("assignedTo")));
+        c.stage = word(text(data, QStringLiteral("stage")).trimmed());
+        c.city = word(text(data, QStringLiteral("city")));
+        c.followUpActive = flag(data, QStringLiteral("followUpActive"));
+        c.followUpBlocked = flag(data, QStringLiteral("followUpBlocked"));
+        if (const std::optional<QDateTime> due = optionalDate(data, QStringLiteral("followUpDueAt")))
+            c.followUpDueAt = due->toMSecsSinceEpoch();
+        if (const std::optional<QDateTime> arrived = optionalDate(data, QStringLiteral("createdAt")))
+            c.createdAt = arrived->toMSecsSinceEpoch();
+        c.worker = flag(data, QStringLiteral("worker"));
+        c.hasEmail = !campaignRecipientOf(id, data).email.isEmpty();
+        c.lastAt = asOptionalDate(data.value(QStringLiteral("lastMessageTime")))
+                       .value_or(QDateTime::fromMSecsSinceEpoch(0))
+                       .toMSecsSinceEpoch();
+        return c;
+    }
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        const auto it = index.constFind(id);
+        if (now) {
+            AudienceCell cell = cellOf(id, *now);
+            if (it != index.cend()) {
+                cells[size_t(*it)] = cell;
+                return;
+            }
+            index.insert(id, qsizetype(cells.size()));
+            cells.push_back(cell);
+            ids.append(id);
+            return;
+        }
+        if (it == index.cend())
+            return;
+        // The last cell takes the place of the one gone.
+        const qsizetype at = *it;
+        const qsizetype last = qsizetype(cells.size()) - 1;
+        index.erase(it);
+        if (at != last) {
+            cells[size_t(at)] = cells.back();
+            ids[at] = ids.at(last);
+            index[ids.at(at)] = at;
+        }
+        cells.pop_back();
+        ids.removeLast();
+    }
+};
+
+using AudienceBook = KeptBook<AudienceTable>;
+const QString kAudienceBookName = QStringLiteral("audienceBook");
+
+// The filters of one query over a table, and what they counted.
+class AudienceFilter {
+public:
+    AudienceFilter(const AudienceQuery& query, const AudienceTable& table, const QSet<QString>& numbers,
+                   const QSet<QString>& lostStages, const QDateTime& now)
+        : m_query(query), m_table(table), m_numbers(numbers),
+          m_today(audienceDayOf(now.toMSecsSinceEpoch(), query.tzOffsetMinutes)),
+          m_endOfToday((m_today + 1) * kAudienceDayMs - qint64(query.tzOffsetMinutes) * 60'000),
+          m_ageBound(query.minDays || query.maxDays)
+    {
+        m_asked.assign(size_t(table.words.size()), false);
+        m_lost.assign(size_t(table.words.size()), false);
+        for (const QString& stage : query.stages)
+            if (const int w = table.known(stage); w >= 0)
+                m_asked[size_t(w)] = true;
+        for (const QString& stage : lostStages)
+            if (const int w = table.known(stage); w >= 0)
+                m_lost[size_t(w)] = true;
+        m_owner = query.ownerUid.isEmpty() ? -1 : table.known(query.ownerUid);
+        m_city = query.city.isEmpty() ? -1 : table.known(query.city);
+    }
+
+    // Whether cell i gets the message; its age in days when known.
+    bool admits(qsizetype i, Audience& audience, std::optional<int>& days) const
+    {
+        const AudienceCell& c = m_table.cells[size_t(i)];
+        if (!c.reachable)
+            return false;
+        if (!m_query.ownerUid.isEmpty() && c.assignedTo != m_owner)
+            return false;
+        if (!m_numbers.isEmpty() && !m_numbers.contains(m_table.ids.at(i)))
+            return false;
+        ++audience.total;
+        const bool asked = m_asked[size_t(c.stage)];
+        if (!m_query.stages.isEmpty() && !asked)
+            return false;
+        if (!m_query.city.isEmpty() && c.city != m_city)
+            return false;
+        if (m_query.followUpDue) {
+            if (!c.followUpActive || c.followUpBlocked)
+                return false;
+            if (c.followUpDueAt == kAudienceNoTime || c.followUpDueAt >= m_endOfToday)
+                return false;
+        }
+        days.reset();
+        if (c.createdAt != kAudienceNoTime)
+            days = int(m_today - audienceDayOf(c.createdAt, m_query.tzOffsetMinutes));
+        if (m_ageBound) {
+            if (!days) {
+                ++audience.noDate;
+                return false;
+            }
+            if ((m_query.minDays && *days < *m_query.minDays) || (m_query.maxDays && *days > *m_query.maxDays))
+                return false;
+        }
+        ++audience.filtered;
+        if (m_lost[size_t(c.stage)] && !asked) {
+            ++audience.lost;
+            return false;
+        }
+        if (c.worker) {
+            ++audience.workers;
+            return false;
+        }
+        if (m_query.withEmailOnly && !c.hasEmail)
+            return false;
+        ++audience.net;
+        return true;
+    }
+
+private:
+    const AudienceQuery& m_query;
+    const AudienceTable& m_table;
+    const QSet<QString>& m_numbers;
+    std::vector<bool> m_asked;
+    std::vector<bool> m_lost;
+    int m_owner = -1;
+    int m_city = -1;
+    qint64 m_today;
+    qint64 m_endOfToday;
+    bool m_ageBound;
+};
+
+// The admitted cells, newest first as the application lists them, the
+// identifiers' bytes (the store's order) breaking ties; only the first
+// `first` of them in order (all: negative).
+QList<qsizetype> audienceNewestFirst(const AudienceTable& table, QList<qsizetype> admitted, qsizetype first)
+{
+    QHash<qsizetype, QByteArray> bytes; // only for the ties met
+    const auto before = [&](qsizetype a, qsizetype b) {
+        const qint64 ta = table.cells[size_t(a)].lastAt;
+        const qint64 tb = table.cells[size_t(b)].lastAt;
+        if (ta != tb)
+            return ta > tb;
+        auto ia = bytes.find(a);
+        if (ia == bytes.end())
+            ia = bytes.insert(a, table.ids.at(a).toUtf8());
+        auto ib = bytes.find(b);
+        if (ib == bytes.end())
+            ib = bytes.insert(b, table.ids.at(b).toUtf8());
+        return *ia < *ib;
+    };
+    if (first >= 0 && first < admitted.size()) {
+        std::partial_sort(admitted.begin(), admitted.begin() + first, admitted.end(), before);
+        admitted.resize(first);
+    } else {
+        std::sort(admitted.begin(), admitted.end(), before);
+    }
+    return admitted;
+}
+
+} // namespace
+
+Recipient recipientOf(const QString& conversationId, const QVariantMap& conversation)
+{
+    return campaignRecipientOf(conversationId, conversation);
+}
+
+void startAudienceBook(ServerEnvironment& env, std::vector<Subscription>& out)
+{
+    AudienceBook::start(env, kAudienceBookName, QStringLiteral("conversations"), out);
+}
+
 Audience selectAudience(ServerTransaction& tx, const QString& tenantId, const AudienceQuery& query,
-                        const QDateTime& now)
+                        const QDateTime& now, AudienceDetail detail, const ServerEnvironment* env, qsizetype firstIds)
 {
     Audience audience;
     const QString conversations = QStringLiteral("tenants/%1/conversations").arg(tenantId);
@@ -202,80 +428,56 @@ Audience selectAudience(ServerTransaction& tx, const QString& tenantId, const Au
                 audience.recipients << r;
             }
         }
-        audience.total = audience.filtered = audience.recipients.size();
+        audience.total = audience.filtered = audience.net = audience.recipients.size();
+        // Read already: the recipients stay beside their identifiers.
+        if (detail == AudienceDetail::Ids) {
+            for (const Recipient& r : std::as_const(audience.recipients)) {
+                audience.ids << r.conversationId;
+                audience.days << r.days;
+            }
+        }
         return audience;
     }
 
-    const QList<cloud::local::StoredDoc> docs = tx.list(conversations);
-    QList<qint64> lastAt; // of each recipient, for their order
-
-    const QSet<QString> lostStages = campaignLostStages(tx, tenantId);
-    const QSet<QString> asked(query.stages.cbegin(), query.stages.cend());
-    const QDate today = campaignLocalDay(now, query.tzOffsetMinutes);
-    const QDateTime endOfToday =
-        QDateTime(today.addDays(1), QTime(0, 0), Qt::UTC).addSecs(-qint64(query.tzOffsetMinutes) * 60);
-    const bool ageBound = query.minDays || query.maxDays;
-
-    for (const auto& doc : std::as_const(docs)) {
-        const QVariantMap& data = doc.data;
-        if (flag(data, QStringLiteral("blocked")) || flag(data, QStringLiteral("invalidPhone")))
-            continue;
-        if (!query.ownerUid.isEmpty() && text(data, QStringLiteral("assignedTo")) != query.ownerUid)
-            continue;
-        if (!numbers.isEmpty() && !numbers.contains(doc.id))
-            continue;
-        ++audience.total;
-
-        const QString stage = text(data, QStringLiteral("stage")).trimmed();
-        if (!asked.isEmpty() && !asked.contains(stage))
-            continue;
-        if (!query.city.isEmpty() && text(data, QStringLiteral("city")) != query.city)
-            continue;
-        if (query.followUpDue) {
-            if (!flag(data, QStringLiteral("followUpActive")) || flag(data, QStringLiteral("followUpBlocked")))
-                continue;
-            const std::optional<QDateTime> due = optionalDate(data, QStringLiteral("followUpDueAt"));
-            if (!due || *due >= endOfToday)
-                continue;
+    const QSet<QString> lost = campaignLostStages(tx, tenantId);
+    const std::shared_ptr<AudienceBook> book =
+        env && detail != AudienceDetail::Recipients ? AudienceBook::find(*env, kAudienceBookName) : nullptr;
+    std::optional<AudienceTable> read;
+    QHash<QString, QVariantMap> docs; // of the recipients, when they are asked for
+    if (!book) {
+        read.emplace();
+        for (const auto& doc : tx.list(conversations)) {
+            read->move(doc.path, doc.data);
+            if (detail == AudienceDetail::Recipients)
+                docs.insert(doc.id, doc.data);
         }
-        std::optional<int> days;
-        if (const std::optional<QDateTime> arrived = optionalDate(data, QStringLiteral("createdAt")))
-            days = int(campaignLocalDay(*arrived, query.tzOffsetMinutes).daysTo(today));
-        if (ageBound) {
-            if (!days) {
-                ++audience.noDate;
-                continue;
-            }
-            if ((query.minDays && *days < *query.minDays) || (query.maxDays && *days > *query.maxDays))
-                continue;
-        }
-        ++audience.filtered;
-        if (lostStages.contains(stage) && !asked.contains(stage)) {
-            ++audience.lost;
-            continue;
-        }
-        if (flag(data, QStringLiteral("worker"))) {
-            ++audience.workers;
-            continue;
-        }
-        Recipient r = campaignRecipientOf(doc.id, data);
-        r.days = days;
-        if (query.withEmailOnly && r.email.isEmpty())
-            continue;
-        audience.recipients << std::move(r);
-        lastAt << asOptionalDate(data.value(QStringLiteral("lastMessageTime")))
-                      .value_or(QDateTime::fromMSecsSinceEpoch(0))
-                      .toMSecsSinceEpoch();
     }
-    // Newest first, as the application lists them; the store's order breaks ties.
-    QList<qsizetype> order(audience.recipients.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return lastAt[a] > lastAt[b]; });
-    QList<Recipient> sorted;
-    sorted.reserve(order.size());
-    for (const qsizetype i : std::as_const(order))
-        sorted << std::move(audience.recipients[i]);
-    audience.recipients = std::move(sorted);
+    const AudienceTable& table = book ? book->of(tenantId, tx.backend().documents()) : *read;
+    const AudienceFilter filter(query, table, numbers, lost, now);
+
+    QList<qsizetype> admitted;
+    QHash<qsizetype, std::optional<int>> ages;
+    std::optional<int> days;
+    for (qsizetype i = 0; i < qsizetype(table.cells.size()); ++i) {
+        if (!filter.admits(i, audience, days) || detail == AudienceDetail::Counts)
+            continue;
+        admitted << i;
+        if (days)
+            ages.insert(i, days);
+    }
+    if (detail == AudienceDetail::Counts)
+        return audience;
+    for (const qsizetype i : audienceNewestFirst(table, std::move(admitted), firstIds)) {
+        const QString& id = table.ids.at(i);
+        if (detail == AudienceDetail::Ids) {
+            audience.ids << id;
+            audience.days << ages.value(i);
+        } else {
+            Recipient r = campaignRecipientOf(id, docs.value(id));
+            r.days = ages.value(i);
+            audience.recipients << std::move(r);
+        }
+    }
     return audience;
 }
 

@@ -16,6 +16,9 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
+
+#include "base/subscription.h"
 
 namespace zerya::server {
 
@@ -50,16 +53,37 @@ struct Recipient {
 
 struct Audience {
     qint64 total = 0;    // the workspace's reachable conversations, before the filters
+    qint64 net = 0;      // who gets the message
     qint64 filtered = 0; // those that pass the filters
     qint64 lost = 0;     // of those, at a lost stage that the filters did not ask for
     qint64 workers = 0;  // of those, members of the workspace's own team
     qint64 noDate = 0;   // left out by an age bound for want of an arrival date
     QList<Recipient> recipients; // who gets the message, newest conversation first
+    // Only their conversations and ages, in the same order, when asked for
+    // (AudienceDetail::Ids; the first `firstIds` of them): the recipients
+    // are then left empty, but for a list of numbers, read whole anyway.
+    QStringList ids;
+    QList<std::optional<int>> days;
 };
 
-// Reads the workspace's conversations once.
+enum class AudienceDetail {
+    Recipients, // each recipient with their names and numbers
+    Ids,        // their conversations only
+    Counts,     // the counts only
+};
+
+// Reads the workspace's conversations once; with the server's kept
+// audience book (env given, the server running), the counts and the
+// conversations come from it without reading them.
 Audience selectAudience(ServerTransaction& tx, const QString& tenantId, const AudienceQuery& query,
-                        const QDateTime& now);
+                        const QDateTime& now, AudienceDetail detail = AudienceDetail::Recipients,
+                        const ServerEnvironment* env = nullptr, qsizetype firstIds = -1);
+
+// A recipient as their conversation names them.
+Recipient recipientOf(const QString& conversationId, const QVariantMap& conversation);
+
+// Starts the audience book of every workspace's conversations.
+void startAudienceBook(ServerEnvironment& env, std::vector<Subscription>& out);
 
 // The caller's offset from UTC in minutes, as the application sends it
 // ("tzOffset"); the machine's own when absent.

@@ -7,6 +7,7 @@
 #include "server/function_table.h"
 #include "server/money.h"
 #include "server/functions.h"
+#include "server/kept_book.h"
 #include "server/mail_out.h"
 #include "server/server_environment.h"
 #include "server/templates_store.h"
@@ -25,7 +26,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <set>
 #include <cmath>
@@ -283,9 +283,7 @@ std::optional<DebtsPlace> debtsCursor(const QVariantMap& data)
 
 // The debtors' book: each workspace's open invoices as the list reads them,
 // moved by every commit of an operation, so that a page of debtors and the
-// workspace's totals read only what the page shows. At start the invoices
-// are read a slice at a time in the order of their paths, clients' requests
-// served between the slices; a request that comes first reads the rest.
+// workspace's totals read only what the page shows.
 
 const QString kDebtsBookName = QStringLiteral("debtsBook");
 
@@ -320,8 +318,6 @@ struct DebtsBookTenant {
     Cents paye;
     Cents reste;
     QHash<QString, int> currencies; // open invoices owing in each
-    bool complete = false;
-    QByteArray readUpTo; // the last operation read, as the store orders paths
 
     void add(const DebtsBookInvoice& inv, int sign)
     {
@@ -351,7 +347,9 @@ struct DebtsBookTenant {
             places.erase(place);
     }
 
-    void move(const QString& path, std::optional<DebtsBookInvoice> now)
+    void move(const QString& path, const std::optional<QVariantMap>& data) { place(path, debtsBookEntry(path, data)); }
+
+    void place(const QString& path, std::optional<DebtsBookInvoice> now)
     {
         const auto was = open.find(path);
         if (was != open.end()) {
@@ -375,122 +373,7 @@ struct DebtsBookTenant {
     }
 };
 
-struct DebtsBook final : Cancelable {
-    ServerEnvironment* env = nullptr;
-    QHash<QString, DebtsBookTenant> tenants; // worker only
-    std::atomic<bool> active{true};
-    bool warming = false;
-    Subscription writes;
-
-    void cancel() override
-    {
-        if (!active.exchange(false))
-            return;
-        env->backend()->runSync([this](cloud::local::LocalBackend&) {
-            writes.cancel();
-            tenants.clear();
-        });
-    }
-    bool isActive() const override { return active; }
-};
-
-QString debtsBookCollection(const QString& tenantId)
-{
-    return QStringLiteral("tenants/%1/operations").arg(tenantId);
-}
-
-// Reads up to `budget` more operations into the tenant's book.
-void debtsBookRead(DebtsBookTenant& t, const QString& tenantId, cloud::local::DocumentServer& docs, int budget)
-{
-    const QList<cloud::local::StoredDoc> page =
-        docs.page(debtsBookCollection(tenantId), QString::fromUtf8(t.readUpTo), budget);
-    for (const cloud::local::StoredDoc& doc : page)
-        t.move(doc.path, debtsBookEntry(doc.path, doc.data));
-    if (!page.isEmpty())
-        t.readUpTo = page.last().path.toUtf8();
-    if (page.size() < budget)
-        t.complete = true;
-}
-
-// The workspace's book, read whole; none without a running book.
-DebtsBookTenant* debtsBookOf(CallContext& ctx, const QString& tenantId)
-{
-    const std::shared_ptr<DebtsBook> book = ctx.env().kept<DebtsBook>(kDebtsBookName);
-    if (!book || !book->active)
-        return nullptr;
-    DebtsBookTenant& t = book->tenants[tenantId];
-    try {
-        while (!t.complete)
-            debtsBookRead(t, tenantId, ctx.tx().backend().documents(), 5000);
-    } catch (...) {
-        book->tenants.remove(tenantId);
-        throw;
-    }
-    return &t;
-}
-
-void debtsBookWarm(const std::shared_ptr<DebtsBook>& book, cloud::local::LocalBackend& backend)
-{
-    bool more = false;
-    for (auto it = book->tenants.begin(); it != book->tenants.end(); ++it) {
-        if (it->complete)
-            continue;
-        try {
-            debtsBookRead(*it, it.key(), backend.documents(), std::max(1, book->env->options().countersSliceSize));
-        } catch (...) {
-            book->tenants.erase(it); // read again by the first request, which then says why
-            more = true;
-            break;
-        }
-        more = true;
-        break;
-    }
-    book->warming = more;
-    if (!more)
-        return;
-    const std::weak_ptr<DebtsBook> weak = book;
-    book->env->schedule(0, [weak](cloud::local::LocalBackend& b) {
-        if (const auto locked = weak.lock(); locked && locked->active)
-            debtsBookWarm(locked, b);
-    });
-}
-
-// Every workspace read again from its operations (at start, and when
-// another program changed the database).
-void debtsBookStart(const std::shared_ptr<DebtsBook>& book, cloud::local::LocalBackend& backend)
-{
-    book->tenants.clear();
-    cloud::QuerySpec spec;
-    spec.collectionPath = QStringLiteral("tenants");
-    for (const cloud::local::StoredDoc& tenant : backend.documents().query(spec))
-        book->tenants.insert(tenant.id, DebtsBookTenant{});
-    if (!book->warming) {
-        book->warming = true;
-        debtsBookWarm(book, backend);
-    }
-}
-
-void debtsBookWritten(DebtsBook& book, const QList<cloud::local::WrittenDoc>& written)
-{
-    for (const cloud::local::WrittenDoc& doc : written) {
-        if (!doc.path.startsWith(u"tenants/"))
-            continue;
-        const QStringList parts = doc.path.split(u'/');
-        if (parts.size() != 4 || parts.at(2) != u"operations")
-            continue;
-        const auto it = book.tenants.find(parts.at(1));
-        if (it == book.tenants.end())
-            continue; // read whole by its first request
-        // Still to be read by the slices: they will find it as it is now.
-        if (!it->complete && doc.path.toUtf8() > it->readUpTo)
-            continue;
-        try {
-            it->move(doc.path, debtsBookEntry(doc.path, doc.after));
-        } catch (...) {
-            book.tenants.erase(it);
-        }
-    }
-}
+using DebtsBook = KeptBook<DebtsBookTenant>;
 
 // One page of the book: `limit` clients after `after` (all of them without
 // a limit), those whose search text holds `query`; the cursor of the next.
@@ -541,7 +424,8 @@ QVariant debtsList(CallContext& ctx)
     const QString query = args::optionalText(data, QStringLiteral("recherche")).trimmed().toLower().left(200);
 
     if (conversationId.isEmpty()) {
-        if (const DebtsBookTenant* t = debtsBookOf(ctx, tenantId)) {
+        if (const auto book = DebtsBook::find(ctx.env(), kDebtsBookName)) {
+            const DebtsBookTenant* t = &book->of(tenantId, ctx.tx().backend().documents());
             QString next;
             const QVariantList clients = debtsBookPage(ctx, tenantId, *t, limit, after, query, &next);
             QVariantMap totaux{{QStringLiteral("du"), debtsAmounts(t->du)},
@@ -866,28 +750,7 @@ QVariant debtsRemind(CallContext& ctx)
 
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out)
 {
-    auto book = std::make_shared<DebtsBook>();
-    book->env = &env;
-    const std::weak_ptr<DebtsBook> weak = book;
-    env.backend()->runSync([&env, book](cloud::local::LocalBackend&) { env.keep(kDebtsBookName, book); });
-    book->writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
-        if (const auto s = weak.lock(); s && s->active)
-            debtsBookWritten(*s, docs);
-    });
-    // Another program changed the database: which operations is not known.
-    out.push_back(env.backend()->onCommit([weak, &env](const QStringList& paths) {
-        if (!paths.isEmpty())
-            return;
-        env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
-            if (const auto s = weak.lock(); s && s->active)
-                debtsBookStart(s, backend);
-        });
-    }));
-    out.push_back(Subscription(book));
-    env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
-        if (const auto s = weak.lock(); s && s->active)
-            debtsBookStart(s, backend);
-    });
+    DebtsBook::start(env, kDebtsBookName, QStringLiteral("operations"), out);
 }
 
 void addDebtsFunctions(FunctionTable& table)

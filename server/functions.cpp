@@ -1,5 +1,7 @@
 #include "server/functions.h"
 
+#include "server/campaigns_send.h"
+
 #include "server/function_table.h"
 
 namespace zerya::server {
@@ -55,6 +57,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startSubscriberReminders(env, out);
     startInboxCounters(env, out);
     startDebtsBook(env, out);
+    campaigns::startAudienceBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);
     startAiAgent(env, out);

@@ -1,5 +1,7 @@
 #include "tests/server/server_fixture.h"
 
+#include <QRandomGenerator>
+
 #include "server/templates_store.h"
 
 #include "base/clock.h"
@@ -85,6 +87,63 @@ protected:
         return {};
     }
 };
+
+// The audiences' counts and previews come from conversations kept as they
+// are written: whatever the writes, a server that reads them afresh must
+// answer the same, each filter included.
+TEST_F(CampaignsFunctionsTest, TheKeptAudienceAgreesWithOneReadAfreshWhateverIsWritten)
+{
+    signInAs(QStringLiteral("tenant_admin"));
+    server::ServerOptions slices = quickServerOptions(mailOutFolder());
+    slices.countersSliceSize = 3;
+    auto kept = server::EmbeddedServer::start(cloud.backend, slices);
+    const auto ask = [&](const server::EmbeddedServer& s, const QString& name, const QVariantMap& args) {
+        return await(data::CallableClient(s.url(), cloud.auth()).call(name, args));
+    };
+    const QList<QVariantMap> queries{
+        {},
+        {{"stages", QStringList{"Prospect"}}},
+        {{"stages", QStringList{"Perdu", "Client"}}, {"city", "Gombe"}},
+        {{"minDaysOld", 2}, {"maxDaysOld", 20}},
+        {{"followUpDue", true}},
+        {{"followUpDue", true}, {"phones", QStringList{"24381000003", "24381000005"}}},
+    };
+    QRandomGenerator rng(5);
+    const QDateTime now = zerya::now().toUTC();
+    for (int step = 0; step < 60; ++step) {
+        const QString id = QStringLiteral("2438100000%1").arg(rng.bounded(10));
+        if (rng.bounded(6) == 0) {
+            cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+                b.documents().commit({cloud::Write{cloud::WriteKind::Delete, conversationPath(id), {}}});
+            });
+        } else {
+            QVariantMap extra{{"stage", QStringList{"Prospect", "Client", "Perdu", ""}.at(rng.bounded(4))},
+                              {"city", rng.bounded(2) ? "Gombe" : "Limete"},
+                              {"worker", rng.bounded(7) == 0},
+                              {"blocked", rng.bounded(9) == 0},
+                              {"followUpActive", rng.bounded(2) == 0},
+                              {"followUpDueAt", now.addDays(rng.bounded(5) - 2)}};
+            if (rng.bounded(4))
+                extra.insert("createdAt", now.addDays(-rng.bounded(30)));
+            if (rng.bounded(3) == 0)
+                extra.insert("business", QVariantMap{{"email", QStringLiteral("c%1@exemple.cd").arg(step)}});
+            // Few moments: the order's ties are broken by the conversation.
+            client(id, extra, rng.bounded(4));
+        }
+        if (step % 6 != 5)
+            continue;
+        auto afresh = server::EmbeddedServer::start(cloud.backend, quickServerOptions(mailOutFolder()));
+        for (const QVariantMap& q : queries) {
+            EXPECT_EQ(ask(*kept, "countConversations", q), ask(*afresh, "countConversations", q)) << "step " << step;
+            QVariantMap preview = q;
+            preview.insert("pageSize", 3);
+            preview.insert("page", rng.bounded(2));
+            preview.insert("channel", rng.bounded(3) == 0 ? "email" : "whatsapp");
+            EXPECT_EQ(ask(*kept, "previewAudience", preview), ask(*afresh, "previewAudience", preview))
+                << "step " << step;
+        }
+    }
+}
 
 TEST_F(CampaignsFunctionsTest, ABroadcastToThreeContactsSendsThreeMessagesAndListsItsCampaignWithItsCounts)
 {

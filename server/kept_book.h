@@ -1,0 +1,182 @@
+#pragma once
+
+// Figures kept beside one collection of every workspace
+// ("tenants/{t}/<collection>/{id}"), moved by each commit that writes its
+// documents, so that a function reads them instead of every document. At
+// start the documents are read a slice at a time in the order of their
+// paths, clients' requests served between the slices; a request that comes
+// first reads the rest of its workspace. When another program changed the
+// database, everything is read again.
+//
+// State: default-constructible, with
+//   void move(const QString& path, const std::optional<QVariantMap>& now);
+// which may throw on a document it cannot read: the workspace's figures are
+// then dropped, and read again by its next request, which then fails as
+// reading that document does.
+
+#include "base/subscription.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
+#include "server/server_environment.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace zerya::server {
+
+template<class State>
+class KeptBook final : public Cancelable, public std::enable_shared_from_this<KeptBook<State>> {
+public:
+    // Started once per server; functions find it with find(env, name).
+    static void start(ServerEnvironment& env, const QString& name, const QString& collection,
+                      std::vector<Subscription>& out)
+    {
+        auto book = std::shared_ptr<KeptBook>(new KeptBook(env, collection));
+        env.backend()->runSync([&env, &name, book](cloud::local::LocalBackend&) { env.keep(name, book); });
+        const std::weak_ptr<KeptBook> weak = book;
+        book->m_writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+            if (const auto b = weak.lock(); b && b->m_active)
+                b->written(docs);
+        });
+        // An empty list: another program wrote, which documents is not known.
+        out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+            if (!paths.isEmpty())
+                return;
+            if (const auto b = weak.lock(); b && b->m_active)
+                b->m_env->schedule(0, [weak](cloud::local::LocalBackend& backend) {
+                    if (const auto locked = weak.lock(); locked && locked->m_active)
+                        locked->restart(backend);
+                });
+        }));
+        out.push_back(Subscription(book));
+        env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+            if (const auto b = weak.lock(); b && b->m_active)
+                b->restart(backend);
+        });
+    }
+
+    static std::shared_ptr<KeptBook> find(const ServerEnvironment& env, const QString& name)
+    {
+        std::shared_ptr<KeptBook> book = env.kept<KeptBook>(name);
+        return book && book->m_active ? book : nullptr;
+    }
+
+    // The workspace's figures, its documents read whole. On the worker.
+    const State& of(const QString& tenantId, cloud::local::DocumentServer& docs)
+    {
+        Tenant& t = m_tenants[tenantId];
+        try {
+            while (!t.complete)
+                read(t, tenantId, docs, 5000);
+        } catch (...) {
+            m_tenants.remove(tenantId);
+            throw;
+        }
+        return t.state;
+    }
+
+    void cancel() override
+    {
+        if (!m_active.exchange(false))
+            return;
+        m_env->backend()->runSync([this](cloud::local::LocalBackend&) {
+            m_writes.cancel();
+            m_tenants.clear();
+        });
+    }
+    bool isActive() const override { return m_active; }
+
+private:
+    struct Tenant {
+        State state;
+        bool complete = false;
+        QByteArray readUpTo; // the last document read, as the store orders paths
+    };
+
+    KeptBook(ServerEnvironment& env, QString collection) : m_env(&env), m_collection(std::move(collection)) {}
+
+    QString collectionOf(const QString& tenantId) const
+    {
+        return QStringLiteral("tenants/") + tenantId + u'/' + m_collection;
+    }
+
+    void read(Tenant& t, const QString& tenantId, cloud::local::DocumentServer& docs, int budget)
+    {
+        const QList<cloud::local::StoredDoc> page =
+            docs.page(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget);
+        for (const cloud::local::StoredDoc& doc : page)
+            t.state.move(doc.path, doc.data);
+        if (!page.isEmpty())
+            t.readUpTo = page.last().path.toUtf8();
+        if (page.size() < budget)
+            t.complete = true;
+    }
+
+    void restart(cloud::local::LocalBackend& backend)
+    {
+        m_tenants.clear();
+        cloud::QuerySpec spec;
+        spec.collectionPath = QStringLiteral("tenants");
+        for (const cloud::local::StoredDoc& tenant : backend.documents().query(spec))
+            m_tenants.insert(tenant.id, Tenant{});
+        if (!m_warming) {
+            m_warming = true;
+            warm(backend);
+        }
+    }
+
+    // One slice of the first workspace still to read, then the worker is
+    // given back until the next.
+    void warm(cloud::local::LocalBackend& backend)
+    {
+        const auto it = std::find_if(m_tenants.begin(), m_tenants.end(), [](const Tenant& t) { return !t.complete; });
+        m_warming = it != m_tenants.end();
+        if (!m_warming)
+            return;
+        try {
+            read(*it, it.key(), backend.documents(), std::max(1, m_env->options().countersSliceSize));
+        } catch (...) {
+            m_tenants.erase(it);
+        }
+        const std::weak_ptr<KeptBook> weak = this->weak_from_this();
+        m_env->schedule(0, [weak](cloud::local::LocalBackend& b) {
+            if (const auto locked = weak.lock(); locked && locked->m_active)
+                locked->warm(b);
+        });
+    }
+
+    void written(const QList<cloud::local::WrittenDoc>& docs)
+    {
+        for (const cloud::local::WrittenDoc& doc : docs) {
+            if (!doc.path.startsWith(u"tenants/"))
+                continue;
+            const QStringList parts = doc.path.split(u'/');
+            if (parts.size() != 4 || parts.at(2) != m_collection)
+                continue;
+            const auto it = m_tenants.find(parts.at(1));
+            if (it == m_tenants.end())
+                continue; // read whole by its first request
+            // Still to be read by the slices: they will find it as it is now.
+            if (!it->complete && doc.path.toUtf8() > it->readUpTo)
+                continue;
+            try {
+                it->state.move(doc.path, doc.after);
+            } catch (...) {
+                m_tenants.erase(it);
+            }
+        }
+    }
+
+    ServerEnvironment* m_env;
+    QString m_collection;
+    QHash<QString, Tenant> m_tenants; // worker only
+    std::atomic<bool> m_active{true};
+    bool m_warming = false;
+    Subscription m_writes;
+};
+
+} // namespace zerya::server
