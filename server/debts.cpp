@@ -293,6 +293,12 @@ struct DebtsBookInvoice {
     Cents totals;
     Cents paid;
     Cents reste;
+    // What a search reads of it: its number, and the client as the invoice
+    // names them, where the conversation does not.
+    QString invoiceNumber;
+    QString contactName;
+    QString phone;
+    QString city;
 };
 
 // An operation as the list counts it: an open invoice that still owes.
@@ -307,7 +313,8 @@ std::optional<DebtsBookInvoice> debtsBookEntry(const QString& path, const std::o
     if (!debtsOpen(*data, inv.op) || inv.reste.isEmpty())
         return std::nullopt;
     return DebtsBookInvoice{inv.op.conversationId, debtsPlaceTime(inv.op.createdAt), std::move(inv.totals),
-                            std::move(inv.paid), std::move(inv.reste)};
+                            std::move(inv.paid),         std::move(inv.reste), inv.op.invoiceNumber,
+                            inv.op.contactName,          inv.op.phone,         inv.op.city};
 }
 
 struct DebtsBookTenant {
@@ -318,6 +325,16 @@ struct DebtsBookTenant {
     Cents paye;
     Cents reste;
     QHash<QString, int> currencies; // open invoices owing in each
+    // Moves with each change of a client's invoices: a kept search text of
+    // an older stamp is made again.
+    QHash<QString, quint64> clientStamps;
+    quint64 clock = 0;
+    struct SearchText {
+        QString text;
+        quint64 clientStamp = 0;
+        quint64 contactStamp = 0;
+    };
+    mutable QHash<QString, SearchText> searchTexts;
 
     void add(const DebtsBookInvoice& inv, int sign)
     {
@@ -337,6 +354,7 @@ struct DebtsBookTenant {
 
     void placeClient(const QString& conversationId, int sign)
     {
+        clientStamps[conversationId] = ++clock;
         const auto it = byClient.constFind(conversationId);
         if (it == byClient.cend() || it->empty())
             return;
@@ -358,8 +376,10 @@ struct DebtsBookTenant {
             add(*was, -1);
             auto& invoices = byClient[client];
             invoices.erase({was->at, path});
-            if (invoices.empty())
+            if (invoices.empty()) {
                 byClient.remove(client);
+                searchTexts.remove(client);
+            }
             open.erase(was);
             placeClient(client, 1);
         }
@@ -375,11 +395,72 @@ struct DebtsBookTenant {
 
 using DebtsBook = KeptBook<DebtsBookTenant>;
 
+// What a debtor's search reads of each conversation of the workspace.
+struct DebtsContact {
+    QString contactName;
+    QString phone;
+    QString city;
+    QString entreprise;
+    quint64 stamp = 0; // of its last change
+};
+
+struct DebtsContactsTenant {
+    QHash<QString, DebtsContact> byId;
+    quint64 clock = 0;
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        if (!now) {
+            byId.remove(id);
+            return;
+        }
+        byId.insert(id, DebtsContact{values::text(*now, QStringLiteral("contactName")),
+                                     values::text(*now, QStringLiteral("phone")),
+                                     values::text(*now, QStringLiteral("city")),
+                                     values::text(values::asMap(now->value(QStringLiteral("business"))),
+                                                  QStringLiteral("entreprise")),
+                                     ++clock});
+    }
+};
+
+using DebtsContacts = KeptBook<DebtsContactsTenant>;
+const QString kDebtsContactsName = QStringLiteral("debtsContacts");
+
+// The text debtsSearchText gives for the client at `place`, from the books.
+QString debtsBookSearchText(const DebtsBookTenant& t, const DebtsContactsTenant& contacts, const QString& id)
+{
+    const auto invoices = t.byClient.constFind(id);
+    if (invoices == t.byClient.cend() || invoices->empty())
+        return {};
+    static const DebtsContact none;
+    const auto found = contacts.byId.constFind(id);
+    const DebtsContact& conv = found == contacts.byId.cend() ? none : *found;
+    const quint64 clientStamp = t.clientStamps.value(id);
+    auto kept = t.searchTexts.find(id);
+    if (kept != t.searchTexts.end() && kept->clientStamp == clientStamp && kept->contactStamp == conv.stamp)
+        return kept->text;
+    const DebtsBookInvoice& first = t.open.find(invoices->begin()->second).value();
+    const auto pick = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
+    QStringList parts{conv.entreprise, pick(conv.contactName, first.contactName), pick(conv.phone, first.phone), id,
+                      pick(conv.city, first.city)};
+    for (const auto& [at, path] : *invoices)
+        parts << t.open.find(path)->invoiceNumber;
+    const QString text = parts.join(u' ').toLower();
+    t.searchTexts.insert(id, DebtsBookTenant::SearchText{text, clientStamp, conv.stamp});
+    return text;
+}
+
 // One page of the book: `limit` clients after `after` (all of them without
 // a limit), those whose search text holds `query`; the cursor of the next.
 QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const DebtsBookTenant& t, qint64 limit,
                            const std::optional<DebtsPlace>& after, const QString& query, QString* next)
 {
+    const DebtsContactsTenant* contacts = nullptr;
+    if (!query.isEmpty()) {
+        if (const auto book = DebtsContacts::find(ctx.env(), kDebtsContactsName))
+            contacts = &book->of(tenantId, ctx.tx().backend().documents());
+    }
     auto from = t.places.cbegin();
     if (after)
         from = t.places.upper_bound(*after);
@@ -389,6 +470,9 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
             *next = std::prev(it)->cursor();
             break;
         }
+        // A search reads the books, and only the clients it keeps from the store.
+        if (contacts && !query.isEmpty() && !debtsBookSearchText(t, *contacts, it->conversationId).contains(query))
+            continue;
         std::deque<DebtsInvoice> invoices;
         DebtsGroup group{*it, {}};
         for (const auto& [at, path] : t.byClient.value(it->conversationId)) {
@@ -751,6 +835,7 @@ QVariant debtsRemind(CallContext& ctx)
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out)
 {
     DebtsBook::start(env, kDebtsBookName, QStringLiteral("operations"), out);
+    DebtsContacts::start(env, kDebtsContactsName, QStringLiteral("conversations"), out);
 }
 
 void addDebtsFunctions(FunctionTable& table)

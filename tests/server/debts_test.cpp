@@ -266,7 +266,14 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
     const QStringList clients{"243810000001", "k1", "k2", "k3", "k4"};
     for (int step = 0; step < 80; ++step) {
         const QString path = QStringLiteral("tenants/t1/operations/r%1").arg(rng.bounded(14));
-        if (rng.bounded(7) == 0) {
+        if (rng.bounded(6) == 0) {
+            // The client's conversation, which the searches read.
+            const QString id = clients.at(rng.bounded(clients.size()));
+            put(conversationPath(id), {{"phone", id},
+                                       {"contactName", rng.bounded(2) ? "Binta" : ""},
+                                       {"city", rng.bounded(2) ? "Gombe" : "Limete"},
+                                       {"business", QVariantMap{{"entreprise", QStringLiteral("Boutique %1").arg(rng.bounded(3))}}}});
+        } else if (rng.bounded(7) == 0) {
             cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
                 b.documents().commit({cloud::Write{cloud::WriteKind::Delete, path, {}}});
             });
@@ -277,6 +284,7 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
                              {"conversationId", clients.at(rng.bounded(clients.size()))},
                              {"devise", devise},
                              {"invoiceNumber", QStringLiteral("R-%1").arg(step)},
+                             {"contactName", rng.bounded(2) ? "Awa" : ""},
                              // Few moments: clients tie on their oldest invoice.
                              {"createdAt", QDateTime(QDate(2026, 4, 1 + rng.bounded(3)), QTime(9, 0), Qt::UTC)},
                              {"lines", QVariantList{QVariantMap{{"name", "Sac"}, {"pv", pv}, {"qte", 1}, {"devise", devise}}}}};
@@ -300,6 +308,24 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
             walked << page.value("clients").toList();
         } while (!page.value("suivant").toString().isEmpty());
         EXPECT_EQ(walked, expected.value("clients").toList()) << "step " << step;
+        for (const char* search : {"boutique 1", "limete", "r-2", "k", "awa"}) {
+            const QVariantMap args{{"limite", 2}, {"recherche", search}};
+            const QVariantMap found = list(*kept, args);
+            EXPECT_EQ(found, list(*afresh, args)) << "step " << step << " " << search;
+            // What a client's entry shows is what the search looks through.
+            QVariantList matching;
+            for (const QVariant& c : expected.value("clients").toList()) {
+                const QVariantMap e = c.toMap();
+                QStringList parts;
+                for (const char* key : {"entreprise", "contactName", "phone", "conversationId", "city"})
+                    parts << e.value(key).toString();
+                for (const QVariant& f : e.value("factures").toList())
+                    parts << f.toMap().value("invoiceNumber").toString();
+                if (parts.join(u' ').toLower().contains(QString::fromUtf8(search)) && matching.size() < 2)
+                    matching << c;
+            }
+            EXPECT_EQ(found.value("clients").toList(), matching) << "step " << step << " " << search;
+        }
     }
 }
 
