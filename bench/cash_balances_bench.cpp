@@ -5,19 +5,26 @@
 // BM_CashBookKeptBalances the screen's step as it is made: a value where one
 // entry changed, applied to the kept entries and totals (the previous value
 // still held, as the screen holds it), and the queued lines summed. Goal:
-// under 16 ms, one frame, at 100 000. BM_CashScreenFirstPaint opens the
-// screen on a day of 10 000 and 100 000 entries. Goal: under 100 ms.
-// BM_CashScreenNewEntry is the screen's step: an entry written elsewhere
-// reaches the open screen, whose live view follows the whole day (its read
-// limit raised past the day's entries), until its line is shown. Goal:
-// under 16 ms of UI thread.
+// under 16 ms, one frame, at 100 000.
+//
+// The screen itself, on the embedded backend and its real repository, on a
+// day of 10 000 and 100 000 entries: BM_CashScreenFirstPaint from the
+// screen's creation to its first paint with its figures in (goal: under
+// 100 ms of wall time, flat), BM_CashScreenNewEntry from an entry written
+// elsewhere to its line heading the history with its amount in the
+// balances (goal: under 16 ms of UI thread). Both check the figures shown
+// against the documents before they count.
+//
+//   cash_bench --benchmark_filter=CashScreen
 
 #include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "cash/data/cash_live_entries.h"
+#include "cash/ui/cash_period.h"
 #include "cash/ui/cash_screen.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/cash_entry.h"
+#include "common/models/centimes.h"
 #include "platform/cloud/local/document_server.h"
 #include "session/auth_controller.h"
 #include "store/app_database.h"
@@ -31,8 +38,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace {
 
@@ -170,6 +180,7 @@ struct CashScreenBenchWorld {
     QTemporaryDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::unique_ptr<state::AuthController> auth;
+    QList<QVariantMap> docs; // e0, e1, … as written, oldest first
 
     explicit CashScreenBenchWorld(int count)
     {
@@ -183,9 +194,9 @@ struct CashScreenBenchWorld {
                                {{QStringLiteral("displayName"), QStringLiteral("Awa")}}};
         writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cities/kin"),
                                {{QStringLiteral("name"), QStringLiteral("Kin")}}};
-        const QList<QVariantMap> docs = entryDocuments(count);
+        docs = entryDocuments(count);
         for (int i = 0; i < count; ++i) {
-            QVariantMap d = docs.at(i);
+            QVariantMap& d = docs[i];
             d.insert(QStringLiteral("city"), QStringLiteral("Kin"));
             d.insert(QStringLiteral("at"), start.addMSecs(qint64(i) * 3000000 / count));
             writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/e%1").arg(i), d};
@@ -206,31 +217,111 @@ struct CashScreenBenchWorld {
         auth.reset();
         db::setLocalDatabase(nullptr);
     }
+
+    // The screen of the day's branch; `followed`: how many of the day's
+    // entries its live view reads at most.
+    std::unique_ptr<ui::CashScreen> open(std::optional<int> followed) const
+    {
+        ui::CashScreen::Deps deps;
+        deps.context.auth = auth.get();
+        deps.initialCity = QStringLiteral("Kin");
+        deps.documents = cloud.documents();
+        if (followed) {
+            data::CashReadLimits limits;
+            limits.live = *followed;
+            deps.readLimits = limits;
+        }
+        auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
+        screen->resize(1000, 800);
+        screen->show();
+        return screen;
+    }
+
+    // What the screen must show, worked out from the documents: the newest
+    // entry it follows heading the history, and the dollars of every mode on
+    // its USD card, entries before the day and `centsIn` more included.
+    struct Expected {
+        QString head;
+        qint64 usdCents = 0;
+        QString usdTous() const
+        {
+            return ui::CashScreen::n(models::Centimes::brut(usdCents).montant()) + QStringLiteral(" USD");
+        }
+    };
+    Expected expected(int followed) const
+    {
+        const cash::Bornes day = cash::bornes(cash::Periode::jour, std::nullopt);
+        qint64 cents = 0;
+        int inDay = 0;
+        QString head;
+        for (int i = 0; i < docs.size(); ++i) {
+            const models::CashEntry e = models::CashEntry::fromMap(QString(), docs.at(i));
+            if (e.at >= day.start && (e.at > day.end || inDay++ >= followed))
+                continue;
+            if (e.at >= day.start)
+                head = QStringLiteral("e%1").arg(i);
+            if (e.amountIn > 0 && e.deviseIn == QStringLiteral("USD"))
+                cents += models::Centimes::de(e.amountIn).nombre();
+            if (e.amountOut > 0 && e.deviseOut == QStringLiteral("USD"))
+                cents -= models::Centimes::de(e.amountOut).nombre();
+        }
+        return {head, cents};
+    }
 };
 
+QString cashScreenHead(const ui::CashScreen& screen)
+{
+    const auto* line = screen.findChild<QWidget*>(QStringLiteral("cashLine"));
+    return line ? line->property("entryId").toString() : QString();
+}
+
+QString cashScreenUsd(const ui::CashScreen& screen)
+{
+    const auto* card = screen.findChild<QWidget*>(QStringLiteral("cashCard_USD"));
+    const auto* row = card ? card->findChild<QLabel*>(QStringLiteral("cashRow_tous")) : nullptr;
+    return row ? row->text() : QString();
+}
+
+// A wrong figure is no figure: the bench stops rather than time it.
+bool cashScreenShows(benchmark::State& state, const ui::CashScreen& screen, const CashScreenBenchWorld::Expected& want)
+{
+    if (cashScreenHead(screen) == want.head && cashScreenUsd(screen) == want.usdTous())
+        return true;
+    state.SkipWithError(QStringLiteral("l'écran montre %1 / %2 au lieu de %3 / %4")
+                            .arg(cashScreenHead(screen), cashScreenUsd(screen), want.head, want.usdTous())
+                            .toStdString()
+                            .c_str());
+    return false;
+}
+
 // The cash screen of the branch opened on its day, from its creation to its
-// first paint with the balances in. ui_cpu_ms is the UI thread's share.
+// first paint with its figures in: the opening balances read, the cards and
+// the first page of the history drawn. Second argument 0: the live view at
+// the application's limit (a day past it shows its first 3 000 entries and
+// says so); 1: raised past the day's entries, every one read and counted.
+// ui_cpu_ms is the UI thread's share of wall_ms.
 void BM_CashScreenFirstPaint(benchmark::State& state)
 {
-    CashScreenBenchWorld world(int(state.range(0)));
+    const int count = int(state.range(0));
+    const std::optional<int> followed = state.range(1) ? std::optional<int>(2 * count) : std::nullopt;
+    const CashScreenBenchWorld world(count);
+    const CashScreenBenchWorld::Expected want = world.expected(followed.value_or(data::CashReadLimits{}.live));
     bench::timeFirstPaints(
-        state,
-        [&world] {
-            ui::CashScreen::Deps deps;
-            deps.context.auth = world.auth.get();
-            deps.initialCity = QStringLiteral("Kin");
-            deps.documents = world.cloud.documents();
-            auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
-            screen->resize(1000, 800);
-            screen->show();
-            return screen;
-        },
+        state, [&world, followed] { return world.open(followed); },
         [](const ui::CashScreen& screen) {
-            return !screen.isLoading() && screen.findChild<QWidget*>(QStringLiteral("cashCard_USD"))
-                   && screen.findChild<QWidget*>(QStringLiteral("cashLine"));
-        });
+            return !screen.isLoading() && screen.ouvertureLue() && !cashScreenUsd(screen).isEmpty()
+                   && !cashScreenHead(screen).isEmpty();
+        },
+        [&state, &want](const ui::CashScreen& screen) { cashScreenShows(state, screen, want); });
 }
-BENCHMARK(BM_CashScreenFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashScreenFirstPaint)
+    ->ArgNames({"entries", "whole_day"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
@@ -240,29 +331,21 @@ using namespace zerya;
 
 // The screen of the day's branch, every entry of the day followed live; at
 // each step one entry is written on the backend, as another device would,
-// and the UI thread's time is taken until its line heads the history.
+// and the time is taken until its line heads the history with its amount in
+// the balances: wall_ms all of it, ui_cpu_ms the UI thread's share.
 void BM_CashScreenNewEntry(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    CashScreenBenchWorld world(count);
-    ui::CashScreen::Deps deps;
-    deps.context.auth = world.auth.get();
-    deps.initialCity = QStringLiteral("Kin");
-    deps.documents = world.cloud.documents();
-    data::CashReadLimits limits;
-    limits.live = 2 * count;
-    deps.readLimits = limits;
-    auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
-    screen->resize(1000, 800);
-    screen->show();
-    const auto headId = [&screen] {
-        const auto* line = screen->findChild<QWidget*>(QStringLiteral("cashLine"));
-        return line ? line->property("entryId").toString() : QString();
-    };
-    while (screen->isLoading() || headId().isEmpty())
+    const CashScreenBenchWorld world(count);
+    const auto screen = world.open(2 * count);
+    while (screen->isLoading() || !screen->ouvertureLue() || cashScreenHead(*screen).isEmpty())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     test::drainEvents();
+    CashScreenBenchWorld::Expected want = world.expected(count);
+    if (!cashScreenShows(state, *screen, want))
+        return;
     double cpu = 0;
+    double wall = 0;
     int step = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("new%1").arg(step++);
@@ -277,17 +360,23 @@ void BM_CashScreenNewEntry(benchmark::State& state)
                                {QStringLiteral("at"), zerya::now().toUTC()}};
         const QList<cloud::Write> writes{
             {cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/") + id, data}};
+        want.usdCents += 1250;
+        const QString usd = want.usdTous();
+        QElapsedTimer timer;
+        timer.start();
         const double start = bench::threadCpuMs();
         world.cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
-        while (headId() != id)
+        while (cashScreenHead(*screen) != id || cashScreenUsd(*screen) != usd)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         screen->repaint();
         cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         test::drainEvents();
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
 }
 BENCHMARK(BM_CashScreenNewEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -177,9 +177,37 @@ TEST(CashLiveEntriesKept, EachValueEqualsItsDocumentsReadWhole)
     }
 }
 
+namespace {
+
+// The previous value's identifiers taken through the steps of the next.
+QStringList cashLiveStepped(QStringList ids, const CashLiveEntries& kept)
+{
+    for (const data::CashEntryStep& step : kept.steps()) {
+        if (!step.arrived) {
+            EXPECT_EQ(ids.value(step.at), step.id) << "gone from where it stood";
+            ids.removeAt(step.at);
+        } else {
+            EXPECT_EQ(kept.entries().at(step.at).id, step.id) << "come where it now stands";
+            ids.insert(step.at, step.id);
+        }
+    }
+    return ids;
+}
+
+QStringList cashLiveIds(const CashLiveEntries& kept)
+{
+    QStringList ids;
+    for (const auto& e : kept.entries())
+        ids << e.id;
+    return ids;
+}
+
+} // namespace
+
 // Values as the stores raise them, many changes at a time (entries that
 // come, go, change in place or move, and the moves of the others the store
-// does not report): each equals its documents read whole.
+// does not report): each equals its documents read whole, and its steps
+// lead there from the previous value.
 TEST(CashLiveEntriesKept, StoreChangesLeadToTheDocumentsReadWhole)
 {
     quint32 seed = 47;
@@ -221,7 +249,14 @@ TEST(CashLiveEntriesKept, StoreChangesLeadToTheDocumentsReadWhole)
         cloud::QuerySnapshot snap;
         snap.docChanges = cloud::local::diffResults(docs, after);
         snap.docs = after;
-        kept.apply(snap);
+        const QStringList before = cashLiveIds(kept);
+        const bool followed = kept.follow(snap);
+        if (!followed)
+            kept.take(CashLiveEntries::readWhole(snap.docs));
+        EXPECT_EQ(followed, step > 0) << "only the first value is read whole";
+        if (followed) {
+            EXPECT_EQ(cashLiveStepped(before, kept), cashLiveIds(kept));
+        }
         docs = after;
         QList<CashEntry> whole;
         CashTotals totals;

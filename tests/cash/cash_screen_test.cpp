@@ -1,7 +1,9 @@
 #include "cash/ui/cash_screen.h"
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "cash/services/cash_report_pdf.h"
+#include "common/models/centimes.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -13,6 +15,7 @@
 #include "store/local_database.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
@@ -141,7 +144,7 @@ protected:
         CashScreen::Deps deps;
         deps.context.auth = auth.get();
         deps.initialCity = city;
-        deps.documents = cloud.documents();
+        deps.documents = documents ? documents : cloud.documents();
         const auto record = [this](const char* kind) {
             return [this, kind](QWidget*, ui::CashSheetArgs args) -> QCoro::Task<bool> {
                 opened.push_back({QString::fromLatin1(kind), args.city, args.uid, args.name, args.isAdmin});
@@ -220,6 +223,7 @@ protected:
     std::vector<OpenedSheet> opened;
     std::vector<ShownPdf> shownPdfs;
     std::optional<bool> embedded;
+    std::shared_ptr<cloud::DocumentStore> documents; // null: the fixture's
 };
 
 TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
@@ -1024,4 +1028,224 @@ TEST_F(CashScreenTest, ANewValueKeepsTheRowsOfUnchangedEntries)
     ASSERT_TRUE(waitUntil([&] { return lineTitles() == QStringList{"Troisième", "Deuxième corrigée", "Premier"}; }));
     EXPECT_TRUE(a && rowOf("a") == a) << "unchanged, kept";
     EXPECT_NE(rowOf("b"), b.data()) << "changed, built again";
+}
+
+namespace {
+
+// The history's rows as built, top to bottom: entries by their identifier,
+// queued lines by their queue row.
+QStringList cashScreenBuiltKeys(CashScreen* screen)
+{
+    QStringList out;
+    for (auto* row : screen->findChildren<QWidget*>("cashLine"))
+        out << row->property("entryId").toString() + u'|' + row->property("queueId").toString();
+    return out;
+}
+
+// The book newest first, as the history lists it: the agent filter is in
+// the book lines, the search is applied here.
+QStringList cashScreenBookKeys(CashScreen* screen, const QString& searched)
+{
+    QStringList out;
+    const QList<models::CashEntry> book = screen->lignes();
+    for (auto it = book.crbegin(); it != book.crend(); ++it) {
+        bool kept = searched.isEmpty();
+        for (const QString* f :
+             {&it->label, &it->category, &it->beneficiary, &it->motif, &it->pieceNumber, &it->byName})
+            kept = kept || f->toLower().contains(searched);
+        if (kept)
+            out << it->id + u'|' + it->queueId;
+    }
+    return out;
+}
+
+// The dollars of every mode, worked out again from the book and the opening.
+QString cashScreenUsdRecounted(CashScreen* screen)
+{
+    models::Centimes total = models::Centimes::de(screen->ouverture().value("USD").cash)
+                             + models::Centimes::de(screen->ouverture().value("USD").other);
+    for (const auto& e : screen->lignes()) {
+        if (e.amountIn > 0 && e.deviseIn == "USD")
+            total += models::Centimes::de(e.amountIn);
+        if (e.amountOut > 0 && e.deviseOut == "USD")
+            total -= models::Centimes::de(e.amountOut);
+    }
+    return CashScreen::n(total.montant()) + " USD";
+}
+
+} // namespace
+
+// Entries that come, change, move and go while the screen is open reach
+// the rows where the book puts them, a queued sale's line first at its
+// instant, the rows of the others left as they are; those below the rows
+// built only move the page's edge; the balances follow, equal to the book
+// counted again.
+TEST_F(CashScreenTest, LiveChangesReachTheRowsWhereTheBookPutsThem)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    queueSale("L1", "IU-1", 5);
+    const QDateTime day(zerya::now().date(), QTime(0, 1));
+    const auto line = [&](const QString& id, int seconds, QVariantMap more = {}) {
+        QVariantMap data{{"kind", "entree"},
+                         {"city", "Kin"},
+                         {"label", "Ligne " + id},
+                         {"amountIn", 1},
+                         {"deviseIn", "USD"},
+                         {"byUid", id.back().digitValue() % 2 ? "u1" : "u2"},
+                         {"byName", id.back().digitValue() % 2 ? "Ali" : "Bea"},
+                         {"at", day.addSecs(seconds).toUTC()}};
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            data.insert(it.key(), it.value());
+        return data;
+    };
+    cloud::WriteBatch batch = cloud.documents()->batch();
+    for (int i = 0; i < 40; ++i)
+        batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/cashEntries/p%1").arg(i, 2, 10, QChar('0'))),
+                  line(QStringLiteral("p%1").arg(i, 2, 10, QChar('0')), 60 * i));
+    await(batch.commit());
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return screen->enFile().size() == 1 && screen->lignes().size() == 41; }));
+    drainEvents();
+    // A page: the queued line and the 29 newest entries, p11 the last.
+    ASSERT_EQ(cashScreenBuiltKeys(screen).size(), ui::kRowsPerPage);
+    const QDateTime queuedAt = screen->enFile().first().at.toUTC();
+    const auto rowOf = [&](const QString& id) -> QWidget* {
+        for (auto* row : screen->findChildren<QWidget*>("cashLine"))
+            if (row->property("entryId").toString() == id)
+                return row;
+        return nullptr;
+    };
+    auto* rowsBox = rowOf("p30")->parentWidget();
+    const auto lineOf = [&](const QString& id) {
+        for (const auto& e : screen->lignes())
+            if (e.id == id)
+                return e;
+        return models::CashEntry();
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> reached;
+        const char* untouched; // an entry whose row stays as it was, not even moved
+        bool sameCards;        // the balance cards are not built again
+    } steps[] = {
+        {"the newest, under the queued line", [&] { entry("p40", line("p40", 2700)); },
+         [&] { return screen->lignes().size() == 42; }, "p30", false},
+        {"at the queued line's very instant, after it", [&] { entry("p41", line("p41", 0, {{"at", queuedAt}})); },
+         [&] { return screen->lignes().size() == 43; }, "p30", false},
+        {"a label corrected in place", [&] { entry("p39", line("p39", 60 * 39, {{"label", "Corrigée"}})); },
+         [&] { return lineOf("p39").label == "Corrigée"; }, "p30", true},
+        {"moved up", [&] { entry("p20", line("p20", 2760)); },
+         [&] { return lineOf("p20").at == day.addSecs(2760); }, "p30", true},
+        {"removed", [&] { await(cloud.documents()->doc("tenants/t1/cashEntries/p38").remove()); },
+         [&] { return screen->lignes().size() == 42; }, "p30", false},
+        {"below the rows, changed and come", [&] {
+             entry("p05", line("p05", 300, {{"amountIn", 50}}));
+             entry("o2", line("o2", -30));
+         },
+         [&] { return lineOf("p05").amountIn == 50 && lineOf("o2").id == "o2"; }, "p30", false},
+        {"just above the page's edge", [&] { entry("e1", line("e1", 60 * 10 + 30)); },
+         [&] { return screen->lignes().size() == 44; }, "p30", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QPointer<QWidget> kept = rowOf(step.untouched);
+        ASSERT_TRUE(kept);
+        const int keptAt = rowsBox->layout()->indexOf(kept);
+        QLayoutItem* keptItem = rowsBox->layout()->itemAt(keptAt);
+        const QPointer<QWidget> card = find<QWidget>("cashCard_USD");
+        const QPointer<QWidget> agents = find<QWidget>("cashAgentChips");
+        step.change();
+        ASSERT_TRUE(waitUntil(step.reached));
+        drainEvents();
+        const QStringList built = cashScreenBuiltKeys(screen);
+        EXPECT_EQ(built.join(' ').toStdString(),
+                  cashScreenBookKeys(screen, {}).mid(0, built.size()).join(' ').toStdString());
+        EXPECT_EQ(text("cashRow_tous"), cashScreenUsdRecounted(screen));
+        EXPECT_TRUE(kept && rowOf(step.untouched) == kept);
+        EXPECT_EQ(rowsBox->layout()->itemAt(rowsBox->layout()->indexOf(kept)), keptItem) << "not placed again";
+        EXPECT_EQ(card.data() == find<QWidget>("cashCard_USD"), step.sameCards);
+        EXPECT_TRUE(agents && agents == find<QWidget>("cashAgentChips")) << "the same two authors";
+    }
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_live"));
+    // A new author among them: the agent chips follow.
+    entry("n1", line("n1", 2800, {{"byUid", "u3"}, {"byName", "Chris"}}));
+    ASSERT_TRUE(waitUntil([&] { return find<QToolButton>("cashAgent_u3") != nullptr; }));
+
+    // Many at once, one agent's lines searched: read again, the same book.
+    screen->filtreAgent("u2", "Bea");
+    search("ligne");
+    cloud::WriteBatch many = cloud.documents()->batch();
+    for (int i = 0; i < 2 * ui::kRowsPerPage; ++i)
+        many.set(cloud.documents()->doc(QStringLiteral("tenants/t1/cashEntries/m%1").arg(i, 2, 10, QChar('0'))),
+                 line(QStringLiteral("m%1").arg(i, 2, 10, QChar('0')), 2900 + i));
+    await(many.commit());
+    ASSERT_TRUE(waitUntil([&] { return lineOf("m58").id == "m58"; }));
+    drainEvents();
+    cashScreenRowKeys(screen); // every row built
+    EXPECT_EQ(cashScreenBuiltKeys(screen).join(' ').toStdString(),
+              cashScreenBookKeys(screen, "ligne").join(' ').toStdString());
+}
+
+namespace {
+
+// Holds the opening balance read of one branch until let go.
+class CashHeldOpening final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    QString heldCity;
+    std::shared_ptr<Completion> release = std::make_shared<Completion>();
+    int held = 0;
+    int answered = 0;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        const auto is = [&](const QString& field, cloud::FilterOp op) {
+            return std::any_of(query.filters.cbegin(), query.filters.cend(),
+                               [&](const cloud::Filter& f) { return f.field == field && f.op == op; });
+        };
+        const bool opening = query.collectionPath.endsWith("cashEntries") && is("at", cloud::FilterOp::Less);
+        const bool ofHeld = std::any_of(query.filters.cbegin(), query.filters.cend(), [&](const cloud::Filter& f) {
+            return f.field == "city" && f.value.toString() == heldCity;
+        });
+        if (!(opening && ofHeld))
+            co_return co_await ForwardingStore::runQuery(std::move(query), source);
+        ++held;
+        co_await Completion::wait(release);
+        cloud::QuerySnapshot snap = co_await ForwardingStore::runQuery(std::move(query), source);
+        ++answered;
+        co_return snap;
+    }
+};
+
+} // namespace
+
+// The opening balances of a branch left behind, arriving after those of the
+// branch now shown, are not shown under it.
+TEST_F(CashScreenTest, ALateOpeningBalanceOfAnotherBranchIsNotShown)
+{
+    branch("c1", "Kin");
+    branch("c2", "Goma");
+    signIn("tenant_admin");
+    const QDateTime yesterday = zerya::now().addDays(-1).toUTC();
+    entry("k0", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 1000}, {"deviseIn", "USD"}, {"at", yesterday}});
+    entry("g0", {{"kind", "entree"}, {"city", "Goma"}, {"amountIn", 50}, {"deviseIn", "USD"}, {"at", yesterday}});
+    auto held = std::make_shared<CashHeldOpening>(cloud.documents());
+    held->heldCity = "Kin";
+    documents = held;
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return held->held == 1; }));
+    EXPECT_FALSE(screen->ouvertureLue());
+    screen->choisirVille("Goma");
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && screen->ouvertureLue(); }));
+    EXPECT_EQ(text("cashRow_report"), "50 USD");
+    held->release->finish();
+    ASSERT_TRUE(waitUntil([&] { return held->answered == 1; }));
+    drainEvents();
+    EXPECT_EQ(text("cashRow_report"), "50 USD");
+    // Kin's own, asked again, is shown.
+    screen->choisirVille("Kin");
+    ASSERT_TRUE(waitUntil([&] { return screen->ouvertureLue() && text("cashRow_report") == "1 000 USD"; }));
 }

@@ -12,6 +12,18 @@
 
 namespace zerya::data {
 
+// One step from a live view's previous entries to its next: an entry left
+// the list at `at`, or came into it at `at`. The removals come first, each
+// at its place in the list as it then stands; then the arrivals, lowest
+// place first, each at its place in the next list. An entry that changed
+// leaves and comes back.
+struct CashEntryStep {
+    bool arrived = false;
+    qsizetype at = -1;
+    QString id;
+    bool operator==(const CashEntryStep&) const = default;
+};
+
 class CashEntryList {
 public:
     CashEntryList() = default;

@@ -4,10 +4,49 @@
 
 namespace zerya::data {
 
+CashLiveEntries::Read CashLiveEntries::readWhole(const QList<cloud::DocumentSnapshot>& docs)
+{
+    QList<models::CashEntry> entries;
+    entries.reserve(docs.size());
+    Read read;
+    for (const cloud::DocumentSnapshot& doc : docs) {
+        entries << models::CashEntry::fromMap(doc.id, doc.data);
+        read.totals.add(entries.last());
+    }
+    read.entries = CashEntryList(entries);
+    return read;
+}
+
 void CashLiveEntries::apply(const cloud::QuerySnapshot& snap)
 {
-    if (!m_started || !applyChanges(snap))
-        rebuild(snap);
+    if (!follow(snap))
+        take(readWhole(snap.docs));
+}
+
+bool CashLiveEntries::follow(const cloud::QuerySnapshot& snap)
+{
+    if (!m_started)
+        return false;
+    m_steps.clear();
+    try {
+        if (applyChanges(snap))
+            return true;
+    } catch (...) {
+        // Nothing moved, but the next value's changes start from this one.
+        m_started = false;
+        throw;
+    }
+    // Half applied: nothing kept holds until the snapshot is read whole.
+    m_started = false;
+    m_steps.clear();
+    return false;
+}
+
+void CashLiveEntries::take(Read read)
+{
+    m_entries = std::move(read.entries);
+    m_totals = std::move(read.totals);
+    m_steps.clear();
     m_started = true;
 }
 
@@ -37,6 +76,7 @@ bool CashLiveEntries::applyChanges(const cloud::QuerySnapshot& snap)
             return false;
         m_totals.remove(m_entries.at(at));
         m_entries.removeAt(at);
+        m_steps << CashEntryStep{false, at, c.doc.id};
     }
     // Then each comes back at its place in the new documents, first place first.
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
@@ -45,6 +85,7 @@ bool CashLiveEntries::applyChanges(const cloud::QuerySnapshot& snap)
             return false;
         m_totals.add(p.entry);
         m_entries.insert(p.at, p.entry);
+        m_steps << CashEntryStep{true, p.at, p.entry.id};
     }
     // The order checked where it moved, and at both ends: a full check
     // would cost the length of the period at each value.
@@ -61,19 +102,6 @@ bool CashLiveEntries::applyChanges(const cloud::QuerySnapshot& snap)
             return false;
     }
     return true;
-}
-
-void CashLiveEntries::rebuild(const cloud::QuerySnapshot& snap)
-{
-    QList<models::CashEntry> entries;
-    entries.reserve(snap.docs.size());
-    CashTotals totals;
-    for (const cloud::DocumentSnapshot& doc : snap.docs) {
-        entries << models::CashEntry::fromMap(doc.id, doc.data);
-        totals.add(entries.last());
-    }
-    m_entries = CashEntryList(entries);
-    m_totals = std::move(totals);
 }
 
 } // namespace zerya::data

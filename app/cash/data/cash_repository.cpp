@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
-#include "cash/data/cash_live_entries.h"
+#include "cash/data/cash_live_view.h"
 #include "cash/data/cash_paths.h"
 #include "catalogue/data/expense_category_repository.h"
 #include "common/cloud/safe_reads.h"
@@ -75,9 +75,12 @@ cloud::Query caissePeriodQuery(const std::shared_ptr<cloud::DocumentStore>& stor
         q = q.where(QStringLiteral("city"), FilterOp::Equal, city);
     if (kind)
         q = q.where(QStringLiteral("kind"), FilterOp::Equal, models::toText(*kind));
+    // The start is a cursor too: the store then walks its index from the
+    // period's first entry instead of from the book's.
     return q.where(QStringLiteral("at"), FilterOp::GreaterOrEqual, from.toUTC())
         .where(QStringLiteral("at"), FilterOp::LessOrEqual, to.toUTC())
         .orderBy(QStringLiteral("at"))
+        .startAt({from.toUTC()})
         .limit(limit);
 }
 
@@ -92,17 +95,6 @@ QList<models::CashEntry> caisseMapper(const QList<cloud::DocumentSnapshot>& docs
         out << models::CashEntry::fromMap(doc.id, doc.data);
     }
     return out;
-}
-
-// The period's entries as they change; cut when the limit came back.
-Stream<CashPeriod> caisseLiveView(const cloud::Query& query, int limit)
-{
-    // The stream keeps its entries across values: only what changed is read again.
-    auto kept = std::make_shared<CashLiveEntries>();
-    return services::SafeQuerySnapshots::safeSnapshots(query).map([limit, kept](const cloud::QuerySnapshot& snap) {
-        kept->apply(snap);
-        return CashPeriod{kept->entries(), snap.size() >= limit, kept->totals()};
-    });
 }
 
 // The rate as its shortest exact decimal, a whole number ending in ".0".
@@ -379,15 +371,15 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
 
 Stream<CashPeriod> CashRepository::watchEntries(const QString& city, const QDateTime& from, const QDateTime& to) const
 {
-    return caisseLiveView(caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt, m_limits.live),
-                          m_limits.live);
+    return liveCashPeriods(caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt, m_limits.live),
+                           m_limits.live);
 }
 
 Stream<CashPeriod> CashRepository::watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
                                                const QDateTime& to) const
 {
-    return caisseLiveView(caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live),
-                          m_limits.live);
+    return liveCashPeriods(caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live),
+                           m_limits.live);
 }
 
 QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const

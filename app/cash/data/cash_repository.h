@@ -71,6 +71,11 @@ struct CashPeriod {
     // The flows of `lignes`, kept across the values of a live view (empty
     // from fetchEntries).
     CashTotals totaux;
+    // How a live view's value came from its previous one: its steps, or
+    // read whole (its first value, one after changes it could not follow,
+    // and fetchEntries), with no steps.
+    bool whole = true;
+    QList<CashEntryStep> steps;
 };
 
 struct CashSuggestions {

@@ -389,23 +389,33 @@ void CashScreen::ecouter()
     }
     m_loading = true;
     m_erreur.clear();
+    m_ouvertureLue = false;
     const cash::Bornes b = bornesActuelles();
     startTask(chargerOuverture(true));
+    // The first value of a listening is taken whole, whatever it says: a
+    // replayed value's steps start from a value this screen never had.
+    auto first = std::make_shared<bool>(true);
     m_entriesSub = m_repo->watchEntries(m_ville, b.start, b.end)
                        .listen(
-                           [this, generation](const data::CashPeriod& period) {
+                           [this, generation, first](const data::CashPeriod& period) {
                                if (generation != m_generation)
                                    return;
+                               const bool whole = std::exchange(*first, false) || period.whole || m_loading;
+                               revoirAuteurs(period, whole);
                                m_entrees = period.lignes;
                                m_kept = period.totaux;
                                m_tronque = period.tronque;
+                               m_loading = false;
                                if (!m_agentUid.isEmpty() && !m_kept.hasAuthor(m_agentUid)) {
                                    m_agentUid.clear();
                                    m_agentName.clear();
                                    startTask(load());
+                                   redraw();
+                               } else if (whole) {
+                                   redraw();
+                               } else {
+                                   suivre(period.steps);
                                }
-                               m_loading = false;
-                               redraw();
                            },
                            [this, generation](std::exception_ptr error) {
                                if (generation != m_generation)
@@ -424,15 +434,21 @@ QCoro::Task<void> CashScreen::chargerOuverture(bool logFailure)
     QPointer<CashScreen> self(this);
     const data::CashRepository repo = *m_repo;
     const cash::Bornes b = bornesActuelles();
+    // Only the last read asked counts: an earlier branch's or agent's
+    // balances arriving late would show under the new ones.
+    const int asked = ++m_ouvertureDemandes;
     try {
         data::OpeningBalance opening = co_await repo.openingBalance(b.start, m_ville, m_agentUid);
-        if (!self)
+        if (!self || asked != m_ouvertureDemandes)
             co_return;
         m_ouverture = std::move(opening.soldes);
+        m_ouvertureLue = true;
         redraw();
     } catch (...) {
         if (logFailure)
             zlog("", QStringLiteral("Report de caisse : ") + errorText(std::current_exception()));
+        if (self && asked == m_ouvertureDemandes)
+            m_ouvertureLue = true;
     }
 }
 
@@ -467,20 +483,53 @@ QList<CashEntry> CashScreen::lignes() const
     return kept;
 }
 
-QList<QPair<QString, QString>> CashScreen::auteurs() const
+void CashScreen::revoirAuteurs(const data::CashPeriod& period, bool whole)
 {
-    QList<QPair<QString, QString>> out;
-    // The kept totals know how many there are: the oldest entries name them all.
-    const qsizetype authors = m_kept.authorCount();
-    for (const auto& e : m_entrees) {
-        if (out.size() == authors)
-            break;
+    if (whole) {
+        m_auteursLus = false;
+        return;
+    }
+    // The authors change only with an entry that named one, an older one of
+    // theirs, or a new author.
+    for (const data::CashEntryStep& step : period.steps) {
+        if (!m_auteursLus)
+            return;
+        if (!step.arrived) {
+            m_auteursLus = std::none_of(m_auteurs.cbegin(), m_auteurs.cend(),
+                                        [&](const Auteur& a) { return a.entryId == step.id; });
+            continue;
+        }
+        const CashEntry& e = period.lignes.at(step.at);
         if (e.byUid.isEmpty())
             continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == e.byUid; });
-        if (it == out.end())
-            out.append({e.byUid, e.byName.isEmpty() ? e.byUid : e.byName});
+        const auto it =
+            std::find_if(m_auteurs.cbegin(), m_auteurs.cend(), [&](const Auteur& a) { return a.uid == e.byUid; });
+        m_auteursLus = it != m_auteurs.cend() && e.at > it->at;
     }
+}
+
+QList<QPair<QString, QString>> CashScreen::auteurs() const
+{
+    if (!m_auteursLus) {
+        m_auteurs.clear();
+        // The kept totals know how many there are: the oldest entries name them all.
+        const qsizetype authors = m_kept.authorCount();
+        for (const auto& e : m_entrees) {
+            if (m_auteurs.size() == authors)
+                break;
+            if (e.byUid.isEmpty())
+                continue;
+            const auto it =
+                std::find_if(m_auteurs.cbegin(), m_auteurs.cend(), [&](const Auteur& a) { return a.uid == e.byUid; });
+            if (it == m_auteurs.cend())
+                m_auteurs.append({e.byUid, e.byName.isEmpty() ? e.byUid : e.byName, e.id, e.at});
+        }
+        m_auteursLus = true;
+    }
+    QList<QPair<QString, QString>> out;
+    out.reserve(m_auteurs.size());
+    for (const Auteur& a : std::as_const(m_auteurs))
+        out.append({a.uid, a.name});
     return out;
 }
 
@@ -679,6 +728,25 @@ void CashScreen::redraw()
     emit redrawn();
 }
 
+void CashScreen::suivre(const QList<data::CashEntryStep>& steps)
+{
+    // Branches, requests and the loading state do not follow the entries.
+    m_warning->setVisible(!m_villes.isEmpty() && m_totaux && m_tronque);
+    if (auteurs() != m_agentsShown)
+        buildAgents();
+    if (m_soldesShown) {
+        const models::CashFlows flows = fluxDuLivre();
+        if (!(m_soldesShown->ouverture == m_ouverture && m_soldesShown->flux.entrees == flows.entrees
+              && m_soldesShown->flux.sorties == flows.sorties))
+            buildBalances();
+    } else if (!m_villes.isEmpty() && m_totaux) {
+        buildBalances();
+    }
+    if (!suivreHistorique(steps))
+        buildHistory();
+    emit redrawn();
+}
+
 void CashScreen::buildChips()
 {
     clearLayout(m_chips);
@@ -719,6 +787,7 @@ void CashScreen::buildAgents()
 {
     clearLayout(m_agents);
     const auto authors = auteurs();
+    m_agentsShown = authors;
     if (authors.size() < 2)
         return;
     auto* box = new QWidget;
@@ -744,17 +813,25 @@ void CashScreen::buildAgents()
     m_agents->addWidget(box);
 }
 
-void CashScreen::buildBalances()
+models::CashFlows CashScreen::fluxDuLivre() const
 {
-    clearLayout(m_balances);
-    if (m_villes.isEmpty() || !m_totaux)
-        return;
     // The recorded flows are kept as the entries change; only the few queued
     // lines are summed here.
     models::CashFlows flows = m_kept.flows(m_agentUid);
     const models::CashFlows queued = models::cashFlows(lignesEnFile());
     models::addBalances(flows.entrees, queued.entrees);
     models::addBalances(flows.sorties, queued.sorties);
+    return flows;
+}
+
+void CashScreen::buildBalances()
+{
+    clearLayout(m_balances);
+    m_soldesShown.reset();
+    if (m_villes.isEmpty() || !m_totaux)
+        return;
+    const models::CashFlows flows = fluxDuLivre();
+    m_soldesShown = SoldesShown{m_ouverture, flows};
     QStringList devises;
     const models::CashBalances* const sources[] = {&m_ouverture, &flows.entrees, &flows.sorties};
     for (const models::CashBalances* map : sources)

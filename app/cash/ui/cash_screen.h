@@ -86,6 +86,9 @@ public:
     const std::optional<DateRange>& plage() const { return m_plage; }
     const QString& erreur() const { return m_erreur; }
     const models::CashBalances& ouverture() const { return m_ouverture; }
+    // Whether the opening balances of the current branch and period are
+    // in (read, or their read failed): the cards are then complete.
+    bool ouvertureLue() const { return m_ouvertureLue; }
     const QList<models::ArgentEnFile>& enFile() const { return m_enFile; }
     const QString& agentUid() const { return m_agentUid; }
 
@@ -126,9 +129,17 @@ private:
     void ecouter();
     QCoro::Task<void> chargerOuverture(bool logFailure);
     void redraw();
+    // A live value that followed the previous one: only what it changed is
+    // built again.
+    void suivre(const QList<data::CashEntryStep>& steps);
+    // Before the value is taken: the authors are worked out again only when
+    // its steps may change them.
+    void revoirAuteurs(const data::CashPeriod& period, bool whole);
     void buildChips();
     void buildAgents();
     void buildBalances();
+    // The flows of the book lines: the recorded ones kept, the queued summed.
+    models::CashFlows fluxDuLivre() const;
     // The queued operations not yet recorded, as book lines.
     QList<models::CashEntry> lignesEnFile() const;
     QWidget* carteDevise(const QString& devise, const models::CashBalance& o, const models::CashBalance& i,
@@ -140,6 +151,13 @@ private:
     // thousands, built as the page scrolls down rather than at each value.
     // A search reads on only as far as the rows it builds.
     void addHistoryRows(int count);
+    // The value's steps applied to the rows built: rows come, change and go
+    // where their entries did. False, with nothing changed, when the history
+    // is to be built again (its queued lines changed, nothing built yet…).
+    bool suivreHistorique(const QList<data::CashEntryStep>& steps);
+    // Whether the agent filter and the search keep the line.
+    bool ligneRetenue(const models::CashEntry& entry) const;
+    void retirerLigne(const QString& key);
     // The row of an entry: the one built for the previous value when the
     // entry has not changed since, else a new one.
     QWidget* ligneHistorique(const models::CashEntry& entry);
@@ -165,8 +183,27 @@ private:
     std::optional<DateRange> m_plage;
     QString m_recherche;
     models::CashBalances m_ouverture;
+    bool m_ouvertureLue = false;
+    int m_ouvertureDemandes = 0;
     data::CashEntryList m_entrees; // shared with the live view, never copied
     data::CashTotals m_kept;       // the flows and authors of m_entrees
+    // The authors of m_entrees, each with the entry that named it, worked
+    // out again only when a step may change them.
+    struct Auteur {
+        QString uid;
+        QString name;
+        QString entryId;
+        QDateTime at;
+    };
+    mutable QList<Auteur> m_auteurs;
+    mutable bool m_auteursLus = false;
+    // What the agent chips and the balance cards show.
+    QList<QPair<QString, QString>> m_agentsShown;
+    struct SoldesShown {
+        models::CashBalances ouverture;
+        models::CashFlows flux;
+    };
+    std::optional<SoldesShown> m_soldesShown;
     bool m_tronque = false;
     QList<models::ArgentEnFile> m_enFile;
     bool m_loading = true;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zerya::ui {
@@ -258,18 +259,20 @@ void CashScreen::buildHistory()
     }
 }
 
+bool CashScreen::ligneRetenue(const CashEntry& e) const
+{
+    if (!m_agentUid.isEmpty() && !e.queued && e.byUid != m_agentUid)
+        return false;
+    if (m_recherche.isEmpty())
+        return true;
+    for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
+        if (field->toLower().contains(m_recherche))
+            return true;
+    return false;
+}
+
 void CashScreen::addHistoryRows(int count)
 {
-    const auto shown = [this](const CashEntry& e) {
-        if (!m_agentUid.isEmpty() && !e.queued && e.byUid != m_agentUid)
-            return false;
-        if (m_recherche.isEmpty())
-            return true;
-        for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
-            if (field->toLower().contains(m_recherche))
-                return true;
-        return false;
-    };
     for (int added = 0; added < count && (m_historyNextRecorded >= 0 || m_historyNextQueued >= 0);) {
         // Newest first; at one instant the book puts a queued line after
         // the recorded entries, so it comes first here.
@@ -279,7 +282,7 @@ void CashScreen::addHistoryRows(int count)
                                        >= m_historyRecorded.at(m_historyNextRecorded).at.toMSecsSinceEpoch());
         const CashEntry& e = queued ? m_historyQueued.at(m_historyNextQueued--)
                                     : m_historyRecorded.at(m_historyNextRecorded--);
-        if (!shown(e))
+        if (!ligneRetenue(e))
             continue;
         QWidget* row = ligneHistorique(e);
         m_rows->addWidget(row);
@@ -290,9 +293,113 @@ void CashScreen::addHistoryRows(int count)
     }
 }
 
+namespace {
+
+QString cashHistoryKey(const CashEntry& e)
+{
+    return e.id + u'\n' + e.queueId;
+}
+
+} // namespace
+
+void CashScreen::retirerLigne(const QString& key)
+{
+    const BuiltLine built = m_historyRows.take(key);
+    if (!built.row)
+        return;
+    m_rows->removeWidget(built.row);
+    built.row->hide();
+    built.row->setParent(nullptr);
+    built.row->deleteLater();
+    --m_historyBuilt;
+}
+
+bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
+{
+    // Rows are built for a prefix of the book read newest first: the
+    // recorded entries past m_historyNextRecorded, the queued lines past
+    // m_historyNextQueued. A step below the prefix only moves its edge.
+    if (m_historyBuilt == 0 || !m_history->isVisibleTo(this))
+        return false;
+    qsizetype removed = 0;
+    for (const data::CashEntryStep& step : steps)
+        removed += step.arrived ? 0 : 1;
+    if (m_historyRecorded.size() - removed + (steps.size() - removed) != m_entrees.size())
+        return false;
+    // A recorded entry that books a queued sale takes that line away: read again.
+    if (lignesEnFile() != m_historyQueued)
+        return false;
+
+    const CashEntry* queuedEdge = m_historyNextQueued >= 0 ? &m_historyQueued.at(m_historyNextQueued) : nullptr;
+    qsizetype edge = m_historyNextRecorded;
+    QStringList gone;       // the entries whose rows go
+    QList<qsizetype> built; // the places of the entries come into the prefix
+    for (const data::CashEntryStep& step : steps) {
+        if (!step.arrived) {
+            if (step.at <= edge)
+                --edge;
+            else
+                gone << step.id;
+            continue;
+        }
+        // Below the edge, or just above it but after a queued line not yet
+        // built (at one instant the queued line comes first): not built.
+        const CashEntry& e = m_entrees.at(step.at);
+        const bool behindQueued =
+            queuedEdge && queuedEdge->at.toMSecsSinceEpoch() >= e.at.toMSecsSinceEpoch();
+        if (step.at <= edge || (step.at == edge + 1 && behindQueued)) {
+            ++edge;
+            continue;
+        }
+        built << step.at;
+    }
+    // Many at once (a device back online): a page built again costs less
+    // than their rows.
+    if (built.size() > kRowsPerPage)
+        return false;
+    for (const QString& id : std::as_const(gone))
+        retirerLigne(id + u'\n');
+    m_historyRecorded = m_entrees;
+    m_historyNextRecorded = edge;
+
+    // Newest first, so that the rows above an entry's are in place when its
+    // own is placed: its row goes under those of the lines before it.
+    std::sort(built.begin(), built.end(), std::greater<>());
+    for (const qsizetype at : std::as_const(built)) {
+        const CashEntry& e = m_historyRecorded.at(at);
+        if (!ligneRetenue(e))
+            continue;
+        int above = 0;
+        qsizetype r = m_historyRecorded.size() - 1;
+        qsizetype q = m_historyQueued.size() - 1;
+        while (true) {
+            const bool queued = q >= 0 && m_historyQueued.at(q).at.toMSecsSinceEpoch()
+                                              >= m_historyRecorded.at(r).at.toMSecsSinceEpoch();
+            if (!queued && r == at)
+                break;
+            const CashEntry& before = queued ? m_historyQueued.at(q--) : m_historyRecorded.at(r--);
+            above += m_historyRows.contains(cashHistoryKey(before)) ? 1 : 0;
+        }
+        QWidget* row = ligneHistorique(e);
+        m_rows->insertWidget(above, row);
+        // Children in the order of the rows, as a new list would have them.
+        if (QLayoutItem* next = m_rows->itemAt(above + 1); next && next->widget())
+            row->stackUnder(next->widget());
+        else
+            row->raise();
+        ++m_historyBuilt;
+    }
+    // At least a page stays built.
+    if (m_historyBuilt < kRowsPerPage)
+        addHistoryRows(kRowsPerPage - m_historyBuilt);
+    if (m_historyBuilt == 0)
+        buildHistory();
+    return true;
+}
+
 QWidget* CashScreen::ligneHistorique(const CashEntry& e)
 {
-    const QString key = e.id + u'\n' + e.queueId;
+    const QString key = cashHistoryKey(e);
     BuiltLine built = m_historyPrevious.take(key);
     if (!built.row || !(built.entry == e)) {
         if (built.row) {

@@ -212,19 +212,47 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
     const Ordering& first = orders.first();
     if (first.field != kDocumentIdField) {
         ensureIndexed(spec.collectionPath, first.field);
-        // Walk the index of the first ordered field, from the start cursor.
+        // Walk the index of the first ordered field between the bounds its
+        // filters and the start cursor set. The bounds hold equal keys too:
+        // the filters then decide exactly (numbers share keys with their
+        // nearest doubles).
+        std::optional<QByteArray> low;
+        std::optional<QByteArray> high;
+        const auto atLeast = [&low](const QByteArray& key) {
+            if (!low || *low < key)
+                low = key;
+        };
+        const auto atMost = [&high](const QByteArray& key) {
+            if (!high || key < *high)
+                high = key;
+        };
+        for (const Filter& f : spec.filters) {
+            if (f.field != first.field)
+                continue;
+            if (f.op == FilterOp::Greater || f.op == FilterOp::GreaterOrEqual || f.op == FilterOp::Equal)
+                atLeast(indexKey(f.value));
+            if (f.op == FilterOp::Less || f.op == FilterOp::LessOrEqual || f.op == FilterOp::Equal)
+                atMost(indexKey(f.value));
+        }
+        if (spec.start && !spec.start->values.isEmpty()) {
+            const QByteArray key = indexKey(spec.start->values.first());
+            first.descending ? atMost(key) : atLeast(key);
+        }
         QString sql = QStringLiteral(
             "SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
             "WHERE f.parent = ?1 AND f.field = ?2");
-        const bool seek = spec.start && !spec.start->values.isEmpty();
-        if (seek)
-            sql += first.descending ? QStringLiteral(" AND f.key <= ?3") : QStringLiteral(" AND f.key >= ?3");
+        if (low)
+            sql += QStringLiteral(" AND f.key >= ?3");
+        if (high)
+            sql += QStringLiteral(" AND f.key <= ?4");
         sql += first.descending ? QStringLiteral(" ORDER BY f.key DESC, f.doc DESC")
                                 : QStringLiteral(" ORDER BY f.key ASC, f.doc ASC");
         auto& rows = m_db.cached(sql);
         rows.bindText(1, spec.collectionPath).bindText(2, first.field);
-        if (seek)
-            rows.bindBlob(3, indexKey(spec.start->values.first()));
+        if (low)
+            rows.bindBlob(3, *low);
+        if (high)
+            rows.bindBlob(4, *high);
         gather(rows, spec, orders, true, candidates);
     } else if (const Filter* eq = equalityFilter(spec)) {
         ensureIndexed(spec.collectionPath, eq->field);

@@ -75,6 +75,15 @@ TEST_F(LocalStoreTest, IndexedQueriesAgreeWithAFullScan)
         const bool ordered = rng.bounded(4) != 0;
         if (ordered)
             q = q.orderBy("score", rng.bounded(2));
+        if (ordered && rng.bounded(2)) {
+            // A range on the ordered field bounds the index walk: of each
+            // type, numbers whole or not, and texts.
+            const FilterOp ops[] = {FilterOp::Less, FilterOp::LessOrEqual, FilterOp::Greater,
+                                    FilterOp::GreaterOrEqual, FilterOp::Equal};
+            const QVariant bounds[] = {QVariant(rng.bounded(8)), QVariant(rng.bounded(8) + 0.5),
+                                       QVariant(QStringLiteral("t%1").arg(rng.bounded(3)))};
+            q = q.where("score", ops[rng.bounded(5)], bounds[rng.bounded(3)]);
+        }
         if (ordered && rng.bounded(2))
             q = q.startAfter({QVariant(rng.bounded(8))});
         if (rng.bounded(3))
