@@ -1,10 +1,14 @@
-// The local store at scale: 100 000 conversations and 1 000 000 messages.
+// The local store at scale: 10 000 and 100 000 conversations (the argument),
+// 10 messages each, and one conversation of 100 000 messages more.
 // Ingest rate (against the same rows written straight through SQLite), the
 // inbox lists (one read while a sync batch or 5 000 messages are written),
 // every chip counter at once (and at a million conversations), full-text searches (two words, a word in every
 // row, more hits than the page, a first keystroke), a window of 80 messages
-// in a conversation holding 100 000, and retention over the whole table.
+// in the conversation holding 100 000, and retention over the whole table.
+// A read asked from the UI thread gives its wall time (Time, median_ms,
+// p99_ms) and that thread's CPU time beside it (ui_cpu_ms).
 
+#include "bench/thread_cpu.h"
 #include "base/stream.h"
 #include "common/db/connection.h"
 #include "store/app_database.h"
@@ -25,6 +29,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,8 +41,7 @@ using namespace zerya::db;
 
 namespace {
 
-constexpr int kConversations = 100'000;
-constexpr int kMessages = 1'000'000;
+constexpr int kMessagesPerConversation = 10;
 constexpr int kBigConversationMessages = 100'000;
 constexpr int kIngestMessages = 100'000;
 constexpr int kMessageBatch = 5000;
@@ -65,10 +72,15 @@ T firstOf(Stream<T> stream)
     return *value;
 }
 
+QString conversationId(int i)
+{
+    return QStringLiteral("2438%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
 ConversationsCompanion conversation(int i)
 {
-    ConversationsCompanion c = ConversationsCompanion::insert(QStringLiteral("2438%1").arg(i, 8, 10, QLatin1Char('0')),
-                                                              "bench", 1'700'000'000'000 + qint64(i) * 1000);
+    ConversationsCompanion c =
+        ConversationsCompanion::insert(conversationId(i), "bench", 1'700'000'000'000 + qint64(i) * 1000);
     const QString name = QStringLiteral("Client %1 Garage").arg(i);
     c.set(conversations::contactName, name);
     c.set(conversations::contactNameLower, name.toLower());
@@ -90,23 +102,29 @@ MessagesCompanion message(const QString& conversationId, int i)
 struct Store {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db = AppDatabase::open(dir.filePath("zerya.sqlite"));
-    QString bigConversation = QStringLiteral("243800000000");
+    QString bigConversation = conversationId(0);
+    int conversations = 0;
+    int messages = 0; // message i is "m<i>"
 
-    void fill()
+    // The big conversation's messages first (the oldest), then 10 for each
+    // conversation in turn.
+    void fill(int count)
     {
+        conversations = count;
+        messages = kBigConversationMessages + count * kMessagesPerConversation;
         QCoro::waitFor(db->ready());
-        for (int start = 0; start < kConversations; start += 1000) {
+        for (int start = 0; start < conversations; start += 1000) {
             QList<ConversationsCompanion> batch;
-            for (int i = start; i < start + 1000; ++i)
+            for (int i = start; i < std::min(start + 1000, conversations); ++i)
                 batch << conversation(i);
             QCoro::waitFor(db->conversationDao().upsertBatch("bench", batch));
         }
-        for (int start = 0; start < kMessages; start += 5000) {
+        for (int start = 0; start < messages; start += 5000) {
             QList<MessagesCompanion> batch;
-            for (int i = start; i < start + 5000; ++i) {
+            for (int i = start; i < std::min(start + 5000, messages); ++i) {
                 const QString conv = i < kBigConversationMessages
                                          ? bigConversation
-                                         : QStringLiteral("2438%1").arg(i % kConversations, 8, 10, QLatin1Char('0'));
+                                         : conversationId((i - kBigConversationMessages) % conversations);
                 batch << message(conv, i);
             }
             QCoro::waitFor(db->messageDao().upsertBatch(batch));
@@ -114,14 +132,46 @@ struct Store {
     }
 };
 
-Store& filled()
+// One filled store per size, kept for the whole run.
+Store& filled(benchmark::State& state)
 {
-    static Store store = [] {
-        Store s;
-        s.fill();
-        return s;
-    }();
-    return store;
+    static std::map<int, std::unique_ptr<Store>> stores;
+    const int count = int(state.range(0));
+    std::unique_ptr<Store>& store = stores[count];
+    if (!store) {
+        store = std::make_unique<Store>();
+        store->fill(count);
+    }
+    return *store;
+}
+
+// The sizes of the filled store.
+void storeSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("conversations")->Arg(10'000)->Arg(100'000);
+}
+
+// One read per iteration, asked from this thread (the UI thread's place) and
+// waited for asleep: its wall time, the median and p99 of those, and this
+// thread's CPU time per read.
+template<class Read>
+void timeReads(benchmark::State& state, Read read)
+{
+    std::vector<double> wallMs;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = bench::threadCpuMs();
+        read();
+        cpuMs += bench::threadCpuMs() - cpuStart;
+        wallMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (wallMs.empty())
+        return;
+    std::sort(wallMs.begin(), wallMs.end());
+    state.counters["median_ms"] = wallMs[wallMs.size() / 2];
+    state.counters["p99_ms"] = wallMs[wallMs.size() * 99 / 100];
+    state.counters["ui_cpu_ms"] = cpuMs / double(wallMs.size());
 }
 
 template<class F>
@@ -149,9 +199,11 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (QFile::exists(m_dir.filePath("brut.sqlite-wal")) && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        sqlite3_open_v2(m_dir.filePath("brut.sqlite").toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(m_dir.filePath("brut.sqlite").toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
-        exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -32000");
+        exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -32000; "
+             "PRAGMA synchronous = FULL");
     }
     ~RawStore() { sqlite3_close_v2(m_db); }
     RawStore(const RawStore&) = delete;
@@ -217,27 +269,22 @@ double rawMessageRate()
 }
 
 // Conversations with their full-text rows, through the statements
-// upsertBatch runs: a snapshot may replace a stored row, so each row is an
-// upsert, and its full-text row is found by rowid, deleted and written again.
-// The ratio is then the DAO's own cost, not a cheaper SQL.
+// upsertBatch runs: the stored row looked up first (a snapshot may replace
+// it), then inserted or updated, and its full-text row written with the
+// conversation's rowid. The ratio is then the DAO's own cost (its rows,
+// their texts and the JSON it reads), not a cheaper or dearer SQL. The
+// insert is OR FAIL as the DAO's: a plain INSERT (OR ABORT) makes SQLite
+// journal every page its counting triggers touch, which halved this
+// side's rate.
 double rawConversationRate()
 {
     RawStore raw;
-    QStringList sets;
-    for (const ColumnDef& c : conversationsTable().columns) {
-        if (!conversationsTable().primaryKey.contains(c.name))
-            sets << c.name + QStringLiteral(" = excluded.") + c.name;
-    }
-    const QByteArray upsert =
-        QStringLiteral("INSERT INTO conversations (id, tenant_id, contact_name, contact_name_lower, last_message_time, "
-                       "has_unread, stage, city, business_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (%1) DO UPDATE SET %2")
-            .arg(conversationsTable().primaryKey.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")))
-            .toUtf8();
-    sqlite3_stmt* insert = raw.prepare(upsert.constData());
-    sqlite3_stmt* rowidOf = raw.prepare("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?");
-    sqlite3_stmt* remove = raw.prepare("DELETE FROM conversations_fts WHERE rowid = ?");
-    sqlite3_stmt* fts = raw.prepare("INSERT INTO conversations_fts (rowid, workspace, contact_name, "
+    sqlite3_stmt* stored =
+        raw.prepare("SELECT rowid, contact_name, phone, business_json FROM conversations WHERE tenant_id = ? AND id = ?");
+    sqlite3_stmt* insert =
+        raw.prepare("INSERT OR FAIL INTO conversations (id, tenant_id, contact_name, contact_name_lower, "
+                    "last_message_time, has_unread, stage, city, business_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* fts = raw.prepare("INSERT OR REPLACE INTO conversations_fts (rowid, workspace, contact_name, "
                                     "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
                                     "VALUES (?, ?, ?, ?, '', '', '', '', '')");
     const QByteArray workspace = schema::ftsWorkspaceToken(QStringLiteral("bench")).toUtf8();
@@ -252,6 +299,12 @@ double rawConversationRate()
                 const QByteArray city = QStringLiteral("ville%1").arg(i % 12).toUtf8();
                 const QByteArray company = QStringLiteral("Société %1").arg(i).toUtf8();
                 const QByteArray business = QStringLiteral("{\"entreprise\":\"Société %1\"}").arg(i).toUtf8();
+                sqlite3_bind_text(stored, 1, "bench", -1, SQLITE_STATIC);
+                bindText(stored, 2, id);
+                const bool known = sqlite3_step(stored) == SQLITE_ROW; // a fresh file: never
+                sqlite3_reset(stored);
+                if (known)
+                    throw std::runtime_error("conversation déjà présente");
                 bindText(insert, 1, id);
                 sqlite3_bind_text(insert, 2, "bench", -1, SQLITE_STATIC);
                 bindText(insert, 3, name);
@@ -262,14 +315,7 @@ double rawConversationRate()
                 bindText(insert, 8, city);
                 bindText(insert, 9, business);
                 raw.run(insert);
-                sqlite3_bind_text(rowidOf, 1, "bench", -1, SQLITE_STATIC);
-                bindText(rowidOf, 2, id);
-                sqlite3_step(rowidOf);
-                const sqlite3_int64 rowid = sqlite3_column_int64(rowidOf, 0);
-                sqlite3_reset(rowidOf);
-                sqlite3_bind_int64(remove, 1, rowid);
-                raw.run(remove);
-                sqlite3_bind_int64(fts, 1, rowid);
+                sqlite3_bind_int64(fts, 1, sqlite3_last_insert_rowid(raw.handle()));
                 bindText(fts, 2, workspace);
                 bindText(fts, 3, name);
                 bindText(fts, 4, company);
@@ -278,9 +324,8 @@ double rawConversationRate()
             raw.exec("COMMIT");
         }
     });
+    sqlite3_finalize(stored);
     sqlite3_finalize(insert);
-    sqlite3_finalize(rowidOf);
-    sqlite3_finalize(remove);
     sqlite3_finalize(fts);
     return kIngestConversations / elapsed;
 }
@@ -338,69 +383,88 @@ BENCHMARK(BM_IngestConversations)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 void BM_InboxList(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
+    Store& s = filled(state);
+    timeReads(state, [&] {
         benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
+    });
 }
-BENCHMARK(BM_InboxList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxList)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The wall time and UI thread's CPU of the first inbox page read while a
+// write runs, the write itself started, awaited and released outside the
+// timing (its rows are freed with it).
+template<class Write>
+void listDuringWrite(benchmark::State& state, Store& s, Write startWrite)
+{
+    double cpuMs = 0;
+    int round = 0;
+    std::optional<decltype(startWrite(0))> write;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write.emplace(startWrite(round++));
+        state.ResumeTiming();
+
+        const double cpuStart = bench::threadCpuMs();
+        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
+        cpuMs += bench::threadCpuMs() - cpuStart;
+
+        state.PauseTiming();
+        QCoro::waitFor(std::move(*write));
+        write.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpuMs / double(state.iterations());
+}
 
 // The first inbox page read while a sync batch of 1 000 conversations is
 // being written: the read's wait behind the write is what is measured.
 void BM_InboxListDuringSyncBatch(benchmark::State& state)
 {
-    Store& s = filled();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    Store& s = filled(state);
+    listDuringWrite(state, s, [&](int round) {
         QList<ConversationsCompanion> batch;
-        const int first = (round++ % (kConversations / 1000)) * 1000;
+        const int first = (round % (s.conversations / 1000)) * 1000;
         for (int i = first; i < first + 1000; ++i)
             batch << conversation(i);
-        auto write = s.db->conversationDao().upsertBatch("bench", batch);
-        state.ResumeTiming();
-
-        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
-
-        state.PauseTiming();
-        QCoro::waitFor(std::move(write));
-        state.ResumeTiming();
-    }
+        return s.db->conversationDao().upsertBatch("bench", batch);
+    });
 }
-BENCHMARK(BM_InboxListDuringSyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_InboxListDuringSyncBatch)
+    ->Apply(storeSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
-// The same while a batch of 5 000 messages is being written.
+// The same while a batch of 5 000 new messages is being written.
 void BM_InboxListDuringMessageBatch(benchmark::State& state)
 {
-    Store& s = filled();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    Store& s = filled(state);
+    listDuringWrite(state, s, [&](int) {
         QList<MessagesCompanion> batch;
-        const int first = kMessages + (round++) * 5000;
-        for (int i = first; i < first + 5000; ++i)
-            batch << message(QStringLiteral("2438%1").arg(i % kConversations, 8, 10, QLatin1Char('0')), i);
-        auto write = s.db->messageDao().upsertBatch(batch);
-        state.ResumeTiming();
-
-        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
-
-        state.PauseTiming();
-        QCoro::waitFor(std::move(write));
-        state.ResumeTiming();
-    }
+        const int first = s.messages;
+        s.messages += 5000;
+        for (int i = first; i < s.messages; ++i)
+            batch << message(conversationId(i % s.conversations), i);
+        return s.db->messageDao().upsertBatch(batch);
+    });
 }
-BENCHMARK(BM_InboxListDuringMessageBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_InboxListDuringMessageBatch)
+    ->Apply(storeSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 // Every chip counter of the inbox at once, as the list's header asks them:
 // all, unread, mine, pending, resolved, each stage, and each branch with its
 // unread (5 + 2 stages + 2 × 12 branches here), in one read.
 void BM_AllChipCounts(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
+    Store& s = filled(state);
+    timeReads(state, [&] {
         benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().countOpen("bench", "u1")).total);
+    });
 }
-BENCHMARK(BM_AllChipCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllChipCounts)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A million conversations, written in one statement (no full-text rows,
 // which no count reads): 12 branches, 5 stages, 20 assignees, 3 statuses.
@@ -437,68 +501,71 @@ BENCHMARK(BM_AllChipCountsMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 void BM_InboxFiltered(benchmark::State& state)
 {
-    Store& s = filled();
+    Store& s = filled(state);
     ConversationFilter filter;
     filter.stage = QStringLiteral("Intéressé");
     filter.city = QStringLiteral("ville3");
     filter.unreadOnly = true;
-    for (auto _ : state)
+    timeReads(state, [&] {
         benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchFiltered(300, "bench", filter)).size());
+    });
 }
-BENCHMARK(BM_InboxFiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxFiltered)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first page of 30 hits of a search, newest first.
+void searchReads(benchmark::State& state, const std::function<QString(int)>& needle)
+{
+    Store& s = filled(state);
+    int round = 0;
+    timeReads(state, [&] {
+        const QString text = needle(round++);
+        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", text, 30)).size());
+    });
+}
 
 void BM_FullTextSearch(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "societe 4242", 30)).size());
+    searchReads(state, [](int) { return QStringLiteral("societe 4242"); });
 }
-BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTextSearch)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A word in every conversation, then the first keystroke of one: the first
-// page of hits, newest first.
+// A word in every conversation, then the first keystroke of one.
 void BM_FullTextSearchBroad(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "client", 30)).size());
+    searchReads(state, [](int) { return QStringLiteral("client"); });
 }
-BENCHMARK(BM_FullTextSearchBroad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTextSearchBroad)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The keystroke's slow path: "client 9N" matches more rows (about 1 100)
-// than the page of 30 asked for.
+// The keystroke's slow path: "client 9N" matches more rows (about 1 100 of
+// 100 000, 110 of 10 000) than the page of 30 asked for.
 void BM_FullTextSearchManyHits(benchmark::State& state)
 {
-    Store& s = filled();
-    int round = 0;
-    for (auto _ : state) {
-        const QString needle = QStringLiteral("Client 9%1").arg(round++ % 9 + 1);
-        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", needle, 30)).size());
-    }
+    searchReads(state, [](int round) { return QStringLiteral("Client 9%1").arg(round % 9 + 1); });
 }
-BENCHMARK(BM_FullTextSearchManyHits)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullTextSearchManyHits)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullTextSearchFirstKeystroke(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "c", 30)).size());
+    searchReads(state, [](int) { return QStringLiteral("c"); });
 }
-BENCHMARK(BM_FullTextSearchFirstKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTextSearchFirstKeystroke)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The newest 80 of the big conversation's 100 000 messages, whatever the
+// store's size.
 void BM_MessageWindow(benchmark::State& state)
 {
-    Store& s = filled();
-    for (auto _ : state)
+    Store& s = filled(state);
+    timeReads(state, [&] {
         benchmark::DoNotOptimize(
             firstOf(s.db->messageDao().watchForConversation("bench", s.bigConversation, 80)).size());
+    });
 }
-BENCHMARK(BM_MessageWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageWindow)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole pass, and an inbox page asked while it runs.
 void BM_Retention(benchmark::State& state)
 {
-    Store& s = filled();
+    Store& s = filled(state);
     for (auto _ : state) {
         auto trim = s.db->messageDao().trimAll("bench");
         const auto asked = std::chrono::steady_clock::now();
@@ -508,6 +575,6 @@ void BM_Retention(benchmark::State& state)
         benchmark::DoNotOptimize(QCoro::waitFor(std::move(trim)));
     }
 }
-BENCHMARK(BM_Retention)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Retention)->Apply(storeSizes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,6 @@
-// The inbox over 100 000 conversations in the local store: the first page,
-// a filter change, a search keystroke, typing a word every conversation
-// holds, and the list model answering for
+// The inbox over 10 000 and 100 000 conversations in the local store (the
+// argument): the first page, a filter change, a search keystroke, typing a
+// word every conversation holds, and the list model answering for
 // 2 000 rows while scrolling. A step's time is its wall time, from the action
 // to the list shown; its counter ui_cpu_ms is the UI thread's CPU time over
 // the same span. Goal: ui_cpu_ms under 16 per step (the database work runs
@@ -29,7 +29,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include <time.h>
@@ -39,25 +42,36 @@ using namespace zerya;
 namespace {
 
 const QString kTenant = QStringLiteral("bench");
-constexpr int kConversations = 100'000;
 
-// A store of 100 000 conversations, made once for all benchmarks.
+// The application's cloud connection, on an embedded backend of its own,
+// opened once for every store.
+void installBenchCloud()
+{
+    static QTemporaryDir dir;
+    static const bool installed = [] {
+        settings::AppSettings settings;
+        settings.dataFolder = dir.filePath(QStringLiteral("cloud"));
+        cloud::installCloudApp(cloud::openCloud(settings), settings);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A store of the benchmark's number of conversations, made once per size
+// for all benchmarks.
 struct Store {
     QTemporaryDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<data::DriraDudaRepository> repository;
 
-    Store()
+    explicit Store(int conversations)
     {
-        // The application's cloud connection, on an embedded backend of its own.
-        settings::AppSettings settings;
-        settings.dataFolder = dir.filePath(QStringLiteral("cloud"));
-        cloud::installCloudApp(cloud::openCloud(settings), settings);
+        installBenchCloud();
         database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
         QCoro::waitFor(database->ready());
-        for (int start = 0; start < kConversations; start += 1000) {
+        for (int start = 0; start < conversations; start += 1000) {
             QList<db::ConversationsCompanion> batch;
-            for (int i = start; i < start + 1000; ++i) {
+            for (int i = start; i < std::min(start + 1000, conversations); ++i) {
                 db::ConversationsCompanion c = db::ConversationsCompanion::insert(
                     QStringLiteral("2217%1").arg(i, 8, 10, QLatin1Char('0')), kTenant,
                     1'700'000'000'000 + qint64(i) * 1000);
@@ -75,12 +89,21 @@ struct Store {
                                                                  data::ChatSyncHooks{});
     }
 
-    static Store& get()
+    static Store& get(benchmark::State& state)
     {
-        static Store store;
-        return store;
+        static std::map<int, std::unique_ptr<Store>> stores;
+        const int conversations = int(state.range(0));
+        std::unique_ptr<Store>& store = stores[conversations];
+        if (!store)
+            store = std::make_unique<Store>(conversations);
+        return *store;
     }
 };
+
+void storeSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("conversations")->Arg(10'000)->Arg(100'000);
+}
 
 // Runs the event loop until the condition holds, sleeping while no event is
 // pending; false when it still does not hold after 10 s.
@@ -145,7 +168,7 @@ private:
 
 void BM_InboxFirstPage(benchmark::State& state)
 {
-    Store& store = Store::get();
+    Store& store = Store::get(state);
     Steps steps(state);
     for (auto _ : state) {
         std::optional<state::ChatController> controller;
@@ -153,11 +176,11 @@ void BM_InboxFirstPage(benchmark::State& state)
                       [&] { return !controller->conversations().isEmpty(); });
     }
 }
-BENCHMARK(BM_InboxFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InboxFirstPage)->Apply(storeSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InboxFilterChange(benchmark::State& state)
 {
-    Store& store = Store::get();
+    Store& store = Store::get(state);
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
     runUntil([&] { return !controller.conversations().isEmpty(); });
     Steps steps(state);
@@ -173,7 +196,7 @@ void BM_InboxFilterChange(benchmark::State& state)
                       });
     }
 }
-BENCHMARK(BM_InboxFilterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_InboxFilterChange)->Apply(storeSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // Whether a search asked of the controller has run and ended; one that
 // starts and ends within one turn of the loop is still seen.
@@ -207,7 +230,7 @@ void BM_InboxSearchKeystroke(benchmark::State& state)
 {
     ImmediateClock clock;
     ScopedClock scoped(clock);
-    Store& store = Store::get();
+    Store& store = Store::get(state);
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
     runUntil([&] { return !controller.conversations().isEmpty(); });
     SearchWatch search(controller);
@@ -220,21 +243,21 @@ void BM_InboxSearchKeystroke(benchmark::State& state)
         state.counters["résultats"] = double(controller.conversations().size());
     }
 }
-BENCHMARK(BM_InboxSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InboxSearchKeystroke)->Apply(storeSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Typing "client", a word in every conversation: the argument is the
+// Typing "client", a word in every conversation: the second argument is the
 // keystroke measured ("c" is 1), the text before it already searched.
 void BM_InboxSearchTyping(benchmark::State& state)
 {
     ImmediateClock clock;
     ScopedClock scoped(clock);
-    Store& store = Store::get();
+    Store& store = Store::get(state);
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
     runUntil([&] { return !controller.conversations().isEmpty(); });
     SearchWatch search(controller);
     const auto searched = [&] { return search.done(); };
     const QString word = QStringLiteral("client");
-    const int typed = int(state.range(0));
+    const int typed = int(state.range(1));
     Steps steps(state);
     for (auto _ : state) {
         search.reset();
@@ -246,7 +269,12 @@ void BM_InboxSearchTyping(benchmark::State& state)
         state.counters["résultats"] = double(controller.conversations().size());
     }
 }
-BENCHMARK(BM_InboxSearchTyping)->DenseRange(1, 6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InboxSearchTyping)
+    ->ArgsProduct({{10'000, 100'000}, benchmark::CreateDenseRange(1, 6, 1)})
+    ->ArgNames({"conversations", "typed"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_InboxListModelScroll2000Rows(benchmark::State& state)
 {
