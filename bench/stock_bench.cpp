@@ -2,15 +2,19 @@
 // live from the embedded backend in memory and 300 moves still queued on the
 // device: the levels model (the levels with the queued moves merged in, the
 // search applied), a live value of the queue as the tab redraws its list, one
-// search keystroke (after a search that kept nothing, and while typing), and
-// the tab opened to its first paint (the list is drawn page by page). Then
-// the stock report of 2 000 products over three
+// search keystroke (after a search that kept nothing, and while typing), a
+// level changed on the server reaching the open tab, and the tab opened to
+// its first paint with data (the first page reads its own levels; the whole
+// branch follows). Then the stock report of 2 000 products over three
 // branches: the rows and the document composed on the UI thread, the PDF
 // built on the thread pool.
-// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; pages;
-// drawn, the rows given a widget.
-// Goals: under 16 ms of UI-thread time for the levels steps, under 100 ms to
-// the first paint, under 1 s for the report.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms, the time
+// the user waits; all_ms, until the whole branch is in; pages; drawn, the
+// rows given a widget.
+// Goals: under 16 ms of UI-thread time for the levels steps, under 100 ms of
+// wall time to the first paint, flat from 10 000 to 100 000; under 1 s for
+// the report.
+// Run: stock_bench --benchmark_filter=BM_StockLevels
 
 #include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
@@ -28,6 +32,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPdfDocument>
 
 #include <map>
@@ -128,6 +133,10 @@ struct StockBenchWorld {
                                    QStringLiteral("tenants/bench/stockLevels/%1_%2").arg(kStockBenchCity, stockBenchProductId(i)),
                                    stockBenchLevel(i, kStockBenchCity)};
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        // The store indexes a field the first time a query filters on it; a
+        // store whose tab was opened before has the index of the page reads.
+        test::await(data::StockRepository(kStockBenchTenant, cloud.documents())
+                        .fetchLevelsOf(kStockBenchCity, {stockBenchProductId(0)}));
         for (int i = 0; i < kStockBenchQueued; ++i)
             queued << stockBenchQueuedMove(i, n);
 
@@ -253,16 +262,66 @@ void BM_StockLevelsNarrowingKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_StockLevelsNarrowingKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A level changed on the server while the tab shows its row: from the
+// commit handed to the backend to the row filled again. Only the changed
+// document reaches the tab.
+void BM_StockLevelsChangedLevel(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
+    world.tab->setQuery(QStringLiteral("article de stock n°0 —"));
+    test::drainEvents();
+    const QString path = QStringLiteral("tenants/bench/stockLevels/%1_%2").arg(kStockBenchCity, stockBenchProductId(0));
+    double cpu = 0;
+    double wall = 0;
+    int n = 0;
+    for (auto _ : state) {
+        // More entered: the row's "Entrées" changes whatever the queue says of its quantity.
+        QVariantMap level = stockBenchLevel(0, kStockBenchCity);
+        const double in = 1000 + ++n;
+        level.insert(QStringLiteral("entrees"), in);
+        level.insert(QStringLiteral("qte"), level.value(QStringLiteral("qteInit")).toDouble() + in);
+        const QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Set, path, level}};
+        const QString expected = ui::stockQte(in);
+        const auto shown = [&world, &expected] {
+            const QWidget* row = world.tab->findChild<QWidget*>(QStringLiteral("stockRow"));
+            const QLabel* entrees = row ? row->findChild<QLabel*>(QStringLiteral("stockRowEntrees")) : nullptr;
+            return entrees && entrees->text() == expected;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const double start = bench::threadCpuMs();
+        world.cloud.backend->post([writes](cloud::local::LocalBackend& b) { b.documents().commit(writes); },
+                                  [](std::exception_ptr) {});
+        while (!shown())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+    world.tab->setQuery(kStockBenchNoMatch);
+    test::drainEvents();
+}
+BENCHMARK(BM_StockLevelsChangedLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The tab opened on the whole branch, no search: from its creation to its
 // first paint with the levels and the queue in. The list is drawn page by
-// page, so the rows drawn stay those of one page.
+// page and the first page reads its levels before the whole branch is
+// asked, so the rows drawn stay those of one page; all_ms is when the whole
+// branch is in.
 void BM_StockLevelsFirstPaint(benchmark::State& state)
 {
     StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     const QList<models::CatalogItem> products = stockBenchProducts(world.levels);
+    QElapsedTimer opened;
+    double all = 0;
     bench::timeFirstPaints(
         state,
-        [&world, &products] {
+        [&world, &products, &opened] {
+            opened.start();
             const Stream<QList<models::ArgentEnFile>> file = world.queue.stream();
             auto tab = std::make_unique<ui::StockLevelsTab>(
                 data::StockRepository(kStockBenchTenant, world.cloud.documents()), [file] { return file; },
@@ -278,7 +337,13 @@ void BM_StockLevelsFirstPaint(benchmark::State& state)
             const QWidget* row = tab.findChild<QWidget*>(QStringLiteral("stockRow"));
             return row && row->property("hasLevel").toBool();
         },
-        [&state](const ui::StockLevelsTab& tab) { state.counters["drawn"] = tab.drawnRows(); });
+        [&state, &opened, &all](const ui::StockLevelsTab& tab) {
+            state.counters["drawn"] = tab.drawnRows();
+            while (!tab.hasAllLevels())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            all += double(opened.nsecsElapsed()) / 1e6;
+        });
+    state.counters["all_ms"] = all / double(state.iterations());
 }
 BENCHMARK(BM_StockLevelsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

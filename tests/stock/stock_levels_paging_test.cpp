@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <memory>
@@ -28,6 +29,36 @@ QString stockPagingId(int i)
 {
     return QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
 }
+
+// Holds the backend's worker until released: what is handed to it after
+// waits, what it was handed before is done.
+class StockPagingWorkerHeld {
+public:
+    explicit StockPagingWorkerHeld(cloud::local::LocalBackend& backend) : m_backend(backend) {}
+    ~StockPagingWorkerHeld() { release(); }
+    // Once: a worker released stays free.
+    void hold()
+    {
+        if (std::exchange(m_once, true))
+            return;
+        m_held = true;
+        m_backend.post([this](cloud::local::LocalBackend&) { m_gate.acquire(); }, [](std::exception_ptr) {});
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (!std::exchange(m_held, false))
+            return;
+        m_gate.release();
+        m_backend.runSync([](cloud::local::LocalBackend&) {});
+    }
+
+private:
+    cloud::local::LocalBackend& m_backend;
+    QSemaphore m_gate;
+    bool m_held = false;
+    bool m_once = false;
+};
 
 class StockLevelsPagingTest : public ::testing::Test {
 protected:
@@ -75,12 +106,39 @@ protected:
         return row;
     }
     // The products of the rows drawn, in order.
-    QStringList drawnIds() const
+    QStringList drawnIds() const { return drawnIdsOf(*tab); }
+    static QStringList drawnIdsOf(const StockLevelsTab& t, bool levelledOnly = false)
     {
         QStringList out;
-        for (auto* row : tab->findChildren<QWidget*>(QStringLiteral("stockRow")))
-            out << row->property("productId").toString();
+        for (auto* row : t.findChildren<QWidget*>(QStringLiteral("stockRow")))
+            if (!levelledOnly || row->property("hasLevel").toBool())
+                out << row->property("productId").toString();
         return out;
+    }
+    std::unique_ptr<StockLevelsTab> newTab()
+    {
+        const Stream<QList<models::ArgentEnFile>> file = queue.stream();
+        auto made = std::make_unique<StockLevelsTab>(data::StockRepository(QStringLiteral("t1"), cloud.documents()),
+                                                     [file] { return file; }, StockLevelsTab::OpenHandler{});
+        made->resize(900, 600);
+        made->show();
+        return made;
+    }
+    // Each row as "id|name|stored quantity|level's name", "-" without a level.
+    static QStringList levelsOf(const StockLevelsTab& t)
+    {
+        QStringList out;
+        for (const StockLevelsTab::Row& r : t.rows())
+            out << r.product.id + "|" + r.product.name + "|"
+                       + (r.level ? QString::number(r.stored) + "|" + r.level->productName : QStringLiteral("-"));
+        return out;
+    }
+    static QWidget* tileOf(const StockLevelsTab& t, const QString& productId)
+    {
+        for (auto* row : t.findChildren<QWidget*>(QStringLiteral("stockRow")))
+            if (row->property("productId").toString() == productId)
+                return row;
+        return nullptr;
     }
     static QStringList idsOf(const QList<StockLevelsTab::Row>& rows, qsizetype count)
     {
@@ -89,11 +147,15 @@ protected:
             out << r.product.id;
         return out;
     }
-    void scrollToEnd()
+    void scrollToEnd() { scrollToEndOf(*tab); }
+    static void scrollToEndOf(StockLevelsTab& t, bool drain = true)
     {
-        QScrollBar* bar = tab->findChild<QScrollArea*>()->verticalScrollBar();
+        QScrollBar* bar = t.findChild<QScrollArea*>()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        drainEvents();
+        if (drain)
+            drainEvents();
+        else
+            QCoreApplication::processEvents();
     }
 
     test::CloudFixture cloud;
@@ -243,6 +305,119 @@ TEST_F(StockLevelsPagingTest, TheNewestCatalogueAndBranchWin)
     EXPECT_EQ(levelled(), 0);
 }
 
+// A tab opened reads the levels of its first page before it asks for the
+// whole branch: they are shown while the branch is still being read (the
+// backend's worker held from then on). Pages drawn meanwhile wait for it;
+// once in, every row drawn shows what the branch holds.
+TEST_F(StockLevelsPagingTest, TheFirstPageShowsItsOwnLevelsBeforeTheWholeBranch)
+{
+    auto fresh = newTab();
+    StockPagingWorkerHeld worker(*cloud.backend);
+    QObject::connect(fresh.get(), &StockLevelsTab::redrawn, fresh.get(), [&] {
+        if (!worker.held() && !drawnIdsOf(*fresh, true).isEmpty())
+            worker.hold();
+    });
+    fresh->setBranch(QStringLiteral("c1"));
+    fresh->setProducts(products, false);
+    ASSERT_TRUE(waitUntil([&] { return worker.held(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(fresh->hasAllLevels());
+    QStringList page, levelled;
+    for (int i = 0; i < StockLevelsTab::kPage; ++i) {
+        page << stockPagingId(i);
+        if (i % 2 == 0)
+            levelled << stockPagingId(i);
+    }
+    EXPECT_EQ(drawnIdsOf(*fresh), page);
+    EXPECT_EQ(drawnIdsOf(*fresh, true), levelled);
+    EXPECT_EQ(tileOf(*fresh, stockPagingId(2))->findChild<QLabel*>(QStringLiteral("stockRowQte"))->text(), "12");
+    // The product out of the catalogue is known from the whole branch alone.
+    EXPECT_EQ(fresh->rows().size(), kStockPagingProducts);
+
+    scrollToEndOf(*fresh, false);
+    EXPECT_EQ(fresh->drawnRows(), 2 * StockLevelsTab::kPage);
+    worker.release();
+    ASSERT_TRUE(waitUntil([&] { return fresh->hasAllLevels(); }));
+    drainEvents();
+    EXPECT_EQ(levelsOf(*fresh), levelsOf(*tab));
+    QStringList withLevel;
+    for (const StockLevelsTab::Row& r : tab->rows().first(2 * StockLevelsTab::kPage))
+        if (r.level)
+            withLevel << r.product.id;
+    EXPECT_EQ(drawnIdsOf(*fresh, true), withLevel);
+}
+
+// Levels changed, gone or new reach the open tab as changes: the rows drawn
+// are filled again where they stand, and what it keeps equals the branch
+// read whole by a tab opened afterwards.
+TEST_F(StockLevelsPagingTest, ChangedLevelsReachTheOpenTabInPlace)
+{
+    scrollToEnd();
+    ASSERT_EQ(tab->drawnRows(), 2 * StockLevelsTab::kPage);
+    level(stockPagingId(3), 33);
+    level(stockPagingId(40), 41);
+    test::await(cloud.documents()->doc(QStringLiteral("tenants/t1/stockLevels/c1_") + stockPagingId(4)).remove());
+    test::await(cloud.documents()->doc(QStringLiteral("tenants/t1/stockLevels/c1_gone")).remove());
+    level(QStringLiteral("nouveau"), 5);
+    const auto qteOf = [&](int i) {
+        QWidget* tile = tileOf(*tab, stockPagingId(i));
+        return tile ? tile->findChild<QLabel*>(QStringLiteral("stockRowQte"))->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList ids = idsOf(tab->rows(), kStockPagingProducts + 1);
+        return qteOf(3) == "33" && qteOf(40) == "41" && qteOf(4) == "0" && ids.contains("nouveau") && !ids.contains("gone");
+    }));
+    EXPECT_TRUE(tileOf(*tab, stockPagingId(3))->property("hasLevel").toBool());
+    EXPECT_FALSE(tileOf(*tab, stockPagingId(4))->property("hasLevel").toBool());
+    EXPECT_EQ(tab->drawnRows(), 2 * StockLevelsTab::kPage);
+
+    auto fresh = newTab();
+    fresh->setBranch(QStringLiteral("c1"));
+    fresh->setProducts(products, false);
+    ASSERT_TRUE(waitUntil([&] { return fresh->hasAllLevels(); }));
+    drainEvents();
+    EXPECT_EQ(levelsOf(*tab), levelsOf(*fresh));
+}
+
+// A catalogue too long to index at once: without a search its first page is
+// drawn at once; a search waits for the search texts (no "no match" before
+// them), then finds its products over the whole catalogue.
+TEST_F(StockLevelsPagingTest, ALongCatalogueIsDrawnAtOnceAndSearchedWhole)
+{
+    QList<models::CatalogItem> longer;
+    for (int i = kStockPagingProducts; i < 2500; ++i) {
+        models::CatalogItem p;
+        p.id = QStringLiteral("q%1").arg(i);
+        p.name = QStringLiteral("Autre %1").arg(i);
+        longer << p;
+    }
+    longer << products;
+    models::CatalogItem last;
+    last.id = QStringLiteral("zebre");
+    last.name = QStringLiteral("Zèbre rayé");
+    longer << last;
+    for (const bool searching : {false, true}) {
+        SCOPED_TRACE(searching);
+        test::PoolHeld held;
+        longer.detach(); // a catalogue of its own, to make again
+        tab->setProducts(longer, false);
+        tab->setQuery(searching ? QStringLiteral("zèbre") : QString());
+        if (searching) {
+            EXPECT_TRUE(tab->findChild<QWidget*>(QStringLiteral("stockLoading")));
+            EXPECT_FALSE(tab->findChild<QLabel*>(QStringLiteral("stockEmptyText1")));
+            EXPECT_TRUE(drawnIds().isEmpty());
+        } else {
+            EXPECT_EQ(drawnIds(), idsOf(tab->rows(), StockLevelsTab::kPage));
+            EXPECT_EQ(drawnIds().value(0), QStringLiteral("q100"));
+        }
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == (searching ? 1 : longer.size() + 1); }));
+        drainEvents();
+        EXPECT_EQ(drawnIds(), searching ? QStringList{QStringLiteral("zebre")} : idsOf(tab->rows(), StockLevelsTab::kPage));
+    }
+}
+
 } // namespace
 
 // A catalogue too large to list at once is made on the thread pool: a tab
@@ -267,8 +442,8 @@ TEST_F(StockLevelsPagingTest, ATabClosedWhileItsRowsAreMadeHasNothingRunAfterwar
     tab->setProducts(large, false);
     closed.reset();
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() >= large.size(); }));
-    drainEvents();
     // The new catalogue, and after it the 51 levels of products it no longer holds.
+    EXPECT_TRUE(waitUntil([&] { return tab->rows().size() == large.size() + kStockPagingProducts / 2 + 1; }));
+    drainEvents();
     EXPECT_EQ(tab->rows().size(), large.size() + kStockPagingProducts / 2 + 1);
 }

@@ -121,6 +121,84 @@ TEST_F(StockRepositoryTest, LevelsOfABranchOrAllAndAWrongTypeFailsTheRead)
     EXPECT_TRUE(error->contains("qte"));
 }
 
+// The levels of some products of a branch, read for the page that shows them.
+TEST_F(StockRepositoryTest, LevelsOfSomeProductsInABranchOrAll)
+{
+    put("stockLevels/kin_a", {{"cityId", "kin"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", 2}});
+    put("stockLevels/kin_b", {{"cityId", "kin"}, {"productId", "b"}, {"productName", "riz"}, {"qte", 4}});
+    put("stockLevels/goma_a", {{"cityId", "goma"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", 6}});
+    const auto ids = [](const QList<data::StockLevelDoc>& docs) {
+        QStringList out;
+        for (const data::StockLevelDoc& d : docs)
+            out << d.id + "=" + QString::number(d.level.qte);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(ids(await(repository.fetchLevelsOf("kin", {"a", "x"}))), QStringList{"kin_a=2"});
+    EXPECT_EQ(ids(await(repository.fetchLevelsOf("", {"a", "b"}))), (QStringList{"goma_a=6", "kin_a=2", "kin_b=4"}));
+    EXPECT_TRUE(await(repository.fetchLevelsOf("kin", {})).isEmpty());
+}
+
+// The live levels as changes: the whole branch by name first, then only the
+// documents that changed; put together in order, they are the branch as
+// stored, through a burst too long to read on the calling thread. A stream
+// of its own starts again from the whole branch.
+TEST_F(StockRepositoryTest, LiveLevelChangesAddUpToTheBranch)
+{
+    put("stockLevels/kin_b", {{"cityId", "kin"}, {"productId", "b"}, {"productName", "riz"}, {"qte", 4}});
+    put("stockLevels/kin_a", {{"cityId", "kin"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", 2}});
+    put("stockLevels/goma_a", {{"cityId", "goma"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", 6}});
+    QList<data::StockLevelChanges> got;
+    Subscription sub = repository.watchLevelChanges("kin").listen([&](const data::StockLevelChanges& c) { got << c; });
+    ASSERT_TRUE(test::waitUntil([&] { return !got.isEmpty(); }));
+    ASSERT_TRUE(got.first().whole);
+    ASSERT_EQ(got.first().set.size(), 2);
+    EXPECT_EQ(got.first().set.at(0).id, "kin_a"); // "huile" before "riz"
+    EXPECT_EQ(got.first().set.at(1).id, "kin_b");
+
+    put("stockLevels/kin_a", {{"cityId", "kin"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", 7}});
+    ASSERT_TRUE(test::waitUntil([&] { return got.size() == 2; }));
+    EXPECT_FALSE(got.last().whole);
+    ASSERT_EQ(got.last().set.size(), 1);
+    EXPECT_EQ(got.last().set.first().id, "kin_a");
+    EXPECT_EQ(got.last().set.first().level.qte, 7);
+    await(cloud.documents()->doc("tenants/t1/stockLevels/kin_b").remove());
+    ASSERT_TRUE(test::waitUntil([&] { return got.size() == 3; }));
+    EXPECT_EQ(got.last().removed, QStringList{"kin_b"});
+    EXPECT_TRUE(got.last().set.isEmpty());
+
+    // 300 levels in one commit, then one more change right behind it.
+    cloud::WriteBatch batch = cloud.documents()->batch();
+    for (int i = 0; i < 300; ++i)
+        batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/stockLevels/kin_n%1").arg(i)),
+                  {{"cityId", "kin"}, {"productId", QStringLiteral("n%1").arg(i)}, {"qte", i}});
+    await(batch.commit());
+    put("stockLevels/kin_n7", {{"cityId", "kin"}, {"productId", "n7"}, {"qte", 70}});
+    QMap<QString, double> kept;
+    const auto addUp = [&] {
+        kept.clear();
+        for (const data::StockLevelChanges& c : std::as_const(got)) {
+            if (c.whole)
+                kept.clear();
+            for (const QString& id : c.removed)
+                kept.remove(id);
+            for (const data::StockLevelDoc& d : c.set)
+                kept.insert(d.id, d.level.qte);
+        }
+        return kept;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return addUp().size() == 301 && kept.value("kin_n7") == 70; }));
+    QMap<QString, double> stored;
+    for (const cloud::DocumentSnapshot& doc :
+         await(cloud.documents()->collection("tenants/t1/stockLevels").where("cityId", cloud::FilterOp::Equal, "kin").get()).docs)
+        stored.insert(doc.id, doc.data.value("qte").toDouble());
+    EXPECT_EQ(addUp(), stored);
+
+    const data::StockLevelChanges again = test::firstValue(repository.watchLevelChanges("kin"));
+    EXPECT_TRUE(again.whole);
+    EXPECT_EQ(again.set.size(), 301);
+}
+
 // The live levels are read off the UI thread: each list is in name order
 // (lower-cased, by character codes; equal names keep the answer's order),
 // and after a burst of changes the last list is the branch as stored.

@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -344,6 +345,35 @@ TEST_F(StockScreenTest, SearchTrimsLowersAndMatchesBarcodes)
     EXPECT_TRUE(levelRows().isEmpty());
     EXPECT_EQ(screen->levelsTab()->findChild<QLabel*>("stockEmptyText1")->text(),
               "Aucun produit ne correspond à « zzz ».");
+}
+
+// A long catalogue reaches the tab sorted off the UI thread: its active
+// products only, by lower-cased name, equal names in the order read.
+TEST_F(StockScreenTest, ALongCatalogueReachesTheTabByName)
+{
+    branch("c1", "Goma");
+    stockOn();
+    QList<cloud::Write> writes;
+    for (int i = 0; i < 2600; ++i) {
+        QVariantMap d{{"name", QStringLiteral("%1rticle %2").arg(i % 2 ? "A" : "a").arg(2600 - i, 4, 10, QLatin1Char('0'))},
+                      {"nature", i % 13 == 0 ? "service" : "produit"},
+                      {"active", i % 11 != 0}};
+        writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/catalog/p%1").arg(i, 4, 10, QLatin1Char('0')), d};
+    }
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+    signIn("tenant_admin");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !screen->products().isEmpty(); }));
+    QStringList expected;
+    for (int i = 2599; i >= 0; --i)
+        if (i % 13 != 0 && i % 11 != 0)
+            expected << QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList got;
+    for (const models::CatalogItem& p : screen->products())
+        got << p.id;
+    EXPECT_EQ(got, expected);
+    ASSERT_TRUE(waitUntil([&] { return !levelRows().isEmpty(); }));
+    EXPECT_EQ(levelRows().first(), "Article 0001=0/en stock");
 }
 
 TEST_F(StockScreenTest, LevelsIncludeThisBranchsQueuedMoves)

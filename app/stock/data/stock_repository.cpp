@@ -1,5 +1,6 @@
 #include "stock/data/stock_repository.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/stream_background.h"
 #include "base/values.h"
@@ -12,6 +13,7 @@
 #include "stock/data/stock_paths.h"
 #include "store/daos/outbox_dao.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -97,6 +99,149 @@ QList<models::StockLevel> stockLevelsByName(const cloud::QuerySnapshot& snap)
         out << levels.at(i);
     return out;
 }
+
+// Levels with their documents, by lower-cased product name; documents of
+// the same name keep the order they were read in.
+QList<StockLevelDoc> stockLevelDocsByName(const QList<cloud::DocumentSnapshot>& docs)
+{
+    QList<StockLevelDoc> levels;
+    levels.reserve(docs.size());
+    for (const auto& doc : docs)
+        levels << StockLevelDoc{doc.id, models::StockLevel::fromMap(doc.data)};
+    QStringList keys;
+    keys.reserve(levels.size());
+    for (const StockLevelDoc& d : std::as_const(levels))
+        keys << d.level.productName.toLower();
+    std::vector<qsizetype> order(size_t(levels.size()));
+    for (qsizetype i = 0; i < levels.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+    QList<StockLevelDoc> out;
+    out.reserve(levels.size());
+    for (const qsizetype i : order)
+        out << levels.at(i);
+    return out;
+}
+
+// An answer made from nothing before it: each of its documents just added.
+// A new listener's first answer, or the one after a reconnection, which
+// would not name the documents removed meanwhile.
+bool stockFreshAnswer(const cloud::QuerySnapshot& snap)
+{
+    return snap.docChanges.size() == snap.docs.size()
+           && std::all_of(snap.docChanges.cbegin(), snap.docChanges.cend(),
+                          [](const cloud::DocumentChange& c) { return c.type == cloud::DocumentChangeType::Added; });
+}
+
+StockLevelChanges stockLevelChangesOf(const cloud::QuerySnapshot& snap, bool whole)
+{
+    StockLevelChanges out;
+    out.whole = whole;
+    if (whole) {
+        out.set = stockLevelDocsByName(snap.docs);
+        return out;
+    }
+    for (const cloud::DocumentChange& c : snap.docChanges) {
+        if (c.type == cloud::DocumentChangeType::Removed)
+            out.removed << c.doc.id;
+        else
+            out.set << StockLevelDoc{c.doc.id, models::StockLevel::fromMap(c.doc.data)};
+    }
+    return out;
+}
+
+// Changes up to which an answer is read on the calling thread.
+constexpr qsizetype kStockChangesAtOnce = 200;
+
+// One listener's answers turned into changes, in order: a long one on the
+// thread pool, those after it waiting for it.
+class StockLevelFeed : public std::enable_shared_from_this<StockLevelFeed> {
+public:
+    explicit StockLevelFeed(std::weak_ptr<zerya::detail::StreamCore> out) : m_out(std::move(out)) {}
+
+    void answer(const cloud::QuerySnapshot& snap)
+    {
+        const bool whole = !m_seen || stockFreshAnswer(snap);
+        m_seen = true;
+        // The whole list makes what waits before it moot.
+        if (whole)
+            m_waiting.clear();
+        m_waiting.append({snap, whole});
+        pump();
+    }
+
+    void failed(std::exception_ptr error)
+    {
+        restart();
+        if (auto out = m_out.lock())
+            out->postError(std::move(error));
+    }
+
+    void stop()
+    {
+        m_stopped = true;
+        m_waiting.clear();
+    }
+
+private:
+    struct Waiting {
+        cloud::QuerySnapshot snap;
+        bool whole = false;
+    };
+
+    // What is being read is dropped, and the next answer is taken whole.
+    void restart()
+    {
+        ++m_epoch;
+        m_busy = false;
+        m_seen = false;
+        m_waiting.clear();
+    }
+
+    void give(const std::function<StockLevelChanges()>& read)
+    {
+        auto out = m_out.lock();
+        if (!out)
+            return;
+        try {
+            out->post(zerya::detail::dataVisit<StockLevelChanges>(read()));
+        } catch (...) {
+            // A change not given: the listener is told, and gets the whole list next.
+            restart();
+            out->postError(std::current_exception());
+        }
+    }
+
+    void pump()
+    {
+        while (!m_stopped && !m_busy && !m_waiting.isEmpty()) {
+            Waiting next = m_waiting.takeFirst();
+            const qsizetype size = next.whole ? next.snap.docs.size() : next.snap.docChanges.size();
+            if (size <= kStockChangesAtOnce) {
+                give([&next] { return stockLevelChangesOf(next.snap, next.whole); });
+                continue;
+            }
+            m_busy = true;
+            const quint64 epoch = m_epoch;
+            auto work = [snap = std::move(next.snap), whole = next.whole] { return stockLevelChangesOf(snap, whole); };
+            deliverTo(QCoreApplication::instance(), startInBackground(std::move(work)),
+                      [self = shared_from_this(), epoch](QFuture<StockLevelChanges> made) {
+                          if (epoch != self->m_epoch || self->m_stopped)
+                              return;
+                          self->m_busy = false;
+                          self->give([&made] { return made.result(); });
+                          self->pump();
+                      });
+        }
+    }
+
+    std::weak_ptr<zerya::detail::StreamCore> m_out;
+    QList<Waiting> m_waiting;
+    quint64 m_epoch = 0;
+    bool m_seen = false;
+    bool m_busy = false;
+    bool m_stopped = false;
+};
 
 QList<models::AgentStock> stockAllocationsOf(const cloud::QuerySnapshot& snap)
 {
@@ -252,6 +397,60 @@ Stream<QList<models::StockLevel>> StockRepository::watchLevels(const QString& ci
         q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
     // A branch of a year's products is read and sorted on the thread pool.
     return mapInBackground(services::SafeQuerySnapshots::safeSnapshots(q), stockLevelsByName);
+}
+
+Stream<StockLevelChanges> StockRepository::watchLevelChanges(const QString& cityId) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
+    if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    const Stream<cloud::QuerySnapshot> source = services::SafeQuerySnapshots::safeSnapshots(q);
+    auto core = std::make_shared<zerya::detail::StreamCore>();
+    auto upstream = std::make_shared<Subscription>();
+    auto feed = std::make_shared<std::shared_ptr<StockLevelFeed>>();
+    std::weak_ptr<zerya::detail::StreamCore> weak = core;
+    core->onListen = [weak, source, upstream, feed] {
+        *feed = std::make_shared<StockLevelFeed>(weak);
+        std::weak_ptr<StockLevelFeed> f = *feed;
+        *upstream = source.listen(
+            [f](const cloud::QuerySnapshot& snap) {
+                if (auto live = f.lock())
+                    live->answer(snap);
+            },
+            [f](std::exception_ptr error) {
+                if (auto live = f.lock())
+                    live->failed(std::move(error));
+            });
+    };
+    core->onCancel = [upstream, feed] {
+        upstream->cancel();
+        if (*feed)
+            (*feed)->stop();
+        feed->reset();
+    };
+    return Stream<StockLevelChanges>(core);
+}
+
+QCoro::Task<QList<StockLevelDoc>> StockRepository::fetchLevelsOf(QString cityId, QStringList productIds) const
+{
+    const cloud::CollectionReference levels = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
+    // One read per product, all at the same time, the product's filter first:
+    // it is the one that narrows the branch's levels to a document.
+    std::vector<QCoro::Task<cloud::QuerySnapshot>> reads;
+    reads.reserve(size_t(productIds.size()));
+    for (const QString& id : std::as_const(productIds)) {
+        cloud::Query q = levels.where(QStringLiteral("productId"), FilterOp::Equal, id);
+        if (!cityId.isEmpty())
+            q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+        reads.push_back(services::safeGet(q));
+    }
+    QList<StockLevelDoc> out;
+    for (auto& read : reads) {
+        const cloud::QuerySnapshot snap = co_await read;
+        for (const auto& doc : snap.docs)
+            out << StockLevelDoc{doc.id, models::StockLevel::fromMap(doc.data)};
+    }
+    co_return out;
 }
 
 Stream<QList<models::AgentStock>> StockRepository::watchAllocations(const QString& cityId, const QString& uid) const

@@ -47,6 +47,21 @@ namespace zerya::data {
 // The device's offline money queue (sync/file_argent.h).
 using MiseEnFileArgent = sync::MiseEnFileArgent;
 
+// A stock level and the document that holds it.
+struct StockLevelDoc {
+    QString id;
+    models::StockLevel level;
+};
+
+// What changed in a branch's levels since the value before: first the whole
+// list, by product name as watchLevels gives it; then the documents added or
+// changed, and those gone. After a failure the whole list comes again.
+struct StockLevelChanges {
+    bool whole = false;
+    QList<StockLevelDoc> set; // whole: every level; else those added or changed
+    QStringList removed;      // documents gone
+};
+
 class StockRepository {
 public:
     static constexpr int kMovesLimit = 300;
@@ -85,6 +100,14 @@ public:
     QCoro::Task<QList<models::StockLevel>> fetchLevels(QString cityId) const;
     // The same, live, by product name.
     Stream<QList<models::StockLevel>> watchLevels(const QString& cityId) const;
+    // The same live levels as their changes, so that a change of one level
+    // costs its listener that level alone. Each call gives a stream of its
+    // own, for one listener.
+    Stream<StockLevelChanges> watchLevelChanges(const QString& cityId) const;
+    // The levels of the given products in a branch (every branch when
+    // empty), from the server: what a page of products shows before the
+    // whole branch is read.
+    QCoro::Task<QList<StockLevelDoc>> fetchLevelsOf(QString cityId, QStringList productIds) const;
     // Agents' shares, by agent name then product name; filters when given.
     Stream<QList<models::AgentStock>> watchAllocations(const QString& cityId = {}, const QString& uid = {}) const;
     // The journal, newest first, at most 300.

@@ -1,5 +1,6 @@
 #include "stock/ui/stock_screen.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/theme/zerya_theme.h"
@@ -37,10 +38,36 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace zerya::ui {
 
 namespace {
+
+// Catalogue items up to which the products are sorted on the UI thread.
+constexpr qsizetype kStockScreenSortedAtOnce = 2000;
+
+// The catalogue's active products by lower-cased name, each name lowered once.
+QList<models::CatalogItem> stockScreenProductsOf(const QList<models::CatalogItem>& items)
+{
+    QList<models::CatalogItem> products;
+    QStringList keys;
+    for (const models::CatalogItem& item : items) {
+        if (item.isProduct() && item.active) {
+            products.append(item);
+            keys.append(item.name.toLower());
+        }
+    }
+    std::vector<qsizetype> order(size_t(products.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+    QList<models::CatalogItem> out;
+    out.reserve(products.size());
+    for (const qsizetype i : order)
+        out.append(products.at(i));
+    return out;
+}
 
 QColor stockScreenHint()
 {
@@ -375,20 +402,27 @@ void StockScreen::ecouterCatalogue()
     const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
     m_catalogSub = catalog.watch().listen(
         [this](const QList<models::CatalogItem>& items) {
-            QList<models::CatalogItem> products;
-            for (const models::CatalogItem& item : items) {
-                if (item.isProduct() && item.active)
-                    products.append(item);
+            const quint64 ticket = ++m_catalogAsked;
+            const auto take = [this](QList<models::CatalogItem> products) {
+                releaseInBackground(std::exchange(m_products, std::move(products)));
+                m_catalogLoaded = true;
+                redraw();
+            };
+            if (items.size() <= kStockScreenSortedAtOnce) {
+                take(stockScreenProductsOf(items));
+                return;
             }
-            std::stable_sort(products.begin(), products.end(),
-                             [](const models::CatalogItem& a, const models::CatalogItem& b) {
-                                 return a.name.toLower() < b.name.toLower();
-                             });
-            m_products = std::move(products);
-            m_catalogLoaded = true;
-            redraw();
+            // A long catalogue is sorted off the UI thread; the newest one wins.
+            deliverTo(this, startInBackground([items] { return stockScreenProductsOf(items); }),
+                      [this, ticket, take](QList<models::CatalogItem> products) {
+                          if (ticket != m_catalogAsked)
+                              releaseInBackground(std::move(products));
+                          else
+                              take(std::move(products));
+                      });
         },
         [this](std::exception_ptr) {
+            ++m_catalogAsked;
             m_catalogLoaded = true;
             redraw();
         });

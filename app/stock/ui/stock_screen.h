@@ -137,6 +137,7 @@ private:
     bool m_loading = true;
     QString m_error;
     bool m_catalogLoaded = false;
+    quint64 m_catalogAsked = 0; // catalogues received; the newest sorted is kept
     QString m_query;
     models::StockSettings m_settings;
     QList<models::PendingStockEntry> m_entries;

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -156,7 +157,9 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
         [this](const QList<models::ArgentEnFile>& rows) {
             m_queue = rows;
             rebuildQueued();
-            redraw();
+            // The queue moves quantities, never rows.
+            refillDrawn();
+            emit redrawn();
         },
         [](std::exception_ptr) {});
     redraw();
@@ -165,7 +168,7 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
 StockLevelsTab::~StockLevelsTab()
 {
     // A year of products takes as long to free as to read: off the UI thread.
-    releaseInBackground(std::move(m_model), std::move(m_levels), std::move(m_products));
+    releaseInBackground(std::move(m_model), std::move(m_whole), std::move(m_products), std::move(m_sinceAsked));
 }
 
 void StockLevelsTab::setBranch(const QString& cityId)
@@ -174,26 +177,70 @@ void StockLevelsTab::setBranch(const QString& cityId)
         return;
     m_listening = true;
     m_cityId = cityId;
-    dropLevels();
-    m_levelsSub = m_repo.watchLevels(cityId).listen(
-        [this](const QList<models::StockLevel>& levels) {
-            m_levels = levels;
-            rebuild();
+    ++m_branch;
+    m_levelsSub = Subscription();
+    m_pageAsked = false;
+    m_branchAsked = false;
+    forgetLevels();
+    redraw();
+    // The page asked with this call, or with the catalogue handed in the
+    // same turn, is read first; the whole branch after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, branch = m_branch] {
+            if (branch == m_branch && !m_pageAsked && !m_branchAsked)
+                listenToBranch();
         },
+        Qt::QueuedConnection);
+}
+
+void StockLevelsTab::listenToBranch()
+{
+    m_branchAsked = true;
+    m_levelsSub = m_repo.watchLevelChanges(m_cityId).listen(
+        [this](const data::StockLevelChanges& changes) { takeChanges(changes); },
         [this](std::exception_ptr) {
-            // No data until the live query answers again.
-            dropLevels();
+            // No data until the live query answers again, whole.
+            forgetLevels();
             redraw();
         });
-    redraw();
+}
+
+QCoro::Task<void> StockLevelsTab::readPage(QStringList productIds, quint64 branch)
+{
+    QPointer<StockLevelsTab> self(this);
+    const data::StockRepository repo = m_repo;
+    const QString cityId = m_cityId;
+    std::optional<QList<data::StockLevelDoc>> found;
+    try {
+        found = co_await repo.fetchLevelsOf(cityId, productIds);
+    } catch (...) {
+        // The whole branch will tell.
+    }
+    if (!self || branch != self->m_branch)
+        co_return;
+    // Once the whole branch is in, it alone says what holds.
+    if (found && !self->m_wholeSeen) {
+        data::StockLevelChanges changes;
+        changes.set = std::move(*found);
+        self->takeChanges(changes);
+    }
+    if (!self->m_branchAsked)
+        self->listenToBranch();
 }
 
 void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, bool catalogLoading)
 {
+    // The screen hands the same catalogue at each of its updates.
+    if (products.isSharedWith(m_products) && catalogLoading == m_catalogLoading)
+        return;
     startInBackground([before = std::exchange(m_products, products)] {});
     ++m_productsVersion;
     m_catalogLoading = catalogLoading;
     rebuild();
+    // A long catalogue is drawn at once, its search texts and extras to come.
+    if (!catalogueReady())
+        redraw();
 }
 
 void StockLevelsTab::setQuery(const QString& query)
@@ -202,72 +249,182 @@ void StockLevelsTab::setQuery(const QString& query)
     redraw();
 }
 
-void StockLevelsTab::dropLevels()
+void StockLevelsTab::forgetLevels()
 {
     // A model still being made holds the levels before: none of them counts.
     m_given = m_asked;
-    startInBackground([levels = std::exchange(m_levels, {}), shown = std::exchange(m_model.levels, {}),
-                       at = std::exchange(m_model.levelAt, {}), extras = std::exchange(m_model.extras, {})] {});
+    m_wholeSeen = false;
+    m_whole.reset();
+    startInBackground([sinceAsked = std::exchange(m_sinceAsked, {}), levels = std::exchange(m_model.levels, {}),
+                       docs = std::exchange(m_model.productOf, {}), extras = std::exchange(m_model.extras, {})] {});
+    m_model.levelsIn = false;
     rebuildQueued();
     // The catalogue it was making is asked for again.
-    if (m_model.catalogueVersion != m_productsVersion)
+    if (!catalogueReady())
         rebuild();
 }
 
-StockLevelsTab::Model StockLevelsTab::remodel(const Model& before, QList<models::CatalogItem> products, int version,
-                                              bool catalogLoading, QList<models::StockLevel> levels)
+namespace {
+
+// The level a product shows among its documents: the last by name, then as read.
+template<class H>
+const H& stockTabsShown(const QList<H>& held)
+{
+    return *std::max_element(held.cbegin(), held.cend(), [](const H& a, const H& b) {
+        return a.key != b.key ? a.key < b.key : a.docId < b.docId;
+    });
+}
+
+template<class H>
+const H& stockTabsFirst(const QList<H>& held)
+{
+    return *std::min_element(held.cbegin(), held.cend(), [](const H& a, const H& b) {
+        return a.key != b.key ? a.key < b.key : a.docId < b.docId;
+    });
+}
+
+template<class E>
+bool stockTabsExtraBefore(const E& a, const E& b)
+{
+    return a.key != b.key ? a.key < b.key : a.docId < b.docId;
+}
+
+bool stockTabsSameRow(const StockLevelsTab::Row& a, const StockLevelsTab::Row& b)
+{
+    return a.product.id == b.product.id && a.product.name == b.product.name && a.level == b.level
+           && a.shown == b.shown && a.stored == b.stored;
+}
+
+} // namespace
+
+StockLevelsTab::Model StockLevelsTab::remodel(const Model& before, const QList<models::CatalogItem>& products,
+                                              int version, const std::optional<QList<data::StockLevelDoc>>& whole)
 {
     Model m;
     m.catalogueVersion = version;
-    m.catalogLoading = catalogLoading;
-    // The catalogue's entries stay when only the levels changed, their search texts with them.
+    // The catalogue's search texts stay when only the levels changed.
     if (before.catalogueVersion == version) {
-        m.catalogue = before.catalogue;
+        m.index = before.index;
+        m.inCatalogue = before.inCatalogue;
     } else {
-        m.catalogue.reserve(products.size());
-        for (const models::CatalogItem& p : std::as_const(products))
-            m.catalogue.append(Entry{p, p.searchIndex()});
+        m.index.reserve(products.size());
+        m.inCatalogue.reserve(products.size());
+        for (const models::CatalogItem& p : products) {
+            m.index.append(p.searchIndex());
+            m.inCatalogue.insert(p.id);
+        }
     }
-    m.levelAt.reserve(levels.size());
-    // The last level of a product wins, as in a map filled in order.
-    for (qsizetype i = 0; i < levels.size(); ++i)
-        m.levelAt.insert(levels.at(i).productId, i);
-    // The products that have a level but left the catalogue, after it.
-    QSet<QString> known;
-    known.reserve(products.size());
-    for (const models::CatalogItem& p : std::as_const(products))
-        known.insert(p.id);
-    for (const models::StockLevel& level : std::as_const(levels)) {
-        if (known.contains(level.productId))
+    if (whole) {
+        m.levelsIn = true;
+        m.levels.reserve(whole->size());
+        m.productOf.reserve(whole->size());
+        for (const data::StockLevelDoc& d : *whole) {
+            m.levels[d.level.productId].append(Held{d.id, d.level.productName.toLower(), d.level});
+            m.productOf.insert(d.id, d.level.productId);
+        }
+    } else {
+        m.levelsIn = before.levelsIn;
+        m.levels = before.levels;
+        m.productOf = before.productOf;
+    }
+    // The products that have a level but are out of the catalogue, after it.
+    for (auto it = m.levels.cbegin(); it != m.levels.cend(); ++it) {
+        if (m.inCatalogue.contains(it.key()))
             continue;
-        known.insert(level.productId);
+        const Held& first = stockTabsFirst(it.value());
         models::CatalogItem extra;
-        extra.id = level.productId;
-        extra.name = level.productName;
+        extra.id = it.key();
+        extra.name = first.level.productName;
         extra.nature = QStringLiteral("produit");
         extra.devise = QStringLiteral("USD");
         extra.active = true;
-        m.extras.append(Entry{extra, extra.searchIndex()});
+        m.extras.append(Extra{extra, extra.searchIndex(), first.key, first.docId});
     }
-    m.levels = std::move(levels);
+    std::sort(m.extras.begin(), m.extras.end(), stockTabsExtraBefore<Extra>);
     return m;
+}
+
+qsizetype StockLevelsTab::applyTo(Model& model, const data::StockLevelChanges& changes)
+{
+    QSet<QString> touched;
+    const auto drop = [&model, &touched](const QString& docId) {
+        const QString productId = model.productOf.take(docId);
+        const auto it = model.levels.find(productId);
+        if (it == model.levels.end())
+            return;
+        it->removeIf([&docId](const Held& h) { return h.docId == docId; });
+        if (it->isEmpty())
+            model.levels.erase(it);
+        touched.insert(productId);
+    };
+    for (const QString& docId : changes.removed)
+        drop(docId);
+    for (const data::StockLevelDoc& d : changes.set) {
+        const auto was = model.productOf.constFind(d.id);
+        if (was != model.productOf.cend() && *was != d.level.productId)
+            drop(d.id);
+        QList<Held>& held = model.levels[d.level.productId];
+        Held now{d.id, d.level.productName.toLower(), d.level};
+        const auto same = std::find_if(held.begin(), held.end(), [&d](const Held& h) { return h.docId == d.id; });
+        if (same != held.end())
+            *same = std::move(now);
+        else
+            held.append(std::move(now));
+        model.productOf.insert(d.id, d.level.productId);
+        touched.insert(d.level.productId);
+    }
+    // The extras of the products touched, out and back at their places.
+    touched.removeIf([&model](const QString& id) { return model.inCatalogue.contains(id); });
+    if (touched.isEmpty())
+        return -1;
+    qsizetype moved = -1;
+    const auto note = [&moved](qsizetype at) { moved = moved < 0 ? at : std::min(moved, at); };
+    for (qsizetype k = 0; k < model.extras.size();) {
+        if (touched.contains(model.extras.at(k).product.id)) {
+            model.extras.removeAt(k);
+            note(k);
+        } else {
+            ++k;
+        }
+    }
+    for (const QString& id : std::as_const(touched)) {
+        const auto it = model.levels.constFind(id);
+        if (it == model.levels.cend())
+            continue;
+        const Held& first = stockTabsFirst(*it);
+        models::CatalogItem product;
+        product.id = id;
+        product.name = first.level.productName;
+        product.nature = QStringLiteral("produit");
+        product.devise = QStringLiteral("USD");
+        product.active = true;
+        Extra extra{product, product.searchIndex(), first.key, first.docId};
+        const auto at = std::lower_bound(model.extras.begin(), model.extras.end(), extra, stockTabsExtraBefore<Extra>);
+        note(at - model.extras.begin());
+        model.extras.insert(at, std::move(extra));
+    }
+    return moved;
 }
 
 void StockLevelsTab::rebuild()
 {
     const quint64 ticket = ++m_asked;
+    // The model is made from the whole branch when it is in, else from the
+    // one before with every change given: none to give it again.
+    if (!m_whole)
+        m_sinceAsked.clear();
+    const qsizetype size = m_products.size() + (m_whole ? m_whole->size() : m_model.productOf.size());
     // A short list is made at once, cheaper than a trip to the thread pool.
-    if (m_products.size() + m_levels.size() <= kStockTabsMadeAtOnce) {
+    if (size <= kStockTabsMadeAtOnce) {
         m_given = ticket;
-        m_model = remodel(m_model, m_products, m_productsVersion, m_catalogLoading, m_levels);
-        rebuildQueued();
-        redraw();
+        install(remodel(m_model, m_products, m_productsVersion, m_whole));
         return;
     }
-    auto work = [before = m_model, products = m_products, version = m_productsVersion, loading = m_catalogLoading,
-                 levels = m_levels]() mutable {
-        Model made = remodel(before, std::move(products), version, loading, std::move(levels));
-        before = Model(); // what only it held goes here, not on the UI thread
+    auto work = [before = m_model, products = m_products, version = m_productsVersion, whole = m_whole]() mutable {
+        Model made = remodel(before, products, version, whole);
+        // What only it held goes here, not on the UI thread.
+        before = Model();
+        whole.reset();
         return made;
     };
     deliverTo(this, startInBackground(std::move(work)), [this, ticket](Model made) {
@@ -276,10 +433,58 @@ void StockLevelsTab::rebuild()
             return;
         }
         m_given = ticket;
-        releaseInBackground(std::exchange(m_model, std::move(made)));
-        rebuildQueued();
-        redraw();
+        install(std::move(made));
     });
+}
+
+void StockLevelsTab::install(Model made)
+{
+    const bool extrasShown = catalogueReady();
+    Model before = std::exchange(m_model, std::move(made));
+    // The newest asked is in: it was made from the whole branch, if any.
+    if (m_whole)
+        releaseInBackground(std::exchange(m_whole, std::nullopt));
+    for (const data::StockLevelChanges& c : std::as_const(m_sinceAsked))
+        applyTo(m_model, c);
+    m_sinceAsked.clear();
+    rebuildQueued();
+    // The rows drawn stay unless the extras they reach changed.
+    bool sameExtras = extrasShown && before.extras.size() == m_model.extras.size();
+    for (qsizetype k = 0; sameExtras && k < m_model.extras.size(); ++k)
+        sameExtras = before.extras.at(k).product.id == m_model.extras.at(k).product.id
+                     && before.extras.at(k).product.name == m_model.extras.at(k).product.name;
+    releaseInBackground(std::move(before));
+    if (m_drawnVersion != m_productsVersion) {
+        redraw();
+    } else if (m_searchWaits || m_drawn == 0 || (!sameExtras && m_scanned >= m_products.size())) {
+        redraw(m_drawn);
+    } else {
+        refillDrawn();
+        emit redrawn();
+    }
+}
+
+void StockLevelsTab::takeChanges(const data::StockLevelChanges& changes)
+{
+    if (changes.whole) {
+        // The whole branch: what was known or given before it is moot.
+        m_wholeSeen = true;
+        m_whole = changes.set;
+        m_sinceAsked.clear();
+        rebuild();
+        return;
+    }
+    // A model being made gets them too.
+    if (m_given < m_asked)
+        m_sinceAsked.append(changes);
+    const qsizetype moved = applyTo(m_model, changes);
+    rebuildQueued();
+    if (moved >= 0 && catalogueReady() && m_products.size() + moved <= m_scanned) {
+        redraw(m_drawn);
+        return;
+    }
+    refillDrawn();
+    emit redrawn();
 }
 
 void StockLevelsTab::rebuildQueued()
@@ -292,9 +497,9 @@ void StockLevelsTab::rebuildQueued()
     QMap<QString, double> touched;
     for (const models::ArgentEnFile& q : std::as_const(m_queue)) {
         for (auto it = q.quantities.cbegin(); it != q.quantities.cend(); ++it) {
-            const auto at = m_model.levelAt.constFind(it.key());
-            if (at != m_model.levelAt.cend())
-                touched.insert(it.key(), m_model.levels.at(*at).qte);
+            const auto at = m_model.levels.constFind(it.key());
+            if (at != m_model.levels.cend())
+                touched.insert(it.key(), stockTabsShown(*at).level.qte);
         }
     }
     const QMap<QString, double> merged = sync::stockAvecLaFile(touched, m_queue, m_cityId, m_repo.tenantId());
@@ -302,21 +507,25 @@ void StockLevelsTab::rebuildQueued()
         m_queuedQte.insert(it.key(), it.value());
 }
 
-bool StockLevelsTab::matches(const Entry& entry) const
+bool StockLevelsTab::matchesAt(qsizetype k) const
 {
-    return m_query.isEmpty() || entry.index.contains(m_query);
+    if (m_query.isEmpty())
+        return true;
+    if (k < m_products.size())
+        return m_model.index.at(k).contains(m_query);
+    return m_model.extras.at(k - m_products.size()).index.contains(m_query);
 }
 
-StockLevelsTab::Row StockLevelsTab::rowOf(const Entry& entry) const
+StockLevelsTab::Row StockLevelsTab::rowOf(qsizetype k) const
 {
     Row row;
-    row.product = entry.product;
-    const auto at = m_model.levelAt.constFind(entry.product.id);
-    if (at != m_model.levelAt.cend()) {
-        row.level = m_model.levels.at(*at);
+    row.product = productAt(k);
+    const auto at = m_model.levels.constFind(row.product.id);
+    if (at != m_model.levels.cend()) {
+        row.level = stockTabsShown(*at).level;
         row.stored = row.level->qte;
     }
-    const auto queued = m_queuedQte.constFind(entry.product.id);
+    const auto queued = m_queuedQte.constFind(row.product.id);
     row.shown = queued != m_queuedQte.cend() ? *queued : row.stored;
     return row;
 }
@@ -324,14 +533,17 @@ StockLevelsTab::Row StockLevelsTab::rowOf(const Entry& entry) const
 QList<StockLevelsTab::Row> StockLevelsTab::rows() const
 {
     QList<Row> out;
+    // A search waits for the catalogue's search texts.
+    if (!m_query.isEmpty() && !catalogueReady())
+        return out;
     for (qsizetype k = 0; k < entryCount(); ++k) {
-        if (matches(entryAt(k)))
-            out.append(rowOf(entryAt(k)));
+        if (matchesAt(k))
+            out.append(rowOf(k));
     }
     return out;
 }
 
-void StockLevelsTab::redraw()
+void StockLevelsTab::redraw(int keep)
 {
     // The rows stay to be filled again; the rest of the list goes.
     for (QWidget* w : std::as_const(m_tiles))
@@ -341,14 +553,20 @@ void StockLevelsTab::redraw()
     clearLayout(m_list);
     m_scanned = 0;
     m_drawn = 0;
+    m_tileEntry.clear();
+    m_tileRows.clear();
+    m_drawnVersion = m_productsVersion;
     QWidget* host = m_list->parentWidget();
-    while (m_scanned < entryCount() && !matches(entryAt(m_scanned)))
-        ++m_scanned;
-    if (m_scanned == entryCount()) {
-        if (!m_query.isEmpty()) {
+    m_searchWaits = !m_query.isEmpty() && !catalogueReady();
+    if (!m_searchWaits) {
+        while (m_scanned < entryCount() && !matchesAt(m_scanned))
+            ++m_scanned;
+    }
+    if (m_searchWaits || m_scanned == entryCount()) {
+        if (!m_searchWaits && !m_query.isEmpty()) {
             m_list->addWidget(stockTabsEmpty(
                 {QStringLiteral("Aucun produit ne correspond à « ") + m_query + QStringLiteral(" ».")}, host));
-        } else if (m_model.catalogLoading) {
+        } else if (m_searchWaits || m_catalogLoading) {
             auto* ring = new ProgressRing(32, 3, host);
             ring->setObjectName(QStringLiteral("stockLoading"));
             m_list->addSpacing(theme::space::xxl);
@@ -366,7 +584,9 @@ void StockLevelsTab::redraw()
     m_list->addWidget(stockTabsHeader(kStockTabsBadgeSize, host));
     m_list->addStretch(1);
     m_wide = stockTabsWide(this);
-    drawMore();
+    do
+        drawMore();
+    while (m_drawn < keep && m_scanned < entryCount());
     dropRows(m_drawn);
     emit redrawn();
 }
@@ -374,12 +594,22 @@ void StockLevelsTab::redraw()
 void StockLevelsTab::drawMore()
 {
     const int end = m_drawn + kPage;
+    QStringList unread;
     while (m_drawn < end && m_scanned < entryCount()) {
-        const Entry& entry = entryAt(m_scanned++);
-        if (matches(entry))
-            drawRow(rowOf(entry));
+        const qsizetype k = m_scanned++;
+        if (!matchesAt(k))
+            continue;
+        const Row row = rowOf(k);
+        if (!row.level)
+            unread << row.product.id;
+        drawRow(k, row);
     }
     placeFacts();
+    // Before the whole branch is in, a page reads the levels it shows.
+    if (m_listening && !m_wholeSeen && !unread.isEmpty()) {
+        m_pageAsked = true;
+        QCoro::connect(readPage(std::move(unread), m_branch), this, [] {});
+    }
 }
 
 void StockLevelsTab::maybeDrawMore()
@@ -390,7 +620,7 @@ void StockLevelsTab::maybeDrawMore()
         drawMore();
 }
 
-void StockLevelsTab::drawRow(const Row& row)
+void StockLevelsTab::drawRow(qsizetype entry, const Row& row)
 {
     QWidget* host = m_list->parentWidget();
     // Rows go before the closing stretch, those of the last drawing filled again.
@@ -404,7 +634,29 @@ void StockLevelsTab::drawRow(const Row& row)
     TapFrame* tile = m_tiles.at(m_drawn);
     ++m_drawn;
     fillRow(tile, row);
+    m_tileEntry.append(entry);
+    m_tileRows.append(row);
     m_list->insertWidget(m_list->count() - 1, tile);
+}
+
+void StockLevelsTab::refillDrawn()
+{
+    // Rows of extras that are gone: the list is drawn again.
+    if (std::any_of(m_tileEntry.cbegin(), m_tileEntry.cend(), [this](qsizetype k) { return k >= entryCount(); })) {
+        redraw(m_drawn);
+        return;
+    }
+    bool refilled = false;
+    for (int k = 0; k < m_drawn; ++k) {
+        Row row = rowOf(m_tileEntry.at(k));
+        if (stockTabsSameRow(row, m_tileRows.at(k)))
+            continue;
+        fillRow(m_tiles.at(k), row);
+        m_tileRows[k] = std::move(row);
+        refilled = true;
+    }
+    if (refilled)
+        placeFacts();
 }
 
 void StockLevelsTab::dropRows(int keep)
