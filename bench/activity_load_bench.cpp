@@ -23,6 +23,7 @@
 #include "activity/ui/my_performance_screen.h"
 #include "activity/ui/period_targets_block.h"
 #include "activity/ui/stock_section.h"
+#include "cash/data/cash_repository.h"
 #include "bench/thread_cpu.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -105,10 +106,16 @@ double albFrame(QWidget* window, QWidget* block)
 }
 
 // One block's redraws: each empties the block's layout first (the block
-// loses a child at once) and ends on the block's signal.
+// loses a child at once), or, for a block that keeps its widgets, hides its
+// spinner first (`spinner`), and ends on the block's signal.
 class AlbRedraws : public QObject {
 public:
-    explicit AlbRedraws(QObject* block) { block->installEventFilter(this); }
+    explicit AlbRedraws(QObject* block, QObject* spinner = nullptr) : m_spinner(spinner)
+    {
+        block->installEventFilter(this);
+        if (spinner)
+            spinner->installEventFilter(this);
+    }
 
     // The redraw ended; it counts when it showed data.
     void ended(bool counted)
@@ -135,14 +142,16 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ChildRemoved && m_start < 0)
+        const QEvent::Type starts = watched == m_spinner ? QEvent::Hide : QEvent::ChildRemoved;
+        if (event->type() == starts && m_start < 0)
             m_start = bench::threadCpuMs();
         return false;
     }
 
 private:
+    QObject* m_spinner = nullptr;
     double m_start = -1;
 };
 
@@ -356,7 +365,8 @@ AlbFirstLoad albOpen(AlbWorld& w, bool measuredByTheCloud = false)
     out.operations->setParent(collections);
     out.targets = new AlbRedraws(targetsBox);
     out.targets->setParent(targetsBox);
-    out.cash = new AlbRedraws(cash);
+    // The cash block keeps its widgets: its redraw starts as its spinner goes.
+    out.cash = new AlbRedraws(cash, cash->findChild<QWidget*>(QStringLiteral("activitySectionLoader")));
     out.cash->setParent(cash);
     out.stock = new AlbRedraws(stock);
     out.stock->setParent(stock);
@@ -496,23 +506,70 @@ void BM_ActivityCollectionsApply(benchmark::State& state)
 }
 BENCHMARK(BM_ActivityCollectionsApply)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Today's cash read again; only its redraw with the 500 entries is apply_ms.
+// Today's cash read again, one entry more or less than the last time (the
+// entry written or deleted before the step, untimed); apply_ms is its
+// redraw with the 500 entries, from the spinner's leaving to the block's
+// signal. load_ui_ms is all the reload did on the UI thread (the block's
+// loading state, the reads' own share, the redraw); reads_ui_ms the same two
+// reads through the repository alone.
 void BM_ActivityCashApply(benchmark::State& state)
 {
+    AlbWorld& w = albWorld();
     AlbFirstLoad& l = albLoaded();
     ui::CashSection* section = l.screen->cashSection();
-    double apply = 0, settle = 0, paint = 0, whole = 0;
+    const data::CashRepository repo(albTenant, w.cloud.documents());
+    const QString extra = QStringLiteral("tenants/%1/cashEntries/albExtra").arg(albTenant);
+    double apply = 0, settle = 0, paint = 0, whole = 0, reads = 0;
+    int n = 0;
     for (auto _ : state) {
+        const bool more = ++n % 2 == 1;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime at = std::max(QDateTime(now.date(), QTime(0, 0)), now.addSecs(-30));
+        const QList<cloud::Write> change{
+            more ? cloud::Write{cloud::WriteKind::Set, extra,
+                                {{"kind", "entree"},
+                                 {"city", albCashCity},
+                                 {"amountIn", 12.5},
+                                 {"deviseIn", "USD"},
+                                 {"amountOut", 0.0},
+                                 {"deviseOut", QString()},
+                                 {"mode", 1},
+                                 {"byUid", albUid},
+                                 {"at", at.toUTC()}}}
+                 : cloud::Write{cloud::WriteKind::Delete, extra, {}}};
+        w.cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(change); });
+
         l.cash->reset();
         const double start = bench::threadCpuMs();
         albAwait(section->charger());
-        whole += bench::threadCpuMs() - start;
+        const double reload = bench::threadCpuMs() - start;
+        if (section->entreesDuJour().size() != albCashEntries + (more ? 1 : 0))
+            qFatal("activity_load_bench: the day's cash was not read again");
         apply += l.cash->last;
         settle += albSettle();
-        paint += albFrame(albWorld().window.get(), section);
+        paint += albFrame(w.window.get(), section);
+
+        // The reads alone, as the block makes them.
+        const QDateTime end = QDateTime::currentDateTime();
+        const QDateTime dayStart(end.date(), QTime(0, 0));
+        const double readStart = bench::threadCpuMs();
+        albAwait([](data::CashRepository r, QDateTime from, QDateTime to) -> QCoro::Task<void> {
+            QCoro::Task<data::OpeningBalance> opening = r.openingBalance(from, albCashCity);
+            QCoro::Task<data::CashPeriod> period = r.fetchEntries(albCashCity, from, to);
+            co_await std::move(opening);
+            co_await std::move(period);
+        }(repo, dayStart, end));
+        const double read = bench::threadCpuMs() - readStart;
+        whole += reload;
+        reads += read;
     }
+    w.cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        b.documents().commitUnbounded({cloud::Write{cloud::WriteKind::Delete, extra, {}}});
+    });
     albCounters(state, apply, settle, paint);
-    state.counters["load_ui_ms"] = benchmark::Counter(whole, benchmark::Counter::kAvgIterations);
+    const auto avg = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
+    state.counters["load_ui_ms"] = avg(whole);
+    state.counters["reads_ui_ms"] = avg(reads);
     state.counters["widgets"] = double(section->findChildren<QWidget*>().size());
 }
 BENCHMARK(BM_ActivityCashApply)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,12 +1,14 @@
-// The sales charts over a year of 10 000 operations (sales, invoices and a
-// few demos) of three lines each in three currencies (USD, CDF, EUR), over
-// 8 branches and 120 products in 10 categories: a year's load, from the
-// choice of the year until both cards are laid out (the documents are
-// turned into records on the thread pool); a change of branch, of product
-// and of month, each until the cards are laid out again; and the whole
-// aggregation alone. Counters: ui_cpu_ms, the UI thread's CPU time per step;
-// paint_ms, the section drawn once more. Goal: under 16 ms of UI-thread
-// time per step.
+// The sales charts over a year of 10 000 or 100 000 operations (the size
+// argument; sales, invoices and a few demos) of three lines each in three
+// currencies (USD, CDF, EUR), over 8 branches and 120 products in 10
+// categories, read from the embedded store: a year's load, from the choice
+// of the year until both cards are laid out (the documents are turned into
+// records on the thread pool); a change of branch, of product and of month
+// (the first argument), each until the cards are laid out again; and the
+// whole aggregation alone. Counters: ui_cpu_ms, the UI thread's CPU time per
+// step, wall_ms the whole wait beside it (the load's spinner is drawn all
+// along); paint_ms, the section drawn once more. Goal: under 16 ms of
+// UI-thread time per step.
 
 #include "bench/thread_cpu.h"
 #include "dashboard/models/sales_charts.h"
@@ -21,7 +23,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 
+#include <map>
 #include <memory>
 
 using namespace zerya;
@@ -29,9 +33,11 @@ using namespace zerya;
 namespace {
 
 constexpr int kScbOperations = 10000;
+// A year's span in seconds, the operations spread evenly over it.
+constexpr qint64 kScbYearSecs = 31'500'000;
 const QStringList kScbDevises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
 
-QVariantMap scbOpData(int i, int year)
+QVariantMap scbOpData(int i, int year, int count)
 {
     const QDateTime start(QDate(year, 1, 1), QTime(0, 0));
     QVariantList lines;
@@ -46,20 +52,20 @@ QVariantMap scbOpData(int i, int year)
     }
     return {{"kind", i % 20 == 0 ? "demo" : (i % 3 ? "sale" : "invoice")},
             {"city", QStringLiteral("Succursale %1").arg(i % 8)},
-            {"createdAt", start.addSecs(qint64(i) * 3150).toUTC()},
+            {"createdAt", start.addSecs(qint64(i) * (kScbYearSecs / count)).toUTC()},
             {"devise", kScbDevises.at(i % 3)},
             {"lines", lines}};
 }
 
-QList<cloud::DocumentSnapshot> scbYear(int year)
+QList<cloud::DocumentSnapshot> scbYear(int year, int count)
 {
     QList<cloud::DocumentSnapshot> docs;
-    docs.reserve(kScbOperations);
-    for (int i = 0; i < kScbOperations; ++i) {
+    docs.reserve(count);
+    for (int i = 0; i < count; ++i) {
         cloud::DocumentSnapshot doc;
         doc.id = QStringLiteral("op%1").arg(i);
         doc.exists = true;
-        doc.data = scbOpData(i, year);
+        doc.data = scbOpData(i, year, count);
         docs << doc;
     }
     return docs;
@@ -70,7 +76,7 @@ struct ScbWorld {
     std::unique_ptr<ui::SalesChartsSection> section;
     int year = QDate::currentDate().year();
 
-    ScbWorld()
+    explicit ScbWorld(int count)
     {
         cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
@@ -90,7 +96,7 @@ struct ScbWorld {
 
         // Both years in the embedded store: the section reads them page after page, as it does.
         for (const int y : {year, year - 1}) {
-            const QList<cloud::DocumentSnapshot> docs = scbYear(y);
+            const QList<cloud::DocumentSnapshot> docs = scbYear(y, count);
             for (qsizetype first = 0; first < docs.size(); first += cloud::kMaxBatchWrites) {
                 QList<cloud::Write> batch;
                 for (qsizetype i = first; i < std::min<qsizetype>(first + cloud::kMaxBatchWrites, docs.size()); ++i)
@@ -105,8 +111,21 @@ struct ScbWorld {
         section = std::make_unique<ui::SalesChartsSection>(QStringLiteral("t1"), deps);
         section->resize(1400, 900);
         section->show();
-        while (section->isLoading() || section->isComputing() || section->figures().trend.isEmpty())
+        // A first load that never ends says so rather than waiting on: at
+        // 100 000 operations on a busy machine one was seen to stop with both
+        // threads idle.
+        QTimer tick;
+        tick.start(1000);
+        QElapsedTimer waited;
+        waited.start();
+        while (section->isLoading() || section->isComputing() || section->figures().trend.isEmpty()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (waited.elapsed() > 300'000)
+                qFatal("sales_charts_bench: the first load of %d operations did not end (loading %d, computing %d, "
+                       "%lld operations)",
+                       count, int(section->isLoading()), int(section->isComputing()),
+                       qlonglong(section->operations().size()));
+        }
         settle();
     }
 
@@ -163,22 +182,29 @@ struct ScbWorld {
     }
 };
 
-ScbWorld& scbWorld()
+// One world per size, made when a step first asks for it.
+ScbWorld& scbWorld(int count)
 {
-    // Left to the end of the process: its widgets would outlive the application.
-    static auto* world = new ScbWorld;
+    // Left to the end of the process: their widgets would outlive the application.
+    static std::map<int, ScbWorld*> worlds;
+    ScbWorld*& world = worlds[count];
+    if (!world)
+        world = new ScbWorld(count);
     return *world;
 }
 
 void BM_SalesChartsLoadYear(benchmark::State& state)
 {
-    ScbWorld& w = scbWorld();
+    ScbWorld& w = scbWorld(int(state.range(0)));
     double cpu = 0;
+    double wall = 0;
     double paint = 0;
     bool previous = false;
     for (auto _ : state) {
         previous = !previous;
+        QElapsedTimer timer;
         cpu += w.timed([&] {
+            timer.start();
             bool done = false;
             const QMetaObject::Connection c = QObject::connect(
                 w.section.get(), &ui::SalesChartsSection::loadFinished, [&done] { done = true; });
@@ -187,17 +213,20 @@ void BM_SalesChartsLoadYear(benchmark::State& state)
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             QObject::disconnect(c);
         });
+        wall += double(timer.nsecsElapsed()) / 1e6;
         paint += w.paint();
     }
     state.counters["operations"] = double(w.section->operations().size());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SalesChartsLoadYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SalesChartsLoadYear)->Arg(kScbOperations)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SalesChartsLoadYear)->Arg(10 * kScbOperations)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_SalesChartsChoice(benchmark::State& state)
 {
-    ScbWorld& w = scbWorld();
+    ScbWorld& w = scbWorld(int(state.range(1)));
     const int kind = int(state.range(0));
     int n = 0;
     double cpu = 0;
@@ -217,12 +246,15 @@ void BM_SalesChartsChoice(benchmark::State& state)
     state.SetLabel(kind == 0 ? "branch" : (kind == 1 ? "product" : "month"));
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SalesChartsChoice)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SalesChartsChoice)
+    ->ArgsProduct({{0, 1, 2}, {kScbOperations, 10 * kScbOperations}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 void BM_SalesFiguresAlone(benchmark::State& state)
 {
     QList<models::FieldOperation> ops;
-    const QList<cloud::DocumentSnapshot> docs = scbYear(QDate::currentDate().year());
+    const QList<cloud::DocumentSnapshot> docs = scbYear(QDate::currentDate().year(), int(state.range(0)));
     for (const auto& d : docs) {
         models::FieldOperation op = models::FieldOperation::fromMap(d.id, d.data);
         if (op.kind != models::OperationKind::demo)
@@ -237,6 +269,6 @@ void BM_SalesFiguresAlone(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(models::salesFigures(ops, choices, names, catalogue));
 }
-BENCHMARK(BM_SalesFiguresAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesFiguresAlone)->Arg(kScbOperations)->Arg(10 * kScbOperations)->Unit(benchmark::kMillisecond);
 
 } // namespace

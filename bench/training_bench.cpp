@@ -2,8 +2,11 @@
 // in two currencies: the summary per currency alone, a new enrolment list
 // received until the list is laid out again (its summary and first page of
 // cards), and one keystroke in its search.
-// Counters: ui_cpu_ms, the UI thread's CPU time per step; cards, the cards
-// drawn; currencies, the summary's blocks. Goal: under 16 ms of UI-thread
+// The enrolments' step takes the list's size as its argument: 3 000 is the
+// live read's cap, 10 000 and 100 000 show how the step grows with the list.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step, and wall_ms beside
+// it for the enrolments (their sums are made on the thread pool); cards, the
+// cards drawn; currencies, the summary's blocks. Goal: under 16 ms of UI-thread
 // time each.
 
 #include "bench/thread_cpu.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -59,10 +63,11 @@ QList<models::SessionFormation> trainingBenchSessions()
     return out;
 }
 
-QList<models::Inscription> trainingBenchInscriptions(int tour)
+QList<models::Inscription> trainingBenchInscriptions(int tour, int count = kTrainingBenchInscriptions)
 {
     QList<models::Inscription> out;
-    for (int i = 0; i < kTrainingBenchInscriptions; ++i) {
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
         models::Inscription e;
         const int session = i % kTrainingBenchSessions;
         e.id = QStringLiteral("i%1").arg(i);
@@ -109,15 +114,28 @@ struct TrainingBenchWorld {
         screen->show();
         settle();
         screen->recevoirSessions(sessions);
-        screen->recevoirInscriptions(inscriptions[0]);
-        screen->recevoirDepenses(depenses);
-        settle();
+        recevoir([&] { screen->recevoirDepenses(depenses); });
+        recevoir([&] { screen->recevoirInscriptions(inscriptions[0]); });
     }
 
     void settle()
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+    }
+    // Hands a list in and waits for the list drawn with its sums (they are
+    // made on the thread pool), then for the layout.
+    template<class F>
+    void recevoir(F step)
+    {
+        bool built = false;
+        const QMetaObject::Connection c =
+            QObject::connect(screen.get(), &ui::SessionsScreen::listeConstruite, [&built] { built = true; });
+        step();
+        while (!built)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(c);
+        settle();
     }
     int cards() const { return int(screen->findChildren<QWidget*>(QStringLiteral("sessionsCarte")).size()); }
 };
@@ -146,24 +164,40 @@ void BM_SessionsSummaryPerCurrency(benchmark::State& state)
 }
 BENCHMARK(BM_SessionsSummaryPerCurrency)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// A payment somewhere: the whole enrolment list comes again, grouped,
-// summed per currency, and the summary and first page of cards laid out.
+// A payment somewhere: the whole enrolment list comes again, summed per
+// currency and per session, and the summary and the cards drawn show it.
 void BM_SessionsEnrolmentsReceived(benchmark::State& state)
 {
     TrainingBenchWorld& w = trainingBenchWorld();
+    const int count = int(state.range(0));
+    const QList<models::Inscription> lists[2] = {trainingBenchInscriptions(0, count),
+                                                 trainingBenchInscriptions(1, count)};
+    w.recevoir([&] { w.screen->recevoirInscriptions(lists[0]); });
     int tour = 0;
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
         tour = 1 - tour;
+        QElapsedTimer timer;
+        timer.start();
         const double start = bench::threadCpuMs();
-        w.screen->recevoirInscriptions(w.inscriptions[tour]);
-        w.settle();
+        w.recevoir([&] { w.screen->recevoirInscriptions(lists[tour]); });
         cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
     }
+    // The other steps run with the usual list.
+    w.recevoir([&] { w.screen->recevoirInscriptions(w.inscriptions[0]); });
+    state.counters["enrolments"] = double(count);
     state.counters["cards"] = double(w.cards());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SessionsEnrolmentsReceived)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SessionsEnrolmentsReceived)
+    ->Arg(kTrainingBenchInscriptions)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // Typing "9" into the search, then erasing it.
 void BM_SessionsSearchKeystroke(benchmark::State& state)

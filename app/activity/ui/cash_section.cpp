@@ -1,5 +1,6 @@
 #include "activity/ui/cash_section.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/timeout.h"
 #include "cash/data/cash_repository.h"
@@ -59,7 +60,8 @@ models::CashBalance csSolde(const models::CashBalance& ouverture, const models::
             models::moinsCentimes(models::plusCentimes(ouverture.other, entrees.other), depenses.other)};
 }
 
-QWidget* csLigne(const QString& label, const QString& value, bool fort, QWidget* parent)
+// A row of a card; `valeur` gets its value's label.
+QWidget* csLigne(const QString& label, const QString& value, bool fort, QWidget* parent, QLabel*& valeur)
 {
     auto* row = new QWidget(parent);
     auto* lay = new QHBoxLayout(row);
@@ -71,14 +73,36 @@ QWidget* csLigne(const QString& label, const QString& value, bool fort, QWidget*
         v->setWordWrap(false);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lay->addWidget(v);
+        valeur = v;
     } else {
         lay->addWidget(styledLabel(label, QStringLiteral("cashCardLabel"), row, theme::text::label, 400, {}, true), 1);
         auto* v = styledLabel(value, QStringLiteral("cashCardValue"), row, theme::text::label);
         v->setWordWrap(false);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lay->addWidget(v);
+        valeur = v;
     }
     return row;
+}
+
+// A card's values, in its order.
+QStringList csValeurs(const CashCardFigures& f)
+{
+    const double entrees = csTotal(f.entrees);
+    const double depenses = csTotal(f.depenses);
+    return {activityAmount(f.maintenant.cash, f.devise),
+            activityAmount(csTotal(f.maintenant), f.devise),
+            QStringLiteral("+") + activityNumber(entrees) + QStringLiteral(" (dont ") + activityNumber(f.entrees.cash)
+                + QStringLiteral(" espèces)"),
+            QStringLiteral("-") + activityNumber(depenses) + QStringLiteral(" (dont ") + activityNumber(f.depenses.cash)
+                + QStringLiteral(" espèces)"),
+            activityAmount(models::moinsCentimes(entrees, depenses), f.devise)};
+}
+
+void csSetText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
 }
 
 } // namespace
@@ -121,6 +145,7 @@ CashSection::CashSection(const ActivityIdentity& identity, const state::AppConte
     m_loading = !m_city.isEmpty();
     m_body = sectionBody(this);
     buildHeader();
+    buildContent();
     rebuild();
 }
 
@@ -158,7 +183,8 @@ QCoro::Task<void> CashSection::charger()
         if (!self || numero != m_loadNumber)
             co_return;
         m_ouverture = std::move(day.soldes);
-        m_entries = std::move(day.lignes);
+        // The day before is let go off the UI thread.
+        releaseInBackground(std::exchange(m_entries, std::move(day.lignes)));
         m_tronque = day.tronque;
         m_loading = false;
     } catch (const std::exception&) {
@@ -216,7 +242,7 @@ QCoro::Task<void> CashSection::action(QString sheet)
     co_await std::move(reload);
 }
 
-QWidget* CashSection::card(const CashCardFigures& f)
+QWidget* CashSection::card(const CashCardFigures& f, Card& parts)
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("cashCard"));
@@ -228,25 +254,40 @@ QWidget* CashSection::card(const CashCardFigures& f)
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     lay->setSpacing(theme::space::xxs);
-    lay->addWidget(styledLabel(f.devise, QStringLiteral("cashCardCurrency"), box, theme::text::subtitle, 700));
-    const double entrees = csTotal(f.entrees);
-    const double depenses = csTotal(f.depenses);
-    lay->addWidget(
-        csLigne(QStringLiteral("En caisse (espèces)"), activityAmount(f.maintenant.cash, f.devise), true, box));
-    lay->addWidget(
-        csLigne(QStringLiteral("Tous moyens confondus"), activityAmount(csTotal(f.maintenant), f.devise), false, box));
+    parts.devise = styledLabel(f.devise, QStringLiteral("cashCardCurrency"), box, theme::text::subtitle, 700);
+    lay->addWidget(parts.devise);
+    const QStringList valeurs = csValeurs(f);
+    parts.valeurs = QList<QLabel*>(valeurs.size(), nullptr);
+    lay->addWidget(csLigne(QStringLiteral("En caisse (espèces)"), valeurs.at(0), true, box, parts.valeurs[0]));
+    lay->addWidget(csLigne(QStringLiteral("Tous moyens confondus"), valeurs.at(1), false, box, parts.valeurs[1]));
     lay->addWidget(theme::ZeryaTheme::divider(box));
-    lay->addWidget(csLigne(QStringLiteral("Entrées du jour"),
-                           QStringLiteral("+") + activityNumber(entrees) + QStringLiteral(" (dont ")
-                               + activityNumber(f.entrees.cash) + QStringLiteral(" espèces)"),
-                           false, box));
-    lay->addWidget(csLigne(QStringLiteral("Dépenses du jour"),
-                           QStringLiteral("-") + activityNumber(depenses) + QStringLiteral(" (dont ")
-                               + activityNumber(f.depenses.cash) + QStringLiteral(" espèces)"),
-                           false, box));
-    lay->addWidget(csLigne(QStringLiteral("Solde du jour"),
-                           activityAmount(models::moinsCentimes(entrees, depenses), f.devise), true, box));
+    lay->addWidget(csLigne(QStringLiteral("Entrées du jour"), valeurs.at(2), false, box, parts.valeurs[2]));
+    lay->addWidget(csLigne(QStringLiteral("Dépenses du jour"), valeurs.at(3), false, box, parts.valeurs[3]));
+    lay->addWidget(csLigne(QStringLiteral("Solde du jour"), valeurs.at(4), true, box, parts.valeurs[4]));
     return box;
+}
+
+void CashSection::showCards(const QList<CashCardFigures>& cards)
+{
+    if (cards.size() != m_cards.size()) {
+        clearLayout(m_cardsLayout);
+        m_cards.clear();
+        m_cardsLayout->addSpacing(theme::space::s);
+        for (const CashCardFigures& f : cards) {
+            Card parts;
+            m_cardsLayout->addWidget(card(f, parts));
+            m_cardsLayout->addSpacing(theme::space::s);
+            m_cards.append(parts);
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const Card& parts = m_cards.at(i);
+        csSetText(parts.devise, cards.at(i).devise);
+        const QStringList valeurs = csValeurs(cards.at(i));
+        for (qsizetype v = 0; v < valeurs.size(); ++v)
+            csSetText(parts.valeurs.at(v), valeurs.at(v));
+    }
 }
 
 QWidget* CashSection::actions()
@@ -318,9 +359,45 @@ void CashSection::buildHeader()
     m_content = sectionContent(m_body);
 }
 
+void CashSection::buildContent()
+{
+    m_loader = sectionLoader();
+    m_content->addWidget(m_loader);
+    m_error = sectionError(QStringLiteral("Caisse illisible"));
+    m_content->addWidget(m_error);
+
+    m_emptyBox = new QWidget;
+    auto* emptyLay = new QVBoxLayout(m_emptyBox);
+    emptyLay->setContentsMargins(0, theme::space::s, 0, 0);
+    emptyLay->setSpacing(0);
+    m_empty = sectionEmpty(QString(), QStringLiteral("cashEmpty"), m_emptyBox);
+    emptyLay->addWidget(m_empty);
+    m_content->addWidget(m_emptyBox);
+
+    // Each card with the room after it, as in the section's own column.
+    m_cardsBox = new QWidget;
+    m_cardsLayout = new QVBoxLayout(m_cardsBox);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(m_content->spacing());
+    m_content->addWidget(m_cardsBox);
+
+    m_truncated = styledLabel(QStringLiteral("Caisse trop chargée : ces chiffres ne portent que sur les "
+                                             "premières écritures lues."),
+                              QStringLiteral("cashTruncated"), nullptr, theme::text::hint, 400,
+                              theme::warningOrange());
+    m_content->addWidget(m_truncated);
+    m_actions = actions();
+    m_content->addWidget(m_actions);
+}
+
 void CashSection::rebuild()
 {
-    clearLayout(m_content);
+    // The spinner and the error line go first: the column never holds two
+    // states at once.
+    if (!m_loading)
+        m_loader->hide();
+    if (m_loading || !m_failed)
+        m_error->hide();
 
     m_title->setText(QStringLiteral("Caisse — ") + m_city);
     m_history->setEnabled(!m_loading);
@@ -330,35 +407,36 @@ void CashSection::rebuild()
         chip->setEnabled(!m_loading);
     }
 
-    if (m_loading) {
-        m_content->addWidget(sectionLoader());
-    } else if (m_failed) {
-        m_content->addWidget(sectionError(QStringLiteral("Caisse illisible")));
-    } else {
-        const QList<CashCardFigures> cards = figures();
+    const bool data = !m_loading && !m_failed;
+    QList<CashCardFigures> cards;
+    if (data) {
+        cards = figures();
         if (cards.isEmpty()) {
-            m_content->addSpacing(theme::space::s);
             // The embedded server books a sale's payments in the drawer as it records the sale.
             const bool atOnce = cloud::hasCloudApp() && cloud::cloudSettings().backend == settings::Backend::Local;
-            m_content->addWidget(sectionEmpty(atOnce ? QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
-                                                                      "dès leur enregistrement.")
-                                                     : QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
-                                                                      "une fois envoyées vers Dosra."),
-                                              QStringLiteral("cashEmpty")));
+            csSetText(m_empty, atOnce ? QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
+                                                       "dès leur enregistrement.")
+                                      : QStringLiteral("Aucun mouvement de caisse. Les ventes y entrent "
+                                                       "une fois envoyées vers Dosra."));
         } else {
-            m_content->addSpacing(theme::space::s);
-            for (const CashCardFigures& f : cards) {
-                m_content->addWidget(card(f));
-                m_content->addSpacing(theme::space::s);
-            }
+            showCards(cards);
         }
-        if (m_tronque)
-            m_content->addWidget(styledLabel(QStringLiteral("Caisse trop chargée : ces chiffres ne portent que sur les "
-                                                         "premières écritures lues."),
-                                          QStringLiteral("cashTruncated"), nullptr, theme::text::hint, 400,
-                                          theme::warningOrange()));
-        m_content->addWidget(actions());
     }
+    const struct {
+        QWidget* widget;
+        bool shown;
+    } parts[] = {{m_loader, m_loading},
+                 {m_error, !m_loading && m_failed},
+                 {m_emptyBox, data && cards.isEmpty()},
+                 {m_cardsBox, data && !cards.isEmpty()},
+                 {m_truncated, data && m_tronque},
+                 {m_actions, data}};
+    for (const auto& p : parts)
+        if (!p.shown)
+            p.widget->hide();
+    for (const auto& p : parts)
+        if (p.shown)
+            p.widget->show();
     emit changed();
 }
 

@@ -84,9 +84,19 @@ signals:
     void changed();
 
 private:
+    // One currency's card and the labels its figures change.
+    struct Card {
+        QLabel* devise = nullptr;
+        QList<QLabel*> valeurs; // in the card's order
+    };
+
     void buildHeader();
+    void buildContent();
     void rebuild();
-    QWidget* card(const CashCardFigures& figures);
+    // The cards of these figures: the same currencies count keeps the cards
+    // and changes their texts.
+    void showCards(const QList<CashCardFigures>& cards);
+    QWidget* card(const CashCardFigures& figures, Card& parts);
     QWidget* actions();
     QCoro::Task<void> action(QString sheet);
     QCoro::Task<void> historique();
@@ -108,6 +118,17 @@ private:
     QLabel* m_day = nullptr;
     QList<QPushButton*> m_chips;
     QVBoxLayout* m_content = nullptr;
+    // What follows the header, each shown or hidden by the state: redrawn
+    // in place rather than made again at each load.
+    QWidget* m_loader = nullptr;
+    QWidget* m_error = nullptr;
+    QWidget* m_emptyBox = nullptr;
+    QLabel* m_empty = nullptr;
+    QWidget* m_cardsBox = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QList<Card> m_cards;
+    QLabel* m_truncated = nullptr;
+    QWidget* m_actions = nullptr;
 };
 
 } // namespace zerya::ui

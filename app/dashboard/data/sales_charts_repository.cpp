@@ -17,6 +17,35 @@ namespace zerya::data {
 
 namespace {
 
+using ScrPage = std::shared_ptr<QList<models::FieldOperation>>;
+
+// A page of operations as records, demos left out; a document that cannot
+// be read fails the page.
+ScrPage scrLireVentes(const cloud::QuerySnapshot& snap)
+{
+    auto out = std::make_shared<QList<models::FieldOperation>>();
+    out->reserve(snap.size());
+    for (const cloud::DocumentSnapshot& doc : snap.docs) {
+        models::FieldOperation op = models::FieldOperation::fromMap(doc.id, doc.data);
+        if (op.kind != models::OperationKind::demo)
+            out->append(std::move(op));
+    }
+    return out;
+}
+
+std::shared_ptr<VentesAnnee> scrJoindre(const QList<ScrPage>& pages)
+{
+    auto out = std::make_shared<VentesAnnee>();
+    qsizetype total = 0;
+    for (const ScrPage& page : pages)
+        total += page->size();
+    out->operations.reserve(total);
+    for (const ScrPage& page : pages)
+        for (models::FieldOperation& op : *page)
+            out->operations.append(std::move(op));
+    return out;
+}
+
 QList<models::CatalogItem> scrLireCatalogue(const QList<cloud::DocumentSnapshot>& docs)
 {
     QList<models::CatalogItem> out;
@@ -38,12 +67,33 @@ QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
 {
     const QDateTime from(QDate(year, 1, 1), QTime(0, 0, 0));
     const QDateTime to(QDate(year, 12, 31), QTime(23, 59, 59));
-    const OperationRepository operations(m_tenantId, m_documents);
-    OperationsLues lues = co_await operations.fetchPeriod(from, to);
-    VentesAnnee out;
-    out.operations = std::move(lues.operations);
-    out.operations.removeIf([](const models::FieldOperation& op) { return op.kind == models::OperationKind::demo; });
-    co_return out;
+    // Page after page in the order of creation, as the operations' period
+    // read goes. A year is thousands of records: each page is made on the
+    // thread pool and held by pointer, and the pages are joined there, so
+    // that the UI thread neither copies nor frees them.
+    const cloud::Query base = m_documents->collection(cloudpath::operations(m_tenantId))
+                                  .where(QStringLiteral("createdAt"), cloud::FilterOp::GreaterOrEqual, from.toUTC())
+                                  .where(QStringLiteral("createdAt"), cloud::FilterOp::LessOrEqual, to.toUTC())
+                                  .orderBy(QStringLiteral("createdAt"))
+                                  .limit(OperationRepository::kPeriodPage);
+    QList<ScrPage> pages;
+    std::optional<cloud::DocumentSnapshot> last;
+    for (;;) {
+        const cloud::Query page = last ? base.startAfterDocument(*last) : base;
+        cloud::QuerySnapshot snap = co_await services::safeGet(page);
+        const qsizetype got = snap.size();
+        if (got > 0)
+            last = snap.docs.last();
+        auto work = [snap = std::move(snap)] { return scrLireVentes(snap); };
+        QCoro::Task<ScrPage> reading = inBackground(std::move(work));
+        pages << co_await std::move(reading);
+        if (got < OperationRepository::kPeriodPage)
+            break;
+    }
+    auto join = [pages = std::move(pages)] { return scrJoindre(pages); };
+    QCoro::Task<std::shared_ptr<VentesAnnee>> joining = inBackground(std::move(join));
+    const std::shared_ptr<VentesAnnee> lue = co_await std::move(joining);
+    co_return std::move(*lue);
 }
 
 QCoro::Task<std::optional<int>> SalesChartsRepository::oldestYear() const

@@ -845,7 +845,8 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
     chart->setAnimationOptions(QChart::NoAnimation);
     const auto animate = qScopeGuard([chart] { chart->setAnimationOptions(QChart::SeriesAnimations); });
     chart->removeAllSeries();
-    if (m_trendX) {
+    // The months' axis stays while the type does: only the currencies changed.
+    if (m_trendX && m_shownType != m_chartType) {
         chart->removeAxis(m_trendX);
         delete m_trendX;
         m_trendX = nullptr;
@@ -874,15 +875,17 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
             m_trendSeries << set;
         }
         chart->addSeries(bars);
-        auto* x = new QBarCategoryAxis;
-        x->append(scsMoisCourts());
-        x->setLineVisible(false);
-        x->setGridLineVisible(false);
-        x->setLabelsFont(monthFont);
-        x->setLabelsColor(scsHint());
-        chart->addAxis(x, Qt::AlignBottom);
-        m_trendX = x;
-        bars->attachAxis(x);
+        if (!m_trendX) {
+            auto* x = new QBarCategoryAxis;
+            x->append(scsMoisCourts());
+            x->setLineVisible(false);
+            x->setGridLineVisible(false);
+            x->setLabelsFont(monthFont);
+            x->setLabelsColor(scsHint());
+            chart->addAxis(x, Qt::AlignBottom);
+            m_trendX = x;
+        }
+        bars->attachAxis(m_trendX);
         bars->attachAxis(m_trendY);
         // Bars 9 wide alone, 5 wide side by side, 2 apart: fitted once the
         // plot's width is known.
@@ -897,17 +900,20 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
         fit(chart->plotArea());
         return;
     }
-    auto* x = new QCategoryAxis;
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setRange(0, 11);
-    for (int m = 0; m < 12; ++m)
-        x->append(scsMoisCourts().at(m), m);
-    x->setLineVisible(false);
-    x->setGridLineVisible(false);
-    x->setLabelsFont(monthFont);
-    x->setLabelsColor(scsHint());
-    chart->addAxis(x, Qt::AlignBottom);
-    m_trendX = x;
+    if (!m_trendX) {
+        auto* x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        x->setRange(0, 11);
+        for (int m = 0; m < 12; ++m)
+            x->append(scsMoisCourts().at(m), m);
+        x->setLineVisible(false);
+        x->setGridLineVisible(false);
+        x->setLabelsFont(monthFont);
+        x->setLabelsColor(scsHint());
+        chart->addAxis(x, Qt::AlignBottom);
+        m_trendX = x;
+    }
+    QAbstractAxis* x = m_trendX;
     for (int i = 0; i < sorted.size(); ++i) {
         const QColor colour = scsPalette(i);
         auto* line = new QLineSeries;
@@ -987,15 +993,21 @@ void SalesChartsSection::refreshPie()
     if (empty)
         return;
     // The slices kept from one month or filter to the next: their values
-    // and labels change in place.
+    // and labels change in place. Those past the figures are kept too, with
+    // no angle and no label (their border lies on the first slice's), for
+    // the next choice that needs them: a slice made again costs its items
+    // and its label.
     const QStringList parts = models::partsPourcent(pie);
     const QList<QPieSlice*> slices = m_pieSeries->slices();
     if (slices.size() > pie.size()) {
-        // As for the trend's series: no animation steps a slice removed under it.
+        // As for the trend's series: no animation steps a slice as it leaves.
         QChart* chart = m_pieView->chart();
         chart->setAnimationOptions(QChart::NoAnimation);
-        for (qsizetype i = pie.size(); i < slices.size(); ++i)
-            m_pieSeries->remove(slices.at(i));
+        for (qsizetype i = pie.size(); i < slices.size(); ++i) {
+            QPieSlice* slice = slices.at(i);
+            slice->setLabelVisible(false);
+            slice->setValue(0);
+        }
         chart->setAnimationOptions(QChart::SeriesAnimations);
     }
     m_pieTips.clear();

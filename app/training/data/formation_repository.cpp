@@ -298,18 +298,26 @@ BilanSession FormationRepository::bilan(const QList<Inscription>& inscriptions,
                                         const QList<DepenseFormation>& depenses)
 {
     BilanSession b;
-    for (const Inscription& i : inscriptions) {
-        models::MontantsBilan& m = b.parDevise[i.devise];
-        if (models::doitEncore(i.statut))
-            models::ajouterCentimes(m.resteAEncaisser,
-                                    std::max(0.0, models::moinsCentimes(i.montantConvenu, i.montantPaye)));
-        if (models::estActif(i.statut))
-            ++b.inscritsActifs;
-        models::ajouterCentimes(m.encaisse, i.montantPaye);
-    }
+    for (const Inscription& i : inscriptions)
+        ajouter(b, i);
     for (const DepenseFormation& d : depenses)
-        models::ajouterCentimes(b.parDevise[d.devise].depense, d.montant);
+        ajouter(b, d);
     return b;
+}
+
+void FormationRepository::ajouter(BilanSession& b, const Inscription& i)
+{
+    models::MontantsBilan& m = b.parDevise[i.devise];
+    if (models::doitEncore(i.statut))
+        models::ajouterCentimes(m.resteAEncaisser, std::max(0.0, models::moinsCentimes(i.montantConvenu, i.montantPaye)));
+    if (models::estActif(i.statut))
+        ++b.inscritsActifs;
+    models::ajouterCentimes(m.encaisse, i.montantPaye);
+}
+
+void FormationRepository::ajouter(BilanSession& b, const DepenseFormation& d)
+{
+    models::ajouterCentimes(b.parDevise[d.devise].depense, d.montant);
 }
 
 QList<Seance> FormationRepository::seances(const SessionFormation& session, const QDateTime& du, const QDateTime& au)

@@ -95,6 +95,10 @@ public:
     // was spent; and the number of active enrolments.
     static models::BilanSession bilan(const QList<models::Inscription>& inscriptions,
                                       const QList<models::DepenseFormation>& depenses);
+    // One enrolment or expense more in a summary, as `bilan` counts it: sums
+    // of many sessions are made in one pass.
+    static void ajouter(models::BilanSession& bilan, const models::Inscription& inscription);
+    static void ajouter(models::BilanSession& bilan, const models::DepenseFormation& depense);
     // The session's classes on the calendar days from the day of `du` up to
     // `au`, within its own first and last days; by day, then slot order.
     static QList<models::Seance> seances(const models::SessionFormation& session, const QDateTime& du,

@@ -1,5 +1,6 @@
 #include "training/ui/sessions_screen.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/models/nombre_texte.h"
@@ -99,18 +100,56 @@ QLabel* sessionsTexte(const QString& texte, const QString& nom, QWidget* parent,
     return label;
 }
 
-// One column of a currency's block: its small label above its amount.
+// One column of a currency's block: its small label above its amount,
+// which `montant` gets.
 QWidget* sessionsColonne(const QString& libelle, const QString& valeur, const QColor& couleur, bool forte,
-                         const QString& nom, QWidget* parent)
+                         const QString& nom, QWidget* parent, QLabel*& montant)
 {
     auto* colonne = new QWidget(parent);
     auto* v = new QVBoxLayout(colonne);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(theme::space::xxs);
     v->addWidget(sessionsTexte(libelle, nom + QStringLiteral("Libelle"), colonne, theme::TextRole::hint));
-    v->addWidget(styledLabel(valeur, nom, colonne, forte ? theme::text::title : theme::text::body, forte ? 700 : 600,
-                             couleur));
+    montant = styledLabel(valeur, nom, colonne, forte ? theme::text::title : theme::text::body, forte ? 700 : 600,
+                          couleur);
+    v->addWidget(montant);
     return colonne;
+}
+
+struct SessionsComptes {
+    models::BilanSession total;
+    QHash<QString, models::BilanSession> parSession;
+};
+
+// Every enrolment and expense counted once, in the whole and in its session.
+SessionsComptes sessionsCompter(const QList<Inscription>& inscriptions, const QList<DepenseFormation>& depenses)
+{
+    SessionsComptes c;
+    for (const Inscription& i : inscriptions) {
+        data::FormationRepository::ajouter(c.total, i);
+        data::FormationRepository::ajouter(c.parSession[i.sessionId], i);
+    }
+    for (const DepenseFormation& d : depenses) {
+        data::FormationRepository::ajouter(c.total, d);
+        data::FormationRepository::ajouter(c.parSession[d.sessionId], d);
+    }
+    return c;
+}
+
+QString sessionsTexteReste(double reste, const QString& devise)
+{
+    return QStringLiteral("Reste à encaisser : ") + SessionsScreen::montant(reste, devise) +
+           QStringLiteral(" — non compté dans la marge tant que l’argent n’est pas entré.");
+}
+
+// The summary's widgets per currency: whether it shows what is still due
+// and the colour of its margin.
+QStringList sessionsFormeResume(const models::BilanSession& total)
+{
+    QStringList forme;
+    for (auto it = total.parDevise.cbegin(); it != total.parDevise.cend(); ++it)
+        forme << it.key() + (it.value().resteAEncaisser > 0 ? u'+' : u'=') + (it.value().marge() < 0 ? u'-' : u'+');
+    return forme;
 }
 
 } // namespace
@@ -266,8 +305,16 @@ SessionsScreen::SessionsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_
     colonne->addSpacing(kMargeBasse);
     m_defilement->setWidget(readableColumn(page, m_defilement));
     const auto suite = [this] {
-        if (m_pile->currentWidget() == m_defilement && nearScrollEnd(m_defilement))
-            ajouterPage();
+        if (m_pile->currentWidget() != m_defilement || !nearScrollEnd(m_defilement))
+            return;
+        // A range that comes before the layout of the page just added is not
+        // the list's end: the range changes again once the page is in.
+        const QWidget* colonne = m_cartes->parentWidget();
+        const int voulue =
+            colonne->hasHeightForWidth() ? colonne->heightForWidth(colonne->width()) : colonne->sizeHint().height();
+        if (voulue > colonne->height())
+            return;
+        ajouterPage();
     };
     connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this, suite);
     // Short cards may not fill a tall window: the next page follows the layout.
@@ -348,22 +395,30 @@ void SessionsScreen::recevoirEchecSessions(const QString& erreur)
 
 void SessionsScreen::recevoirInscriptions(QList<Inscription> inscriptions)
 {
-    m_inscriptions = std::move(inscriptions);
-    m_inscriptionsPar.clear();
-    for (const Inscription& i : std::as_const(m_inscriptions))
-        m_inscriptionsPar[i.sessionId].append(i);
-    if (m_sessions)
-        construire();
+    releaseInBackground(std::exchange(m_inscriptions, std::move(inscriptions)));
+    compter();
 }
 
 void SessionsScreen::recevoirDepenses(QList<DepenseFormation> depenses)
 {
-    m_depenses = std::move(depenses);
-    m_depensesPar.clear();
-    for (const DepenseFormation& d : std::as_const(m_depenses))
-        m_depensesPar[d.sessionId].append(d);
-    if (m_sessions)
-        construire();
+    releaseInBackground(std::exchange(m_depenses, std::move(depenses)));
+    compter();
+}
+
+void SessionsScreen::compter()
+{
+    const quint64 numero = ++m_comptesDemandes;
+    auto work = [inscriptions = m_inscriptions, depenses = m_depenses] {
+        return sessionsCompter(inscriptions, depenses);
+    };
+    deliverTo(this, startInBackground(std::move(work)), [this, numero](SessionsComptes comptes) {
+        if (numero != m_comptesDemandes)
+            return;
+        releaseInBackground(std::exchange(m_bilanTotal, std::move(comptes.total)),
+                            std::exchange(m_bilanPar, std::move(comptes.parSession)));
+        if (m_sessions)
+            construire();
+    });
 }
 
 void SessionsScreen::recevoirConfig(const models::ConfigFormation& config)
@@ -389,11 +444,7 @@ void SessionsScreen::basculerTerminees()
 
 void SessionsScreen::construire()
 {
-    clearLayout(m_resume);
-    if (QWidget* bloc = resume(m_resume->parentWidget())) {
-        m_resume->addWidget(bloc);
-        bloc->show();
-    }
+    montrerResume();
     const bool avecRecherche = m_sessions->size() > kRechercheAuDela;
     if (!avecRecherche && !m_recherche.isEmpty()) {
         // A search nobody can see or clear filters nothing.
@@ -406,7 +457,10 @@ void SessionsScreen::construire()
 
 void SessionsScreen::refiltrer()
 {
-    m_montrees = aMontrer(*m_sessions, m_recherche, m_voirTerminees);
+    QList<SessionFormation> montrees = aMontrer(*m_sessions, m_recherche, m_voirTerminees);
+    const bool memes = std::equal(montrees.cbegin(), montrees.cend(), m_montrees.cbegin(), m_montrees.cend(),
+                                  [](const SessionFormation& a, const SessionFormation& b) { return a.id == b.id; });
+    m_montrees = std::move(montrees);
     const qsizetype n = m_montrees.size();
     m_compte->setText(QString::number(n) + (n >= 2 ? QStringLiteral(" promotions") : QStringLiteral(" promotion")));
     const QString bascule = m_voirTerminees ? QStringLiteral("Masquer les terminées") : QStringLiteral("Voir les terminées");
@@ -417,10 +471,18 @@ void SessionsScreen::refiltrer()
     m_vide->setText(texteVide(m_sessions->isEmpty()));
     m_vide->setVisible(n == 0);
 
-    clearLayout(m_cartes);
-    m_cartesMontrees = 0;
-    ajouterPage();
-    m_defilement->verticalScrollBar()->setValue(0);
+    if (memes) {
+        // The same sessions in the same order: the cards drawn take their
+        // new figures, and the pages read so far and the reader's place stay.
+        for (int i = 0; i < m_vues.size(); ++i)
+            m_vues.at(i)->setContenu(contenuCarte(m_montrees.at(i)));
+    } else {
+        clearLayout(m_cartes);
+        m_vues.clear();
+        m_cartesMontrees = 0;
+        ajouterPage();
+        m_defilement->verticalScrollBar()->setValue(0);
+    }
     montrerCorps();
     emit listeConstruite();
 }
@@ -454,11 +516,40 @@ void SessionsScreen::ajouterPage()
     m_cartesMontrees = fin;
 }
 
-QWidget* SessionsScreen::resume(QWidget* parent) const
+void SessionsScreen::montrerResume()
+{
+    const QStringList forme = sessionsFormeResume(m_bilanTotal);
+    if (forme != m_formeResume) {
+        clearLayout(m_resume);
+        m_resumeDevises.clear();
+        m_formeResume = forme;
+        if (QWidget* bloc = resume(m_resume->parentWidget())) {
+            m_resume->addWidget(bloc);
+            bloc->show();
+        }
+        return;
+    }
+    // The same blocks and colours: only their amounts change.
+    for (auto it = m_bilanTotal.parDevise.cbegin(); it != m_bilanTotal.parDevise.cend(); ++it) {
+        const ResumeDevise labels = m_resumeDevises.value(it.key());
+        const models::MontantsBilan& m = it.value();
+        const auto changer = [](QLabel* label, const QString& texte) {
+            if (label && label->text() != texte)
+                label->setText(texte);
+        };
+        changer(labels.encaisse, montant(m.encaisse, it.key()));
+        changer(labels.depense, montant(m.depense, it.key()));
+        changer(labels.marge, montant(m.marge(), it.key()));
+        if (m.resteAEncaisser > 0)
+            changer(labels.reste, sessionsTexteReste(m.resteAEncaisser, it.key()));
+    }
+}
+
+QWidget* SessionsScreen::resume(QWidget* parent)
 {
     // Over every enrolment and expense, whatever the filter; never a sum of
     // two currencies.
-    const models::BilanSession total = data::FormationRepository::bilan(m_inscriptions, m_depenses);
+    const models::BilanSession& total = m_bilanTotal;
     if (total.parDevise.isEmpty())
         return nullptr;
     auto* carte = new SessionsSurface(parent);
@@ -472,6 +563,7 @@ QWidget* SessionsScreen::resume(QWidget* parent) const
     for (auto it = total.parDevise.cbegin(); it != total.parDevise.cend(); ++it) {
         const QString& devise = it.key();
         const models::MontantsBilan& m = it.value();
+        ResumeDevise& labels = m_resumeDevises[devise];
         if (!premier)
             v->addSpacing(theme::space::xs);
         premier = false;
@@ -484,32 +576,29 @@ QWidget* SessionsScreen::resume(QWidget* parent) const
         colonnes->setSpacing(theme::space::m);
         colonnes->addWidget(sessionsColonne(QStringLiteral("Encaissé"), montant(m.encaisse, devise),
                                             theme::investmentTeal(), false,
-                                            QStringLiteral("sessionsEncaisse_") + devise, bloc),
+                                            QStringLiteral("sessionsEncaisse_") + devise, bloc, labels.encaisse),
                             1, Qt::AlignTop);
         colonnes->addWidget(sessionsColonne(QStringLiteral("Dépensé"), montant(m.depense, devise), sessionsRouge(),
-                                            false, QStringLiteral("sessionsDepense_") + devise, bloc),
+                                            false, QStringLiteral("sessionsDepense_") + devise, bloc, labels.depense),
                             1, Qt::AlignTop);
         const double marge = m.marge();
         colonnes->addWidget(sessionsColonne(QStringLiteral("Marge"), montant(marge, devise),
                                             sessionsCouleurMarge(marge), true,
-                                            QStringLiteral("sessionsMarge_") + devise, bloc),
+                                            QStringLiteral("sessionsMarge_") + devise, bloc, labels.marge),
                             1, Qt::AlignTop);
         b->addLayout(colonnes);
-        if (m.resteAEncaisser > 0)
-            b->addWidget(sessionsTexte(QStringLiteral("Reste à encaisser : ") + montant(m.resteAEncaisser, devise) +
-                                           QStringLiteral(" — non compté dans la marge tant que l’argent n’est pas "
-                                                          "entré."),
-                                       QStringLiteral("sessionsReste_") + devise, bloc, theme::TextRole::hint));
+        if (m.resteAEncaisser > 0) {
+            labels.reste = sessionsTexte(sessionsTexteReste(m.resteAEncaisser, devise),
+                                         QStringLiteral("sessionsReste_") + devise, bloc, theme::TextRole::hint);
+            b->addWidget(labels.reste);
+        }
         v->addWidget(bloc);
     }
     return carte;
 }
 
-CarteSession SessionsScreen::carteSession(const SessionFormation& session, const QList<Inscription>& inscriptions,
-                                          const QList<DepenseFormation>& depenses)
+CarteSession SessionsScreen::carteSession(const SessionFormation& session, const models::BilanSession& bilan)
 {
-    // The session's own sums, one currency at a time.
-    const models::BilanSession bilan = data::FormationRepository::bilan(inscriptions, depenses);
     CarteSession c;
     c.sessionId = session.id;
     c.titre = session.titre.isEmpty() ? QStringLiteral("Sans titre") : session.titre;
@@ -535,11 +624,19 @@ CarteSession SessionsScreen::carteSession(const SessionFormation& session, const
     return c;
 }
 
+CarteSession SessionsScreen::contenuCarte(const SessionFormation& session) const
+{
+    // The session's own sums, one currency at a time.
+    static const models::BilanSession aucun;
+    const auto it = m_bilanPar.constFind(session.id);
+    return carteSession(session, it != m_bilanPar.cend() ? *it : aucun);
+}
+
 QWidget* SessionsScreen::carte(const SessionFormation& session, QWidget* parent)
 {
-    auto* carte = new CarteSessionVue(
-        carteSession(session, m_inscriptionsPar.value(session.id), m_depensesPar.value(session.id)), parent);
+    auto* carte = new CarteSessionVue(contenuCarte(session), parent);
     carte->onTap = [this, id = session.id] { ouvrirSession(id); };
+    m_vues << carte;
     return carte;
 }
 
@@ -554,6 +651,22 @@ CarteSessionVue::CarteSessionVue(CarteSession contenu, QWidget* parent) : TapFra
     QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
     politique.setHeightForWidth(true);
     setSizePolicy(politique);
+}
+
+void CarteSessionVue::setContenu(CarteSession contenu)
+{
+    if (contenu == m_contenu)
+        return;
+    const int avant = heightForWidth(width());
+    m_contenu = std::move(contenu);
+    setProperty("sessionId", m_contenu.sessionId);
+    setAccessibleName(m_contenu.titre);
+    m_mesures.reset();
+    m_derniere = QSize();
+    // The list is laid out again only when the card's height changed.
+    if (heightForWidth(width()) != avant)
+        updateGeometry();
+    update();
 }
 
 QFont CarteSessionVue::police(int taille, QFont::Weight poids) const

@@ -61,6 +61,7 @@ struct CarteSession {
     QString horaires; // empty without slots
     // The places, then per currency its margin and what is still due.
     QList<Pastille> pastilles;
+    bool operator==(const CarteSession&) const = default;
 };
 
 // A session's card, painted in one piece (a list shows many of them); a
@@ -70,6 +71,9 @@ public:
     explicit CarteSessionVue(CarteSession contenu, QWidget* parent = nullptr);
 
     const CarteSession& contenu() const { return m_contenu; }
+    // The same card with other figures: measured and drawn again only when
+    // they differ.
+    void setContenu(CarteSession contenu);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -153,11 +157,9 @@ public:
     // "3 inscrits", or "3/20 places" with a capacity.
     static QString placesTexte(const models::SessionFormation& session, int inscritsActifs);
     static QColor couleurStatut(models::StatutSession statut);
-    // The card of a session from its own enrolments and expenses, its sums
-    // kept per currency.
-    static CarteSession carteSession(const models::SessionFormation& session,
-                                     const QList<models::Inscription>& inscriptions,
-                                     const QList<models::DepenseFormation>& depenses);
+    // The card of a session from the summary of its own enrolments and
+    // expenses, its sums kept per currency.
+    static CarteSession carteSession(const models::SessionFormation& session, const models::BilanSession& bilan);
     // The sessions the list shows: unfinished ones unless `terminees`, then
     // those the search matches on title, trainer or town; order kept.
     static QList<models::SessionFormation> aMontrer(const QList<models::SessionFormation>& sessions,
@@ -173,13 +175,25 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The labels of one currency's block in the summary.
+    struct ResumeDevise {
+        QLabel* encaisse = nullptr;
+        QLabel* depense = nullptr;
+        QLabel* marge = nullptr;
+        QLabel* reste = nullptr;
+    };
+
     void ecouter();
+    // The sums of the lists held now, then the list shown with them.
+    void compter();
     void construire();
     void refiltrer();
     void montrerCorps();
     void ajouterPage();
-    QWidget* resume(QWidget* parent) const;
+    void montrerResume();
+    QWidget* resume(QWidget* parent);
     QWidget* carte(const models::SessionFormation& session, QWidget* parent);
+    CarteSession contenuCarte(const models::SessionFormation& session) const;
 
     Deps m_deps;
     std::optional<data::FormationRepository> m_repo;
@@ -192,10 +206,20 @@ private:
     QList<models::Inscription> m_inscriptions;
     QList<models::DepenseFormation> m_depenses;
     models::ConfigFormation m_config;
-    QHash<QString, QList<models::Inscription>> m_inscriptionsPar;
-    QHash<QString, QList<models::DepenseFormation>> m_depensesPar;
+    // Over every enrolment and expense, and session by session: summed once
+    // per snapshot on the thread pool rather than per card; only the newest
+    // lists' sums are shown.
+    models::BilanSession m_bilanTotal;
+    QHash<QString, models::BilanSession> m_bilanPar;
+    quint64 m_comptesDemandes = 0;
     QList<models::SessionFormation> m_montrees;
     int m_cartesMontrees = 0;
+    // The cards drawn, in the list's order; new figures change them in place.
+    QList<CarteSessionVue*> m_vues;
+    // What the summary's widgets stand for (currencies, what is still due,
+    // the margins' signs): the same shape takes new figures in place.
+    QStringList m_formeResume;
+    QHash<QString, ResumeDevise> m_resumeDevises;
 
     QStackedWidget* m_pile = nullptr;
     QLabel* m_echec = nullptr;

@@ -99,6 +99,24 @@ bool csHas(const QWidget* root, const QString& text)
     return csTexts(root).contains(text);
 }
 
+// A label in sight with this text: the cash section keeps its states'
+// widgets and hides those it does not show.
+bool csShows(const QWidget* root, const QString& text)
+{
+    for (const QLabel* l : root->findChildren<QLabel*>())
+        if (l->text() == text && l->isVisibleTo(root))
+            return true;
+    return false;
+}
+
+qsizetype csShown(const QWidget* root, const QString& name)
+{
+    qsizetype n = 0;
+    for (const QWidget* w : root->findChildren<QWidget*>(name))
+        n += w->isVisibleTo(root) ? 1 : 0;
+    return n;
+}
+
 models::CashEntry csEntry(double in, const QString& deviseIn, double out, const QString& deviseOut, int mode = 1)
 {
     models::CashEntry e;
@@ -243,22 +261,22 @@ TEST_F(CashStockSectionsTest, CashCardsChipsAndTheDayOfTheSelectedBranch)
     EXPECT_TRUE(section->enChargement());
     await(section->charger());
     ASSERT_FALSE(section->echec());
-    EXPECT_TRUE(csHas(section, "Caisse — Kin"));
-    EXPECT_TRUE(csHas(section, "Situation du 05/03/2026"));
+    EXPECT_TRUE(csShows(section, "Caisse — Kin"));
+    EXPECT_TRUE(csShows(section, "Situation du 05/03/2026"));
     // Yesterday's 100 is in the drawer, not in today's flows.
-    EXPECT_TRUE(csHas(section, "-440 USD"));
-    EXPECT_TRUE(csHas(section, "-540 USD")) << csTexts(section).join('|').toStdString();
-    EXPECT_TRUE(csHas(section, "+2000 (dont 1500 espèces)"));
-    EXPECT_TRUE(csHas(section, "-2540 (dont 2540 espèces)"));
-    EXPECT_TRUE(csHas(section, "12.50 CDF"));
+    EXPECT_TRUE(csShows(section, "-440 USD"));
+    EXPECT_TRUE(csShows(section, "-540 USD")) << csTexts(section).join('|').toStdString();
+    EXPECT_TRUE(csShows(section, "+2000 (dont 1500 espèces)"));
+    EXPECT_TRUE(csShows(section, "-2540 (dont 2540 espèces)"));
+    EXPECT_TRUE(csShows(section, "12.50 CDF"));
     EXPECT_EQ(section->findChildren<QPushButton*>("cashChip").size(), 2);
     test::shootWidget(&column.window, "activity-cash");
 
     // Another chip switches the whole section.
     section->choisirSuccursale("Goma");
-    ASSERT_TRUE(waitUntil([&] { return !section->enChargement() && csHas(section, "7 EUR"); }));
-    EXPECT_TRUE(csHas(section, "Caisse — Goma"));
-    EXPECT_FALSE(csHas(section, "12.50 CDF"));
+    ASSERT_TRUE(waitUntil([&] { return !section->enChargement() && csShows(section, "7 EUR"); }));
+    EXPECT_TRUE(csShows(section, "Caisse — Goma"));
+    EXPECT_FALSE(csShows(section, "12.50 CDF"));
 
     // The cash book by name for the branch, then a reload.
     section->findChild<QPushButton*>("cashHistory")->click();
@@ -271,7 +289,7 @@ TEST_F(CashStockSectionsTest, CashSheetsByNameAndAReloadWhenOneWrote)
     auto* section = cashSection({"Kin"});
     CsColumn column(section);
     await(section->charger());
-    EXPECT_TRUE(csHas(section, "Aucun mouvement de caisse. Les ventes y entrent dès leur enregistrement."));
+    EXPECT_TRUE(csShows(section, "Aucun mouvement de caisse. Les ventes y entrent dès leur enregistrement."));
     EXPECT_TRUE(section->findChildren<QPushButton*>("cashChip").isEmpty());
     test::shootWidget(&column.window, "activity-cash-empty");
 
@@ -283,7 +301,7 @@ TEST_F(CashStockSectionsTest, CashSheetsByNameAndAReloadWhenOneWrote)
                           co_return QVariant(true);
                       }));
     section->findChild<QPushButton*>("cashIncome")->click();
-    EXPECT_TRUE(waitUntil([&] { return csHas(section, "+30 (dont 30 espèces)"); }));
+    EXPECT_TRUE(waitUntil([&] { return csShows(section, "+30 (dont 30 espèces)"); }));
     EXPECT_EQ(asked.value("city"), "Kin");
     EXPECT_EQ(asked.value("uid"), "me");
     EXPECT_EQ(asked.value("name"), "Awa");
@@ -308,8 +326,10 @@ TEST_F(CashStockSectionsTest, CashLoadsBoundedStaleDroppedAndCapsTold)
     clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_TRUE(section->echec());
-    EXPECT_TRUE(csHas(section, "Caisse illisible — tirez l'écran vers le bas pour réessayer."));
-    EXPECT_TRUE(section->findChildren<QPushButton*>("cashIncome").isEmpty());
+    EXPECT_TRUE(csShows(section, "Caisse illisible — tirez l'écran vers le bas pour réessayer."));
+    EXPECT_EQ(csShown(section, "cashIncome"), 0);
+    EXPECT_EQ(csShown(section, "cashCard"), 0);
+    EXPECT_EQ(csShown(section, "activitySectionLoader"), 0);
     store->release();
     drainEvents();
 
@@ -322,13 +342,13 @@ TEST_F(CashStockSectionsTest, CashLoadsBoundedStaleDroppedAndCapsTold)
     store->holding = false;
     section->choisirSuccursale("Goma");
     ASSERT_TRUE(waitUntil([&] { return !section->enChargement(); }));
-    EXPECT_TRUE(csHas(section, "7 EUR"));
+    EXPECT_TRUE(csShows(section, "7 EUR"));
     for (const auto& g : kin)
         g->finish();
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     drainEvents();
-    EXPECT_TRUE(csHas(section, "7 EUR"));
-    EXPECT_FALSE(csHas(section, "5 USD"));
+    EXPECT_TRUE(csShows(section, "7 EUR"));
+    EXPECT_FALSE(csShows(section, "5 USD"));
     EXPECT_FALSE(section->enChargement());
     EXPECT_FALSE(section->echec());
 
@@ -341,7 +361,59 @@ TEST_F(CashStockSectionsTest, CashLoadsBoundedStaleDroppedAndCapsTold)
              QDateTime(kCsNow.date(), QTime(10, i)));
     await(capped->charger());
     EXPECT_TRUE(capped->tronque());
-    EXPECT_TRUE(csHas(capped, "Caisse trop chargée : ces chiffres ne portent que sur les premières écritures lues."));
+    EXPECT_TRUE(csShows(capped, "Caisse trop chargée : ces chiffres ne portent que sur les premières écritures lues."));
+}
+
+// A reload keeps the cards of the same currencies and changes their
+// figures; while it runs only the spinner shows, and a day with other
+// currencies, or none, shows its own cards or the empty message alone.
+TEST_F(CashStockSectionsTest, AReloadChangesTheCardsInPlaceAndEachStateShowsAlone)
+{
+    const QDateTime morning(kCsNow.date(), QTime(9, 0));
+    cash("u1", "Kin", 100, "USD", 0, "", 1, morning);
+    cash("c1", "Kin", 50, "CDF", 0, "", 1, morning);
+    auto* section = cashSection({"Kin", "Goma", "Lubumbashi"});
+    CsColumn column(section);
+    await(section->charger());
+    ASSERT_EQ(csShown(section, "cashCard"), 2);
+    const QList<QWidget*> before = section->findChildren<QWidget*>("cashCard");
+    EXPECT_TRUE(csShows(section, "+100 (dont 100 espèces)"));
+
+    cash("u2", "Kin", 30, "USD", 0, "", 2, morning.addSecs(60));
+    store->holding = true;
+    bool ended = false;
+    QCoro::Task<void> reload = test::awaitToTheEnd(section->charger(), &ended);
+    ASSERT_TRUE(waitUntil([&] { return !store->gates.empty(); }));
+    EXPECT_EQ(csShown(section, "activitySectionLoader"), 1);
+    EXPECT_EQ(csShown(section, "cashCard"), 0);
+    EXPECT_EQ(csShown(section, "cashIncome"), 0);
+    store->release();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(section->findChildren<QWidget*>("cashCard"), before);
+    EXPECT_EQ(csShown(section, "cashCard"), 2);
+    EXPECT_EQ(csShown(section, "activitySectionLoader"), 0);
+    EXPECT_EQ(csShown(section, "cashIncome"), 1);
+    EXPECT_TRUE(csShows(section, "+130 (dont 100 espèces)"));
+    EXPECT_FALSE(csShows(section, "+100 (dont 100 espèces)"));
+    EXPECT_TRUE(csShows(section, "130 USD"));
+    EXPECT_TRUE(csShows(section, "50 CDF"));
+
+    // Three currencies in Goma, none in Lubumbashi.
+    cash("g1", "Goma", 7, "EUR", 0, "", 1, morning);
+    cash("g2", "Goma", 8, "USD", 0, "", 1, morning);
+    cash("g3", "Goma", 9, "CDF", 0, "", 1, morning);
+    section->choisirSuccursale("Goma");
+    ASSERT_TRUE(waitUntil([&] { return !section->enChargement() && csShows(section, "7 EUR"); }));
+    EXPECT_EQ(csShown(section, "cashCard"), 3);
+    EXPECT_TRUE(csShows(section, "8 USD"));
+    EXPECT_FALSE(csShows(section, "130 USD"));
+    EXPECT_EQ(csShown(section, "cashEmpty"), 0);
+    section->choisirSuccursale("Lubumbashi");
+    ASSERT_TRUE(waitUntil([&] { return !section->enChargement(); }));
+    EXPECT_EQ(csShown(section, "cashCard"), 0);
+    EXPECT_TRUE(csShows(section, "Aucun mouvement de caisse. Les ventes y entrent dès leur enregistrement."));
+    EXPECT_EQ(csShown(section, "cashIncome"), 1);
+    test::shootWidget(&column.window, "activity-cash-reloaded-empty");
 }
 
 TEST(StockAllocationsTotals, SignsAgentsAndNames)

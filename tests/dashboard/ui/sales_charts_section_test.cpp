@@ -139,6 +139,30 @@ protected:
             view->chart()->setAnimationOptions(QChart::NoAnimation);
         test::shootWidget(w, name);
     }
+    // The ring's slices in sight, as (amount, label); the others, kept for
+    // a later choice, have no angle and no label.
+    static QList<QPair<double, QString>> ring(QWidget* w)
+    {
+        QList<QPair<double, QString>> out;
+        auto* view = w->findChild<QChartView*>("scsPieChart");
+        if (!view || view->chart()->series().isEmpty())
+            return out;
+        for (const QPieSlice* slice : static_cast<QPieSeries*>(view->chart()->series().first())->slices()) {
+            if (slice->value() > 0)
+                out.append({slice->value(), slice->isLabelVisible() ? slice->label() : QString()});
+            else
+                EXPECT_FALSE(slice->isLabelVisible());
+        }
+        return out;
+    }
+    static QList<QPair<double, QString>> ringOf(const models::SalesFigures& figures)
+    {
+        QList<QPair<double, QString>> out;
+        const QStringList parts = models::partsPourcent(figures.pie);
+        for (int i = 0; i < figures.pie.size(); ++i)
+            out.append({figures.pie.at(i).second, parts.at(i)});
+        return out;
+    }
     static QStringList texts(QWidget* w, const QString& name)
     {
         QStringList out;
@@ -183,8 +207,9 @@ TEST_F(SalesChartsSectionTest, LoadsTheYearAndDrawsBothCards)
     for (const auto& e : s->figures().pie)
         labels << e.first;
     EXPECT_EQ(labels, (QStringList{"Sans catégorie", "Catégorie …d4e5", "Boissons", "Snacks"}));
-    auto* ring = s->findChild<QChartView*>("scsPieChart");
-    ASSERT_TRUE(ring);
+    ASSERT_TRUE(s->findChild<QChartView*>("scsPieChart"));
+    EXPECT_EQ(ring(s), ringOf(s->figures()));
+    EXPECT_EQ(ring(s).size(), 4);
     EXPECT_FALSE(s->findChild<QLabel*>("scsTronque"));
     shoot(s, "sales_charts_all");
 
@@ -206,12 +231,19 @@ TEST_F(SalesChartsSectionTest, LoadsTheYearAndDrawsBothCards)
     computed(s);
     ASSERT_TRUE(s->productFilter());
     EXPECT_EQ(texts(s, "scsTotalValeur"), (QStringList{"30", "50 000"}));
+    // Fewer categories, then all of them again: the ring follows.
+    EXPECT_EQ(ring(s), ringOf(s->figures()));
+    EXPECT_EQ(ring(s).size(), 2);
     EXPECT_EQ(texts(s, "scsProduitTexte"), QStringList{"Coca Cola"});
     s->chooseChartType(models::ChartType::barres);
     shoot(s, "sales_charts_product_bars");
     s->findChild<QToolButton*>("scsProduitEffacer")->click();
     computed(s);
     EXPECT_FALSE(s->productFilter());
+    EXPECT_EQ(ring(s), ringOf(s->figures()));
+    EXPECT_EQ(ring(s).size(), 4);
+    EXPECT_EQ(texts(s, "scsLegendEntry").mid(2), (QStringList{"Sans catégorie — 50 000", "Catégorie …d4e5 — 1 250",
+                                                              "Boissons — 30", "Snacks — 20"}));
 
     // Another month: nothing there, and the trend card stays.
     s->chooseMonth(month == 12 ? 11 : month + 1);
@@ -241,19 +273,37 @@ TEST_F(SalesChartsSectionTest, AFailedLoadLeavesTheEmptyCards)
 
 TEST_F(SalesChartsSectionTest, AYearOverSeveralPagesIsReadWhole)
 {
-    // One sale of 1 USD a document, one document more than a page of reads.
-    const int count = data::OperationRepository::kPeriodPage + 1;
+    // One sale of 1 USD a document, past two pages of reads, a demo in every
+    // seven left out; written in another order than their times.
+    const int count = 2 * data::OperationRepository::kPeriodPage + 1;
     const QDateTime at(QDate(year, 1, 15), QTime(12, 0));
+    int demos = 0;
     for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
         QList<cloud::Write> writes;
-        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i)
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i) {
+            const bool demo = i % 7 == 3;
+            demos += demo ? 1 : 0;
             writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/op%1").arg(i),
-                                   scsOp("sale", "Gombe", at.addSecs(i), {scsLine("USD", 1, 1, "", "x", "")})};
+                                   scsOp(demo ? "demo" : "sale", "Gombe", at.addSecs((i * 37) % count),
+                                         {scsLine("USD", 1, 1, "", "x", "")})};
+        }
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
     }
     SalesChartsSection* s = make();
     ASSERT_TRUE(test::waitUntil([&] { return !s->isLoading() && !s->isComputing(); }));
-    EXPECT_EQ(s->operations().size(), count);
+    ASSERT_EQ(s->operations().size(), count - demos);
+    // Oldest first, every sale once.
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < s->operations().size(); ++i) {
+        const models::FieldOperation& op = s->operations().at(i);
+        EXPECT_NE(op.kind, models::OperationKind::demo);
+        if (i > 0) {
+            EXPECT_LT(s->operations().at(i - 1).createdAt, op.createdAt) << i;
+        }
+        ids.insert(op.id);
+    }
+    EXPECT_EQ(ids.size(), count - demos);
+    EXPECT_EQ(texts(s, "scsTotalValeur"), QStringList{models::montantN(count - demos)});
     EXPECT_EQ(s->findChild<QLabel*>("scsTronque"), nullptr);
 }
 

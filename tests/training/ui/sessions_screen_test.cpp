@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -448,4 +449,76 @@ TEST_F(SessionsScreenTest, LongListsDrawTheirCardsPageByPage)
     QScrollBar* barre = enfant<QScrollArea>("sessionsListe")->verticalScrollBar();
     barre->setValue(barre->maximum());
     attendre([&] { return cartes().size() == 35; });
+}
+
+// New money keeps the summary and the cards drawn, with their new figures;
+// a block that gains or loses what is still due, or whose margin changes
+// sign, is drawn again in its new colours.
+TEST_F(SessionsScreenTest, NewFiguresChangeTheCardsAndTheSummaryInPlace)
+{
+    session("s1", "Couture");
+    inscription("i1", "s1", "inscrit", 100, 0);
+    depense("d1", "s1", 50);
+    ouvrir();
+    attendre([&] { return texte("sessionsMarge_USD") == "-50 USD"; });
+    const QPointer<QWidget> resume = enfant<QWidget>("sessionsResume");
+    const QPointer<ui::CarteSessionVue> vue = carte("s1");
+
+    inscription("i1", "s1", "inscrit", 100, 40);
+    attendre([&] { return texte("sessionsEncaisse_USD") == "40 USD"; });
+    EXPECT_EQ(enfant<QWidget>("sessionsResume"), resume.data());
+    EXPECT_EQ(carte("s1"), vue.data());
+    EXPECT_EQ(texte("sessionsMarge_USD"), "-10 USD");
+    EXPECT_TRUE(enfant<QLabel>("sessionsMarge_USD")->styleSheet().contains(theme::css(theme::brandRed())));
+    EXPECT_TRUE(texte("sessionsReste_USD").startsWith(QStringLiteral("Reste à encaisser : 60 USD —")));
+    EXPECT_EQ(textes(vue, "Marge"), QStringList{"Marge -10 USD"});
+    EXPECT_EQ(textes(vue, "Reste"), QStringList{"Reste 60 USD"});
+
+    // Paid in full: nothing left to collect, and a margin above 0.
+    inscription("i1", "s1", "inscrit", 100, 100);
+    attendre([&] { return texte("sessionsEncaisse_USD") == "100 USD"; });
+    EXPECT_EQ(screen->findChild<QLabel*>("sessionsReste_USD"), nullptr);
+    EXPECT_EQ(texte("sessionsMarge_USD"), "50 USD");
+    EXPECT_TRUE(enfant<QLabel>("sessionsMarge_USD")->styleSheet().contains(theme::css(theme::surplusTeal())));
+    EXPECT_EQ(carte("s1"), vue.data());
+    EXPECT_EQ(pastilles(vue, "Marge"),
+              (QList<ui::CarteSession::Pastille>{{"trending_up", "Marge 50 USD", theme::surplusTeal()}}));
+    EXPECT_TRUE(textes(vue, "Reste").isEmpty());
+
+    // A second currency adds its block.
+    inscription("i2", "s1", "inscrit", 20000, 5000, "CDF");
+    attendre([&] { return screen->findChild<QWidget*>("sessionsResume_CDF") != nullptr; });
+    EXPECT_EQ(texte("sessionsEncaisse_CDF"), "5000 CDF");
+    EXPECT_EQ(texte("sessionsEncaisse_USD"), "100 USD");
+    EXPECT_EQ(places(carte("s1")).texte, "2 inscrits");
+}
+
+// A payment while the reader is down the list keeps the pages read so far
+// and the place; a new search starts again from the first page.
+TEST_F(SessionsScreenTest, APaymentKeepsThePagesReadAndThePlace)
+{
+    for (int i = 0; i < 35; ++i)
+        session(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Promo %1").arg(i), "ouverte",
+                {{"debut", QStringLiteral("2026-%1-01").arg(1 + i % 12, 2, 10, QLatin1Char('0'))}});
+    inscription("i1", "s00", "inscrit", 100, 0);
+    ouvrir();
+    screen->resize(700, 900);
+    test::drainEvents();
+    QScrollBar* barre = enfant<QScrollArea>("sessionsListe")->verticalScrollBar();
+    barre->setValue(barre->maximum());
+    attendre([&] { return cartes().size() == 35; });
+    test::drainEvents();
+    const int place = barre->value();
+    ASSERT_GT(place, 0);
+
+    inscription("i1", "s00", "inscrit", 100, 30);
+    attendre([&] { return textes(carte("s00"), "Reste") == QStringList{"Reste 70 USD"}; });
+    test::drainEvents();
+    EXPECT_EQ(cartes().size(), 35);
+    EXPECT_EQ(barre->value(), place);
+
+    saisir(enfant<ui::ZeryaSearchField>("sessionsRecherche")->lineEdit(), QStringLiteral("Promo 1"));
+    test::drainEvents();
+    EXPECT_EQ(cartes().size(), 11);
+    EXPECT_EQ(barre->value(), 0);
 }
