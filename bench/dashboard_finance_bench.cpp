@@ -1,50 +1,64 @@
-// The dashboard's finance block over a year of 10 000 operations in three
-// currencies (USD, CDF, EUR), 2 000 of them still owing money: applying a
+// The dashboard's finance block over a year of 10 000 and 100 000 operations
+// in three currencies (USD, CDF, EUR), one in five still owing money: applying a
 // new list of the year, from the snapshot handed to the block until its
 // figures, chart, tables and debtors are laid out; and changing the chart's
-// series. Counters: ui_cpu_ms, the UI thread's CPU time per step (the
-// aggregation runs on the thread pool and is not counted); paint_ms, the
+// series. Counters: wall_ms, what the user waits per step (the aggregation
+// on the thread pool included); ui_cpu_ms, the UI thread's CPU time per step
+// (the aggregation is not counted); paint_ms, the
 // block drawn once more; debtors, the debtors table's rows. Goal: under 16 ms
 // of UI-thread time per step. settle_ms: of it, the events after the
 // figures are in (layout, the frame's paint, what was replaced deleted).
 //
 // The block reads no cash-book entry: a year's expenses are not among its
 // inputs, so the year here holds operations only.
+//
+// The first paint reads the year from the embedded store as the dashboard
+// does (its live query): from the block's creation to its first figures
+// painted (wall_ms, ui_cpu_ms), and to the figures of the whole year when
+// the first snapshot was capped (whole_wall_ms).
+// Run: dashboard_finance_bench --benchmark_filter=BM_Finance
 
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "dashboard/ui/finance_section.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QSet>
 #include <QTableView>
 
+#include <map>
 #include <memory>
 
 using namespace zerya;
 
 namespace {
 
-constexpr int kDfbOperations = 10000;
-constexpr int kDfbDebtors = 2000;
+// One operation in this many still owes money.
+constexpr int kDfbDebtorEvery = 5;
 
-data::OperationsLues dfbYear(int variante)
+data::OperationsLues dfbYear(int operations, int variante)
 {
     const int year = QDate::currentDate().year();
     const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
     const QDateTime start(QDate(year, 1, 1), QTime(0, 0));
     data::OperationsLues out;
-    out.operations.reserve(kDfbOperations);
-    for (int i = kDfbOperations - 1; i >= 0; --i) { // newest first
+    out.operations.reserve(operations);
+    // A year whatever the size: the operations closer together as there are more.
+    const qint64 step = qint64(365) * 86400 / operations;
+    for (int i = operations - 1; i >= 0; --i) { // newest first
         models::FieldOperation op;
         op.id = QStringLiteral("op%1").arg(i);
         op.kind = models::OperationKind(i % 3);
-        op.createdAt = start.addSecs(qint64(i) * 3100);
+        op.createdAt = start.addSecs(qint64(i) * step);
         op.idSuc = QStringLiteral("Suc %1").arg(i % 12);
         op.contactName = QStringLiteral("Client %1").arg(i % 700);
         op.phone = QStringLiteral("+24381%1").arg(i, 7, 10, QLatin1Char('0'));
@@ -63,7 +77,7 @@ data::OperationsLues dfbYear(int variante)
             total += line.pv * double(line.qte);
         models::OperationPayment pay;
         pay.devise = d;
-        pay.amount = i % (kDfbOperations / kDfbDebtors) == 0 ? total / 2 : total;
+        pay.amount = i % kDfbDebtorEvery == 0 ? total / 2 : total;
         op.payments << pay;
         if (i % 10 == 0)
             op.dueDate = op.createdAt.addDays(30);
@@ -74,13 +88,15 @@ data::OperationsLues dfbYear(int variante)
 
 struct DfbWorld {
     test::CloudFixture cloud;
-    data::OperationsLues years[2] = {dfbYear(0), dfbYear(1)};
+    data::OperationsLues years[2];
     int next = 0;
     double settleMs = 0; // of the UI thread's time, the events after the figures are shown (layout, paint)
+    double wallMs = 0;   // what the user waited for the steps timed since it was last cleared
     std::unique_ptr<QScrollArea> area;
     dashboard::FinanceSection* section = nullptr;
 
-    DfbWorld()
+    explicit DfbWorld(int operations)
+        : years{dfbYear(operations, 0), dfbYear(operations, 1)}
     {
         cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
@@ -114,6 +130,8 @@ struct DfbWorld {
         bool done = false;
         const QMetaObject::Connection c = QObject::connect(section, &dashboard::FinanceSection::figuresChanged,
                                                            [&done] { done = true; });
+        QElapsedTimer clock;
+        clock.start();
         const double start = bench::threadCpuMs();
         step();
         while (!done)
@@ -122,6 +140,7 @@ struct DfbWorld {
         const double figures = bench::threadCpuMs();
         settle();
         settleMs += bench::threadCpuMs() - figures;
+        wallMs += double(clock.nsecsElapsed()) / 1e6;
         return bench::threadCpuMs() - start;
     }
 
@@ -132,10 +151,19 @@ struct DfbWorld {
     }
 };
 
-DfbWorld& dfbWorld()
+// One world per size, left to the end of the process: its widgets would
+// outlive the application. Only the last size asked for stays shown.
+DfbWorld& dfbWorld(int operations)
 {
-    // Left to the end of the process: its widgets would outlive the application.
-    static auto* world = new DfbWorld;
+    static auto* worlds = new std::map<int, std::unique_ptr<DfbWorld>>;
+    for (auto& [size, other] : *worlds)
+        if (size != operations)
+            other->area->hide();
+    std::unique_ptr<DfbWorld>& world = (*worlds)[operations];
+    if (!world)
+        world = std::make_unique<DfbWorld>(operations);
+    world->area->show();
+    world->settle();
     return *world;
 }
 
@@ -149,8 +177,9 @@ double dfbPaint(DfbWorld& w)
 
 void BM_FinanceApplyYear(benchmark::State& state)
 {
-    DfbWorld& w = dfbWorld();
+    DfbWorld& w = dfbWorld(int(state.range(0)));
     w.settleMs = 0;
+    w.wallMs = 0;
     double cpu = 0;
     double paint = 0;
     for (auto _ : state) {
@@ -159,16 +188,18 @@ void BM_FinanceApplyYear(benchmark::State& state)
     }
     const auto* debtors = w.section->findChild<QTableView*>(QStringLiteral("financeDebtors"));
     state.counters["settle_ms"] = w.settleMs / double(state.iterations());
+    state.counters["wall_ms"] = w.wallMs / double(state.iterations());
     state.counters["debtors"] = debtors ? double(debtors->model()->rowCount()) : 0;
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FinanceApplyYear)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FinanceApplyYear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FinanceChangeSerie(benchmark::State& state)
 {
-    DfbWorld& w = dfbWorld();
+    DfbWorld& w = dfbWorld(int(state.range(0)));
     w.settleMs = 0;
+    w.wallMs = 0;
     bool produit = false;
     double cpu = 0;
     for (auto _ : state) {
@@ -178,8 +209,110 @@ void BM_FinanceChangeSerie(benchmark::State& state)
         });
     }
     state.counters["settle_ms"] = w.settleMs / double(state.iterations());
+    state.counters["wall_ms"] = w.wallMs / double(state.iterations());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FinanceChangeSerie)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FinanceChangeSerie)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An operation as a sale records it in the store.
+QVariantMap dfbStored(const models::FieldOperation& op)
+{
+    QVariantList lines;
+    for (const models::OperationLine& line : op.lines)
+        lines << line.toMap();
+    QVariantList payments;
+    for (const models::OperationPayment& pay : op.payments)
+        payments << QVariantMap{{"amount", pay.amount}, {"devise", pay.devise}, {"at", op.createdAt}};
+    QVariantMap out{{"kind", models::toText(op.kind)}, {"createdAt", op.createdAt}, {"idSuc", op.idSuc},
+                    {"contactName", op.contactName}, {"phone", op.phone}, {"devise", op.devise},
+                    {"lines", lines}, {"payments", payments}};
+    if (op.dueDate)
+        out.insert("dueDate", *op.dueDate);
+    return out;
+}
+
+// The year written into the embedded store, then the block opened on it.
+struct DfbStoreWorld {
+    test::CloudFixture cloud;
+    qsizetype yearCount = 0; // the operations of the year the last block counted
+
+    explicit DfbStoreWorld(int operations)
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        QList<cloud::Write> writes;
+        writes.reserve(operations);
+        for (const models::FieldOperation& op : dfbYear(operations, 0).operations)
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/") + op.id, dfbStored(op)};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+    }
+
+    std::unique_ptr<QScrollArea> open()
+    {
+        auto area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        const int year = QDate::currentDate().year();
+        area->setWidget(new dashboard::FinanceSection(QStringLiteral("t1"), QDateTime(QDate(year, 1, 1), QTime(0, 0)),
+                                                      QDateTime(QDate(year, 12, 31), QTime(23, 59, 59)), nullptr,
+                                                      cloud.documents()));
+        area->resize(1400, 900);
+        area->show();
+        return area;
+    }
+};
+
+DfbStoreWorld& dfbStoreWorld(int operations)
+{
+    // Left to the end of the process, as the other worlds.
+    static auto* worlds = new std::map<int, std::unique_ptr<DfbStoreWorld>>;
+    std::unique_ptr<DfbStoreWorld>& world = (*worlds)[operations];
+    if (!world)
+        world = std::make_unique<DfbStoreWorld>(operations);
+    return *world;
+}
+
+void BM_FinanceFirstPaint(benchmark::State& state)
+{
+    const int operations = int(state.range(0));
+    DfbWorld& shown = dfbWorld(operations); // the other blocks hidden
+    shown.area->hide();
+    DfbStoreWorld& w = dfbStoreWorld(operations);
+    // Figures with the year's operations in, and the whole year once the first were capped.
+    QHash<const QScrollArea*, int> changes;
+    QSet<const QScrollArea*> wholeIn;
+    QElapsedTimer clock;
+    double whole = 0;
+    int capped = 0;
+    bench::timeFirstPaints(
+        state,
+        [&] {
+            clock.start();
+            auto area = w.open();
+            auto* section = static_cast<dashboard::FinanceSection*>(area->widget());
+            QObject::connect(section, &dashboard::FinanceSection::figuresChanged, area.get(),
+                             [&changes, &wholeIn, a = area.get(), section] {
+                                 if (section->hasSnapshot() && section->figures().yearCount > 0) {
+                                     ++changes[a];
+                                     if (!section->capped())
+                                         wholeIn.insert(a);
+                                 }
+                             });
+            return area;
+        },
+        [&changes](const QScrollArea& area) { return changes.value(&area) > 0; },
+        [&](const QScrollArea& area) {
+            const auto* section = static_cast<const dashboard::FinanceSection*>(area.widget());
+            capped += section->capped() ? 1 : 0;
+            while (!wholeIn.contains(&area))
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            whole += double(clock.nsecsElapsed()) / 1e6;
+            w.yearCount = section->figures().yearCount;
+            changes.remove(&area);
+            wholeIn.remove(&area);
+        });
+    state.counters["whole_wall_ms"] = whole / double(state.iterations());
+    state.counters["capped"] = double(capped) / double(state.iterations());
+    state.counters["year_count"] = double(w.yearCount);
+}
+BENCHMARK(BM_FinanceFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,10 +1,14 @@
-// The statements of 300 sales agents in three currencies (about fifty
-// pages: the summary table, then one detail box per agent with its pay
-// items, payments and collections), built as the statements screen builds
-// them: described, laid out and painted off the UI thread.
-// Counters: pages, build_ms. Goal: under 1 s.
+// The statements of 300 and 3 000 sales agents in three currencies (about
+// fifty pages for 300: the summary table, then one detail box per agent with
+// its pay items, payments and collections), built as the statements screen
+// builds them: described, laid out and painted off the UI thread.
+// Counters: pages, build_ms (wall, what the user waits), ui_cpu_ms (what the
+// UI thread spent meanwhile). Goal: under 1 s for 300 agents.
+// Run: decompte_pdf_bench --benchmark_filter=BM_DecomptesAgents
 
 #include "pay/services/decompte_pdf.h"
+
+#include "bench/thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +22,10 @@ using namespace zerya;
 
 namespace {
 
-constexpr int kDecompteBenchAgents = 300;
-
-QList<models::DecompteCommercial> decompteBenchAgents()
+QList<models::DecompteCommercial> decompteBenchAgents(int agents)
 {
     QList<models::DecompteCommercial> out;
-    for (int i = 0; i < kDecompteBenchAgents; ++i) {
+    for (int i = 0; i < agents; ++i) {
         models::DecompteCommercial d;
         d.uid = QStringLiteral("u%1").arg(i);
         d.nom = QStringLiteral("Agent commercial n° %1 — Kasongo").arg(i + 1);
@@ -58,19 +60,22 @@ QList<models::DecompteCommercial> decompteBenchAgents()
     return out;
 }
 
-void BM_Decomptes300Agents(benchmark::State& state)
+void BM_DecomptesAgents(benchmark::State& state)
 {
-    const QList<models::DecompteCommercial> agents = decompteBenchAgents();
+    const QList<models::DecompteCommercial> agents = decompteBenchAgents(int(state.range(0)));
     models::InvoiceSettings reglages;
     reglages.companyName = QStringLiteral("Kivu Négoce");
     reglages.address = QStringLiteral("12 avenue du Lac, Goma");
     QByteArray pdf;
     double totalMs = 0;
+    double uiMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = bench::threadCpuMs();
         pdf = QCoro::waitFor(services::DecomptePdf::build(agents, QDate(2025, 3, 1), QDate(2025, 3, 31), false,
                                                           reglages));
+        uiMs += bench::threadCpuMs() - cpu;
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
     }
@@ -80,7 +85,8 @@ void BM_Decomptes300Agents(benchmark::State& state)
     doc.load(&buffer);
     state.counters["pages"] = doc.pageCount();
     state.counters["build_ms"] = totalMs / double(state.iterations());
+    state.counters["ui_cpu_ms"] = uiMs / double(state.iterations());
 }
-BENCHMARK(BM_Decomptes300Agents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecomptesAgents)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace

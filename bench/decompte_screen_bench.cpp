@@ -1,10 +1,11 @@
-// The statements screen over 300 sales agents in three currencies: the list
+// The statements screen over 300 and 3 000 sales agents in three currencies: the list
 // model and its totals alone, a load received until the screen is laid out
 // again (its first page of cards), the same for statements that all changed
 // (another period: every card built anew), and one keystroke in the search.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms, the time
 // the user waits; cards, the cards shown. Goal: under 16 ms of UI-thread
 // time each.
+// Run: decompte_screen_bench --benchmark_filter=BM_Decompte
 
 #include "bench/thread_cpu.h"
 #include "pay/ui/commercial_decompte_screen.h"
@@ -18,19 +19,18 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+#include <map>
 #include <memory>
 
 using namespace zerya;
 
 namespace {
 
-constexpr int kDecompteBenchAgents = 300;
-
-QList<models::DecompteCommercial> decompteBenchAgents()
+QList<models::DecompteCommercial> decompteBenchAgents(int n)
 {
     const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
     QList<models::DecompteCommercial> out;
-    for (int i = 0; i < kDecompteBenchAgents; ++i) {
+    for (int i = 0; i < n; ++i) {
         models::DecompteCommercial d;
         d.uid = QStringLiteral("a%1").arg(i);
         d.nom = QStringLiteral("Agent %1 Kabila").arg(i);
@@ -65,11 +65,11 @@ QCoro::Task<models::ResultatDecomptes> decompteBenchLoad(QList<models::DecompteC
     co_return r;
 }
 
-QCoro::Task<models::ResultatPerformances> decompteBenchPerf(QString periode)
+QCoro::Task<models::ResultatPerformances> decompteBenchPerf(QString periode, int n)
 {
     models::ResultatPerformances r;
     r.libelle = periode;
-    for (int i = 0; i < kDecompteBenchAgents; ++i) {
+    for (int i = 0; i < n; ++i) {
         models::PerformanceCommercial p;
         p.uid = QStringLiteral("a%1").arg(i);
         p.ventes = i % 40;
@@ -81,16 +81,17 @@ QCoro::Task<models::ResultatPerformances> decompteBenchPerf(QString periode)
 }
 
 struct DecompteBenchWorld {
-    QList<models::DecompteCommercial> agents = decompteBenchAgents();
+    QList<models::DecompteCommercial> agents;
     std::unique_ptr<ui::CommercialDecompteScreen> screen;
 
-    DecompteBenchWorld()
+    explicit DecompteBenchWorld(int n)
+        : agents(decompteBenchAgents(n))
     {
         ui::CommercialDecompteScreen::Deps deps;
         deps.user = models::AppUser(QStringLiteral("u1"), QStringLiteral("Awa"), QStringLiteral("awa@op.test"),
                                     QStringLiteral("t1"), QStringLiteral("tenant_admin"));
         deps.decompte = [this](QString, QString) { return decompteBenchLoad(agents); };
-        deps.performance = &decompteBenchPerf;
+        deps.performance = [n](QString periode) { return decompteBenchPerf(std::move(periode), n); };
         screen = std::make_unique<ui::CommercialDecompteScreen>(std::move(deps));
         screen->resize(1200, 900);
         screen->show();
@@ -118,17 +119,26 @@ struct DecompteBenchWorld {
     }
 };
 
-DecompteBenchWorld& decompteBenchWorld()
+// One world per size, left to the end of the process: its widgets would
+// outlive the application. Only the last size asked for stays shown.
+DecompteBenchWorld& decompteBenchWorld(int n)
 {
-    // Left to the end of the process: its widgets would outlive the application.
-    static auto* world = new DecompteBenchWorld;
+    static auto* worlds = new std::map<int, std::unique_ptr<DecompteBenchWorld>>;
+    for (auto& [size, other] : *worlds)
+        if (size != n)
+            other->screen->hide();
+    std::unique_ptr<DecompteBenchWorld>& world = (*worlds)[n];
+    if (!world)
+        world = std::make_unique<DecompteBenchWorld>(n);
+    world->screen->show();
+    world->settle();
     return *world;
 }
 
 // The rows, their texts and the totals worked out for a load.
 void BM_DecompteModelAndTotals(benchmark::State& state)
 {
-    const QList<models::DecompteCommercial> agents = decompteBenchAgents();
+    const QList<models::DecompteCommercial> agents = decompteBenchAgents(int(state.range(0)));
     ui::DecomptesCommerciauxModel model;
     double cpu = 0;
     for (auto _ : state) {
@@ -140,12 +150,12 @@ void BM_DecompteModelAndTotals(benchmark::State& state)
     state.counters["currencies"] = double(model.totaux().size());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DecompteModelAndTotals)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_DecompteModelAndTotals)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // "Recalculer": the statements received, the band and the first page of cards laid out.
 void BM_DecompteScreenLoad(benchmark::State& state)
 {
-    DecompteBenchWorld& w = decompteBenchWorld();
+    DecompteBenchWorld& w = decompteBenchWorld(int(state.range(0)));
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -161,12 +171,12 @@ void BM_DecompteScreenLoad(benchmark::State& state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DecompteScreenLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DecompteScreenLoad)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Another period: every statement differs from the one its card shows.
 void BM_DecompteScreenNewStatements(benchmark::State& state)
 {
-    DecompteBenchWorld& w = decompteBenchWorld();
+    DecompteBenchWorld& w = decompteBenchWorld(int(state.range(0)));
     const QList<models::DecompteCommercial> first = w.agents;
     double cpu = 0;
     double wall = 0;
@@ -192,12 +202,12 @@ void BM_DecompteScreenNewStatements(benchmark::State& state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DecompteScreenNewStatements)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DecompteScreenNewStatements)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Typing "7" into the search, then erasing it.
 void BM_DecompteSearchKeystroke(benchmark::State& state)
 {
-    DecompteBenchWorld& w = decompteBenchWorld();
+    DecompteBenchWorld& w = decompteBenchWorld(int(state.range(0)));
     QLineEdit* field = w.screen->findChild<ui::ZeryaSearchField*>(QStringLiteral("decompteRecherche"))->lineEdit();
     field->setFocus();
     bool typed = false;
@@ -219,6 +229,6 @@ void BM_DecompteSearchKeystroke(benchmark::State& state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DecompteSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_DecompteSearchKeystroke)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

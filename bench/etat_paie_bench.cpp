@@ -1,8 +1,9 @@
-// The month's payroll statement of 300 workers in two currencies with eight
-// pay item columns, built as its screen builds it: read, sorted, laid out
-// and painted off the UI thread; then 900 workers (about fifty pages).
-// Counters: pages, build_ms (wall), ui_cpu_ms (what the UI thread spent).
-// Goal: under 1 s for 300 workers.
+// The month's payroll statement of 300 and 3 000 workers in two currencies
+// with eight pay item columns, built as its screen builds it: read, sorted,
+// laid out and painted off the UI thread.
+// Counters: pages, build_ms (wall, what the user waits), ui_cpu_ms (what the
+// UI thread spent meanwhile). Goal: under 1 s for 300 workers.
+// Run: etat_paie_bench --benchmark_filter=BM_EtatDePaie
 
 #include "attendance/services/etat_paie_pdf.h"
 
@@ -83,6 +84,6 @@ void BM_EtatDePaie(benchmark::State& state)
     state.counters["build_ms"] = totalMs / double(state.iterations());
     state.counters["ui_cpu_ms"] = uiMs / double(state.iterations());
 }
-BENCHMARK(BM_EtatDePaie)->Arg(300)->Arg(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtatDePaie)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -210,14 +210,15 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
 
     QList<StoredDoc> candidates;
     const Ordering& first = orders.first();
-    if (first.field != kDocumentIdField) {
+    const Filter* eq = equalityFilter(spec);
+    // The bounds an ordered field's filters and the start cursor set on its
+    // index. They hold equal keys too: the filters then decide exactly
+    // (numbers share keys with their nearest doubles).
+    std::optional<QByteArray> low;
+    std::optional<QByteArray> high;
+    bool byOrder = first.field != kDocumentIdField;
+    if (byOrder) {
         ensureIndexed(spec.collectionPath, first.field);
-        // Walk the index of the first ordered field between the bounds its
-        // filters and the start cursor set. The bounds hold equal keys too:
-        // the filters then decide exactly (numbers share keys with their
-        // nearest doubles).
-        std::optional<QByteArray> low;
-        std::optional<QByteArray> high;
         const auto atLeast = [&low](const QByteArray& key) {
             if (!low || *low < key)
                 low = key;
@@ -238,6 +239,35 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
             const QByteArray key = indexKey(spec.start->values.first());
             first.descending ? atMost(key) : atLeast(key);
         }
+        // Without a limit every match is read anyway: from the narrower of
+        // the two indexes, the ordered field's range or the equality's value
+        // (one worker's month among every worker's), then put in order.
+        if (eq && eq->field != first.field && !spec.limit) {
+            ensureIndexed(spec.collectionPath, eq->field);
+            auto& equal = m_db.cached(QStringLiteral(
+                "SELECT COUNT(*) FROM document_fields WHERE parent = ?1 AND field = ?2 AND key = ?3"));
+            equal.bindText(1, spec.collectionPath).bindText(2, eq->field).bindBlob(3, indexKey(eq->value));
+            equal.step();
+            const qint64 equalCount = equal.columnInt(0);
+            equal.reset();
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM document_fields WHERE parent = ?1 AND field = ?2");
+            if (low)
+                sql += QStringLiteral(" AND key >= ?3");
+            if (high)
+                sql += QStringLiteral(" AND key <= ?4");
+            auto& range = m_db.cached(sql);
+            range.bindText(1, spec.collectionPath).bindText(2, first.field);
+            if (low)
+                range.bindBlob(3, *low);
+            if (high)
+                range.bindBlob(4, *high);
+            range.step();
+            const qint64 rangeCount = range.columnInt(0);
+            range.reset();
+            byOrder = rangeCount <= equalCount;
+        }
+    }
+    if (byOrder) {
         QString sql = QStringLiteral(
             "SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
             "WHERE f.parent = ?1 AND f.field = ?2");
@@ -254,9 +284,10 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
         if (high)
             rows.bindBlob(4, *high);
         gather(rows, spec, orders, true, candidates);
-    } else if (const Filter* eq = equalityFilter(spec)) {
+    } else if (eq) {
         ensureIndexed(spec.collectionPath, eq->field);
-        // Documents ordered by name holding the wanted value.
+        // Documents holding the wanted value, by name (their order when the
+        // query's is by name; else finishQuery puts them in order).
         auto& rows = m_db.cached(
             first.descending
                 ? QStringLiteral("SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
