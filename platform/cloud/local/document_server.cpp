@@ -250,17 +250,20 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
             equal.step();
             const qint64 equalCount = equal.columnInt(0);
             equal.reset();
-            QString sql = QStringLiteral("SELECT COUNT(*) FROM document_fields WHERE parent = ?1 AND field = ?2");
+            // Counted no further than the equality's count: past it, the order wins anyway.
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM document_fields WHERE parent = ?1 AND field = ?2");
             if (low)
                 sql += QStringLiteral(" AND key >= ?3");
             if (high)
                 sql += QStringLiteral(" AND key <= ?4");
+            sql += QStringLiteral(" LIMIT ?5)");
             auto& range = m_db.cached(sql);
             range.bindText(1, spec.collectionPath).bindText(2, first.field);
             if (low)
                 range.bindBlob(3, *low);
             if (high)
                 range.bindBlob(4, *high);
+            range.bindInt(5, equalCount + 1);
             range.step();
             const qint64 rangeCount = range.columnInt(0);
             range.reset();
