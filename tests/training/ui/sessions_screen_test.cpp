@@ -100,9 +100,10 @@ protected:
         EXPECT_NE(w, nullptr) << nom.toStdString();
         return w;
     }
+    // Empty while the label is missing: waits poll it before the figures are in.
     QString texte(const QString& nom) const
     {
-        const QLabel* l = enfant<QLabel>(nom);
+        const QLabel* l = screen->findChild<QLabel*>(nom);
         return l ? l->text() : QString();
     }
     QList<ui::CarteSessionVue*> cartes() const
