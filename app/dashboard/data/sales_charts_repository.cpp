@@ -71,11 +71,8 @@ QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
     // read goes. A year is thousands of records: each page is made on the
     // thread pool and held by pointer, and the pages are joined there, so
     // that the UI thread neither copies nor frees them.
-    const cloud::Query base = m_documents->collection(cloudpath::operations(m_tenantId))
-                                  .where(QStringLiteral("createdAt"), cloud::FilterOp::GreaterOrEqual, from.toUTC())
-                                  .where(QStringLiteral("createdAt"), cloud::FilterOp::LessOrEqual, to.toUTC())
-                                  .orderBy(QStringLiteral("createdAt"))
-                                  .limit(OperationRepository::kPeriodPage);
+    const cloud::Query base =
+        OperationRepository::periodPages(m_documents->collection(cloudpath::operations(m_tenantId)), from, to);
     QList<ScrPage> pages;
     std::optional<cloud::DocumentSnapshot> last;
     for (;;) {

@@ -855,8 +855,17 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
     m_shownDevises = sorted;
     m_shownType = m_chartType;
 
-    QFont monthFont;
-    monthFont.setPixelSize(9);
+    // A new months' axis, its labels small and grey.
+    const auto placeMonths = [this, chart](QAbstractAxis* x) {
+        QFont monthFont;
+        monthFont.setPixelSize(9);
+        x->setLineVisible(false);
+        x->setGridLineVisible(false);
+        x->setLabelsFont(monthFont);
+        x->setLabelsColor(scsHint());
+        chart->addAxis(x, Qt::AlignBottom);
+        m_trendX = x;
+    };
     if (m_chartType == models::ChartType::barres) {
         auto* bars = new QBarSeries;
         for (int i = 0; i < sorted.size(); ++i) {
@@ -878,12 +887,7 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
         if (!m_trendX) {
             auto* x = new QBarCategoryAxis;
             x->append(scsMoisCourts());
-            x->setLineVisible(false);
-            x->setGridLineVisible(false);
-            x->setLabelsFont(monthFont);
-            x->setLabelsColor(scsHint());
-            chart->addAxis(x, Qt::AlignBottom);
-            m_trendX = x;
+            placeMonths(x);
         }
         bars->attachAxis(m_trendX);
         bars->attachAxis(m_trendY);
@@ -906,12 +910,7 @@ void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
         x->setRange(0, 11);
         for (int m = 0; m < 12; ++m)
             x->append(scsMoisCourts().at(m), m);
-        x->setLineVisible(false);
-        x->setGridLineVisible(false);
-        x->setLabelsFont(monthFont);
-        x->setLabelsColor(scsHint());
-        chart->addAxis(x, Qt::AlignBottom);
-        m_trendX = x;
+        placeMonths(x);
     }
     QAbstractAxis* x = m_trendX;
     for (int i = 0; i < sorted.size(); ++i) {

@@ -417,11 +417,7 @@ QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDa
     }
     OperationsLues out;
     for (const cloud::Query& scope : queries) {
-        // Ascending: a range on createdAt comes back in that order anyway.
-        const cloud::Query base = scope.where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
-                                      .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
-                                      .orderBy(QStringLiteral("createdAt"))
-                                      .limit(kPeriodPage);
+        const cloud::Query base = periodPages(scope, from, to);
         std::optional<cloud::DocumentSnapshot> last;
         for (;;) {
             const cloud::Query page = last ? base.startAfterDocument(*last) : base;
@@ -443,6 +439,15 @@ QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDa
                              return a.createdAt < b.createdAt;
                          });
     co_return out;
+}
+
+cloud::Query OperationRepository::periodPages(const cloud::Query& scope, const QDateTime& from, const QDateTime& to)
+{
+    // Ascending: a range on createdAt comes back in that order anyway.
+    return scope.where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+        .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+        .orderBy(QStringLiteral("createdAt"))
+        .limit(kPeriodPage);
 }
 
 Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const

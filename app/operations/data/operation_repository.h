@@ -39,6 +39,7 @@
 
 namespace zerya::cloud {
 class DocumentStore;
+class Query;
 }
 
 namespace zerya::data {
@@ -107,6 +108,10 @@ public:
     static constexpr int kBetweenLimit = 500;
     // Documents per page of a whole period's read.
     static constexpr int kPeriodPage = 2000;
+    // The first page of a whole period's read of `scope` (the operations,
+    // or a filter of them), in the order of creation; the next ones start
+    // after the last document of the one before.
+    static cloud::Query periodPages(const cloud::Query& scope, const QDateTime& from, const QDateTime& to);
     // Values of one "in" filter the store accepts.
     static constexpr int kBranchChunk = 30;
 
