@@ -131,7 +131,10 @@ void SyncCoordinator::maybeStartOutbox()
 
 void SyncCoordinator::pokeOutbox()
 {
-    if (m_drain && !m_drain->isRunning())
+    // Also while a pass runs: the drain then looks once more before that
+    // pass ends, else a row queued during its last read would wait for
+    // the next poke.
+    if (m_drain)
         m_drain->poke();
 }
 
