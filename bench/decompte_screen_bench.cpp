@@ -1,15 +1,26 @@
-// The statements screen over 300 and 3 000 sales agents in three currencies: the list
-// model and its totals alone, a load received until the screen is laid out
-// again (its first page of cards), the same for statements that all changed
-// (another period: every card built anew), and one keystroke in the search.
+// The statements screen over 300 and 3 000 sales agents in three currencies:
+// the screen opened through its own repository over the embedded server to
+// its first page painted (the server computes every statement); then, with
+// the function's answer at hand, the list model's texts and totals (worked
+// out on the pool) and their handing to the model, a load received until the
+// screen is laid out again (its first page of cards), the same for
+// statements that all changed (another period: every card built anew), and
+// one keystroke in the search.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms, the time
 // the user waits; cards, the cards shown. Goal: under 16 ms of UI-thread
 // time each.
 // Run: decompte_screen_bench --benchmark_filter=BM_Decompte
 
+#include "base/clock.h"
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "pay/ui/commercial_decompte_screen.h"
 #include "pay/ui/decomptes_commerciaux_model.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/settings/app_settings.h"
+#include "server/embedded_server.h"
+#include "tests/fixtures/cloud_fixture.h"
 #include "widgets/controls/zerya_search_field.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +91,15 @@ QCoro::Task<models::ResultatPerformances> decompteBenchPerf(QString periode, int
     co_return r;
 }
 
+// The cards the screen shows.
+int decompteBenchCards(const QWidget& screen)
+{
+    int shown = 0;
+    for (QWidget* c : screen.findChildren<QWidget*>(QStringLiteral("decompteCarte")))
+        shown += c->isVisibleTo(&screen) ? 1 : 0;
+    return shown;
+}
+
 struct DecompteBenchWorld {
     QList<models::DecompteCommercial> agents;
     std::unique_ptr<ui::CommercialDecompteScreen> screen;
@@ -110,13 +130,7 @@ struct DecompteBenchWorld {
         settle();
     }
 
-    int cards() const
-    {
-        int shown = 0;
-        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("decompteCarte")))
-            shown += c->isVisibleTo(screen.get()) ? 1 : 0;
-        return shown;
-    }
+    int cards() const { return decompteBenchCards(*screen); }
 };
 
 // One world per size, left to the end of the process: its widgets would
@@ -135,20 +149,142 @@ DecompteBenchWorld& decompteBenchWorld(int n)
     return *world;
 }
 
-// The rows, their texts and the totals worked out for a load.
+// The workspace as the server reads it: the house scheme, the agents, and
+// this week's activity of each (a visit and a sale today, a payment of the
+// fixed salary for one agent in four).
+QList<cloud::Write> decompteBenchSeed(int agents)
+{
+    QList<cloud::Write> writes;
+    const QString base = QStringLiteral("tenants/t1/");
+    writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("automations/commercial"),
+                           {{"salaireFixe", 300},
+                            {"salaireDevise", "USD"},
+                            {"transportJour", 2500},
+                            {"transportDevise", "CDF"},
+                            {"transportBase", "visites"},
+                            {"produits", QVariantList{QVariantMap{{"productId", "p1"}, {"nom", "Tablette"},
+                                                                  {"commission", 12.5}}}},
+                            {"commissionDevise", "USD"},
+                            {"objectifs", QVariantMap{{"visitesJour", 1}, {"ventesMois", 10}}}}};
+    const QDateTime tantot = zerya::now().addSecs(-60);
+    for (int i = 0; i < agents; ++i) {
+        const QString uid = QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0'));
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("users/") + uid,
+                               {{"displayName", QStringLiteral("Agent %1 Kabila").arg(i)},
+                                {"email", uid + QStringLiteral("@op.test")},
+                                {"role", "commercial"}}};
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("conversations/v") + uid,
+                               {{"phone", "243"}, {"createdBy", uid}, {"createdAt", tantot}}};
+        const QVariantList lignes{
+            QVariantMap{{"productId", "p1"}, {"name", "Tablette"}, {"qte", 1 + i % 3}, {"pv", 10}, {"devise", "USD"}}};
+        const QVariantList paiements{QVariantMap{{"amount", 10}, {"devise", "USD"}, {"at", tantot}}};
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("operations/o") + uid,
+                               {{"kind", "sale"},
+                                {"userUid", uid},
+                                {"lines", lignes},
+                                {"payments", paiements},
+                                {"createdAt", tantot}}};
+        if (i % 4 == 0)
+            writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("cashEntries/e") + uid,
+                                   {{"kind", "depense"},
+                                    {"city", "Goma"},
+                                    {"paieUid", uid},
+                                    {"paieNature", "fixe"},
+                                    {"amountOut", 100},
+                                    {"deviseOut", "USD"},
+                                    {"at", tantot}}};
+    }
+    return writes;
+}
+
+struct DecompteServerWorld {
+    test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
+
+    explicit DecompteServerWorld(int n)
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        const QList<cloud::Write> writes = decompteBenchSeed(n);
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+        install();
+    }
+    // The process's connection is this world's: the screen's repository uses it.
+    void install() const
+    {
+        settings::AppSettings settings;
+        settings.functionsHost = server->url();
+        cloud::installCloudApp(cloud.services(), settings);
+    }
+
+    // As the statements screen opens: its own repository, an administrator.
+    static std::unique_ptr<ui::CommercialDecompteScreen> open()
+    {
+        ui::CommercialDecompteScreen::Deps deps;
+        deps.user = models::AppUser(QStringLiteral("u1"), QStringLiteral("Awa"), QStringLiteral("awa@op.test"),
+                                    QStringLiteral("t1"), QStringLiteral("tenant_admin"));
+        auto screen = std::make_unique<ui::CommercialDecompteScreen>(std::move(deps));
+        screen->resize(1200, 900);
+        screen->show();
+        return screen;
+    }
+};
+
+// Left to the end of the process, like the screens' worlds.
+DecompteServerWorld& decompteServerWorld(int n)
+{
+    static auto* worlds = new std::map<int, std::unique_ptr<DecompteServerWorld>>;
+    std::unique_ptr<DecompteServerWorld>& world = (*worlds)[n];
+    if (!world)
+        world = std::make_unique<DecompteServerWorld>(n);
+    world->install();
+    return *world;
+}
+
+// From the screen's creation to its first page of cards painted: the
+// server's statements and long periods, the answer decoded, the cards.
+void BM_DecompteScreenFromServer(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    decompteServerWorld(n);
+    int cards = 0;
+    bench::timeFirstPaints(
+        state, [] { return DecompteServerWorld::open(); },
+        [](const ui::CommercialDecompteScreen& screen) {
+            return !screen.chargement() && (!screen.erreur().isEmpty() || decompteBenchCards(screen) > 0);
+        },
+        [&state, &cards, n](const ui::CommercialDecompteScreen& screen) {
+            if (!screen.erreur().isEmpty())
+                state.SkipWithError(screen.erreur().toStdString().c_str());
+            else if (screen.modele()->decomptes().size() != n || screen.partiel())
+                state.SkipWithError("not every agent's statement");
+            cards = decompteBenchCards(screen);
+        });
+    state.counters["cards"] = cards;
+}
+BENCHMARK(BM_DecompteScreenFromServer)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The rows' texts and the totals, worked out on the pool (wall_ms, several
+// threads), then handed to the model on the UI thread (ui_cpu_ms).
 void BM_DecompteModelAndTotals(benchmark::State& state)
 {
     const QList<models::DecompteCommercial> agents = decompteBenchAgents(int(state.range(0)));
     ui::DecomptesCommerciauxModel model;
     double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ui::DecomptesCommerciauxModel::Lot lot = ui::DecomptesCommerciauxModel::preparer(agents);
+        wall += double(clock.nsecsElapsed()) / 1e6;
         const double start = bench::threadCpuMs();
-        model.setDecomptes(agents);
+        model.setLot(std::move(lot));
         benchmark::DoNotOptimize(model.totaux().size());
         cpu += bench::threadCpuMs() - start;
     }
     state.counters["currencies"] = double(model.totaux().size());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DecompteModelAndTotals)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -1,5 +1,6 @@
 #include "pay/data/commercial_repository.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
@@ -20,6 +21,18 @@ void commercialVerifierId(const QString& id, const QString& message)
 {
     if (id.trimmed().isEmpty() || id.contains(QLatin1Char('/')))
         throw UserFacingError(message);
+}
+
+// Thousands of statements: an answer read, and let go, on the pool.
+template<class Resultat>
+QCoro::Task<Resultat> lireEnFond(QVariantMap reponse)
+{
+    auto lire = [reponse = std::move(reponse)]() mutable {
+        Resultat lu = Resultat::fromMap(reponse);
+        reponse = {};
+        return lu;
+    };
+    co_return co_await inBackground(std::move(lire));
 }
 
 } // namespace
@@ -110,8 +123,8 @@ QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du
     QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
-    const QVariantMap result = co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args));
-    co_return models::ResultatDecomptes::fromMap(result);
+    co_return co_await lireEnFond<models::ResultatDecomptes>(
+        co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args)));
 }
 
 QCoro::Task<models::ResultatPerformances> CommercialRepository::performance(QString periode, QString uid) const
@@ -119,8 +132,8 @@ QCoro::Task<models::ResultatPerformances> CommercialRepository::performance(QStr
     QVariantMap args{{QStringLiteral("periode"), periode}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
-    const QVariantMap result = co_await m_client.call(QStringLiteral("commercialPerformance"), std::move(args));
-    co_return models::ResultatPerformances::fromMap(result);
+    co_return co_await lireEnFond<models::ResultatPerformances>(
+        co_await m_client.call(QStringLiteral("commercialPerformance"), std::move(args)));
 }
 
 } // namespace zerya::data

@@ -1,5 +1,6 @@
 #include "pay/ui/commercial_decompte_screen.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
@@ -30,6 +31,7 @@
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,6 +45,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace zerya::ui {
 
@@ -328,6 +332,21 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     // Loads overlap (the period, a payment, the settings each start one):
     // only the last one started may show, whatever the order they end in.
     const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_charges; };
+    // The long periods are asked once (kept from one load to the next), at
+    // the same time as the statements: the server works on them meanwhile.
+    const bool demanderPerfs = m_perfs.isEmpty();
+    std::vector<QCoro::Task<models::ResultatPerformances>> enCours;
+    bool perfsEnEchec = false;
+    if (demanderPerfs) {
+        try {
+            const auto performance = m_deps.performance;
+            enCours.push_back(performance(QStringLiteral("trimestre")));
+            enCours.push_back(performance(QStringLiteral("semestre")));
+            enCours.push_back(performance(QStringLiteral("annee")));
+        } catch (...) {
+            perfsEnEchec = true;
+        }
+    }
     models::ResultatDecomptes resultat;
     try {
         resultat = co_await m_deps.decompte(du, au);
@@ -342,35 +361,48 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     }
     if (perimee())
         co_return;
-    QHash<QString, Performances> perfs = m_perfs;
-    if (perfs.isEmpty()) {
+    std::optional<QList<models::ResultatPerformances>> periodes;
+    if (demanderPerfs) {
+        periodes.emplace();
         try {
-            const auto performance = m_deps.performance;
-            auto trimestre = performance(QStringLiteral("trimestre"));
-            auto semestre = performance(QStringLiteral("semestre"));
-            auto annee = performance(QStringLiteral("annee"));
-            QList<models::ResultatPerformances> periodes;
-            periodes.append(co_await trimestre);
-            periodes.append(co_await semestre);
-            periodes.append(co_await annee);
-            for (const models::ResultatPerformances& p : periodes)
-                for (const models::PerformanceCommercial& agent : p.agents)
-                    perfs[agent.uid].append({p.libelle, agent});
+            if (!perfsEnEchec)
+                for (QCoro::Task<models::ResultatPerformances>& tache : enCours)
+                    periodes->append(co_await tache);
         } catch (...) {
             // Asked again at the next load; the cards go without it meanwhile.
-            perfs.clear();
+            periodes->clear();
         }
         if (perimee())
             co_return;
     }
+    const bool nouvellesPerfs = periodes.has_value();
+    // Per agent: thousands of them, worked out on the pool.
+    struct Prepare {
+        DecomptesCommerciauxModel::Lot lot;
+        QHash<QString, Performances> perfs;
+    };
+    auto preparer = [agents = std::move(resultat.agents), periodes = std::move(periodes)]() mutable {
+        Prepare out{DecomptesCommerciauxModel::preparer(std::move(agents)), {}};
+        if (periodes)
+            for (const models::ResultatPerformances& p : std::as_const(*periodes))
+                for (const models::PerformanceCommercial& agent : p.agents)
+                    out.perfs[agent.uid].append({p.libelle, agent});
+        return out;
+    };
+    Prepare pret = co_await inBackground(std::move(preparer));
+    if (perimee())
+        co_return;
     m_partiel = resultat.partiel;
-    const QList<models::DecompteCommercial> anciens = m_modele->decomptes();
-    const QHash<QString, Performances> anciennes = m_perfs;
-    m_perfs = std::move(perfs);
-    m_modele->setDecomptes(std::move(resultat.agents));
+    QList<models::DecompteCommercial> anciens = m_modele->decomptes();
+    QHash<QString, Performances> anciennes = m_perfs;
+    if (nouvellesPerfs)
+        m_perfs = std::move(pret.perfs);
+    m_modele->setLot(std::move(pret.lot));
     garderCartes(anciens, anciennes);
     m_chargement = false;
     montrer();
+    // The previous load's statements go on the pool too.
+    releaseInBackground(std::move(anciens), std::move(anciennes));
 }
 
 QCoro::Task<void> CommercialDecompteScreen::demanderPeriode()
@@ -575,6 +607,11 @@ void CommercialDecompteScreen::montrerCartes()
     // A new search, or a new load, starts again from its first page.
     if (m_cartesMontrees == 0 || m_modele->recherche() != m_rechercheMontree) {
         m_rechercheMontree = m_modele->recherche();
+        // From the top: left at the end of a longer list, the first page
+        // would ask for the next ones at once. A page asked while it
+        // scrolls is of the new rows.
+        m_cartesMontrees = 0;
+        m_defilement->verticalScrollBar()->setValue(0);
         montrerLignes(std::min(m_modele->rowCount(), kDecompteCartesParPage));
         // The first page may take the place the last one had: the range then
         // does not change, and a window it does not fill asks here.
@@ -605,10 +642,19 @@ void CommercialDecompteScreen::montrerLignes(int jusqua)
         carteDeLigne(row);
         voulues[m_modele->indexDe(row)] = true;
     }
+    // Each card shown would lay the whole list out again (and measure every
+    // wrapped text of it): the list is laid out once, after.
+    m_cartes->setEnabled(false);
     for (int i = 0; i < m_carteDe.size(); ++i)
         if (QWidget* c = m_carteDe.at(i); c && c->isHidden() == voulues.at(i))
             c->setVisible(voulues.at(i));
+    m_cartes->setEnabled(true);
+    m_cartes->activate();
     m_cartesMontrees = jusqua;
+    // The scroll range follows at once, not at the next turn of the event
+    // loop: whether the next page is wanted is judged on the cards shown.
+    QEvent plan(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_defilement, &plan);
 }
 
 QWidget* CommercialDecompteScreen::carteDeLigne(int ligne)
@@ -620,7 +666,7 @@ QWidget* CommercialDecompteScreen::carteDeLigne(int ligne)
     int place = 0;
     for (int i = 0; i < index; ++i)
         place += m_carteDe.at(i) ? 1 : 0;
-    QWidget* nouvelle = carte(m_modele->decomptes().at(index), m_cartes->parentWidget());
+    QWidget* nouvelle = carte(index, m_cartes->parentWidget());
     nouvelle->hide();
     m_cartes->insertWidget(place, nouvelle);
     m_carteDe[index] = nouvelle;
@@ -640,7 +686,7 @@ void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommerci
     QList<QWidget*> gardees(nouveaux.size(), nullptr);
     for (int i = 0; i < nouveaux.size() && !libres.isEmpty(); ++i) {
         const models::DecompteCommercial& d = nouveaux.at(i);
-        if (anciennes.value(d.uid) != m_perfs.value(d.uid))
+        if (!libres.contains(d.uid) || anciennes.value(d.uid) != m_perfs.value(d.uid))
             continue;
         for (auto it = libres.find(d.uid); it != libres.end() && it.key() == d.uid; ++it) {
             if (anciens.at(*it) == d) {
@@ -671,8 +717,9 @@ void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommerci
     m_cartesMontrees = 0;
 }
 
-QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QWidget* parent)
+QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
 {
+    const models::DecompteCommercial& d = m_modele->decomptes().at(index);
     auto* carte = new DecompteCarte(parent);
     carte->setObjectName(QStringLiteral("decompteCarte"));
     auto* v = new QVBoxLayout(carte);
@@ -703,10 +750,10 @@ QWidget* CommercialDecompteScreen::carte(const models::DecompteCommercial& d, QW
     }
     v->addLayout(tete);
 
-    QLabel* comptes = decompteTexte(DecomptesCommerciauxModel::comptes(d), "decompteComptes", carte);
+    QLabel* comptes = decompteTexte(m_modele->comptesDe(index), "decompteComptes", carte);
     theme::ZeryaTheme::setTextRole(comptes, theme::TextRole::hint);
     v->addWidget(comptes);
-    QLabel* base = decompteTexte(DecomptesCommerciauxModel::surQuoi(d), "decompteBase", carte);
+    QLabel* base = decompteTexte(m_modele->baseDe(index), "decompteBase", carte);
     QFont italique = base->font();
     italique.setItalic(true);
     base->setFont(italique);

@@ -93,7 +93,8 @@ private:
     void montrerLignes(int jusqua);
     QWidget* carteDeLigne(int ligne);
     void garderCartes(const QList<models::DecompteCommercial>& anciens, const QHash<QString, Performances>& anciennes);
-    QWidget* carte(const models::DecompteCommercial& d, QWidget* parent);
+    // The card of the statement at `index` in the model's statements.
+    QWidget* carte(int index, QWidget* parent);
     void bandeauTotal();
     bool ouvert() const { return !m_ferme; }
 

@@ -1,11 +1,30 @@
 #include "pay/ui/decomptes_commerciaux_model.h"
 
+#include "base/background.h"
+#include "common/documents/side_by_side.h"
 #include "common/models/centimes.h"
 #include "common/models/montant_texte.h"
 
 #include <QStringList>
 
+#include <vector>
+
 namespace zerya::ui {
+
+namespace {
+
+// Below this many statements a second thread costs more than it saves.
+constexpr qsizetype kDecomptesModeleParFil = 500;
+
+// One thread's run of statements.
+struct DecomptesModeleMorceau {
+    QStringList comptes;
+    QStringList bases;
+    QStringList noms;
+    OrderedMap<QString, models::Centimes> sommes;
+};
+
+} // namespace
 
 DecomptesCommerciauxModel::DecomptesCommerciauxModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -21,13 +40,13 @@ QVariant DecomptesCommerciauxModel::data(const QModelIndex& index, int role) con
     const int i = m_lignes.at(index.row());
     switch (role) {
     case NomRole:
-        return m_decomptes.at(i).nom;
+        return m_lot.decomptes.at(i).nom;
     case ComptesRole:
-        return m_cartes.at(i).comptes;
+        return m_lot.comptes.at(i);
     case BaseRole:
-        return m_cartes.at(i).base;
+        return m_lot.bases.at(i);
     case UidRole:
-        return m_decomptes.at(i).uid;
+        return m_lot.decomptes.at(i).uid;
     default:
         return {};
     }
@@ -38,31 +57,58 @@ QHash<int, QByteArray> DecomptesCommerciauxModel::roleNames() const
     return {{NomRole, "nom"}, {ComptesRole, "comptes"}, {BaseRole, "base"}, {UidRole, "uid"}};
 }
 
-void DecomptesCommerciauxModel::setDecomptes(QList<models::DecompteCommercial> decomptes)
+DecomptesCommerciauxModel::Lot DecomptesCommerciauxModel::preparer(QList<models::DecompteCommercial> decomptes)
+{
+    Lot lot;
+    lot.decomptes = std::move(decomptes);
+    // Read only, from several threads: a list shared with the caller is not copied.
+    const QList<models::DecompteCommercial>& tous = lot.decomptes;
+    const qsizetype nombre = tous.size();
+    const int fils = documents::sideBySideRuns(nombre, kDecomptesModeleParFil);
+    std::vector<DecomptesModeleMorceau> morceaux(static_cast<size_t>(fils));
+    documents::sideBySide(nombre, fils, [&](int fil, qsizetype premier, qsizetype fin) {
+        DecomptesModeleMorceau& m = morceaux[size_t(fil)];
+        for (qsizetype i = premier; i < fin; ++i) {
+            const models::DecompteCommercial& d = tous.at(i);
+            m.comptes.append(comptes(d));
+            m.bases.append(surQuoi(d));
+            m.noms.append(d.nom.toLower());
+            // What the cash desk still hands out: payments already made are
+            // not to be paid twice.
+            const models::MontantsParDevise reste = d.reste();
+            for (const QString& devise : reste.keys())
+                m.sommes[devise] += models::Centimes::de(reste.value(devise));
+        }
+    });
+    lot.comptes.reserve(nombre);
+    lot.bases.reserve(nombre);
+    lot.noms.reserve(nombre);
+    // Joined in order: the currencies come in the order they first appear,
+    // and sums in cents do not depend on how they were cut.
+    OrderedMap<QString, models::Centimes> sommes;
+    for (const DecomptesModeleMorceau& m : morceaux) {
+        lot.comptes.append(m.comptes);
+        lot.bases.append(m.bases);
+        lot.noms.append(m.noms);
+        for (const QString& devise : m.sommes.keys())
+            sommes[devise] += m.sommes.value(devise);
+    }
+    for (const QString& devise : sommes.keys())
+        lot.totaux.insert(devise, sommes.value(devise).montant());
+    return lot;
+}
+
+DecomptesCommerciauxModel::~DecomptesCommerciauxModel()
+{
+    releaseInBackground(std::move(m_lot));
+}
+
+void DecomptesCommerciauxModel::setLot(Lot lot)
 {
     beginResetModel();
-    m_decomptes = std::move(decomptes);
-    m_cartes.clear();
-    m_noms.clear();
-    m_cartes.reserve(m_decomptes.size());
-    m_noms.reserve(m_decomptes.size());
-    OrderedMap<QString, models::Centimes> sommes;
-    for (const models::DecompteCommercial& d : m_decomptes) {
-        m_cartes.append({comptes(d), surQuoi(d)});
-        m_noms.append(d.nom.toLower());
-        // What the cash desk still hands out: payments already made are not
-        // to be paid twice.
-        const models::MontantsParDevise reste = d.reste();
-        for (const QString& devise : reste.keys())
-            sommes[devise] += models::Centimes::de(reste.value(devise));
-    }
-    m_totaux = {};
-    for (const QString& devise : sommes.keys())
-        m_totaux.insert(devise, sommes.value(devise).montant());
-    m_lignes.clear();
-    for (int i = 0; i < m_decomptes.size(); ++i)
-        if (m_recherche.isEmpty() || m_noms.at(i).contains(m_recherche))
-            m_lignes.append(i);
+    // The previous load's thousands of texts are let go on the pool.
+    releaseInBackground(std::exchange(m_lot, std::move(lot)));
+    filtrer();
     endResetModel();
 }
 
@@ -72,22 +118,23 @@ void DecomptesCommerciauxModel::setRecherche(const QString& texte)
     if (recherche == m_recherche)
         return;
     m_recherche = recherche;
-    refiltrer();
+    beginResetModel();
+    filtrer();
+    endResetModel();
 }
 
-void DecomptesCommerciauxModel::refiltrer()
+void DecomptesCommerciauxModel::filtrer()
 {
-    beginResetModel();
     m_lignes.clear();
-    for (int i = 0; i < m_decomptes.size(); ++i)
-        if (m_recherche.isEmpty() || m_noms.at(i).contains(m_recherche))
+    m_lignes.reserve(m_lot.decomptes.size());
+    for (int i = 0; i < m_lot.decomptes.size(); ++i)
+        if (m_recherche.isEmpty() || m_lot.noms.at(i).contains(m_recherche))
             m_lignes.append(i);
-    endResetModel();
 }
 
 const models::DecompteCommercial& DecomptesCommerciauxModel::decompte(int row) const
 {
-    return m_decomptes.at(m_lignes.at(row));
+    return m_lot.decomptes.at(m_lignes.at(row));
 }
 
 QString DecomptesCommerciauxModel::comptes(const models::DecompteCommercial& d)

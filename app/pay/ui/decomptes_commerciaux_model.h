@@ -3,8 +3,9 @@
 // The statements screen's agents as a list: every statement of the last
 // load in the cloud's order, the search that narrows the rows shown, and
 // what the cash desk must still hand out per currency (all agents, whatever
-// the search). What a card writes is worked out once per load, not at each
-// paint.
+// the search). What a card writes, the names the search reads and the totals
+// are worked out once per load, off the UI thread (preparer), not at each
+// paint or keystroke.
 
 #include "common/models/field_operation.h"
 #include "pay/models/decompte_commercial.h"
@@ -13,6 +14,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace zerya::ui {
 
@@ -26,16 +30,33 @@ public:
         UidRole,
     };
 
+    // What the rows of one load need, worked out by preparer.
+    struct Lot {
+        QList<models::DecompteCommercial> decomptes;
+        QStringList comptes; // per statement, as comptes()
+        QStringList bases;   // per statement, as surQuoi()
+        QStringList noms;    // lower-cased, for the search
+        models::MontantsParDevise totaux;
+    };
+
     explicit DecomptesCommerciauxModel(QObject* parent = nullptr);
+    ~DecomptesCommerciauxModel() override;
+
+    // Pure: safe on any thread, for a load of thousands of agents.
+    static Lot preparer(QList<models::DecompteCommercial> decomptes);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setDecomptes(QList<models::DecompteCommercial> decomptes);
-    const QList<models::DecompteCommercial>& decomptes() const { return m_decomptes; }
+    void setLot(Lot lot);
+    void setDecomptes(QList<models::DecompteCommercial> decomptes) { setLot(preparer(std::move(decomptes))); }
+    const QList<models::DecompteCommercial>& decomptes() const { return m_lot.decomptes; }
+    // A statement's texts, by its index in decomptes().
+    const QString& comptesDe(int index) const { return m_lot.comptes.at(index); }
+    const QString& baseDe(int index) const { return m_lot.bases.at(index); }
     // What is left to pay, summed per currency over every agent.
-    const models::MontantsParDevise& totaux() const { return m_totaux; }
+    const models::MontantsParDevise& totaux() const { return m_lot.totaux; }
 
     // Trimmed and lower-cased; rows whose name holds it, all when empty.
     void setRecherche(const QString& texte);
@@ -56,17 +77,10 @@ public:
     static QString montant(double valeur);
 
 private:
-    struct Carte {
-        QString comptes;
-        QString base;
-    };
-    void refiltrer();
+    void filtrer();
 
-    QList<models::DecompteCommercial> m_decomptes;
-    QList<Carte> m_cartes;
-    QStringList m_noms; // lower-cased, for the search
-    QList<int> m_lignes; // index in m_decomptes of each row
-    models::MontantsParDevise m_totaux;
+    Lot m_lot;
+    QList<int> m_lignes; // index in m_lot.decomptes of each row
     QString m_recherche;
 };
 

@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace zerya;
@@ -142,7 +144,10 @@ protected:
             appels << appel;
             return attendreAppel(appel);
         };
-        deps.performance = &performanceDe;
+        deps.performance = [this](QString periode) {
+            perfsDemandees << periode;
+            return performanceDe(std::move(periode));
+        };
         auto e = std::make_unique<CommercialDecompteScreen>(std::move(deps));
         e->resize(900, 800);
         e->show();
@@ -207,6 +212,7 @@ protected:
 
     VirtualClock horloge{QDateTime(QDate(2026, 1, 7), QTime(10, 0))}; // a Wednesday
     QList<std::shared_ptr<Appel>> appels;
+    QList<QString> perfsDemandees;
 };
 
 } // namespace
@@ -271,6 +277,45 @@ TEST(CommercialDecompteModele, TheTotalsAddWhatIsLeftPerCurrency)
     EXPECT_EQ(modele.rowCount(), 3);
 }
 
+// Thousands of statements are worked out by several threads: joined in the
+// statements' order, currencies in the order they first appear, sums in
+// cents whatever the cut.
+TEST(CommercialDecompteModele, AWholeWorkspaceKeepsItsOrderTextsAndTotals)
+{
+    constexpr int kAgents = 2600;
+    QList<DecompteCommercial> liste;
+    for (int i = 0; i < kAgents; ++i) {
+        DecompteCommercial d = agent(QStringLiteral("a%1").arg(i), QStringLiteral("Agent %1").arg(i, 4, 10, QLatin1Char('0')),
+                                     {{"CDF", 0.1}});
+        d.visites = i;
+        if (i % 2)
+            d.du.insert("USD", 1.15);
+        if (i == kAgents - 1)
+            d.du.insert("EUR", 5);
+        if (i % 4 == 0)
+            d.paye.insert("transport|CDF", 0.1);
+        liste << d;
+    }
+    DecomptesCommerciauxModel modele;
+    modele.setLot(DecomptesCommerciauxModel::preparer(liste));
+
+    EXPECT_EQ(modele.totaux().keys(), (QList<QString>{"CDF", "USD", "EUR"}));
+    EXPECT_EQ(modele.totaux().value("CDF"), 195); // 0.1 × 1 950 agents not yet paid, exactly
+    EXPECT_EQ(modele.totaux().value("USD"), 1495);
+    EXPECT_EQ(modele.totaux().value("EUR"), 5);
+    ASSERT_EQ(modele.rowCount(), kAgents);
+    for (int row = 0; row < kAgents; ++row) {
+        ASSERT_EQ(modele.decompte(row).uid, liste.at(row).uid);
+        ASSERT_EQ(modele.comptesDe(row), DecomptesCommerciauxModel::comptes(liste.at(row)));
+        ASSERT_EQ(modele.baseDe(row), DecomptesCommerciauxModel::surQuoi(liste.at(row)));
+    }
+    // The search reads every thread's names.
+    modele.setRecherche("AGENT 25");
+    ASSERT_EQ(modele.rowCount(), 100);
+    EXPECT_EQ(modele.decompte(0).uid, "a2500");
+    EXPECT_EQ(modele.decompte(99).uid, "a2599");
+}
+
 TEST_F(CommercialDecompteScreenTest, OpensOnTheWeekSoFarOnTheClock)
 {
     auto e = ecran(utilisateur("tenant_admin"));
@@ -305,6 +350,56 @@ TEST_F(CommercialDecompteScreenTest, AnEarlierLoadEndingLastIsDropped)
     EXPECT_EQ(noms(e.get()), QList<QString>{"Bruno"});
     EXPECT_FALSE(e->partiel());
     EXPECT_EQ(child<QLabel>(e.get(), "decompteTotal_USD")->text(), "20 USD");
+}
+
+namespace {
+
+// Every thread of the pool held until it goes: work handed to the pool
+// meanwhile waits.
+class PoolTenu {
+public:
+    PoolTenu()
+    {
+        for (int i = 0; i < m_fils; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_partis.release();
+                m_liberes.acquire();
+            });
+        m_partis.acquire(m_fils);
+    }
+    ~PoolTenu() { m_liberes.release(m_fils); }
+
+private:
+    const int m_fils = QThreadPool::globalInstance()->maxThreadCount();
+    QSemaphore m_partis;
+    QSemaphore m_liberes;
+};
+
+} // namespace
+
+// The statements answered are prepared off the UI thread: a load started
+// meanwhile still wins.
+TEST_F(CommercialDecompteScreenTest, ALoadStartedWhileTheAnswerIsPreparedWins)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    ResultatDecomptes semaine;
+    semaine.agents << agent("a1", "Alice", {{"USD", 100}});
+    {
+        const PoolTenu tenu;
+        appels[0]->repondre(semaine);
+        QCoreApplication::processEvents(); // the answer in, its preparation waiting for the pool
+        e->charger();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainEvents();
+    EXPECT_TRUE(e->chargement());
+    EXPECT_TRUE(e->modele()->decomptes().isEmpty());
+
+    ResultatDecomptes apres;
+    apres.agents << agent("a2", "Bruno", {{"USD", 20}});
+    appels[1]->repondre(apres);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(noms(e.get()), QList<QString>{"Bruno"});
 }
 
 TEST_F(CommercialDecompteScreenTest, AFailedLoadShowsWhyAndKeepsThePreviousStatements)
@@ -644,4 +739,60 @@ TEST_F(CommercialDecompteScreenTest, AReloadKeepsOnlyTheCardsOfUnchangedStatemen
     EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "310 USD");
     EXPECT_EQ(child<QLabel>(w, "decompteTotal_EUR")->text(), "7 EUR");
     EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents")->text(), "5 agent(s)");
+}
+
+// A workspace of many agents: the first page of cards in the statements'
+// order and the band over all of them; a search and its erasing leave the
+// screen as a fresh load shows it.
+TEST_F(CommercialDecompteScreenTest, ASearchErasedShowsWhatAFreshLoadShows)
+{
+    ResultatDecomptes r;
+    for (int i = 0; i < 1200; ++i)
+        r.agents << agent(QStringLiteral("a%1").arg(i), QStringLiteral("Agent %1").arg(i, 4, 10, QLatin1Char('0')),
+                          {{"USD", 1.25}});
+    const auto charge = [&] {
+        auto e = ecran(utilisateur("tenant_admin"));
+        appels.last()->repondre(r);
+        EXPECT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+        test::drainEvents();
+        return e;
+    };
+    auto e = charge();
+    QWidget* w = e.get();
+    const QList<QString> premiere = noms(w);
+    ASSERT_GE(premiere.size(), 1);
+    for (int i = 0; i < premiere.size(); ++i)
+        EXPECT_EQ(premiere.at(i), r.agents.at(i).nom);
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "1 500 USD");
+    EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents")->text(), "1200 agent(s)");
+
+    taper(w, "agent 011");
+    toutDerouler(w);
+    QList<QString> attendus;
+    for (int i = 110; i < 120; ++i)
+        attendus << QStringLiteral("Agent %1").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(noms(w), attendus);
+    taper(w, "");
+
+    auto fraiche = charge();
+    EXPECT_EQ(noms(w), noms(fraiche.get()));
+    EXPECT_EQ(noms(w), premiere);
+    EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), child<QLabel>(fraiche.get(), "decompteTotal_USD")->text());
+    EXPECT_EQ(child<QLabel>(w, "decompteTotalAgents")->text(), "1200 agent(s)");
+}
+
+// The long periods go out with the first statements and are kept: a
+// reload asks for the statements alone.
+TEST_F(CommercialDecompteScreenTest, TheLongPeriodsAreAskedOnceWithTheFirstStatements)
+{
+    auto e = ecran(utilisateur("tenant_admin"));
+    EXPECT_EQ(perfsDemandees, (QList<QString>{"trimestre", "semestre", "annee"}));
+    appels[0]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(e->performances().value("a1").size(), 3);
+    e->charger();
+    appels[1]->repondre(equipe());
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(perfsDemandees.size(), 3);
+    EXPECT_EQ(e->performances().value("a1").size(), 3);
 }
