@@ -1,6 +1,7 @@
 // The subscribers module over 5 000 subscribers on 12 plans and 50 000
-// payments of the last year, read live from the embedded backend in memory:
-// on the dashboard, a period change (this month, about 4 000 payments; this
+// payments of the last year, read live from the embedded backend in memory,
+// the workspace's server answering the list's pages and the dashboard's
+// figures as in the program: on the dashboard, a period change (this month, about 4 000 payments; this
 // year, about 48 000) timed from the choice to the redraw with the period's
 // money, and one keystroke in its per-plan search; on the list of every
 // subscriber, one search keystroke until its rows are drawn and its first
@@ -16,6 +17,7 @@
 #include "bench/thread_cpu.h"
 #include "common/models/app_user.h"
 #include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
 #include "subscribers/data/abonnement_paths.h"
 #include "subscribers/data/abonnement_repository.h"
 #include "subscribers/ui/abonnements/abonnements_screen.h"
@@ -53,6 +55,9 @@ QString subsBenchId(int i)
 
 struct SubsBenchWorld {
     test::CloudFixture cloud;
+    // The workspace's server, as the program starts it: the list's pages and
+    // the dashboard's figures are its answers.
+    std::unique_ptr<server::EmbeddedServer> server;
     std::optional<data::AbonnementRepository> repo;
     std::unique_ptr<ui::AbonnementsScreen> dashboard;
     std::unique_ptr<ui::AbonnesListScreen> list;
@@ -67,7 +72,6 @@ struct SubsBenchWorld {
         user.tenantId = kSubsBenchTenant;
         user.role = QStringLiteral("tenant_admin");
         user.canSubscription = true;
-        repo.emplace(kSubsBenchTenant, user, cloud.documents());
 
         const QDateTime now = zerya::now().toLocalTime();
         const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF")};
@@ -116,6 +120,8 @@ struct SubsBenchWorld {
                                    cloudpath::aboPaiements(kSubsBenchTenant) + QStringLiteral("/p%1").arg(i), p.toMap()};
         }
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+        repo.emplace(kSubsBenchTenant, user, cloud.documents(), data::CallableClient(server->url(), cloud.auth()));
     }
 
     ui::AbonnementsScreen& openDashboard()

@@ -28,6 +28,7 @@ FunctionTable allFunctions()
     addDebtsFunctions(table);
     addCashFunctions(table);
     addSubscribersFunctions(table);
+    addAbonnesFunctions(table);
     addOperationsFunctions(table);
     addSalesFunctions(table);
     addOperationActionFunctions(table);
@@ -57,6 +58,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startSubscriberReminders(env, out);
     startInboxCounters(env, out);
     startDebtsBook(env, out);
+    startAbonnesBook(env, out);
     campaigns::startAudienceBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);

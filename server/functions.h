@@ -28,6 +28,7 @@ void addProductFollowupFunctions(FunctionTable& table); // product_followup.cpp:
 void addInstalledBaseFunctions(FunctionTable& table); // installed_base.cpp: the installed base's reading and outreach
 void addDigestFunctions(FunctionTable& table);      // digest.cpp: the evening digest and its extra numbers
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
+void addAbonnesFunctions(FunctionTable& table);     // abonnes_book.cpp: subscribers' standing
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
 void addOperationsFunctions(FunctionTable& table);  // operations.cpp: payments on an operation
@@ -59,6 +60,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
 void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
+void startAbonnesBook(ServerEnvironment& env, std::vector<Subscription>& out);    // abonnes_book.cpp: the subscribers' book
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest

@@ -1,4 +1,4 @@
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
@@ -404,7 +405,10 @@ public:
     }
 };
 
-class SubscribersScreensCloud : public ::testing::Test {
+// Each case twice: with the workspace's server, which pages the list and
+// works out the figures over every subscriber, and without one, the
+// screens reading every subscriber themselves.
+class SubscribersScreensCloud : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -413,18 +417,24 @@ protected:
         user.uid = "u1";
         user.tenantId = "t1";
         user.canSubscription = true;
-        repo.emplace("t1", user, store);
+        if (GetParam()) {
+            server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+            repo.emplace("t1", user, store, data::CallableClient(server->url(), cloud.auth()));
+        } else {
+            repo.emplace("t1", user, store);
+        }
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
     test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
     std::shared_ptr<SubsScreensRetenue> store = std::make_shared<SubsScreensRetenue>(cloud.documents());
     models::AppUser user;
     std::optional<data::AbonnementRepository> repo;
     test::SheetHost host;
 };
 
-TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
+TEST_P(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -452,7 +462,7 @@ TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
     EXPECT_EQ(resultat, id);
 }
 
-TEST_F(SubscribersScreensCloud, FormSaysWhyTheBalanceTypedIsRefused)
+TEST_P(SubscribersScreensCloud, FormSaysWhyTheBalanceTypedIsRefused)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -488,7 +498,7 @@ TEST_F(SubscribersScreensCloud, FormSaysWhyTheBalanceTypedIsRefused)
     EXPECT_EQ(saved->reportInitial, -1250.5);
 }
 
-TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
+TEST_P(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
 {
     models::PaiementAbo vieux = subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1));
     await(repo->enregistrerPaiement(vieux));
@@ -515,7 +525,7 @@ TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
 
 // While a period loads, the chart keeps the figures drawn; they change to
 // the new period's once its payments are in.
-TEST_F(SubscribersScreensCloud, DashboardChartKeepsItsFiguresWhileAPeriodLoads)
+TEST_P(SubscribersScreensCloud, DashboardChartKeepsItsFiguresWhileAPeriodLoads)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -547,7 +557,7 @@ TEST_F(SubscribersScreensCloud, DashboardChartKeepsItsFiguresWhileAPeriodLoads)
 
 // Keystrokes faster than their answers, and a subscriber arriving between
 // them: the rows shown are those of the last search over the last records.
-TEST_F(SubscribersScreensCloud, ListShowsTheLastSearchOverTheLastRecords)
+TEST_P(SubscribersScreensCloud, ListShowsTheLastSearchOverTheLastRecords)
 {
     int numero = 10;
     for (const char* nom : {"Awa", "Ben", "Bea"}) {
@@ -583,7 +593,7 @@ TEST_F(SubscribersScreensCloud, ListShowsTheLastSearchOverTheLastRecords)
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "3 abonné(s)");
 }
 
-TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
+TEST_P(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
 {
     models::Abonne a;
     a.nom = "Sans contact";
@@ -604,7 +614,7 @@ TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListVide")->text(), "Aucun abonné ne correspond à cette recherche.");
 }
 
-TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
+TEST_P(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -621,7 +631,7 @@ TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsPeriodeLibelle")->text(), "Ce mois");
 }
 
-TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
+TEST_P(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
 {
     const struct {
         const char* texte;
@@ -639,7 +649,7 @@ TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
     }
 }
 
-TEST_F(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
+TEST_P(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
 {
     const data::AbonnementRepository sans(QString(), std::nullopt, store);
     ui::AbonnementsScreen dashboard(sans, {}, false, {});
@@ -649,7 +659,7 @@ TEST_F(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
     EXPECT_NE(liste.findChild<QLabel*>("abonnesListSansEntreprise"), nullptr);
 }
 
-TEST_F(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
+TEST_P(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -679,7 +689,7 @@ TEST_F(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
 // On a wide list a subscriber's plan and due date stand in columns, at the
 // same place on every row, the balance at the right; narrow, they share
 // the grey line under the name.
-TEST_F(SubscribersScreensCloud, ListFactsStandInColumnsOnAWideWindow)
+TEST_P(SubscribersScreensCloud, ListFactsStandInColumnsOnAWideWindow)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -724,7 +734,7 @@ TEST_F(SubscribersScreensCloud, ListFactsStandInColumnsOnAWideWindow)
 
 // A long list is drawn page by page: each page is the next slice of the
 // rows, and the summary still counts them all.
-TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
+TEST_P(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
 {
     constexpr int total = 2 * ui::AbonnesListScreen::kPage + 10;
     for (int i = 0; i < total; ++i) {
@@ -737,7 +747,12 @@ TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
     auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
     screen->resize(900, 600);
     screen->show();
-    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == total; }));
+    // With the server the rows come a page at a time, without it all at once.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->nombreLignes() == total && screen->lignesDessinees() == ui::AbonnesListScreen::kPage;
+    }));
+    EXPECT_EQ(screen->parPages(), GetParam());
+    EXPECT_EQ(screen->lignes().size(), GetParam() ? ui::AbonnesListScreen::kPage : total);
     test::drainEvents();
     const auto dessinees = [&] {
         QStringList out;
@@ -756,9 +771,12 @@ TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
     QScrollBar* barre = screen->findChild<QScrollArea*>("abonnesListDefilement")->verticalScrollBar();
     for (int page = 2; page <= 3; ++page) {
         barre->setValue(barre->maximum());
-        test::drainEvents();
+        const int attendues = std::min(page * ui::AbonnesListScreen::kPage, total);
+        ASSERT_TRUE(test::waitUntil([&] { return screen->lignesDessinees() == attendues; })) << page;
+        test::drainEvents(); // laid out: the next scroll reaches the new end
         EXPECT_EQ(dessinees(), tranche(page * ui::AbonnesListScreen::kPage)) << page;
     }
+    EXPECT_EQ(screen->lignes().size(), total);
     EXPECT_EQ(screen->lignesDessinees(), total);
     // A search starts again from its first page.
     screen->setRecherche("client 1");
@@ -780,7 +798,7 @@ TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
 // The period's money is worked out once per load, the subscribers' states
 // once per change: a subscriber who moves to another plan moves the money
 // of the per-plan table, as a fresh count of the same records would.
-TEST_F(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPlan)
+TEST_P(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPlan)
 {
     models::FormuleAbo mensuel;
     mensuel.nom = "Mensuel";
@@ -846,7 +864,7 @@ TEST_F(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPl
 // Back on the dashboard from a page pushed over it (where a payment was
 // taken), the period's money is read again. A subscriber made inactive
 // counts nowhere but in the collected tile.
-TEST_F(SubscribersScreensCloud, DashboardShownAgainShowsThePaymentTakenMeanwhile)
+TEST_P(SubscribersScreensCloud, DashboardShownAgainShowsThePaymentTakenMeanwhile)
 {
     models::FormuleAbo mensuel;
     mensuel.nom = "Mensuel";
@@ -895,7 +913,7 @@ TEST_F(SubscribersScreensCloud, DashboardShownAgainShowsThePaymentTakenMeanwhile
 }
 
 // Who sees the subscribers' money and the plan and settings menus.
-TEST_F(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
+TEST_P(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
 {
     models::FormuleAbo mensuel;
     mensuel.nom = "Mensuel";
@@ -983,7 +1001,7 @@ TEST_F(SubscribersScreensCloud, DashboardShowsMoneyAndMenusByRight)
 }
 
 // The open dashboard takes the greys of a new theme.
-TEST_F(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
+TEST_P(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
 {
     models::FormuleAbo f;
     f.nom = "Mensuel";
@@ -1015,7 +1033,7 @@ TEST_F(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
 // The list's rows are chosen on the thread pool: a list closed during a
 // search has nothing run on it afterwards, while the one still open shows
 // its search.
-TEST_F(SubscribersScreensCloud, AListClosedDuringASearchHasNothingRunAfterwards)
+TEST_P(SubscribersScreensCloud, AListClosedDuringASearchHasNothingRunAfterwards)
 {
     int numero = 70;
     for (const char* nom : {"Awa", "Ben"}) {
@@ -1037,3 +1055,6 @@ TEST_F(SubscribersScreensCloud, AListClosedDuringASearchHasNothingRunAfterwards)
     ASSERT_TRUE(test::waitUntil([&] { return kept->lignes().size() == 1; }));
     EXPECT_EQ(kept->lignes().first().abonne.nom, "Awa");
 }
+
+INSTANTIATE_TEST_SUITE_P(SansEtAvecServeur, SubscribersScreensCloud, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serveur" : "Appareil"; });

@@ -3,7 +3,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "catalogue/data/catalogue_paths.h"
 #include "catalogue/data/category_repository.h"
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/documents/spreadsheet_writer.h"
 #include "platform/cloud/cloud_value.h"

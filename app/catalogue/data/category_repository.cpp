@@ -1,7 +1,7 @@
 #include "catalogue/data/category_repository.h"
 
 #include "catalogue/data/catalogue_paths.h"
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"

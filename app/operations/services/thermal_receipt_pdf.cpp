@@ -1,7 +1,7 @@
 #include "operations/services/thermal_receipt_pdf.h"
 
 #include "base/clock.h"
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 #include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"

@@ -36,6 +36,15 @@ QList<R> aboRepoListe(const cloud::QuerySnapshot& snap)
     return out;
 }
 
+QMap<QString, double> aboRepoParDevise(const QVariant& v)
+{
+    QMap<QString, double> out;
+    const QVariantMap m = v.toMap();
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        out.insert(it.key(), it.value().toDouble());
+    return out;
+}
+
 QVariant aboRepoMaintenant()
 {
     return zerya::now().toLocalTime();
@@ -68,10 +77,11 @@ void aboRepoLancer(QCoro::Task<void> ecriture, QString dejaFait = {})
 } // namespace
 
 AbonnementRepository::AbonnementRepository(QString tenantId, std::optional<models::AppUser> user,
-                                           std::shared_ptr<cloud::DocumentStore> documents)
+                                           std::shared_ptr<cloud::DocumentStore> documents, CallableClient client)
     : m_tenantId(std::move(tenantId))
     , m_user(std::move(user))
     , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
 {
 }
 
@@ -110,6 +120,77 @@ Stream<QList<Abonne>> AbonnementRepository::watchAbonnes() const
     // A year's subscribers are turned into records on the thread pool.
     return mapInBackground(services::SafeQuerySnapshots::safeSnapshots(q),
                            [](const cloud::QuerySnapshot& s) { return aboRepoListe<Abonne>(s); });
+}
+
+Stream<int> AbonnementRepository::watchChangements() const
+{
+    const cloud::Query q = m_documents->collection(cloudpath::abonnes(m_tenantId))
+                               .orderBy(QStringLiteral("majAt"), true)
+                               .limit(1);
+    auto n = std::make_shared<int>(0);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map([n](const cloud::QuerySnapshot&) { return ++*n; });
+}
+
+QCoro::Task<PageAbonnes> AbonnementRepository::pageAbonnes(QDate jour, QString filtre, std::optional<int> urgence,
+                                                          QString recherche, int debut, int limite,
+                                                          bool cibles) const
+{
+    QVariantMap args{{QStringLiteral("jour"), jour.toString(Qt::ISODate)},
+                     {QStringLiteral("filtre"), filtre},
+                     {QStringLiteral("recherche"), recherche},
+                     {QStringLiteral("debut"), debut},
+                     {QStringLiteral("limite"), limite},
+                     {QStringLiteral("cibles"), cibles}};
+    if (urgence)
+        args.insert(QStringLiteral("urgence"), *urgence);
+    QVariantMap result = co_await m_client.call(QStringLiteral("listAbonnes"), args);
+    auto decode = [result = std::move(result)]() mutable {
+        PageAbonnes page;
+        page.total = result.value(QStringLiteral("total")).toLongLong();
+        page.attente = aboRepoParDevise(result.value(QStringLiteral("attente")));
+        for (const QVariant& v : result.value(QStringLiteral("lignes")).toList()) {
+            const QVariantMap m = v.toMap();
+            page.lignes << Abonne::fromMap(m.value(QStringLiteral("id")).toString(), m);
+        }
+        for (const QVariant& v : result.value(QStringLiteral("cibles")).toList()) {
+            const QVariantMap m = v.toMap();
+            Abonne a;
+            a.nom = m.value(QStringLiteral("nom")).toString();
+            a.telephone = m.value(QStringLiteral("telephone")).toString();
+            a.email = m.value(QStringLiteral("email")).toString();
+            page.cibles << a;
+        }
+        result = QVariantMap();
+        return page;
+    };
+    co_return co_await inBackground(std::move(decode));
+}
+
+QCoro::Task<ChiffresAbonnes> AbonnementRepository::chiffresAbonnes(QDate jour, QDateTime de, QDateTime a) const
+{
+    const QVariantMap args{{QStringLiteral("jour"), jour.toString(Qt::ISODate)},
+                           {QStringLiteral("periodeDebut"), de.toMSecsSinceEpoch()},
+                           {QStringLiteral("periodeFin"), a.toMSecsSinceEpoch()}};
+    const QVariantMap result = co_await m_client.call(QStringLiteral("chiffresAbonnes"), args);
+    ChiffresAbonnes c;
+    c.abonnes = result.value(QStringLiteral("abonnes")).toInt();
+    c.aJour = result.value(QStringLiteral("aJour")).toInt();
+    c.bientot = result.value(QStringLiteral("bientot")).toInt();
+    c.expire = result.value(QStringLiteral("expire")).toInt();
+    c.attente = aboRepoParDevise(result.value(QStringLiteral("attente")));
+    for (const QVariant& v : result.value(QStringLiteral("formules")).toList()) {
+        const QVariantMap m = v.toMap();
+        ChiffresFormule f;
+        f.nom = m.value(QStringLiteral("nom")).toString();
+        f.abonnes = m.value(QStringLiteral("abonnes")).toInt();
+        f.aJour = m.value(QStringLiteral("aJour")).toInt();
+        f.bientot = m.value(QStringLiteral("bientot")).toInt();
+        f.expire = m.value(QStringLiteral("expire")).toInt();
+        f.encaisse = aboRepoParDevise(m.value(QStringLiteral("encaisse")));
+        f.attente = aboRepoParDevise(m.value(QStringLiteral("attente")));
+        c.formules << f;
+    }
+    co_return c;
 }
 
 Stream<std::optional<Abonne>> AbonnementRepository::watchAbonne(const QString& id) const
@@ -228,6 +309,7 @@ QCoro::Task<QString> AbonnementRepository::saveAbonne(Abonne abonne) const
     const bool nouveau = abonne.id.isEmpty();
     QString id = nouveau ? idDepuisTelephone(abonne.telephone) : abonne.id;
     QVariantMap data = abonne.toMap();
+    data.insert(QStringLiteral("majAt"), cloud::FieldValue::serverTimestamp());
     if (nouveau)
         data.insert(QStringLiteral("createdAt"), aboRepoMaintenant());
     if (id.isEmpty()) {
@@ -331,6 +413,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPrestation(Prestation pres
     lot.create(ref, prestation.toMap());
     lot.set(abonnes.doc(prestation.abonneId),
             {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(prestation.montant())},
+             {QStringLiteral("majAt"), cloud::FieldValue::serverTimestamp()},
              {QStringLiteral("dernierePrestationAt"), prestation.at}},
             true);
     aboRepoLancer(lot.commit());
@@ -351,6 +434,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPaiement(PaiementAbo paiem
     lot.create(ref, paiement.toMap());
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(paiement.abonneId),
             {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(paiement.montant)},
+             {QStringLiteral("majAt"), cloud::FieldValue::serverTimestamp()},
              {QStringLiteral("dernierPaiementAt"), paiement.at}},
             true);
     aboRepoLancer(lot.commit());
@@ -365,7 +449,9 @@ QCoro::Task<void> AbonnementRepository::annulerPrestation(Prestation prestation)
     cloud::WriteBatch lot = m_documents->batch();
     lot.removeExisting(m_documents->collection(cloudpath::aboPrestations(m_tenantId)).doc(prestation.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(prestation.abonneId),
-            {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(-prestation.montant())}}, true);
+            {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(-prestation.montant())},
+             {QStringLiteral("majAt"), cloud::FieldValue::serverTimestamp()}},
+            true);
     aboRepoLancer(lot.commit(), QStringLiteral("prestation déjà annulée : rien n'est retiré une seconde fois"));
 }
 
@@ -377,7 +463,9 @@ QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) co
     cloud::WriteBatch lot = m_documents->batch();
     lot.removeExisting(m_documents->collection(cloudpath::aboPaiements(m_tenantId)).doc(paiement.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(paiement.abonneId),
-            {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(-paiement.montant)}}, true);
+            {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(-paiement.montant)},
+             {QStringLiteral("majAt"), cloud::FieldValue::serverTimestamp()}},
+            true);
     aboRepoLancer(lot.commit(), QStringLiteral("règlement déjà annulé : rien n'est retiré une seconde fois"));
 }
 

@@ -18,10 +18,13 @@
 // caller.
 
 #include "base/stream.h"
+#include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QMap>
 #include <QList>
 #include <QString>
 
@@ -46,14 +49,44 @@ struct ImportServicesAbo {
     bool complet() const { return echec.isEmpty() && ecrits == demandes; }
 };
 
+// A page of the active subscribers as the server orders them, most overdue
+// first, with how many the filter and the search keep and what they owe.
+struct PageAbonnes {
+    qint64 total = 0;
+    QMap<QString, double> attente; // by currency
+    QList<models::Abonne> lignes;
+    QList<models::Abonne> cibles; // every one kept, name, number and e-mail only; when asked
+};
+
+struct ChiffresFormule {
+    QString nom;
+    int abonnes = 0;
+    int aJour = 0;
+    int bientot = 0;
+    int expire = 0;
+    QMap<QString, double> encaisse;
+    QMap<QString, double> attente;
+};
+
+// The dashboard's figures of a day, worked out by the server.
+struct ChiffresAbonnes {
+    int abonnes = 0;
+    int aJour = 0;
+    int bientot = 0;
+    int expire = 0;
+    QMap<QString, double> attente;
+    QList<ChiffresFormule> formules; // largest collected first
+};
+
 class AbonnementRepository {
 public:
     static constexpr int kHistoriqueLimite = 200;
     static constexpr int kLotMax = 500;
 
-    // Null documents: the process's cloud connection.
+    // Null documents, default client: the process's cloud connection.
     explicit AbonnementRepository(QString tenantId, std::optional<models::AppUser> user,
-                                  std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+                                  std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                                  CallableClient client = {});
 
     const QString& tenantId() const { return m_tenantId; }
     const std::optional<models::AppUser>& user() const { return m_user; }
@@ -67,6 +100,18 @@ public:
     // By nom; each answer made into records on the thread pool, an older
     // one overtaken by a newer one dropped.
     Stream<QList<models::Abonne>> watchAbonnes() const;
+    // Counts up at each write of any subscriber (the writes below stamp it):
+    // the server's figures are then asked again.
+    Stream<int> watchChangements() const;
+    // The server's answers over every subscriber, each at the local day
+    // `jour`: a page of the active ones under the filter ("tous", "aJour",
+    // "bientot", "expire"), the urgency limit and the search; the
+    // dashboard's figures with the money collected in [de, a). Fail when
+    // the server cannot answer (no functions host, offline): the screens
+    // then read every subscriber themselves.
+    QCoro::Task<PageAbonnes> pageAbonnes(QDate jour, QString filtre, std::optional<int> urgence, QString recherche,
+                                         int debut, int limite, bool cibles = false) const;
+    QCoro::Task<ChiffresAbonnes> chiffresAbonnes(QDate jour, QDateTime de, QDateTime a) const;
     Stream<std::optional<models::Abonne>> watchAbonne(const QString& id) const; // none while absent
     // None without a read when the number gives fewer than 8 characters.
     QCoro::Task<std::optional<models::Abonne>> chercherParTelephone(QString telephone) const;
@@ -117,6 +162,7 @@ private:
     QString m_tenantId;
     std::optional<models::AppUser> m_user;
     std::shared_ptr<cloud::DocumentStore> m_documents;
+    CallableClient m_client;
 };
 
 } // namespace zerya::data

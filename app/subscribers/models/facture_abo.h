@@ -5,7 +5,7 @@
 // stored; its number comes from the subscriber and the period, so the same
 // period always gives the same number.
 
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
 #include <QDate>
 #include <QList>

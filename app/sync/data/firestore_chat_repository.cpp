@@ -10,7 +10,7 @@
 #include "common/cloud/callable_client.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/file_export.h"
 #include "platform/cloud/cloud_app.h"

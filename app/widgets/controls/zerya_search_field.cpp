@@ -1,6 +1,6 @@
 #include "widgets/controls/zerya_search_field.h"
 
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -12,26 +12,9 @@
 
 namespace zerya::ui {
 
-namespace {
-
-// The search index's accent folding, plus the ligatures lists also match on.
-char32_t fold(char32_t c)
-{
-    if (c == U'æ')
-        return U'a';
-    if (c == U'œ')
-        return U'o';
-    return data::baseLetter(c);
-}
-
-} // namespace
-
 QString ZeryaSearchField::normalise(const QString& text)
 {
-    QList<uint> codePoints = text.toLower().toUcs4();
-    for (uint& cp : codePoints)
-        cp = fold(static_cast<char32_t>(cp));
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), codePoints.size()).trimmed();
+    return data::searchFieldText(text);
 }
 
 bool ZeryaSearchField::correspond(const QString& query, const QStringList& texts)

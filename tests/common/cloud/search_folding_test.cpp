@@ -1,4 +1,4 @@
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "base/background.h"
 #include "common/models/app_user.h"
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
 #include <QDateTime>
 #include <QList>

@@ -250,27 +250,32 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
         return;
     }
     QPointer<AbonnementsScreen> self(this);
+    // The server reads the plans and the settings at each question: their
+    // first snapshots, which it read already, ask nothing again.
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
-            self->lignesChangees();
+            if (std::exchange(self->m_formulesVues, true) || !self->m_serveur)
+                self->lignesChangees();
             self->redessiner();
         }
     }));
     m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
-            self->lignesChangees();
+            if (std::exchange(self->m_reglagesVus, true) || !self->m_serveur)
+                self->lignesChangees();
             self->redessiner();
         }
     }));
-    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
-        if (self) {
-            releaseInBackground(std::exchange(self->m_abonnes, a));
+    // Any subscriber written: the server's figures are asked again.
+    m_subs.push_back(m_repo.watchChangements().listen([self](int) {
+        if (self && self->m_serveur && self->m_lignesDu.isValid())
             self->lignesChangees();
-            self->redessiner();
-        }
     }));
+    // With the money shown, its load asks the figures of its period.
+    if (!m_argentVisible)
+        lignesChangees();
     if (m_argentVisible)
         QCoro::connect(chargerArgent(), this, [] {});
     else
@@ -383,6 +388,10 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
         co_return;
     const int ticket = ++m_chargements;
     m_chargement = true;
+    // The per-plan money of the period comes with the server's figures,
+    // asked beside the payments.
+    if (m_serveur)
+        demanderChiffres();
     redessiner();
     QPointer<AbonnementsScreen> self(this);
     const data::AbonnementRepository repo = m_repo;
@@ -417,7 +426,9 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
         releaseInBackground(std::exchange(m_prestations, std::move(prestations)));
         ++m_paiementsNo;
         m_encaisse = std::move(argent.encaisse);
-        if (lignesNo == m_lignesNo) {
+        if (m_serveur) {
+            // The table is the server's.
+        } else if (lignesNo == m_lignesNo) {
             releaseInBackground(std::exchange(m_formulesTableau, std::move(argent.tableau)));
         } else {
             recalculerTableau();
@@ -447,13 +458,97 @@ AbonnementsScreen::calculerArgent(QList<abo::LigneAbonne> lignes, QList<models::
 
 abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
 {
+    if (m_serveur) {
+        abo::ChiffresAbo c = m_chiffresLignes;
+        c.reglements = int(m_paiements.size());
+        c.encaisse = abo::chiffres({}, m_paiements).encaisse;
+        return c;
+    }
     const QList<abo::LigneAbonne> lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules,
                                                               QDateTime::currentDateTime(), m_reglages.seuilAlerte);
     return abo::chiffres(lignes, m_paiements);
 }
 
+void AbonnementsScreen::lireSansServeur()
+{
+    m_serveur = false;
+    QPointer<AbonnementsScreen> self(this);
+    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
+        if (self) {
+            releaseInBackground(std::exchange(self->m_abonnes, a));
+            self->lignesChangees();
+            self->redessiner();
+        }
+    }));
+}
+
+void AbonnementsScreen::demanderChiffres()
+{
+    // One question at a time: those asked meanwhile (the plans, the
+    // settings and a write arriving together) make one more, once answered.
+    if (m_chiffresEnVol) {
+        m_chiffresEncore = true;
+        return;
+    }
+    m_chiffresEnVol = true;
+    const int demande = ++m_lignesDemandees;
+    const QDate jour = QDateTime::currentDateTime().toLocalTime().date();
+    m_lignesDemandeesDu = jour;
+    auto reponse = [](QCoro::Task<data::ChiffresAbonnes> t) -> QCoro::Task<std::optional<data::ChiffresAbonnes>> {
+        try {
+            co_return co_await std::move(t);
+        } catch (...) {
+            co_return std::nullopt;
+        }
+    };
+    QCoro::connect(reponse(m_repo.chiffresAbonnes(jour, m_periode.debut, m_periode.fin)), this,
+                   [this, demande, jour](std::optional<data::ChiffresAbonnes> c) {
+                       m_chiffresEnVol = false;
+                       if (std::exchange(m_chiffresEncore, false) && m_serveur) {
+                           demanderChiffres();
+                           return;
+                       }
+                       if (demande != m_lignesDemandees)
+                           return;
+                       if (!c) {
+                           // Never answered: every subscriber is read here instead.
+                           if (!m_lignesDu.isValid())
+                               lireSansServeur();
+                           return;
+                       }
+                       abo::ChiffresAbo chiffres;
+                       chiffres.abonnes = c->abonnes;
+                       chiffres.aJour = c->aJour;
+                       chiffres.bientot = c->bientot;
+                       chiffres.expire = c->expire;
+                       chiffres.attente = c->attente;
+                       m_chiffresLignes = std::move(chiffres);
+                       QList<abo::LigneFormule> tableau;
+                       for (const data::ChiffresFormule& f : std::as_const(c->formules)) {
+                           abo::LigneFormule r;
+                           r.nom = f.nom;
+                           r.abonnes = f.abonnes;
+                           r.aJour = f.aJour;
+                           r.bientot = f.bientot;
+                           r.expire = f.expire;
+                           r.encaisse = f.encaisse;
+                           r.attente = f.attente;
+                           tableau << r;
+                       }
+                       m_nombreFormules = int(tableau.size());
+                       m_formulesTableau = std::move(tableau);
+                       m_lignesDu = jour;
+                       ++m_lignesNo;
+                       redessiner();
+                   });
+}
+
 void AbonnementsScreen::lignesChangees()
 {
+    if (m_serveur) {
+        demanderChiffres();
+        return;
+    }
     if (!m_abonnes)
         return;
     const int demande = ++m_lignesDemandees;
@@ -491,6 +586,10 @@ void AbonnementsScreen::lignesChangees()
 
 void AbonnementsScreen::recalculerTableau()
 {
+    if (m_serveur) {
+        demanderChiffres();
+        return;
+    }
     const int tableau = ++m_tableaux;
     const std::pair<int, int> de{m_lignesNo, m_paiementsNo};
     auto calcul = [lignes = m_lignes, paiements = m_paiements] { return abo::tableauFormules(lignes, paiements); };
@@ -520,7 +619,7 @@ void AbonnementsScreen::redessiner()
         m_pile->setCurrentIndex(0);
         return;
     }
-    if (lignes.isEmpty() && m_formules.isEmpty()) {
+    if ((m_serveur ? m_chiffresLignes.abonnes == 0 : lignes.isEmpty()) && m_formules.isEmpty()) {
         m_pile->setCurrentIndex(1);
         return;
     }

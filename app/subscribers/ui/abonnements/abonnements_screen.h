@@ -90,6 +90,11 @@ private:
     // screen keeps the last ones until they are in.
     void preparerLignes();
     void lignesChangees();
+    // The counts, what is owed and the per-plan table of the day and the
+    // period, from the server's book of every subscriber; once it could not
+    // answer, the screen reads every subscriber itself.
+    void demanderChiffres();
+    void lireSansServeur();
 
     data::AbonnementRepository m_repo;
     state::AppContext m_context;
@@ -103,6 +108,11 @@ private:
     QList<models::FormuleAbo> m_formules;
     models::ReglagesAbo m_reglages;
     std::optional<QList<models::Abonne>> m_abonnes;
+    bool m_serveur = true;
+    bool m_chiffresEnVol = false;
+    bool m_chiffresEncore = false;
+    bool m_formulesVues = false;
+    bool m_reglagesVus = false;
     QString m_recherche;
     QList<abo::LigneAbonne> m_lignes;
     QDate m_lignesDu; // the day of their states; none until worked out

@@ -59,6 +59,17 @@ protected:
     }
 };
 
+// A server's answer, or none when it could not give one.
+template<class T>
+QCoro::Task<std::optional<T>> abonnesListReponse(QCoro::Task<T> tache)
+{
+    try {
+        co_return co_await std::move(tache);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::FiltreAbonnes filtre,
@@ -185,23 +196,139 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     }
     QPointer<AbonnesListScreen> self(this);
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
-        if (self) {
-            self->m_formules = f;
+        if (!self)
+            return;
+        self->m_formules = f;
+        // The server reads the plans at each question: the first snapshot,
+        // which it read already, only names the rows.
+        if (!self->m_serveur)
             self->relireLignes();
-        }
+        else if (std::exchange(self->m_formulesLues, true))
+            self->demanderPages(false);
+        else
+            self->afficherChargees();
     }));
     m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
-        if (self) {
-            self->m_reglages = r;
+        if (!self)
+            return;
+        self->m_reglages = r;
+        if (!self->m_serveur)
             self->relireLignes();
-        }
+        else if (std::exchange(self->m_reglagesLus, true))
+            self->demanderPages(false);
+        else
+            self->afficherChargees();
     }));
+    // Any subscriber written: the server's pages are asked again.
+    m_subs.push_back(m_repo.watchChangements().listen([self](int) {
+        if (self && self->m_serveur && self->m_pageLue)
+            self->demanderPages(false);
+    }));
+    demanderPages(false);
+}
+
+void AbonnesListScreen::lireSansServeur()
+{
+    m_serveur = false;
+    QPointer<AbonnesListScreen> self(this);
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             releaseInBackground(std::exchange(self->m_abonnes, a));
             self->relireLignes();
         }
     }));
+}
+
+abo::LigneAbonne AbonnesListScreen::ligneDe(const models::Abonne& a, const QDateTime& maintenant) const
+{
+    abo::LigneAbonne l;
+    l.abonne = a;
+    for (const models::FormuleAbo& f : m_formules)
+        if (f.id == a.formuleId) {
+            l.formule = f;
+            break;
+        }
+    l.etat = models::etatAbonne(a, l.formule, maintenant, m_reglages.seuilAlerte);
+    return l;
+}
+
+void AbonnesListScreen::demanderPages(bool suite)
+{
+    if (!m_serveur)
+        return;
+    if (suite && (m_suiteDemandee || m_chargees.size() >= m_total))
+        return;
+    // One question at a time: those asked meanwhile (keystrokes, the plans,
+    // a write) make one more, with the latest search, once answered.
+    if (m_enVol) {
+        m_encore = m_encore || !suite;
+        return;
+    }
+    m_enVol = true;
+    const int demande = ++m_demandes;
+    m_suiteDemandee = suite;
+    const QDate jour = QDateTime::currentDateTime().toLocalTime().date();
+    // After a change the rows already read are read again, so the list
+    // stays where it was scrolled to.
+    const int debut = suite ? int(m_chargees.size()) : 0;
+    const int limite = suite ? kPage : std::max(kPage, int(m_chargees.size()));
+    auto tache = m_repo.pageAbonnes(jour, abo::cle(m_filtre),
+                                    m_filtre == abo::FiltreAbonnes::bientot ? m_urgence : std::nullopt, m_recherche,
+                                    debut, limite);
+    QCoro::connect(
+        abonnesListReponse(std::move(tache)), this, [this, demande, suite, jour](std::optional<data::PageAbonnes> page) {
+            m_enVol = false;
+            m_suiteDemandee = false;
+            if (std::exchange(m_encore, false) && m_serveur) {
+                demanderPages(false);
+                return;
+            }
+            if (demande != m_demandes)
+                return;
+            if (!page) {
+                // Never answered: every subscriber is read here instead.
+                if (!m_pageLue)
+                    lireSansServeur();
+                return;
+            }
+            m_total = page->total;
+            m_attente = page->attente;
+            m_jourDemande = jour;
+            if (suite)
+                m_chargees << page->lignes;
+            else
+                m_chargees = std::move(page->lignes);
+            m_pageLue = true;
+            if (suite)
+                recalculerChargees(), dessinerSuite();
+            else
+                afficherChargees();
+        });
+}
+
+void AbonnesListScreen::recalculerChargees()
+{
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    auto liste = std::make_shared<abo::ListeAbonnes>();
+    liste->lignes.reserve(m_chargees.size());
+    for (const models::Abonne& a : std::as_const(m_chargees)) {
+        liste->ordre << int(liste->lignes.size());
+        liste->lignes << ligneDe(a, maintenant);
+    }
+    m_visibles = liste->ordre;
+    releaseInBackground(std::exchange(m_listeVisible, std::move(liste)));
+}
+
+void AbonnesListScreen::afficherChargees()
+{
+    // The plans and the threshold name the rows: shown once both are in.
+    if (!m_pageLue || !m_formulesLues || !m_reglagesLus)
+        return;
+    recalculerChargees();
+    const int dessinees = m_dessinees;
+    redessiner();
+    while (m_dessinees < std::min(dessinees, int(m_visibles.size())))
+        dessinerSuite();
 }
 
 AbonnesListScreen::~AbonnesListScreen()
@@ -277,6 +404,10 @@ void AbonnesListScreen::relireLignes()
 
 void AbonnesListScreen::filtrer()
 {
+    if (m_serveur) {
+        demanderPages(false);
+        return;
+    }
     const int filtrage = ++m_filtrages;
     if (!m_toutes)
         return; // the reading under way chooses them
@@ -334,14 +465,14 @@ void AbonnesListScreen::redessiner()
     if (m_repo.tenantId().isEmpty())
         return;
     m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
-    if (!m_abonnes || !m_toutes)
+    if (m_serveur ? !m_pageLue : (!m_abonnes || !m_toutes))
         return;
     m_pile->setCurrentIndex(1);
     while (QLayoutItem* item = m_lignes->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const int n = int(m_visibles.size());
+    const int n = nombreLignes();
     QString resume = QStringLiteral("%1 abonné(s)").arg(n);
     if (!m_attente.isEmpty() && abo::voitArgent(m_repo.user()))
         resume += QStringLiteral(" · ") + abo::texteParDevise(m_attente) + QStringLiteral(" en attente");
@@ -379,10 +510,12 @@ void AbonnesListScreen::dessinerSuite()
 
 void AbonnesListScreen::peutEtreLaSuite()
 {
-    if (m_dessinees >= m_visibles.size())
+    if (!nearScrollEnd(m_defilement))
         return;
-    if (nearScrollEnd(m_defilement))
+    if (m_dessinees < m_visibles.size())
         dessinerSuite();
+    else if (m_serveur && m_pageLue && m_chargees.size() < m_total)
+        demanderPages(true);
 }
 
 QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
@@ -474,9 +607,30 @@ QString AbonnesListScreen::libelleAudience(int cibles) const
 
 void AbonnesListScreen::ecrireATous()
 {
+    if (m_serveur && m_chargees.size() < m_total) {
+        // Every row the filter and the search keep, not only those read yet.
+        auto tache = m_repo.pageAbonnes(m_jourDemande, abo::cle(m_filtre),
+                                        m_filtre == abo::FiltreAbonnes::bientot ? m_urgence : std::nullopt,
+                                        m_recherche, 0, 0, true);
+        QCoro::connect(abonnesListReponse(std::move(tache)), this, [this](std::optional<data::PageAbonnes> page) {
+            if (page)
+                ecrireA(page->cibles);
+            else
+                SnackBar::showMessage(this, QStringLiteral("Les abonnés n'ont pas pu être lus. Réessayez."),
+                                      SnackKind::Failure, 4000, true);
+        });
+        return;
+    }
+    QList<models::Abonne> abonnes;
+    for (qsizetype i = 0; i < m_visibles.size(); ++i)
+        abonnes << visible(i).abonne;
+    ecrireA(abonnes);
+}
+
+void AbonnesListScreen::ecrireA(const QList<models::Abonne>& abonnes)
+{
     QVariantList cibles;
-    for (qsizetype i = 0; i < m_visibles.size(); ++i) {
-        const models::Abonne& a = visible(i).abonne;
+    for (const models::Abonne& a : abonnes) {
         if (a.telephone.trimmed().isEmpty() && !a.email.trimmed().contains(QLatin1Char('@')))
             continue;
         models::WriteTarget t;

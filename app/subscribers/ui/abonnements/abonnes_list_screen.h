@@ -38,7 +38,11 @@ public:
     void setUrgence(std::optional<int> limite);
     // The rows shown, in their order: a copy, for tests and checks.
     QList<abo::LigneAbonne> lignes() const;
-    int nombreLignes() const { return int(m_visibles.size()); }
+    int nombreLignes() const { return m_serveur ? int(m_total) : int(m_visibles.size()); }
+    // The rows come a page at a time from the server's book of every
+    // subscriber; false once the server could not answer the first page,
+    // and the list reads every subscriber itself.
+    bool parPages() const { return m_serveur; }
     // How many of them have their widget: a long list is drawn page by page
     // as it scrolls down.
     int lignesDessinees() const { return m_dessinees; }
@@ -68,6 +72,14 @@ private:
     QWidget* ligne(const abo::LigneAbonne& l);
     void dessinerSuite();
     void peutEtreLaSuite();
+    // The server's pages: the first ones again (after a change, the search,
+    // the filter or the day), or the next one as the list scrolls down.
+    void demanderPages(bool suite);
+    void lireSansServeur();
+    abo::LigneAbonne ligneDe(const models::Abonne& a, const QDateTime& maintenant) const;
+    void recalculerChargees();
+    void afficherChargees();
+    void ecrireA(const QList<models::Abonne>& abonnes);
 
     data::AbonnementRepository m_repo;
     abo::FiltreAbonnes m_filtre;
@@ -86,6 +98,18 @@ private:
     std::shared_ptr<const abo::ListeAbonnes> m_listeVisible;
     abo::ParDevise m_attente;
     int m_dessinees = 0;
+    // Paged by the server.
+    bool m_serveur = true;
+    bool m_pageLue = false;
+    bool m_formulesLues = false;
+    bool m_reglagesLus = false;
+    bool m_suiteDemandee = false;
+    bool m_enVol = false;
+    bool m_encore = false;
+    int m_demandes = 0; // the request whose answer still counts
+    qint64 m_total = 0;
+    QList<models::Abonne> m_chargees; // in the server's order
+    QDate m_jourDemande;
 
     QStackedWidget* m_pile = nullptr;
     QWidget* m_puces = nullptr;

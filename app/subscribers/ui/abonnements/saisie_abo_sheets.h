@@ -4,7 +4,7 @@
 // payment received. Each sheet only collects what is typed and returns a
 // partial record; the page completes and records it.
 
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
 #include <QDateTime>
 #include <QList>

@@ -21,6 +21,11 @@ inline constexpr int kSearchWordMaxLength = 14;
 // as the index does.
 char32_t baseLetter(char32_t c);
 
+// A text as the lists' search fields compare it: lower case, accents and the
+// ligatures æ and œ folded to their first letter, trimmed; every other
+// character kept. The server's searches fold the same way.
+QString searchFieldText(const QString& text);
+
 // The folded form; a null (absent) or empty text gives the empty text.
 QString foldText(const QString& text);
 

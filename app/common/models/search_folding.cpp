@@ -1,4 +1,4 @@
-#include "common/cloud/search_folding.h"
+#include "common/models/search_folding.h"
 
 #include <QStringView>
 
@@ -37,6 +37,16 @@ char32_t baseLetter(char32_t c)
     default:
         return c;
     }
+}
+
+QString searchFieldText(const QString& text)
+{
+    QList<uint> codePoints = text.toLower().toUcs4();
+    for (uint& cp : codePoints) {
+        const auto c = static_cast<char32_t>(cp);
+        cp = c == U'æ' ? U'a' : c == U'œ' ? U'o' : baseLetter(c);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), codePoints.size()).trimmed();
 }
 
 QString foldText(const QString& text)

@@ -1,4 +1,4 @@
-#include "subscribers/models/abonnement.h"
+#include "common/models/abonnement.h"
 
 #include "base/clock.h"
 #include "base/values.h"
