@@ -8,7 +8,9 @@
 // paint (the list is drawn page by page), also over 10 000 and 100 000
 // subscribers; the dashboard's first paint over 10 000 and 100 000.
 // Counters: ui_cpu_ms, the UI thread's CPU time over the whole step;
-// wall_ms; payments; drawn, the rows given a widget. Goal: under 16 ms of
+// wall_ms; payments; drawn, the rows given a widget; after_start_wall_ms,
+// the first screen after the server started, which may wait for the
+// server's first reading of the workspace. Goal: under 16 ms of
 // UI-thread time each, the sums off the UI thread, the first paint under
 // 100 ms.
 
@@ -61,6 +63,10 @@ struct SubsBenchWorld {
     std::optional<data::AbonnementRepository> repo;
     std::unique_ptr<ui::AbonnementsScreen> dashboard;
     std::unique_ptr<ui::AbonnesListScreen> list;
+    // The first list / dashboard opened after the server started, to its
+    // first paint: the server may still be reading its books then.
+    std::optional<double> listAfterStartMs;
+    std::optional<double> dashboardAfterStartMs;
 
     int abonnes = 0;
 
@@ -264,20 +270,27 @@ BENCHMARK(BM_SubscribersListSearchKeystroke)->Arg(kSubsBenchAbonnes)->Arg(100000
 void BM_SubscribersListFirstPaint(benchmark::State& state)
 {
     SubsBenchWorld& world = subsBenchWorld(int(state.range(0)));
-    bench::timeFirstPaints(
-        state,
-        [&world] {
-            auto list = std::make_unique<ui::AbonnesListScreen>(*world.repo, ui::abo::FiltreAbonnes::tous,
-                                                                state::AppContext{}, true, std::function<void()>{});
-            list->resize(1200, 900);
-            list->show();
-            return list;
-        },
-        [](const ui::AbonnesListScreen& list) { return list.lignesDessinees() != 0; },
-        [&state](const ui::AbonnesListScreen& list) {
-            state.counters["rows"] = double(list.nombreLignes());
-            state.counters["drawn"] = double(list.lignesDessinees());
-        });
+    const auto open = [&world] {
+        auto list = std::make_unique<ui::AbonnesListScreen>(*world.repo, ui::abo::FiltreAbonnes::tous,
+                                                            state::AppContext{}, true, std::function<void()>{});
+        list->resize(1200, 900);
+        list->show();
+        return list;
+    };
+    const auto painted = [](const ui::AbonnesListScreen& list) { return list.lignesDessinees() != 0; };
+    if (!world.listAfterStartMs) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto first = open();
+        while (!painted(*first))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        world.listAfterStartMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    bench::timeFirstPaints(state, open, painted, [&state](const ui::AbonnesListScreen& list) {
+        state.counters["rows"] = double(list.nombreLignes());
+        state.counters["drawn"] = double(list.lignesDessinees());
+    });
+    state.counters["after_start_wall_ms"] = *world.listAfterStartMs;
 }
 BENCHMARK(BM_SubscribersListFirstPaint)->Arg(kSubsBenchAbonnes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -287,22 +300,31 @@ void BM_SubscribersDashboardFirstPaint(benchmark::State& state)
 {
     SubsBenchWorld& world = subsBenchWorld(int(state.range(0)));
     const QString compte = QString::number(world.abonnes);
-    bench::timeFirstPaints(
-        state,
-        [&world] {
-            auto dashboard =
-                std::make_unique<ui::AbonnementsScreen>(*world.repo, state::AppContext{}, false, std::function<void()>{});
-            dashboard->resize(1200, 900);
-            dashboard->show();
-            return dashboard;
-        },
-        [&compte](const ui::AbonnementsScreen& dashboard) {
-            const auto* abonnes = dashboard.findChild<QLabel*>(QStringLiteral("abonnementsTuileAbonnesValeur"));
-            return !dashboard.chargement() && abonnes && abonnes->isVisible() && abonnes->text() == compte;
-        },
-        [&state](const ui::AbonnementsScreen& dashboard) {
-            state.counters["payments"] = double(dashboard.paiements().size());
-        });
+    const auto open = [&world] {
+        auto dashboard =
+            std::make_unique<ui::AbonnementsScreen>(*world.repo, state::AppContext{}, false, std::function<void()>{});
+        dashboard->resize(1200, 900);
+        dashboard->show();
+        return dashboard;
+    };
+    const auto painted = [&compte](const ui::AbonnementsScreen& dashboard) {
+        const auto* abonnes = dashboard.findChild<QLabel*>(QStringLiteral("abonnementsTuileAbonnesValeur"));
+        return !dashboard.chargement() && abonnes && abonnes->isVisible() && abonnes->text() == compte;
+    };
+    // The first dashboard after the server started (it may still be
+    // reading its subscribers and payments then), apart.
+    if (!world.dashboardAfterStartMs) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto first = open();
+        while (!painted(*first))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        world.dashboardAfterStartMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    bench::timeFirstPaints(state, open, painted, [&state](const ui::AbonnementsScreen& dashboard) {
+        state.counters["payments"] = double(dashboard.paiements().size());
+    });
+    state.counters["after_start_wall_ms"] = *world.dashboardAfterStartMs;
 }
 BENCHMARK(BM_SubscribersDashboardFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

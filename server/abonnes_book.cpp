@@ -17,7 +17,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <vector>
 
@@ -90,16 +89,10 @@ using AbonnesBook = KeptBook<AbonnesBookState>;
 
 const QString kAbonnesPaiementsName = QStringLiteral("aboPaiements");
 
-// The payments, by their moment: a period's money is summed without
-// reading its documents.
-struct AbonnesPaiement {
-    QString abonneId;
-    double montant = 0;
-    QString devise;
-};
-
+// The payments, by their moment: a period's money is summed, and its
+// payments listed, without reading its documents.
 struct AbonnesPaiementsState {
-    std::map<std::pair<qint64, QString>, AbonnesPaiement> parMoment; // (at ms, id)
+    std::map<std::pair<qint64, QString>, models::PaiementAbo> parMoment; // (at ms, id)
     QHash<QString, qint64> momentDe;                                  // id → at ms
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
@@ -111,9 +104,14 @@ struct AbonnesPaiementsState {
         }
         if (!now)
             return;
-        const models::PaiementAbo p = models::PaiementAbo::fromMap(id, *now);
-        const qint64 at = p.at.isValid() ? p.at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        parMoment.insert_or_assign({at, id}, AbonnesPaiement{p.abonneId, p.montant, p.devise});
+        // A payment without a moment is in no period (as no period's query
+        // finds it), not at the moment it was read.
+        const QVariant moment = now->value(QStringLiteral("at"));
+        if (moment.typeId() != QMetaType::QDateTime || !moment.toDateTime().isValid())
+            return;
+        models::PaiementAbo p = models::PaiementAbo::fromMap(id, *now);
+        const qint64 at = p.at.toMSecsSinceEpoch();
+        parMoment.insert_or_assign({at, id}, std::move(p));
         momentDe.insert(id, at);
     }
 };
@@ -320,30 +318,68 @@ const AbonnesChiffresDuJour& abonnesChiffresDuJour(AbonnesJour& j)
 // in each status, what they owe, and the per-plan table, whose collected
 // money is the period's payments [periodeDebut, periodeFin) of the plan's
 // active subscribers.
+const AbonnesPaiementsState& abonnesPaiements(CallContext& ctx)
+{
+    const auto book = AbonnesPaiementsBook::find(ctx.env(), kAbonnesPaiementsName);
+    if (!book)
+        throw HttpsError::unavailable(QStringLiteral("Les règlements ne sont pas encore lus."));
+    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+}
+
+// [periodeDebut, periodeFin), in ms.
+std::pair<qint64, qint64> abonnesPeriode(const QVariantMap& data)
+{
+    const std::optional<QDateTime> de = args::moment(data, QStringLiteral("periodeDebut"));
+    const std::optional<QDateTime> a = args::moment(data, QStringLiteral("periodeFin"));
+    if (!de || !a)
+        throw HttpsError::invalidArgument(QStringLiteral("La période est obligatoire."));
+    return {de->toMSecsSinceEpoch(), a->toMSecsSinceEpoch()};
+}
+
+// A period's payments, newest first then by identifier backwards, as the
+// query of their documents lists them: what the dashboard reads of each
+// (moment in ms, amount, currency, mode, subscriber), a list per field, as
+// a year holds tens of thousands.
+QVariant abonnesPaiementsDe(CallContext& ctx)
+{
+    abonnesRequireStaff(ctx);
+    const auto [deMs, aMs] = abonnesPeriode(ctx.data());
+    const AbonnesPaiementsState& paiements = abonnesPaiements(ctx);
+    QVariantList moments, montants, devises, modes, abonnes;
+    const auto premier = paiements.parMoment.lower_bound({deMs, QString()});
+    auto it = deMs < aMs ? paiements.parMoment.lower_bound({aMs, QString()}) : premier;
+    while (it != premier) {
+        --it;
+        const models::PaiementAbo& p = it->second;
+        moments.append(it->first.first);
+        montants.append(p.montant);
+        devises.append(p.devise);
+        modes.append(p.mode);
+        abonnes.append(p.abonneId);
+    }
+    return QVariantMap{{QStringLiteral("moments"), moments},
+                       {QStringLiteral("montants"), montants},
+                       {QStringLiteral("devises"), devises},
+                       {QStringLiteral("modes"), modes},
+                       {QStringLiteral("abonnes"), abonnes}};
+}
+
 QVariant abonnesChiffres(CallContext& ctx)
 {
     abonnesRequireStaff(ctx);
     const QVariantMap& data = ctx.data();
     const QDate jour = abonnesJourDemande(data);
-    const std::optional<QDateTime> de = args::moment(data, QStringLiteral("periodeDebut"));
-    const std::optional<QDateTime> a = args::moment(data, QStringLiteral("periodeFin"));
-    if (!de || !a)
-        throw HttpsError::invalidArgument(QStringLiteral("La période est obligatoire."));
+    const auto [deMs, aMs] = abonnesPeriode(data);
 
     const AbonnesBookState& book = abonnesBook(ctx);
     AbonnesJour& j = abonnesDuJour(book, ctx.tx(), ctx.tenant(), jour);
     const AbonnesChiffresDuJour& c = abonnesChiffresDuJour(j);
     QList<QMap<QString, double>> encaisse(c.lignes.size());
-    const auto paiementsBook = AbonnesPaiementsBook::find(ctx.env(), kAbonnesPaiementsName);
-    if (!paiementsBook)
-        throw HttpsError::unavailable(QStringLiteral("Les règlements ne sont pas encore lus."));
-    const AbonnesPaiementsState& paiements = paiementsBook->of(ctx.tenant(), ctx.tx().backend().documents());
-    const qint64 deMs = de->toMSecsSinceEpoch();
-    const qint64 aMs = a->toMSecsSinceEpoch();
+    const AbonnesPaiementsState& paiements = abonnesPaiements(ctx);
     for (auto it = paiements.parMoment.lower_bound({deMs, QString()});
          it != paiements.parMoment.cend() && it->first.first < aMs; ++it) {
         // The table counts the payments of its active subscribers only.
-        const AbonnesPaiement& p = it->second;
+        const models::PaiementAbo& p = it->second;
         const auto abonne = book.byId.constFind(p.abonneId);
         if (abonne == book.byId.cend() || !abonne->abonne.actif)
             continue;
@@ -395,6 +431,7 @@ void addAbonnesFunctions(FunctionTable& table)
     // Open to the team, as the subscribers' documents are.
     table.add(QStringLiteral("listAbonnes"), abonnesList);
     table.add(QStringLiteral("chiffresAbonnes"), abonnesChiffres);
+    table.add(QStringLiteral("paiementsAbonnes"), abonnesPaiementsDe);
 }
 
 } // namespace zerya::server

@@ -22,7 +22,6 @@ protected:
     // What the device works out from every record, as when it reads them all.
     struct Device {
         QList<ui::abo::LigneAbonne> lignes;
-        QList<models::PaiementAbo> paiements;
     };
     Device device(const QDate& jour)
     {
@@ -45,8 +44,6 @@ protected:
             Device out;
             out.lignes = ui::abo::lignesActives(abonnes, formules, QDateTime(jour, QTime(12, 0)),
                                                 models::ReglagesAbo::fromMap(reglages.value_or(QVariantMap())).seuilAlerte);
-            for (const auto& d : all("aboPaiements"))
-                out.paiements << models::PaiementAbo::fromMap(d.id, d.data);
             return out;
         });
     }
@@ -103,12 +100,22 @@ TEST_F(AbonnesBookTest, ThePagesAndFiguresAgreeWithTheDevicesWorkingOutWhateverI
                 b.documents().commit({cloud::Write{cloud::WriteKind::Delete,
                                                    QStringLiteral("tenants/t1/abonnes/a%1").arg(rng.bounded(16)), {}}});
             });
-        } else if (pick <= 5) {
+        } else if (pick <= 8) {
+            // Payments of one moment (ordered by identifier), rewritten,
+            // deleted, or without a moment.
+            const QString path = QStringLiteral("tenants/t1/aboPaiements/p%1").arg(rng.bounded(24));
             QVariantMap p{{"abonneId", QStringLiteral("a%1").arg(rng.bounded(16))},
                           {"montant", 2.5 * (1 + rng.bounded(8))},
                           {"devise", rng.bounded(2) ? "USD" : "CDF"},
-                          {"at", QDateTime(jour.addDays(-rng.bounded(60)), QTime(10, 0))}};
-            put(QStringLiteral("tenants/t1/aboPaiements/p%1").arg(step), p);
+                          {"mode", rng.bounded(2) ? "Espèces" : "Mobile money"}};
+            if (rng.bounded(5) != 0)
+                p.insert("at", QDateTime(jour.addDays(-rng.bounded(45)), QTime(10, 0)));
+            if (rng.bounded(8) != 0)
+                put(path, p);
+            else
+                cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+                    b.documents().commit({cloud::Write{cloud::WriteKind::Delete, path, {}}});
+                });
         } else {
             const int i = rng.bounded(16);
             put(QStringLiteral("tenants/t1/abonnes/a%1").arg(i),
@@ -165,10 +172,42 @@ TEST_F(AbonnesBookTest, ThePagesAndFiguresAgreeWithTheDevicesWorkingOutWhateverI
 
         const QDateTime de(jour.addDays(-30), QTime(0, 0));
         const QDateTime a(jour.addDays(1), QTime(0, 0));
-        QList<models::PaiementAbo> periode;
-        for (const models::PaiementAbo& p : d.paiements)
-            if (p.at >= de && p.at < a)
-                periode << p;
+        // A period's payments as the device's query of their documents lists
+        // them, newest first; the second period holds any moment the clock
+        // may give.
+        const auto paiementsDe = [&](const QDateTime& du, const QDateTime& au) {
+            return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+                cloud::QuerySpec spec;
+                spec.collectionPath = QStringLiteral("tenants/t1/aboPaiements");
+                spec.filters = {{"at", cloud::FilterOp::GreaterOrEqual, du}, {"at", cloud::FilterOp::Less, au}};
+                spec.orders = {{"at", true}};
+                QList<models::PaiementAbo> out;
+                for (const auto& doc : b.documents().query(spec))
+                    out << models::PaiementAbo::fromMap(doc.id, doc.data);
+                return out;
+            });
+        };
+        const QList<models::PaiementAbo> periode = paiementsDe(de, a);
+        for (const auto& [du, au] : {std::pair(de, a), std::pair(QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                                                                 QDateTime(QDate(2100, 1, 1), QTime(0, 0)))}) {
+            const QVariantMap lus = ask("paiementsAbonnes", {{"periodeDebut", du.toMSecsSinceEpoch()},
+                                                             {"periodeFin", au.toMSecsSinceEpoch()}});
+            QVariantMap attendus;
+            for (const models::PaiementAbo& p : paiementsDe(du, au)) {
+                const auto ajouter = [&attendus](const char* champ, const QVariant& v) {
+                    QVariantList l = attendus.value(champ).toList();
+                    l.append(v);
+                    attendus.insert(champ, l);
+                };
+                ajouter("moments", p.at.toMSecsSinceEpoch());
+                ajouter("montants", p.montant);
+                ajouter("devises", p.devise);
+                ajouter("modes", p.mode);
+                ajouter("abonnes", p.abonneId);
+            }
+            for (const char* champ : {"moments", "montants", "devises", "modes", "abonnes"})
+                EXPECT_EQ(lus.value(champ).toList(), attendus.value(champ).toList()) << step << " " << champ;
+        }
         const QVariantMap chiffres = ask("chiffresAbonnes", {{"jour", jour.toString(Qt::ISODate)},
                                                              {"periodeDebut", de.toMSecsSinceEpoch()},
                                                              {"periodeFin", a.toMSecsSinceEpoch()}});
@@ -203,7 +242,9 @@ TEST_F(AbonnesBookTest, TheStationAndBadArgumentsAreRefused)
     signInAs(QStringLiteral("presence"));
     EXPECT_EQ(refusal("listAbonnes"), "PERMISSION_DENIED");
     EXPECT_EQ(refusal("chiffresAbonnes"), "PERMISSION_DENIED");
+    EXPECT_EQ(refusal("paiementsAbonnes"), "PERMISSION_DENIED");
     signInAs(QStringLiteral("agent"));
+    EXPECT_EQ(refusal("paiementsAbonnes"), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal("listAbonnes", {{"filtre", "tout"}}), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal("listAbonnes", {{"jour", "31/12/2026"}}), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal("chiffresAbonnes"), "INVALID_ARGUMENT");

@@ -382,7 +382,8 @@ TEST(SubscribersScreensPeriods, CalendarChoices)
     EXPECT_FALSE(periodePour("perso", janvier));
 }
 
-// Holds the next payments query until `porte` fires.
+// Holds the next query of a period's money (its services, or its payments
+// where the device reads them) until `porte` fires.
 class SubsScreensRetenue final : public test::ForwardingStore {
 public:
     using ForwardingStore::ForwardingStore;
@@ -392,7 +393,8 @@ public:
 
     QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
     {
-        const bool tenue = retenir && query.collectionPath.endsWith(QLatin1String("aboPaiements"));
+        const bool tenue = retenir && (query.collectionPath.endsWith(QLatin1String("aboPaiements"))
+                                       || query.collectionPath.endsWith(QLatin1String("aboPrestations")));
         if (tenue) {
             retenir = false;
             porte.setSingleShot(true);

@@ -287,6 +287,35 @@ QCoro::Task<QList<PaiementAbo>> AbonnementRepository::paiementsEntre(QDateTime d
     co_return co_await inBackground(std::move(lire));
 }
 
+QCoro::Task<QList<PaiementAbo>> AbonnementRepository::paiementsDuServeur(QDateTime de, QDateTime a) const
+{
+    const QVariantMap args{{QStringLiteral("periodeDebut"), de.toMSecsSinceEpoch()},
+                           {QStringLiteral("periodeFin"), a.toMSecsSinceEpoch()}};
+    QVariantMap result = co_await m_client.call(QStringLiteral("paiementsAbonnes"), args);
+    auto lire = [result = std::move(result)]() mutable {
+        const QVariantList moments = result.value(QStringLiteral("moments")).toList();
+        const QVariantList montants = result.value(QStringLiteral("montants")).toList();
+        const QVariantList devises = result.value(QStringLiteral("devises")).toList();
+        const QVariantList modes = result.value(QStringLiteral("modes")).toList();
+        const QVariantList abonnes = result.value(QStringLiteral("abonnes")).toList();
+        result = {};
+        if (montants.size() != moments.size() || devises.size() != moments.size() || modes.size() != moments.size()
+            || abonnes.size() != moments.size())
+            throw UserFacingError(QStringLiteral("Les règlements de la période n'ont pas pu être lus."));
+        QList<PaiementAbo> out(moments.size());
+        for (qsizetype i = 0; i < moments.size(); ++i) {
+            PaiementAbo& p = out[i];
+            p.at = QDateTime::fromMSecsSinceEpoch(moments.at(i).toLongLong()).toLocalTime();
+            p.montant = montants.at(i).toDouble();
+            p.devise = devises.at(i).toString();
+            p.mode = modes.at(i).toString();
+            p.abonneId = abonnes.at(i).toString();
+        }
+        return out;
+    };
+    co_return co_await inBackground(std::move(lire));
+}
+
 QCoro::Task<ReglagesAbo> AbonnementRepository::fetchReglages() const
 {
     const cloud::DocumentSnapshot s = co_await services::safeGetDoc(m_documents->doc(cloudpath::aboReglages(m_tenantId)));

@@ -125,6 +125,10 @@ public:
     // `at` from `de` (included) to `a` (excluded), newest first, all.
     QCoro::Task<QList<models::Prestation>> prestationsEntre(QDateTime de, QDateTime a) const;
     QCoro::Task<QList<models::PaiementAbo>> paiementsEntre(QDateTime de, QDateTime a) const;
+    // The same from the server's kept payments, without reading their
+    // documents, holding what the dashboard reads of each: moment, amount,
+    // currency, mode and subscriber. Fails as pageAbonnes does.
+    QCoro::Task<QList<models::PaiementAbo>> paiementsDuServeur(QDateTime de, QDateTime a) const;
     // Defaults when the document is absent.
     QCoro::Task<models::ReglagesAbo> fetchReglages() const;
     Stream<models::ReglagesAbo> watchReglages() const;

@@ -912,8 +912,12 @@ QCoro::Task<void> OperationsScreen::exportPdf()
         co_return;
     const QPointer<OperationsScreen> self(this);
     const bool admin = m_deps.user->isAdmin();
-    const std::optional<operations::FormeRapportVente> forme =
-        m_deps.pickForm ? co_await m_deps.pickForm(this, admin) : co_await opsScreenChoisirForme(this, admin);
+    // Not a conditional expression: GCC miscompiles a co_await inside one.
+    std::optional<operations::FormeRapportVente> forme;
+    if (m_deps.pickForm)
+        forme = co_await m_deps.pickForm(this, admin);
+    else
+        forme = co_await opsScreenChoisirForme(this, admin);
     if (!forme || !self)
         co_return;
     setBusy(true);

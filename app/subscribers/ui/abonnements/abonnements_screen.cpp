@@ -14,6 +14,8 @@
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/date_range_dialog.h"
 
+#include <optional>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -401,8 +403,23 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
     QList<models::Prestation> prestations;
     bool ok = false;
     try {
-        paiements = co_await repo.paiementsEntre(de, a);
-        prestations = co_await repo.prestationsEntre(de, a);
+        // Both asked at once; the payments from the server's kept ones
+        // when it answers, the year's thousands of documents unread.
+        auto lirePrestations = repo.prestationsEntre(de, a);
+        std::optional<QList<models::PaiementAbo>> duServeur;
+        if (m_serveur) {
+            try {
+                duServeur = co_await repo.paiementsDuServeur(de, a);
+            } catch (...) {
+            }
+        }
+        // Not a conditional expression: GCC miscompiles a co_await inside one
+        // (the heap is corrupted).
+        if (duServeur)
+            paiements = std::move(*duServeur);
+        else
+            paiements = co_await repo.paiementsEntre(de, a);
+        prestations = co_await std::move(lirePrestations);
         ok = true;
     } catch (...) {
     }
