@@ -1,5 +1,6 @@
 #include "cash/data/cash_live_entries.h"
 
+#include "common/models/record_reading.h"
 #include "platform/cloud/local/query_engine.h"
 #include "tests/cash/cash_flows_text.h"
 
@@ -266,5 +267,90 @@ TEST(CashLiveEntriesKept, StoreChangesLeadToTheDocumentsReadWhole)
         }
         ASSERT_EQ(kept.entries().toList(), whole);
         EXPECT_EQ(kept.totals(), totals);
+    }
+}
+
+// A long period is read in slices on several threads: the same entries in
+// the same order and the same totals as one read after the other, at the
+// slices' edges too; the list so joined follows the next changes as one
+// built whole would; and the malformed document reported is the first in
+// the query's order, whichever slice was read first.
+TEST(CashLiveEntriesKept, APeriodReadInSlicesEqualsOneReadInOrder)
+{
+    const QDateTime day(QDate(2026, 12, 1), QTime(8, 0));
+    const auto docsOf = [&day](int count) {
+        QList<cloud::DocumentSnapshot> docs;
+        for (int i = 0; i < count; ++i) {
+            cloud::DocumentSnapshot d = cashLiveDoc(QStringLiteral("e%1").arg(i), QStringLiteral("u%1").arg(i % 5),
+                                                    0.1 + 0.01 * (i % 97), day.addSecs(i).toString(Qt::ISODate));
+            d.data.insert("mode", i % 3 == 0 ? 3 : 1);
+            if (i % 4 == 0) {
+                d.data.insert("amountOut", 0.2 + i % 13);
+                d.data.insert("deviseOut", i % 8 == 0 ? "CDF" : "USD");
+            }
+            if (i % 7 == 0)
+                d.data.insert("operationIu", QStringLiteral("iu-%1").arg(i % 11));
+            docs << d;
+        }
+        return docs;
+    };
+    const auto readInOrder = [](const QList<cloud::DocumentSnapshot>& docs, CashTotals& totals) {
+        QList<CashEntry> whole;
+        for (const auto& d : docs) {
+            whole << CashEntry::fromMap(d.id, d.data);
+            totals.add(whole.last());
+        }
+        return whole;
+    };
+    for (const int count : {0, 1, 255, 256, 511, 512, 513, 3001}) {
+        SCOPED_TRACE(count);
+        const QList<cloud::DocumentSnapshot> docs = docsOf(count);
+        const CashLiveEntries::Read read = CashLiveEntries::readWhole(docs);
+        CashTotals totals;
+        const QList<CashEntry> whole = readInOrder(docs, totals);
+        ASSERT_EQ(read.entries.toList(), whole);
+        ASSERT_EQ(read.entries.size(), whole.size());
+        for (const qsizetype at : {qsizetype(0), whole.size() / 2, whole.size() - 1}) {
+            if (at >= 0 && at < whole.size()) {
+                EXPECT_EQ(read.entries.at(at), whole.at(at)) << at;
+            }
+        }
+        EXPECT_EQ(read.totals, totals);
+        EXPECT_EQ(test::cashFlowsText(read.totals.flows()), test::cashFlowsText(models::cashFlows(whole)));
+        for (const QString uid : {"u0", "u3"})
+            EXPECT_EQ(test::cashFlowsText(read.totals.flows(uid)),
+                      test::cashFlowsText(models::cashFlows(cashLiveOnlyOf(whole, uid))));
+        for (const QString iu : {"iu-0", "iu-10", "iu-11"})
+            EXPECT_EQ(read.totals.booked(iu), totals.booked(iu)) << iu.toStdString();
+        if (count < 2)
+            continue;
+
+        // Changes at the edge of two chunks and at both ends, followed from the joined list.
+        CashLiveEntries kept;
+        kept.take(read);
+        QList<cloud::DocumentSnapshot> after = docs;
+        const int edge = std::min(count - 1, 256);
+        cloud::DocumentSnapshot changed = after.at(edge);
+        changed.data.insert("amountIn", 42.5);
+        after[edge] = changed;
+        after.removeFirst();
+        after << cashLiveDoc("last", "u9", 3.3, day.addDays(1).toString(Qt::ISODate));
+        cloud::QuerySnapshot snap;
+        snap.docChanges = cloud::local::diffResults(docs, after);
+        snap.docs = after;
+        ASSERT_TRUE(kept.follow(snap));
+        CashTotals next;
+        EXPECT_EQ(kept.entries().toList(), readInOrder(after, next));
+        EXPECT_EQ(kept.totals(), next);
+    }
+
+    QList<cloud::DocumentSnapshot> docs = docsOf(3001);
+    docs[2900].data.insert("motif", QVariantList{1});
+    docs[1300].data.insert("label", QVariantList{1});
+    try {
+        CashLiveEntries::readWhole(docs);
+        ADD_FAILURE() << "a malformed document is read";
+    } catch (const models::FormatError& e) {
+        EXPECT_EQ(e.key(), "label");
     }
 }

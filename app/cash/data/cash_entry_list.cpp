@@ -8,7 +8,7 @@ namespace {
 
 // Small enough that a change copies little, large enough that a copy of the
 // list copies few handles.
-constexpr qsizetype kCashEntryChunk = 256;
+constexpr qsizetype kCashEntryChunk = CashEntryList::kChunk;
 
 } // namespace
 
@@ -19,6 +19,19 @@ CashEntryList::CashEntryList(const QList<models::CashEntry>& entries)
         m_chunks << entries.mid(from, kCashEntryChunk);
     }
     m_size = entries.size();
+}
+
+CashEntryList CashEntryList::fromChunks(QList<QList<models::CashEntry>> chunks)
+{
+    CashEntryList list;
+    for (QList<models::CashEntry>& chunk : chunks) {
+        if (chunk.isEmpty())
+            continue;
+        list.m_starts << list.m_size;
+        list.m_size += chunk.size();
+        list.m_chunks << std::move(chunk);
+    }
+    return list;
 }
 
 std::pair<qsizetype, qsizetype> CashEntryList::locate(qsizetype i) const

@@ -28,6 +28,11 @@ class CashEntryList {
 public:
     CashEntryList() = default;
     explicit CashEntryList(const QList<models::CashEntry>& entries);
+    // The entries of `chunks` in their order, each chunk kept as it is:
+    // parts read on several threads are joined without a copy.
+    static CashEntryList fromChunks(QList<QList<models::CashEntry>> chunks);
+    // How many entries a chunk of a list made whole holds.
+    static constexpr qsizetype kChunk = 256;
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }

@@ -1,19 +1,105 @@
 #include "cash/data/cash_live_entries.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace zerya::data {
 
+namespace {
+
+// A long period's documents are read in slices of whole chunks by the
+// reading thread and as many of the pool's threads as are free then: a busy
+// day's first value costs its reading shared among them.
+constexpr qsizetype kCashReadSlice = 2 * CashEntryList::kChunk;
+
+struct CashReadSlices {
+    struct Part {
+        QList<QList<models::CashEntry>> chunks;
+        CashTotals totals;
+        std::exception_ptr error;
+    };
+
+    explicit CashReadSlices(const QList<cloud::DocumentSnapshot>& all)
+        : docs(all), count((all.size() + kCashReadSlice - 1) / kCashReadSlice), parts(size_t(count)), left(count)
+    {
+    }
+
+    // Takes slices until none is left; a slice taken is read to its end, so
+    // the reader waits only for threads already at work.
+    void work()
+    {
+        for (qsizetype s = next.fetch_add(1); s < count; s = next.fetch_add(1)) {
+            read(s, parts[size_t(s)]);
+            const std::lock_guard lock(mutex);
+            if (--left == 0)
+                finished.notify_all();
+        }
+    }
+
+    void read(qsizetype slice, Part& into) const
+    {
+        try {
+            const qsizetype end = std::min(docs.size(), (slice + 1) * kCashReadSlice);
+            for (qsizetype from = slice * kCashReadSlice; from < end; from += CashEntryList::kChunk) {
+                const qsizetype to = std::min(end, from + CashEntryList::kChunk);
+                QList<models::CashEntry> chunk;
+                chunk.reserve(to - from);
+                for (qsizetype i = from; i < to; ++i) {
+                    const cloud::DocumentSnapshot& doc = docs.at(i);
+                    chunk << models::CashEntry::fromMap(doc.id, doc.data);
+                    into.totals.add(chunk.last());
+                }
+                into.chunks << std::move(chunk);
+            }
+        } catch (...) {
+            into.error = std::current_exception();
+        }
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return left == 0; });
+    }
+
+    const QList<cloud::DocumentSnapshot> docs;
+    const qsizetype count;
+    std::vector<Part> parts;
+    std::atomic<qsizetype> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    qsizetype left;
+};
+
+} // namespace
+
 CashLiveEntries::Read CashLiveEntries::readWhole(const QList<cloud::DocumentSnapshot>& docs)
 {
-    QList<models::CashEntry> entries;
-    entries.reserve(docs.size());
+    const auto slices = std::make_shared<CashReadSlices>(docs);
+    // Only threads free now: a helper queued behind other work would be
+    // waited for.
+    for (qsizetype helpers = 1; helpers < slices->count; ++helpers)
+        if (!QThreadPool::globalInstance()->tryStart([slices] { slices->work(); }))
+            break;
+    slices->work();
+    slices->wait();
     Read read;
-    for (const cloud::DocumentSnapshot& doc : docs) {
-        entries << models::CashEntry::fromMap(doc.id, doc.data);
-        read.totals.add(entries.last());
+    QList<QList<models::CashEntry>> chunks;
+    // The first malformed document in the query's order is the one reported.
+    for (CashReadSlices::Part& part : slices->parts) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        chunks << std::move(part.chunks);
+        read.totals.merge(part.totals);
     }
-    read.entries = CashEntryList(entries);
+    read.entries = CashEntryList::fromChunks(std::move(chunks));
     return read;
 }
 

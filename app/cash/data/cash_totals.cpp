@@ -55,6 +55,24 @@ void CashTotals::remove(const models::CashEntry& entry)
     apply(entry, -1);
 }
 
+void CashTotals::merge(const CashTotals& other)
+{
+    for (auto author = other.m_byAuthor.cbegin(); author != other.m_byAuthor.cend(); ++author) {
+        QHash<QString, Flow>& flows = m_byAuthor[author.key()];
+        for (auto it = author->cbegin(); it != author->cend(); ++it) {
+            Flow& f = flows[it.key()];
+            for (auto [into, from] : {std::pair{&f.in, &it->in}, std::pair{&f.out, &it->out}}) {
+                into->cash += from->cash;
+                into->other += from->other;
+                into->count += from->count;
+            }
+        }
+    }
+    for (auto [into, from] : {std::pair{&m_operations, &other.m_operations}, std::pair{&m_authors, &other.m_authors}})
+        for (auto it = from->cbegin(); it != from->cend(); ++it)
+            (*into)[it.key()] += it.value();
+}
+
 models::CashFlows CashTotals::flows(const QString& byUid) const
 {
     QHash<QString, Flow> sum;

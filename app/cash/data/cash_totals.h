@@ -17,6 +17,8 @@ public:
     void add(const models::CashEntry& entry);
     // `entry` as it was added.
     void remove(const models::CashEntry& entry);
+    // As if every entry added to `other` had been added here too.
+    void merge(const CashTotals& other);
     void clear() { *this = CashTotals(); }
 
     // Every author's flows, or only `byUid`'s when given.
