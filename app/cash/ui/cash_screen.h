@@ -248,6 +248,7 @@ private:
     };
     QHash<QString, BuiltLine> m_historyRows;     // the rows shown, by entry
     QHash<QString, BuiltLine> m_historyPrevious; // those of the previous value, while the next is built
+    int m_actionRoom = -1; // the width of a line's action button, once measured
 };
 
 } // namespace zerya::ui

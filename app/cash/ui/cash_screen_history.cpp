@@ -415,9 +415,10 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
 }
 
 QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
-
 {
-    auto* row = new QFrame;
+    // Made in the rows' widget: a row built apart and moved there would
+    // have its style worked out a second time, with all its labels.
+    auto* row = new QFrame(m_rows->parentWidget());
     row->setObjectName(QStringLiteral("cashLine"));
     row->setProperty("entryId", e.id);
     row->setProperty("queueId", e.queueId);
@@ -543,12 +544,16 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     const int actionsShown = int(row->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
     const int actionSlots = m_isAdmin ? 2 : 1;
     if (actionsShown < actionSlots) {
-        QToolButton probe;
-        probe.setAutoRaise(true);
-        probe.setIcon(icons::icon(u"undo", theme::ZeryaTheme::current().hint, 20));
+        // Measured once: every line's button has the same size.
+        if (m_actionRoom < 0) {
+            QToolButton probe;
+            probe.setAutoRaise(true);
+            probe.setIcon(icons::icon(u"undo", theme::ZeryaTheme::current().hint, 20));
+            m_actionRoom = probe.sizeHint().width();
+        }
         for (int missing = actionsShown; missing < actionSlots; ++missing) {
             auto* room = new QWidget(row);
-            room->setFixedSize(probe.sizeHint().width(), 1);
+            room->setFixedSize(m_actionRoom, 1);
             outer->insertWidget(outer->indexOf(amount) + 1, room);
         }
     }
