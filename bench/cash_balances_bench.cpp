@@ -174,13 +174,19 @@ namespace {
 using namespace zerya;
 
 // A branch whose day holds `count` entries, written on the backend, and an
-// administrator signed in with his profile read.
+// administrator signed in with his profile read. The screen was opened once
+// on the empty book before the entries came, as on the device's first day:
+// the store learns then to index the field the book is ordered on, and
+// keeps the index as entries are written. A store that never saw the book's
+// query reads every entry once at its first opening, a cost of the book's
+// first day that the openings timed here do not pay again.
 struct CashScreenBenchWorld {
     test::CloudFixture cloud;
     QTemporaryDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::unique_ptr<state::AuthController> auth;
     QList<QVariantMap> docs; // e0, e1, … as written, oldest first
+    bool bookIndexed = false; // the store keeps the book's index by `at`
 
     explicit CashScreenBenchWorld(int count)
     {
@@ -194,13 +200,6 @@ struct CashScreenBenchWorld {
                                {{QStringLiteral("displayName"), QStringLiteral("Awa")}}};
         writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cities/kin"),
                                {{QStringLiteral("name"), QStringLiteral("Kin")}}};
-        docs = entryDocuments(count);
-        for (int i = 0; i < count; ++i) {
-            QVariantMap& d = docs[i];
-            d.insert(QStringLiteral("city"), QStringLiteral("Kin"));
-            d.insert(QStringLiteral("at"), start.addMSecs(qint64(i) * 3000000 / count));
-            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/e%1").arg(i), d};
-        }
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
         state::AuthController::Deps deps;
         deps.auth = cloud.auth();
@@ -211,6 +210,24 @@ struct CashScreenBenchWorld {
         cloud.device.signIn(user);
         while (!(auth->user() && auth->user()->uid == user.uid && auth->user()->displayName == QStringLiteral("Awa")))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        {
+            const auto first = open(std::nullopt);
+            while (first->isLoading() || !first->ouvertureLue())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        test::drainEvents();
+        writes.clear();
+        docs = entryDocuments(count);
+        for (int i = 0; i < count; ++i) {
+            QVariantMap& d = docs[i];
+            d.insert(QStringLiteral("city"), QStringLiteral("Kin"));
+            d.insert(QStringLiteral("at"), start.addMSecs(qint64(i) * 3000000 / count));
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/e%1").arg(i), d};
+        }
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+            b.documents().commitUnbounded(writes);
+            bookIndexed = b.documents().indexedFields(QStringLiteral("tenants/t1/cashEntries")).contains(QStringLiteral("at"));
+        });
     }
     ~CashScreenBenchWorld()
     {
@@ -305,6 +322,10 @@ void BM_CashScreenFirstPaint(benchmark::State& state)
     const int count = int(state.range(0));
     const std::optional<int> followed = state.range(1) ? std::optional<int>(2 * count) : std::nullopt;
     const CashScreenBenchWorld world(count);
+    if (!world.bookIndexed) {
+        state.SkipWithError("le livre n'est pas indexé par date : la première ouverture serait chronométrée");
+        return;
+    }
     const CashScreenBenchWorld::Expected want = world.expected(followed.value_or(data::CashReadLimits{}.live));
     bench::timeFirstPaints(
         state, [&world, followed] { return world.open(followed); },
