@@ -27,6 +27,7 @@ FunctionTable allFunctions()
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);
+    addCashBookFunctions(table);
     addSubscribersFunctions(table);
     addAbonnesFunctions(table);
     addOperationsFunctions(table);
@@ -59,6 +60,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startInboxCounters(env, out);
     startDebtsBook(env, out);
     startAbonnesBook(env, out);
+    startCashBook(env, out);
     campaigns::startAudienceBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);

@@ -31,6 +31,7 @@ void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase order
 void addAbonnesFunctions(FunctionTable& table);     // abonnes_book.cpp: subscribers' standing
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
+void addCashBookFunctions(FunctionTable& table);    // cash_book.cpp: opening balances over every entry
 void addOperationsFunctions(FunctionTable& table);  // operations.cpp: payments on an operation
 void addSalesFunctions(FunctionTable& table);       // sales.cpp: sales recorded, validated, recategorised
 void addOperationActionFunctions(FunctionTable& table); // operation_actions.cpp: deletion, delivery, receipts
@@ -61,6 +62,7 @@ void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out); 
 void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
 void startAbonnesBook(ServerEnvironment& env, std::vector<Subscription>& out);    // abonnes_book.cpp: the subscribers' book
+void startCashBook(ServerEnvironment& env, std::vector<Subscription>& out);       // cash_book.cpp: the cash entries by moment
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest

@@ -9,6 +9,7 @@
 #include "catalogue/data/expense_category_repository.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/cash_entry.h"
+#include "common/models/centimes.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
@@ -332,6 +333,34 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
         }
     }
     co_return out;
+}
+
+QCoro::Task<models::CashBalances> CashRepository::keptOpeningBalance(QDateTime before, QString city,
+                                                                    QString byUid) const
+{
+    const QVariantMap args{{QStringLiteral("city"), city},
+                           {QStringLiteral("byUid"), byUid},
+                           {QStringLiteral("before"), before.toMSecsSinceEpoch()}};
+    std::optional<QVariantMap> answer;
+    try {
+        answer = co_await m_client.call(QStringLiteral("cashOpeningBalance"), args);
+    } catch (...) {
+        zlog("", QStringLiteral("Report de caisse lu sur l'appareil : ") + errorText(std::current_exception()));
+    }
+    if (!answer) {
+        const OpeningBalance read = co_await openingBalance(before, city, byUid);
+        co_return read.soldes;
+    }
+    models::CashBalances soldes;
+    for (const QVariant& v : answer->value(QStringLiteral("soldes")).toList()) {
+        const QVariantMap m = v.toMap();
+        const QString devise = m.value(QStringLiteral("devise")).toString();
+        if (devise.isEmpty())
+            continue;
+        soldes[devise] = models::CashBalance{models::Centimes::brut(m.value(QStringLiteral("cash")).toLongLong()).montant(),
+                                             models::Centimes::brut(m.value(QStringLiteral("other")).toLongLong()).montant()};
+    }
+    co_return soldes;
 }
 
 QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, bool ouverture) const

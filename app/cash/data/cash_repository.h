@@ -196,6 +196,11 @@ public:
     // 5 000 (cache first when `ouverture`); only `byUid`'s entries when given.
     QCoro::Task<OpeningBalance> openingBalance(QDateTime before, QString city, QString byUid = {},
                                                bool ouverture = false) const;
+    // The `soldes` of openingBalance over every entry before `before`, from
+    // the figures the workspace's server keeps ("cashOpeningBalance"):
+    // nothing read on the device. Read as openingBalance does when the
+    // server cannot answer.
+    QCoro::Task<models::CashBalances> keptOpeningBalance(QDateTime before, QString city, QString byUid = {}) const;
     // The balances up to now.
     QCoro::Task<models::CashBalances> currentBalance(QString city, bool ouverture = false) const;
     // Entries with `from` <= at <= `to`, oldest first, in pages of 3 000 up

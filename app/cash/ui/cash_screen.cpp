@@ -437,11 +437,21 @@ QCoro::Task<void> CashScreen::chargerOuverture(bool logFailure)
     // Only the last read asked counts: an earlier branch's or agent's
     // balances arriving late would show under the new ones.
     const int asked = ++m_ouvertureDemandes;
+    // The embedded backend's server keeps the balances over every entry:
+    // a year of entries is not read to open the day.
+    const bool kept = m_deps.embedded.value_or(cloud::hasCloudApp()
+                                               && cloud::cloudSettings().backend == settings::Backend::Local);
     try {
-        data::OpeningBalance opening = co_await repo.openingBalance(b.start, m_ville, m_agentUid);
+        models::CashBalances soldes;
+        if (kept) {
+            soldes = co_await repo.keptOpeningBalance(b.start, m_ville, m_agentUid);
+        } else {
+            data::OpeningBalance opening = co_await repo.openingBalance(b.start, m_ville, m_agentUid);
+            soldes = std::move(opening.soldes);
+        }
         if (!self || asked != m_ouvertureDemandes)
             co_return;
-        m_ouverture = std::move(opening.soldes);
+        m_ouverture = std::move(soldes);
         m_ouvertureLue = true;
         redraw();
     } catch (...) {
