@@ -26,6 +26,7 @@
 #include "common/models/cash_entry.h"
 #include "common/models/centimes.h"
 #include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
 #include "session/auth_controller.h"
 #include "store/app_database.h"
 #include "store/local_database.h"
@@ -173,8 +174,12 @@ namespace {
 
 using namespace zerya;
 
-// A branch whose day holds `count` entries, written on the backend, and an
-// administrator signed in with his profile read. The screen was opened once
+constexpr int kCashBenchDayOfYear = 1000;
+
+// A branch whose day holds `count` entries (`year`: its last 1 000, the
+// others spread over the year before), written on the backend with its
+// server running, and an administrator signed in with his profile read.
+// The screen was opened once
 // on the empty book before the entries came, as on the device's first day:
 // the store learns then to index the field the book is ordered on, and
 // keeps the index as entries are written. A store that never saw the book's
@@ -182,19 +187,22 @@ using namespace zerya;
 // first day that the openings timed here do not pay again.
 struct CashScreenBenchWorld {
     test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
     QTemporaryDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::unique_ptr<state::AuthController> auth;
     QList<QVariantMap> docs; // e0, e1, … as written, oldest first
     bool bookIndexed = false; // the store keeps the book's index by `at`
 
-    explicit CashScreenBenchWorld(int count)
+    explicit CashScreenBenchWorld(int count, bool year = false)
     {
+        server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
         database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
         test::await(database->ready());
         db::setLocalDatabase(database);
         const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"));
         const QDateTime start = zerya::now().toUTC().addSecs(-3600);
+        const QDateTime dayStart = cash::bornes(cash::Periode::jour, std::nullopt).start.toUTC();
         QList<cloud::Write> writes;
         writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/users/") + user.uid,
                                {{QStringLiteral("displayName"), QStringLiteral("Awa")}}};
@@ -221,14 +229,27 @@ struct CashScreenBenchWorld {
         for (int i = 0; i < count; ++i) {
             QVariantMap& d = docs[i];
             d.insert(QStringLiteral("city"), QStringLiteral("Kin"));
-            d.insert(QStringLiteral("at"), start.addMSecs(qint64(i) * 3000000 / count));
+            const int inDay = year ? std::min(count, kCashBenchDayOfYear) : count;
+            const int before = count - inDay;
+            if (i < before)
+                d.insert(QStringLiteral("at"),
+                         dayStart.addSecs(-60 - qint64(before - i) * 365 * 86400 / before));
+            else
+                d.insert(QStringLiteral("at"), start.addMSecs(qint64(i - before) * 3000000 / inDay));
             writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/e%1").arg(i), d};
         }
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
             b.documents().commitUnbounded(writes);
             bookIndexed = b.documents().indexedFields(QStringLiteral("tenants/t1/cashEntries")).contains(QStringLiteral("at"));
         });
+        // The server has kept the book since it started; its first answer
+        // is asked here so that none of the openings timed reads the book.
+        test::await(client().call(QStringLiteral("cashOpeningBalance"),
+                                  {{QStringLiteral("city"), QStringLiteral("Kin")},
+                                   {QStringLiteral("before"), dayStart.toMSecsSinceEpoch()}}));
     }
+    data::CallableClient client() const { return data::CallableClient(server->url(), cloud.auth()); }
+
     ~CashScreenBenchWorld()
     {
         auth.reset();
@@ -243,6 +264,8 @@ struct CashScreenBenchWorld {
         deps.context.auth = auth.get();
         deps.initialCity = QStringLiteral("Kin");
         deps.documents = cloud.documents();
+        deps.client = client();
+        deps.embedded = true;
         if (followed) {
             data::CashReadLimits limits;
             limits.live = *followed;
@@ -316,12 +339,14 @@ bool cashScreenShows(benchmark::State& state, const ui::CashScreen& screen, cons
 // the first page of the history drawn. Second argument 0: the live view at
 // the application's limit (a day past it shows its first 3 000 entries and
 // says so); 1: raised past the day's entries, every one read and counted.
+// Third argument 1: a year of entries, the day's 1 000 last, whose opening
+// balances are the server's kept figures over all the others.
 // ui_cpu_ms is the UI thread's share of wall_ms.
 void BM_CashScreenFirstPaint(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const std::optional<int> followed = state.range(1) ? std::optional<int>(2 * count) : std::nullopt;
-    const CashScreenBenchWorld world(count);
+    const CashScreenBenchWorld world(count, state.range(2) != 0);
     if (!world.bookIndexed) {
         state.SkipWithError("le livre n'est pas indexé par date : la première ouverture serait chronométrée");
         return;
@@ -336,11 +361,13 @@ void BM_CashScreenFirstPaint(benchmark::State& state)
         [&state, &want](const ui::CashScreen& screen) { cashScreenShows(state, screen, want); });
 }
 BENCHMARK(BM_CashScreenFirstPaint)
-    ->ArgNames({"entries", "whole_day"})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
+    ->ArgNames({"entries", "whole_day", "year"})
+    ->Args({10000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({10000, 1, 0})
+    ->Args({100000, 1, 0})
+    ->Args({10000, 0, 1})
+    ->Args({100000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
