@@ -309,10 +309,12 @@ struct CashScreenBenchWorld {
     }
 };
 
+// The entry heading the history, once its line is shown: a line built is
+// shown, and laid out, by the events it posted.
 QString cashScreenHead(const ui::CashScreen& screen)
 {
     const auto* line = screen.findChild<QWidget*>(QStringLiteral("cashLine"));
-    return line ? line->property("entryId").toString() : QString();
+    return line && line->isVisible() ? line->property("entryId").toString() : QString();
 }
 
 QString cashScreenUsd(const ui::CashScreen& screen)
