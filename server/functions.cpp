@@ -30,6 +30,7 @@ FunctionTable allFunctions()
     addCashBookFunctions(table);
     addSubscribersFunctions(table);
     addAbonnesFunctions(table);
+    addProfitFunctions(table);
     addOperationsFunctions(table);
     addSalesFunctions(table);
     addOperationActionFunctions(table);
@@ -61,6 +62,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startDebtsBook(env, out);
     startAbonnesBook(env, out);
     startCashBook(env, out);
+    startProfitBook(env, out);
     campaigns::startAudienceBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);

@@ -29,6 +29,7 @@ void addInstalledBaseFunctions(FunctionTable& table); // installed_base.cpp: the
 void addDigestFunctions(FunctionTable& table);      // digest.cpp: the evening digest and its extra numbers
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addAbonnesFunctions(FunctionTable& table);     // abonnes_book.cpp: subscribers' standing
+void addProfitFunctions(FunctionTable& table);      // profit_book.cpp: the profit screen's days
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
 void addCashBookFunctions(FunctionTable& table);    // cash_book.cpp: opening balances over every entry
@@ -63,6 +64,7 @@ void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>&
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
 void startAbonnesBook(ServerEnvironment& env, std::vector<Subscription>& out);    // abonnes_book.cpp: the subscribers' book
 void startCashBook(ServerEnvironment& env, std::vector<Subscription>& out);       // cash_book.cpp: the cash entries by moment
+void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out);     // profit_book.cpp: operations and expenses by moment
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest

@@ -4,14 +4,11 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "cash/data/cash_repository.h"
 #include "catalogue/data/catalog_repository.h"
-#include "catalogue/data/expense_category_repository.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
+#include "dashboard/data/profit_repository.h"
 #include "dashboard/services/profit_report_pdf.h"
-#include "operations/data/operation_repository.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/material_icons.h"
@@ -67,33 +64,17 @@ const QList<ProfitSegment>& profitSegments()
     return all;
 }
 
-QCoro::Task<ProfitLu> profitLire(std::shared_ptr<cloud::DocumentStore> documents, QString tenantId,
-                                 ProfitDemande demande)
+QCoro::Task<ProfitLu> profitLire(std::shared_ptr<cloud::DocumentStore> documents, data::CallableClient functions,
+                                 QString tenantId, ProfitDemande demande)
 {
-    const data::OperationRepository operations(tenantId, documents);
-    const data::CashRepository cash(tenantId, documents);
-    const data::ExpenseCategoryRepository categories(tenantId, documents);
-    // Started together, awaited together.
-    QCoro::Task<data::OperationsLues> lectureOps = operations.fetchPeriod(demande.from, demande.to);
-    QCoro::Task<data::CashPeriod> lectureCaisse =
-        cash.fetchEntries(demande.succursale, demande.from, demande.to, {}, models::CashKind::depense);
-    QCoro::Task<QMap<QString, QString>> lectureNatures = categories.fetchNatures();
-    std::optional<QCoro::Task<QList<models::City>>> lectureVilles;
-    std::optional<data::CityRepository> villes;
-    if (demande.lireSuccursales) {
-        villes.emplace(tenantId, documents);
-        lectureVilles.emplace(villes->fetch());
-    }
+    const data::ProfitRepository repository(tenantId, std::move(documents), std::move(functions));
+    QCoro::Task<data::ProfitLecture> lecture =
+        repository.lire(demande.from, demande.to, demande.succursale, demande.lireSuccursales);
+    data::ProfitLecture lue = co_await std::move(lecture);
     ProfitLu lu;
-    data::OperationsLues ops = co_await std::move(lectureOps);
-    lu.operations = std::move(ops.operations);
-    lu.operationsTronquees = ops.tronque;
-    data::CashPeriod caisse = co_await std::move(lectureCaisse);
-    lu.depenses = caisse.lignes.toList();
-    lu.depensesTronquees = caisse.tronque;
-    lu.natures = co_await std::move(lectureNatures);
-    if (lectureVilles)
-        lu.succursales = co_await std::move(*lectureVilles);
+    lu.succursales = std::move(lue.succursales);
+    lu.operationsTronquees = lue.tronque;
+    lu.sommes.emplace(std::move(lue.jours), std::move(lue.totaux));
     co_return lu;
 }
 
@@ -600,8 +581,9 @@ QCoro::Task<void> ProfitScreen::chargerNumero(quint64 numero)
     const QString succursale = m_succursale;
     Lecteur lire = m_deps.lire;
     if (!lire) {
-        lire = [documents = m_deps.documents](QString tenant, ProfitDemande d) {
-            return profitLire(documents, std::move(tenant), std::move(d));
+        lire = [documents = m_deps.documents, functions = m_deps.functions.value_or(data::CallableClient())](
+                   QString tenant, ProfitDemande d) {
+            return profitLire(documents, functions, std::move(tenant), std::move(d));
         };
     }
     std::optional<std::pair<QList<Jour>, OrderedMap<QString, Jour>>> jours;
@@ -612,14 +594,18 @@ QCoro::Task<void> ProfitScreen::chargerNumero(quint64 numero)
         lu = co_await std::move(lecture);
         if (perime())
             co_return;
-        // One pass over each source, away from the UI thread.
-        QCoro::Task<std::pair<QList<Jour>, OrderedMap<QString, Jour>>> calcul =
-            inBackground([ops = lu.operations, deps = lu.depenses, natures = lu.natures, succursale] {
-                QList<Jour> days = dashboard::profit::agreger(ops, deps, natures, succursale);
-                OrderedMap<QString, Jour> totals = dashboard::profit::totalParDevise(days);
-                return std::make_pair(std::move(days), std::move(totals));
-            });
-        jours = co_await std::move(calcul);
+        if (lu.sommes) {
+            jours = std::move(lu.sommes);
+        } else {
+            // One pass over each source, away from the UI thread.
+            QCoro::Task<std::pair<QList<Jour>, OrderedMap<QString, Jour>>> calcul =
+                inBackground([ops = lu.operations, deps = lu.depenses, natures = lu.natures, succursale] {
+                    QList<Jour> days = dashboard::profit::agreger(ops, deps, natures, succursale);
+                    OrderedMap<QString, Jour> totals = dashboard::profit::totalParDevise(days);
+                    return std::make_pair(std::move(days), std::move(totals));
+                });
+            jours = co_await std::move(calcul);
+        }
     } catch (...) {
         echec = zerya::errorText(std::current_exception());
     }

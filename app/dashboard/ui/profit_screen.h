@@ -1,11 +1,12 @@
 #pragma once
 
 // "Profit": what is left of the sales once the goods and the charges are
-// paid, day by day and per currency, for a period and a branch, computed on
-// the device from the field operations and the cash book's expenses, and
-// its PDF report. Kept for the workspace's administrators (cost prices and
+// paid, day by day and per currency, for a period and a branch, summed by
+// the workspace's server from the field operations and the cash book's
+// expenses, and its PDF report. Kept for the workspace's administrators (cost prices and
 // every branch's figures): anyone else sees a notice and nothing is read.
 
+#include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/cash_entry.h"
 #include "common/models/city.h"
@@ -56,6 +57,9 @@ struct ProfitLu {
     bool depensesTronquees = false;
     QMap<QString, QString> natures;
     std::optional<QList<models::City>> succursales;
+    // Summed where the records are: the days, newest first, and their
+    // totals; the records above are then empty.
+    std::optional<std::pair<QList<dashboard::profit::Jour>, OrderedMap<QString, dashboard::profit::Jour>>> sommes;
 };
 
 class ProfitScreen : public QWidget {
@@ -69,7 +73,9 @@ public:
         std::optional<models::AppUser> user;
         // Null: the process's cloud connection.
         std::shared_ptr<cloud::DocumentStore> documents;
-        Lecteur lire;          // none: the operations, the cash book, the categories and the branches
+        // None: the process's functions host.
+        std::optional<data::CallableClient> functions;
+        Lecteur lire;          // none: the server's days of the period, and the branches
         RangePicker pickRange; // none: the platform's range picker
         bool showBack = true;
         std::function<void()> onBack;

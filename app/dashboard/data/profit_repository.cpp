@@ -1,0 +1,134 @@
+#include "dashboard/data/profit_repository.h"
+
+#include "base/background.h"
+#include "cash/data/cash_repository.h"
+#include "catalogue/data/expense_category_repository.h"
+#include "contacts/city_repository.h"
+#include "operations/data/operation_repository.h"
+#include "platform/cloud/cloud_app.h"
+
+#include <QTimeZone>
+
+namespace zerya::data {
+
+namespace {
+
+using dashboard::profit::Jour;
+using dashboard::profit::Montants;
+
+// [["USD", 12.5], …]: the currencies in the order they were summed.
+Montants prMontants(const QVariant& value)
+{
+    Montants out;
+    for (const QVariant& paire : value.toList()) {
+        const QVariantList p = paire.toList();
+        if (p.size() == 2)
+            out.insert(p.at(0).toString(), p.at(1).toDouble());
+    }
+    return out;
+}
+
+// The period's records read by the device and summed on the thread pool.
+QCoro::Task<ProfitLecture> prSurLAppareil(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                          QDateTime from, QDateTime to, QString succursale)
+{
+    const OperationRepository operations(tenantId, documents);
+    const CashRepository cash(tenantId, documents);
+    const ExpenseCategoryRepository categories(tenantId, documents);
+    // Started together, awaited together.
+    QCoro::Task<OperationsLues> lectureOps = operations.fetchPeriod(from, to);
+    QCoro::Task<CashPeriod> lectureCaisse = cash.fetchEntries(succursale, from, to, {}, models::CashKind::depense);
+    QCoro::Task<QMap<QString, QString>> lectureNatures = categories.fetchNatures();
+    OperationsLues ops = co_await std::move(lectureOps);
+    CashPeriod caisse = co_await std::move(lectureCaisse);
+    QMap<QString, QString> natures = co_await std::move(lectureNatures);
+    const bool tronque = ops.tronque || caisse.tronque;
+    auto work = [ops = std::move(ops.operations), caisse = std::move(caisse.lignes), natures = std::move(natures),
+                 succursale] {
+        ProfitLecture out;
+        out.jours = dashboard::profit::agreger(ops, caisse.toList(), natures, succursale);
+        out.totaux = dashboard::profit::totalParDevise(out.jours);
+        return out;
+    };
+    QCoro::Task<ProfitLecture> calcul = inBackground(std::move(work));
+    ProfitLecture out = co_await std::move(calcul);
+    out.tronque = tronque;
+    co_return out;
+}
+
+} // namespace
+
+ProfitRepository::ProfitRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                   CallableClient client)
+    : m_tenantId(std::move(tenantId)),
+      m_documents(documents ? std::move(documents) : cloud::cloudServices().documents),
+      m_client(std::move(client))
+{
+}
+
+QList<Jour> ProfitRepository::joursDe(const QVariantMap& reponse)
+{
+    const QVariantList jours = reponse.value(QStringLiteral("jours")).toList();
+    QList<Jour> out;
+    out.reserve(jours.size());
+    for (const QVariant& v : jours) {
+        const QVariantMap m = v.toMap();
+        const QDate date = QDate::fromString(m.value(QStringLiteral("jour")).toString(), Qt::ISODate);
+        if (!date.isValid())
+            continue;
+        Jour j;
+        j.date = QDateTime(date, QTime(0, 0));
+        j.ventes = prMontants(m.value(QStringLiteral("ventes")));
+        j.cout = prMontants(m.value(QStringLiteral("cout")));
+        j.charges = prMontants(m.value(QStringLiteral("charges")));
+        j.investissements = prMontants(m.value(QStringLiteral("investissements")));
+        j.remises = prMontants(m.value(QStringLiteral("remises")));
+        out << std::move(j);
+    }
+    return out;
+}
+
+QCoro::Task<ProfitLecture> ProfitRepository::lire(QDateTime from, QDateTime to, QString succursale,
+                                                  bool succursales) const
+{
+    // Started together, awaited together.
+    std::optional<CityRepository> villes;
+    std::optional<QCoro::Task<QList<models::City>>> lectureVilles;
+    if (succursales) {
+        villes.emplace(m_tenantId, m_documents);
+        lectureVilles.emplace(villes->fetch());
+    }
+    // The days are the device's calendar days.
+    const QVariantMap args{{QStringLiteral("debut"), from.toMSecsSinceEpoch()},
+                           {QStringLiteral("fin"), to.toMSecsSinceEpoch()},
+                           {QStringLiteral("succursale"), succursale},
+                           {QStringLiteral("fuseau"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
+    std::optional<QVariantMap> reponse;
+    try {
+        QCoro::Task<QVariantMap> appel = m_client.call(QStringLiteral("profitParJour"), args);
+        reponse = co_await std::move(appel);
+    } catch (const CallableException& e) {
+        // A refusal of the server stands; a server out of reach leaves the device to read.
+        if (e.cause() == CallableException::Cause::Server)
+            throw;
+    }
+    ProfitLecture out;
+    if (reponse) {
+        auto decode = [reponse = std::move(*reponse)] {
+            ProfitLecture lue;
+            lue.jours = joursDe(reponse);
+            lue.totaux = dashboard::profit::totalParDevise(lue.jours);
+            return lue;
+        };
+        QCoro::Task<ProfitLecture> decodage = inBackground(std::move(decode));
+        out = co_await std::move(decodage);
+    } else {
+        QCoro::Task<ProfitLecture> lecture = prSurLAppareil(m_tenantId, m_documents, from, to, succursale);
+        out = co_await std::move(lecture);
+    }
+    if (lectureVilles)
+        out.succursales = co_await std::move(*lectureVilles);
+    co_return out;
+}
+
+} // namespace zerya::data

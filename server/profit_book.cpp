@@ -1,0 +1,305 @@
+// The profit screen's figures worked out where the records are: the field
+// operations and the cash book's expenses kept by their moment as they are
+// written, each reduced to the amounts it adds, so that a period's days are
+// summed without reading or decoding its documents. The sums run in the
+// order the screen read the records in (the operations by creation, the
+// expenses by moment, ties by identifier), so that they come out the same
+// to the last bit.
+
+#include "base/ordered_map.h"
+#include "base/values.h"
+#include "common/models/cash_entry.h"
+#include "common/models/field_operation.h"
+#include "platform/cloud/cloud_value.h"
+#include "server/call_context.h"
+#include "server/function_table.h"
+#include "server/functions.h"
+#include "server/kept_book.h"
+
+#include <QHash>
+#include <QTimeZone>
+
+#include <limits>
+#include <map>
+
+namespace zerya::server {
+
+namespace {
+
+const QString kProfitOperationsName = QStringLiteral("profitOperations");
+const QString kProfitDepensesName = QStringLiteral("profitDepenses");
+
+using ProfitSommes = QList<std::pair<QString, double>>; // by currency, in the order they add
+
+// What one operation adds to its day.
+struct ProfitOperation {
+    QString city;
+    ProfitSommes ventes;
+    ProfitSommes remises;
+    ProfitSommes cout;
+};
+
+// The moment a period query compares, when the field is a timestamp; a
+// document without one is in no period.
+std::optional<qint64> profitMoment(const QVariantMap& data, const QString& field)
+{
+    const QVariant v = data.value(field);
+    if (v.typeId() != QMetaType::QDateTime || !v.toDateTime().isValid())
+        return std::nullopt;
+    return v.toDateTime().toMSecsSinceEpoch();
+}
+
+// Records by (moment in ms, identifier): the order of the screen's reads.
+template<class Record>
+struct ProfitParMoment {
+    std::map<std::pair<qint64, QString>, Record> parMoment;
+    QHash<QString, qint64> momentDe;
+
+    void retirer(const QString& id)
+    {
+        if (const auto was = momentDe.constFind(id); was != momentDe.cend()) {
+            parMoment.erase({*was, id});
+            momentDe.erase(was);
+        }
+    }
+    void poser(const QString& id, qint64 at, Record record)
+    {
+        parMoment.insert_or_assign({at, id}, std::move(record));
+        momentDe.insert(id, at);
+    }
+};
+
+struct ProfitOperationsState : ProfitParMoment<ProfitOperation> {
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        retirer(id);
+        if (!now)
+            return;
+        const std::optional<qint64> at = profitMoment(*now, QStringLiteral("createdAt"));
+        if (!at)
+            return;
+        const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
+        if (op.kind == models::OperationKind::demo)
+            return;
+        ProfitOperation r;
+        r.city = op.city;
+        if (!op.totalsDetail.isEmpty()) {
+            for (const QString& d : op.totalsDetail.keys()) {
+                const models::TotauxDevise t = op.totalsDetail.value(d);
+                r.ventes.append({d, t.ht});
+                if (t.remise > 0)
+                    r.remises.append({d, t.remise});
+            }
+        } else {
+            for (const models::OperationLine& l : op.lines)
+                r.ventes.append({l.devise, l.pv * double(l.qte)});
+        }
+        for (const models::OperationLine& l : op.lines)
+            r.cout.append({l.devise, l.pa * double(l.qte)});
+        poser(id, *at, std::move(r));
+    }
+};
+
+struct ProfitDepense {
+    std::optional<QString> city; // as stored, when a text
+    QString devise;
+    double montant = 0;
+    QString categorie; // trimmed
+};
+
+struct ProfitDepensesState : ProfitParMoment<ProfitDepense> {
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        retirer(id);
+        if (!now)
+            return;
+        const QVariant kind = now->value(QStringLiteral("kind"));
+        if (kind.typeId() != QMetaType::QString || kind.toString() != models::toText(models::CashKind::depense))
+            return;
+        const std::optional<qint64> at = profitMoment(*now, QStringLiteral("at"));
+        if (!at)
+            return;
+        const models::CashEntry e = models::CashEntry::fromMap(id, *now);
+        if (!(e.amountOut > 0))
+            return;
+        ProfitDepense r;
+        const QVariant city = now->value(QStringLiteral("city"));
+        if (city.typeId() == QMetaType::QString)
+            r.city = city.toString();
+        r.devise = e.deviseOut.isEmpty() ? QStringLiteral("USD") : e.deviseOut;
+        r.montant = e.amountOut;
+        r.categorie = e.category.trimmed();
+        poser(id, *at, std::move(r));
+    }
+};
+
+using ProfitOperationsBook = KeptBook<ProfitOperationsState>;
+using ProfitDepensesBook = KeptBook<ProfitDepensesState>;
+
+// The calendar day of a moment in the device's time zone, its bounds kept:
+// the records come in order, so a day is worked out once.
+class ProfitCalendrier {
+public:
+    explicit ProfitCalendrier(std::optional<QTimeZone> fuseau) : m_fuseau(std::move(fuseau)) {}
+
+    QDate jourDe(qint64 ms)
+    {
+        if (ms < m_debut || ms >= m_fin) {
+            m_jour = m_fuseau ? QDateTime::fromMSecsSinceEpoch(ms, *m_fuseau).date()
+                              : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().date();
+            m_debut = debutDe(m_jour);
+            m_fin = debutDe(m_jour.addDays(1));
+            // A day whose start the zone skips: worked out for each moment.
+            if (ms < m_debut || ms >= m_fin)
+                m_fin = m_debut;
+        }
+        return m_jour;
+    }
+
+private:
+    qint64 debutDe(const QDate& jour) const
+    {
+        return (m_fuseau ? jour.startOfDay(*m_fuseau) : jour.startOfDay()).toMSecsSinceEpoch();
+    }
+
+    std::optional<QTimeZone> m_fuseau;
+    QDate m_jour;
+    qint64 m_debut = std::numeric_limits<qint64>::max();
+    qint64 m_fin = std::numeric_limits<qint64>::min();
+};
+
+struct ProfitJour {
+    OrderedMap<QString, double> ventes, cout, charges, investissements, remises;
+};
+
+QVariantList profitListe(const OrderedMap<QString, double>& montants)
+{
+    QVariantList out;
+    out.reserve(montants.size());
+    for (const QString& d : montants.keys())
+        out << QVariant(QVariantList{d, montants.value(d)});
+    return out;
+}
+
+template<class State>
+const State& profitLivre(CallContext& ctx, const QString& name, const QString& unavailable)
+{
+    const auto book = KeptBook<State>::find(ctx.env(), name);
+    if (!book)
+        throw HttpsError::unavailable(unavailable);
+    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+}
+
+// The expense categories' natures by name, as the screen read them: by
+// identifier, the last of a name wins.
+QHash<QString, QString> profitNatures(CallContext& ctx)
+{
+    QHash<QString, QString> out;
+    for (const cloud::local::StoredDoc& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/expenseCategories")))) {
+        const QString name = values::text(doc.data, QStringLiteral("name")).trimmed();
+        if (!name.isEmpty())
+            out.insert(name, models::natureDepense(values::text(doc.data, QStringLiteral("nature"))));
+    }
+    return out;
+}
+
+// Per calendar day of [debut, fin] (epoch ms, both included) and currency:
+// the sales before tax, the cost of the goods, the discounts, the charges
+// and the investments, the newest day first. Operations of every branch, or
+// of exactly `succursale`; demos left out. Cost prices and every branch's
+// money: administrators only.
+QVariant profitParJour(CallContext& ctx)
+{
+    ctx.requireAdmin();
+    const QVariantMap& data = ctx.data();
+    const std::optional<QDateTime> de = args::moment(data, QStringLiteral("debut"));
+    const std::optional<QDateTime> a = args::moment(data, QStringLiteral("fin"));
+    if (!de || !a)
+        throw HttpsError::invalidArgument(QStringLiteral("La période est obligatoire."));
+    const QString succursale = args::optionalText(data, QStringLiteral("succursale"));
+    const QString fuseauNom = args::optionalText(data, QStringLiteral("fuseau"));
+    std::optional<QTimeZone> fuseau;
+    if (!fuseauNom.isEmpty() && fuseauNom.toUtf8() != QTimeZone::systemTimeZoneId()) {
+        fuseau.emplace(fuseauNom.toUtf8());
+        if (!fuseau->isValid())
+            throw HttpsError::invalidArgument(QStringLiteral("Le fuseau horaire est inconnu."));
+    }
+    const qint64 deMs = de->toMSecsSinceEpoch();
+    const qint64 aMs = a->toMSecsSinceEpoch();
+
+    const ProfitOperationsState& operations = profitLivre<ProfitOperationsState>(
+        ctx, kProfitOperationsName, QStringLiteral("Les opérations ne sont pas encore lues."));
+    const ProfitDepensesState& depenses = profitLivre<ProfitDepensesState>(
+        ctx, kProfitDepensesName, QStringLiteral("Les dépenses ne sont pas encore lues."));
+    const QHash<QString, QString> natures = profitNatures(ctx);
+
+    std::map<QDate, ProfitJour> parJour;
+    ProfitCalendrier calendrier(fuseau);
+    // The day being filled: the records come by moment, days one after the other.
+    QDate jourCourant;
+    ProfitJour* courant = nullptr;
+    const auto jourDe = [&](qint64 ms) -> ProfitJour& {
+        const QDate jour = calendrier.jourDe(ms);
+        if (!courant || jour != jourCourant) {
+            jourCourant = jour;
+            courant = &parJour[jour];
+        }
+        return *courant;
+    };
+    for (auto it = operations.parMoment.lower_bound({deMs, QString()});
+         it != operations.parMoment.cend() && it->first.first <= aMs; ++it) {
+        const ProfitOperation& op = it->second;
+        if (!succursale.isEmpty() && op.city != succursale)
+            continue;
+        ProfitJour& j = jourDe(it->first.first);
+        for (const auto& [d, v] : op.ventes)
+            j.ventes[d] += v;
+        for (const auto& [d, v] : op.remises)
+            j.remises[d] += v;
+        for (const auto& [d, v] : op.cout)
+            j.cout[d] += v;
+    }
+    courant = nullptr;
+    const QString investissement = QStringLiteral("investissement");
+    for (auto it = depenses.parMoment.lower_bound({deMs, QString()});
+         it != depenses.parMoment.cend() && it->first.first <= aMs; ++it) {
+        const ProfitDepense& e = it->second;
+        if (!succursale.trimmed().isEmpty() && e.city != succursale)
+            continue;
+        ProfitJour& j = jourDe(it->first.first);
+        if (natures.value(e.categorie) == investissement)
+            j.investissements[e.devise] += e.montant;
+        else
+            j.charges[e.devise] += e.montant;
+    }
+
+    QVariantList jours;
+    jours.reserve(qsizetype(parJour.size()));
+    for (auto it = parJour.crbegin(); it != parJour.crend(); ++it) {
+        const ProfitJour& j = it->second;
+        jours << QVariantMap{{QStringLiteral("jour"), it->first.toString(Qt::ISODate)},
+                             {QStringLiteral("ventes"), profitListe(j.ventes)},
+                             {QStringLiteral("cout"), profitListe(j.cout)},
+                             {QStringLiteral("charges"), profitListe(j.charges)},
+                             {QStringLiteral("investissements"), profitListe(j.investissements)},
+                             {QStringLiteral("remises"), profitListe(j.remises)}};
+    }
+    return QVariantMap{{QStringLiteral("jours"), jours}};
+}
+
+} // namespace
+
+void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out)
+{
+    ProfitOperationsBook::start(env, kProfitOperationsName, QStringLiteral("operations"), out);
+    ProfitDepensesBook::start(env, kProfitDepensesName, QStringLiteral("cashEntries"), out);
+}
+
+void addProfitFunctions(FunctionTable& table)
+{
+    table.add(QStringLiteral("profitParJour"), profitParJour);
+}
+
+} // namespace zerya::server
