@@ -1,15 +1,25 @@
 // The profit screen over a year of 10 000 and 100 000 operations in three
-// currencies and one expense for five operations: the read handed to the
-// screen until its figures are laid out (the aggregation runs on the thread
-// pool), and a 50-page profit report built. Counters: wall_ms, what the user
-// waits per load; ui_cpu_ms, the UI thread's CPU time per load (goal: under
-// 16 ms); pages. Goal for the report: under 1 s.
+// currencies and one expense for five operations. Through the program's own
+// path, the records stored in the embedded backend: the screen opened to its
+// first paint with this month's figures, and a change of period to the
+// whole year, each with the workspace's server summing the days (arg 1) and
+// with the device reading and summing the period itself, as it does without
+// a server (arg 0). Then the year's records handed to the screen from
+// memory until its figures are laid out, and a 50-page profit report built.
+// Counters: wall_ms, what the user waits per step; ui_cpu_ms, the UI
+// thread's CPU time per step; days. Goals: first paint under 100 ms, a
+// change of period under 16 ms of UI thread, the report under 1 s.
 // Run: profit_bench --benchmark_filter=BM_Profit
 
+#include "base/clock.h"
 #include "bench/background_build.h"
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "dashboard/services/profit_report_pdf.h"
 #include "dashboard/ui/profit_screen.h"
+#include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
+#include "tests/fixtures/cloud_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +123,162 @@ ProfitBenchWorld& profitBenchWorld(int operations)
         world = std::make_unique<ProfitBenchWorld>(operations);
     return *world;
 }
+
+const QString kProfitBenchTenant = QStringLiteral("bench");
+
+// The year ending today, as the program stores it: operations and expenses
+// written to the backend, then the workspace's server started.
+struct ProfitStoredWorld {
+    test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
+    ui::DateRange annee;
+
+    explicit ProfitStoredWorld(int operations)
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"), kProfitBenchTenant);
+        const QString base = QStringLiteral("tenants/") + kProfitBenchTenant + QLatin1Char('/');
+        const QDateTime end = zerya::now().toUTC();
+        const QDateTime start = end.addDays(-365);
+        const QDate first = start.toLocalTime().date();
+        annee = {QDateTime(first, QTime(0, 0)), QDateTime(end.toLocalTime().date(), QTime(0, 0))};
+        const qint64 step = qint64(365) * 86400 / operations;
+        QList<cloud::Write> writes;
+        writes.reserve(operations + operations / 5 + 4);
+        for (int i = 0; i < operations; ++i) {
+            QVariantList lines;
+            for (int l = 0; l < 3; ++l)
+                lines << QVariantMap{{QStringLiteral("name"), QStringLiteral("Article %1").arg(l)},
+                                     {QStringLiteral("pa"), 4.0 + l},
+                                     {QStringLiteral("pv"), 10.0 + l},
+                                     {QStringLiteral("qte"), 1 + i % 4},
+                                     {QStringLiteral("devise"), profitBenchDevises().at((i + l) % 3)}};
+            const QVariantMap op{
+                {QStringLiteral("kind"), i % 10 == 0 ? QStringLiteral("invoice") : QStringLiteral("sale")},
+                {QStringLiteral("city"), i % 2 ? QStringLiteral("Goma") : QStringLiteral("Bukavu")},
+                {QStringLiteral("client"), QStringLiteral("Client %1").arg(i % 500)},
+                {QStringLiteral("lines"), lines},
+                {QStringLiteral("createdAt"), start.addSecs(qint64(i) * step)}};
+            writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("operations/o%1").arg(i), op};
+        }
+        for (int i = 0; i < operations / 5; ++i) {
+            const QVariantMap e{{QStringLiteral("kind"), QStringLiteral("depense")},
+                                {QStringLiteral("city"), i % 2 ? QStringLiteral("Goma") : QStringLiteral("Bukavu")},
+                                {QStringLiteral("amountOut"), 25.0 + i % 50},
+                                {QStringLiteral("deviseOut"), profitBenchDevises().at(i % 3)},
+                                {QStringLiteral("category"), i % 7 == 0 ? QStringLiteral("Groupe") : QStringLiteral("Loyer")},
+                                {QStringLiteral("motif"), QStringLiteral("Dépense %1").arg(i)},
+                                {QStringLiteral("at"), start.addSecs(qint64(i) * step * 5)}};
+            writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("cashEntries/e%1").arg(i), e};
+        }
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("expenseCategories/k1"),
+                               QVariantMap{{QStringLiteral("name"), QStringLiteral("Groupe")},
+                                           {QStringLiteral("nature"), QStringLiteral("investissement")}}};
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("cities/c1"),
+                               QVariantMap{{QStringLiteral("name"), QStringLiteral("Goma")}}};
+        writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("cities/c2"),
+                               QVariantMap{{QStringLiteral("name"), QStringLiteral("Bukavu")}}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+    }
+
+    // serveur: the workspace's server sums the days; else the device reads the period.
+    std::unique_ptr<ui::ProfitScreen> open(bool serveur) const
+    {
+        ui::ProfitScreen::Deps deps;
+        deps.user = models::AppUser(QStringLiteral("u1"), QStringLiteral("Awa"), QStringLiteral("awa@op.test"),
+                                    kProfitBenchTenant, QStringLiteral("tenant_admin"));
+        deps.documents = cloud.documents();
+        deps.functions = serveur ? data::CallableClient(server->url(), cloud.auth()) : data::CallableClient(QString(), nullptr);
+        deps.pickRange = [range = annee](QWidget*, std::optional<ui::DateRange>) -> QCoro::Task<std::optional<ui::DateRange>> {
+            co_return range;
+        };
+        auto screen = std::make_unique<ui::ProfitScreen>(std::move(deps));
+        screen->resize(1200, 900);
+        screen->show();
+        return screen;
+    }
+};
+
+ProfitStoredWorld& profitStoredWorld(int operations)
+{
+    static auto* worlds = new std::map<int, std::unique_ptr<ProfitStoredWorld>>;
+    std::unique_ptr<ProfitStoredWorld>& world = (*worlds)[operations];
+    if (!world)
+        world = std::make_unique<ProfitStoredWorld>(operations);
+    return *world;
+}
+
+bool profitBenchPainted(const ui::ProfitScreen& screen)
+{
+    return !screen.isLoading() && (!screen.jours().isEmpty() || screen.errorText());
+}
+
+void profitBenchWait(const ui::ProfitScreen& screen)
+{
+    while (!profitBenchPainted(screen))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// From the screen's creation to this month's figures and first days painted.
+void BM_ProfitFirstPaint(benchmark::State& state)
+{
+    ProfitStoredWorld& world = profitStoredWorld(int(state.range(0)));
+    const bool serveur = state.range(1) != 0;
+    bench::timeFirstPaints(
+        state, [&world, serveur] { return world.open(serveur); }, profitBenchPainted,
+        [&state](const ui::ProfitScreen& screen) {
+            state.counters["days"] = double(screen.jours().size());
+            if (screen.errorText())
+                state.SkipWithError(screen.errorText()->toStdString().c_str());
+        });
+}
+BENCHMARK(BM_ProfitFirstPaint)
+    ->ArgsProduct({{10000, 100000}, {1, 0}})
+    ->ArgNames({"ops", "server"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// On the open screen, from this month to the whole year: from the choice to its figures painted.
+void BM_ProfitPeriodChange(benchmark::State& state)
+{
+    ProfitStoredWorld& world = profitStoredWorld(int(state.range(0)));
+    const bool serveur = state.range(1) != 0;
+    const std::unique_ptr<ui::ProfitScreen> screen = world.open(serveur);
+    profitBenchWait(*screen);
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen->choisirPeriode(dashboard::profit::Periode::mois);
+        profitBenchWait(*screen);
+        test::drainEvents();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const double start = bench::threadCpuMs();
+        QCoro::Task<void> choix = screen->choisirPlage();
+        profitBenchWait(*screen);
+        screen->repaint();
+        cpu += bench::threadCpuMs() - start;
+        wall += double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        test::await(std::move(choix));
+        state.ResumeTiming();
+    }
+    state.counters["days"] = double(screen->jours().size());
+    if (screen->errorText())
+        state.SkipWithError(screen->errorText()->toStdString().c_str());
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+    state.PauseTiming();
+    test::drainEvents();
+    state.ResumeTiming();
+}
+BENCHMARK(BM_ProfitPeriodChange)
+    ->ArgsProduct({{10000, 100000}, {1, 0}})
+    ->ArgNames({"ops", "server"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A load: the year's records handed over, aggregated away, then shown.
 void BM_ProfitScreenApply(benchmark::State& state)

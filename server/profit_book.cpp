@@ -218,7 +218,9 @@ QVariant profitParJour(CallContext& ctx)
     const std::optional<QDateTime> a = args::moment(data, QStringLiteral("fin"));
     if (!de || !a)
         throw HttpsError::invalidArgument(QStringLiteral("La période est obligatoire."));
-    const QString succursale = args::optionalText(data, QStringLiteral("succursale"));
+    // As typed: the screen's reads compare the stored name with it untrimmed.
+    const QVariant branche = data.value(QStringLiteral("succursale"));
+    const QString succursale = branche.typeId() == QMetaType::QString ? branche.toString() : QString();
     const QString fuseauNom = args::optionalText(data, QStringLiteral("fuseau"));
     std::optional<QTimeZone> fuseau;
     if (!fuseauNom.isEmpty() && fuseauNom.toUtf8() != QTimeZone::systemTimeZoneId()) {

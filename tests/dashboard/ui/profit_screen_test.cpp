@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
+#include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/pdf_read_back.h"
 #include "tests/support/sheet_host.h"
@@ -63,6 +64,8 @@ protected:
         ProfitScreen::Deps deps;
         deps.user = who ? who : std::optional<models::AppUser>(user());
         deps.documents = cloud.documents();
+        if (server)
+            deps.functions = data::CallableClient(server->url(), cloud.auth());
         deps.lire = std::move(lire);
         screen = new ProfitScreen(std::move(deps), &host);
         screen->resize(host.size());
@@ -103,6 +106,8 @@ protected:
 
     test::CloudFixture cloud;
     test::TestUser signedIn;
+    // None: the screen reads the period itself, as on a computer without the workspace's server.
+    std::unique_ptr<server::EmbeddedServer> server;
     // Wednesday 11 March 2026.
     VirtualClock clock{psLocal(2026, 3, 11, 15).toUTC()};
     ProfitScreen* screen = nullptr;
@@ -142,48 +147,55 @@ TEST_F(ProfitScreenTest, FiguresFromOperationsAndExpensesThenTheReport)
     expense("e1", "Goma", psLocal(2026, 3, 10, 12), 250, "Loyer");
     expense("e2", "Goma", psLocal(2026, 3, 8, 12), 900, "Groupe");
     expense("e3", "Bukavu", psLocal(2026, 3, 9, 12), 10.5, "Loyer");
-    open();
+    // Read by the device, then summed by the workspace's server: the same screen.
+    for (const bool withServer : {false, true}) {
+        SCOPED_TRACE(withServer ? "server" : "device");
+        if (withServer)
+            server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+        delete std::exchange(screen, nullptr);
+        open();
 
-    EXPECT_EQ(text("profitPeriodLabel"), "Du 1 mars 2026 au 11 mars 2026");
-    EXPECT_TRUE(screen->findChild<QPushButton*>("profitPeriod_mois")->isChecked());
-    ASSERT_EQ(screen->jours().size(), 3);
-    EXPECT_EQ(text("profitTotalHeading"), "BÉNÉFICE NET USD");
-    // USD: 200 sold, 80 of goods, 260.5 of charges; 900 invested, apart.
-    const QStringList usd = totalAmounts().mid(0, 6);
-    EXPECT_EQ(usd, (QStringList{"200 USD", "-80 USD", "120 USD", "-260,50 USD", "-140,50 USD", "900 USD"}));
-    EXPECT_EQ(screen->findChild<QLabel*>("profitTotalNet")->text(), "-140,50");
-    EXPECT_NE(screen->findChild<QFrame*>("profitTotal_CDF"), nullptr);
-    EXPECT_EQ(text("profitDaysHeading"), "JOUR PAR JOUR");
-    EXPECT_TRUE(screen->findChild<QToolButton*>("profitExport")->isVisibleTo(screen));
-    test::shootWidget(screen, QStringLiteral("profit-screen"));
+        EXPECT_EQ(text("profitPeriodLabel"), "Du 1 mars 2026 au 11 mars 2026");
+        EXPECT_TRUE(screen->findChild<QPushButton*>("profitPeriod_mois")->isChecked());
+        ASSERT_EQ(screen->jours().size(), 3);
+        EXPECT_EQ(text("profitTotalHeading"), "BÉNÉFICE NET USD");
+        // USD: 200 sold, 80 of goods, 260.5 of charges; 900 invested, apart.
+        const QStringList usd = totalAmounts().mid(0, 6);
+        EXPECT_EQ(usd, (QStringList{"200 USD", "-80 USD", "120 USD", "-260,50 USD", "-140,50 USD", "900 USD"}));
+        EXPECT_EQ(screen->findChild<QLabel*>("profitTotalNet")->text(), "-140,50");
+        EXPECT_NE(screen->findChild<QFrame*>("profitTotal_CDF"), nullptr);
+        EXPECT_EQ(text("profitDaysHeading"), "JOUR PAR JOUR");
+        EXPECT_TRUE(screen->findChild<QToolButton*>("profitExport")->isVisibleTo(screen));
+        test::shootWidget(screen, QStringLiteral("profit-screen"));
 
-    auto* box = screen->findChild<QComboBox*>("profitBranch");
-    ASSERT_TRUE(box->isVisibleTo(screen));
-    EXPECT_EQ(box->itemText(0), "Toutes");
-    box->activated(box->findData("Goma"));
-    settle();
-    EXPECT_EQ(screen->succursale(), "Goma");
-    ASSERT_EQ(screen->jours().size(), 2);
-    EXPECT_EQ(totalAmounts().mid(0, 6),
-              (QStringList{"200 USD", "-80 USD", "120 USD", "-250 USD", "-130 USD", "900 USD"}));
+        auto* box = screen->findChild<QComboBox*>("profitBranch");
+        ASSERT_TRUE(box->isVisibleTo(screen));
+        EXPECT_EQ(box->itemText(0), "Toutes");
+        box->activated(box->findData("Goma"));
+        settle();
+        EXPECT_EQ(screen->succursale(), "Goma");
+        ASSERT_EQ(screen->jours().size(), 2);
+        EXPECT_EQ(totalAmounts().mid(0, 6),
+                  (QStringList{"200 USD", "-80 USD", "120 USD", "-250 USD", "-130 USD", "900 USD"}));
 
-    await(screen->exporter());
-    EXPECT_FALSE(screen->isLoading());
-    EXPECT_EQ(openedType, "application/pdf");
-    EXPECT_TRUE(QFileInfo(openedPath).fileName().startsWith("profit_goma_")) << openedPath.toStdString();
-    const test::PdfReadBack pdf(test::PdfReadBack::FromFile{}, openedPath);
-    EXPECT_EQ(pdf.title(), "Profit - Kin");
-    EXPECT_TRUE(pdf.has("Du 1 mars 2026 au 11 mars 2026"));
-    EXPECT_TRUE(pdf.has("10/03/2026 USD 200 80 120 250 -130"));
-    EXPECT_TRUE(pdf.has("08/03/2026 USD 0 0 0 0 0 900"));
-    QFile::remove(openedPath);
+        await(screen->exporter());
+        EXPECT_FALSE(screen->isLoading());
+        EXPECT_EQ(openedType, "application/pdf");
+        EXPECT_TRUE(QFileInfo(openedPath).fileName().startsWith("profit_goma_")) << openedPath.toStdString();
+        const test::PdfReadBack pdf(test::PdfReadBack::FromFile{}, openedPath);
+        EXPECT_EQ(pdf.title(), "Profit - Kin");
+        EXPECT_TRUE(pdf.has("Du 1 mars 2026 au 11 mars 2026"));
+        EXPECT_TRUE(pdf.has("10/03/2026 USD 200 80 120 250 -130"));
+        EXPECT_TRUE(pdf.has("08/03/2026 USD 0 0 0 0 0 900"));
+        QFile::remove(openedPath);
 
-    // Nothing on this day: the empty text, and no export.
-    screen->choisirPeriode(Periode::jour);
-    settle();
-    EXPECT_EQ(text("profitPeriodLabel"), "11 mars 2026");
-    EXPECT_EQ(text("profitMessage"), "Aucune vente ni dépense sur cette période.");
-    EXPECT_FALSE(screen->findChild<QToolButton*>("profitExport")->isVisibleTo(screen));
+        // Nothing on this day: the empty text, and no export.
+        screen->choisirPeriode(Periode::jour);
+        settle();
+        EXPECT_EQ(text("profitPeriodLabel"), "11 mars 2026");
+        EXPECT_EQ(text("profitMessage"), "Aucune vente ni dépense sur cette période.");
+        EXPECT_FALSE(screen->findChild<QToolButton*>("profitExport")->isVisibleTo(screen));
+    }
 }
 
 TEST_F(ProfitScreenTest, AStaleLoadIsDroppedAndAFailureKeepsTheDays)
