@@ -132,6 +132,7 @@ struct ProfitStoredWorld {
     test::CloudFixture cloud;
     std::unique_ptr<server::EmbeddedServer> server;
     ui::DateRange annee;
+    double afterStartMs = 0;
 
     explicit ProfitStoredWorld(int operations)
     {
@@ -155,7 +156,6 @@ struct ProfitStoredWorld {
             const QVariantMap op{
                 {QStringLiteral("kind"), i % 10 == 0 ? QStringLiteral("invoice") : QStringLiteral("sale")},
                 {QStringLiteral("city"), i % 2 ? QStringLiteral("Goma") : QStringLiteral("Bukavu")},
-                {QStringLiteral("client"), QStringLiteral("Client %1").arg(i % 500)},
                 {QStringLiteral("lines"), lines},
                 {QStringLiteral("createdAt"), start.addSecs(qint64(i) * step)}};
             writes << cloud::Write{cloud::WriteKind::Set, base + QStringLiteral("operations/o%1").arg(i), op};
@@ -179,6 +179,13 @@ struct ProfitStoredWorld {
                                QVariantMap{{QStringLiteral("name"), QStringLiteral("Bukavu")}}};
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
         server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+        // The first screen after the start: the server may still be reading its books then.
+        QElapsedTimer timer;
+        timer.start();
+        const std::unique_ptr<ui::ProfitScreen> premier = open(true);
+        while (premier->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        afterStartMs = double(timer.nsecsElapsed()) / 1e6;
     }
 
     // serveur: the workspace's server sums the days; else the device reads the period.
@@ -229,8 +236,9 @@ void BM_ProfitFirstPaint(benchmark::State& state)
         [&state](const ui::ProfitScreen& screen) {
             state.counters["days"] = double(screen.jours().size());
             if (screen.errorText())
-                state.SkipWithError(screen.errorText()->toStdString().c_str());
+                qFatal("%s", qPrintable(*screen.errorText()));
         });
+    state.counters["after_start_wall_ms"] = world.afterStartMs;
 }
 BENCHMARK(BM_ProfitFirstPaint)
     ->ArgsProduct({{10000, 100000}, {1, 0}})
@@ -270,9 +278,6 @@ void BM_ProfitPeriodChange(benchmark::State& state)
         state.SkipWithError(screen->errorText()->toStdString().c_str());
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
-    state.PauseTiming();
-    test::drainEvents();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_ProfitPeriodChange)
     ->ArgsProduct({{10000, 100000}, {1, 0}})

@@ -1,10 +1,11 @@
 // The profit screen's figures worked out where the records are: the field
 // operations and the cash book's expenses kept by their moment as they are
-// written, each reduced to the amounts it adds, so that a period's days are
-// summed without reading or decoding its documents. The sums run in the
-// order the screen read the records in (the operations by creation, the
-// expenses by moment, ties by identifier), so that they come out the same
-// to the last bit.
+// written, each reduced to the amounts it adds, and each calendar day's sums
+// kept once worked out, until a record of that day changes. A period's days
+// are then read rather than its records. The sums run in the order the
+// screen read the records in (the operations by creation, the expenses by
+// moment, ties by identifier), so that they come out the same to the last
+// bit.
 
 #include "base/ordered_map.h"
 #include "base/values.h"
@@ -49,27 +50,120 @@ std::optional<qint64> profitMoment(const QVariantMap& data, const QString& field
     return v.toDateTime().toMSecsSinceEpoch();
 }
 
+// The calendar day of a moment in the device's time zone, its bounds kept:
+// the records come in order, so a day is worked out once.
+class ProfitCalendrier {
+public:
+    explicit ProfitCalendrier(std::optional<QTimeZone> fuseau) : m_fuseau(std::move(fuseau)) {}
+
+    QDate jourDe(qint64 ms)
+    {
+        if (ms < m_debut || ms >= m_fin) {
+            m_jour = m_fuseau ? QDateTime::fromMSecsSinceEpoch(ms, *m_fuseau).date()
+                              : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().date();
+            m_debut = debutDe(m_jour);
+            m_fin = debutDe(m_jour.addDays(1));
+            // A day whose start the zone skips: worked out for each moment.
+            if (ms < m_debut || ms >= m_fin)
+                m_fin = m_debut;
+        }
+        return m_jour;
+    }
+
+    qint64 debutDe(const QDate& jour) const
+    {
+        return (m_fuseau ? jour.startOfDay(*m_fuseau) : jour.startOfDay()).toMSecsSinceEpoch();
+    }
+
+private:
+    std::optional<QTimeZone> m_fuseau;
+    QDate m_jour;
+    qint64 m_debut = std::numeric_limits<qint64>::max();
+    qint64 m_fin = std::numeric_limits<qint64>::min();
+};
+
 // Records by (moment in ms, identifier): the order of the screen's reads.
-template<class Record>
+// With them, per time zone asked and calendar day, the sums of that day's
+// records between two moments and for one branch, kept until a record of
+// the day is written.
+template<class Record, class Sommes>
 struct ProfitParMoment {
     std::map<std::pair<qint64, QString>, Record> parMoment;
     QHash<QString, qint64> momentDe;
 
+    struct Zone {
+        ProfitCalendrier calendrier;
+        std::map<QDate, QHash<QString, Sommes>> jours; // by day, then by bounds and branch
+    };
+    mutable QHash<QString, std::shared_ptr<Zone>> zones; // by the zone's name, "" the server's
+
     void retirer(const QString& id)
     {
         if (const auto was = momentDe.constFind(id); was != momentDe.cend()) {
+            oublier(*was);
             parMoment.erase({*was, id});
             momentDe.erase(was);
         }
     }
     void poser(const QString& id, qint64 at, Record record)
     {
+        oublier(at);
         parMoment.insert_or_assign({at, id}, std::move(record));
         momentDe.insert(id, at);
     }
+    void oublier(qint64 at) const
+    {
+        for (const std::shared_ptr<Zone>& z : std::as_const(zones))
+            z->jours.erase(z->calendrier.jourDe(at));
+    }
+    Zone& zone(const QString& nom, const std::optional<QTimeZone>& fuseau) const
+    {
+        std::shared_ptr<Zone>& z = zones[nom];
+        if (!z)
+            z = std::make_shared<Zone>(Zone{ProfitCalendrier(fuseau), {}});
+        return *z;
+    }
+
+    // Each day of [de, a] holding a record, in order, with its sums for
+    // `branche`, worked out by somme(sums, record) over the day's records
+    // the first time.
+    template<class Somme, class Rendre>
+    void parJour(Zone& z, qint64 de, qint64 a, const QString& branche, Somme somme, Rendre rendre) const
+    {
+        auto it = parMoment.lower_bound({de, QString()});
+        while (it != parMoment.cend() && it->first.first <= a) {
+            const QDate jour = z.calendrier.jourDe(it->first.first);
+            const qint64 debut = z.calendrier.debutDe(jour);
+            const qint64 fin = z.calendrier.debutDe(jour.addDays(1)); // excluded
+            const qint64 bas = std::max(de, debut);
+            const qint64 haut = std::min(a, fin - 1);
+            const QString cle = QString::number(bas - debut) + u':' + QString::number(haut - debut) + u':' + branche;
+            QHash<QString, Sommes>& duJour = z.jours[jour];
+            auto kept = duJour.constFind(cle);
+            if (kept == duJour.cend()) {
+                // Bounds of every kind asked of one day: kept a few at a time.
+                if (duJour.size() >= 16)
+                    duJour.clear();
+                Sommes s;
+                for (; it != parMoment.cend() && it->first.first <= haut; ++it)
+                    somme(s, it->second);
+                kept = duJour.insert(cle, std::move(s));
+            }
+            rendre(jour, *kept);
+            if (haut >= a)
+                break;
+            it = parMoment.lower_bound({fin, QString()});
+        }
+    }
 };
 
-struct ProfitOperationsState : ProfitParMoment<ProfitOperation> {
+// One day's sums of the operations, per currency in the order they added.
+struct ProfitVentes {
+    OrderedMap<QString, double> ventes, cout, remises;
+    bool tenu = false; // an operation of the day counted, even one without amounts
+};
+
+struct ProfitOperationsState : ProfitParMoment<ProfitOperation, ProfitVentes> {
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
@@ -108,7 +202,16 @@ struct ProfitDepense {
     QString categorie; // trimmed
 };
 
-struct ProfitDepensesState : ProfitParMoment<ProfitDepense> {
+// One day's sums of the expenses under the natures they were split by.
+struct ProfitCharges {
+    OrderedMap<QString, double> charges, investissements;
+    bool tenu = false;
+};
+
+struct ProfitDepensesState : ProfitParMoment<ProfitDepense, ProfitCharges> {
+    // The natures the kept sums were split by.
+    mutable QHash<QString, QString> natures;
+
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
@@ -137,38 +240,6 @@ struct ProfitDepensesState : ProfitParMoment<ProfitDepense> {
 
 using ProfitOperationsBook = KeptBook<ProfitOperationsState>;
 using ProfitDepensesBook = KeptBook<ProfitDepensesState>;
-
-// The calendar day of a moment in the device's time zone, its bounds kept:
-// the records come in order, so a day is worked out once.
-class ProfitCalendrier {
-public:
-    explicit ProfitCalendrier(std::optional<QTimeZone> fuseau) : m_fuseau(std::move(fuseau)) {}
-
-    QDate jourDe(qint64 ms)
-    {
-        if (ms < m_debut || ms >= m_fin) {
-            m_jour = m_fuseau ? QDateTime::fromMSecsSinceEpoch(ms, *m_fuseau).date()
-                              : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().date();
-            m_debut = debutDe(m_jour);
-            m_fin = debutDe(m_jour.addDays(1));
-            // A day whose start the zone skips: worked out for each moment.
-            if (ms < m_debut || ms >= m_fin)
-                m_fin = m_debut;
-        }
-        return m_jour;
-    }
-
-private:
-    qint64 debutDe(const QDate& jour) const
-    {
-        return (m_fuseau ? jour.startOfDay(*m_fuseau) : jour.startOfDay()).toMSecsSinceEpoch();
-    }
-
-    std::optional<QTimeZone> m_fuseau;
-    QDate m_jour;
-    qint64 m_debut = std::numeric_limits<qint64>::max();
-    qint64 m_fin = std::numeric_limits<qint64>::min();
-};
 
 struct ProfitJour {
     OrderedMap<QString, double> ventes, cout, charges, investissements, remises;
@@ -238,44 +309,53 @@ QVariant profitParJour(CallContext& ctx)
     const QHash<QString, QString> natures = profitNatures(ctx);
 
     std::map<QDate, ProfitJour> parJour;
-    ProfitCalendrier calendrier(fuseau);
-    // The day being filled: the records come by moment, days one after the other.
-    QDate jourCourant;
-    ProfitJour* courant = nullptr;
-    const auto jourDe = [&](qint64 ms) -> ProfitJour& {
-        const QDate jour = calendrier.jourDe(ms);
-        if (!courant || jour != jourCourant) {
-            jourCourant = jour;
-            courant = &parJour[jour];
-        }
-        return *courant;
-    };
-    for (auto it = operations.parMoment.lower_bound({deMs, QString()});
-         it != operations.parMoment.cend() && it->first.first <= aMs; ++it) {
-        const ProfitOperation& op = it->second;
-        if (!succursale.isEmpty() && op.city != succursale)
-            continue;
-        ProfitJour& j = jourDe(it->first.first);
-        for (const auto& [d, v] : op.ventes)
-            j.ventes[d] += v;
-        for (const auto& [d, v] : op.remises)
-            j.remises[d] += v;
-        for (const auto& [d, v] : op.cout)
-            j.cout[d] += v;
+    const QString zone = fuseau ? fuseauNom : QString();
+    operations.parJour(
+        operations.zone(zone, fuseau), deMs, aMs, succursale,
+        [&succursale](ProfitVentes& s, const ProfitOperation& op) {
+            if (!succursale.isEmpty() && op.city != succursale)
+                return;
+            s.tenu = true;
+            for (const auto& [d, v] : op.ventes)
+                s.ventes[d] += v;
+            for (const auto& [d, v] : op.remises)
+                s.remises[d] += v;
+            for (const auto& [d, v] : op.cout)
+                s.cout[d] += v;
+        },
+        [&parJour](const QDate& jour, const ProfitVentes& s) {
+            if (!s.tenu)
+                return;
+            ProfitJour& j = parJour[jour];
+            j.ventes = s.ventes;
+            j.cout = s.cout;
+            j.remises = s.remises;
+        });
+    if (depenses.natures != natures) {
+        for (const auto& z : std::as_const(depenses.zones))
+            z->jours.clear();
+        depenses.natures = natures;
     }
-    courant = nullptr;
     const QString investissement = QStringLiteral("investissement");
-    for (auto it = depenses.parMoment.lower_bound({deMs, QString()});
-         it != depenses.parMoment.cend() && it->first.first <= aMs; ++it) {
-        const ProfitDepense& e = it->second;
-        if (!succursale.trimmed().isEmpty() && e.city != succursale)
-            continue;
-        ProfitJour& j = jourDe(it->first.first);
-        if (natures.value(e.categorie) == investissement)
-            j.investissements[e.devise] += e.montant;
-        else
-            j.charges[e.devise] += e.montant;
-    }
+    const bool filtre = !succursale.trimmed().isEmpty();
+    depenses.parJour(
+        depenses.zone(zone, fuseau), deMs, aMs, filtre ? succursale : QString(),
+        [&](ProfitCharges& s, const ProfitDepense& e) {
+            if (filtre && e.city != succursale)
+                return;
+            s.tenu = true;
+            if (natures.value(e.categorie) == investissement)
+                s.investissements[e.devise] += e.montant;
+            else
+                s.charges[e.devise] += e.montant;
+        },
+        [&parJour](const QDate& jour, const ProfitCharges& s) {
+            if (!s.tenu)
+                return;
+            ProfitJour& j = parJour[jour];
+            j.charges = s.charges;
+            j.investissements = s.investissements;
+        });
 
     QVariantList jours;
     jours.reserve(qsizetype(parJour.size()));
