@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+#include <malloc.h>
+
 using namespace zerya;
 
 namespace {
@@ -182,10 +184,18 @@ struct ProfitStoredWorld {
         // The first screen after the start: the server may still be reading its books then.
         QElapsedTimer timer;
         timer.start();
-        const std::unique_ptr<ui::ProfitScreen> premier = open(true);
-        while (premier->isLoading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        {
+            const std::unique_ptr<ui::ProfitScreen> premier = open(true);
+            while (premier->isLoading())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
         afterStartMs = double(timer.nsecsElapsed()) / 1e6;
+        // The debtors' book reads the same operations after the start: the
+        // steps below time a server that has read its books.
+        test::await(data::CallableClient(server->url(), cloud.auth()).call(QStringLiteral("listDebts"), {}));
+        test::drainEvents();
+        // The setup's garbage given back: the heap a user's program would have.
+        malloc_trim(0);
     }
 
     // serveur: the workspace's server sums the days; else the device reads the period.

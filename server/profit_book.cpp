@@ -58,6 +58,16 @@ public:
 
     QDate jourDe(qint64 ms)
     {
+        // Mostly the next day: its bounds are kept.
+        if (ms >= m_fin && m_fin > m_debut) {
+            const qint64 finSuivant = debutDe(m_jour.addDays(2));
+            if (ms < finSuivant) {
+                m_jour = m_jour.addDays(1);
+                m_debut = m_fin;
+                m_fin = finSuivant;
+                return m_jour;
+            }
+        }
         if (ms < m_debut || ms >= m_fin) {
             m_jour = m_fuseau ? QDateTime::fromMSecsSinceEpoch(ms, *m_fuseau).date()
                               : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().date();
@@ -70,13 +80,19 @@ public:
         return m_jour;
     }
 
-    qint64 debutDe(const QDate& jour) const
+    // Worked out once per day: a time-zone conversion costs more than the day's sums.
+    qint64 debutDe(const QDate& jour)
     {
-        return (m_fuseau ? jour.startOfDay(*m_fuseau) : jour.startOfDay()).toMSecsSinceEpoch();
+        auto it = m_debuts.constFind(jour);
+        if (it == m_debuts.cend())
+            it = m_debuts.insert(
+                jour, (m_fuseau ? jour.startOfDay(*m_fuseau) : jour.startOfDay()).toMSecsSinceEpoch());
+        return *it;
     }
 
 private:
     std::optional<QTimeZone> m_fuseau;
+    QHash<QDate, qint64> m_debuts;
     QDate m_jour;
     qint64 m_debut = std::numeric_limits<qint64>::max();
     qint64 m_fin = std::numeric_limits<qint64>::min();
@@ -245,12 +261,13 @@ struct ProfitJour {
     OrderedMap<QString, double> ventes, cout, charges, investissements, remises;
 };
 
+// ["USD", 12.5, "CDF", 3000]: the currencies in the order they were summed.
 QVariantList profitListe(const OrderedMap<QString, double>& montants)
 {
     QVariantList out;
-    out.reserve(montants.size());
+    out.reserve(2 * montants.size());
     for (const QString& d : montants.keys())
-        out << QVariant(QVariantList{d, montants.value(d)});
+        out << d << montants.value(d);
     return out;
 }
 
@@ -277,8 +294,9 @@ QHash<QString, QString> profitNatures(CallContext& ctx)
 }
 
 // Per calendar day of [debut, fin] (epoch ms, both included) and currency:
-// the sales before tax, the cost of the goods, the discounts, the charges
-// and the investments, the newest day first. Operations of every branch, or
+// the sales before tax, the cost of the goods, the charges, the investments
+// and the discounts, the newest day first, each day
+// [date, ventes, cout, charges, investissements, remises]. Operations of every branch, or
 // of exactly `succursale`; demos left out. Cost prices and every branch's
 // money: administrators only.
 QVariant profitParJour(CallContext& ctx)
@@ -361,12 +379,10 @@ QVariant profitParJour(CallContext& ctx)
     jours.reserve(qsizetype(parJour.size()));
     for (auto it = parJour.crbegin(); it != parJour.crend(); ++it) {
         const ProfitJour& j = it->second;
-        jours << QVariantMap{{QStringLiteral("jour"), it->first.toString(Qt::ISODate)},
-                             {QStringLiteral("ventes"), profitListe(j.ventes)},
-                             {QStringLiteral("cout"), profitListe(j.cout)},
-                             {QStringLiteral("charges"), profitListe(j.charges)},
-                             {QStringLiteral("investissements"), profitListe(j.investissements)},
-                             {QStringLiteral("remises"), profitListe(j.remises)}};
+        // A year is hundreds of days: lists, lighter to write and to read than maps.
+        jours << QVariant(QVariantList{it->first.toString(Qt::ISODate), profitListe(j.ventes), profitListe(j.cout),
+                                       profitListe(j.charges), profitListe(j.investissements),
+                                       profitListe(j.remises)});
     }
     return QVariantMap{{QStringLiteral("jours"), jours}};
 }
@@ -381,7 +397,7 @@ void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out)
 
 void addProfitFunctions(FunctionTable& table)
 {
-    table.add(QStringLiteral("profitParJour"), profitParJour);
+    table.add(QStringLiteral("profitParJour"), profitParJour, Access::admin());
 }
 
 } // namespace zerya::server

@@ -16,15 +16,13 @@ namespace {
 using dashboard::profit::Jour;
 using dashboard::profit::Montants;
 
-// [["USD", 12.5], …]: the currencies in the order they were summed.
+// ["USD", 12.5, "CDF", 3000]: the currencies in the order they were summed.
 Montants prMontants(const QVariant& value)
 {
     Montants out;
-    for (const QVariant& paire : value.toList()) {
-        const QVariantList p = paire.toList();
-        if (p.size() == 2)
-            out.insert(p.at(0).toString(), p.at(1).toDouble());
-    }
+    const QVariantList plat = value.toList();
+    for (qsizetype i = 0; i + 1 < plat.size(); i += 2)
+        out.insert(plat.at(i).toString(), plat.at(i + 1).toDouble());
     return out;
 }
 
@@ -72,17 +70,18 @@ QList<Jour> ProfitRepository::joursDe(const QVariantMap& reponse)
     QList<Jour> out;
     out.reserve(jours.size());
     for (const QVariant& v : jours) {
-        const QVariantMap m = v.toMap();
-        const QDate date = QDate::fromString(m.value(QStringLiteral("jour")).toString(), Qt::ISODate);
-        if (!date.isValid())
+        // [date, ventes, cout, charges, investissements, remises]
+        const QVariantList d = v.toList();
+        const QDate date = d.isEmpty() ? QDate() : QDate::fromString(d.at(0).toString(), Qt::ISODate);
+        if (d.size() < 6 || !date.isValid())
             continue;
         Jour j;
         j.date = QDateTime(date, QTime(0, 0));
-        j.ventes = prMontants(m.value(QStringLiteral("ventes")));
-        j.cout = prMontants(m.value(QStringLiteral("cout")));
-        j.charges = prMontants(m.value(QStringLiteral("charges")));
-        j.investissements = prMontants(m.value(QStringLiteral("investissements")));
-        j.remises = prMontants(m.value(QStringLiteral("remises")));
+        j.ventes = prMontants(d.at(1));
+        j.cout = prMontants(d.at(2));
+        j.charges = prMontants(d.at(3));
+        j.investissements = prMontants(d.at(4));
+        j.remises = prMontants(d.at(5));
         out << std::move(j);
     }
     return out;
