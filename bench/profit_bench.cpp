@@ -7,7 +7,8 @@
 // a server (arg 0). Then the year's records handed to the screen from
 // memory until its figures are laid out, and a 50-page profit report built.
 // Counters: wall_ms, what the user waits per step; ui_cpu_ms, the UI
-// thread's CPU time per step; days. Goals: first paint under 100 ms, a
+// thread's CPU time per step; days; after_start_wall_ms, the first screen
+// opened while the server, just started, reads its books. Goals: first paint under 100 ms, a
 // change of period under 16 ms of UI thread, the report under 1 s.
 // Run: profit_bench --benchmark_filter=BM_Profit
 

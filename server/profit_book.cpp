@@ -297,11 +297,9 @@ QHash<QString, QString> profitNatures(CallContext& ctx)
 // the sales before tax, the cost of the goods, the charges, the investments
 // and the discounts, the newest day first, each day
 // [date, ventes, cout, charges, investissements, remises]. Operations of every branch, or
-// of exactly `succursale`; demos left out. Cost prices and every branch's
-// money: administrators only.
+// of exactly `succursale`; demos left out.
 QVariant profitParJour(CallContext& ctx)
 {
-    ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const std::optional<QDateTime> de = args::moment(data, QStringLiteral("debut"));
     const std::optional<QDateTime> a = args::moment(data, QStringLiteral("fin"));
@@ -397,6 +395,7 @@ void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out)
 
 void addProfitFunctions(FunctionTable& table)
 {
+    // Cost prices and every branch's money: as the screen, administrators only.
     table.add(QStringLiteral("profitParJour"), profitParJour, Access::admin());
 }
 

@@ -3,8 +3,9 @@
 // "Profit": what is left of the sales once the goods and the charges are
 // paid, day by day and per currency, for a period and a branch, summed by
 // the workspace's server from the field operations and the cash book's
-// expenses, and its PDF report. Kept for the workspace's administrators (cost prices and
-// every branch's figures): anyone else sees a notice and nothing is read.
+// expenses (by the device itself without a server), and its PDF report.
+// Kept for the workspace's administrators (cost prices and every branch's
+// figures): anyone else sees a notice and nothing is read.
 
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
