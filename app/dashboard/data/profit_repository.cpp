@@ -107,8 +107,9 @@ QCoro::Task<ProfitLecture> ProfitRepository::lire(QDateTime from, QDateTime to, 
         QCoro::Task<QVariantMap> appel = m_client.call(QStringLiteral("profitParJour"), args);
         reponse = co_await std::move(appel);
     } catch (const CallableException& e) {
-        // A refusal of the server stands; a server out of reach leaves the device to read.
-        if (e.cause() == CallableException::Cause::Server)
+        // A refusal of the server stands; a server out of reach, or one
+        // that does not know the function yet, leaves the device to read.
+        if (e.cause() == CallableException::Cause::Server && e.status() != u"NOT_FOUND")
             throw;
     }
     ProfitLecture out;

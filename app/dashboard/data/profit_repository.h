@@ -3,9 +3,10 @@
 // The profit screen's read: a period's days as the workspace's server sums
 // them over every operation and expense it keeps ("profitParJour"), so that
 // the device neither reads nor decodes the period's records; with them, when
-// asked, the branches. When no server answers (no functions host, or it
-// cannot be reached), the device reads the period's records and sums them
-// on the thread pool, capped as the cash book caps its reads.
+// asked, the branches. When no server answers (no functions host, it
+// cannot be reached, or it does not know the function), the device reads
+// the period's records and sums them on the thread pool, capped as the
+// cash book caps its reads.
 
 #include "common/cloud/callable_client.h"
 #include "common/models/city.h"

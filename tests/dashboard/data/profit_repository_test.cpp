@@ -3,6 +3,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -200,4 +201,32 @@ TEST_F(ProfitRepositoryTest, AdministratorsOnlyAndTheDevicesCalendar)
                      data::CallableException)
             << role;
     }
+}
+
+// A computer without the workspace's server, or with one that does not know
+// the function yet, still shows the period: the device reads and sums it.
+// A server that refuses is not worked around.
+TEST_F(ProfitRepositoryTest, WithoutTheServersDaysTheDeviceReadsThePeriodUnlessRefused)
+{
+    write("operations/o1", QVariantMap{{"kind", "sale"},
+                                       {"city", "Goma"},
+                                       {"lines", QVariantList{QVariantMap{{"pa", 2.0}, {"pv", 5.0}, {"qte", 2}, {"devise", "USD"}}}},
+                                       {"createdAt", QDateTime(QDate(2026, 3, 10), QTime(9, 0)).toUTC()}});
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0));
+    const QDateTime to(QDate(2026, 3, 31), QTime(23, 59, 59));
+    test::FakeFunctionsServer older; // every function unknown
+    test::FakeFunctionsServer refusing;
+    refusing.on("profitParJour", [](const test::FakeFunctionsServer::Request&) {
+        return test::FakeFunctionsServer::Reply::error("PERMISSION_DENIED", "Réservé à l'administrateur.", 403);
+    });
+    for (const data::CallableClient& c : {data::CallableClient(QString(), nullptr), data::CallableClient(older.url(), nullptr)}) {
+        const data::ProfitLecture lue = await(data::ProfitRepository("t1", cloud.documents(), c).lire(from, to, {}, true));
+        ASSERT_EQ(lue.jours.size(), 1);
+        EXPECT_EQ(lue.jours.at(0).ventes.value("USD"), 10.0);
+        EXPECT_EQ(lue.jours.at(0).cout.value("USD"), 4.0);
+        ASSERT_TRUE(lue.succursales.has_value());
+    }
+    EXPECT_THROW(await(data::ProfitRepository("t1", cloud.documents(), data::CallableClient(refusing.url(), nullptr))
+                           .lire(from, to, {}, false)),
+                 data::CallableException);
 }
