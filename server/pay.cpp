@@ -266,24 +266,36 @@ PayTargets payTargets(const PayScheme& scheme, const QVariantMap& targetsDoc, co
 struct PayCalendar {
     QString kind = QStringLiteral("defaut");
     QSet<int> open{1, 2, 3, 4, 5}; // Qt's weekdays, Monday = 1
-    QStringList holidays;          // "MM-dd" every year, or "yyyy-MM-dd"
+    QSet<QDate> holidays;          // those of the statement's period
 
-    bool works(const QDate& day) const
-    {
-        if (holidays.contains(day.toString(QStringLiteral("yyyy-MM-dd"))) ||
-            holidays.contains(day.toString(QStringLiteral("MM-dd"))))
-            return false;
-        return open.contains(day.dayOfWeek());
-    }
+    bool works(const QDate& day) const { return !holidays.contains(day) && open.contains(day.dayOfWeek()); }
 };
 
-PayCalendar payCalendar(const PayScheme& scheme, const std::optional<QVariantMap>& presence)
+// The holidays among the days from `du` to `au`: the company's, each "MM-dd"
+// every year or "yyyy-MM-dd". Worked out once for every agent's calendar.
+QSet<QDate> payHolidays(const std::optional<QVariantMap>& presence, const QDate& du, const QDate& au)
 {
-    PayCalendar c;
+    QStringList dates;
     if (presence) {
         for (const QVariant& f : values::asList(presence->value(QStringLiteral("feries"))))
-            c.holidays << payText(values::asMap(f), QStringLiteral("date"), {});
+            dates << payText(values::asMap(f), QStringLiteral("date"), {});
     }
+    QSet<QDate> out;
+    if (dates.isEmpty())
+        return out;
+    for (QDate d = du; d <= au; d = d.addDays(1)) {
+        if (dates.contains(d.toString(QStringLiteral("yyyy-MM-dd"))) ||
+            dates.contains(d.toString(QStringLiteral("MM-dd"))))
+            out.insert(d);
+    }
+    return out;
+}
+
+PayCalendar payCalendar(const PayScheme& scheme, const std::optional<QVariantMap>& presence,
+                        const QSet<QDate>& holidays)
+{
+    PayCalendar c;
+    c.holidays = holidays;
     if (scheme.joursPropres) {
         c.kind = QStringLiteral("agent");
         c.open.clear();
@@ -394,6 +406,8 @@ struct PayAgent {
 QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMap& houseDoc)
 {
     QList<QPair<QString, QVariantMap>> users;
+    // Every agent's derogation at once when all are asked: one read, not one per agent.
+    std::optional<QHash<QString, QVariantMap>> derogations;
     if (!uid.isEmpty()) {
         const std::optional<QVariantMap> user = ctx.tx().get(ctx.tenantPath(QStringLiteral("/users/") + uid));
         if (!user || values::asText(user->value(QStringLiteral("role"))) != models::roles::commercial)
@@ -404,6 +418,9 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
             if (values::asText(doc.data.value(QStringLiteral("role"))) == models::roles::commercial)
                 users.append({doc.id, doc.data});
         }
+        derogations.emplace();
+        for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/commercialSchemes"))))
+            derogations->insert(doc.id, doc.data);
     }
     QList<PayAgent> out;
     for (const auto& [id, data] : std::as_const(users)) {
@@ -414,7 +431,8 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
             a.nom = values::asText(data.value(QStringLiteral("email")));
         a.role = values::asText(data.value(QStringLiteral("role")));
         const QString own = ctx.tenantPath(QStringLiteral("/commercialSchemes/") + id);
-        QVariantMap derogation = ctx.tx().get(own).value_or(QVariantMap());
+        QVariantMap derogation =
+            derogations ? derogations->value(id) : ctx.tx().get(own).value_or(QVariantMap());
         if (derogation.isEmpty()) {
             // A scheme the user document held before moves out of the team's reach.
             derogation = values::asMap(data.value(QStringLiteral("commercial")));
@@ -448,7 +466,8 @@ cloud::QuerySpec payPeriodQuery(CallContext& ctx, const QString& collection, con
 }
 
 // The activity of every agent asked for over [from, to]; `partial` is set
-// when a read reached its cap.
+// when a read reached its cap. Without the visits (the long periods), only
+// the counts: neither the takings nor the sales themselves.
 QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
                                           const QDateTime& to, bool withVisits, bool& partial)
 {
@@ -472,14 +491,17 @@ QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent
         if (it == out.end())
             continue;
         const QDate day = op.createdAt.toLocalTime().date();
-        const models::MontantsParDevise paid = op.paidByCurrency();
-        for (const QString& code : paid.keys())
-            it->encaisse[code] += toCents(paid.value(code));
+        if (withVisits) {
+            const models::MontantsParDevise paid = op.paidByCurrency();
+            for (const QString& code : paid.keys())
+                it->encaisse[code] += toCents(paid.value(code));
+        }
         if (op.kind == models::OperationKind::demo) {
             ++it->demos[day];
         } else if (op.kind == models::OperationKind::sale) {
             ++it->ventes[day];
-            it->sales.append(std::move(op));
+            if (withVisits)
+                it->sales.append(std::move(op));
         }
     }
     if (!withVisits)
@@ -525,14 +547,18 @@ struct PayPayments {
     QSet<QString> months;
 };
 
-PayPayments payPayments(CallContext& ctx, const QString& uid, const QDateTime& from, const QDateTime& to,
-                        bool& partial)
+QList<cloud::local::StoredDoc> payExpensesOf(CallContext& ctx, const QString& uid)
 {
     cloud::QuerySpec spec;
     spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
     spec.filters = {{QStringLiteral("paieUid"), cloud::FilterOp::Equal, uid}};
     spec.limit = kPayMaxExpenses;
-    const QList<cloud::local::StoredDoc> docs = ctx.tx().query(spec);
+    return ctx.tx().query(spec);
+}
+
+PayPayments payPayments(const QList<cloud::local::StoredDoc>& docs, const QDateTime& from, const QDateTime& to,
+                        bool& partial)
+{
     partial = partial || docs.size() >= kPayMaxExpenses;
     PayPayments out;
     for (const auto& doc : docs) {
@@ -562,6 +588,37 @@ PayPayments payPayments(CallContext& ctx, const QString& uid, const QDateTime& f
     return out;
 }
 
+// The payments of every agent asked for: the pay expenses read once, by
+// agent, rather than one query each. An agent whose expenses reach the cap
+// reads them by his own query, as alone.
+QHash<QString, PayPayments> payPaymentsOf(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
+                                          const QDateTime& to, bool& partial)
+{
+    QHash<QString, QList<cloud::local::StoredDoc>> byAgent;
+    for (const PayAgent& a : agents)
+        byAgent.insert(a.uid, {});
+    if (agents.size() > 1) {
+        cloud::QuerySpec spec;
+        spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
+        spec.orders = {{QStringLiteral("paieUid"), false}};
+        for (cloud::local::StoredDoc& doc : ctx.tx().query(spec)) {
+            const QVariant payee = doc.data.value(QStringLiteral("paieUid"));
+            if (payee.typeId() != QMetaType::QString)
+                continue; // no agent's identifier: his own query would not find it
+            const auto it = byAgent.find(payee.toString());
+            if (it != byAgent.end() && it->size() < kPayMaxExpenses)
+                it->append(std::move(doc));
+        }
+    }
+    QHash<QString, PayPayments> out;
+    for (auto it = byAgent.begin(); it != byAgent.end(); ++it) {
+        if (agents.size() == 1 || it->size() >= kPayMaxExpenses)
+            *it = payExpensesOf(ctx, it.key());
+        out.insert(it.key(), payPayments(*it, from, to, partial));
+    }
+    return out;
+}
+
 // One calendar month of a statement's period and what pays it.
 struct PayMonth {
     QDate first;
@@ -570,16 +627,41 @@ struct PayMonth {
     PayCalendar calendar;
 };
 
+// The months kept for the period's months, by path, read once for every
+// agent rather than one read per agent and month; none (each read alone)
+// for one agent. A kept month carries its month: it is written below only.
+using PayKeptMonths = std::optional<QHash<QString, QVariantMap>>;
+
+PayKeptMonths payKeptMonths(CallContext& ctx, int agents, const QDate& du, const QDate& au)
+{
+    if (agents <= 1)
+        return std::nullopt;
+    QHash<QString, QVariantMap> out;
+    for (QDate first(du.year(), du.month(), 1); first <= au; first = first.addMonths(1)) {
+        cloud::QuerySpec spec;
+        spec.collectionPath = ctx.tenantPath(QStringLiteral("/commercialPeriodes"));
+        spec.filters = {{QStringLiteral("mois"), cloud::FilterOp::Equal, payMonthKey(first)}};
+        for (cloud::local::StoredDoc& doc : ctx.tx().query(spec))
+            out.insert(doc.path, std::move(doc.data));
+    }
+    return out;
+}
+
 // The scheme a month is paid under. Once something was paid in it, or once
 // it is over, the scheme in force is kept for it; a month still open follows
 // the edits. A payment dated ahead of today fixes nothing yet.
 PayScheme payMonthScheme(CallContext& ctx, const PayAgent& agent, const QDate& first, const QSet<QString>& paidMonths,
-                         const QDate& today)
+                         const QDate& today, const PayKeptMonths& keptMonths)
 {
     const QString key = payMonthKey(first);
     const QString path = ctx.tenantPath(QStringLiteral("/commercialPeriodes/%1_%2").arg(agent.uid, key));
-    if (const std::optional<QVariantMap> kept = ctx.tx().get(path))
+    if (keptMonths) {
+        const auto kept = keptMonths->constFind(path);
+        if (kept != keptMonths->cend())
+            return payScheme(values::asMap(kept->value(QStringLiteral("schema"))));
+    } else if (const std::optional<QVariantMap> kept = ctx.tx().get(path)) {
         return payScheme(values::asMap(kept->value(QStringLiteral("schema"))));
+    }
     const bool paid = first <= today && paidMonths.contains(key);
     if (paid || first.addMonths(1) <= today) {
         ctx.tx().set(path, {{QStringLiteral("uid"), agent.uid},
@@ -616,19 +698,27 @@ struct PayCommissionLine {
     qint64 cents = 0;
 };
 
+// What a statement reads beside the agent's own: the same for every agent.
+struct PayShared {
+    QVariantMap targetsDoc;
+    QSet<QDate> holidays;
+    std::optional<QVariantMap> presence;
+    PayKeptMonths keptMonths;
+    QDate today;
+};
+
 QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActivity& act,
-                         const QVariantMap& targetsDoc, const std::optional<QVariantMap>& presence, const QDate& du,
-                         const QDate& au, bool& partial)
+                         const PayPayments& payments, const PayShared& shared, const QDate& du, const QDate& au)
 {
-    const QDate today = zerya::now().toLocalTime().date();
-    const PayPayments payments = payPayments(ctx, agent.uid, payStartOf(du), payEndOf(au), partial);
+    const QDate& today = shared.today;
+    const QVariantMap& targetsDoc = shared.targetsDoc;
     QList<PayMonth> months;
     for (QDate first(du.year(), du.month(), 1); first <= au; first = first.addMonths(1)) {
         PayMonth m;
         m.first = first;
-        m.scheme = payMonthScheme(ctx, agent, first, payments.months, today);
+        m.scheme = payMonthScheme(ctx, agent, first, payments.months, today, shared.keptMonths);
         m.goals = payTargets(m.scheme, targetsDoc, agent.uid, agent.role);
-        m.calendar = payCalendar(m.scheme, presence);
+        m.calendar = payCalendar(m.scheme, shared.presence, shared.holidays);
         months.append(std::move(m));
     }
     const auto monthOf = [&](const QDate& day) -> const PayMonth& {
@@ -801,16 +891,23 @@ QVariant commercialDecompte(CallContext& ctx)
             QStringLiteral("La période ne peut pas dépasser %1 jours : resserrez-la.").arg(kPayMaxDays));
 
     const QVariantMap houseDoc = payHouseDoc(ctx, QStringLiteral("commercial"));
-    const QVariantMap targetsDoc = payHouseDoc(ctx, QStringLiteral("targets"));
-    const std::optional<QVariantMap> presence = ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence")));
+    PayShared shared;
+    shared.targetsDoc = payHouseDoc(ctx, QStringLiteral("targets"));
+    shared.presence = ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence")));
+    shared.today = zerya::now().toLocalTime().date();
+    shared.holidays = payHolidays(shared.presence, du, au);
     const QList<PayAgent> agents = payAgents(ctx, uid, houseDoc);
 
     bool partial = false;
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, agents, payStartOf(du), payEndOf(au), true, partial);
+    const QHash<QString, PayPayments> payments = payPaymentsOf(ctx, agents, payStartOf(du), payEndOf(au), partial);
+    shared.keptMonths = payKeptMonths(ctx, int(agents.size()), du, au);
     QVariantList statements;
+    statements.reserve(agents.size());
     for (const PayAgent& agent : agents)
-        statements.append(payStatement(ctx, agent, activities.value(agent.uid), targetsDoc, presence, du, au, partial));
+        statements.append(payStatement(ctx, agent, *activities.constFind(agent.uid), *payments.constFind(agent.uid),
+                                       shared, du, au));
     return QVariantMap{{QStringLiteral("agents"), statements}, {QStringLiteral("partiel"), partial}};
 }
 
@@ -884,8 +981,9 @@ QVariant commercialPerformance(CallContext& ctx)
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);
     QVariantList out;
+    out.reserve(agents.size());
     for (const PayAgent& agent : agents)
-        out.append(payPerformance(agent, paySum(activities.value(agent.uid).ventes), period, today));
+        out.append(payPerformance(agent, paySum(activities.constFind(agent.uid)->ventes), period, today));
     return QVariantMap{{QStringLiteral("libelle"), period.libelle},
                        {QStringLiteral("agents"), out},
                        {QStringLiteral("partiel"), partial}};

@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "pay/models/decompte_commercial.h"
 
+#include <QRandomGenerator>
+
 namespace zerya::test {
 namespace {
 
@@ -406,6 +408,202 @@ TEST_F(PayTest, PerformanceLevelsAgainstTheQuarterTarget)
     const QVariantMap half = call("commercialPerformance", {{"periode", "semestre"}, {"uid", bora.uid}});
     EXPECT_EQ(half.value("agents").toList().at(0).toMap().value("niveau").toString(), "insuffisant");
     EXPECT_EQ(half.value("agents").toList().at(0).toMap().value("taux").toLongLong(), 0);
+}
+
+// A workspace of many agents, drawn at random: house scheme, derogations
+// (stored and still in the user document), team targets, a schedule with
+// holidays, months kept under another scheme, and operations, visits and
+// payments scattered over the months around the periods asked, some by
+// people who are no agents.
+QList<QPair<QString, QVariantMap>> payRandomWorkspace(QRandomGenerator& rng, const QStringList& agents,
+                                                      const QDate& around)
+{
+    const auto pick = [&rng](const QStringList& from) { return from.at(int(rng.bounded(from.size()))); };
+    const auto chance = [&rng](int percent) { return int(rng.bounded(100)) < percent; };
+    const auto at = [&](int spreadDays) {
+        return QDateTime(around.addDays(qint64(rng.bounded(2 * spreadDays + 1)) - spreadDays),
+                         QTime(int(rng.bounded(24)), int(rng.bounded(60))));
+    };
+    const QStringList conditions{"aucune", "moitie", "integrale", "prorata", "total"};
+    const QStringList bases{"visites", "demos", "ventes"};
+    const QStringList devises{"USD", "CDF", "EUR"};
+    const auto scheme = [&] {
+        QVariantList produits;
+        for (int i = 0, n = int(rng.bounded(4)); i < n; ++i) {
+            if (chance(70))
+                produits << QVariantMap{{"productId", pick({"p1", "p2", "p3"})}, {"nom", pick({"Tablette", "Routeur"})},
+                                        {"commission", double(rng.bounded(50)) / 4}};
+            else
+                produits << QVariantMap{{"nom", pick({"tablette", "Routeur ", "Câble"})}, {"commission", 1.5}};
+        }
+        QVariantMap s{{"salaireFixe", double(rng.bounded(4)) * 100},
+                      {"salaireDevise", pick(devises)},
+                      {"fixeCondition", pick(conditions)},
+                      {"fixeDeborde", chance(30)},
+                      {"transportJour", double(rng.bounded(4)) * 1500},
+                      {"transportDevise", pick(devises)},
+                      {"transportBase", pick(bases)},
+                      {"transportCondition", pick(conditions)},
+                      {"transportDeborde", chance(30)},
+                      {"produits", produits},
+                      {"commissionDevise", pick(devises)},
+                      {"objectifs", QVariantMap{{"visitesJour", rng.bounded(4)},
+                                                {"demosJour", rng.bounded(3)},
+                                                {"ventesJour", rng.bounded(2)},
+                                                {"ventesMois", rng.bounded(8)},
+                                                {"ventesTrimestre", rng.bounded(10)},
+                                                {"ventesSemestre", rng.bounded(20)},
+                                                {"ventesAnnee", rng.bounded(40)}}}};
+        if (chance(30)) {
+            s.insert("joursPropres", true);
+            s.insert("joursOuvres", QVariantList{0.0, 2.0, 5.0});
+        }
+        return s;
+    };
+
+    const QString base = QStringLiteral("tenants/t1/");
+    QList<QPair<QString, QVariantMap>> docs{
+        {base + "automations/commercial", scheme()},
+        {base + "automations/presence",
+         {{"feries", QVariantList{QVariantMap{{"date", around.toString("yyyy-MM-dd")}},
+                                  QVariantMap{{"date", around.addDays(20).toString("MM-dd")}}}},
+          {"horaire", QVariantMap{{"lun", QVariantMap{{"ouvre", true}, {"debut", "08:00"}, {"fin", "17:00"}}},
+                                  {"mer", QVariantMap{{"ouvre", true}, {"debut", "08:00"}, {"fin", "12:00"}}},
+                                  {"sam", QVariantMap{{"ouvre", true}, {"debut", "09:00"}, {"fin", "08:00"}}}}}}},
+        {base + "automations/targets",
+         {{"jour", QVariantMap{{"visites", 2}}},
+          {"mois", QVariantMap{{"ventes", 4}}},
+          {"byUser", QVariantMap{{agents.at(0), QVariantMap{{"jour", QVariantMap{{"demos", 1}}}}},
+                                 {agents.at(1),
+                                  QVariantMap{{"enabled", false}, {"mois", QVariantMap{{"ventes", 2}}}}}}},
+          {"enabled", true}}},
+        {base + "users/boss", {{"displayName", "Patron"}, {"role", "tenant_admin"}}},
+    };
+    QStringList people = agents;
+    people << "boss" << "stranger";
+    for (int i = 0; i < agents.size(); ++i) {
+        const QString& uid = agents.at(i);
+        // Two agents share a name: the identifier orders them.
+        QVariantMap user{{"displayName", i % 5 == 4 ? QStringLiteral("Zawadi") : QStringLiteral("Agent %1").arg(i)},
+                         {"email", uid + "@op.test"},
+                         {"role", "commercial"}};
+        if (i % 4 == 1)
+            docs.append({base + "commercialSchemes/" + uid, scheme()});
+        else if (i % 4 == 2)
+            user.insert("commercial", scheme()); // moved to its own document by the first statement
+        docs.append({base + "users/" + uid, user});
+        if (i % 3 == 0) {
+            const QDate month(around.year(), around.month(), 1);
+            docs.append({base + QStringLiteral("commercialPeriodes/%1_%2").arg(uid, month.toString("yyyy-MM")),
+                         {{"uid", uid}, {"mois", month.toString("yyyy-MM")}, {"schema", scheme()}}});
+        }
+    }
+    for (int i = 0; i < 400; ++i) {
+        QVariantList lines;
+        for (int j = 0, n = 1 + int(rng.bounded(3)); j < n; ++j)
+            lines << QVariantMap{{"productId", chance(80) ? pick({"p1", "p2", "p3"}) : QString()},
+                                 {"name", pick({"Tablette", "routeur", "Câble"})},
+                                 {"qte", 1 + rng.bounded(4)},
+                                 {"pv", 10},
+                                 {"devise", "USD"}};
+        const QDateTime when = at(80);
+        QVariantList payments;
+        if (chance(60))
+            payments << QVariantMap{{"amount", double(rng.bounded(400)) / 4}, {"devise", pick(devises)}, {"at", when}};
+        docs.append({base + QStringLiteral("operations/r%1").arg(i),
+                     {{"kind", pick({"sale", "sale", "demo", "sale"})},
+                      {"userUid", pick(people)},
+                      {"lines", lines},
+                      {"payments", payments},
+                      {"createdAt", when}}});
+    }
+    for (int i = 0; i < 300; ++i)
+        docs.append(
+            {base + QStringLiteral("conversations/r%1").arg(i), payConversation(pick(people), at(80), chance(70))});
+    const QStringList natures{"fixe", "transport", "commission", ""};
+    for (int i = 0; i < 150; ++i) {
+        QVariantMap e = payExpense(pick(people), "fixe", double(1 + rng.bounded(300)), "USD", at(80), chance(10));
+        e.insert("paieNature", pick(natures));
+        e.insert("deviseOut", pick(devises));
+        if (chance(10))
+            e.insert("kind", "recette");
+        if (chance(40)) {
+            const QDate from = at(80).date();
+            e.insert("paieDu", from.toString("yyyy-MM-dd"));
+            e.insert("paieAu", from.addDays(qint64(rng.bounded(40))).toString("yyyy-MM-dd"));
+        }
+        docs.append({base + QStringLiteral("cashEntries/r%1").arg(i), e});
+    }
+    return docs;
+}
+
+// The statements of every agent at once are each agent's own, asked alone,
+// whatever the period, before and after the schemes change under months
+// kept; and so are the long periods' sales.
+TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
+{
+    QRandomGenerator rng(11);
+    QStringList agents{amani.uid, bora.uid};
+    for (int i = 0; i < 18; ++i)
+        agents << QStringLiteral("ag%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QDate today = zerya::now().toLocalTime().date();
+    const QDate lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
+    seed(payRandomWorkspace(rng, agents, lastMonth.addDays(10)));
+    signInAs("tenant_admin");
+
+    const struct {
+        QDate du;
+        QDate au;
+    } periods[] = {
+        {lastMonth, lastMonth.addMonths(1).addDays(-1)},           // a closed month
+        {lastMonth.addDays(-40), lastMonth.addDays(25)},            // across months, partly
+        {lastMonth.addMonths(-2), today},                           // up to the open month
+        {QDate(today.year(), today.month(), 1), today.addDays(5)}, // the open month, days to come
+    };
+    const auto key = [](const QDate& d) { return d.toString("yyyy-MM-dd"); };
+    // Each agent alone first: the months the call for all of them keeps must be those read alone.
+    const auto compare = [&](const char* when) {
+        for (const auto& p : periods) {
+            QHash<QString, QVariantMap> alone;
+            for (const QString& uid : agents) {
+                const QVariantList one =
+                    call("commercialDecompte", {{"du", key(p.du)}, {"au", key(p.au)}, {"uid", uid}})
+                        .value("agents")
+                        .toList();
+                ASSERT_EQ(one.size(), 1);
+                alone.insert(uid, one.at(0).toMap());
+            }
+            const QVariantMap all = call("commercialDecompte", {{"du", key(p.du)}, {"au", key(p.au)}});
+            EXPECT_FALSE(all.value("partiel").toBool());
+            const QVariantList statements = all.value("agents").toList();
+            ASSERT_EQ(statements.size(), agents.size());
+            for (const QVariant& s : statements) {
+                const QString uid = s.toMap().value("uid").toString();
+                EXPECT_EQ(s.toMap(), alone.value(uid)) << when << " " << uid.toStdString() << " "
+                                                       << key(p.du).toStdString() << " " << key(p.au).toStdString();
+            }
+        }
+        for (const char* periode : {"trimestre", "semestre", "annee"}) {
+            const QVariantList every = call("commercialPerformance", {{"periode", periode}}).value("agents").toList();
+            ASSERT_EQ(every.size(), agents.size());
+            for (const QVariant& s : every) {
+                const QString uid = s.toMap().value("uid").toString();
+                const QVariantList one =
+                    call("commercialPerformance", {{"periode", periode}, {"uid", uid}}).value("agents").toList();
+                ASSERT_EQ(one.size(), 1);
+                EXPECT_EQ(s.toMap(), one.at(0).toMap()) << when << " " << periode << " " << uid.toStdString();
+            }
+        }
+    };
+    compare("as seeded");
+    // Other schemes: the months kept keep theirs, the open month follows.
+    QList<QPair<QString, QVariantMap>> edits;
+    for (const QString& uid : agents.mid(0, 8))
+        edits.append({"tenants/t1/commercialSchemes/" + uid,
+                      {{"transportJour", 700}, {"transportDevise", "EUR"}, {"salaireFixe", 50}}});
+    edits.append({"tenants/t1/automations/commercial", {{"transportJour", 900}, {"salaireFixe", 10}}});
+    seed(edits);
+    compare("after the edits");
 }
 
 TEST_F(PayTest, ACappedReadSaysTheFiguresArePartial)
