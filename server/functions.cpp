@@ -63,6 +63,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startAbonnesBook(env, out);
     startCashBook(env, out);
     startProfitBook(env, out);
+    startPayBook(env, out);
     campaigns::startAudienceBook(env, out);
     startLessonsCapture(env, out);
     startHandoffDigests(env, out);

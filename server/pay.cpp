@@ -35,6 +35,7 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/kept_book.h"
 #include "server/money.h"
 
 #include "base/clock.h"
@@ -51,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace zerya::server {
 
@@ -969,6 +971,88 @@ QVariantMap payPerformance(const PayAgent& agent, qint64 ventes, const PayLongPe
     return out;
 }
 
+const QString kPaySalesName = QStringLiteral("paySales");
+
+// The operations whose createdAt is a timestamp, the only ones a period's
+// read finds, by that moment: what the long periods count, kept as they
+// change rather than read again at each call.
+struct PayKeptOperation {
+    QString userUid;   // as the operation reads
+    QString storedUid; // the stored userUid when it is text: what a query on it matches
+    QDate day;
+    bool readable = false; // an operation the application could not read counts for the cap alone
+    bool sale = false;
+};
+
+struct PaySalesState {
+    std::map<std::pair<qint64, QString>, PayKeptOperation> byMoment; // (createdAt ms, id)
+    QHash<QString, qint64> momentOf;
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        if (const auto was = momentOf.constFind(id); was != momentOf.cend()) {
+            byMoment.erase({*was, id});
+            momentOf.erase(was);
+        }
+        if (!now)
+            return;
+        const QVariant at = now->value(QStringLiteral("createdAt"));
+        if (at.typeId() != QMetaType::QDateTime)
+            return;
+        PayKeptOperation kept;
+        const QVariant stored = now->value(QStringLiteral("userUid"));
+        if (stored.typeId() == QMetaType::QString)
+            kept.storedUid = stored.toString();
+        try {
+            const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
+            kept.readable = true;
+            kept.userUid = op.userUid;
+            kept.sale = op.kind == models::OperationKind::sale;
+            kept.day = op.createdAt.toLocalTime().date();
+        } catch (const models::FormatError&) {
+        }
+        const qint64 ms = at.toDateTime().toMSecsSinceEpoch();
+        byMoment.insert_or_assign({ms, id}, std::move(kept));
+        momentOf.insert(id, ms);
+    }
+};
+
+using PaySalesBook = KeptBook<PaySalesState>;
+
+// The sales of each agent asked for over [from, to], by day, counted in the
+// kept operations as the period's read counts them. None without the book,
+// or when the read would reach its cap: the caller then reads, and says the
+// figures are partial.
+std::optional<QHash<QString, PayActivity>> payKeptSales(CallContext& ctx, const QList<PayAgent>& agents,
+                                                        const QDateTime& from, const QDateTime& to)
+{
+    const auto book = PaySalesBook::find(ctx.env(), kPaySalesName);
+    if (!book)
+        return std::nullopt;
+    const PaySalesState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    QHash<QString, PayActivity> out;
+    for (const PayAgent& a : agents)
+        out.insert(a.uid, {});
+    // One agent's read asks for his operations alone.
+    const QString* only = agents.size() == 1 ? &agents.first().uid : nullptr;
+    const qint64 last = to.toMSecsSinceEpoch();
+    qint64 matched = 0;
+    for (auto it = kept.byMoment.lower_bound({from.toMSecsSinceEpoch(), QString()});
+         it != kept.byMoment.end() && it->first.first <= last; ++it) {
+        const PayKeptOperation& op = it->second;
+        if (only && op.storedUid != *only)
+            continue;
+        if (++matched >= kPayMaxOperations)
+            return std::nullopt;
+        if (!op.readable || !op.sale)
+            continue;
+        if (const auto agent = out.find(op.userUid); agent != out.end())
+            ++agent->ventes[op.day];
+    }
+    return out;
+}
+
 QVariant commercialPerformance(CallContext& ctx)
 {
     const QString uid = payAskedUid(ctx);
@@ -978,8 +1062,11 @@ QVariant commercialPerformance(CallContext& ctx)
     const QList<PayAgent> agents =
         payAgents(ctx, uid, payHouseDoc(ctx, QStringLiteral("commercial")));
     bool partial = false;
+    const QDateTime from = payStartOf(period.first);
+    const QDateTime to = payEndOf(today);
+    std::optional<QHash<QString, PayActivity>> kept = payKeptSales(ctx, agents, from, to);
     const QHash<QString, PayActivity> activities =
-        payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);
+        kept ? *std::move(kept) : payActivities(ctx, agents, from, to, false, partial);
     QVariantList out;
     out.reserve(agents.size());
     for (const PayAgent& agent : agents)
@@ -990,6 +1077,11 @@ QVariant commercialPerformance(CallContext& ctx)
 }
 
 } // namespace
+
+void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out)
+{
+    PaySalesBook::start(env, kPaySalesName, QStringLiteral("operations"), out);
+}
 
 void addPayFunctions(FunctionTable& table)
 {

@@ -549,6 +549,13 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
     const QDate today = zerya::now().toLocalTime().date();
     const QDate lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
     seed(payRandomWorkspace(rng, agents, lastMonth.addDays(10)));
+    // The operations as stored, to count each long period's sales as the screen would.
+    QHash<QString, QVariantMap> operations;
+    onServer([&](server::ServerTransaction& tx) {
+        for (const auto& doc : tx.list("tenants/t1/operations"))
+            operations.insert(doc.path, doc.data);
+        return 0;
+    });
     signInAs("tenant_admin");
 
     const struct {
@@ -583,11 +590,26 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
                                                        << key(p.du).toStdString() << " " << key(p.au).toStdString();
             }
         }
-        for (const char* periode : {"trimestre", "semestre", "annee"}) {
+        const struct {
+            const char* code;
+            int months;
+        } longPeriods[] = {{"trimestre", 3}, {"semestre", 6}, {"annee", 12}};
+        for (const auto& [periode, length] : longPeriods) {
+            const QDate first(today.year(), (today.month() - 1) / length * length + 1, 1);
+            QHash<QString, qint64> sales;
+            for (const QVariantMap& op : std::as_const(operations)) {
+                const QVariant at = op.value("createdAt");
+                if (op.value("kind") == "sale" && at.typeId() == QMetaType::QDateTime &&
+                    at.toDateTime() >= QDateTime(first, QTime(0, 0)) &&
+                    at.toDateTime() <= QDateTime(today, QTime(23, 59, 59, 999)))
+                    ++sales[op.value("userUid").toString()];
+            }
             const QVariantList every = call("commercialPerformance", {{"periode", periode}}).value("agents").toList();
             ASSERT_EQ(every.size(), agents.size());
             for (const QVariant& s : every) {
                 const QString uid = s.toMap().value("uid").toString();
+                EXPECT_EQ(s.toMap().value("ventes").toLongLong(), sales.value(uid))
+                    << when << " " << periode << " " << uid.toStdString();
                 const QVariantList one =
                     call("commercialPerformance", {{"periode", periode}, {"uid", uid}}).value("agents").toList();
                 ASSERT_EQ(one.size(), 1);
@@ -602,7 +624,35 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
         edits.append({"tenants/t1/commercialSchemes/" + uid,
                       {{"transportJour", 700}, {"transportDevise", "EUR"}, {"salaireFixe", 50}}});
     edits.append({"tenants/t1/automations/commercial", {{"transportJour", 900}, {"salaireFixe", 10}}});
+    // Operations recorded, moved to another agent or day, turned into demos, deleted.
+    const QDateTime now = zerya::now().toLocalTime();
+    for (int i = 0; i < 30; ++i) {
+        QVariantMap op = payOperation(agents.at(i % agents.size()), "sale", {payLine("p1", 1)}, now.addSecs(-60 * i));
+        edits.append({QStringLiteral("tenants/t1/operations/new%1").arg(i), op});
+        operations.insert(edits.last().first, op);
+    }
+    const QStringList stored = operations.keys();
+    for (int i = 0; i < 40; ++i) {
+        const QString path = stored.at(int(rng.bounded(stored.size())));
+        QVariantMap op = operations.value(path);
+        switch (i % 4) {
+        case 0: op.insert("userUid", agents.at(int(rng.bounded(agents.size())))); break;
+        case 1: op.insert("createdAt", now.addDays(-qint64(rng.bounded(200)))); break;
+        case 2: op.insert("kind", "demo"); break;
+        default: op.insert("createdAt", "hier"); break; // no moment: no period finds it
+        }
+        edits.append({path, op});
+        operations.insert(path, op);
+    }
     seed(edits);
+    const QStringList gone = operations.keys().mid(0, 25);
+    onServer([&](server::ServerTransaction& tx) {
+        for (const QString& path : gone)
+            tx.remove(path);
+        return 0;
+    });
+    for (const QString& path : gone)
+        operations.remove(path);
     compare("after the edits");
 }
 
