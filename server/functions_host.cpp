@@ -246,7 +246,7 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
         return refusal(HttpsError::internal());
     }
     const QVariantMap envelope{{QStringLiteral("result"), result}};
-    return Answer{200, jsonEncodeSafe(envelope).toUtf8()};
+    return Answer{200, jsonEncodeSafeUtf8(envelope)};
 }
 
 } // namespace zerya::server

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSize>
+
+#include <cmath>
+#include <limits>
 
 using namespace zerya;
 namespace v = zerya::values;
@@ -157,4 +162,112 @@ TEST(JsonSafe, TimestampsBecomeMillisecondsAndOddValuesText)
     EXPECT_TRUE(back.value("nested").toMap().value("list").toList().value(2).isNull());
     EXPECT_EQ(back.value("odd").typeId(), QMetaType::QString);
     EXPECT_EQ(back.value("nan").toString(), "nan");
+}
+
+namespace {
+
+// The text as Qt's own writer gave it, through its tree of values.
+QJsonValue jsonSafeByQt(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return QJsonValue::Null;
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::QDateTime:
+        return QJsonValue(v.toDateTime().toMSecsSinceEpoch());
+    case QMetaType::QVariantMap: {
+        QJsonObject o;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), jsonSafeByQt(it.value()));
+        return o;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray a;
+        for (const QVariant& item : v.toList())
+            a.append(jsonSafeByQt(item));
+        return a;
+    }
+    default:
+        break;
+    }
+    if (v::isIntegerType(v.typeId()))
+        return QJsonValue(v.toLongLong());
+    if (v::isRealType(v.typeId())) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(v.toString());
+    }
+    return v.toString();
+}
+
+QByteArray jsonSafeQtText(const QVariantMap& map)
+{
+    return QJsonDocument(jsonSafeByQt(map).toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// Byte for byte what Qt's writer wrote: the local store keeps these texts.
+TEST(JsonSafe, WritesWhatQtsWriterWrote)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1735689600123, Qt::UTC);
+    const QVariantMap cases{
+        {"texts", QVariantList{"", "a\"b\\c/d", "\b\f\n\r\t", QString(QChar(0x1)) + QChar(0x1f) + QChar(0x7f),
+                               "é à ç ₣ 中", QString::fromUcs4(U"😀 𝄞"), QString(QChar(0xd800)) + "x",
+                               QString("y") + QChar(0xdc00), QString(QChar(0xdbff))}},
+        {"numbers", QVariantList{0, -1, 42, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                                 quint64(18446744073709551615ULL), 0.0, -0.0, 0.1, 1.5, 5000.0, 1e21, 1e-7,
+                                 123456789.125, 9007199254740993.0, -2.5e-300, 1.7976931348623157e308, 3.0f,
+                                 std::numeric_limits<double>::infinity(), std::nan("")}},
+        {"others", QVariantList{true, false, QVariant(), QVariant::fromValue(nullptr), at, QSize(2, 3),
+                                QStringList{"x", "y\n"}, QVariantMap{}, QVariantList{}, QByteArray("raw"),
+                                QDate(2026, 3, 1)}},
+        {"", "empty key"},
+        {"Zèbre", 1},
+        {"zèbre\n", 2},
+        {"\u00e9", QVariantMap{{"b", 1}, {"a", QVariantMap{{"c", QVariantList{QVariantList{}}}}}}},
+    };
+    EXPECT_EQ(jsonEncodeSafeUtf8(cases), jsonSafeQtText(cases));
+    EXPECT_EQ(jsonEncodeSafe(cases), QString::fromUtf8(jsonSafeQtText(cases)));
+
+    // Random records, as nested as a statement.
+    QRandomGenerator rng(5);
+    const auto text = [&rng] {
+        QString s;
+        for (int i = 0, n = int(rng.bounded(8)); i < n; ++i)
+            s += QChar(char16_t(rng.bounded(5) == 0 ? rng.bounded(0x10000) : 0x20 + rng.bounded(0x60)));
+        return s;
+    };
+    std::function<QVariant(int)> value = [&](int depth) -> QVariant {
+        switch (rng.bounded(depth > 3 ? 5 : 7)) {
+        case 0: return text();
+        case 1: return qint64(rng.generate64());
+        case 2: return double(qint64(rng.generate64())) / double(1 + rng.bounded(1000));
+        case 3: return rng.bounded(2) == 0;
+        case 4: return double(rng.bounded(100000)) / 100;
+        case 5: {
+            QVariantMap m;
+            for (int i = 0, n = int(rng.bounded(6)); i < n; ++i)
+                m.insert(text(), value(depth + 1));
+            return m;
+        }
+        default: {
+            QVariantList l;
+            for (int i = 0, n = int(rng.bounded(6)); i < n; ++i)
+                l << value(depth + 1);
+            return l;
+        }
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        QVariantMap record;
+        for (int i = 0; i < 6; ++i)
+            record.insert(text(), value(0));
+        ASSERT_EQ(jsonEncodeSafeUtf8(record), jsonSafeQtText(record)) << round;
+    }
 }
