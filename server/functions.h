@@ -66,7 +66,7 @@ void startAbonnesBook(ServerEnvironment& env, std::vector<Subscription>& out);  
 void startCashBook(ServerEnvironment& env, std::vector<Subscription>& out);       // cash_book.cpp: the cash entries by moment
 void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out);     // profit_book.cpp: operations and expenses by moment
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
-void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out);        // pay.cpp: the agents' sales by moment
+void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out);        // pay.cpp: the agents' operations by moment
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups

@@ -107,12 +107,34 @@ struct PayTargets {
     }
 };
 
+// A line of a sale as the commission reads it: its product, trimmed, and
+// its name, trimmed and folded.
+struct PaySaleLine {
+    QString productId;
+    QString name;
+    qint64 qte = 0;
+};
+
+struct PaySale {
+    QDate day;
+    QList<PaySaleLine> lines;
+};
+
+PaySale paySale(const models::FieldOperation& op)
+{
+    PaySale sale{op.createdAt.toLocalTime().date(), {}};
+    sale.lines.reserve(op.lines.size());
+    for (const models::OperationLine& line : op.lines)
+        sale.lines.append({line.productId.trimmed(), line.name.trimmed().toCaseFolded(), line.qte});
+    return sale;
+}
+
 // What one agent did, day by day.
 struct PayActivity {
     QHash<QDate, qint64> visites;
     QHash<QDate, qint64> demos;
     QHash<QDate, qint64> ventes;
-    QList<models::FieldOperation> sales;
+    QList<PaySale> sales;
     PayCents encaisse;
 
     const QHash<QDate, qint64>& of(const QString& indicator) const
@@ -467,6 +489,106 @@ cloud::QuerySpec payPeriodQuery(CallContext& ctx, const QString& collection, con
     return spec;
 }
 
+const QString kPayOperationsName = QStringLiteral("payOperations");
+
+// The operations whose createdAt is a timestamp, the only ones a period's
+// read finds, by that moment, with what the statements count of them: kept
+// as they change rather than read again at each call.
+struct PayKeptOperation {
+    QString userUid;   // as the operation reads
+    QString storedUid; // the stored userUid when it is text: what a query on it matches
+    bool readable = false; // an operation the application could not read counts for the cap alone
+    models::OperationKind kind = models::OperationKind::demo;
+    PayCents paid;
+    PaySale sale; // its day, and its lines when it is a sale
+};
+
+struct PayOperationsState {
+    std::map<std::pair<qint64, QString>, PayKeptOperation> byMoment; // (createdAt ms, id)
+    QHash<QString, qint64> momentOf;
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        if (const auto was = momentOf.constFind(id); was != momentOf.cend()) {
+            byMoment.erase({*was, id});
+            momentOf.erase(was);
+        }
+        if (!now)
+            return;
+        const QVariant at = now->value(QStringLiteral("createdAt"));
+        if (at.typeId() != QMetaType::QDateTime)
+            return;
+        PayKeptOperation kept;
+        const QVariant stored = now->value(QStringLiteral("userUid"));
+        if (stored.typeId() == QMetaType::QString)
+            kept.storedUid = stored.toString();
+        try {
+            const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
+            kept.readable = true;
+            kept.userUid = op.userUid;
+            kept.kind = op.kind;
+            const models::MontantsParDevise paid = op.paidByCurrency();
+            for (const QString& code : paid.keys())
+                kept.paid[code] += toCents(paid.value(code));
+            if (op.kind == models::OperationKind::sale)
+                kept.sale = paySale(op);
+            else
+                kept.sale.day = op.createdAt.toLocalTime().date();
+        } catch (const models::FormatError&) {
+        }
+        const qint64 ms = at.toDateTime().toMSecsSinceEpoch();
+        byMoment.insert_or_assign({ms, id}, std::move(kept));
+        momentOf.insert(id, ms);
+    }
+};
+
+using PayOperationsBook = KeptBook<PayOperationsState>;
+
+// The operations of the agents asked for over [from, to], tallied into
+// `out` from the kept operations as the period's read tallies them. False
+// without the book, or when the read would reach its cap: the caller then
+// reads, and says the figures are partial.
+bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from, const QDateTime& to,
+                       bool withVisits, QHash<QString, PayActivity>& out)
+{
+    const auto book = PayOperationsBook::find(ctx.env(), kPayOperationsName);
+    if (!book)
+        return false;
+    const PayOperationsState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    // One agent's read asks for his operations alone.
+    const QString* only = agents.size() == 1 ? &agents.first().uid : nullptr;
+    const qint64 last = to.toMSecsSinceEpoch();
+    const auto first = kept.byMoment.lower_bound({from.toMSecsSinceEpoch(), QString()});
+    qint64 matched = 0;
+    for (auto it = first; it != kept.byMoment.end() && it->first.first <= last; ++it) {
+        if (only && it->second.storedUid != *only)
+            continue;
+        if (++matched >= kPayMaxOperations)
+            return false;
+    }
+    for (auto it = first; it != kept.byMoment.end() && it->first.first <= last; ++it) {
+        const PayKeptOperation& op = it->second;
+        if ((only && op.storedUid != *only) || !op.readable)
+            continue;
+        const auto agent = out.find(op.userUid);
+        if (agent == out.end())
+            continue;
+        if (withVisits) {
+            for (const QString& code : op.paid.keys())
+                agent->encaisse[code] += op.paid.value(code);
+        }
+        if (op.kind == models::OperationKind::demo) {
+            ++agent->demos[op.sale.day];
+        } else if (op.kind == models::OperationKind::sale) {
+            ++agent->ventes[op.sale.day];
+            if (withVisits)
+                agent->sales.append(op.sale);
+        }
+    }
+    return true;
+}
+
 // The activity of every agent asked for over [from, to]; `partial` is set
 // when a read reached its cap. Without the visits (the long periods), only
 // the counts: neither the takings nor the sales themselves.
@@ -480,7 +602,10 @@ QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent
     cloud::QuerySpec operationsSpec = payPeriodQuery(ctx, QStringLiteral("/operations"), from, to, kPayMaxOperations);
     if (agents.size() == 1)
         operationsSpec.filters.append({QStringLiteral("userUid"), cloud::FilterOp::Equal, agents.first().uid});
-    const QList<cloud::local::StoredDoc> operations = ctx.tx().query(operationsSpec);
+    // Read only when the kept operations cannot tell.
+    const QList<cloud::local::StoredDoc> operations =
+        payKeptOperations(ctx, agents, from, to, withVisits, out) ? QList<cloud::local::StoredDoc>()
+                                                                  : ctx.tx().query(operationsSpec);
     partial = partial || operations.size() >= kPayMaxOperations;
     for (const auto& doc : operations) {
         models::FieldOperation op;
@@ -503,7 +628,7 @@ QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent
         } else if (op.kind == models::OperationKind::sale) {
             ++it->ventes[day];
             if (withVisits)
-                it->sales.append(std::move(op));
+                it->sales.append(paySale(op));
         }
     }
     if (!withVisits)
@@ -532,12 +657,12 @@ qint64 paySum(const QHash<QDate, qint64>& counts)
     return n;
 }
 
-bool payProductIs(const models::OperationLine& line, const PayProduct& product)
+bool payProductIs(const PaySaleLine& line, const PayProduct& product)
 {
     if (!product.productId.trimmed().isEmpty())
-        return line.productId.trimmed() == product.productId.trimmed();
+        return line.productId == product.productId.trimmed();
     const QString name = product.nom.trimmed().toCaseFolded();
-    return !name.isEmpty() && line.name.trimmed().toCaseFolded() == name;
+    return !name.isEmpty() && line.name == name;
 }
 
 // What was paid to the agent for the period, keyed "nature|currency", and
@@ -801,11 +926,10 @@ QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActiv
         for (int i = 0; i < m.scheme.produits.size(); ++i) {
             const PayProduct& product = m.scheme.produits.at(i);
             qint64 units = 0;
-            for (const models::FieldOperation& op : act.sales) {
-                const QDate day = op.createdAt.toLocalTime().date();
-                if (day.year() != m.first.year() || day.month() != m.first.month())
+            for (const PaySale& sale : act.sales) {
+                if (sale.day.year() != m.first.year() || sale.day.month() != m.first.month())
                     continue;
-                for (const models::OperationLine& line : op.lines) {
+                for (const PaySaleLine& line : sale.lines) {
                     if (payProductIs(line, product))
                         units += line.qte;
                 }
@@ -971,88 +1095,6 @@ QVariantMap payPerformance(const PayAgent& agent, qint64 ventes, const PayLongPe
     return out;
 }
 
-const QString kPaySalesName = QStringLiteral("paySales");
-
-// The operations whose createdAt is a timestamp, the only ones a period's
-// read finds, by that moment: what the long periods count, kept as they
-// change rather than read again at each call.
-struct PayKeptOperation {
-    QString userUid;   // as the operation reads
-    QString storedUid; // the stored userUid when it is text: what a query on it matches
-    QDate day;
-    bool readable = false; // an operation the application could not read counts for the cap alone
-    bool sale = false;
-};
-
-struct PaySalesState {
-    std::map<std::pair<qint64, QString>, PayKeptOperation> byMoment; // (createdAt ms, id)
-    QHash<QString, qint64> momentOf;
-
-    void move(const QString& path, const std::optional<QVariantMap>& now)
-    {
-        const QString id = cloud::lastSegment(path);
-        if (const auto was = momentOf.constFind(id); was != momentOf.cend()) {
-            byMoment.erase({*was, id});
-            momentOf.erase(was);
-        }
-        if (!now)
-            return;
-        const QVariant at = now->value(QStringLiteral("createdAt"));
-        if (at.typeId() != QMetaType::QDateTime)
-            return;
-        PayKeptOperation kept;
-        const QVariant stored = now->value(QStringLiteral("userUid"));
-        if (stored.typeId() == QMetaType::QString)
-            kept.storedUid = stored.toString();
-        try {
-            const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
-            kept.readable = true;
-            kept.userUid = op.userUid;
-            kept.sale = op.kind == models::OperationKind::sale;
-            kept.day = op.createdAt.toLocalTime().date();
-        } catch (const models::FormatError&) {
-        }
-        const qint64 ms = at.toDateTime().toMSecsSinceEpoch();
-        byMoment.insert_or_assign({ms, id}, std::move(kept));
-        momentOf.insert(id, ms);
-    }
-};
-
-using PaySalesBook = KeptBook<PaySalesState>;
-
-// The sales of each agent asked for over [from, to], by day, counted in the
-// kept operations as the period's read counts them. None without the book,
-// or when the read would reach its cap: the caller then reads, and says the
-// figures are partial.
-std::optional<QHash<QString, PayActivity>> payKeptSales(CallContext& ctx, const QList<PayAgent>& agents,
-                                                        const QDateTime& from, const QDateTime& to)
-{
-    const auto book = PaySalesBook::find(ctx.env(), kPaySalesName);
-    if (!book)
-        return std::nullopt;
-    const PaySalesState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
-    QHash<QString, PayActivity> out;
-    for (const PayAgent& a : agents)
-        out.insert(a.uid, {});
-    // One agent's read asks for his operations alone.
-    const QString* only = agents.size() == 1 ? &agents.first().uid : nullptr;
-    const qint64 last = to.toMSecsSinceEpoch();
-    qint64 matched = 0;
-    for (auto it = kept.byMoment.lower_bound({from.toMSecsSinceEpoch(), QString()});
-         it != kept.byMoment.end() && it->first.first <= last; ++it) {
-        const PayKeptOperation& op = it->second;
-        if (only && op.storedUid != *only)
-            continue;
-        if (++matched >= kPayMaxOperations)
-            return std::nullopt;
-        if (!op.readable || !op.sale)
-            continue;
-        if (const auto agent = out.find(op.userUid); agent != out.end())
-            ++agent->ventes[op.day];
-    }
-    return out;
-}
-
 QVariant commercialPerformance(CallContext& ctx)
 {
     const QString uid = payAskedUid(ctx);
@@ -1062,11 +1104,8 @@ QVariant commercialPerformance(CallContext& ctx)
     const QList<PayAgent> agents =
         payAgents(ctx, uid, payHouseDoc(ctx, QStringLiteral("commercial")));
     bool partial = false;
-    const QDateTime from = payStartOf(period.first);
-    const QDateTime to = payEndOf(today);
-    std::optional<QHash<QString, PayActivity>> kept = payKeptSales(ctx, agents, from, to);
     const QHash<QString, PayActivity> activities =
-        kept ? *std::move(kept) : payActivities(ctx, agents, from, to, false, partial);
+        payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);
     QVariantList out;
     out.reserve(agents.size());
     for (const PayAgent& agent : agents)
@@ -1080,7 +1119,7 @@ QVariant commercialPerformance(CallContext& ctx)
 
 void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out)
 {
-    PaySalesBook::start(env, kPaySalesName, QStringLiteral("operations"), out);
+    PayOperationsBook::start(env, kPayOperationsName, QStringLiteral("operations"), out);
 }
 
 void addPayFunctions(FunctionTable& table)

@@ -580,6 +580,22 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
                 ASSERT_EQ(one.size(), 1);
                 alone.insert(uid, one.at(0).toMap());
             }
+            // Demos, sales and takings as the operations stored add up.
+            QHash<QString, QVariantMap> done;
+            QHash<QString, QHash<QString, qint64>> taken;
+            for (const QVariantMap& op : std::as_const(operations)) {
+                const QVariant at = op.value("createdAt");
+                if (at.typeId() != QMetaType::QDateTime || at.toDateTime() < QDateTime(p.du, QTime(0, 0)) ||
+                    at.toDateTime() > QDateTime(p.au, QTime(23, 59, 59, 999)))
+                    continue;
+                const QString uid = op.value("userUid").toString();
+                QVariantMap& counts = done[uid];
+                const QString kind = op.value("kind").toString() == "sale" ? "ventes" : "demos";
+                counts.insert(kind, counts.value(kind).toLongLong() + 1);
+                for (const QVariant& payment : op.value("payments").toList())
+                    taken[uid][payment.toMap().value("devise").toString()] +=
+                        std::llround(payment.toMap().value("amount").toDouble() * 100);
+            }
             const QVariantMap all = call("commercialDecompte", {{"du", key(p.du)}, {"au", key(p.au)}});
             EXPECT_FALSE(all.value("partiel").toBool());
             const QVariantList statements = all.value("agents").toList();
@@ -588,6 +604,13 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
                 const QString uid = s.toMap().value("uid").toString();
                 EXPECT_EQ(s.toMap(), alone.value(uid)) << when << " " << uid.toStdString() << " "
                                                        << key(p.du).toStdString() << " " << key(p.au).toStdString();
+                const QVariantMap counts = s.toMap().value("compteurs").toMap();
+                EXPECT_EQ(counts.value("demos").toLongLong(), done.value(uid).value("demos").toLongLong());
+                EXPECT_EQ(counts.value("ventes").toLongLong(), done.value(uid).value("ventes").toLongLong());
+                QVariantMap encaisse;
+                for (auto it = taken.value(uid).cbegin(); it != taken.value(uid).cend(); ++it)
+                    encaisse.insert(it.key(), double(it.value()) / 100);
+                EXPECT_EQ(s.toMap().value("encaisse").toMap(), encaisse) << when << " " << uid.toStdString();
             }
         }
         const struct {
