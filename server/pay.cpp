@@ -446,7 +446,9 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/commercialSchemes"))))
             derogations->insert(doc.id, doc.data);
     }
+    const PayScheme house = payScheme(houseDoc); // read once for all who follow it
     QList<PayAgent> out;
+    out.reserve(users.size());
     for (const auto& [id, data] : std::as_const(users)) {
         PayAgent a;
         a.uid = id;
@@ -468,7 +470,7 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         }
         a.derogation = !derogation.isEmpty();
         a.schemeDoc = a.derogation ? derogation : houseDoc;
-        a.scheme = payScheme(a.schemeDoc);
+        a.scheme = a.derogation ? payScheme(a.schemeDoc) : house;
         out.append(std::move(a));
     }
     std::sort(out.begin(), out.end(), [](const PayAgent& a, const PayAgent& b) {
@@ -832,6 +834,7 @@ struct PayShared {
     std::optional<QVariantMap> presence;
     PayKeptMonths keptMonths;
     QDate today;
+    QStringList dayKeys; // of each day of the period, from its first
 };
 
 QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActivity& act,
@@ -876,7 +879,7 @@ QVariantMap payStatement(CallContext& ctx, const PayAgent& agent, const PayActiv
         const qint64 fait = act.of(s.transportBase).value(d);
         const qint64 cents = payUnderCondition(s.transportCondition, dailyCents, fait, dailyGoal, s.transportDeborde);
         transportDue[s.transportDevise] += cents;
-        detail.append(QVariantMap{{QStringLiteral("jour"), payDayKey(d)},
+        detail.append(QVariantMap{{QStringLiteral("jour"), shared.dayKeys.at(du.daysTo(d))},
                                   {QStringLiteral("fait"), fait},
                                   {QStringLiteral("objectif"), dailyGoal},
                                   {QStringLiteral("du"), fromCents(cents)}});
@@ -1021,6 +1024,8 @@ QVariant commercialDecompte(CallContext& ctx)
     shared.targetsDoc = payHouseDoc(ctx, QStringLiteral("targets"));
     shared.presence = ctx.tx().get(ctx.tenantPath(QStringLiteral("/automations/presence")));
     shared.today = zerya::now().toLocalTime().date();
+    for (QDate d = du; d <= au; d = d.addDays(1))
+        shared.dayKeys << payDayKey(d);
     shared.holidays = payHolidays(shared.presence, du, au);
     const QList<PayAgent> agents = payAgents(ctx, uid, houseDoc);
 
