@@ -501,8 +501,8 @@ struct PayKeptOperation {
     QString storedUid; // the stored userUid when it is text: what a query on it matches
     bool readable = false; // an operation the application could not read counts for the cap alone
     models::OperationKind kind = models::OperationKind::demo;
-    PayCents paid;
-    PaySale sale; // its day, and its lines when it is a sale
+    QList<std::pair<QString, qint64>> paid; // cents by currency: a short list, kept for every operation
+    PaySale sale;                           // its day, and its lines when it is a sale
 };
 
 struct PayOperationsState {
@@ -528,11 +528,11 @@ struct PayOperationsState {
         try {
             const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
             kept.readable = true;
-            kept.userUid = op.userUid;
+            kept.userUid = op.userUid == kept.storedUid ? kept.storedUid : op.userUid;
             kept.kind = op.kind;
             const models::MontantsParDevise paid = op.paidByCurrency();
             for (const QString& code : paid.keys())
-                kept.paid[code] += toCents(paid.value(code));
+                kept.paid.append({code, toCents(paid.value(code))});
             if (op.kind == models::OperationKind::sale)
                 kept.sale = paySale(op);
             else
@@ -577,8 +577,8 @@ bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QD
         if (agent == out.end())
             continue;
         if (withVisits) {
-            for (const QString& code : op.paid.keys())
-                agent->encaisse[code] += op.paid.value(code);
+            for (const auto& [code, cents] : op.paid)
+                agent->encaisse[code] += cents;
         }
         if (op.kind == models::OperationKind::demo) {
             ++agent->demos[op.sale.day];
