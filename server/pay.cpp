@@ -30,7 +30,10 @@
 //   leaves that month's figures as they were. The statement's descriptive
 //   fields (daily amount, conditions, currencies, targets) are its last
 //   month's.
-// Each read is capped; "partiel" says when a cap was reached.
+// Each read is capped; "partiel" says when a cap was reached. The operations
+// are counted from those the server keeps as they change, read only when a
+// period holds more than a read takes; every agent's other records are read
+// once per call, not once per agent.
 
 #include "server/call_context.h"
 #include "server/function_table.h"
