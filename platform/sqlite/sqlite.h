@@ -60,6 +60,9 @@ public:
     // Runs to completion (for statements without rows).
     void exec();
     void reset(); // ready to run again; bindings cleared
+    // Ready to run again with its bindings kept, for a loop that binds every
+    // parameter of each row anew: SQLite then reuses their buffers.
+    void rewind();
 
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;

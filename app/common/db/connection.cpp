@@ -368,7 +368,7 @@ private:
     void perform(Entry& entry)
     {
         m_written.clear();
-        m_lastTable.clear();
+        m_lastTable = -1;
         detail::JobScope scope{*m_db, m_written};
         std::exception_ptr error;
         try {
@@ -419,10 +419,17 @@ private:
     {
         auto* w = static_cast<Worker*>(self);
         // Bulk writes: many rows, one table. (A rollback may have emptied the set.)
-        if (w->m_lastTable == table && !w->m_written.isEmpty())
+        auto& names = w->m_tableNames;
+        if (w->m_lastTable >= 0 && names[w->m_lastTable].first == table && !w->m_written.isEmpty())
             return;
-        w->m_lastTable = table;
-        w->m_written.insert(QString::fromUtf8(table).toLower());
+        // A row and what its triggers and full-text index write take turns
+        // through a few tables: each name is converted once, not per row.
+        const auto known =
+            std::find_if(names.begin(), names.end(), [table](const auto& name) { return name.first == table; });
+        w->m_lastTable = known - names.begin();
+        if (known == names.end())
+            names.emplace_back(std::string(table), QString::fromUtf8(table).toLower());
+        w->m_written.insert(names[w->m_lastTable].second);
     }
 
     static bool isDropAction(int action)
@@ -476,7 +483,10 @@ private:
     std::unique_ptr<sqlite::Database> m_db;
     QSet<QString> m_written;
     bool m_wroteSinceIdle = false;
-    std::string m_lastTable;
+    // The tables this handle wrote, by SQLite's name, with their names in
+    // m_written (a few tables); m_lastTable indexes it, -1 for none.
+    std::vector<std::pair<std::string, QString>> m_tableNames;
+    std::ptrdiff_t m_lastTable = -1;
     std::string m_dropping;
 };
 

@@ -312,6 +312,12 @@ struct ConversationDaoShape {
     const Companion* first = nullptr;
     QString insert;
     QString update; // changes one row, or none when nothing but the mapping time differs
+    // Taken from the cache at their first row, then run by hand: one lookup
+    // of their text per batch, not per row.
+    sqlite::Statement* insertStatement = nullptr;
+    sqlite::Statement* updateStatement = nullptr;
+    // Where the rows of this shape hold the columns read here; -1: absent.
+    qsizetype id = -1, tenant = -1, mappedAt = -1, contactName = -1, phone = -1, businessJson = -1;
 };
 
 ConversationDaoShape conversationDaoShapeOf(const Companion& row)
@@ -343,15 +349,39 @@ ConversationDaoShape conversationDaoShapeOf(const Companion& row)
                        .arg(table.name, sets.join(QStringLiteral(", ")))
                        .arg(present + 1)
                        .arg(differs.join(QStringLiteral(" OR ")));
+    shape.id = names.indexOf(QLatin1StringView(conversations::id.name));
+    shape.tenant = names.indexOf(QLatin1StringView(conversations::tenantId.name));
+    shape.mappedAt = names.indexOf(mappedAt);
+    shape.contactName = names.indexOf(QLatin1StringView(conversations::contactName.name));
+    shape.phone = names.indexOf(QLatin1StringView(conversations::phone.name));
+    shape.businessJson = names.indexOf(QLatin1StringView(conversations::businessJson.name));
     return shape;
 }
 
-// Runs a cached statement with the row's values bound in column order, and
-// `extra` after them when given; false when it changed no row.
-bool conversationDaoRun(Transaction& tx, const QString& sql, const Companion& row, std::optional<qint64> extra = {})
+// A row's value at a position of its shape; none when it lacks the column.
+QVariant conversationDaoValueAt(const Companion& row, qsizetype position)
 {
-    sqlite::Statement& st = tx.cached(sql);
-    FtsStatementReset reset{st};
+    return position < 0 ? QVariant() : row.valueAt(position);
+}
+
+QString conversationDaoTextAt(const Companion& row, qsizetype position)
+{
+    const QVariant v = conversationDaoValueAt(row, position);
+    return v.isValid() ? v.toString() : QString();
+}
+
+// Rewinds a hand-driven statement however its use ends (its bindings stay,
+// each row binds them all again).
+struct ConversationDaoRewind {
+    sqlite::Statement& statement;
+    ~ConversationDaoRewind() { statement.rewind(); }
+};
+
+// Runs the statement with the row's values bound in column order, and
+// `extra` after them when given; false when it changed no row.
+bool conversationDaoRun(Transaction& tx, sqlite::Statement& st, const Companion& row, std::optional<qint64> extra = {})
+{
+    ConversationDaoRewind rewind{st};
     for (qsizetype v = 0; v < row.size(); ++v)
         st.bind(int(v + 1), row.valueAt(v));
     if (extra)
@@ -363,13 +393,26 @@ bool conversationDaoRun(Transaction& tx, const QString& sql, const Companion& ro
     return sqlite3_total_changes64(h) != before;
 }
 
+// The business texts the full-text row holds, from the stored JSON; none
+// of them for the empty object most conversations keep.
+QJsonObject conversationDaoBusiness(const QString& json)
+{
+    if (json.isEmpty() || json == u"{}")
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
 // The rows of a snapshot, and their full-text rows where their texts changed.
 void writeConversationRows(Transaction& tx, const QList<ConversationsCompanion>& rows)
 {
     const TableDef& table = conversationsTable();
     QList<ConversationDaoShape> shapes;
-    const auto shapeFor = [&](const Companion& row) -> const ConversationDaoShape& {
-        for (const ConversationDaoShape& shape : shapes) {
+    const auto shapeFor = [&](const Companion& row) -> ConversationDaoShape& {
+        // Rows of a batch mostly share the shape of the one before.
+        if (!shapes.isEmpty() && shapes.last().first->sameColumns(row))
+            return shapes.last();
+        for (ConversationDaoShape& shape : shapes) {
             if (shape.first->sameColumns(row))
                 return shape;
         }
@@ -387,48 +430,54 @@ void writeConversationRows(Transaction& tx, const QList<ConversationsCompanion>&
         sources[i] = table.column(QString::fromLatin1(kConversationDaoFtsSources[i]));
     QString tenant, workspace;
     for (const ConversationsCompanion& row : rows) {
-        const QString rowTenant = row.value(QStringLiteral("tenant_id")).toString();
+        ConversationDaoShape& shape = shapeFor(row);
+        const QString rowTenant = conversationDaoTextAt(row, shape.tenant);
         if (workspace.isEmpty() || rowTenant != tenant) {
             tenant = rowTenant;
             workspace = schema::ftsWorkspaceToken(tenant);
         }
-        stored.bindText(1, tenant).bindText(2, row.value(QStringLiteral("id")).toString());
         std::optional<qint64> rowid;
         bool textsChanged = true;
-        if (stored.step()) {
-            rowid = stored.columnInt(0);
-            textsChanged = false;
-            for (std::size_t i = 0; i < std::size(sources); ++i)
-                textsChanged = textsChanged || stored.columnText(int(i + 1)) != conversationDaoStoredText(row, *sources[i]);
+        {
+            ConversationDaoRewind rewind{stored};
+            stored.bindText(1, tenant).bindText(2, conversationDaoTextAt(row, shape.id));
+            if (stored.step()) {
+                rowid = stored.columnInt(0);
+                textsChanged = false;
+                for (std::size_t i = 0; i < std::size(sources); ++i)
+                    textsChanged =
+                        textsChanged || stored.columnText(int(i + 1)) != conversationDaoStoredText(row, *sources[i]);
+            }
         }
-        stored.reset();
-        const ConversationDaoShape& shape = shapeFor(row);
         if (!rowid) {
-            conversationDaoRun(tx, shape.insert, row);
+            if (!shape.insertStatement)
+                shape.insertStatement = &tx.cached(shape.insert);
+            conversationDaoRun(tx, *shape.insertStatement, row);
             rowid = tx.lastInsertRowId();
-        } else if (!conversationDaoRun(tx, shape.update, row, rowid)) {
-            mapped.bind(1, row.value(QString::fromLatin1(conversations::serverUpdatedAt.name))).bindInt(2, *rowid);
-            mapped.exec();
+        } else {
+            if (!shape.updateStatement)
+                shape.updateStatement = &tx.cached(shape.update);
+            if (!conversationDaoRun(tx, *shape.updateStatement, row, rowid)) {
+                mapped.bind(1, conversationDaoValueAt(row, shape.mappedAt)).bindInt(2, *rowid);
+                mapped.exec();
+            }
         }
         if (!textsChanged)
             continue;
-        const auto text = [&](const char* column) {
-            const QVariant v = row.value(QString::fromLatin1(column));
-            return v.isValid() ? v.toString() : QString();
-        };
         // The full-text row shares the conversation's rowid.
-        const QJsonDocument doc = QJsonDocument::fromJson(text("business_json").toUtf8());
-        const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
+        const QJsonObject business = conversationDaoBusiness(conversationDaoTextAt(row, shape.businessJson));
+        ConversationDaoRewind rewind{index};
         index.bindInt(1, *rowid)
             .bindText(2, workspace)
-            .bindText(3, text("contact_name"))
+            .bindText(3, conversationDaoTextAt(row, shape.contactName))
             .bindText(4, businessText(business, "entreprise"))
-            .bindText(5, text("phone"))
+            .bindText(5, conversationDaoTextAt(row, shape.phone))
             .bindText(6, businessText(business, "telWhatsapp"))
             .bindText(7, businessText(business, "telAppel"))
             .bindText(8, businessText(business, "email"))
             .bindText(9, businessText(business, "idmClient"));
-        index.exec();
+        while (index.step()) {
+        }
     }
     tx.touch(QStringLiteral("conversations_fts"));
 }
