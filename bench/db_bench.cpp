@@ -11,6 +11,7 @@
 #include "bench/thread_cpu.h"
 #include "base/stream.h"
 #include "common/db/connection.h"
+#include "platform/sqlite/sqlite.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/daos/message_dao.h"
@@ -343,6 +344,9 @@ void ingestAgainstRaw(benchmark::State& state, int rows, RawRate rawRate, Ingest
         bestRaw = std::max(bestRaw, rawRate());
         Store s;
         QCoro::waitFor(s.db->ready());
+        // The raw side starts on a settled file: this one too, once the
+        // statistics pass queued behind the opening has run.
+        QCoro::waitFor(s.db->connection().run([](sqlite::Database&) {}));
         const double elapsed = seconds([&] { ingest(s); });
         state.SetIterationTime(elapsed);
         bestDao = std::max(bestDao, rows / elapsed);

@@ -2,6 +2,7 @@
 #include "tests/support/stream_support.h"
 
 #include "common/db/connection.h"
+#include "platform/sqlite/sqlite.h"
 #include "store/daos/conversation_dao.h"
 #include "store/schema.h"
 
@@ -163,6 +164,51 @@ TEST_F(ConversationDaoTest, SnapshotsOverStoredRowsEqualTheirLastOneWrittenAfres
     }
     EXPECT_EQ(ids(await(dao().searchFts("t1", "centre"))), QStringList{"c3"});
     EXPECT_TRUE(await(dao().searchFts("t1", "nord")).isEmpty());
+}
+
+// Rows of several shapes taking turns in a batch, new and stored: each row
+// gets its own values, never the last row's, and its full-text row holds
+// what the upgrade's fill (SQL over the stored rows) reads from it.
+TEST_F(ConversationDaoTest, ShapesTakingTurnsInABatchKeepEachRowsOwnValues)
+{
+    // shape 0: name, phone and business texts; 1: a name alone; 2: the bare row.
+    const auto row = [](int i, int shape, const QString& tag) {
+        ConversationsCompanion c = ConversationsCompanion::insert(QStringLiteral("c%1").arg(i), "t1", 100 + i);
+        if (shape == 0) {
+            c.set(conversations::phone, QStringLiteral("24381%1").arg(i));
+            c.set(conversations::businessJson,
+                  QStringLiteral("{\"entreprise\":\"Société %1 %2\",\"email\":\"c%1@%2.cd\"}").arg(i).arg(tag));
+        }
+        if (shape != 2)
+            c.set(conversations::contactName, QStringLiteral("Nom %1 %2").arg(i).arg(tag));
+        return c;
+    };
+    QList<QList<ConversationsCompanion>> batches(2);
+    for (int i = 0; i < 9; ++i)
+        batches[0] << row(i, i % 3, "avant");
+    for (int i = 0; i < 12; ++i) // the stored ones change shape, three are new
+        batches[1] << row(i, (i + 1) % 3, "apres");
+    auto single = AppDatabase::open(dir.filePath(QStringLiteral("one-by-one.sqlite")));
+    await(single->ready());
+    for (const auto& batch : batches) {
+        await(dao().upsertBatch("t1", batch));
+        for (const ConversationsCompanion& one : batch)
+            await(single->conversationDao().upsertBatch("t1", {one}));
+    }
+
+    const QString rowsSql = QStringLiteral("SELECT rowid AS r, * FROM conversations ORDER BY id");
+    const QString ftsSql = QStringLiteral("SELECT rowid AS r, * FROM conversations_fts ORDER BY rowid");
+    const QList<SqlRow> written = await(db->connection().select(ftsSql));
+    ASSERT_EQ(written.size(), 12);
+    EXPECT_EQ(await(db->connection().select(rowsSql)), await(single->connection().select(rowsSql)));
+    EXPECT_EQ(written, await(single->connection().select(ftsSql)));
+    await(db->connection().run([](sqlite::Database& d) {
+        d.exec(QStringLiteral("DELETE FROM conversations_fts"));
+        d.exec(schema::fillConversationsFts());
+    }));
+    EXPECT_EQ(written, await(db->connection().select(ftsSql)));
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "c5@apres.cd"))), QStringList{"c5"});
+    EXPECT_TRUE(await(dao().searchFts("t1", "avant")).isEmpty());
 }
 
 TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)

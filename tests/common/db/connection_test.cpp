@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <sqlite3.h>
@@ -531,6 +532,52 @@ TEST_F(ConnectionTest, EveryKindOfWriteWakesTheLiveQuery)
         test::await(db->execute(c.write));
         ASSERT_TRUE(test::waitUntil([&] { return seen.deliveries.size() == 2; }));
         EXPECT_EQ(seen.last("v"), c.after);
+    }
+}
+
+// A row and its trigger's rows take turns through tables, job after job on
+// one handle: each job wakes the queries of every table it wrote, and only
+// those.
+TEST_F(ConnectionTest, TablesWrittenInTurnWakeTheirQueriesJobAfterJob)
+{
+    test::await(conn->executeScript(QStringLiteral(
+        "CREATE TABLE a(x); CREATE TABLE b(x); CREATE TABLE c(x);"
+        "CREATE TRIGGER a_to_b AFTER INSERT ON a BEGIN INSERT INTO b VALUES (new.x); END;")));
+    // random(): every run differs, so every run is delivered and counted.
+    const QStringList tables{"a", "b", "c"};
+    std::vector<Seen> seen(tables.size());
+    std::vector<Subscription> subs;
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        subs.push_back(follow(conn->watch(QStringLiteral("SELECT count(*) AS n, random() AS nonce FROM ") + tables[t],
+                                          {}, {tables[t]}),
+                              seen[t]));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return std::all_of(seen.begin(), seen.end(), [](const Seen& s) {
+        return s.deliveries.size() == 1;
+    }); }));
+    struct Step {
+        const char* write;
+        QList<int> runs; // deliveries of a, b and c after it
+    };
+    const Step steps[] = {
+        {"INSERT INTO a VALUES (1), (2), (3)", {2, 2, 1}},
+        {"INSERT INTO c VALUES (1)", {2, 2, 2}},
+        {"INSERT INTO b VALUES (1)", {2, 3, 2}},
+        {"INSERT INTO a VALUES (4)", {3, 4, 2}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.write);
+        test::await(conn->execute(QString::fromLatin1(step.write)));
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (qsizetype t = 0; t < tables.size(); ++t) {
+                if (seen[t].deliveries.size() < step.runs[t])
+                    return false;
+            }
+            return true;
+        }));
+        settle(*conn);
+        for (qsizetype t = 0; t < tables.size(); ++t)
+            EXPECT_EQ(seen[t].deliveries.size(), step.runs[t]) << tables[t].toStdString();
     }
 }
 
