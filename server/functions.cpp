@@ -26,6 +26,7 @@ FunctionTable allFunctions()
     addDigestFunctions(table);
     addTradeFunctions(table);
     addDebtsFunctions(table);
+    addFinanceFunctions(table);
     addCashFunctions(table);
     addCashBookFunctions(table);
     addSubscribersFunctions(table);
@@ -60,6 +61,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startSubscriberReminders(env, out);
     startInboxCounters(env, out);
     startDebtsBook(env, out);
+    startFinanceBook(env, out);
     startAbonnesBook(env, out);
     startCashBook(env, out);
     startProfitBook(env, out);

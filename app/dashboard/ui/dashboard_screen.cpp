@@ -142,7 +142,8 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent) : QWidget(parent), 
 
     if (!m_tenantId.isEmpty()) {
         const dashboard::DashboardPeriod range = m_controller->range();
-        m_finance = new dashboard::FinanceSection(m_tenantId, range.start, range.end, this, m_deps.documents);
+        m_finance = new dashboard::FinanceSection(m_tenantId, range.start, range.end, this, m_deps.documents,
+                                                  m_deps.client);
         m_finance->hide();
         // Built once: its period and figures stay while the column is rebuilt.
         ScreenArgs args;

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 namespace zerya::dashboard {
@@ -42,6 +43,18 @@ QList<int> fsWidths(const QString& table)
 
 // Larger years are aggregated on the thread pool.
 constexpr qsizetype kFsInlineLimit = 1000;
+// The debtors that come with the server's figures: a screenful and more.
+constexpr qsizetype kFsFirstDebtors = 500;
+
+QDateTime fsYearStart(int year)
+{
+    return QDateTime(QDate(year, 1, 1), QTime(0, 0, 0));
+}
+
+QDateTime fsYearEnd(int year)
+{
+    return QDateTime(QDate(year, 12, 31), QTime(23, 59, 59));
+}
 
 QLabel* fsLabel(const QString& text, QWidget* parent, int px, bool bold = false, QColor color = {})
 {
@@ -161,12 +174,13 @@ const QString& FinanceSection::capWarningText()
 }
 
 FinanceSection::FinanceSection(QString tenantId, QDateTime periodStart, QDateTime periodEnd, QWidget* parent,
-                               std::shared_ptr<cloud::DocumentStore> documents)
+                               std::shared_ptr<cloud::DocumentStore> documents, data::CallableClient client)
     : QWidget(parent),
       m_tenantId(std::move(tenantId)),
       m_periodStart(std::move(periodStart)),
       m_periodEnd(std::move(periodEnd)),
-      m_repository(m_tenantId, std::move(documents))
+      m_repository(m_tenantId, std::move(documents)),
+      m_kept(std::move(client))
 {
     setObjectName(QStringLiteral("financeSection"));
     m_content = new QVBoxLayout(this);
@@ -178,7 +192,7 @@ FinanceSection::FinanceSection(QString tenantId, QDateTime periodStart, QDateTim
 
 FinanceSection::~FinanceSection()
 {
-    releaseInBackground(std::move(m_operations), std::move(m_figures));
+    releaseInBackground(std::move(m_operations), std::move(m_figures), std::move(m_server));
 }
 
 void FinanceSection::showEvent(QShowEvent* event)
@@ -190,11 +204,9 @@ void FinanceSection::showEvent(QShowEvent* event)
 
 void FinanceSection::subscribe()
 {
-    const QDateTime from(QDate(m_year, 1, 1), QTime(0, 0, 0));
-    const QDateTime to(QDate(m_year, 12, 31), QTime(23, 59, 59));
     m_subscribed = true;
     QPointer<FinanceSection> self(this);
-    m_stream = m_repository.watchBetween(from, to).listen([self](const data::OperationsLues& lues) {
+    m_stream = m_repository.watchBetween(fsYearStart(m_year), fsYearEnd(m_year)).listen([self](const data::OperationsLues& lues) {
         if (self)
             self->apply(lues);
     });
@@ -220,9 +232,11 @@ void FinanceSection::setYear(int year)
     m_hasSnapshot = false;
     m_tronque = false;
     m_wholeYear = false;
-    releaseInBackground(std::move(m_operations));
+    releaseInBackground(std::move(m_operations), std::move(m_server));
     m_operations.reset();
+    m_server.reset();
     ++m_generation;
+    ++m_debtorsRead;
     refresh();
     if (isVisible())
         subscribe();
@@ -256,7 +270,9 @@ void FinanceSection::apply(const data::OperationsLues& lues)
         return;
     }
     m_wholeYear = false;
-    releaseInBackground(std::move(m_operations));
+    releaseInBackground(std::move(m_operations), std::move(m_server));
+    m_server.reset();
+    ++m_debtorsRead;
     m_operations = std::make_shared<const QList<models::FieldOperation>>(lues.operations);
     m_tronque = lues.tronque;
     m_hasSnapshot = true;
@@ -267,6 +283,10 @@ void FinanceSection::apply(const data::OperationsLues& lues)
 
 QCoro::Task<void> FinanceSection::readWholeYear()
 {
+    if (!m_serverRefused) {
+        askServer(true);
+        co_return;
+    }
     if (m_wholeReading) {
         m_wholeAskedAgain = true;
         co_return;
@@ -275,9 +295,7 @@ QCoro::Task<void> FinanceSection::readWholeYear()
     for (;;) {
         m_wholeAskedAgain = false;
         const int year = m_year;
-        const QDateTime from(QDate(year, 1, 1), QTime(0, 0, 0));
-        const QDateTime to(QDate(year, 12, 31), QTime(23, 59, 59));
-        QCoro::Task<data::OperationsLues> reading = m_repository.fetchPeriod(from, to);
+        QCoro::Task<data::OperationsLues> reading = m_repository.fetchPeriod(fsYearStart(year), fsYearEnd(year));
         Attempt<data::OperationsLues> lues = co_await attempt(this, std::move(reading));
         if (!lues)
             zlog("[FINANCES]", QStringLiteral("lecture de l'année impossible : ") + zerya::errorText(lues.error()));
@@ -295,8 +313,140 @@ QCoro::Task<void> FinanceSection::readWholeYear()
     m_wholeReading = false;
 }
 
+QCoro::Task<void> FinanceSection::askServer(bool operationsChanged)
+{
+    m_askOperations = m_askOperations || operationsChanged;
+    if (m_asking) {
+        m_askAgain = true;
+        co_return;
+    }
+    m_asking = true;
+    for (;;) {
+        m_askAgain = false;
+        const bool withDebtors = m_askOperations || !m_server;
+        m_askOperations = false;
+        const int year = m_year;
+        data::FinanceAsk ask;
+        ask.yearStart = fsYearStart(year);
+        ask.yearEnd = fsYearEnd(year);
+        ask.periodStart = m_periodStart;
+        ask.periodEnd = m_periodEnd;
+        ask.product = m_product;
+        ask.debtorsLimit = withDebtors ? kFsFirstDebtors : 0;
+        QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
+        Attempt<data::KeptFinance> kept = co_await attempt(this, std::move(asking));
+        // Another year, or a snapshot of a year under the cap, asks nothing more.
+        const bool wanted = year == m_year && (m_tronque || m_wholeYear);
+        if (!kept) {
+            zlog("[FINANCES]", QStringLiteral("chiffres du serveur indisponibles : ") + zerya::errorText(kept.error()));
+            m_serverRefused = true;
+            m_asking = false;
+            if (!wanted)
+                co_return;
+            if (m_wholeYear) {
+                // The snapshot's figures until the device has read the year.
+                releaseInBackground(std::move(m_server));
+                m_server.reset();
+                m_wholeYear = false;
+                m_tronque = true;
+                recompute();
+            }
+            readWholeYear();
+            co_return;
+        }
+        // Choices made while it was asked: asked again.
+        const bool current = kept->periodStart == m_periodStart && kept->periodEnd == m_periodEnd &&
+                             (m_serie != finance::Serie::produit || kept->product == m_product);
+        if (wanted && !m_askAgain && !current) {
+            m_askAgain = true;
+            m_askOperations = m_askOperations || withDebtors;
+        }
+        if (wanted && !m_askAgain) {
+            data::KeptFinance k = std::move(*kept);
+            if (!withDebtors && m_server) {
+                k.figures.debtors = m_server->figures.debtors;
+                k.figures.debtorTable = m_server->figures.debtorTable;
+                k.debtorCount = m_server->debtorCount;
+            }
+            releaseInBackground(std::move(m_server));
+            m_server = std::move(k);
+            m_tronque = false;
+            m_wholeYear = true;
+            showKept();
+            if (withDebtors && !debtorsComplete())
+                readMoreDebtors(++m_debtorsRead);
+        }
+        if (!m_askAgain)
+            break;
+    }
+    m_asking = false;
+}
+
+bool FinanceSection::debtorsComplete() const
+{
+    return !m_server || m_server->figures.debtors.size() >= m_server->debtorCount;
+}
+
+QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
+{
+    while (debtorsRead == m_debtorsRead && !debtorsComplete()) {
+        data::FinanceAsk ask;
+        ask.yearStart = fsYearStart(m_year);
+        ask.yearEnd = fsYearEnd(m_year);
+        ask.periodStart = m_periodStart;
+        ask.periodEnd = m_periodEnd;
+        ask.debtorsFrom = m_server->figures.debtors.size();
+        ask.debtorsLimit = data::FinanceFiguresRepository::kDebtorsPage;
+        ask.debtorsOnly = true;
+        QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
+        Attempt<data::KeptFinance> page = co_await attempt(this, std::move(asking));
+        if (debtorsRead != m_debtorsRead || !m_server)
+            co_return;
+        if (!page) {
+            // The pages read stay, the list ends there (a statement waiting
+            // for it prints them); the next snapshot reads them all again.
+            zlog("[FINANCES]", QStringLiteral("débiteurs indisponibles : ") + zerya::errorText(page.error()));
+            m_server->debtorCount = m_server->figures.debtors.size();
+            emit figuresChanged();
+            co_return;
+        }
+        // The shown lists let go first: the kept ones then grow in place.
+        m_figures.debtors.clear();
+        m_figures.debtorTable.clear();
+        finance::FinanceFigures& kept = m_server->figures;
+        kept.debtors << page->figures.debtors;
+        kept.debtorTable << page->figures.debtorTable;
+        // A list shorter than told (written meanwhile) ends here.
+        m_server->debtorCount = page->figures.debtors.isEmpty() ? kept.debtors.size() : page->debtorCount;
+        m_figures.debtors = kept.debtors;
+        m_figures.debtorTable = kept.debtorTable;
+        releaseInBackground(std::move(*page));
+        refreshDebtors();
+        emit figuresChanged();
+    }
+}
+
+void FinanceSection::showKept()
+{
+    ++m_generation;
+    finance::FinanceFigures figures = m_server->with(m_serie);
+    std::swap(m_figures, figures);
+    releaseInBackground(std::move(figures));
+    refresh();
+    emit figuresChanged();
+}
+
 void FinanceSection::recompute()
 {
+    if (m_server && m_wholeYear) {
+        // What the server's figures hold is shown at once; the rest is asked.
+        const bool sameProduct = m_serie != finance::Serie::produit || m_server->product == m_product;
+        if (m_server->periodStart == m_periodStart && m_server->periodEnd == m_periodEnd && sameProduct)
+            showKept();
+        else
+            askServer(false);
+        return;
+    }
     const quint64 generation = ++m_generation;
     std::shared_ptr<const QList<models::FieldOperation>> year = m_operations;
     if (!year)
@@ -593,6 +743,12 @@ QCoro::Task<void> FinanceSection::printDebtors()
     m_printing = true;
     if (m_printButton)
         m_printButton->setEnabled(false);
+    // Every debtor of the year is printed: those still to come are waited for.
+    for (quint64 read = m_debtorsRead; !debtorsComplete() && read == m_debtorsRead;) {
+        co_await qCoro(this, &FinanceSection::figuresChanged);
+        if (!self)
+            co_return;
+    }
     const QList<models::FieldOperation> rows = m_figures.debtors;
     const int year = m_year;
     QString failure;

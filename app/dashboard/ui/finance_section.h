@@ -4,10 +4,13 @@
 // per currency, demo and sale counts, the products and points of sale behind
 // the money over the dashboard's period, a monthly area chart of one series
 // over a chosen year, and last the year's debtors with their statement.
-// Figures are computed on the device from the year's live operations; it
-// writes nothing but the statement file.
+// Figures come from the year's live operations: a year past the live view's
+// cap is the workspace's server's figures kept by day (its debtors read a
+// page after another), or, where the server keeps none, the year read whole
+// and worked out on the device. It writes nothing but the statement file.
 
 #include "base/subscription.h"
+#include "dashboard/data/finance_figures_repository.h"
 #include "dashboard/models/finance_figures.h"
 #include "operations/data/operation_repository.h"
 
@@ -18,6 +21,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -34,10 +38,10 @@ namespace zerya::dashboard {
 class FinanceSection : public QWidget {
     Q_OBJECT
 public:
-    // `periodEnd`: the period's last day at 23:59:59. Null documents: the
-    // process's cloud connection.
+    // `periodEnd`: the period's last day at 23:59:59. Null documents, default
+    // client: the process's cloud connection.
     FinanceSection(QString tenantId, QDateTime periodStart, QDateTime periodEnd, QWidget* parent = nullptr,
-                   std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+                   std::shared_ptr<cloud::DocumentStore> documents = nullptr, data::CallableClient client = {});
     ~FinanceSection() override;
 
     // New dashboard period: only the period's figures change.
@@ -78,6 +82,15 @@ private:
     // The whole year behind a capped snapshot; one read at a time, the
     // latest asked read again once it ends.
     QCoro::Task<void> readWholeYear();
+    // The server's figures of the year: one call at a time, the latest
+    // choices asked again once it ends. `operationsChanged`: the debtors are
+    // read again too. A server without them turns the block to the device's
+    // reading.
+    QCoro::Task<void> askServer(bool operationsChanged);
+    // The debtors after the server's first page, a page at a time.
+    QCoro::Task<void> readMoreDebtors(quint64 debtorsRead);
+    void showKept();
+    bool debtorsComplete() const;
     void recompute();
     // The block built anew (a change of look), then filled.
     void rebuild();
@@ -98,6 +111,7 @@ private:
     QDateTime m_periodStart;
     QDateTime m_periodEnd;
     data::OperationRepository m_repository;
+    data::FinanceFiguresRepository m_kept;
     int m_year = 0;
     finance::Serie m_serie = finance::Serie::encaisse;
     QString m_product;
@@ -113,6 +127,15 @@ private:
     bool m_wholeReading = false;
     bool m_wholeAskedAgain = false;
     finance::FinanceFigures m_figures;
+    // The server's last figures (its debtors those read so far), while the
+    // block shows them.
+    std::optional<data::KeptFinance> m_server;
+    bool m_serverRefused = false; // the device reads the year itself
+    bool m_asking = false;
+    bool m_askAgain = false;
+    bool m_askOperations = false;
+    // Numbers the debtors' reads so that a page of a former one is dropped.
+    quint64 m_debtorsRead = 0;
     // Numbers the aggregations so that a late one is dropped.
     quint64 m_generation = 0;
 

@@ -1,0 +1,142 @@
+#include "dashboard/data/finance_figures_repository.h"
+
+#include "base/background.h"
+
+#include <QVariantList>
+
+namespace zerya::data {
+
+namespace finance = dashboard::finance;
+
+namespace {
+
+// [[code, amount], …] in the order the server met them.
+models::MontantsParDevise ffrAmounts(const QVariant& v)
+{
+    models::MontantsParDevise out;
+    for (const QVariant& pair : v.toList()) {
+        const QVariantList p = pair.toList();
+        if (p.size() == 2)
+            out.insert(p.at(0).toString(), p.at(1).toDouble());
+    }
+    return out;
+}
+
+// The stored value back from the wire: {"__date": epoch ms} is the timestamp.
+QVariant ffrStored(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QVariantMap: {
+        QVariantMap m = v.toMap();
+        if (m.size() == 1 && m.contains(QStringLiteral("__date")))
+            return QDateTime::fromMSecsSinceEpoch(m.value(QStringLiteral("__date")).toLongLong(), Qt::UTC);
+        for (auto it = m.begin(); it != m.end(); ++it)
+            it.value() = ffrStored(it.value());
+        return m;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList l = v.toList();
+        for (QVariant& e : l)
+            e = ffrStored(e);
+        return l;
+    }
+    default:
+        return v;
+    }
+}
+
+QList<models::FieldOperation> ffrDebtors(const QVariant& v)
+{
+    QList<models::FieldOperation> out;
+    const QVariantList list = v.toList();
+    out.reserve(list.size());
+    for (const QVariant& entry : list) {
+        const QVariantMap m = entry.toMap();
+        out << models::FieldOperation::fromMap(m.value(QStringLiteral("id")).toString(),
+                                               ffrStored(m.value(QStringLiteral("data"))).toMap());
+    }
+    return out;
+}
+
+KeptFinance ffrDecode(QVariantMap& answer, const FinanceAsk& ask)
+{
+    KeptFinance k;
+    k.product = ask.product;
+    k.periodStart = ask.periodStart;
+    k.periodEnd = ask.periodEnd;
+    k.debtorCount = answer.value(QStringLiteral("nombreDebiteurs")).toLongLong();
+    finance::FinanceFigures& f = k.figures;
+    f.debtors = ffrDebtors(answer.value(QStringLiteral("debiteurs")));
+    f.debtorTable = finance::debtorRows(f.debtors, QDateTime::currentDateTime());
+    if (ask.debtorsOnly)
+        return k;
+    f.yearCount = answer.value(QStringLiteral("operations")).toLongLong();
+    f.dominant = answer.value(QStringLiteral("dominante")).toString();
+    f.productNames = answer.value(QStringLiteral("produits")).toStringList();
+    f.totals.collected = ffrAmounts(answer.value(QStringLiteral("encaisse")));
+    f.totals.outstanding = ffrAmounts(answer.value(QStringLiteral("reste")));
+    f.totals.demos = answer.value(QStringLiteral("demos")).toInt();
+    f.totals.sales = answer.value(QStringLiteral("ventes")).toInt();
+    for (const QVariant& v : answer.value(QStringLiteral("parProduit")).toList()) {
+        const QVariantMap m = v.toMap();
+        f.products.append({m.value(QStringLiteral("nom")).toString(), m.value(QStringLiteral("qte")).toLongLong(),
+                           ffrAmounts(m.value(QStringLiteral("total")))});
+    }
+    for (const QVariant& v : answer.value(QStringLiteral("parSuccursale")).toList()) {
+        const QVariantMap m = v.toMap();
+        f.branches.append({m.value(QStringLiteral("libelle")).toString(), m.value(QStringLiteral("nombre")).toInt(),
+                           ffrAmounts(m.value(QStringLiteral("encaisse")))});
+    }
+    f.productTable = finance::productRows(f.products);
+    f.branchTable = finance::branchRows(f.branches);
+    static const QHash<finance::Serie, QString> kNames{
+        {finance::Serie::encaisse, QStringLiteral("encaisse")}, {finance::Serie::demoMontant, QStringLiteral("demoMontant")},
+        {finance::Serie::demoNombre, QStringLiteral("demoNombre")}, {finance::Serie::ventes, QStringLiteral("ventes")},
+        {finance::Serie::creances, QStringLiteral("creances")},   {finance::Serie::produit, QStringLiteral("produit")}};
+    const QVariantMap series = answer.value(QStringLiteral("series")).toMap();
+    for (finance::Serie s : finance::allSeries()) {
+        const QVariantList values = series.value(kNames.value(s)).toList();
+        std::array<double, 12> out{};
+        for (qsizetype m = 0; m < 12 && m < values.size(); ++m)
+            out[size_t(m)] = values.at(m).toDouble();
+        k.series.insert(int(s), out);
+    }
+    return k;
+}
+
+} // namespace
+
+finance::FinanceFigures KeptFinance::with(finance::Serie serie) const
+{
+    finance::FinanceFigures f = figures;
+    // The product series without a product is nothing, as on the device.
+    if (serie != finance::Serie::produit || !product.isEmpty())
+        f.values = series.value(int(serie));
+    else
+        f.values = {};
+    return f;
+}
+
+FinanceFiguresRepository::FinanceFiguresRepository(CallableClient client) : m_client(std::move(client)) {}
+
+QCoro::Task<KeptFinance> FinanceFiguresRepository::figures(FinanceAsk ask) const
+{
+    QVariantMap args{{QStringLiteral("de"), ask.yearStart.toMSecsSinceEpoch()},
+                     {QStringLiteral("a"), ask.yearEnd.toMSecsSinceEpoch()},
+                     {QStringLiteral("periodeDebut"), ask.periodStart.toMSecsSinceEpoch()},
+                     {QStringLiteral("periodeFin"), ask.periodEnd.toMSecsSinceEpoch()},
+                     {QStringLiteral("produit"), ask.product},
+                     {QStringLiteral("debiteursDebut"), qint64(ask.debtorsFrom)},
+                     {QStringLiteral("debiteursLimite"), qint64(ask.debtorsLimit)},
+                     {QStringLiteral("debiteursSeuls"), ask.debtorsOnly}};
+    QVariantMap answer = co_await m_client.call(QStringLiteral("chiffresFinance"), std::move(args));
+    // The answer is let go with the work, off the UI thread.
+    auto decode = [answer = std::move(answer), ask = std::move(ask)]() mutable {
+        KeptFinance k = ffrDecode(answer, ask);
+        answer = QVariantMap();
+        return k;
+    };
+    co_return co_await inBackground(std::move(decode));
+}
+
+} // namespace zerya::data

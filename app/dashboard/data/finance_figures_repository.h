@@ -1,0 +1,61 @@
+#pragma once
+
+// The finance block's figures as the workspace's server keeps them: a year's
+// count, dominant currency, product names and monthly series, a period's
+// totals and tables, and the year's debtors a page at a time. The answers
+// are turned into the block's figures on the thread pool.
+
+#include "common/cloud/callable_client.h"
+#include "dashboard/models/finance_figures.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+
+namespace zerya::data {
+
+struct FinanceAsk {
+    QDateTime yearStart;
+    QDateTime yearEnd;
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    QString product;      // whose quantities the product series counts
+    qsizetype debtorsFrom = 0;
+    qsizetype debtorsLimit = 0;
+    bool debtorsOnly = false; // the page of debtors alone
+};
+
+struct KeptFinance {
+    // The figures but the chart's values; the debtors of the page asked.
+    dashboard::finance::FinanceFigures figures;
+    // Each series' twelve values, the product series' those of `product`.
+    QHash<int, std::array<double, 12>> series;
+    QString product;
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    qsizetype debtorCount = 0;
+
+    // The figures with the values of `serie`.
+    dashboard::finance::FinanceFigures with(dashboard::finance::Serie serie) const;
+};
+
+class FinanceFiguresRepository {
+public:
+    // Default client: the process's cloud connection.
+    explicit FinanceFiguresRepository(CallableClient client = {});
+
+    // Fails as the call does: a server without these figures, among others.
+    QCoro::Task<KeptFinance> figures(FinanceAsk ask) const;
+
+    // The page size of the debtors read after the first.
+    static constexpr qsizetype kDebtorsPage = 2000;
+
+private:
+    CallableClient m_client;
+};
+
+} // namespace zerya::data
