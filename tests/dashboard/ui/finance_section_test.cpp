@@ -5,6 +5,8 @@
 #include "dashboard/services/debtors_statement_pdf.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
@@ -17,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -91,12 +95,13 @@ protected:
     }
 
     // The section shown over this period (April of this year by default).
-    FinanceSection* open(QDateTime start = fstAt(4, 1, 0), QDateTime end = fstAt(4, 30, 23))
+    FinanceSection* open(QDateTime start = fstAt(4, 1, 0), QDateTime end = fstAt(4, 30, 23),
+                         data::CallableClient client = {})
     {
         // In a scroll area, as on the dashboard.
         area = std::make_unique<QScrollArea>();
         area->setWidgetResizable(true);
-        section = new FinanceSection(QStringLiteral("t1"), start, end, nullptr, cloud.documents());
+        section = new FinanceSection(QStringLiteral("t1"), start, end, nullptr, cloud.documents(), std::move(client));
         area->setWidget(section);
         area->resize(1000, 900);
         area->show();
@@ -261,3 +266,85 @@ TEST_F(FinanceSectionTest, ASectionClosedWhileItsYearIsSummedHasNothingRunAfterw
     ASSERT_TRUE(test::waitUntil([&] { return keptChanged; }));
     EXPECT_TRUE(fstTexts(kept).contains("15000 USD")) << fstTexts(kept).join('|').toStdString();
 }
+
+// A year past the live read's cap, with the workspace's server: its figures
+// are the year's as the device works them out once it has read it whole,
+// after a choice of series or period and a new operation too; the debtors
+// past the first page come after, and a statement asked meanwhile holds
+// them all.
+TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThemOut)
+{
+    const int count = 1100;
+    const QStringList devises{"USD", "CDF", "EUR"};
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i) {
+            const QString d = devises.at(i % 3 == 0 ? 1 : i % 5 == 0 ? 2 : 0);
+            QVariantMap op = fstOperation(QStringList{"sale", "demo", "invoice"}.at(i % 3),
+                                          fstAt(1, 1).addSecs(qint64(i) * 28000),
+                                          {fstLine(QStringLiteral("Produit %1").arg(i % 7), 1.5 + i % 9, 1 + i % 4, d)},
+                                          {fstPay(i % 2 == 0 ? 1 : 100, d)});
+            op.insert("idSuc", QStringList{"Kin", "Goma", ""}.at(i % 3));
+            batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/o%1").arg(i)), op);
+        }
+        test::await(batch.commit());
+    }
+    auto server = server::EmbeddedServer::start(cloud.backend);
+    FinanceSection* s = open(fstAt(3, 1, 0), fstAt(6, 30, 23), data::CallableClient(server->url(), cloud.auth()));
+    ASSERT_TRUE(test::waitUntil([&] { return !s->capped(); }));
+    // At once, while the debtors past the first page are still coming, as a rule.
+    auto* print = s->findChild<QPushButton*>("financePrint");
+    ASSERT_TRUE(print);
+    print->click();
+    const auto* debtors = s->findChild<QTableView*>("financeDebtors");
+    ASSERT_TRUE(test::waitUntil([&] { return debtors->model()->rowCount() == count / 2 && !opened.isEmpty(); }));
+    QFile file(opened.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(test::PdfReadBack(file.readAll()).has(QStringLiteral("%1 client(s) debiteur(s).").arg(count / 2)));
+
+    const auto expectDevice = [&](const QString& label) {
+        SCOPED_TRACE(label.toStdString());
+        const QList<models::FieldOperation> year =
+            test::await(data::OperationRepository(QStringLiteral("t1"), cloud.documents())
+                            .fetchPeriod(fstAt(1, 1, 0), QDateTime(QDate(fstYear(), 12, 31), QTime(23, 59, 59))))
+                .operations;
+        const dashboard::finance::FinanceFigures device = dashboard::finance::computeFigures(
+            year, fstAt(3, 1, 0), label == "period" ? fstAt(9, 30, 23) : fstAt(6, 30, 23), s->serie(), s->product());
+        const dashboard::finance::FinanceFigures& shown = s->figures();
+        EXPECT_EQ(shown.yearCount, device.yearCount);
+        EXPECT_EQ(shown.dominant, device.dominant);
+        EXPECT_EQ(shown.values, device.values);
+        EXPECT_EQ(shown.productNames, device.productNames);
+        EXPECT_TRUE(shown.totals.collected == device.totals.collected);
+        EXPECT_TRUE(shown.totals.outstanding == device.totals.outstanding);
+        EXPECT_EQ(shown.productTable, device.productTable);
+        EXPECT_EQ(shown.branchTable, device.branchTable);
+        EXPECT_EQ(shown.debtorTable, device.debtorTable);
+    };
+    expectDevice("year");
+    const auto changed = [&](auto change) {
+        bool done = false;
+        const QMetaObject::Connection c = QObject::connect(s, &FinanceSection::figuresChanged, [&done] { done = true; });
+        change();
+        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        QObject::disconnect(c);
+    };
+    changed([&] { s->setSerie(dashboard::finance::Serie::produit); });
+    EXPECT_EQ(s->product(), "Produit 0");
+    expectDevice("product");
+    changed([&] { s->setProduct("Produit 4"); });
+    expectDevice("another product");
+    changed([&] { s->setSerie(dashboard::finance::Serie::ventes); });
+    expectDevice("sales");
+    changed([&] { s->setPeriod(fstAt(3, 1, 0), fstAt(9, 30, 23)); });
+    expectDevice("period");
+    // As a sale records it: the server's rules keep the device from writing it.
+    cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+        b.documents().commit({cloud::Write{
+            cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/late"),
+            fstOperation("invoice", fstAt(8, 8), {fstLine("Produit 9", 40, 1, "EUR")}, {fstPay(1, "EUR")})}});
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 1 && debtors->model()->rowCount() == count / 2 + 1; }));
+    expectDevice("period");
+}
+
