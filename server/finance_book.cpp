@@ -7,7 +7,6 @@
 // identifier, oldest first; each map of amounts keeps its currencies in the
 // order they are first met, as the device's maps do.
 
-#include "base/ordered_map.h"
 #include "common/models/field_operation.h"
 #include "platform/cloud/cloud_value.h"
 #include "server/call_context.h"
@@ -23,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -33,7 +33,25 @@ namespace {
 
 const QString kFinanceBookName = QStringLiteral("financeBook");
 
-using FbCents = OrderedMap<QString, qint64>;
+// Texts met in the workspace's operations (currencies, products, branches),
+// each given a number once so that sums are kept in arrays.
+class FbNames {
+public:
+    int of(const QString& text)
+    {
+        const auto it = m_ids.constFind(text);
+        if (it != m_ids.cend())
+            return *it;
+        m_texts.append(text);
+        return *m_ids.insert(text, int(m_texts.size() - 1));
+    }
+    const QString& text(int id) const { return m_texts.at(id); }
+    int find(const QString& text) const { return m_ids.value(text, -1); }
+
+private:
+    QHash<QString, int> m_ids;
+    QStringList m_texts;
+};
 
 // Cents as the device rounds an amount entering a sum.
 qint64 fbCents(double amount)
@@ -55,26 +73,57 @@ qint64 fbBound(qint64 n)
     return n > kCap ? kCap : (n < -kCap ? -kCap : n);
 }
 
-void fbAdd(FbCents& into, const FbCents& amounts)
-{
-    for (const QString& d : amounts.keys()) {
-        qint64& v = into[d];
-        v = fbBound(v + amounts.value(d));
-    }
-}
+// Values by number, with the numbers in the order first met.
+template<class V>
+struct FbBy {
+    std::vector<int> order;
+    std::vector<V> values;
+    std::vector<bool> met;
 
-FbCents fbCentsOf(const models::MontantsParDevise& amounts)
-{
-    FbCents out;
-    for (const QString& d : amounts.keys())
-        out.insert(d, fbCents(amounts.value(d)));
-    return out;
-}
+    V& at(int id)
+    {
+        if (size_t(id) >= met.size()) {
+            met.resize(size_t(id) + 1, false);
+            values.resize(size_t(id) + 1);
+        }
+        if (!met[size_t(id)]) {
+            met[size_t(id)] = true;
+            order.push_back(id);
+        }
+        return values[size_t(id)];
+    }
+    const V* find(int id) const { return size_t(id) < met.size() && met[size_t(id)] ? &values[size_t(id)] : nullptr; }
+    bool isEmpty() const { return order.empty(); }
+};
+
+// Cents by currency.
+struct FbMoney : FbBy<qint64> {
+    void add(int currency, qint64 cents)
+    {
+        qint64& v = at(currency);
+        v = fbBound(v + cents);
+    }
+    void add(const FbMoney& other)
+    {
+        for (const int c : other.order)
+            add(c, other.values[size_t(c)]);
+    }
+    void add(const std::vector<std::pair<int, qint64>>& amounts)
+    {
+        for (const auto& [c, cents] : amounts)
+            add(c, cents);
+    }
+    qint64 value(int currency) const
+    {
+        const qint64* v = currency >= 0 ? find(currency) : nullptr;
+        return v ? *v : 0;
+    }
+};
 
 struct FbLine {
-    QString name;
+    int product = 0;
+    int currency = 0;
     qint64 qte = 0;
-    QString devise;
     qint64 cents = 0; // pv × qte
 };
 
@@ -84,83 +133,82 @@ struct FbOp {
     qint64 at = 0;
     qint64 dueOrCreated = 0;
     qint64 day = 0; // the local day of creation, as a Julian day
-    int month = 0;  // 0..11
     models::OperationKind kind = models::OperationKind::sale;
-    QString branch;
-    FbCents paid;
-    FbCents remaining;
-    QStringList totalCurrencies;
-    QList<FbLine> lines;
+    int branch = 0;
+    std::vector<std::pair<int, qint64>> paid;      // cents by currency, as the operation lists them
+    std::vector<std::pair<int, qint64>> remaining; // likewise
+    std::vector<int> totalCurrencies;
+    std::vector<FbLine> lines;
 };
 
 struct FbProduct {
     qint64 qte = 0;
-    FbCents total;
+    FbMoney total;
 };
 
 struct FbBranch {
     qint64 count = 0;
-    FbCents paid;
+    FbMoney paid;
 };
 
 // What a run of operations adds up to, currencies and products in the
 // order the run first meets them.
 struct FbSums {
     qint64 count = 0;
-    FbCents collected, outstanding, demoPaid, salePaid;
+    FbMoney collected, outstanding, demoPaid, salePaid;
     qint64 demos = 0, sales = 0;
-    OrderedMap<QString, FbProduct> products;
-    QMap<QString, FbBranch> branches;
-    OrderedMap<QString, qint64> currencies; // operations whose totals hold each
+    FbBy<FbProduct> products;
+    FbBy<FbBranch> branches;
+    FbBy<qint64> currencies; // operations whose totals hold each
 
     void add(const FbOp& op)
     {
         ++count;
-        fbAdd(collected, op.paid);
-        fbAdd(outstanding, op.remaining);
+        collected.add(op.paid);
+        outstanding.add(op.remaining);
         if (op.kind == models::OperationKind::demo) {
             ++demos;
-            fbAdd(demoPaid, op.paid);
+            demoPaid.add(op.paid);
         } else if (op.kind == models::OperationKind::sale) {
             ++sales;
-            fbAdd(salePaid, op.paid);
+            salePaid.add(op.paid);
         }
         for (const FbLine& line : op.lines) {
-            FbProduct& p = products[line.name];
+            FbProduct& p = products.at(line.product);
             p.qte += line.qte;
-            qint64& v = p.total[line.devise];
-            v = fbBound(v + line.cents);
+            p.total.add(line.currency, line.cents);
         }
-        FbBranch& b = branches[op.branch];
+        FbBranch& b = branches.at(op.branch);
         ++b.count;
-        fbAdd(b.paid, op.paid);
-        for (const QString& d : op.totalCurrencies)
-            ++currencies[d];
+        b.paid.add(op.paid);
+        for (const int c : op.totalCurrencies)
+            ++currencies.at(c);
     }
 
     // A later run after this one.
     void add(const FbSums& later)
     {
         count += later.count;
-        fbAdd(collected, later.collected);
-        fbAdd(outstanding, later.outstanding);
-        fbAdd(demoPaid, later.demoPaid);
-        fbAdd(salePaid, later.salePaid);
+        collected.add(later.collected);
+        outstanding.add(later.outstanding);
+        demoPaid.add(later.demoPaid);
+        salePaid.add(later.salePaid);
         demos += later.demos;
         sales += later.sales;
-        for (const QString& name : later.products.keys()) {
-            const FbProduct& from = later.products.value(name);
-            FbProduct& p = products[name];
+        for (const int id : later.products.order) {
+            const FbProduct& from = later.products.values[size_t(id)];
+            FbProduct& p = products.at(id);
             p.qte += from.qte;
-            fbAdd(p.total, from.total);
+            p.total.add(from.total);
         }
-        for (auto it = later.branches.cbegin(); it != later.branches.cend(); ++it) {
-            FbBranch& b = branches[it.key()];
-            b.count += it->count;
-            fbAdd(b.paid, it->paid);
+        for (const int id : later.branches.order) {
+            const FbBranch& from = later.branches.values[size_t(id)];
+            FbBranch& b = branches.at(id);
+            b.count += from.count;
+            b.paid.add(from.paid);
         }
-        for (const QString& d : later.currencies.keys())
-            currencies[d] += later.currencies.value(d);
+        for (const int c : later.currencies.order)
+            currencies.at(c) += later.currencies.values[size_t(c)];
     }
 };
 
@@ -176,6 +224,10 @@ struct FinanceBookState {
     QHash<QString, qint64> atOf; // id → createdAt ms
     // (due or created ms, created ms, id) of those with something still due.
     std::set<std::tuple<qint64, qint64, QString>> debtors;
+    // Moved by any write of an operation that owes or owed: a device that
+    // holds the list of a version needs no new one.
+    qint64 debtorsVersion = 1;
+    FbNames currencies, products, branches;
     mutable std::map<qint64, FbDay> days;
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
@@ -184,7 +236,8 @@ struct FinanceBookState {
         if (const auto was = atOf.constFind(id); was != atOf.cend()) {
             const auto it = ops.find({*was, id});
             if (it != ops.end()) {
-                debtors.erase({it->second.dueOrCreated, it->second.at, id});
+                if (debtors.erase({it->second.dueOrCreated, it->second.at, id}) > 0)
+                    ++debtorsVersion;
                 forget(it->second.day);
                 ops.erase(it);
             }
@@ -202,19 +255,27 @@ struct FinanceBookState {
         op.path = path;
         op.at = record.createdAt.toMSecsSinceEpoch();
         op.dueOrCreated = (record.dueDate ? *record.dueDate : record.createdAt).toMSecsSinceEpoch();
-        const QDate local = record.createdAt.toLocalTime().date();
-        op.day = local.toJulianDay();
-        op.month = local.month() - 1;
+        op.day = record.createdAt.toLocalTime().date().toJulianDay();
         op.kind = record.kind;
-        op.branch = record.idSuc.isEmpty() ? QStringLiteral("— non renseigné") : record.idSuc;
-        op.paid = fbCentsOf(record.paidByCurrency());
-        op.remaining = fbCentsOf(record.remainingByCurrency());
-        op.totalCurrencies = record.totalsByCurrency().keys();
-        op.lines.reserve(record.lines.size());
+        op.branch = branches.of(record.idSuc.isEmpty() ? QStringLiteral("— non renseigné") : record.idSuc);
+        const auto cents = [this](const models::MontantsParDevise& amounts) {
+            std::vector<std::pair<int, qint64>> out;
+            for (const QString& d : amounts.keys())
+                out.emplace_back(currencies.of(d), fbCents(amounts.value(d)));
+            return out;
+        };
+        op.paid = cents(record.paidByCurrency());
+        op.remaining = cents(record.remainingByCurrency());
+        for (const QString& d : record.totalsByCurrency().keys())
+            op.totalCurrencies.push_back(currencies.of(d));
+        op.lines.reserve(size_t(record.lines.size()));
         for (const models::OperationLine& line : record.lines)
-            op.lines.append(FbLine{line.name, qint64(line.qte), line.devise, fbCents(line.pv * line.qte)});
-        if (!op.remaining.isEmpty())
+            op.lines.push_back(
+                FbLine{products.of(line.name), currencies.of(line.devise), qint64(line.qte), fbCents(line.pv * line.qte)});
+        if (!op.remaining.empty()) {
             debtors.insert({op.dueOrCreated, op.at, id});
+            ++debtorsVersion;
+        }
         forget(op.day);
         atOf.insert(id, op.at);
         ops.insert_or_assign({op.at, id}, std::move(op));
@@ -233,18 +294,18 @@ struct FinanceBookState {
         while (it != ops.end() && it->first.first <= to) {
             const qint64 day = it->second.day;
             const qint64 start = dayStart(day);
-            const qint64 end = dayStart(day + 1) - 1;
-            if (start >= from && end <= to) {
+            const qint64 next = dayStart(day + 1);
+            if (start >= from && next - 1 <= to) {
                 FbDay& d = days[day];
-                auto next = ops.lower_bound({dayStart(day + 1), QString()});
+                const auto end = ops.lower_bound({next, QString()});
                 if (d.stale) {
                     d.sums = FbSums();
-                    for (auto o = it; o != next; ++o)
+                    for (auto o = it; o != end; ++o)
                         d.sums.add(o->second);
                     d.stale = false;
                 }
                 visit(day, d.sums);
-                it = next;
+                it = end;
                 continue;
             }
             FbSums part;
@@ -257,11 +318,11 @@ struct FinanceBookState {
 
 using FinanceBook = KeptBook<FinanceBookState>;
 
-QVariantList fbAmounts(const FbCents& cents)
+QVariantList fbAmounts(const FbMoney& cents, const FbNames& currencies)
 {
     QVariantList out;
-    for (const QString& d : cents.keys())
-        out << QVariant(QVariantList{d, double(cents.value(d)) / 100.0});
+    for (const int c : cents.order)
+        out << QVariant(QVariantList{currencies.text(c), double(cents.values[size_t(c)]) / 100.0});
     return out;
 }
 
@@ -305,7 +366,47 @@ QVariant fbWire(const QVariant& v)
     }
 }
 
-// A page of the year's debtors, the earliest due first: each operation as stored.
+// What a debtor's row and statement read of its operation, as stored: who,
+// when, what it comes to and what was paid. A year's debtors are thousands.
+QVariantMap fbDebtorWire(const QVariantMap& stored)
+{
+    QVariantMap out;
+    for (const char* key : {"kind", "createdAt", "dueDate", "contactName", "phone", "devise", "paid", "totalsDetail"}) {
+        const QString k = QLatin1String(key);
+        if (stored.contains(k))
+            out.insert(k, fbWire(stored.value(k)));
+    }
+    // Only some fields of each entry; a value of another type goes as it is.
+    const auto some = [&](const QString& key, const QStringList& fields) {
+        if (!stored.contains(key))
+            return;
+        const auto pick = [&fields](const QVariant& v) -> QVariant {
+            if (v.typeId() != QMetaType::QVariantMap)
+                return v;
+            const QVariantMap m = v.toMap();
+            QVariantMap picked;
+            for (const QString& f : fields)
+                if (m.contains(f))
+                    picked.insert(f, fbWire(m.value(f)));
+            return picked;
+        };
+        const QVariant v = stored.value(key);
+        if (v.typeId() == QMetaType::QVariantList) {
+            QVariantList list;
+            for (const QVariant& e : v.toList())
+                list << pick(e);
+            out.insert(key, list);
+        } else {
+            out.insert(key, pick(v));
+        }
+    };
+    some(QStringLiteral("client"), {QStringLiteral("entreprise"), QStringLiteral("telWhatsapp")});
+    some(QStringLiteral("lines"), {QStringLiteral("devise"), QStringLiteral("pv"), QStringLiteral("qte")});
+    some(QStringLiteral("payments"), {QStringLiteral("amount"), QStringLiteral("devise")});
+    return out;
+}
+
+// A page of the year's debtors, the earliest due first.
 QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint64 from, qint64 to, qint64 start,
                            qint64 limit, qint64* total)
 {
@@ -319,7 +420,7 @@ QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint6
             std::optional<QVariantMap> data;
             if (op != book.ops.end())
                 data = ctx.tx().get(op->second.path);
-            out << QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("data"), fbWire(data.value_or(QVariantMap()))}};
+            out << QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("data"), fbDebtorWire(data.value_or(QVariantMap()))}};
         }
         ++n;
     }
@@ -331,7 +432,8 @@ QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint6
 // period [periodeDebut, periodeFin]: the year's count, dominant currency,
 // product names and monthly series (those of `produit` for the product
 // series), the period's totals and tables, and a page of the year's
-// debtors with how many they are.
+// debtors (what their rows read of each) with how many they are and their version (none when the device
+// holds that version already: `versionDebiteurs`).
 QVariant financeFigures(CallContext& ctx)
 {
     const QVariantMap& data = ctx.data();
@@ -345,51 +447,65 @@ QVariant financeFigures(CallContext& ctx)
     const qint64 debtorsLimit = args::integer(data, QStringLiteral("debiteursLimite"), 0, 0, 5000,
                                               QStringLiteral("La taille de la page"));
     const bool onlyDebtors = args::flag(data, QStringLiteral("debiteursSeuls"));
+    const qint64 knownDebtors =
+        args::integer(data, QStringLiteral("versionDebiteurs"), 0, 0, std::numeric_limits<qint64>::max(),
+                      QStringLiteral("La version des débiteurs"));
 
     const FinanceBookState& book = fbBook(ctx);
-    QVariantMap answer;
-    qint64 debtors = 0;
-    answer.insert(QStringLiteral("debiteurs"),
-                  fbDebtorsPage(ctx, book, from, to, debtorsStart, debtorsLimit, &debtors));
-    answer.insert(QStringLiteral("nombreDebiteurs"), debtors);
+    QVariantMap answer{{QStringLiteral("versionDebiteurs"), book.debtorsVersion}};
+    if (knownDebtors == book.debtorsVersion) {
+        answer.insert(QStringLiteral("debiteursInchanges"), true);
+    } else {
+        qint64 debtors = 0;
+        answer.insert(QStringLiteral("debiteurs"),
+                      fbDebtorsPage(ctx, book, from, to, debtorsStart, debtorsLimit, &debtors));
+        answer.insert(QStringLiteral("nombreDebiteurs"), debtors);
+    }
     if (onlyDebtors)
         return answer;
 
     // The year, a day at a time: its count, currencies and names, and each
     // day's part in the monthly series, told once the dominant is known.
-    FbSums year;
-    struct DayPart {
-        int month;
-        FbCents collected, outstanding, demoPaid, salePaid;
-        qint64 demos;
-        qint64 productQte;
+    qint64 count = 0;
+    FbBy<qint64> currencies;
+    FbBy<char> names; // the products met
+    const int productId = book.products.find(product);
+    struct Month {
+        FbMoney collected, demoPaid, salePaid, outstanding;
+        qint64 demos = 0;
+        qint64 qte = 0;
     };
-    std::vector<DayPart> parts;
+    std::array<Month, 12> months;
     book.eachDay(from, to, [&](qint64 day, const FbSums& sums) {
-        year.count += sums.count;
-        for (const QString& d : sums.currencies.keys())
-            year.currencies[d] += sums.currencies.value(d);
-        for (const QString& name : sums.products.keys())
-            year.products[name];
-        parts.push_back({QDate::fromJulianDay(day).month() - 1, sums.collected, sums.outstanding, sums.demoPaid,
-                         sums.salePaid, sums.demos,
-                         product.isEmpty() ? 0 : sums.products.value(product).qte});
+        count += sums.count;
+        for (const int c : sums.currencies.order)
+            currencies.at(c) += sums.currencies.values[size_t(c)];
+        for (const int p : sums.products.order)
+            names.at(p) = 1;
+        Month& m = months[size_t(QDate::fromJulianDay(day).month() - 1)];
+        m.collected.add(sums.collected);
+        m.demoPaid.add(sums.demoPaid);
+        m.salePaid.add(sums.salePaid);
+        m.outstanding.add(sums.outstanding);
+        m.demos += sums.demos;
+        if (const FbProduct* p = productId >= 0 ? sums.products.find(productId) : nullptr)
+            m.qte += p->qte;
     });
-    QString dominant = QStringLiteral("USD");
+    int dominant = -1;
     qint64 best = 0;
-    for (const QString& d : year.currencies.keys())
-        if (year.currencies.value(d) > best) {
-            dominant = d;
-            best = year.currencies.value(d);
+    for (const int c : currencies.order)
+        if (currencies.values[size_t(c)] > best) {
+            dominant = c;
+            best = currencies.values[size_t(c)];
         }
     std::array<std::array<qint64, 12>, 6> series{}; // cents, or counts and quantities
-    for (const DayPart& p : parts) {
-        series[0][p.month] = fbBound(series[0][p.month] + p.collected.value(dominant));
-        series[1][p.month] = fbBound(series[1][p.month] + p.demoPaid.value(dominant));
-        series[2][p.month] += p.demos;
-        series[3][p.month] = fbBound(series[3][p.month] + p.salePaid.value(dominant));
-        series[4][p.month] = fbBound(series[4][p.month] + p.outstanding.value(dominant));
-        series[5][p.month] += p.productQte;
+    for (size_t m = 0; m < 12; ++m) {
+        series[0][m] = months[m].collected.value(dominant);
+        series[1][m] = months[m].demoPaid.value(dominant);
+        series[2][m] = months[m].demos;
+        series[3][m] = months[m].salePaid.value(dominant);
+        series[4][m] = months[m].outstanding.value(dominant);
+        series[5][m] = months[m].qte;
     }
     static const QStringList kSeries{QStringLiteral("encaisse"), QStringLiteral("demoMontant"),
                                      QStringLiteral("demoNombre"), QStringLiteral("ventes"),
@@ -402,34 +518,42 @@ QVariant financeFigures(CallContext& ctx)
             values << (money ? double(v) / 100.0 : double(v));
         seriesOut.insert(kSeries.at(s), values);
     }
-    QStringList names = year.products.keys();
-    std::sort(names.begin(), names.end());
+    QStringList productNames;
+    for (const int p : names.order)
+        productNames << book.products.text(p);
+    std::sort(productNames.begin(), productNames.end());
 
     FbSums period;
     book.eachDay(periodFrom, periodTo, [&period](qint64, const FbSums& sums) { period.add(sums); });
-    QList<QPair<QString, FbProduct>> products;
-    products.reserve(period.products.size());
-    for (const QString& name : period.products.keys())
-        products.append({name, period.products.value(name)});
-    std::stable_sort(products.begin(), products.end(),
-                     [](const auto& a, const auto& b) { return a.second.qte > b.second.qte; });
+    std::vector<int> products = period.products.order;
+    std::stable_sort(products.begin(), products.end(), [&period](int a, int b) {
+        return period.products.values[size_t(a)].qte > period.products.values[size_t(b)].qte;
+    });
     QVariantList productsOut;
-    for (const auto& [name, p] : products)
-        productsOut << QVariantMap{{QStringLiteral("nom"), name},
+    for (const int id : products) {
+        const FbProduct& p = period.products.values[size_t(id)];
+        productsOut << QVariantMap{{QStringLiteral("nom"), book.products.text(id)},
                                    {QStringLiteral("qte"), p.qte},
-                                   {QStringLiteral("total"), fbAmounts(p.total)}};
+                                   {QStringLiteral("total"), fbAmounts(p.total, book.currencies)}};
+    }
+    // In plain character order of the label, as the device's table.
+    std::vector<int> branches = period.branches.order;
+    std::sort(branches.begin(), branches.end(),
+              [&book](int a, int b) { return book.branches.text(a) < book.branches.text(b); });
     QVariantList branchesOut;
-    for (auto it = period.branches.cbegin(); it != period.branches.cend(); ++it)
-        branchesOut << QVariantMap{{QStringLiteral("libelle"), it.key()},
-                                   {QStringLiteral("nombre"), it->count},
-                                   {QStringLiteral("encaisse"), fbAmounts(it->paid)}};
+    for (const int id : branches) {
+        const FbBranch& b = period.branches.values[size_t(id)];
+        branchesOut << QVariantMap{{QStringLiteral("libelle"), book.branches.text(id)},
+                                   {QStringLiteral("nombre"), b.count},
+                                   {QStringLiteral("encaisse"), fbAmounts(b.paid, book.currencies)}};
+    }
 
-    answer.insert(QStringLiteral("operations"), year.count);
-    answer.insert(QStringLiteral("dominante"), dominant);
+    answer.insert(QStringLiteral("operations"), count);
+    answer.insert(QStringLiteral("dominante"), dominant >= 0 ? book.currencies.text(dominant) : QStringLiteral("USD"));
     answer.insert(QStringLiteral("series"), seriesOut);
-    answer.insert(QStringLiteral("produits"), QVariantList(names.cbegin(), names.cend()));
-    answer.insert(QStringLiteral("encaisse"), fbAmounts(period.collected));
-    answer.insert(QStringLiteral("reste"), fbAmounts(period.outstanding));
+    answer.insert(QStringLiteral("produits"), QVariantList(productNames.cbegin(), productNames.cend()));
+    answer.insert(QStringLiteral("encaisse"), fbAmounts(period.collected, book.currencies));
+    answer.insert(QStringLiteral("reste"), fbAmounts(period.outstanding, book.currencies));
     answer.insert(QStringLiteral("demos"), period.demos);
     answer.insert(QStringLiteral("ventes"), period.sales);
     answer.insert(QStringLiteral("parProduit"), productsOut);

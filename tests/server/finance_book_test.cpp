@@ -237,6 +237,19 @@ TEST_F(FinanceBookTest, DebtorsComeByPagesAndOnlyAdministratorsAsk)
     // Owing: op1 op2 op4 op5 op7 op8, the latest created due first.
     EXPECT_EQ(fbtIds(page.figures.debtors), QStringList({"op5", "op4", "op2"}));
     EXPECT_EQ(page.figures.yearCount, 0); // a page alone carries no figures
+    // The version held comes back without the list while no debtor is written.
+    const auto again = [&] {
+        data::FinanceAsk ask{yearStart, yearEnd, yearStart, yearEnd, QString(), 0, 100, true};
+        ask.debtorsVersion = page.debtorsVersion;
+        return await(repository.figures(ask));
+    };
+    put(QStringLiteral("tenants/t1/operations/paid"),
+        {{"kind", "sale"}, {"createdAt", QDateTime(QDate(year, 3, 1), QTime(10, 0)).toUTC()}});
+    EXPECT_TRUE(again().debtorsUnchanged);
+    remove(QStringLiteral("tenants/t1/operations/op1"));
+    const data::KeptFinance changed = again();
+    EXPECT_FALSE(changed.debtorsUnchanged);
+    EXPECT_EQ(changed.debtorCount, 5);
 
     const QVariantMap args{{"de", yearStart.toMSecsSinceEpoch()}, {"a", yearEnd.toMSecsSinceEpoch()},
                            {"periodeDebut", yearStart.toMSecsSinceEpoch()}, {"periodeFin", yearEnd.toMSecsSinceEpoch()}};

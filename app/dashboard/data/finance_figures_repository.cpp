@@ -65,6 +65,8 @@ KeptFinance ffrDecode(QVariantMap& answer, const FinanceAsk& ask)
     k.periodStart = ask.periodStart;
     k.periodEnd = ask.periodEnd;
     k.debtorCount = answer.value(QStringLiteral("nombreDebiteurs")).toLongLong();
+    k.debtorsVersion = answer.value(QStringLiteral("versionDebiteurs")).toLongLong();
+    k.debtorsUnchanged = answer.value(QStringLiteral("debiteursInchanges")).toBool();
     finance::FinanceFigures& f = k.figures;
     f.debtors = ffrDebtors(answer.value(QStringLiteral("debiteurs")));
     f.debtorTable = finance::debtorRows(f.debtors, QDateTime::currentDateTime());
@@ -128,7 +130,8 @@ QCoro::Task<KeptFinance> FinanceFiguresRepository::figures(FinanceAsk ask) const
                      {QStringLiteral("produit"), ask.product},
                      {QStringLiteral("debiteursDebut"), qint64(ask.debtorsFrom)},
                      {QStringLiteral("debiteursLimite"), qint64(ask.debtorsLimit)},
-                     {QStringLiteral("debiteursSeuls"), ask.debtorsOnly}};
+                     {QStringLiteral("debiteursSeuls"), ask.debtorsOnly},
+                     {QStringLiteral("versionDebiteurs"), ask.debtorsVersion}};
     QVariantMap answer = co_await m_client.call(QStringLiteral("chiffresFinance"), std::move(args));
     // The answer is let go with the work, off the UI thread.
     auto decode = [answer = std::move(answer), ask = std::move(ask)]() mutable {

@@ -27,10 +27,13 @@ struct FinanceAsk {
     qsizetype debtorsFrom = 0;
     qsizetype debtorsLimit = 0;
     bool debtorsOnly = false; // the page of debtors alone
+    qint64 debtorsVersion = 0; // of the debtors held, 0 for none: the same comes back without them
 };
 
 struct KeptFinance {
-    // The figures but the chart's values; the debtors of the page asked.
+    // The figures but the chart's values; the debtors of the page asked,
+    // each operation with what its row and the statement show (who, when,
+    // its totals and payments) and nothing else.
     dashboard::finance::FinanceFigures figures;
     // Each series' twelve values, the product series' those of `product`.
     QHash<int, std::array<double, 12>> series;
@@ -38,6 +41,8 @@ struct KeptFinance {
     QDateTime periodStart;
     QDateTime periodEnd;
     qsizetype debtorCount = 0;
+    qint64 debtorsVersion = 0;
+    bool debtorsUnchanged = false; // those of the version held: none in `figures`
 
     // The figures with the values of `serie`.
     dashboard::finance::FinanceFigures with(dashboard::finance::Serie serie) const;
@@ -52,7 +57,7 @@ public:
     QCoro::Task<KeptFinance> figures(FinanceAsk ask) const;
 
     // The page size of the debtors read after the first.
-    static constexpr qsizetype kDebtorsPage = 2000;
+    static constexpr qsizetype kDebtorsPage = 1000;
 
 private:
     CallableClient m_client;

@@ -43,8 +43,10 @@ QList<int> fsWidths(const QString& table)
 
 // Larger years are aggregated on the thread pool.
 constexpr qsizetype kFsInlineLimit = 1000;
-// The debtors that come with the server's figures: a screenful and more.
+// The debtors that come with the server's figures: a screenful and more;
+// the next page is read once the table's end is this close (pixels).
 constexpr qsizetype kFsFirstDebtors = 500;
+constexpr int kFsDebtorsAhead = 100 * 34;
 
 QDateTime fsYearStart(int year)
 {
@@ -333,6 +335,9 @@ QCoro::Task<void> FinanceSection::askServer(bool operationsChanged)
         ask.periodEnd = m_periodEnd;
         ask.product = m_product;
         ask.debtorsLimit = withDebtors ? kFsFirstDebtors : 0;
+        // A write that changed no debtor leaves the list read whole as it is.
+        if (m_server && debtorsComplete())
+            ask.debtorsVersion = m_server->debtorsVersion;
         QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
         Attempt<data::KeptFinance> kept = co_await attempt(this, std::move(asking));
         // Another year, or a snapshot of a year under the cap, asks nothing more.
@@ -341,7 +346,8 @@ QCoro::Task<void> FinanceSection::askServer(bool operationsChanged)
             zlog("[FINANCES]", QStringLiteral("chiffres du serveur indisponibles : ") + zerya::errorText(kept.error()));
             m_serverRefused = true;
             m_asking = false;
-            if (!wanted)
+            // Whichever year is shown now wants the whole of it still.
+            if (!m_tronque && !m_wholeYear)
                 co_return;
             if (m_wholeYear) {
                 // The snapshot's figures until the device has read the year.
@@ -363,18 +369,20 @@ QCoro::Task<void> FinanceSection::askServer(bool operationsChanged)
         }
         if (wanted && !m_askAgain) {
             data::KeptFinance k = std::move(*kept);
-            if (!withDebtors && m_server) {
+            const bool keepDebtors = !withDebtors || k.debtorsUnchanged;
+            if (keepDebtors && m_server) {
                 k.figures.debtors = m_server->figures.debtors;
                 k.figures.debtorTable = m_server->figures.debtorTable;
                 k.debtorCount = m_server->debtorCount;
+                k.debtorsVersion = m_server->debtorsVersion;
             }
             releaseInBackground(std::move(m_server));
             m_server = std::move(k);
             m_tronque = false;
             m_wholeYear = true;
             showKept();
-            if (withDebtors && !debtorsComplete())
-                readMoreDebtors(++m_debtorsRead);
+            if (!keepDebtors)
+                ++m_debtorsRead;
         }
         if (!m_askAgain)
             break;
@@ -387,9 +395,28 @@ bool FinanceSection::debtorsComplete() const
     return !m_server || m_server->figures.debtors.size() >= m_server->debtorCount;
 }
 
+bool FinanceSection::debtorsWanted() const
+{
+    if (m_printing)
+        return true;
+    const QTableView* view = m_views.value(QStringLiteral("financeDebtors"));
+    if (!view || !view->isVisible())
+        return false;
+    const QRect seen = view->visibleRegion().boundingRect();
+    return !seen.isEmpty() && seen.bottom() >= view->height() - kFsDebtorsAhead;
+}
+
+void FinanceSection::moreDebtors()
+{
+    if (m_debtorsReading || debtorsComplete() || !debtorsWanted())
+        return;
+    readMoreDebtors(m_debtorsRead);
+}
+
 QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
 {
-    while (debtorsRead == m_debtorsRead && !debtorsComplete()) {
+    m_debtorsReading = true;
+    while (debtorsRead == m_debtorsRead && !debtorsComplete() && debtorsWanted()) {
         data::FinanceAsk ask;
         ask.yearStart = fsYearStart(m_year);
         ask.yearEnd = fsYearEnd(m_year);
@@ -401,14 +428,20 @@ QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
         QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
         Attempt<data::KeptFinance> page = co_await attempt(this, std::move(asking));
         if (debtorsRead != m_debtorsRead || !m_server)
-            co_return;
+            break;
+        if (page && page->debtorsVersion != m_server->debtorsVersion) {
+            // Debtors written meanwhile: the list is read again from its start.
+            askServer(true);
+            break;
+        }
         if (!page) {
             // The pages read stay, the list ends there (a statement waiting
             // for it prints them); the next snapshot reads them all again.
             zlog("[FINANCES]", QStringLiteral("débiteurs indisponibles : ") + zerya::errorText(page.error()));
             m_server->debtorCount = m_server->figures.debtors.size();
+            m_server->debtorsVersion = 0;
             emit figuresChanged();
-            co_return;
+            break;
         }
         // The shown lists let go first: the kept ones then grow in place.
         m_figures.debtors.clear();
@@ -424,6 +457,17 @@ QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
         refreshDebtors();
         emit figuresChanged();
     }
+    m_debtorsReading = false;
+    // A newer list, or the end of the table still in sight.
+    QMetaObject::invokeMethod(this, &FinanceSection::moreDebtors, Qt::QueuedConnection);
+}
+
+bool FinanceSection::eventFilter(QObject* watched, QEvent* event)
+{
+    // The debtors' end in sight (scrolled to, or the block grown): their next page.
+    if (event->type() == QEvent::Paint && !m_debtorsReading && !debtorsComplete())
+        QMetaObject::invokeMethod(this, &FinanceSection::moreDebtors, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FinanceSection::showKept()
@@ -586,6 +630,7 @@ void FinanceSection::buildBody()
                                                        {}),
                                  kFsDebtorWidths, m_body);
     debtors->setObjectName(QStringLiteral("financeDebtors"));
+    debtors->viewport()->installEventFilter(this);
     m_views.insert(debtors->objectName(), debtors);
     into->addWidget(debtors);
 
@@ -743,8 +788,9 @@ QCoro::Task<void> FinanceSection::printDebtors()
     m_printing = true;
     if (m_printButton)
         m_printButton->setEnabled(false);
-    // Every debtor of the year is printed: those still to come are waited for.
-    for (quint64 read = m_debtorsRead; !debtorsComplete() && read == m_debtorsRead;) {
+    // Every debtor of the year is printed: those still to come are read first.
+    while (!debtorsComplete()) {
+        moreDebtors();
         co_await qCoro(this, &FinanceSection::figuresChanged);
         if (!self)
             co_return;

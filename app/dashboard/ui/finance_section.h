@@ -5,8 +5,9 @@
 // the money over the dashboard's period, a monthly area chart of one series
 // over a chosen year, and last the year's debtors with their statement.
 // Figures come from the year's live operations: a year past the live view's
-// cap is the workspace's server's figures kept by day (its debtors read a
-// page after another), or, where the server keeps none, the year read whole
+// cap is the workspace's server's figures kept by day (its debtors a page at
+// a time, the next as the table's end comes in sight), or, where the server
+// keeps none, the year read whole
 // and worked out on the device. It writes nothing but the statement file.
 
 #include "base/subscription.h"
@@ -76,6 +77,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void subscribe();
@@ -87,8 +89,11 @@ private:
     // read again too. A server without them turns the block to the device's
     // reading.
     QCoro::Task<void> askServer(bool operationsChanged);
-    // The debtors after the server's first page, a page at a time.
+    // The debtors after the server's first page, a page at a time while
+    // the table's end is in sight or a statement waits for them.
     QCoro::Task<void> readMoreDebtors(quint64 debtorsRead);
+    void moreDebtors();
+    bool debtorsWanted() const;
     void showKept();
     bool debtorsComplete() const;
     void recompute();
@@ -136,6 +141,7 @@ private:
     bool m_askOperations = false;
     // Numbers the debtors' reads so that a page of a former one is dropped.
     quint64 m_debtorsRead = 0;
+    bool m_debtorsReading = false;
     // Numbers the aggregations so that a late one is dropped.
     quint64 m_generation = 0;
 

@@ -270,8 +270,8 @@ TEST_F(FinanceSectionTest, ASectionClosedWhileItsYearIsSummedHasNothingRunAfterw
 // A year past the live read's cap, with the workspace's server: its figures
 // are the year's as the device works them out once it has read it whole,
 // after a choice of series or period and a new operation too; the debtors
-// past the first page come after, and a statement asked meanwhile holds
-// them all.
+// past the first page come as the table's end is scrolled to, and a
+// statement asked before they are read holds them all.
 TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThemOut)
 {
     const int count = 1100;
@@ -292,15 +292,10 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
     auto server = server::EmbeddedServer::start(cloud.backend);
     FinanceSection* s = open(fstAt(3, 1, 0), fstAt(6, 30, 23), data::CallableClient(server->url(), cloud.auth()));
     ASSERT_TRUE(test::waitUntil([&] { return !s->capped(); }));
-    // At once, while the debtors past the first page are still coming, as a rule.
-    auto* print = s->findChild<QPushButton*>("financePrint");
-    ASSERT_TRUE(print);
-    print->click();
     const auto* debtors = s->findChild<QTableView*>("financeDebtors");
-    ASSERT_TRUE(test::waitUntil([&] { return debtors->model()->rowCount() == count / 2 && !opened.isEmpty(); }));
-    QFile file(opened.first());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(test::PdfReadBack(file.readAll()).has(QStringLiteral("%1 client(s) debiteur(s).").arg(count / 2)));
+    EXPECT_EQ(debtors->model()->rowCount(), 500);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return debtors->model()->rowCount() == count / 2; }));
 
     const auto expectDevice = [&](const QString& label) {
         SCOPED_TRACE(label.toStdString());
@@ -338,13 +333,25 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
     expectDevice("sales");
     changed([&] { s->setPeriod(fstAt(3, 1, 0), fstAt(9, 30, 23)); });
     expectDevice("period");
+    // The top of the block in sight: nothing more is read but what is asked.
+    area->verticalScrollBar()->setValue(0);
+    test::drainEvents();
     // As a sale records it: the server's rules keep the device from writing it.
     cloud.backend->runSync([](cloud::local::LocalBackend& b) {
         b.documents().commit({cloud::Write{
             cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/late"),
             fstOperation("invoice", fstAt(8, 8), {fstLine("Produit 9", 40, 1, "EUR")}, {fstPay(1, "EUR")})}});
     });
-    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 1 && debtors->model()->rowCount() == count / 2 + 1; }));
+    // A new debtor: the list is read again from its first page.
+    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 1 && debtors->model()->rowCount() == 500; }));
+    auto* print = s->findChild<QPushButton*>("financePrint");
+    ASSERT_TRUE(print);
+    print->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty() && !s->printing(); }));
+    QFile file(opened.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(test::PdfReadBack(file.readAll()).has(QStringLiteral("%1 client(s) debiteur(s).").arg(count / 2 + 1)));
+    EXPECT_EQ(debtors->model()->rowCount(), count / 2 + 1);
     expectDevice("period");
 }
 
