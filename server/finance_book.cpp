@@ -26,6 +26,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace zerya::server {
 
@@ -76,23 +77,25 @@ qint64 fbBound(qint64 n)
 // Values by number, with the numbers in the order first met.
 template<class V>
 struct FbBy {
-    std::vector<int> order;
-    std::vector<V> values;
-    std::vector<bool> met;
+    std::vector<int> order; // the numbers, first met first
+    std::vector<V> values;  // in the same order
+    std::unordered_map<int, int> places; // number → its place
 
     V& at(int id)
     {
-        if (size_t(id) >= met.size()) {
-            met.resize(size_t(id) + 1, false);
-            values.resize(size_t(id) + 1);
-        }
-        if (!met[size_t(id)]) {
-            met[size_t(id)] = true;
+        const auto [it, added] = places.try_emplace(id, int(order.size()));
+        if (added) {
             order.push_back(id);
+            values.emplace_back();
         }
-        return values[size_t(id)];
+        return values[size_t(it->second)];
     }
-    const V* find(int id) const { return size_t(id) < met.size() && met[size_t(id)] ? &values[size_t(id)] : nullptr; }
+    const V* find(int id) const
+    {
+        const auto it = places.find(id);
+        return it == places.end() ? nullptr : &values[size_t(it->second)];
+    }
+    const V& of(int id) const { return *find(id); }
     bool isEmpty() const { return order.empty(); }
 };
 
@@ -105,8 +108,8 @@ struct FbMoney : FbBy<qint64> {
     }
     void add(const FbMoney& other)
     {
-        for (const int c : other.order)
-            add(c, other.values[size_t(c)]);
+        for (size_t i = 0; i < other.order.size(); ++i)
+            add(other.order[i], other.values[i]);
     }
     void add(const std::vector<std::pair<int, qint64>>& amounts)
     {
@@ -195,20 +198,20 @@ struct FbSums {
         salePaid.add(later.salePaid);
         demos += later.demos;
         sales += later.sales;
-        for (const int id : later.products.order) {
-            const FbProduct& from = later.products.values[size_t(id)];
-            FbProduct& p = products.at(id);
+        for (size_t i = 0; i < later.products.order.size(); ++i) {
+            const FbProduct& from = later.products.values[i];
+            FbProduct& p = products.at(later.products.order[i]);
             p.qte += from.qte;
             p.total.add(from.total);
         }
-        for (const int id : later.branches.order) {
-            const FbBranch& from = later.branches.values[size_t(id)];
-            FbBranch& b = branches.at(id);
+        for (size_t i = 0; i < later.branches.order.size(); ++i) {
+            const FbBranch& from = later.branches.values[i];
+            FbBranch& b = branches.at(later.branches.order[i]);
             b.count += from.count;
             b.paid.add(from.paid);
         }
-        for (const int c : later.currencies.order)
-            currencies.at(c) += later.currencies.values[size_t(c)];
+        for (size_t i = 0; i < later.currencies.order.size(); ++i)
+            currencies.at(later.currencies.order[i]) += later.currencies.values[i];
     }
 };
 
@@ -322,7 +325,7 @@ QVariantList fbAmounts(const FbMoney& cents, const FbNames& currencies)
 {
     QVariantList out;
     for (const int c : cents.order)
-        out << QVariant(QVariantList{currencies.text(c), double(cents.values[size_t(c)]) / 100.0});
+        out << QVariant(QVariantList{currencies.text(c), double(cents.of(c)) / 100.0});
     return out;
 }
 
@@ -478,8 +481,8 @@ QVariant financeFigures(CallContext& ctx)
     std::array<Month, 12> months;
     book.eachDay(from, to, [&](qint64 day, const FbSums& sums) {
         count += sums.count;
-        for (const int c : sums.currencies.order)
-            currencies.at(c) += sums.currencies.values[size_t(c)];
+        for (size_t i = 0; i < sums.currencies.order.size(); ++i)
+            currencies.at(sums.currencies.order[i]) += sums.currencies.values[i];
         for (const int p : sums.products.order)
             names.at(p) = 1;
         Month& m = months[size_t(QDate::fromJulianDay(day).month() - 1)];
@@ -494,9 +497,9 @@ QVariant financeFigures(CallContext& ctx)
     int dominant = -1;
     qint64 best = 0;
     for (const int c : currencies.order)
-        if (currencies.values[size_t(c)] > best) {
+        if (currencies.of(c) > best) {
             dominant = c;
-            best = currencies.values[size_t(c)];
+            best = currencies.of(c);
         }
     std::array<std::array<qint64, 12>, 6> series{}; // cents, or counts and quantities
     for (size_t m = 0; m < 12; ++m) {
@@ -527,11 +530,11 @@ QVariant financeFigures(CallContext& ctx)
     book.eachDay(periodFrom, periodTo, [&period](qint64, const FbSums& sums) { period.add(sums); });
     std::vector<int> products = period.products.order;
     std::stable_sort(products.begin(), products.end(), [&period](int a, int b) {
-        return period.products.values[size_t(a)].qte > period.products.values[size_t(b)].qte;
+        return period.products.of(a).qte > period.products.of(b).qte;
     });
     QVariantList productsOut;
     for (const int id : products) {
-        const FbProduct& p = period.products.values[size_t(id)];
+        const FbProduct& p = period.products.of(id);
         productsOut << QVariantMap{{QStringLiteral("nom"), book.products.text(id)},
                                    {QStringLiteral("qte"), p.qte},
                                    {QStringLiteral("total"), fbAmounts(p.total, book.currencies)}};
@@ -542,7 +545,7 @@ QVariant financeFigures(CallContext& ctx)
               [&book](int a, int b) { return book.branches.text(a) < book.branches.text(b); });
     QVariantList branchesOut;
     for (const int id : branches) {
-        const FbBranch& b = period.branches.values[size_t(id)];
+        const FbBranch& b = period.branches.of(id);
         branchesOut << QVariantMap{{QStringLiteral("libelle"), book.branches.text(id)},
                                    {QStringLiteral("nombre"), b.count},
                                    {QStringLiteral("encaisse"), fbAmounts(b.paid, book.currencies)}};
