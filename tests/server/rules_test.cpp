@@ -9,6 +9,7 @@
 #include "sync/data/firestore_chat_repository.h"
 #include "templates/data/external_template_repository.h"
 #include "templates/ui/external_templates_screen.h"
+#include "tests/support/stream_support.h"
 #include "training/data/formation_repository.h"
 
 #include <map>
