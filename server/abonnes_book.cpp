@@ -12,12 +12,12 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/by_moment.h"
 #include "server/kept_book.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace zerya::server {
@@ -92,27 +92,18 @@ const QString kAbonnesPaiementsName = QStringLiteral("aboPaiements");
 // The payments, by their moment: a period's money is summed, and its
 // payments listed, without reading its documents.
 struct AbonnesPaiementsState {
-    std::map<std::pair<qint64, QString>, models::PaiementAbo> parMoment; // (at ms, id)
-    QHash<QString, qint64> momentDe;                                  // id → at ms
+    ByMoment<models::PaiementAbo> parMoment;
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
-        if (const auto was = momentDe.constFind(id); was != momentDe.cend()) {
-            parMoment.erase({*was, id});
-            momentDe.erase(was);
-        }
+        parMoment.take(id);
         if (!now)
             return;
         // A payment without a moment is in no period (as no period's query
         // finds it), not at the moment it was read.
-        const QVariant moment = now->value(QStringLiteral("at"));
-        if (moment.typeId() != QMetaType::QDateTime || !moment.toDateTime().isValid())
-            return;
-        models::PaiementAbo p = models::PaiementAbo::fromMap(id, *now);
-        const qint64 at = p.at.toMSecsSinceEpoch();
-        parMoment.insert_or_assign({at, id}, std::move(p));
-        momentDe.insert(id, at);
+        if (const std::optional<qint64> at = storedMoment(*now, QStringLiteral("at")))
+            parMoment.put(id, *at, models::PaiementAbo::fromMap(id, *now));
     }
 };
 
@@ -346,8 +337,8 @@ QVariant abonnesPaiementsDe(CallContext& ctx)
     const auto [deMs, aMs] = abonnesPeriode(ctx.data());
     const AbonnesPaiementsState& paiements = abonnesPaiements(ctx);
     QVariantList moments, montants, devises, modes, abonnes;
-    const auto premier = paiements.parMoment.lower_bound({deMs, QString()});
-    auto it = deMs < aMs ? paiements.parMoment.lower_bound({aMs, QString()}) : premier;
+    const auto premier = paiements.parMoment.from(deMs);
+    auto it = deMs < aMs ? paiements.parMoment.from(aMs) : premier;
     while (it != premier) {
         --it;
         const models::PaiementAbo& p = it->second;
@@ -376,8 +367,8 @@ QVariant abonnesChiffres(CallContext& ctx)
     const AbonnesChiffresDuJour& c = abonnesChiffresDuJour(j);
     QList<QMap<QString, double>> encaisse(c.lignes.size());
     const AbonnesPaiementsState& paiements = abonnesPaiements(ctx);
-    for (auto it = paiements.parMoment.lower_bound({deMs, QString()});
-         it != paiements.parMoment.cend() && it->first.first < aMs; ++it) {
+    for (auto it = paiements.parMoment.from(deMs);
+         it != paiements.parMoment.items.cend() && it->first.first < aMs; ++it) {
         // The table counts the payments of its active subscribers only.
         const models::PaiementAbo& p = it->second;
         const auto abonne = book.byId.constFind(p.abonneId);

@@ -10,12 +10,11 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/by_moment.h"
 #include "server/kept_book.h"
 
-#include <QHash>
 #include <QVarLengthArray>
 
-#include <map>
 #include <optional>
 
 namespace zerya::server {
@@ -40,22 +39,18 @@ struct CashBookEntry {
 
 struct CashBookState {
     // By (at ms, id): the order the entries are read in, oldest first.
-    std::map<std::pair<qint64, QString>, CashBookEntry> byMoment;
-    QHash<QString, qint64> momentOf; // id → at ms
+    ByMoment<CashBookEntry> byMoment;
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
-        if (const auto was = momentOf.constFind(id); was != momentOf.cend()) {
-            byMoment.erase({*was, id});
-            momentOf.erase(was);
-        }
+        byMoment.take(id);
         if (!now)
             return;
         // Only a timestamp stands before a date: the read's filter on `at`
         // leaves every other value out.
-        const QVariant at = now->value(QStringLiteral("at"));
-        if (at.typeId() != QMetaType::QDateTime || !at.toDateTime().isValid())
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("at"));
+        if (!at)
             return;
         const models::CashEntry e = models::CashEntry::fromMap(id, *now);
         CashBookEntry kept;
@@ -72,9 +67,7 @@ struct CashBookState {
             add(e.deviseIn, e.amountIn);
         if (e.amountOut > 0)
             add(e.deviseOut, -e.amountOut);
-        const qint64 ms = at.toDateTime().toMSecsSinceEpoch();
-        byMoment.insert_or_assign({ms, id}, std::move(kept));
-        momentOf.insert(id, ms);
+        byMoment.put(id, *at, std::move(kept));
     }
 };
 
@@ -121,7 +114,7 @@ QVariant cashOpeningBalance(CallContext& ctx)
     };
     QVarLengthArray<Sum, 4> sums;
     const qint64 end = before->toMSecsSinceEpoch();
-    for (auto it = state.byMoment.cbegin(); it != state.byMoment.cend() && it->first.first < end; ++it) {
+    for (auto it = state.byMoment.items.cbegin(); it != state.byMoment.items.cend() && it->first.first < end; ++it) {
         const CashBookEntry& e = it->second;
         if (oneBranch && e.city != city)
             continue;

@@ -12,6 +12,7 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/by_moment.h"
 #include "server/kept_book.h"
 
 #include <QDate>
@@ -220,11 +221,8 @@ struct FbDay {
     bool stale = true;
 };
 
-using FbKey = std::pair<qint64, QString>; // (createdAt ms, id)
-
 struct FinanceBookState {
-    std::map<FbKey, FbOp> ops;
-    QHash<QString, qint64> atOf; // id → createdAt ms
+    ByMoment<FbOp> ops; // by createdAt
     // (due or created ms, created ms, id) of those with something still due.
     std::set<std::tuple<qint64, qint64, QString>> debtors;
     // Moved by any write of an operation that owes or owed: a device that
@@ -236,22 +234,17 @@ struct FinanceBookState {
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
-        if (const auto was = atOf.constFind(id); was != atOf.cend()) {
-            const auto it = ops.find({*was, id});
-            if (it != ops.end()) {
-                if (debtors.erase({it->second.dueOrCreated, it->second.at, id}) > 0)
-                    ++debtorsVersion;
-                forget(it->second.day);
-                ops.erase(it);
-            }
-            atOf.erase(was);
+        if (const auto was = ops.take(id)) {
+            const FbOp& old = was->second;
+            if (debtors.erase({old.dueOrCreated, old.at, id}) > 0)
+                ++debtorsVersion;
+            forget(old.day);
         }
         if (!now)
             return;
         // The period's reads select on a stored timestamp: any other
         // creation date is in no period.
-        const QVariant created = now->value(QStringLiteral("createdAt"));
-        if (created.typeId() != QMetaType::QDateTime || !created.toDateTime().isValid())
+        if (!storedMoment(*now, QStringLiteral("createdAt")))
             return;
         const models::FieldOperation record = models::FieldOperation::fromMap(id, *now);
         FbOp op;
@@ -280,8 +273,8 @@ struct FinanceBookState {
             ++debtorsVersion;
         }
         forget(op.day);
-        atOf.insert(id, op.at);
-        ops.insert_or_assign({op.at, id}, std::move(op));
+        const qint64 at = op.at;
+        ops.put(id, at, std::move(op));
     }
 
     void forget(qint64 day) const { days[day].stale = true; }
@@ -293,14 +286,14 @@ struct FinanceBookState {
     template<class F>
     void eachDay(qint64 from, qint64 to, F visit) const
     {
-        auto it = ops.lower_bound({from, QString()});
-        while (it != ops.end() && it->first.first <= to) {
+        auto it = ops.from(from);
+        while (it != ops.items.end() && it->first.first <= to) {
             const qint64 day = it->second.day;
             const qint64 start = dayStart(day);
             const qint64 next = dayStart(day + 1);
             if (start >= from && next - 1 <= to) {
                 FbDay& d = days[day];
-                const auto end = ops.lower_bound({next, QString()});
+                const auto end = ops.from(next);
                 if (d.stale) {
                     d.sums = FbSums();
                     for (auto o = it; o != end; ++o)
@@ -312,7 +305,7 @@ struct FinanceBookState {
                 continue;
             }
             FbSums part;
-            for (; it != ops.end() && it->first.first <= to && it->second.day == day; ++it)
+            for (; it != ops.items.end() && it->first.first <= to && it->second.day == day; ++it)
                 part.add(it->second);
             visit(day, part);
         }
@@ -419,9 +412,9 @@ QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint6
         if (at < from || at > to)
             continue;
         if (n >= start && n < start + limit) {
-            const auto op = book.ops.find({at, id});
+            const auto op = book.ops.items.find({at, id});
             std::optional<QVariantMap> data;
-            if (op != book.ops.end())
+            if (op != book.ops.items.end())
                 data = ctx.tx().get(op->second.path);
             out << QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("data"), fbDebtorWire(data.value_or(QVariantMap()))}};
         }

@@ -38,6 +38,7 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/by_moment.h"
 #include "server/kept_book.h"
 #include "server/money.h"
 
@@ -55,7 +56,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace zerya::server {
 
@@ -509,20 +509,16 @@ struct PayKeptOperation {
 };
 
 struct PayOperationsState {
-    std::map<std::pair<qint64, QString>, PayKeptOperation> byMoment; // (createdAt ms, id)
-    QHash<QString, qint64> momentOf;
+    ByMoment<PayKeptOperation> byMoment; // by createdAt
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
     {
         const QString id = cloud::lastSegment(path);
-        if (const auto was = momentOf.constFind(id); was != momentOf.cend()) {
-            byMoment.erase({*was, id});
-            momentOf.erase(was);
-        }
+        byMoment.take(id);
         if (!now)
             return;
-        const QVariant at = now->value(QStringLiteral("createdAt"));
-        if (at.typeId() != QMetaType::QDateTime)
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
+        if (!at)
             return;
         PayKeptOperation kept;
         const QVariant stored = now->value(QStringLiteral("userUid"));
@@ -542,9 +538,7 @@ struct PayOperationsState {
                 kept.sale.day = op.createdAt.toLocalTime().date();
         } catch (const models::FormatError&) {
         }
-        const qint64 ms = at.toDateTime().toMSecsSinceEpoch();
-        byMoment.insert_or_assign({ms, id}, std::move(kept));
-        momentOf.insert(id, ms);
+        byMoment.put(id, *at, std::move(kept));
     }
 };
 
@@ -564,15 +558,15 @@ bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QD
     // One agent's read asks for his operations alone.
     const QString* only = agents.size() == 1 ? &agents.first().uid : nullptr;
     const qint64 last = to.toMSecsSinceEpoch();
-    const auto first = kept.byMoment.lower_bound({from.toMSecsSinceEpoch(), QString()});
+    const auto first = kept.byMoment.from(from.toMSecsSinceEpoch());
     qint64 matched = 0;
-    for (auto it = first; it != kept.byMoment.end() && it->first.first <= last; ++it) {
+    for (auto it = first; it != kept.byMoment.items.end() && it->first.first <= last; ++it) {
         if (only && it->second.storedUid != *only)
             continue;
         if (++matched >= kPayMaxOperations)
             return false;
     }
-    for (auto it = first; it != kept.byMoment.end() && it->first.first <= last; ++it) {
+    for (auto it = first; it != kept.byMoment.items.end() && it->first.first <= last; ++it) {
         const PayKeptOperation& op = it->second;
         if ((only && op.storedUid != *only) || !op.readable)
             continue;

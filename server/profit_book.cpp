@@ -15,6 +15,7 @@
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/by_moment.h"
 #include "server/kept_book.h"
 
 #include <QHash>
@@ -39,16 +40,6 @@ struct ProfitOperation {
     ProfitSommes remises;
     ProfitSommes cout;
 };
-
-// The moment a period query compares, when the field is a timestamp; a
-// document without one is in no period.
-std::optional<qint64> profitMoment(const QVariantMap& data, const QString& field)
-{
-    const QVariant v = data.value(field);
-    if (v.typeId() != QMetaType::QDateTime || !v.toDateTime().isValid())
-        return std::nullopt;
-    return v.toDateTime().toMSecsSinceEpoch();
-}
 
 // The calendar day of a moment in the device's time zone, its bounds kept:
 // the records come in order, so a day is worked out once.
@@ -104,8 +95,7 @@ private:
 // the day is written.
 template<class Record, class Sommes>
 struct ProfitParMoment {
-    std::map<std::pair<qint64, QString>, Record> parMoment;
-    QHash<QString, qint64> momentDe;
+    ByMoment<Record> parMoment;
 
     struct Zone {
         ProfitCalendrier calendrier;
@@ -115,17 +105,13 @@ struct ProfitParMoment {
 
     void retirer(const QString& id)
     {
-        if (const auto was = momentDe.constFind(id); was != momentDe.cend()) {
-            oublier(*was);
-            parMoment.erase({*was, id});
-            momentDe.erase(was);
-        }
+        if (const auto was = parMoment.take(id))
+            oublier(was->first);
     }
     void poser(const QString& id, qint64 at, Record record)
     {
         oublier(at);
-        parMoment.insert_or_assign({at, id}, std::move(record));
-        momentDe.insert(id, at);
+        parMoment.put(id, at, std::move(record));
     }
     void oublier(qint64 at) const
     {
@@ -146,8 +132,8 @@ struct ProfitParMoment {
     template<class Somme, class Rendre>
     void parJour(Zone& z, qint64 de, qint64 a, const QString& branche, Somme somme, Rendre rendre) const
     {
-        auto it = parMoment.lower_bound({de, QString()});
-        while (it != parMoment.cend() && it->first.first <= a) {
+        auto it = parMoment.from(de);
+        while (it != parMoment.items.cend() && it->first.first <= a) {
             const QDate jour = z.calendrier.jourDe(it->first.first);
             const qint64 debut = z.calendrier.debutDe(jour);
             const qint64 fin = z.calendrier.debutDe(jour.addDays(1)); // excluded
@@ -161,14 +147,14 @@ struct ProfitParMoment {
                 if (duJour.size() >= 16)
                     duJour.clear();
                 Sommes s;
-                for (; it != parMoment.cend() && it->first.first <= haut; ++it)
+                for (; it != parMoment.items.cend() && it->first.first <= haut; ++it)
                     somme(s, it->second);
                 kept = duJour.insert(cle, std::move(s));
             }
             rendre(jour, *kept);
             if (haut >= a)
                 break;
-            it = parMoment.lower_bound({fin, QString()});
+            it = parMoment.from(fin);
         }
     }
 };
@@ -186,7 +172,7 @@ struct ProfitOperationsState : ProfitParMoment<ProfitOperation, ProfitVentes> {
         retirer(id);
         if (!now)
             return;
-        const std::optional<qint64> at = profitMoment(*now, QStringLiteral("createdAt"));
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
         if (!at)
             return;
         const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
@@ -237,7 +223,7 @@ struct ProfitDepensesState : ProfitParMoment<ProfitDepense, ProfitCharges> {
         const QVariant kind = now->value(QStringLiteral("kind"));
         if (kind.typeId() != QMetaType::QString || kind.toString() != models::toText(models::CashKind::depense))
             return;
-        const std::optional<qint64> at = profitMoment(*now, QStringLiteral("at"));
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("at"));
         if (!at)
             return;
         const models::CashEntry e = models::CashEntry::fromMap(id, *now);
