@@ -262,7 +262,8 @@ struct FinanceBookState {
         };
         op.paid = cents(record.paidByCurrency());
         op.remaining = cents(record.remainingByCurrency());
-        for (const QString& d : record.totalsByCurrency().keys())
+        const models::MontantsParDevise totals = record.totalsByCurrency();
+        for (const QString& d : totals.keys())
             op.totalCurrencies.push_back(currencies.of(d));
         op.lines.reserve(size_t(record.lines.size()));
         for (const models::OperationLine& line : record.lines)
