@@ -104,6 +104,15 @@ TEST_F(CashCapsTest, OpeningBalanceStopsAtTheReadCap)
     EXPECT_EQ(cached.soldes.value("USD"), (models::CashBalance{199, 0}));
 }
 
+// The balance an amount is checked against is never cut: all 250 entries,
+// past the 200 a report reads.
+TEST_F(CashCapsTest, TheCurrentBalanceReadsPastTheCap)
+{
+    EXPECT_EQ(await(repository.currentBalance(QStringLiteral("Gros"))).value("USD"), (models::CashBalance{kGros, 0}));
+    EXPECT_EQ(await(repository.currentBalance(QStringLiteral("Gros"), true)).value("USD"),
+              (models::CashBalance{kGros, 0}));
+}
+
 TEST_F(CashCapsTest, FetchEntriesStopsAfterTheSeventhFullPage)
 {
     struct Case {

@@ -297,6 +297,12 @@ bool pendingShownToAuthor(const PendingExpense& request, bool dismissed, const Q
 QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QString city, QString byUid,
                                                            bool ouverture) const
 {
+    co_return co_await readOpeningBalance(std::move(before), std::move(city), std::move(byUid), ouverture, true);
+}
+
+QCoro::Task<OpeningBalance> CashRepository::readOpeningBalance(QDateTime before, QString city, QString byUid,
+                                                               bool ouverture, bool capped) const
+{
     cloud::Query base = caisseEntriesOf(m_documents, m_tenantId);
     if (!city.trimmed().isEmpty())
         base = base.where(QStringLiteral("city"), FilterOp::Equal, city);
@@ -327,7 +333,7 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
         if (snap.size() < m_limits.openingPage)
             break;
         total += snap.size();
-        if (total >= m_limits.readCap) {
+        if (capped && total >= m_limits.readCap) {
             out.tronque = true;
             break;
         }
@@ -367,7 +373,9 @@ QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, b
 {
     const QString anyone;
     // An entry stamped in this very millisecond counts too.
-    const OpeningBalance balance = co_await openingBalance(zerya::now().addMSecs(1), city, anyone, ouverture);
+    // Summed page by page: every entry is read, none kept.
+    const OpeningBalance balance =
+        co_await readOpeningBalance(zerya::now().addMSecs(1), city, anyone, ouverture, false);
     co_return balance.soldes;
 }
 

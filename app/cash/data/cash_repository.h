@@ -201,7 +201,8 @@ public:
     // nothing read on the device. Read as openingBalance does when the
     // server cannot answer.
     QCoro::Task<models::CashBalances> keptOpeningBalance(QDateTime before, QString city, QString byUid = {}) const;
-    // The balances up to now.
+    // The balances up to now, over every entry: the checks of an amount
+    // against the drawer read them, so no read cap applies.
     QCoro::Task<models::CashBalances> currentBalance(QString city, bool ouverture = false) const;
     // Entries with `from` <= at <= `to`, oldest first, in pages of 3 000 up
     // to 20 000 documents read.
@@ -254,6 +255,9 @@ public:
     QCoro::Task<QVariantMap> dismissMine(QString pendingId) const;
 
 private:
+    // openingBalance, stopped at the read cap when `capped`.
+    QCoro::Task<OpeningBalance> readOpeningBalance(QDateTime before, QString city, QString byUid, bool ouverture,
+                                                   bool capped) const;
     // Writes the entry with the client time as "at" and the server time as
     // "serverAt"; the new identifier at once. Private: an expense must pass
     // the approval check of addExpense.
