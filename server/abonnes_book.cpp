@@ -38,18 +38,11 @@ struct AbonnesEtat {
     int formule = -1; // index into the plans, -1 without one
 };
 
-// One row of the per-plan table, without the period's money.
-struct AbonnesLigneFormule {
-    QString nom;
-    qint64 abonnes = 0, aJour = 0, bientot = 0, expire = 0;
-    QMap<QString, double> attente;
-};
-
 // The dashboard's figures of the day, but the period's money.
 struct AbonnesChiffresDuJour {
     qint64 aJour = 0, bientot = 0, expire = 0;
     QMap<QString, double> attente;
-    QList<AbonnesLigneFormule> lignes;
+    QList<models::LigneFormuleAbo> lignes; // the per-plan rows, their money of the period left empty
     QHash<QString, int> ligneDeFormule; // plan id → row; "Sans formule" under ""
 };
 
@@ -283,13 +276,13 @@ const AbonnesChiffresDuJour& abonnesChiffresDuJour(AbonnesJour& j)
             } else {
                 ligne = int(c.lignes.size());
                 ligneDeNom.insert(nom, ligne);
-                AbonnesLigneFormule r;
+                models::LigneFormuleAbo r;
                 r.nom = nom;
                 c.lignes.append(std::move(r));
             }
             c.ligneDeFormule.insert(s.formule >= 0 ? j.formules.at(s.formule).id : QString(), ligne);
         }
-        AbonnesLigneFormule& r = c.lignes[ligne];
+        models::LigneFormuleAbo& r = c.lignes[ligne];
         ++r.abonnes;
         switch (s.etat.statut) {
         case models::StatutAbo::aJour: ++r.aJour, ++c.aJour; break;
@@ -392,7 +385,7 @@ QVariant abonnesChiffres(CallContext& ctx)
     });
     QVariantList formules;
     for (const int r : ordre) {
-        const AbonnesLigneFormule& l = c.lignes.at(r);
+        const models::LigneFormuleAbo& l = c.lignes.at(r);
         formules << QVariantMap{{QStringLiteral("nom"), l.nom},
                                 {QStringLiteral("abonnes"), l.abonnes},
                                 {QStringLiteral("aJour"), l.aJour},

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -230,6 +231,20 @@ struct EtatAbonne {
     QString devise;
 
     bool operator==(const EtatAbonne&) const = default;
+};
+
+// One row of the dashboard's per-plan table: its active subscribers by
+// state, what they paid over the period and what they owe, by currency.
+struct LigneFormuleAbo {
+    QString nom;
+    int abonnes = 0;
+    int aJour = 0;
+    int bientot = 0;
+    int expire = 0;
+    QMap<QString, double> encaisse;
+    QMap<QString, double> attente;
+
+    bool operator==(const LigneFormuleAbo&) const = default;
 };
 
 // The currency of a subscriber's account: the plan's when it names one,

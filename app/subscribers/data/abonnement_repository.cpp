@@ -180,7 +180,7 @@ QCoro::Task<ChiffresAbonnes> AbonnementRepository::chiffresAbonnes(QDate jour, Q
     c.attente = aboRepoParDevise(result.value(QStringLiteral("attente")));
     for (const QVariant& v : result.value(QStringLiteral("formules")).toList()) {
         const QVariantMap m = v.toMap();
-        ChiffresFormule f;
+        models::LigneFormuleAbo f;
         f.nom = m.value(QStringLiteral("nom")).toString();
         f.abonnes = m.value(QStringLiteral("abonnes")).toInt();
         f.aJour = m.value(QStringLiteral("aJour")).toInt();

@@ -58,16 +58,6 @@ struct PageAbonnes {
     QList<models::Abonne> cibles; // every one kept, name, number and e-mail only; when asked
 };
 
-struct ChiffresFormule {
-    QString nom;
-    int abonnes = 0;
-    int aJour = 0;
-    int bientot = 0;
-    int expire = 0;
-    QMap<QString, double> encaisse;
-    QMap<QString, double> attente;
-};
-
 // The dashboard's figures of a day, worked out by the server.
 struct ChiffresAbonnes {
     int abonnes = 0;
@@ -75,7 +65,7 @@ struct ChiffresAbonnes {
     int bientot = 0;
     int expire = 0;
     QMap<QString, double> attente;
-    QList<ChiffresFormule> formules; // largest collected first
+    QList<models::LigneFormuleAbo> formules; // largest collected first
 };
 
 class AbonnementRepository {

@@ -89,17 +89,7 @@ struct ChiffresAbo {
 ChiffresAbo chiffres(const QList<LigneAbonne>& lignes, const QList<models::PaiementAbo>& paiements);
 
 // One row of the per-plan table.
-struct LigneFormule {
-    QString nom;
-    int abonnes = 0;
-    int aJour = 0;
-    int bientot = 0;
-    int expire = 0;
-    ParDevise encaisse;
-    ParDevise attente;
-
-    bool operator==(const LigneFormule&) const = default;
-};
+using LigneFormule = models::LigneFormuleAbo;
 // Largest collected first, filtered by the search over the plan names.
 // Rows are ordered by the sum of their collected amounts: an order only,
 // no figure shown adds currencies together.

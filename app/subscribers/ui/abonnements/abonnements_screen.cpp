@@ -540,20 +540,8 @@ void AbonnementsScreen::demanderChiffres()
                        chiffres.expire = c->expire;
                        chiffres.attente = c->attente;
                        m_chiffresLignes = std::move(chiffres);
-                       QList<abo::LigneFormule> tableau;
-                       for (const data::ChiffresFormule& f : std::as_const(c->formules)) {
-                           abo::LigneFormule r;
-                           r.nom = f.nom;
-                           r.abonnes = f.abonnes;
-                           r.aJour = f.aJour;
-                           r.bientot = f.bientot;
-                           r.expire = f.expire;
-                           r.encaisse = f.encaisse;
-                           r.attente = f.attente;
-                           tableau << r;
-                       }
-                       m_nombreFormules = int(tableau.size());
-                       m_formulesTableau = std::move(tableau);
+                       m_nombreFormules = int(c->formules.size());
+                       m_formulesTableau = std::move(c->formules);
                        m_lignesDu = jour;
                        ++m_lignesNo;
                        redessiner();
