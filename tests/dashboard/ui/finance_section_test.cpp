@@ -294,8 +294,13 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
     ASSERT_TRUE(test::waitUntil([&] { return !s->capped(); }));
     const auto* debtors = s->findChild<QTableView*>("financeDebtors");
     EXPECT_EQ(debtors->model()->rowCount(), 500);
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    ASSERT_TRUE(test::waitUntil([&] { return debtors->model()->rowCount() == count / 2; }));
+    // To the end, again as long as the block is still being laid out: the
+    // end scrolled to before the first 500 rows took their height is not
+    // the table's.
+    ASSERT_TRUE(test::waitUntil([&] {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        return debtors->model()->rowCount() == count / 2;
+    }));
 
     const auto expectDevice = [&](const QString& label) {
         SCOPED_TRACE(label.toStdString());
