@@ -10,6 +10,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The shards of one suite run side by side: each gets its own cache,
+    // temporary and data folders, else two shards exporting a document of
+    // the same name overwrite each other's file before it is read back.
+    const QByteArray shard = qgetenv("GTEST_SHARD_INDEX");
+    if (!shard.isEmpty())
+        QCoreApplication::setApplicationName(QCoreApplication::applicationName() + u'-' + QString::fromLatin1(shard));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
 #ifdef __SANITIZE_ADDRESS__
