@@ -27,6 +27,7 @@ FunctionTable allFunctions()
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addFinanceFunctions(table);
+    addSalesChartsFunctions(table);
     addCashFunctions(table);
     addCashBookFunctions(table);
     addSubscribersFunctions(table);
@@ -62,6 +63,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startInboxCounters(env, out);
     startDebtsBook(env, out);
     startFinanceBook(env, out);
+    startSalesChartsBook(env, out);
     startAbonnesBook(env, out);
     startCashBook(env, out);
     startProfitBook(env, out);

@@ -32,6 +32,7 @@ void addAbonnesFunctions(FunctionTable& table);     // abonnes_book.cpp: subscri
 void addProfitFunctions(FunctionTable& table);      // profit_book.cpp: the profit screen's days
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addFinanceFunctions(FunctionTable& table);     // finance_book.cpp: the dashboard's finance figures
+void addSalesChartsFunctions(FunctionTable& table); // sales_charts_book.cpp: the sales charts' monthly cells
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
 void addCashBookFunctions(FunctionTable& table);    // cash_book.cpp: opening balances over every entry
 void addOperationsFunctions(FunctionTable& table);  // operations.cpp: payments on an operation
@@ -69,6 +70,7 @@ void startProfitBook(ServerEnvironment& env, std::vector<Subscription>& out);   
 void startDebtsBook(ServerEnvironment& env, std::vector<Subscription>& out);      // debts.cpp: the debtors' book
 void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out);        // pay.cpp: the agents' operations by moment
 void startFinanceBook(ServerEnvironment& env, std::vector<Subscription>& out);    // finance_book.cpp: the operations by day
+void startSalesChartsBook(ServerEnvironment& env, std::vector<Subscription>& out); // sales_charts_book.cpp: the operations by month
 void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out); // ai_lessons_capture.cpp
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>& out); // agent.cpp: the evening digest
 void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out);        // ai_agent.cpp: answers, hand-offs, follow-ups

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QTimeZone>
 
 namespace zerya::data {
 
@@ -43,6 +44,7 @@ std::shared_ptr<VentesAnnee> scrJoindre(const QList<ScrPage>& pages)
     for (const ScrPage& page : pages)
         for (models::FieldOperation& op : *page)
             out->operations.append(std::move(op));
+    out->cellules = models::cellulesDe(out->operations);
     return out;
 }
 
@@ -57,16 +59,62 @@ QList<models::CatalogItem> scrLireCatalogue(const QList<cloud::DocumentSnapshot>
 
 } // namespace
 
-SalesChartsRepository::SalesChartsRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents)
+SalesChartsRepository::SalesChartsRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                             CallableClient client)
     : m_tenantId(std::move(tenantId))
     , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
 {
+}
+
+models::CellulesVentes SalesChartsRepository::cellulesDe(const QVariantMap& reponse)
+{
+    const QVariantList textes = reponse.value(QStringLiteral("textes")).toList();
+    QStringList t;
+    t.reserve(textes.size());
+    for (const QVariant& v : textes)
+        t << v.toString();
+    const auto texte = [&t](const QVariant& v) {
+        const qsizetype i = v.toLongLong();
+        return i >= 0 && i < t.size() ? t.at(i) : QString();
+    };
+    // Seven numbers a cell: month, branch, currency, product, name, category, cents.
+    const QVariantList plat = reponse.value(QStringLiteral("cellules")).toList();
+    models::CellulesVentes out;
+    out.reserve(plat.size() / 7);
+    for (qsizetype i = 0; i + 6 < plat.size(); i += 7)
+        out.append(models::CelluleVentes{plat.at(i).toInt(), texte(plat.at(i + 1)), texte(plat.at(i + 2)),
+                                         texte(plat.at(i + 3)), texte(plat.at(i + 4)), texte(plat.at(i + 5)),
+                                         plat.at(i + 6).toLongLong()});
+    return out;
 }
 
 QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
 {
     const QDateTime from(QDate(year, 1, 1), QTime(0, 0, 0));
     const QDateTime to(QDate(year, 12, 31), QTime(23, 59, 59));
+    // The months are the device's calendar months.
+    const QVariantMap args{{QStringLiteral("debut"), from.toMSecsSinceEpoch()},
+                           {QStringLiteral("fin"), to.toMSecsSinceEpoch()},
+                           {QStringLiteral("fuseau"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
+    std::optional<QVariantMap> reponse;
+    try {
+        QCoro::Task<QVariantMap> appel = m_client.call(QStringLiteral("ventesGraphiques"), args);
+        reponse = co_await std::move(appel);
+    } catch (const CallableException& e) {
+        // A refusal of the server stands; a server out of reach, or one
+        // that does not know the function yet, leaves the device to read.
+        if (e.cause() == CallableException::Cause::Server && e.status() != u"NOT_FOUND")
+            throw;
+    }
+    if (reponse) {
+        auto decode = [reponse = std::move(*reponse)] {
+            return std::make_shared<VentesAnnee>(VentesAnnee{cellulesDe(reponse), {}});
+        };
+        QCoro::Task<std::shared_ptr<VentesAnnee>> decodage = inBackground(std::move(decode));
+        const std::shared_ptr<VentesAnnee> lue = co_await std::move(decodage);
+        co_return std::move(*lue);
+    }
     // Page after page in the order of creation, as the operations' period
     // read goes. A year is thousands of records: each page is made on the
     // thread pool and held by pointer, and the pages are joined there, so

@@ -54,6 +54,19 @@ QString scGroups(qint64 whole)
     return out;
 }
 
+// What a cell sums by.
+struct ScCle {
+    int mois;
+    QString city, devise, productId, nom, idCategorie;
+
+    bool operator==(const ScCle&) const = default;
+};
+
+size_t qHash(const ScCle& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.mois, k.city, k.devise, k.productId, k.nom, k.idCategorie);
+}
+
 } // namespace
 
 quint32 paletteRgb(int index)
@@ -193,6 +206,75 @@ SalesFigures salesFigures(const QList<FieldOperation>& operations, const SalesCh
     out.trend = trendDe(operations, choices);
     out.pie = pieDe(operations, choices, categoryNames, catalogue);
     out.devises = devisesDe(operations);
+    return out;
+}
+
+CellulesVentes cellulesDe(const QList<FieldOperation>& operations)
+{
+    CellulesVentes out;
+    QHash<ScCle, qsizetype> place;
+    for (const FieldOperation& op : operations) {
+        if (!compteDansVentes(op))
+            continue;
+        const QDate jour = op.createdAt.toLocalTime().date();
+        const int mois = jour.isValid() ? jour.month() : 0;
+        for (const OperationLine& line : op.lines) {
+            const QString nom = line.productId.isEmpty() ? line.name.trimmed().toLower() : QString();
+            const ScCle cle{mois, op.city, line.devise, line.productId, nom, line.idCategorie};
+            auto it = place.constFind(cle);
+            if (it == place.cend()) {
+                it = place.insert(cle, out.size());
+                out.append(CelluleVentes{mois, op.city, line.devise, line.productId, nom, line.idCategorie, 0});
+            }
+            qint64& cell = out[*it].centimes;
+            cell = scAdd(cell, scCents(line));
+        }
+    }
+    return out;
+}
+
+SalesFigures salesFigures(const CellulesVentes& cellules, const SalesChoices& choices,
+                          const QHash<QString, QString>& categoryNames, const CatalogueIndex& catalogue)
+{
+    OrderedMap<QString, ScCents> trend;
+    OrderedMap<QString, qint64> pie;
+    QSet<QString> devises;
+    OperationLine line;
+    for (const CelluleVentes& c : cellules) {
+        devises.insert(c.devise);
+        if (!choices.branch.isEmpty() && c.city != choices.branch)
+            continue;
+        line.devise = c.devise;
+        line.productId = c.productId;
+        line.name = c.nom;
+        line.idCategorie = c.idCategorie;
+        if (!scLinePasses(line, choices))
+            continue;
+        if (c.mois >= 1 && c.mois <= 12) {
+            if (!trend.contains(c.devise))
+                trend.insert(c.devise, ScCents{});
+            qint64& cell = trend[c.devise][std::size_t(c.mois - 1)];
+            cell = scAdd(cell, c.centimes);
+        }
+        if (c.mois == choices.month) {
+            qint64& cell = pie[categoryLabel(line, categoryNames, catalogue)];
+            cell = scAdd(cell, c.centimes);
+        }
+    }
+    SalesFigures out;
+    for (const QString& devise : trend.keys()) {
+        const ScCents c = trend.value(devise);
+        DouzeMois m{};
+        for (std::size_t i = 0; i < 12; ++i)
+            m[i] = Centimes::brut(c[i]).montant();
+        out.trend.insert(devise, m);
+    }
+    out.pie.reserve(pie.size());
+    for (const QString& label : pie.keys())
+        out.pie.append({label, Centimes::brut(pie.value(label)).montant()});
+    std::stable_sort(out.pie.begin(), out.pie.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    out.devises = QStringList(devises.cbegin(), devises.cend());
+    std::sort(out.devises.begin(), out.devises.end());
     return out;
 }
 

@@ -84,6 +84,34 @@ QList<QPair<QString, double>> pieDe(const QList<FieldOperation>& operations, con
 SalesFigures salesFigures(const QList<FieldOperation>& operations, const SalesChoices& choices,
                           const QHash<QString, QString>& categoryNames, const CatalogueIndex& catalogue);
 
+// The sum of one month's lines that share all the charts narrow and label
+// by: the operation's branch, the line's currency, product id, name (when
+// it has no product id) and category id.
+struct CelluleVentes {
+    int mois = 0; // 1 to 12, the operation's local month of creation; 0 when it has none
+    QString city;
+    QString devise;
+    QString productId;
+    QString nom; // trimmed and lower-cased, only for a line without a product id
+    QString idCategorie;
+    qint64 centimes = 0;
+
+    bool operator==(const CelluleVentes&) const = default;
+};
+
+// A year's sales and invoices as the charts sum them: one cell per month
+// and key, in the order of each cell's first line (operations oldest
+// first, then their lines), so that currencies and categories come in the
+// order they are first met, as from the operations themselves. The
+// workspace's server keeps them; without it the device reduces its read.
+using CellulesVentes = QList<CelluleVentes>;
+
+// Demos left out, as the year's read leaves them.
+CellulesVentes cellulesDe(const QList<FieldOperation>& operations);
+// The same figures as from the operations the cells sum.
+SalesFigures salesFigures(const CellulesVentes& cellules, const SalesChoices& choices,
+                          const QHash<QString, QString>& categoryNames, const CatalogueIndex& catalogue);
+
 // Each section's share of the total, rounded to a whole percent with "%";
 // empty texts when the total is not above 0.
 QStringList partsPourcent(const QList<QPair<QString, double>>& pie);

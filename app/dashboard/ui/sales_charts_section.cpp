@@ -430,9 +430,9 @@ void SalesChartsSection::load()
     m_loading = true;
     m_stack->setCurrentIndex(0);
     auto task = [](QPointer<SalesChartsSection> self, int number, int year, QString tenantId,
-                   std::shared_ptr<cloud::DocumentStore> documents, bool wantBranches,
-                   bool wantCatalogue) -> QCoro::Task<void> {
-        const data::SalesChartsRepository repo(tenantId, documents);
+                   std::shared_ptr<cloud::DocumentStore> documents, data::CallableClient functions,
+                   bool wantBranches, bool wantCatalogue) -> QCoro::Task<void> {
+        const data::SalesChartsRepository repo(tenantId, documents, functions);
         bool ok = true;
         data::VentesAnnee annee;
         QList<models::City> branches;
@@ -463,12 +463,14 @@ void SalesChartsSection::load()
             if (wantCatalogue)
                 self->m_catalogue = models::CatalogueIndex::fromItems(catalogue);
             releaseInBackground(std::exchange(self->m_operations, std::move(annee.operations)));
+            releaseInBackground(std::exchange(self->m_cellules, std::move(annee.cellules)));
         }
         self->m_loading = false;
         self->recompute();
         emit self->loadFinished();
     };
-    task(this, number, m_year, m_tenantId, m_deps.documents, m_branches.isEmpty(), m_catalogue.isEmpty());
+    task(this, number, m_year, m_tenantId, m_deps.documents, m_deps.functions, m_branches.isEmpty(),
+         m_catalogue.isEmpty());
 }
 
 void SalesChartsSection::chooseYear(int year)
@@ -514,7 +516,7 @@ void SalesChartsSection::chooseProduct(std::optional<models::ProduitFiltre> filt
 
 void SalesChartsSection::recompute(Card cards)
 {
-    // A year of lines is summed on the thread pool; only the newest
+    // A year's cells are summed on the thread pool; only the newest
     // request's figures are shown.
     const int number = ++m_figuresAsked;
     models::SalesChoices choices;
@@ -522,8 +524,8 @@ void SalesChartsSection::recompute(Card cards)
     choices.currency = m_currency;
     choices.produit = m_produit;
     choices.month = m_month;
-    auto work = [ops = m_operations, choices, names = m_categoryNames, catalogue = m_catalogue] {
-        return models::salesFigures(ops, choices, names, catalogue);
+    auto work = [cellules = m_cellules, choices, names = m_categoryNames, catalogue = m_catalogue] {
+        return models::salesFigures(cellules, choices, names, catalogue);
     };
     auto task = [](QPointer<SalesChartsSection> self, int number, Card cards,
                    decltype(work) work) -> QCoro::Task<void> {

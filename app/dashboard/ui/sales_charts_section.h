@@ -1,12 +1,14 @@
 #pragma once
 
 // "Tendance des ventes" and "Ventes par catégorie": one calendar year of the
-// workspace's sales and invoices, summed on the device per month and
-// currency and, for one month, per product category. Narrowed to a branch,
+// workspace's sales and invoices, per month and currency and, for one
+// month, per product category, summed off the UI thread from the year's
+// monthly cells (the server's, or the device's own reduction of its read). Narrowed to a branch,
 // a currency and a product. Reads the cloud once per load, writes nothing.
 // A host that wants a fresh state (all choices back to their defaults)
 // replaces the widget with a new one.
 
+#include "common/cloud/callable_client.h"
 #include "common/models/catalog_item.h"
 #include "common/models/city.h"
 #include "common/models/field_operation.h"
@@ -46,6 +48,7 @@ class SalesChartsSection : public QWidget {
 public:
     struct Deps {
         std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
+        data::CallableClient functions;                  // default: the process's functions host
         // Opens the product picker; answers none when dismissed, an empty
         // filter for "Tous les produits". None: the shared product picker.
         std::function<void(std::optional<models::ProduitFiltre> current,
@@ -78,7 +81,9 @@ public:
     bool isLoading() const { return m_loading; }
     const QList<int>& years() const { return m_years; }
     const QList<models::City>& branches() const { return m_branches; }
+    // The year's operations when the device read them itself; none when the server summed them.
     const QList<models::FieldOperation>& operations() const { return m_operations; }
+    const models::CellulesVentes& cellules() const { return m_cellules; }
     // What the cards show for the current choices.
     const models::SalesFigures& figures() const { return m_figures; }
     // Figures asked for and not shown yet (they are summed off the UI thread).
@@ -133,6 +138,7 @@ private:
     QList<int> m_years;
     QHash<QString, QString> m_categoryNames;
     QList<models::FieldOperation> m_operations;
+    models::CellulesVentes m_cellules;
     bool m_loading = false;
     models::SalesFigures m_figures;
 

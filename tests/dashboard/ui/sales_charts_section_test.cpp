@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
@@ -102,6 +103,8 @@ protected:
     {
         SalesChartsSection::Deps deps;
         deps.documents = documents;
+        if (server)
+            deps.functions = data::CallableClient(server->url(), cloud.auth());
         deps.choisirProduit = [this](auto current, auto done) {
             pickerCurrent = current;
             done(pickerAnswer);
@@ -180,6 +183,8 @@ protected:
     }
 
     test::CloudFixture cloud;
+    // None: the section reads the year itself, as on a computer without the workspace's server.
+    std::unique_ptr<server::EmbeddedServer> server;
     QWidget* widget = nullptr;
     int year = 0;
     int month = 0;
@@ -256,6 +261,34 @@ TEST_F(SalesChartsSectionTest, LoadsTheYearAndDrawsBothCards)
     ASSERT_TRUE(test::waitUntil([&] { return !s->isLoading() && !s->isComputing(); }));
     EXPECT_TRUE(s->operations().isEmpty());
     EXPECT_TRUE(s->findChild<QLabel*>("scsTrendVide"));
+}
+
+// With the workspace's server the section shows the same figures for each
+// choice, and the year is not read on the device.
+TEST_F(SalesChartsSectionTest, TheServersCellsShowTheSameFigures)
+{
+    seed();
+    const auto each = [&](SalesChartsSection* s) {
+        QList<models::SalesFigures> out;
+        EXPECT_TRUE(settled(s));
+        EXPECT_TRUE(test::waitUntil([&] { return !s->figures().pie.isEmpty(); }));
+        out << s->figures();
+        s->chooseBranch("Limete");
+        computed(s);
+        out << s->figures();
+        s->chooseProduct(models::ProduitFiltre{"p1", "Coca Cola"});
+        computed(s);
+        out << s->figures();
+        return out;
+    };
+    const QList<models::SalesFigures> device = each(make());
+    EXPECT_EQ(qobject_cast<SalesChartsSection*>(widget)->operations().size(), 2);
+    delete std::exchange(widget, nullptr);
+    server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
+    SalesChartsSection* s = make();
+    EXPECT_TRUE(each(s) == device);
+    EXPECT_TRUE(s->operations().isEmpty());
+    EXPECT_FALSE(s->cellules().isEmpty());
 }
 
 TEST_F(SalesChartsSectionTest, AFailedLoadLeavesTheEmptyCards)
