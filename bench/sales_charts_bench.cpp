@@ -1,14 +1,17 @@
 // The sales charts over a year of 10 000 or 100 000 operations (the size
 // argument; sales, invoices and a few demos) of three lines each in three
 // currencies (USD, CDF, EUR), over 8 branches and 120 products in 10
-// categories, read from the embedded store: a year's load, from the choice
-// of the year until both cards are laid out (the documents are turned into
-// records on the thread pool); a change of branch, of product and of month
+// categories, in the embedded store with the workspace's embedded server,
+// which keeps the year's monthly cells: a year's load, from the choice of
+// the year until both cards are laid out (the server's cells decoded and
+// summed on the thread pool); a change of branch, of product and of month
 // (the first argument), each until the cards are laid out again; and the
-// whole aggregation alone. Counters: ui_cpu_ms, the UI thread's CPU time per
-// step, wall_ms the whole wait beside it (the load's spinner is drawn all
-// along); paint_ms, the section drawn once more. Goal: under 16 ms of
-// UI-thread time per step.
+// whole aggregation alone, from the operations and from their cells.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step, wall_ms the whole
+// wait beside it (the load's spinner is drawn all along); first_wall_ms and
+// first_ui_cpu_ms, the section's first load, the server's cells of the year
+// not worked out yet; paint_ms, the section drawn once more. Goals: under
+// 16 ms of UI-thread time per step, a first paint under 100 ms.
 
 #include "bench/thread_cpu.h"
 #include "dashboard/models/sales_charts.h"
@@ -16,7 +19,9 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
+#include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,8 +78,11 @@ QList<cloud::DocumentSnapshot> scbYear(int year, int count)
 
 struct ScbWorld {
     test::CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
     std::unique_ptr<ui::SalesChartsSection> section;
     int year = QDate::currentDate().year();
+    double firstWallMs = 0;
+    double firstUiCpuMs = 0;
 
     explicit ScbWorld(int count)
     {
@@ -106,8 +114,13 @@ struct ScbWorld {
                 cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(batch); });
             }
         }
+        server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
         ui::SalesChartsSection::Deps deps;
         deps.documents = cloud.documents();
+        deps.functions = data::CallableClient(server->url(), cloud.auth());
+        QElapsedTimer first;
+        first.start();
+        const double firstCpu = bench::threadCpuMs();
         section = std::make_unique<ui::SalesChartsSection>(QStringLiteral("t1"), deps);
         section->resize(1400, 900);
         section->show();
@@ -124,7 +137,27 @@ struct ScbWorld {
                 qFatal("sales_charts_bench: the first load of %d operations did not end (loading %d, computing %d, "
                        "%lld operations)",
                        count, int(section->isLoading()), int(section->isComputing()),
-                       qlonglong(section->operations().size()));
+                       qlonglong(section->cellules().size()));
+        }
+        settle();
+        firstWallMs = double(first.nsecsElapsed()) / 1e6;
+        firstUiCpuMs = bench::threadCpuMs() - firstCpu;
+        // The server's other books of the operations read them too after
+        // the start, a slice at a time: each is read whole by its first
+        // request, so that the steps below time a server that has read them.
+        const data::CallableClient client(server->url(), cloud.auth());
+        const qint64 from = QDateTime(QDate(year, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        const QList<std::pair<QString, QVariantMap>> readers{
+            {QStringLiteral("chiffresFinance"), {{"de", from}, {"a", from}, {"periodeDebut", from}, {"periodeFin", from}}},
+            {QStringLiteral("profitParJour"), {{"debut", from}, {"fin", from}}},
+            {QStringLiteral("listDebts"), {{"limite", 1}}},
+            {QStringLiteral("commercialPerformance"), {{"periode", "trimestre"}}}};
+        for (const auto& [name, args] : readers) {
+            try {
+                test::await(client.call(name, args));
+            } catch (const data::CallableException& e) {
+                qWarning("sales_charts_bench: %s: %s", qPrintable(name), e.what());
+            }
         }
         settle();
     }
@@ -216,7 +249,9 @@ void BM_SalesChartsLoadYear(benchmark::State& state)
         wall += double(timer.nsecsElapsed()) / 1e6;
         paint += w.paint();
     }
-    state.counters["operations"] = double(w.section->operations().size());
+    state.counters["cellules"] = double(w.section->cellules().size());
+    state.counters["first_wall_ms"] = w.firstWallMs;
+    state.counters["first_ui_cpu_ms"] = w.firstUiCpuMs;
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
@@ -266,9 +301,18 @@ void BM_SalesFiguresAlone(benchmark::State& state)
     const models::CatalogueIndex catalogue;
     models::SalesChoices choices;
     choices.month = 6;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(models::salesFigures(ops, choices, names, catalogue));
+    const models::CellulesVentes cellules = models::cellulesDe(ops);
+    const bool fromCells = state.range(1) != 0;
+    for (auto _ : state) {
+        if (fromCells)
+            benchmark::DoNotOptimize(models::salesFigures(cellules, choices, names, catalogue));
+        else
+            benchmark::DoNotOptimize(models::salesFigures(ops, choices, names, catalogue));
+    }
+    state.SetLabel(fromCells ? "cells" : "operations");
 }
-BENCHMARK(BM_SalesFiguresAlone)->Arg(kScbOperations)->Arg(10 * kScbOperations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesFiguresAlone)
+    ->ArgsProduct({{kScbOperations, 10 * kScbOperations}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
