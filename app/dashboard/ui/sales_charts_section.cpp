@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QScatterSeries>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -58,6 +59,8 @@ constexpr int kScsChooserGap = 10;
 constexpr int kScsTrendHeight = 250;
 constexpr int kScsPieHeight = 190;
 constexpr int kScsAnimationMs = 150;
+// How long a year's load runs before its ring replaces the cards.
+constexpr int kScsRingDelayMs = 200;
 constexpr qreal kScsHole = 34;
 constexpr qreal kScsRingThickness = 56;
 // Meaningful colours: the card icons, the totals tiles, the cap warning.
@@ -367,6 +370,15 @@ SalesChartsSection::SalesChartsSection(QString tenantId, Deps deps, QWidget* par
     m_grid->setSpacing(kScsGap);
     m_stack->addWidget(m_cards);
     m_stack->setCurrentIndex(0);
+    // A year that comes within a moment takes the place of the one shown:
+    // trading the cards for the ring and back costs more than the load.
+    m_ringDelay = new QTimer(this);
+    m_ringDelay->setSingleShot(true);
+    m_ringDelay->setInterval(kScsRingDelayMs);
+    connect(m_ringDelay, &QTimer::timeout, this, [this] {
+        if (m_loading)
+            m_stack->setCurrentIndex(0);
+    });
     // Built once, then changed in place by each choice and load.
     theme::ZeryaTheme::follow(this, [this] { buildCards(); });
 
@@ -428,7 +440,10 @@ void SalesChartsSection::load()
 {
     const int number = ++m_loadNumber;
     m_loading = true;
-    m_stack->setCurrentIndex(0);
+    if (m_stack->currentIndex() == 0)
+        m_ringDelay->stop();
+    else
+        m_ringDelay->start();
     auto task = [](QPointer<SalesChartsSection> self, int number, int year, QString tenantId,
                    std::shared_ptr<cloud::DocumentStore> documents, data::CallableClient functions,
                    bool wantBranches, bool wantCatalogue) -> QCoro::Task<void> {
@@ -466,6 +481,7 @@ void SalesChartsSection::load()
             releaseInBackground(std::exchange(self->m_cellules, std::move(annee.cellules)));
         }
         self->m_loading = false;
+        self->m_ringDelay->stop();
         self->recompute();
         emit self->loadFinished();
     };

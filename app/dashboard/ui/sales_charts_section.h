@@ -30,6 +30,7 @@ class QChartView;
 class QComboBox;
 class QPieSeries;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 class QValueAxis;
 class QGridLayout;
@@ -143,6 +144,7 @@ private:
     models::SalesFigures m_figures;
 
     QStackedLayout* m_stack = nullptr;
+    QTimer* m_ringDelay = nullptr; // the ring of a load that did not come at once
     QWidget* m_cards = nullptr;
     QGridLayout* m_grid = nullptr;
     QWidget* m_trend = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
@@ -20,6 +21,9 @@
 #include <QLabel>
 #include <QPieSeries>
 #include <QScrollArea>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QStackedLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -289,6 +293,46 @@ TEST_F(SalesChartsSectionTest, TheServersCellsShowTheSameFigures)
     EXPECT_TRUE(each(s) == device);
     EXPECT_TRUE(s->operations().isEmpty());
     EXPECT_FALSE(s->cellules().isEmpty());
+}
+
+// The cards stay while another year loads, until the load has run for a
+// moment: then its ring takes their place, until the year has come.
+TEST_F(SalesChartsSectionTest, ALoadThatTakesAWhileShowsItsRing)
+{
+    seed();
+    QSemaphore answer;
+    test::FakeFunctionsServer slow;
+    // A test that stops early does not leave the server waiting.
+    const auto letGo = qScopeGuard([&answer] { answer.release(8); });
+    slow.on("ventesGraphiques", [&answer](const test::FakeFunctionsServer::Request& r) {
+        const QVariantMap args = r.data.toMap();
+        // The current year at once, the other once the test lets it go.
+        if (QDateTime::fromMSecsSinceEpoch(args.value("debut").toLongLong()).date().year() != QDate::currentDate().year())
+            answer.acquire();
+        return test::FakeFunctionsServer::Reply::ok(
+            QVariantMap{{"textes", QVariantList{"Gombe", "USD", "p1", "", "c1"}},
+                        {"cellules", QVariantList{1, 0, 1, 2, 3, 4, 700}}});
+    });
+    SalesChartsSection::Deps deps;
+    deps.documents = cloud.documents();
+    deps.functions = data::CallableClient(slow.url(), nullptr);
+    auto* s = new SalesChartsSection(QStringLiteral("t1"), std::move(deps));
+    widget = s;
+    s->resize(1200, 900);
+    s->show();
+    ASSERT_TRUE(settled(s));
+    auto* stack = s->findChild<QStackedLayout*>();
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->currentIndex(), 1);
+    EXPECT_EQ(s->cellules().size(), 1);
+
+    s->chooseYear(year - 1);
+    EXPECT_TRUE(s->isLoading());
+    EXPECT_EQ(stack->currentIndex(), 1); // the cards, not yet the ring
+    EXPECT_TRUE(test::waitUntil([&] { return stack->currentIndex() == 0; }));
+    answer.release();
+    EXPECT_TRUE(test::waitUntil([&] { return !s->isLoading() && !s->isComputing() && stack->currentIndex() == 1; }));
+    EXPECT_EQ(s->selectedYear(), year - 1);
 }
 
 TEST_F(SalesChartsSectionTest, AFailedLoadLeavesTheEmptyCards)
