@@ -453,7 +453,9 @@ QCoro::Task<void> CashScreen::chargerOuverture(bool logFailure)
             co_return;
         m_ouverture = std::move(soldes);
         m_ouvertureLue = true;
-        redraw();
+        // Only the cards show the opening: the history stays as it is.
+        buildBalances();
+        emit redrawn();
     } catch (...) {
         if (logFailure)
             zlog("", QStringLiteral("Report de caisse : ") + errorText(std::current_exception()));

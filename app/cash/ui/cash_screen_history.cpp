@@ -14,6 +14,7 @@
 #include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace zerya::ui {
@@ -47,6 +49,58 @@ QLabel* cashHistoryLine(const QString& text, QWidget* parent, const QString& nam
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
+
+// A wrapped text of a history line. A layout pass asks a label's height at
+// a width many times over, through each box it sits in, and a word-wrapped
+// QLabel lays its text out anew at each ask: a page of lines paid that
+// shaping several times per label. The heights are kept per width until the
+// font or the margins change (the text of a line never does).
+class CashHistoryText final : public QLabel {
+public:
+    CashHistoryText(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        for (const auto& [w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int h = QLabel::heightForWidth(width);
+        m_heights[m_next] = {width, h};
+        m_next = (m_next + 1) % int(std::size(m_heights));
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            forget();
+            break;
+        default:
+            break;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void forget()
+    {
+        for (auto& entry : m_heights)
+            entry = {-1, 0};
+    }
+
+    mutable std::pair<int, int> m_heights[4] = {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}};
+    mutable int m_next = 0;
+};
 
 QString cashHistoryTime(const QDateTime& at)
 {
@@ -458,9 +512,8 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
         lay->addLayout(top);
     }
 
-    auto* title = new QLabel(e.label.isEmpty() ? models::label(e.kind) : e.label, row);
+    auto* title = new CashHistoryText(e.label.isEmpty() ? models::label(e.kind) : e.label, row);
     title->setObjectName(QStringLiteral("cashLineTitle"));
-    title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     if (e.annule) {
         QFont f = title->font();
@@ -482,9 +535,8 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
         parts << QStringLiteral("par ") + e.byName;
     if (!e.approvedByName.isEmpty())
         parts << QStringLiteral("validé par ") + e.approvedByName;
-    auto* detail = new QLabel(parts.join(QStringLiteral(" · ")), row);
+    auto* detail = new CashHistoryText(parts.join(QStringLiteral(" · ")), row);
     detail->setObjectName(QStringLiteral("cashLineDetail"));
-    detail->setWordWrap(true);
     theme::ZeryaTheme::setTextRole(detail, theme::TextRole::hint);
     lay->addWidget(detail);
 
