@@ -39,6 +39,8 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace zerya::ui {
 
@@ -838,10 +840,11 @@ models::CashFlows CashScreen::fluxDuLivre() const
 
 void CashScreen::buildBalances()
 {
-    clearLayout(m_balances);
-    m_soldesShown.reset();
-    if (m_villes.isEmpty() || !m_totaux)
+    const std::optional<SoldesShown> shown = std::exchange(m_soldesShown, std::nullopt);
+    if (m_villes.isEmpty() || !m_totaux) {
+        clearLayout(m_balances);
         return;
+    }
     const models::CashFlows flows = fluxDuLivre();
     m_soldesShown = SoldesShown{m_ouverture, flows};
     QStringList devises;
@@ -851,6 +854,34 @@ void CashScreen::buildBalances()
             if (!devises.contains(code))
                 devises << code;
     std::sort(devises.begin(), devises.end());
+    // The same currencies as the cards shown: only the cards whose figures
+    // moved are built again (an entry moves one currency, rarely all).
+    const auto figures = [](const SoldesShown& of, const QString& d) {
+        return std::tuple(of.ouverture.value(d), of.flux.entrees.value(d), of.flux.sorties.value(d));
+    };
+    if (shown && !devises.isEmpty() && m_balances->count() == devises.size()) {
+        bool same = true;
+        for (int k = 0; same && k < devises.size(); ++k) {
+            const QWidget* card = m_balances->itemAt(k)->widget();
+            same = card && card->objectName() == QStringLiteral("cashCard_") + devises.at(k);
+        }
+        if (same) {
+            for (int k = 0; k < devises.size(); ++k) {
+                const QString& d = devises.at(k);
+                if (figures(*shown, d) == figures(*m_soldesShown, d))
+                    continue;
+                QWidget* old = m_balances->itemAt(k)->widget();
+                m_balances->removeWidget(old);
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+                m_balances->insertWidget(k, carteDevise(d, m_ouverture.value(d), flows.entrees.value(d),
+                                                        flows.sorties.value(d)));
+            }
+            return;
+        }
+    }
+    clearLayout(m_balances);
     if (devises.isEmpty()) {
         auto* box = new QFrame;
         box->setObjectName(QStringLiteral("cashNoMovement"));
@@ -870,7 +901,9 @@ void CashScreen::buildBalances()
 QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, const CashBalance& i,
                                  const CashBalance& s)
 {
-    auto* card = new QFrame;
+    // Made in its place: a card built apart and moved there would have its
+    // style worked out a second time.
+    auto* card = new QFrame(m_balances->parentWidget());
     card->setObjectName(QStringLiteral("cashCard_") + devise);
     theme::ZeryaTheme::styleWith(card, [devise](const theme::ThemeData& t) {
         return QStringLiteral("#cashCard_%1{border:1px solid %2;border-radius:%3px;}")

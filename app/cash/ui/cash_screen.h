@@ -151,6 +151,11 @@ private:
     // thousands, built as the page scrolls down rather than at each value.
     // A search reads on only as far as the rows it builds.
     void addHistoryRows(int count);
+    // A page built afresh: the rows that fill the screen at once, the rest
+    // of the page once they are painted (a reader waits only for what he
+    // sees).
+    void addFirstHistoryRows(int count);
+    void completerPage();
     // The value's steps applied to the rows built: rows come, change and go
     // where their entries did. False, with nothing changed, when the history
     // is to be built again (its queued lines changed, nothing built yet…).
@@ -242,6 +247,7 @@ private:
     qsizetype m_historyNextRecorded = -1; // the next to read, counting down
     qsizetype m_historyNextQueued = -1;
     int m_historyBuilt = 0;
+    int m_historyWanted = 0; // the rows of the page, some still to build after the first paint
     struct BuiltLine {
         models::CashEntry entry;
         QPointer<QWidget> row;

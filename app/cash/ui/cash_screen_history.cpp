@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -266,6 +267,7 @@ void CashScreen::buildHistory()
     // As far down as the reader had scrolled, at least a page.
     const int rows = std::max(m_historyBuilt, int(kRowsPerPage));
     m_historyBuilt = 0;
+    m_historyWanted = 0;
     m_historyNextRecorded = -1;
     m_historyNextQueued = -1;
     const auto dropPrevious = [this] {
@@ -304,7 +306,11 @@ void CashScreen::buildHistory()
     m_historyQueued = lignesEnFile();
     m_historyNextRecorded = m_historyRecorded.size() - 1;
     m_historyNextQueued = m_historyQueued.size() - 1;
-    addHistoryRows(rows);
+    // Rows kept from the previous value cost nothing: they are all placed again.
+    if (m_historyPrevious.isEmpty())
+        addFirstHistoryRows(rows);
+    else
+        addHistoryRows(rows);
     dropPrevious();
     if (m_historyBuilt == 0) {
         auto* text = new QLabel(QStringLiteral("Aucun mouvement sur cette période."));
@@ -345,6 +351,79 @@ void CashScreen::addHistoryRows(int count)
         ++added;
         ++m_historyBuilt;
     }
+}
+
+namespace {
+
+// Runs `then` in `context` once, after the first paint of the widget it
+// watches.
+class CashAfterPaint final : public QObject {
+public:
+    CashAfterPaint(QWidget* watched, QObject* context, std::function<void()> then)
+        : QObject(watched), m_context(context), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            // After the paint, not within it: the rows it brings would be
+            // laid out while the window draws.
+            if (m_context)
+                QMetaObject::invokeMethod(m_context, std::exchange(m_then, {}), Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void CashScreen::addFirstHistoryRows(int count)
+{
+    m_historyWanted = count;
+    auto* scroll = qobject_cast<QScrollArea*>(m_scroll);
+    QWidget* box = m_rows->parentWidget();
+    // Not shown, or never laid out: no room to measure.
+    if (!scroll || !isVisible() || !box->testAttribute(Qt::WA_Resized)) {
+        addHistoryRows(count);
+        return;
+    }
+    // The room the rows may show in: from where they started at the last
+    // layout to the viewport's end, and what is above it once scrolled. The
+    // blocks above them only grow as the value fills them (the cards, the
+    // warning), which leaves rows to spare.
+    const int top = box->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    int room = scroll->viewport()->height() - top;
+    const int width = box->width();
+    QWidget* first = nullptr;
+    while (m_historyBuilt < count && room > 0) {
+        const int before = m_historyBuilt;
+        addHistoryRows(1);
+        if (m_historyBuilt == before)
+            return; // the book has no more lines
+        QWidget* row = m_rows->itemAt(m_rows->count() - 1)->widget();
+        if (!first)
+            first = row;
+        room -= (row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height()) + m_rows->spacing();
+    }
+    if (m_historyBuilt < count && first)
+        new CashAfterPaint(first, this, [this] { completerPage(); });
+}
+
+void CashScreen::completerPage()
+{
+    if (m_historyBuilt >= m_historyWanted)
+        return;
+    addHistoryRows(m_historyWanted - m_historyBuilt);
+    emit redrawn();
 }
 
 namespace {
