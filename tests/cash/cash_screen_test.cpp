@@ -1249,3 +1249,150 @@ TEST_F(CashScreenTest, ALateOpeningBalanceOfAnotherBranchIsNotShown)
     screen->choisirVille("Kin");
     ASSERT_TRUE(waitUntil([&] { return screen->ouvertureLue() && text("cashRow_report") == "1 000 USD"; }));
 }
+
+namespace {
+
+// The history as the first paint that shows one of its rows finds it: the
+// rows built, top to bottom, and how far down the viewport the last reaches.
+class CashFirstRowsPainted final : public QObject {
+public:
+    explicit CashFirstRowsPainted(QScrollArea* scroll) : m_scroll(scroll) { qApp->installEventFilter(this); }
+    ~CashFirstRowsPainted() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QStringList keys;
+    int bottom = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (seen || event->type() != QEvent::Paint || watched->objectName() != "cashLine")
+            return false;
+        seen = true;
+        for (auto* row : m_scroll->findChildren<QWidget*>("cashLine")) {
+            keys << row->property("entryId").toString() + u'|' + row->property("queueId").toString();
+            bottom = std::max(bottom, row->mapTo(m_scroll->viewport(), QPoint(0, row->height())).y());
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* m_scroll;
+};
+
+} // namespace
+
+// A day of many entries coming into the open screen: its first paint shows
+// the newest lines down to the viewport's end, in the book's order; the rest
+// of the page follows, whatever the window's height (a short one has the
+// history below the fold).
+TEST_F(CashScreenTest, TheFirstPaintFillsTheScreenAndThePageFollows)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    const QDateTime day(zerya::now().date(), QTime(0, 1));
+    for (const int height : {300, 900, 1400}) {
+        SCOPED_TRACE(height);
+        host.resize(900, height);
+        open("Kin");
+        ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cashHistoryEmpty") != nullptr; }));
+        auto* scroll = find<QScrollArea>("cashScroll");
+        CashFirstRowsPainted painted(scroll);
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = 0; i < 2 * ui::kRowsPerPage; ++i)
+            batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/cashEntries/h%1_%2").arg(height).arg(i, 2, 10, QChar('0'))),
+                      QVariantMap{{"kind", "entree"},
+                                  {"city", "Kin"},
+                                  {"label", QStringLiteral("Ligne %1 d'un libellé assez long pour passer à la ligne "
+                                                           "dans une fenêtre étroite")
+                                                .arg(i)},
+                                  {"amountIn", 1},
+                                  {"deviseIn", "USD"},
+                                  {"byName", "Ali"},
+                                  {"at", day.addSecs(60 * i + height).toUTC()}});
+        await(batch.commit());
+        ASSERT_TRUE(waitUntil([&] { return screen->lignes().size() == 2 * ui::kRowsPerPage; }));
+        drainEvents();
+        const QStringList book = cashScreenBookKeys(screen, {});
+        if (height > 300) {
+            ASSERT_TRUE(painted.seen);
+            EXPECT_EQ(painted.keys.join(' ').toStdString(), book.mid(0, painted.keys.size()).join(' ').toStdString());
+            EXPECT_GE(painted.bottom, scroll->viewport()->height() - theme::space::xl)
+                << "rows down to the page's bottom margin";
+        }
+        EXPECT_EQ(cashScreenBuiltKeys(screen).join(' ').toStdString(),
+                  book.mid(0, ui::kRowsPerPage).join(' ').toStdString())
+            << "the whole first page";
+        delete screen.data();
+        drainEvents();
+        // The next window's day starts empty again.
+        cloud::WriteBatch clear = cloud.documents()->batch();
+        for (int i = 0; i < 2 * ui::kRowsPerPage; ++i)
+            clear.remove(cloud.documents()->doc(
+                QStringLiteral("tenants/t1/cashEntries/h%1_%2").arg(height).arg(i, 2, 10, QChar('0'))));
+        await(clear.commit());
+    }
+}
+
+// Entries in one currency, then in a new one: each card shows its currency
+// counted again from the book; a card whose figures did not move stays.
+TEST_F(CashScreenTest, TheCardsFollowEachCurrencyOfTheBook)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    entry("u0", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 10}, {"deviseIn", "USD"}});
+    entry("c0", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 5000}, {"deviseIn", "CDF"}});
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return screen->lignes().size() == 2 && screen->ouvertureLue(); }));
+    drainEvents();
+    const auto recounted = [&](const QString& devise) {
+        models::Centimes total = models::Centimes::de(screen->ouverture().value(devise).cash)
+                                 + models::Centimes::de(screen->ouverture().value(devise).other);
+        for (const auto& e : screen->lignes()) {
+            if (e.amountIn > 0 && e.deviseIn == devise)
+                total += models::Centimes::de(e.amountIn);
+            if (e.amountOut > 0 && e.deviseOut == devise)
+                total -= models::Centimes::de(e.amountOut);
+        }
+        return CashScreen::n(total.montant()) + " " + devise;
+    };
+    const auto tous = [&](const QString& devise) {
+        auto* card = find<QWidget>("cashCard_" + devise);
+        auto* row = card ? card->findChild<QLabel*>("cashRow_tous") : nullptr;
+        return row ? row->text() : QStringLiteral("<absent>");
+    };
+    const struct {
+        const char* name;
+        QString id;
+        QVariantMap data;
+        QStringList devises; // the cards, in order
+        QString kept;        // a card left as it was
+    } steps[] = {
+        {"a dollar income", "u1", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 2.5}, {"deviseIn", "USD"}},
+         {"CDF", "USD"}, "CDF"},
+        {"a franc expense", "c1", {{"kind", "depense"}, {"city", "Kin"}, {"amountOut", 700}, {"deviseOut", "CDF"}},
+         {"CDF", "USD"}, "USD"},
+        {"an exchange into euros", "x1",
+         {{"kind", "change"}, {"city", "Kin"}, {"amountOut", 3}, {"deviseOut", "USD"}, {"amountIn", 2.75},
+          {"deviseIn", "EUR"}},
+         {"CDF", "EUR", "USD"}, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const qsizetype before = screen->lignes().size();
+        const QPointer<QWidget> kept = step.kept.isEmpty() ? nullptr : find<QWidget>("cashCard_" + step.kept);
+        entry(step.id, step.data);
+        ASSERT_TRUE(waitUntil([&] { return screen->lignes().size() == before + 1; }));
+        drainEvents();
+        QStringList cards;
+        for (auto* card : find<QWidget>("cashCard_USD")->parentWidget()->findChildren<QWidget*>(
+                 QRegularExpression("^cashCard_"), Qt::FindDirectChildrenOnly))
+            cards << card->objectName().mid(QStringLiteral("cashCard_").size());
+        EXPECT_EQ(cards, step.devises);
+        for (const QString& d : step.devises)
+            EXPECT_EQ(tous(d), recounted(d)) << d.toStdString();
+        if (!step.kept.isEmpty()) {
+            EXPECT_TRUE(kept && kept == find<QWidget>("cashCard_" + step.kept)) << "not built again";
+        }
+    }
+}

@@ -875,8 +875,11 @@ void CashScreen::buildBalances()
                 old->hide();
                 old->setParent(nullptr);
                 old->deleteLater();
-                m_balances->insertWidget(k, carteDevise(d, m_ouverture.value(d), flows.entrees.value(d),
-                                                        flows.sorties.value(d)));
+                QWidget* card = carteDevise(d, m_ouverture.value(d), flows.entrees.value(d), flows.sorties.value(d));
+                m_balances->insertWidget(k, card);
+                // Children in the order of the cards, as a new list would have them.
+                if (QLayoutItem* next = m_balances->itemAt(k + 1); next && next->widget())
+                    card->stackUnder(next->widget());
             }
             return;
         }

@@ -355,7 +355,7 @@ void CashScreen::addHistoryRows(int count)
 
 namespace {
 
-// Runs `then` in `context` once, after the first paint of the widget it
+// Runs `then` in `context` once, after the next paint of the window it
 // watches.
 class CashAfterPaint final : public QObject {
 public:
@@ -368,10 +368,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_then) {
+        if ((event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) && m_then) {
             watched->removeEventFilter(this);
-            // After the paint, not within it: the rows it brings would be
-            // laid out while the window draws.
+            // Queued: it runs once the window has drawn.
             if (m_context)
                 QMetaObject::invokeMethod(m_context, std::exchange(m_then, {}), Qt::QueuedConnection);
             deleteLater();
@@ -403,19 +402,17 @@ void CashScreen::addFirstHistoryRows(int count)
     const int top = box->mapTo(scroll->viewport(), QPoint(0, 0)).y();
     int room = scroll->viewport()->height() - top;
     const int width = box->width();
-    QWidget* first = nullptr;
-    while (m_historyBuilt < count && room > 0) {
+    // One row at least, even below the fold: the history is not empty.
+    while (m_historyBuilt < count && (room > 0 || m_historyBuilt == 0)) {
         const int before = m_historyBuilt;
         addHistoryRows(1);
         if (m_historyBuilt == before)
             return; // the book has no more lines
         QWidget* row = m_rows->itemAt(m_rows->count() - 1)->widget();
-        if (!first)
-            first = row;
         room -= (row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height()) + m_rows->spacing();
     }
-    if (m_historyBuilt < count && first)
-        new CashAfterPaint(first, this, [this] { completerPage(); });
+    if (m_historyBuilt < count)
+        new CashAfterPaint(window(), this, [this] { completerPage(); });
 }
 
 void CashScreen::completerPage()
