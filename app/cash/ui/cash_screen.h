@@ -152,8 +152,8 @@ private:
     // A search reads on only as far as the rows it builds.
     void addHistoryRows(int count);
     // A page built afresh: the rows that fill the screen at once, the rest
-    // of the page once they are painted (a reader waits only for what he
-    // sees).
+    // of the page after the window's next paint (a reader waits only for
+    // what he sees).
     void addFirstHistoryRows(int count);
     void completerPage();
     // The value's steps applied to the rows built: rows come, change and go
