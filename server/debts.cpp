@@ -335,6 +335,18 @@ struct DebtsBookTenant {
         quint64 contactStamp = 0;
     };
     mutable QHash<QString, SearchText> searchTexts;
+    // Every client's search text in the list's order, one a line, so that a
+    // search runs through one text rather than looking each client up; made
+    // again by the first search after a change of the books.
+    struct Corpus {
+        bool made = false;
+        quint64 clock = 0;
+        quint64 contactsClock = 0;
+        QString text;
+        QList<qsizetype> starts; // client k's text begins at starts[k]; one more at the end
+        std::vector<DebtsPlace> places;
+    };
+    mutable Corpus corpus;
 
     void add(const DebtsBookInvoice& inv, int sign)
     {
@@ -412,7 +424,8 @@ struct DebtsContactsTenant {
     {
         const QString id = cloud::lastSegment(path);
         if (!now) {
-            byId.remove(id);
+            if (byId.remove(id))
+                ++clock;
             return;
         }
         byId.insert(id, DebtsContact{values::text(*now, QStringLiteral("contactName")),
@@ -451,6 +464,25 @@ QString debtsBookSearchText(const DebtsBookTenant& t, const DebtsContactsTenant&
     return text;
 }
 
+// The books' search texts of every client, in the list's order.
+const DebtsBookTenant::Corpus& debtsBookCorpus(const DebtsBookTenant& t, const DebtsContactsTenant& contacts)
+{
+    DebtsBookTenant::Corpus& c = t.corpus;
+    if (c.made && c.clock == t.clock && c.contactsClock == contacts.clock)
+        return c;
+    c = DebtsBookTenant::Corpus{true, t.clock, contacts.clock, {}, {}, {}};
+    c.places.reserve(t.places.size());
+    c.starts.reserve(qsizetype(t.places.size()) + 1);
+    for (const DebtsPlace& place : t.places) {
+        c.starts.append(c.text.size());
+        c.text += debtsBookSearchText(t, contacts, place.conversationId);
+        c.text += u'\n';
+        c.places.push_back(place);
+    }
+    c.starts.append(c.text.size());
+    return c;
+}
+
 // One page of the book: `limit` clients after `after` (all of them without
 // a limit), those whose search text holds `query`; the cursor of the next.
 QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const DebtsBookTenant& t, qint64 limit,
@@ -461,10 +493,50 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
         if (const auto book = DebtsContacts::find(ctx.env(), kDebtsContactsName))
             contacts = &book->of(tenantId, ctx.tx().backend().documents());
     }
+    QVariantList clients;
+    // The client at `place` as the page shows it; none when it is not to be.
+    const auto entry = [&](const DebtsPlace& place) -> std::optional<QVariantMap> {
+        std::deque<DebtsInvoice> invoices;
+        DebtsGroup group{place, {}};
+        for (const auto& [at, path] : t.byClient.value(place.conversationId)) {
+            const std::optional<QVariantMap> data = ctx.tx().get(path);
+            if (!data)
+                continue;
+            invoices.push_back(debtsInvoice(path, cloud::lastSegment(path), *data));
+            group.invoices.append(&invoices.back());
+        }
+        if (group.invoices.isEmpty())
+            return std::nullopt;
+        DebtsClient client = debtsClient(ctx.tx(), tenantId, group);
+        if (!query.isEmpty() && !debtsSearchText(client).contains(query))
+            return std::nullopt;
+        return std::move(client.entry);
+    };
+    // A query with a line break inside would span two clients' lines: it
+    // looks at each client alone.
+    if (contacts && !query.contains(u'\n')) {
+        const DebtsBookTenant::Corpus& corpus = debtsBookCorpus(t, *contacts);
+        const std::vector<DebtsPlace>& places = corpus.places;
+        qsizetype k = after ? std::upper_bound(places.cbegin(), places.cend(), *after) - places.cbegin() : 0;
+        // Each find lies within one client's line; the next find starts at the next line.
+        for (qsizetype at = k < qsizetype(places.size()) ? corpus.text.indexOf(query, corpus.starts.at(k)) : -1;
+             at >= 0;) {
+            k = std::upper_bound(corpus.starts.cbegin(), corpus.starts.cend(), at) - corpus.starts.cbegin() - 1;
+            if (std::optional<QVariantMap> e = entry(places.at(size_t(k))))
+                clients << std::move(*e);
+            if (limit > 0 && clients.size() == limit) {
+                // As the walk of every client: a full page has a next one while a client follows.
+                if (size_t(k) + 1 < places.size())
+                    *next = places.at(size_t(k)).cursor();
+                break;
+            }
+            at = corpus.text.indexOf(query, corpus.starts.at(k + 1));
+        }
+        return clients;
+    }
     auto from = t.places.cbegin();
     if (after)
         from = t.places.upper_bound(*after);
-    QVariantList clients;
     for (auto it = from; it != t.places.cend(); ++it) {
         if (limit > 0 && clients.size() == limit) {
             *next = std::prev(it)->cursor();
@@ -473,21 +545,8 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
         // A search reads the books, and only the clients it keeps from the store.
         if (contacts && !query.isEmpty() && !debtsBookSearchText(t, *contacts, it->conversationId).contains(query))
             continue;
-        std::deque<DebtsInvoice> invoices;
-        DebtsGroup group{*it, {}};
-        for (const auto& [at, path] : t.byClient.value(it->conversationId)) {
-            const std::optional<QVariantMap> data = ctx.tx().get(path);
-            if (!data)
-                continue;
-            invoices.push_back(debtsInvoice(path, cloud::lastSegment(path), *data));
-            group.invoices.append(&invoices.back());
-        }
-        if (group.invoices.isEmpty())
-            continue;
-        const DebtsClient client = debtsClient(ctx.tx(), tenantId, group);
-        if (!query.isEmpty() && !debtsSearchText(client).contains(query))
-            continue;
-        clients << client.entry;
+        if (std::optional<QVariantMap> e = entry(*it))
+            clients << std::move(*e);
     }
     return clients;
 }

@@ -241,6 +241,10 @@ bool DebtsScreen::mayManage() const
 
 DebtsScreen::~DebtsScreen()
 {
+    // The cards waiting out of the list are no child of it.
+    for (QPushButton* card : std::as_const(m_cards))
+        if (!card->parent())
+            delete card;
     // A year of clients takes as long to free as to read: off the UI thread.
     releaseInBackground(std::move(m_report), std::move(m_recherches));
 }
@@ -396,11 +400,22 @@ void DebtsScreen::redessiner()
     m_remindAll->setVisible(mayManage() && m_report.nombreClients > 0);
     m_remindAll->setText(QStringLiteral("📣 Relancer les ") + QString::number(m_report.nombreClients));
 
-    clearLayout(m_bodyLayout);
-    lacherCartes(0);
-    clearLayout(m_listLayout);
-    if (m_loading) {
+    // An answer to a search brings the same totals: what stands above the
+    // list is made again only when it changes.
+    const Entete entete{m_loading, m_error, m_report.nombreClients, m_report.du, m_report.paye, m_report.reste};
+    const bool body = m_entete != entete;
+    m_entete = entete;
+    if (body)
+        clearLayout(m_bodyLayout);
+    const auto sansListe = [this] {
         m_search->hide();
+        rangerCartes(0);
+        clearLayout(m_listLayout);
+    };
+    if (m_loading) {
+        sansListe();
+        if (!body)
+            return;
         auto* label = new QLabel(QStringLiteral("Chargement…"), m_body);
         label->setObjectName(QStringLiteral("debtsLoading"));
         label->setAlignment(Qt::AlignCenter);
@@ -408,7 +423,9 @@ void DebtsScreen::redessiner()
         return;
     }
     if (!m_error.isEmpty()) {
-        m_search->hide();
+        sansListe();
+        if (!body)
+            return;
         auto* label = new QLabel(m_error, m_body);
         label->setObjectName(QStringLiteral("debtsError"));
         label->setAlignment(Qt::AlignCenter);
@@ -421,17 +438,21 @@ void DebtsScreen::redessiner()
         m_bodyLayout->addWidget(retry, 0, Qt::AlignHCenter);
         return;
     }
-    QStringList entete{QStringLiteral("%1 client(s) doivent encore").arg(m_report.nombreClients)};
-    QWidget* totals =
-        debtSynthesisBox(m_report.reste.keys(), m_report.du, m_report.paye, m_report.reste, entete, m_body, true);
-    if (m_report.reste.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("Aucune dette en cours."), totals);
-        none->setObjectName(QStringLiteral("debtsNoDebt"));
-        totals->layout()->addWidget(none);
+    if (body) {
+        QStringList entete{QStringLiteral("%1 client(s) doivent encore").arg(m_report.nombreClients)};
+        QWidget* totals = debtSynthesisBox(m_report.reste.keys(), m_report.du, m_report.paye, m_report.reste,
+                                           entete, m_body, true);
+        if (m_report.reste.isEmpty()) {
+            auto* none = new QLabel(QStringLiteral("Aucune dette en cours."), totals);
+            none->setObjectName(QStringLiteral("debtsNoDebt"));
+            totals->layout()->addWidget(none);
+        }
+        m_bodyLayout->addWidget(totals);
     }
-    m_bodyLayout->addWidget(totals);
     if (m_report.nombreClients == 0) {
-        m_search->hide();
+        sansListe();
+        if (!body)
+            return;
         auto* done = new QLabel(QStringLiteral("✔\nAucune facture impayée.\nTout est encaissé."), m_body);
         done->setObjectName(QStringLiteral("debtsAllPaid"));
         done->setAlignment(Qt::AlignCenter);
@@ -452,7 +473,7 @@ void DebtsScreen::redessinerListe()
     m_shownAll = false;
     m_drawn = 0;
     if (m_loading || !m_error.isEmpty() || m_report.nombreClients == 0) {
-        lacherCartes(0);
+        rangerCartes(0);
         return;
     }
     const bool exact = localSearch();
@@ -464,7 +485,7 @@ void DebtsScreen::redessinerListe()
     else
         m_shown = correspondances();
     if (shownCount() == 0 && !exact) {
-        lacherCartes(0);
+        rangerCartes(0);
         auto* label = new QLabel(QStringLiteral("Recherche…"), m_list);
         label->setObjectName(QStringLiteral("debtsSearching"));
         label->setAlignment(Qt::AlignCenter);
@@ -472,7 +493,7 @@ void DebtsScreen::redessinerListe()
         return;
     }
     if (shownCount() == 0) {
-        lacherCartes(0);
+        rangerCartes(0);
         auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_list);
         label->setObjectName(QStringLiteral("debtsNoMatch"));
         label->setAlignment(Qt::AlignCenter);
@@ -487,7 +508,7 @@ void DebtsScreen::redessinerListe()
         m_listLayout->addWidget(debtsHeader(m_list));
     m_listLayout->addSpacing(72);
     dessinerSuite();
-    lacherCartes(m_drawn);
+    rangerCartes(m_drawn);
 }
 
 void DebtsScreen::lacherCartes(qsizetype garder)
@@ -503,6 +524,22 @@ void DebtsScreen::lacherCartes(qsizetype garder)
     m_cards.resize(std::min(garder, m_cards.size()));
 }
 
+void DebtsScreen::rangerCartes(qsizetype garder)
+{
+    // Making a card costs far more than filling one: a page of them waits,
+    // out of the widget tree, for the next drawing (a search answered).
+    const qsizetype kept = std::max<qsizetype>(garder, kPage);
+    for (qsizetype k = garder; k < std::min(kept, m_cards.size()); ++k) {
+        QPushButton* card = m_cards.at(k);
+        if (!card->parent())
+            continue;
+        m_listLayout->removeWidget(card);
+        card->hide();
+        card->setParent(nullptr);
+    }
+    lacherCartes(kept);
+}
+
 QPushButton* DebtsScreen::carte(qsizetype rang, const models::Debtor& debtor)
 {
     if (rang >= m_cards.size()) {
@@ -516,6 +553,10 @@ QPushButton* DebtsScreen::carte(qsizetype rang, const models::Debtor& debtor)
     }
     QPushButton* card = m_cards.at(rang);
     debtsFillCard(card, debtor);
+    if (!card->parent()) {
+        card->setParent(m_list);
+        card->show();
+    }
     return card;
 }
 

@@ -83,6 +83,8 @@ private:
     QPushButton* carte(qsizetype rang, const models::Debtor& debtor);
     // The cards from `garder` on leave the list.
     void lacherCartes(qsizetype garder);
+    // The same, the first page of cards kept aside to be filled again.
+    void rangerCartes(qsizetype garder);
 
     Deps m_deps;
     models::DebtReport m_report;
@@ -104,6 +106,18 @@ private:
     };
     mutable QList<Recherche> m_recherches; // newest last
 
+    // What the part above the list was drawn with.
+    struct Entete {
+        bool loading = false;
+        QString error;
+        qsizetype clients = 0;
+        models::Montants du;
+        models::Montants paye;
+        models::Montants reste;
+        bool operator==(const Entete&) const = default;
+    };
+    std::optional<Entete> m_entete;
+
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_refresh = nullptr;
     QToolButton* m_takeOver = nullptr;
@@ -118,7 +132,8 @@ private:
     qsizetype shownCount() const { return m_shownAll ? m_report.clients.size() : m_shown.size(); }
     qsizetype shownAt(qsizetype k) const { return m_shownAll ? k : m_shown.at(k); }
     int m_drawn = 0;
-    // The cards drawn, in their order; a redrawing fills them again.
+    // The cards drawn, in their order, then those kept aside (no parent);
+    // a redrawing fills them again.
     QList<QPushButton*> m_cards;
     bool m_columns = false; // the rows' facts in columns, on a wide list
     QPushButton* m_remindAll = nullptr;

@@ -666,6 +666,29 @@ void AbonnementsScreen::remplirTableau()
     if (m_tableauDessine == rows)
         return;
     m_tableauDessine = rows;
+    QStringList entetes = {QStringLiteral("Formule"), QStringLiteral("Abonnés"), QStringLiteral("À jour"),
+                           QStringLiteral("Bientôt"), QStringLiteral("Expirés")};
+    if (m_argentVisible)
+        entetes << QStringLiteral("Encaissé") << QStringLiteral("En attente");
+    const auto cellules = [this](const abo::LigneFormule& row) {
+        QStringList out = {row.nom, QString::number(row.abonnes), QString::number(row.aJour),
+                           QString::number(row.bientot), QString::number(row.expire)};
+        if (m_argentVisible)
+            out << abo::texteParDevise(row.encaisse) << abo::texteParDevise(row.attente);
+        return out;
+    };
+    // A new period changes the figures, seldom the rows: the labels of a
+    // table of the same size are filled again, not made anew.
+    const std::pair<qsizetype, qsizetype> forme{rows.size(), entetes.size()};
+    if (!rows.isEmpty() && forme == m_tableauForme) {
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList textes = cellules(rows[r]);
+            for (int c = 0; c < textes.size(); ++c)
+                static_cast<QLabel*>(m_tableau->itemAtPosition(r + 1, c)->widget())->setText(textes[c]);
+        }
+        return;
+    }
+    m_tableauForme = rows.isEmpty() ? std::pair<qsizetype, qsizetype>{} : forme;
     while (QLayoutItem* item = m_tableau->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -676,23 +699,15 @@ void AbonnementsScreen::remplirTableau()
         return;
     QWidget* parent = m_tableau->parentWidget();
     const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
-    QStringList entetes = {QStringLiteral("Formule"), QStringLiteral("Abonnés"), QStringLiteral("À jour"),
-                           QStringLiteral("Bientôt"), QStringLiteral("Expirés")};
-    if (m_argentVisible)
-        entetes << QStringLiteral("Encaissé") << QStringLiteral("En attente");
     for (int c = 0; c < entetes.size(); ++c) {
         auto* h = new QLabel(entetes[c], parent);
         h->setStyleSheet(QStringLiteral("font-weight: bold;"));
         m_tableau->addWidget(h, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     for (int r = 0; r < rows.size(); ++r) {
-        const abo::LigneFormule& row = rows[r];
-        QStringList cellules = {row.nom, QString::number(row.abonnes), QString::number(row.aJour),
-                                QString::number(row.bientot), QString::number(row.expire)};
-        if (m_argentVisible)
-            cellules << abo::texteParDevise(row.encaisse) << abo::texteParDevise(row.attente);
-        for (int c = 0; c < cellules.size(); ++c) {
-            auto* l = new QLabel(cellules[c], parent);
+        const QStringList textes = cellules(rows[r]);
+        for (int c = 0; c < textes.size(); ++c) {
+            auto* l = new QLabel(textes[c], parent);
             l->setObjectName(QStringLiteral("abonnementsCellule_%1_%2").arg(r).arg(c));
             if (c == 2)
                 l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(vert)));

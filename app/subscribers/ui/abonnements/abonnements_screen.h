@@ -127,6 +127,7 @@ private:
     std::optional<abo::ParDevise> m_encaisse;
     std::optional<QList<abo::LigneFormule>> m_formulesTableau;
     std::optional<QList<abo::LigneFormule>> m_tableauDessine; // the rows drawn
+    std::pair<qsizetype, qsizetype> m_tableauForme; // its rows and columns; none while empty
     bool m_graphiqueAJour = false;
     // The chart's figures of the last load, worked out with its money, until drawn.
     std::optional<abo::CalculGraphique> m_graphiquePret;
