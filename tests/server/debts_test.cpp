@@ -269,6 +269,13 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
         if (rng.bounded(6) == 0) {
             // The client's conversation, which the searches read.
             const QString id = clients.at(rng.bounded(clients.size()));
+            if (rng.bounded(4) == 0) {
+                // Gone: the search reads the client's invoices instead.
+                cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+                    b.documents().commit({cloud::Write{cloud::WriteKind::Delete, conversationPath(id), {}}});
+                });
+                continue;
+            }
             put(conversationPath(id), {{"phone", id},
                                        {"contactName", rng.bounded(2) ? "Binta" : ""},
                                        {"city", rng.bounded(2) ? "Gombe" : "Limete"},
@@ -321,10 +328,18 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
                     parts << e.value(key).toString();
                 for (const QVariant& f : e.value("factures").toList())
                     parts << f.toMap().value("invoiceNumber").toString();
-                if (parts.join(u' ').toLower().contains(QString::fromUtf8(search)) && matching.size() < 2)
+                if (parts.join(u' ').toLower().contains(QString::fromUtf8(search)))
                     matching << c;
             }
-            EXPECT_EQ(found.value("clients").toList(), matching) << "step " << step << " " << search;
+            EXPECT_EQ(found.value("clients").toList(), matching.mid(0, 2)) << "step " << step << " " << search;
+            // Its next pages, one after the other, give every client it keeps, once.
+            QVariantList pages = found.value("clients").toList();
+            for (QString after = found.value("suivant").toString(); !after.isEmpty();) {
+                const QVariantMap next = list(*kept, {{"limite", 2}, {"recherche", search}, {"apres", after}});
+                pages << next.value("clients").toList();
+                after = next.value("suivant").toString();
+            }
+            EXPECT_EQ(pages, matching) << "step " << step << " " << search;
         }
     }
 }

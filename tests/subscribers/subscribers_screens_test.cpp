@@ -863,6 +863,83 @@ TEST_P(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPl
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsCellule_0_1")->text(), "2");
 }
 
+// A new period fills the per-plan table's labels again: each row shows its
+// own plan's figures, in the new period's order, as a table drawn afresh
+// for that period does.
+TEST_P(SubscribersScreensCloud, DashboardPlanTableOfANewPeriodReadsAsOneDrawnAfresh)
+{
+    models::FormuleAbo mensuel;
+    mensuel.nom = "Mensuel";
+    mensuel.devise = "USD";
+    mensuel.id = await(repo->saveFormule(mensuel));
+    models::FormuleAbo hebdo;
+    hebdo.nom = "Hebdo";
+    hebdo.devise = "USD";
+    hebdo.periodicite = models::Periodicite::semaine;
+    hebdo.id = await(repo->saveFormule(hebdo));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime moisDernier(QDate(now.date().year(), now.date().month(), 1).addDays(-10), QTime(12, 0));
+    models::Abonne awa;
+    awa.nom = "Awa";
+    awa.telephone = "0991000021";
+    awa.formuleId = mensuel.id;
+    awa.debut = moisDernier.addDays(-30);
+    awa.id = await(repo->saveAbonne(awa));
+    models::Abonne ben = awa;
+    ben.id.clear();
+    ben.nom = "Ben";
+    ben.telephone = "0991000022";
+    ben.formuleId = hebdo.id;
+    ben.id = await(repo->saveAbonne(ben));
+    // This month Mensuel collects most, last month Hebdo: the rows swap.
+    await(repo->enregistrerPaiement(subsScreensPaiement(awa.id, 10, "USD", now)));
+    await(repo->enregistrerPaiement(subsScreensPaiement(ben.id, 3, "USD", now)));
+    await(repo->enregistrerPaiement(subsScreensPaiement(ben.id, 50, "USD", moisDernier)));
+
+    const auto tableau = [](const ui::AbonnementsScreen* screen) {
+        QStringList out;
+        for (int r = 0;; ++r) {
+            QStringList row;
+            for (int c = 0; c < 7; ++c)
+                if (const auto* l = screen->findChild<QLabel*>(QStringLiteral("abonnementsCellule_%1_%2").arg(r).arg(c)))
+                    row << l->text();
+            if (row.isEmpty())
+                return out;
+            out << row.join(" | ");
+        }
+    };
+    const auto ouvrir = [&] {
+        auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
+        screen->resize(1000, 800);
+        screen->show();
+        return screen;
+    };
+    const auto premiere = [&](const ui::AbonnementsScreen* screen) {
+        const QStringList rows = tableau(screen);
+        return rows.isEmpty() ? QString() : rows.first().section(" | ", 0, 0) + " " + rows.first().section(" | ", 5, 5);
+    };
+    auto* screen = ouvrir();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement() && premiere(screen) == "Mensuel 10 $"; }))
+        << tableau(screen).join(", ").toStdString();
+    struct Case {
+        const char* periode;
+        const char* premiere;
+    };
+    for (const Case& c : {Case{"precedent", "Hebdo 50 $"}, Case{"mois", "Mensuel 10 $"}}) {
+        SCOPED_TRACE(c.periode);
+        screen->choisirPeriode(QString::fromUtf8(c.periode));
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement() && premiere(screen) == c.premiere; }))
+            << tableau(screen).join(", ").toStdString();
+        // Opened on that period: its first table is drawn for it.
+        auto* afresh = ouvrir();
+        afresh->setPeriode(screen->periode());
+        ASSERT_TRUE(test::waitUntil([&] { return !afresh->chargement() && premiere(afresh) == c.premiere; }));
+        EXPECT_EQ(tableau(screen), tableau(afresh));
+        EXPECT_EQ(tableau(screen).size(), 2);
+        delete afresh;
+    }
+}
+
 // Back on the dashboard from a page pushed over it (where a payment was
 // taken), the period's money is read again. A subscriber made inactive
 // counts nowhere but in the collected tile.
