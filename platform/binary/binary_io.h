@@ -6,6 +6,7 @@
 // BinaryFormatError on malformed input.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtEndian>
 
 #include <cstring>
@@ -87,6 +88,15 @@ public:
         QByteArray b = m_data.mid(m_pos, n);
         m_pos += n;
         return b;
+    }
+    // The same bytes where they lie, uncopied: valid while the data is.
+    QByteArrayView view()
+    {
+        const auto n = static_cast<qsizetype>(size());
+        need(n);
+        const QByteArrayView v(m_data.constData() + m_pos, n);
+        m_pos += n;
+        return v;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_value.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 #include <cstring>
@@ -101,6 +102,25 @@ void encode(binary::BinaryWriter& w, const QVariant& v, bool placeholders)
     }
 }
 
+// Field names repeat from one document to the next: each is decoded once
+// per thread and then shared by the maps that hold it.
+QString fieldName(QByteArrayView bytes)
+{
+    constexpr qsizetype kLongest = 64;
+    constexpr qsizetype kKept = 4096;
+    if (bytes.size() > kLongest)
+        return QString::fromUtf8(bytes);
+    thread_local QHash<QByteArray, QString> names;
+    const auto it = names.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (it != names.cend())
+        return *it;
+    if (names.size() >= kKept)
+        names.clear();
+    QString name = QString::fromUtf8(bytes);
+    names.insert(bytes.toByteArray(), name);
+    return name;
+}
+
 class Reader : public binary::BinaryReader {
 public:
     Reader(const QByteArray& data, bool placeholders) : BinaryReader(data), m_placeholders(placeholders) {}
@@ -122,11 +142,11 @@ public:
         case TTimestamp:
             return QDateTime::fromMSecsSinceEpoch(raw<qint64>(), Qt::UTC);
         case TText:
-            return QString::fromUtf8(bytes());
+            return QString::fromUtf8(view());
         case TBytes:
             return bytes();
         case TReference:
-            return QVariant::fromValue(DocumentPath{QString::fromUtf8(bytes())});
+            return QVariant::fromValue(DocumentPath{QString::fromUtf8(view())});
         case TList: {
             const quint64 n = size();
             QVariantList l;
@@ -139,7 +159,7 @@ public:
             const quint64 n = size();
             QVariantMap m;
             for (quint64 i = 0; i < n; ++i) {
-                const QString key = QString::fromUtf8(bytes());
+                const QString key = fieldName(view());
                 m.insert(key, value(depth + 1));
             }
             return m;
