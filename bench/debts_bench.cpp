@@ -4,7 +4,7 @@
 // opened to the first card painted (the server keeps its debtors' book as
 // invoices are written and answers the first page from it; after_start_wall_ms
 // is the first screen opened right after the server started, which reads
-// the book first), and one search
+// the book first, after_start_ui_cpu_ms its UI thread's time), and one search
 // keystroke over 100 000 clients that keeps 1 111 of them, to its answer.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; drawn,
 // the cards given a widget; rows, the clients the search shows.
@@ -64,6 +64,7 @@ struct DebtsBenchWorld {
     // The first screen opened after the server started, to its first card:
     // the server may still be reading its debtors' book then.
     std::optional<double> afterStartMs;
+    double afterStartUiMs = 0;
 
     // The workspace's year on disk first, then the server, as the program starts.
     explicit DebtsBenchWorld(int n)
@@ -125,15 +126,18 @@ void BM_DebtsFirstPaint(benchmark::State& state)
     if (!world.afterStartMs) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = bench::threadCpuMs();
         const auto screen = world.open();
         while (!debtsBenchPainted(*screen))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         world.afterStartMs = double(timer.nsecsElapsed()) / 1e6;
+        world.afterStartUiMs = bench::threadCpuMs() - cpu;
     }
     bench::timeFirstPaints(
         state, [&world] { return world.open(); }, debtsBenchPainted,
         [&state](const ui::DebtsScreen& screen) { state.counters["drawn"] = screen.drawnCards(); });
     state.counters["after_start_wall_ms"] = *world.afterStartMs;
+    state.counters["after_start_ui_cpu_ms"] = world.afterStartUiMs;
 }
 BENCHMARK(BM_DebtsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

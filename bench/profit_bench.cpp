@@ -8,7 +8,8 @@
 // memory until its figures are laid out, and a 50-page profit report built.
 // Counters: wall_ms, what the user waits per step; ui_cpu_ms, the UI
 // thread's CPU time per step; days; after_start_wall_ms, the first screen
-// opened while the server, just started, reads its books. Goals: first paint under 100 ms, a
+// opened while the server, just started, reads its books (after_start_ui_cpu_ms,
+// its UI thread's time). Goals: first paint under 100 ms, a
 // change of period under 16 ms of UI thread, the report under 1 s.
 // Run: profit_bench --benchmark_filter=BM_Profit
 
@@ -136,6 +137,7 @@ struct ProfitStoredWorld {
     std::unique_ptr<server::EmbeddedServer> server;
     ui::DateRange annee;
     double afterStartMs = 0;
+    double afterStartUiMs = 0;
 
     explicit ProfitStoredWorld(int operations)
     {
@@ -185,12 +187,14 @@ struct ProfitStoredWorld {
         // The first screen after the start: the server may still be reading its books then.
         QElapsedTimer timer;
         timer.start();
+        const double cpu = bench::threadCpuMs();
         {
             const std::unique_ptr<ui::ProfitScreen> premier = open(true);
             while (premier->isLoading())
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         afterStartMs = double(timer.nsecsElapsed()) / 1e6;
+        afterStartUiMs = bench::threadCpuMs() - cpu;
         // The debtors' book reads the same operations after the start: the
         // steps below time a server that has read its books.
         test::await(data::CallableClient(server->url(), cloud.auth()).call(QStringLiteral("listDebts"), {}));
@@ -250,6 +254,7 @@ void BM_ProfitFirstPaint(benchmark::State& state)
                 qFatal("%s", qPrintable(*screen.errorText()));
         });
     state.counters["after_start_wall_ms"] = world.afterStartMs;
+    state.counters["after_start_ui_cpu_ms"] = world.afterStartUiMs;
 }
 BENCHMARK(BM_ProfitFirstPaint)
     ->ArgsProduct({{10000, 100000}, {1, 0}})
