@@ -77,10 +77,19 @@ QLabel* decompteTexte(const QString& texte, const char* nom, QWidget* parent)
 }
 
 // A card drawn by hand: a style sheet on the frame would restyle every
-// widget inside it, and a page holds many.
+// widget inside it, and a page holds many. It keeps the statement it shows
+// and the widgets a later statement of the agent may rewrite in place.
 class DecompteCarte : public QFrame {
 public:
     using QFrame::QFrame;
+
+    models::DecompteCommercial decompte;
+    CommercialDecompteScreen::Performances perfs;
+    QLabel* nom = nullptr;
+    QLabel* comptes = nullptr;
+    QLabel* base = nullptr;
+    SituationFinanciere* situation = nullptr;
+    bool payer = false; // the "Payer" button shows
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -332,6 +341,15 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     // Loads overlap (the period, a payment, the settings each start one):
     // only the last one started may show, whatever the order they end in.
     const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_charges; };
+    // The statements are asked first: the server works them out before the
+    // long periods, which it answers while the device reads the statements.
+    std::optional<QCoro::Task<models::ResultatDecomptes>> demande;
+    std::exception_ptr echec;
+    try {
+        demande.emplace(m_deps.decompte(du, au));
+    } catch (...) {
+        echec = std::current_exception();
+    }
     // The long periods are asked once (kept from one load to the next), at
     // the same time as the statements: the server works on them meanwhile.
     const bool demanderPerfs = m_perfs.isEmpty();
@@ -349,7 +367,9 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     }
     models::ResultatDecomptes resultat;
     try {
-        resultat = co_await m_deps.decompte(du, au);
+        if (echec)
+            std::rethrow_exception(echec);
+        resultat = co_await *demande;
     } catch (...) {
         const QString texte = models::messageEchec(std::current_exception());
         if (perimee())
@@ -674,7 +694,9 @@ QWidget* CommercialDecompteScreen::carteDeLigne(int ligne)
 }
 
 // After a load, a card whose statement and performance are what it shows
-// stays (a "Recalculer" mostly gives back what was there); the others go.
+// stays (a "Recalculer" mostly gives back what was there); a card of the same
+// agent with the same parts shows his new statement in place (another period
+// mostly changes figures alone); the others go.
 void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommercial>& anciens,
                                             const QHash<QString, Performances>& anciennes)
 {
@@ -697,6 +719,16 @@ void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommerci
             }
         }
     }
+    for (int i = 0; i < nouveaux.size() && !libres.isEmpty(); ++i) {
+        if (gardees.at(i))
+            continue;
+        const auto it = libres.find(nouveaux.at(i).uid);
+        if (it != libres.end() && remettre(m_carteDe.at(*it), i)) {
+            gardees[i] = m_carteDe.at(*it);
+            m_carteDe[*it] = nullptr;
+            libres.erase(it);
+        }
+    }
     for (QWidget* c : std::as_const(m_carteDe)) {
         if (!c)
             continue;
@@ -717,17 +749,44 @@ void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommerci
     m_cartesMontrees = 0;
 }
 
+bool CommercialDecompteScreen::payerMontre(const models::DecompteCommercial& d) const
+{
+    return m_deps.user && m_deps.user->mayCommercialPay() && !d.solde() && !d.du.isEmpty();
+}
+
+bool CommercialDecompteScreen::remettre(QWidget* widget, int index)
+{
+    auto* c = static_cast<DecompteCarte*>(widget);
+    const models::DecompteCommercial& d = m_modele->decomptes().at(index);
+    const Performances perfs = m_perfs.value(d.uid);
+    // The parts a card has or not are made once: another set of them makes
+    // another card.
+    if (c->perfs != perfs || c->payer != payerMontre(d) || c->decompte.du.isEmpty() != d.du.isEmpty()
+        || c->decompte.transportDetail.isEmpty() != d.transportDetail.isEmpty())
+        return false;
+    c->nom->setText(d.nom);
+    c->comptes->setText(m_modele->comptesDe(index));
+    c->base->setText(m_modele->baseDe(index));
+    c->situation->setDecompte(d);
+    c->decompte = d;
+    return true;
+}
+
 QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
 {
     const models::DecompteCommercial& d = m_modele->decomptes().at(index);
     auto* carte = new DecompteCarte(parent);
     carte->setObjectName(QStringLiteral("decompteCarte"));
+    carte->decompte = d;
+    carte->perfs = m_perfs.value(d.uid);
+    carte->payer = payerMontre(d);
     auto* v = new QVBoxLayout(carte);
     v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     v->setSpacing(theme::space::xs);
 
     auto* tete = new QHBoxLayout;
     QLabel* nom = decompteTexte(d.nom, "decompteNom", carte);
+    carte->nom = nom;
     QFont gras = nom->font();
     gras.setBold(true);
     nom->setFont(gras);
@@ -743,8 +802,8 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
         theme::ZeryaTheme::follow(derogation, [derogation] {
             derogation->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, kDecompteIconeBouton));
         });
-        connect(derogation, &QToolButton::clicked, this, [this, uid = d.uid, n = d.nom] {
-            QCoro::connect(reglerTraitement(uid, n), this, [] {});
+        connect(derogation, &QToolButton::clicked, this, [this, carte] {
+            QCoro::connect(reglerTraitement(carte->decompte.uid, carte->decompte.nom), this, [] {});
         });
         tete->addWidget(derogation);
     }
@@ -753,18 +812,21 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
     QLabel* comptes = decompteTexte(m_modele->comptesDe(index), "decompteComptes", carte);
     theme::ZeryaTheme::setTextRole(comptes, theme::TextRole::hint);
     v->addWidget(comptes);
+    carte->comptes = comptes;
     QLabel* base = decompteTexte(m_modele->baseDe(index), "decompteBase", carte);
     QFont italique = base->font();
     italique.setItalic(true);
     base->setFont(italique);
     theme::ZeryaTheme::setTextRole(base, theme::TextRole::hint);
     v->addWidget(base);
+    carte->base = base;
 
     auto* situation = new SituationFinanciere(d, {}, {}, true, carte);
     situation->setObjectName(QStringLiteral("decompteSituation"));
     v->addWidget(situation);
+    carte->situation = situation;
 
-    if (m_deps.user && m_deps.user->mayCommercialPay() && !d.solde() && !d.du.isEmpty()) {
+    if (carte->payer) {
         auto* payerBouton = new QPushButton(QStringLiteral("Payer"), carte);
         payerBouton->setObjectName(QStringLiteral("decomptePayer"));
         payerBouton->setCursor(Qt::PointingHandCursor);
@@ -774,10 +836,10 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
                 icons::icon(u"payments", theme::ZeryaTheme::current().onPrimary, kDecompteIconeBouton));
         });
         connect(payerBouton, &QPushButton::clicked, this,
-                [this, d] { QCoro::connect(payer(d), this, [] {}); });
+                [this, carte] { QCoro::connect(payer(carte->decompte), this, [] {}); });
         v->addWidget(payerBouton, 0, Qt::AlignLeft);
     }
-    const Performances perfs = m_perfs.value(d.uid);
+    const Performances& perfs = carte->perfs;
     if (!perfs.isEmpty()) {
         v->addWidget(theme::ZeryaTheme::divider(carte));
         auto* performance = new PerformanceLongue(perfs, QStringLiteral("Performance et évolution"), {}, carte);
@@ -797,7 +859,8 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
         theme::ZeryaTheme::follow(jours, [jours] {
             jours->setIcon(icons::icon(u"calendar_month", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
         });
-        connect(jours, &QPushButton::clicked, this, [this, d] { QCoro::connect(detailDesJours(d), this, [] {}); });
+        connect(jours, &QPushButton::clicked, this,
+                [this, carte] { QCoro::connect(detailDesJours(carte->decompte), this, [] {}); });
         v->addWidget(jours, 0, Qt::AlignLeft);
     }
     return carte;

@@ -93,6 +93,10 @@ private:
     void montrerLignes(int jusqua);
     QWidget* carteDeLigne(int ligne);
     void garderCartes(const QList<models::DecompteCommercial>& anciens, const QHash<QString, Performances>& anciennes);
+    // The card shows the statement at `index` in place; false when it has
+    // not the parts that statement needs.
+    bool remettre(QWidget* carte, int index);
+    bool payerMontre(const models::DecompteCommercial& d) const;
     // The card of the statement at `index` in the model's statements.
     QWidget* carte(int index, QWidget* parent);
     void bandeauTotal();

@@ -3,6 +3,7 @@
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "pay/models/schema_commercial.h"
+#include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
 
@@ -28,9 +29,10 @@ QString situationEntier(qint64 valeur)
     return QString::number(valeur);
 }
 
-// A total line: its label at the left, one entry per currency at the right.
-QWidget* situationTotal(const QString& libelle, const models::MontantsParDevise& montants, bool appuye,
-                        const QColor& couleur, const QString& objectName, QWidget* parent)
+// A total line: its label at the left, one entry per currency at the right
+// (`valeurs`, written by the caller).
+QWidget* situationTotal(const QString& libelle, bool appuye, const QColor& couleur, const QString& objectName,
+                        QWidget* parent, QLabel*& valeurs)
 {
     auto* ligne = new QWidget(parent);
     ligne->setObjectName(objectName);
@@ -38,20 +40,28 @@ QWidget* situationTotal(const QString& libelle, const models::MontantsParDevise&
     auto* row = new QHBoxLayout(ligne);
     row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     row->setSpacing(theme::space::s);
-    const QString texte =
-        montants.isEmpty() ? QStringLiteral("—") : SituationFinanciere::entrees(montants, QStringLiteral("  ·  "));
     QLabel* label = SituationFinanciere::texte(libelle, objectName + QStringLiteral("Libelle"), ligne,
                                                appuye ? theme::text::body : theme::text::label,
                                                appuye ? QFont::Bold : QFont::Medium, couleur, false, false);
-    QLabel* valeurs = SituationFinanciere::texte(texte, objectName + QStringLiteral("Montants"), ligne,
-                                                 appuye ? theme::text::body : theme::text::label,
-                                                 appuye ? QFont::ExtraBold : QFont::DemiBold, couleur, false, false);
+    valeurs = SituationFinanciere::texte({}, objectName + QStringLiteral("Montants"), ligne,
+                                         appuye ? theme::text::body : theme::text::label,
+                                         appuye ? QFont::ExtraBold : QFont::DemiBold, couleur, false, false);
     valeurs->setWordWrap(false);
     valeurs->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(label);
     row->addStretch(1);
     row->addWidget(valeurs);
     return ligne;
+}
+
+QString situationMontants(const models::MontantsParDevise& montants)
+{
+    return montants.isEmpty() ? QStringLiteral("—") : SituationFinanciere::entrees(montants, QStringLiteral("  ·  "));
+}
+
+int situationPart(double part)
+{
+    return static_cast<int>(std::lround(std::clamp(part, 0.0, 1.0) * 1000));
 }
 
 } // namespace
@@ -138,7 +148,7 @@ QWidget* SituationFinanciere::barre(double part, const QColor& couleur, const QS
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(objectName);
     bar->setRange(0, 1000);
-    bar->setValue(static_cast<int>(std::lround(std::clamp(part, 0.0, 1.0) * 1000)));
+    bar->setValue(situationPart(part));
     bar->setTextVisible(false);
     bar->setFixedHeight(theme::space::xs + theme::space::xxs);
     theme::ZeryaTheme::styleWith(bar, [couleur](const theme::ThemeData& t) {
@@ -151,21 +161,65 @@ QWidget* SituationFinanciere::barre(double part, const QColor& couleur, const QS
     return bar;
 }
 
+SituationFinanciere::Forme SituationFinanciere::Forme::de(const models::DecompteCommercial& d)
+{
+    Forme f;
+    f.postes = SituationFinanciere::postes(d);
+    f.totaux = !d.du.isEmpty();
+    f.paye = !d.paye.isEmpty();
+    f.solde = f.paye && d.solde();
+    f.encaisse = !d.encaisse.isEmpty();
+    return f;
+}
+
+bool SituationFinanciere::Forme::memesLignes(const Forme& autre) const
+{
+    if (totaux != autre.totaux || paye != autre.paye || solde != autre.solde || encaisse != autre.encaisse
+        || postes.size() != autre.postes.size())
+        return false;
+    for (int i = 0; i < postes.size(); ++i) {
+        const Poste& a = postes.at(i);
+        const Poste& b = autre.postes.at(i);
+        if (a.libelle != b.libelle || (a.plafond > 0) != (b.plafond > 0) || a.detail.isEmpty() != b.detail.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 SituationFinanciere::SituationFinanciere(models::DecompteCommercial decompte, QString titre, QString sousTitre,
                                          bool compact, QWidget* parent)
     : QWidget(parent), m_decompte(std::move(decompte)), m_titre(std::move(titre)), m_sousTitre(std::move(sousTitre)),
       m_compact(compact)
 {
     setObjectName(QStringLiteral("situationFinanciere"));
+    m_col = new QVBoxLayout(this);
+    m_col->setContentsMargins(0, 0, 0, 0);
+    m_col->setSpacing(theme::space::xs);
+    construire();
+}
+
+void SituationFinanciere::setDecompte(models::DecompteCommercial decompte)
+{
+    if (decompte == m_decompte)
+        return;
+    Forme forme = Forme::de(decompte);
+    m_decompte = std::move(decompte);
+    if (forme.memesLignes(m_forme)) {
+        m_forme = std::move(forme);
+        remplir();
+        return;
+    }
+    clearLayout(m_col);
     construire();
 }
 
 void SituationFinanciere::construire()
 {
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(theme::space::xs);
-    const QList<Poste> items = postes(m_decompte);
+    QVBoxLayout* col = m_col;
+    m_forme = Forme::de(m_decompte);
+    m_vues.clear();
+    m_du = m_verse = m_reste = m_encaisse = nullptr;
+    const QList<Poste>& items = m_forme.postes;
     if (items.isEmpty()) {
         col->addWidget(texte(QStringLiteral("Aucun traitement réglé pour cet agent."),
                              QStringLiteral("situationVide"), this, theme::text::label));
@@ -181,6 +235,7 @@ void SituationFinanciere::construire()
     }
 
     for (const Poste& p : items) {
+        PosteVue vue;
         auto* bloc = new QWidget(this);
         bloc->setObjectName(QStringLiteral("situationPoste"));
         bloc->setProperty("libelle", p.libelle);
@@ -191,37 +246,40 @@ void SituationFinanciere::construire()
         tete->setSpacing(theme::space::xs);
         tete->addWidget(
             texte(p.libelle, QStringLiteral("posteLibelle"), bloc, theme::text::body, QFont::Medium, {}, false, false), 1);
-        QLabel* montant =
-            texte(n(p.montant), QStringLiteral("posteMontant"), bloc, kSituationChiffre, QFont::Bold, {}, false, false);
-        montant->setWordWrap(false);
-        tete->addWidget(montant, 0, Qt::AlignBaseline);
+        vue.montant = texte({}, QStringLiteral("posteMontant"), bloc, kSituationChiffre, QFont::Bold, {}, false, false);
+        vue.montant->setWordWrap(false);
+        tete->addWidget(vue.montant, 0, Qt::AlignBaseline);
         if (p.plafond > 0) {
-            QLabel* plafond = texte(QStringLiteral(" / ") + n(p.plafond), QStringLiteral("postePlafond"), bloc,
-                                    theme::text::label);
-            plafond->setWordWrap(false);
-            tete->addWidget(plafond, 0, Qt::AlignBaseline);
+            vue.plafond = texte({}, QStringLiteral("postePlafond"), bloc, theme::text::label);
+            vue.plafond->setWordWrap(false);
+            tete->addWidget(vue.plafond, 0, Qt::AlignBaseline);
         }
-        QLabel* devise = texte(p.devise, QStringLiteral("posteDevise"), bloc, theme::text::label);
-        devise->setWordWrap(false);
-        tete->addWidget(devise, 0, Qt::AlignBaseline);
+        vue.devise = texte({}, QStringLiteral("posteDevise"), bloc, theme::text::label);
+        vue.devise->setWordWrap(false);
+        tete->addWidget(vue.devise, 0, Qt::AlignBaseline);
         v->addLayout(tete);
-        if (p.plafond > 0)
-            v->addWidget(barre(remplissage(p.montant, p.plafond), {}, QStringLiteral("posteBarre"), bloc));
-        if (!p.detail.isEmpty())
-            v->addWidget(texte(p.detail, QStringLiteral("posteDetail"), bloc, theme::text::caption));
-        v->addWidget(texte(p.regle, QStringLiteral("posteRegle"), bloc, theme::text::caption, QFont::Normal, {}, true));
+        if (p.plafond > 0) {
+            vue.barre = static_cast<QProgressBar*>(barre(0, {}, QStringLiteral("posteBarre"), bloc));
+            v->addWidget(vue.barre);
+        }
+        if (!p.detail.isEmpty()) {
+            vue.detail = texte({}, QStringLiteral("posteDetail"), bloc, theme::text::caption);
+            v->addWidget(vue.detail);
+        }
+        vue.regle = texte({}, QStringLiteral("posteRegle"), bloc, theme::text::caption, QFont::Normal, {}, true);
+        v->addWidget(vue.regle);
         col->addWidget(bloc);
+        m_vues << vue;
     }
 
-    if (!m_decompte.du.isEmpty()) {
+    if (m_forme.totaux) {
         col->addWidget(theme::ZeryaTheme::divider(this));
-        const bool paye = !m_decompte.paye.isEmpty();
-        col->addWidget(
-            situationTotal(QStringLiteral("Total dû"), m_decompte.du, !paye, {}, QStringLiteral("totalDu"), this));
+        const bool paye = m_forme.paye;
+        col->addWidget(situationTotal(QStringLiteral("Total dû"), !paye, {}, QStringLiteral("totalDu"), this, m_du));
         if (paye) {
-            col->addWidget(situationTotal(QStringLiteral("Déjà versé"), m_decompte.payeParDevise(), false, vert(),
-                                          QStringLiteral("totalVerse"), this));
-            if (m_decompte.solde()) {
+            col->addWidget(situationTotal(QStringLiteral("Déjà versé"), false, vert(), QStringLiteral("totalVerse"),
+                                          this, m_verse));
+            if (m_forme.solde) {
                 auto* ligne = new QWidget(this);
                 ligne->setObjectName(QStringLiteral("situationSolde"));
                 auto* row = new QHBoxLayout(ligne);
@@ -234,16 +292,44 @@ void SituationFinanciere::construire()
                                1);
                 col->addWidget(ligne);
             } else {
-                col->addWidget(situationTotal(QStringLiteral("Reste à payer"), m_decompte.reste(), true,
-                                              theme::brandRed(), QStringLiteral("totalReste"), this));
+                col->addWidget(situationTotal(QStringLiteral("Reste à payer"), true, theme::brandRed(),
+                                              QStringLiteral("totalReste"), this, m_reste));
             }
         }
     }
 
-    if (!m_decompte.encaisse.isEmpty())
-        col->addWidget(texte(QStringLiteral("Encaissé par ses ventes : ")
-                                 + entrees(m_decompte.encaisse, QStringLiteral(" + ")),
-                             QStringLiteral("situationEncaisse"), this, theme::text::hint));
+    if (m_forme.encaisse) {
+        m_encaisse = texte({}, QStringLiteral("situationEncaisse"), this, theme::text::hint);
+        col->addWidget(m_encaisse);
+    }
+    remplir();
+}
+
+// The texts and bars of the widgets built for the statement's shape.
+void SituationFinanciere::remplir()
+{
+    for (int i = 0; i < m_vues.size(); ++i) {
+        const Poste& p = m_forme.postes.at(i);
+        const PosteVue& vue = m_vues.at(i);
+        vue.montant->setText(n(p.montant));
+        if (vue.plafond)
+            vue.plafond->setText(QStringLiteral(" / ") + n(p.plafond));
+        vue.devise->setText(p.devise);
+        if (vue.barre)
+            vue.barre->setValue(situationPart(remplissage(p.montant, p.plafond)));
+        if (vue.detail)
+            vue.detail->setText(p.detail);
+        vue.regle->setText(p.regle);
+    }
+    if (m_du)
+        m_du->setText(situationMontants(m_decompte.du));
+    if (m_verse)
+        m_verse->setText(situationMontants(m_decompte.payeParDevise()));
+    if (m_reste)
+        m_reste->setText(situationMontants(m_decompte.reste()));
+    if (m_encaisse)
+        m_encaisse->setText(QStringLiteral("Encaissé par ses ventes : ")
+                            + entrees(m_decompte.encaisse, QStringLiteral(" + ")));
 }
 
 } // namespace zerya::ui

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
+class QVBoxLayout;
 
 namespace zerya::ui {
 
@@ -55,14 +57,46 @@ public:
                          int graisse = 400, const QColor& couleur = {}, bool italique = false, bool discret = true);
 
     const models::DecompteCommercial& decompte() const { return m_decompte; }
+    // Shows another statement: its texts and bars set in place when it has
+    // the same lines as the one shown, the block built again otherwise.
+    void setDecompte(models::DecompteCommercial decompte);
 
 private:
+    // The lines a statement shows, and what tells them apart: statements of
+    // one shape differ only in their texts and bars.
+    struct Forme {
+        QList<Poste> postes;
+        bool totaux = false; // a due amount
+        bool paye = false;
+        bool solde = false;
+        bool encaisse = false;
+        static Forme de(const models::DecompteCommercial& d);
+        bool memesLignes(const Forme& autre) const;
+    };
+    // The widgets of one pay item a new statement may rewrite.
+    struct PosteVue {
+        QLabel* montant = nullptr;
+        QLabel* plafond = nullptr;
+        QLabel* devise = nullptr;
+        QProgressBar* barre = nullptr;
+        QLabel* detail = nullptr;
+        QLabel* regle = nullptr;
+    };
+
     void construire();
+    void remplir();
 
     models::DecompteCommercial m_decompte;
     QString m_titre;
     QString m_sousTitre;
     bool m_compact = false;
+    QVBoxLayout* m_col = nullptr;
+    Forme m_forme;
+    QList<PosteVue> m_vues;
+    QLabel* m_du = nullptr;
+    QLabel* m_verse = nullptr;
+    QLabel* m_reste = nullptr;
+    QLabel* m_encaisse = nullptr;
 };
 
 } // namespace zerya::ui

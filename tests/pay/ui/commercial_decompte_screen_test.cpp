@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -704,9 +705,9 @@ TEST_F(CommercialDecompteScreenTest, TheSearchShowsAndHidesTheCardsItBuilt)
 }
 
 // A reload keeps the card of a statement that did not change, in the new
-// order; a changed statement gets a card of its own, and the band follows
-// the new totals and currencies.
-TEST_F(CommercialDecompteScreenTest, AReloadKeepsOnlyTheCardsOfUnchangedStatements)
+// order; a changed statement of the same parts is shown by the agent's card,
+// and the band follows the new totals and currencies.
+TEST_F(CommercialDecompteScreenTest, AReloadKeepsTheCardsOfItsAgentsInTheNewOrder)
 {
     auto e = ecran(utilisateur("tenant_admin"));
     appels[0]->repondre(equipe());
@@ -734,7 +735,8 @@ TEST_F(CommercialDecompteScreenTest, AReloadKeepsOnlyTheCardsOfUnchangedStatemen
     EXPECT_EQ(carteDe(w, "Alice"), alice.data());
     test::drainEvents();
     EXPECT_TRUE(alice);
-    EXPECT_FALSE(bruno);
+    // Same parts, other figures: his card shows them in place.
+    EXPECT_EQ(carteDe(w, "Bruno"), bruno.data());
     EXPECT_TRUE(child<QLabel>(carteDe(w, "Bruno"), "decompteComptes")->text().contains("40 visite(s)"));
     EXPECT_EQ(child<QLabel>(w, "decompteTotal_USD")->text(), "310 USD");
     EXPECT_EQ(child<QLabel>(w, "decompteTotal_EUR")->text(), "7 EUR");
@@ -795,4 +797,107 @@ TEST_F(CommercialDecompteScreenTest, TheLongPeriodsAreAskedOnceWithTheFirstState
     ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
     EXPECT_EQ(perfsDemandees.size(), 3);
     EXPECT_EQ(e->performances().value("a1").size(), 3);
+}
+
+namespace {
+
+// What a card shows: its texts, bars and buttons as laid out, in the order
+// they were made.
+QStringList carteVue(QWidget* carte)
+{
+    QStringList out;
+    for (QWidget* w : carte->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(carte))
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            out << w->objectName() + QLatin1Char('=') + l->text() + QLatin1Char('|') + l->styleSheet();
+        else if (auto* b = qobject_cast<QProgressBar*>(w))
+            out << w->objectName() + QLatin1Char('=') + QString::number(b->value());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            out << w->objectName() + QLatin1Char('=') + b->text();
+    }
+    return out;
+}
+
+} // namespace
+
+// Another period over cards already built: whether a card is rewritten in
+// place or made anew, it shows what a card made for the new statement shows,
+// and its buttons act on the new statement.
+TEST_F(CommercialDecompteScreenTest, ACardShowingAnotherStatementShowsWhatAFreshCardShows)
+{
+    ResultatDecomptes avant = equipe();
+    avant.agents[0].fixePlafond = 300;
+    avant.agents[0].fixeObjectif = 10;
+    avant.agents[0].commissionTotal = 12.5;
+    avant.agents[0].commissionDetail = {{12.5, QStringLiteral("Tablette"), 1}};
+    avant.agents[0].encaisse.insert(QStringLiteral("USD"), 40);
+    ResultatDecomptes apres = avant;
+    QList<DecompteCommercial>& a = apres.agents;
+    // Alice: every figure of the same parts changes.
+    a[0].visites = 30;
+    a[0].transportTotal = 37500;
+    a[0].transportDetail = {{QStringLiteral("2026-01-12"), 5, 3, 2500}};
+    a[0].fixeMontant = 150;
+    a[0].fixeFait = 4;
+    a[0].commissionTotal = 25;
+    a[0].commissionDetail = {{25, QStringLiteral("Tablette"), 2}};
+    a[0].du = carte({{"USD", 175}, {"CDF", 37500}});
+    a[0].paye = carte({{"transport|CDF", 5000}});
+    a[0].encaisse = carte({{"USD", 80}, {"CDF", 100}});
+    // Bruno: now partly paid, a line more.
+    a[1].paye = carte({{"fixe|USD", 20}});
+    // Chantal: something due now, and a day of transport.
+    a[2].du = carte({{"CDF", 2500}});
+    a[2].transportTotal = 2500;
+    a[2].transportDetail = {{QStringLiteral("2026-01-12"), 4, 3, 2500}};
+    // Daniel: no longer settled.
+    a[3].du = carte({{"USD", 80}});
+    // Esther: now settled, no "Payer"; and renamed.
+    a[4].paye = carte({{"transport|CDF", 10000}});
+    a[4].nom = QStringLiteral("Esther M.");
+    // Fabrice: nothing due any more.
+    a[5].du = {};
+
+    auto e = ecran(utilisateur("tenant_admin"));
+    appels[0]->repondre(avant);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    toutDerouler(e.get());
+    const QPointer<QWidget> alice = carteDe(e.get(), "Alice");
+    e->charger();
+    appels[1]->repondre(apres);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    toutDerouler(e.get());
+    test::drainEvents();
+
+    auto fraiche = ecran(utilisateur("tenant_admin"));
+    appels[2]->repondre(apres);
+    ASSERT_TRUE(test::waitUntil([&] { return !fraiche->chargement(); }));
+    toutDerouler(fraiche.get());
+
+    ASSERT_EQ(noms(e.get()), noms(fraiche.get()));
+    for (const QString& nom : noms(fraiche.get())) {
+        const QStringList attendu = carteVue(carteDe(fraiche.get(), nom));
+        EXPECT_EQ(carteVue(carteDe(e.get(), nom)), attendu) << nom.toStdString();
+        EXPECT_TRUE(attendu.contains(QStringLiteral("decompteNom=") + nom + QLatin1Char('|')));
+    }
+    EXPECT_EQ(carteDe(e.get(), "Alice"), alice.data()) << "the same parts: rewritten in place";
+    EXPECT_EQ(carteVue(carteDe(e.get(), "Alice")).filter("totalResteMontants=175 USD  ·  32 500 CDF|").size(), 1)
+        << carteVue(carteDe(e.get(), "Alice")).join(u'\n').toStdString();
+
+    // The day by day of the card rewritten in place is of the new period.
+    child<QPushButton>(carteDe(e.get(), "Alice"), "decompteJoursBouton")->click();
+    QWidget* jours = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!jours && top->isVisible())
+                jours = top->findChild<QWidget*>(QStringLiteral("decompteJours"));
+        return jours != nullptr;
+    }));
+    EXPECT_EQ(child<QLabel>(jours, "decompteJoursTotal")->text(), "37 500 CDF");
+    const QList<QLabel*> montants = tous<QLabel>(jours, "decompteJourMontant");
+    ASSERT_EQ(montants.size(), 1);
+    EXPECT_EQ(montants[0]->text(), "2 500 CDF");
+    jours->window()->close();
+    test::drainEvents();
 }

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace zerya;
@@ -263,6 +264,84 @@ TEST(SituationFinanciere, AnEmptyDueShowsNoTotalsEvenWithPayments)
     SituationFinanciere bloc(d);
     for (const char* nom : {"totalDu", "totalVerse", "totalReste", "situationSolde", "situationEncaisse"})
         EXPECT_EQ(bloc.findChild<QWidget*>(QString::fromLatin1(nom)), nullptr) << nom;
+}
+
+namespace {
+
+// What the block shows, in the order its widgets were made.
+QStringList sfVue(QWidget* bloc)
+{
+    QStringList out;
+    for (QWidget* w : bloc->findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            out << w->objectName() + QLatin1Char('=') + l->text() + QLatin1Char('|') + l->styleSheet();
+        else if (auto* b = qobject_cast<QProgressBar*>(w))
+            out << w->objectName() + QLatin1Char('=') + QString::number(b->value());
+        else if (!w->property("appuye").isNull())
+            out << w->objectName() + QStringLiteral(" appuye=") + w->property("appuye").toString();
+    }
+    return out;
+}
+
+} // namespace
+
+// A block given another statement, in place or built again, shows what a
+// block made for it shows, whatever the lines gained or lost.
+TEST(SituationFinanciere, AnotherStatementShowsAsAFreshBlock)
+{
+    struct Cas {
+        const char* nom;
+        std::function<void(DecompteCommercial&)> changer;
+    };
+    const QList<Cas> cas{
+        {"les mêmes", [](DecompteCommercial&) {}},
+        {"d'autres chiffres",
+         [](DecompteCommercial& d) {
+             d.transportTotal = 12000;
+             d.transportPlafond = 15000;
+             d.jours = 5;
+             d.fixeMontant = 300;
+             d.fixeFait = 31;
+             d.fixeCondition = QStringLiteral("prorata");
+             d.commissionTotal = 5;
+             d.commissionDetail = {{5, QStringLiteral("Tablette A8"), 1}};
+             d.du = {};
+             d.du.insert(QStringLiteral("USD"), 305);
+             d.encaisse.insert(QStringLiteral("EUR"), 3);
+         }},
+        {"payé en partie", [](DecompteCommercial& d) { d.paye.insert(QStringLiteral("fixe|USD"), 100); }},
+        {"soldé",
+         [](DecompteCommercial& d) {
+             d.paye.insert(QStringLiteral("transport|CDF"), 45000);
+             d.paye.insert(QStringLiteral("fixe|USD"), 192.5);
+         }},
+        {"sans commission ni détail du fixe",
+         [](DecompteCommercial& d) {
+             d.commissionTotal = 0;
+             d.commissionDetail = {};
+             d.fixeObjectif = 0;
+         }},
+        {"rien à verser ni encaissé",
+         [](DecompteCommercial& d) {
+             d.du = {};
+             d.encaisse = {};
+         }},
+        {"aucun poste", [](DecompteCommercial& d) { d = DecompteCommercial(); }},
+    };
+    for (const bool paye : {false, true}) {
+        DecompteCommercial depart = sfComplet();
+        if (paye)
+            depart.paye.insert(QStringLiteral("transport|CDF"), 5000);
+        for (const Cas& c : cas) {
+            DecompteCommercial d = depart;
+            c.changer(d);
+            SituationFinanciere bloc(depart, QStringLiteral("Sa situation"), {}, true);
+            bloc.setDecompte(d);
+            SituationFinanciere frais(d, QStringLiteral("Sa situation"), {}, true);
+            EXPECT_EQ(sfVue(&bloc), sfVue(&frais)) << c.nom << (paye ? " après un paiement" : "");
+            EXPECT_EQ(bloc.decompte(), d) << c.nom;
+        }
+    }
 }
 
 TEST(PerformanceLongue, LevelColours)
