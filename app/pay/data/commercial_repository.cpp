@@ -4,12 +4,16 @@
 #include "base/errors.h"
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
+#include "common/documents/side_by_side.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 
+#include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace zerya::data {
 
@@ -33,6 +37,44 @@ QCoro::Task<Resultat> lireEnFond(QVariantMap reponse)
         return lu;
     };
     co_return co_await inBackground(std::move(lire));
+}
+
+// Below this many statements a second thread costs more than it saves.
+constexpr qsizetype kCommercialLusParFil = 400;
+
+// Thousands of statements read by several threads, each its run of the list:
+// the same statements, in the same order, and the same failure (the first
+// in the list's order) as one read of the whole answer.
+models::ResultatDecomptes lireDecomptes(const QVariantMap& reponse)
+{
+    const QVariant agents = reponse.value(QStringLiteral("agents"));
+    if (agents.typeId() != QMetaType::QVariantList)
+        return models::ResultatDecomptes::fromMap(reponse);
+    const QVariantList liste = agents.toList();
+    const int fils = documents::sideBySideRuns(liste.size(), kCommercialLusParFil);
+    // A list that is not all statements fails as a whole first.
+    if (fils <= 1 || !std::all_of(liste.begin(), liste.end(), [](const QVariant& v) { return models::reading::isMap(v); }))
+        return models::ResultatDecomptes::fromMap(reponse);
+    std::vector<models::ResultatDecomptes> lus(static_cast<size_t>(fils));
+    std::vector<std::exception_ptr> echecs(static_cast<size_t>(fils));
+    documents::sideBySide(liste.size(), fils, [&](int fil, qsizetype premier, qsizetype fin) {
+        try {
+            const QVariantMap morceau{{QStringLiteral("agents"), QVariantList(liste.begin() + premier,
+                                                                             liste.begin() + fin)}};
+            lus[size_t(fil)] = models::ResultatDecomptes::fromMap(morceau);
+        } catch (...) {
+            echecs[size_t(fil)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& echec : echecs)
+        if (echec)
+            std::rethrow_exception(echec);
+    models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(
+        QVariantMap{{QStringLiteral("partiel"), reponse.value(QStringLiteral("partiel"))}});
+    out.agents.reserve(liste.size());
+    for (models::ResultatDecomptes& lu : lus)
+        out.agents.append(std::move(lu.agents));
+    return out;
 }
 
 } // namespace
@@ -123,8 +165,13 @@ QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du
     QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
-    co_return co_await lireEnFond<models::ResultatDecomptes>(
-        co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args)));
+    QVariantMap reponse = co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args));
+    auto lire = [reponse = std::move(reponse)]() mutable {
+        models::ResultatDecomptes lu = lireDecomptes(reponse);
+        reponse = {};
+        return lu;
+    };
+    co_return co_await inBackground(std::move(lire));
 }
 
 QCoro::Task<models::ResultatPerformances> CommercialRepository::performance(QString periode, QString uid) const

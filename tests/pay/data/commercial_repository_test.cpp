@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zerya;
 using data::CommercialRepository;
 using models::ConditionVersement;
@@ -196,4 +198,71 @@ TEST_F(CommercialRepositoryTest, AFailedOrMisshapenCallReachesTheCaller)
         return FakeFunctionsServer::Reply::ok(QVariantMap{{"agents", "aucun"}});
     });
     EXPECT_THROW(await(repo.performance("semestre")), models::FormatError);
+}
+
+// A whole workspace's answer is read by several threads: the statements of
+// one read of it, in its order; a misshapen statement anywhere fails the
+// read as one read of the whole answer fails.
+TEST_F(CommercialRepositoryTest, AWorkspacesStatementsReadAsOneReadOfTheAnswer)
+{
+    QVariantList agents;
+    for (int i = 0; i < 3000; ++i) {
+        QVariantMap du{{"USD", 10 + i % 7}};
+        if (i % 3 == 0)
+            du.insert("CDF", 2500 * (i % 5));
+        agents << QVariantMap{{"uid", QStringLiteral("u%1").arg(i)},
+                              {"nom", QStringLiteral("Agent %1").arg(i)},
+                              {"compteurs", QVariantMap{{"visites", i % 11}}},
+                              {"transport", QVariantMap{{"detail", QVariantList{QVariantMap{{"jour", "2026-03-02"},
+                                                                                            {"fait", i % 4}}}}}},
+                              {"du", du}};
+    }
+    QVariantMap reponse{{"agents", agents}, {"partiel", true}};
+    functions.on("commercialDecompte", [&reponse](const FakeFunctionsServer::Request&) {
+        return FakeFunctionsServer::Reply::ok(reponse);
+    });
+    const models::ResultatDecomptes lu = await(repo.decompte("2026-03-01", "2026-03-31"));
+    EXPECT_EQ(lu, models::ResultatDecomptes::fromMap(reponse));
+    ASSERT_EQ(lu.agents.size(), 3000);
+    EXPECT_EQ(lu.agents.at(2999).uid, "u2999");
+    EXPECT_TRUE(lu.partiel);
+
+    const auto echec = [](const std::function<void()>& lire) {
+        try {
+            lire();
+        } catch (const models::FormatError& e) {
+            return e.message();
+        }
+        return QStringLiteral("aucun échec");
+    };
+    struct Cas {
+        const char* nom;
+        std::function<void(QVariantList&)> abimer;
+    };
+    const QList<Cas> cas{
+        {"un montant nul au début, une liste qui n'est pas des tables plus loin",
+         [](QVariantList& l) {
+             QVariantMap a = l[10].toMap();
+             a.insert("du", QVariantMap{{"USD", QVariant()}});
+             l[10] = a;
+             l[2500] = QStringLiteral("texte");
+         }},
+        {"deux statements mal formés, le premier l'emporte",
+         [](QVariantList& l) {
+             QVariantMap a = l[2900].toMap();
+             a.insert("nom", 12);
+             l[2900] = a;
+             QVariantMap b = l[1700].toMap();
+             b.insert("compteurs", QStringLiteral("beaucoup"));
+             l[1700] = b;
+         }},
+    };
+    for (const Cas& c : cas) {
+        QVariantList abime = agents;
+        c.abimer(abime);
+        reponse = QVariantMap{{"agents", abime}};
+        const QString attendu = echec([&] { models::ResultatDecomptes::fromMap(reponse); });
+        EXPECT_NE(attendu, "aucun échec") << c.nom;
+        EXPECT_EQ(echec([&] { await(repo.decompte("2026-03-01", "2026-03-31")); }), attendu) << c.nom;
+    }
 }
