@@ -14,6 +14,7 @@
 #include "server/functions.h"
 #include "server/by_moment.h"
 #include "server/kept_book.h"
+#include "server/numbered_texts.h"
 
 #include <QDate>
 #include <QHash>
@@ -34,26 +35,6 @@ namespace zerya::server {
 namespace {
 
 const QString kFinanceBookName = QStringLiteral("financeBook");
-
-// Texts met in the workspace's operations (currencies, products, branches),
-// each given a number once so that sums are kept in arrays.
-class FbNames {
-public:
-    int of(const QString& text)
-    {
-        const auto it = m_ids.constFind(text);
-        if (it != m_ids.cend())
-            return *it;
-        m_texts.append(text);
-        return *m_ids.insert(text, int(m_texts.size() - 1));
-    }
-    const QString& text(int id) const { return m_texts.at(id); }
-    int find(const QString& text) const { return m_ids.value(text, -1); }
-
-private:
-    QHash<QString, int> m_ids;
-    QStringList m_texts;
-};
 
 // Cents as the device rounds an amount entering a sum.
 qint64 fbCents(double amount)
@@ -228,7 +209,7 @@ struct FinanceBookState {
     // Moved by any write of an operation that owes or owed: a device that
     // holds the list of a version needs no new one.
     qint64 debtorsVersion = 1;
-    FbNames currencies, products, branches;
+    NumberedTexts currencies, products, branches;
     mutable std::map<qint64, FbDay> days;
 
     void move(const QString& path, const std::optional<QVariantMap>& now)
@@ -315,7 +296,7 @@ struct FinanceBookState {
 
 using FinanceBook = KeptBook<FinanceBookState>;
 
-QVariantList fbAmounts(const FbMoney& cents, const FbNames& currencies)
+QVariantList fbAmounts(const FbMoney& cents, const NumberedTexts& currencies)
 {
     QVariantList out;
     for (const int c : cents.order)

@@ -15,6 +15,7 @@
 #include "server/function_table.h"
 #include "server/functions.h"
 #include "server/kept_book.h"
+#include "server/numbered_texts.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -31,24 +32,6 @@ const QString kVcBookName = QStringLiteral("ventesGraphiques");
 
 // A year in local time is at most 366 days and a change of offset.
 constexpr qint64 kVcMaxSpanMs = qint64(367) * 24 * 3600 * 1000;
-
-// Texts met in the workspace's operations, each given a number once.
-class VcTextes {
-public:
-    int of(const QString& text)
-    {
-        const auto it = m_ids.constFind(text);
-        if (it != m_ids.cend())
-            return *it;
-        m_texts.append(text);
-        return *m_ids.insert(text, int(m_texts.size() - 1));
-    }
-    const QString& text(int id) const { return m_texts.at(id); }
-
-private:
-    QHash<QString, int> m_ids;
-    QStringList m_texts;
-};
 
 // What a cell sums by, as numbered texts.
 struct VcCle {
@@ -84,7 +67,7 @@ qint64 vcDebut(const QDate& jour, const std::optional<QTimeZone>& fuseau)
 
 struct VentesGraphiquesState {
     ByMoment<VcOperation> parMoment;
-    VcTextes textes;
+    NumberedTexts textes;
 
     // Per time zone asked, per month, the cells between two moments of it.
     struct Zone {
