@@ -299,7 +299,7 @@ void inboxCountersSlice(InboxCounters& s, cloud::local::LocalBackend& backend, b
 void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s)
 {
     const std::weak_ptr<InboxCounters> weak = s;
-    s->env->schedule(0, [weak, epoch = s->recountEpoch](cloud::local::LocalBackend& backend) {
+    s->env->whenIdle([weak, epoch = s->recountEpoch](cloud::local::LocalBackend& backend) {
         const auto locked = weak.lock();
         if (!locked || !locked->active || !locked->recount || locked->recountEpoch != epoch)
             return;

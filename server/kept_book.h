@@ -142,8 +142,9 @@ private:
         } catch (...) {
             m_tenants.erase(it);
         }
+        // The next slice after the requests waiting, and after the other books' slices.
         const std::weak_ptr<KeptBook> weak = this->weak_from_this();
-        m_env->schedule(0, [weak](cloud::local::LocalBackend& b) {
+        m_env->whenIdle([weak](cloud::local::LocalBackend& b) {
             if (const auto locked = weak.lock(); locked && locked->m_active)
                 locked->warm(b);
         });

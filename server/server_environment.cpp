@@ -4,11 +4,14 @@
 #include "base/errors.h"
 #include "platform/cloud/local/local_backend.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +24,67 @@ struct AwayGate {
     int running = 0;
 };
 
+// The background jobs, and whether a turn to run the next is posted.
+struct IdleQueue {
+    std::mutex mutex;
+    std::deque<std::function<void(cloud::local::LocalBackend&)>> jobs;
+    bool turnPosted = false;
+};
+
 namespace {
+
+// A turn of the background queue: posted below every other event, one at a
+// time, so that what is posted meanwhile goes before the next job.
+class IdleTurn final : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    IdleTurn() : QEvent(kind()) {}
+};
+
+// Lives on the worker and runs the background queue's turns.
+class WorkerContext final : public QObject {
+public:
+    WorkerContext(cloud::local::LocalBackend* backend, std::shared_ptr<IdleQueue> idle)
+        : m_backend(backend), m_idle(std::move(idle))
+    {
+    }
+
+    static void postTurn(QObject* context) { QCoreApplication::postEvent(context, new IdleTurn, Qt::LowEventPriority); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != IdleTurn::kind())
+            return QObject::event(e);
+        std::function<void(cloud::local::LocalBackend&)> job;
+        {
+            const std::lock_guard lock(m_idle->mutex);
+            if (m_idle->jobs.empty()) {
+                m_idle->turnPosted = false;
+                return true;
+            }
+            job = std::move(m_idle->jobs.front());
+            m_idle->jobs.pop_front();
+        }
+        runJob(job);
+        const std::lock_guard lock(m_idle->mutex);
+        if (m_idle->jobs.empty())
+            m_idle->turnPosted = false;
+        else
+            postTurn(this);
+        return true;
+    }
+
+private:
+    void runJob(const std::function<void(cloud::local::LocalBackend&)>& job);
+
+    cloud::local::LocalBackend* m_backend;
+    std::shared_ptr<IdleQueue> m_idle;
+};
 
 // Long enough for a provider that is answering; a stuck one does not hold the program's exit.
 constexpr auto kAwayGrace = std::chrono::seconds(3);
@@ -35,12 +98,18 @@ void runGuarded(cloud::local::LocalBackend& backend, const std::function<void(cl
     }
 }
 
+void WorkerContext::runJob(const std::function<void(cloud::local::LocalBackend&)>& job)
+{
+    runGuarded(*m_backend, job);
+}
+
 } // namespace
 
 ServerEnvironment::ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend> backend, ServerOptions options)
     : m_backend(std::move(backend)), m_options(std::move(options))
 {
-    m_context = new QObject;
+    m_idle = std::make_shared<IdleQueue>();
+    m_context = new WorkerContext(m_backend.get(), m_idle);
     m_context->moveToThread(m_backend->workerThread());
     m_away = std::make_shared<AwayGate>();
     m_away->env = this;
@@ -113,6 +182,17 @@ void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::L
     onTimerThread([delayMs, job = std::move(job)](QObject* context, cloud::local::LocalBackend& backend) {
         QTimer::singleShot(std::max(0, delayMs), context, [&backend, job] { runGuarded(backend, job); });
     });
+}
+
+void ServerEnvironment::whenIdle(std::function<void(cloud::local::LocalBackend&)> job)
+{
+    QPointer<QObject> context = m_context;
+    if (!context)
+        return;
+    const std::lock_guard lock(m_idle->mutex);
+    m_idle->jobs.push_back(std::move(job));
+    if (!std::exchange(m_idle->turnPosted, true))
+        WorkerContext::postTurn(context);
 }
 
 void ServerEnvironment::every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job)

@@ -66,6 +66,12 @@ public:
 
     // job on the worker after delayMs; dropped when the server stops first. Any thread.
     void schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job);
+    // job on the worker when nothing else waits for it: the clients'
+    // requests and the other jobs queued go first, and background jobs run
+    // one at a time, in the order given, so that a request waits for one
+    // at most. For long reading in slices. Dropped when the server stops
+    // first. Any thread.
+    void whenIdle(std::function<void(cloud::local::LocalBackend&)> job);
     // job on the worker every intervalMs while the server runs. Any thread.
     void every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job);
 
@@ -96,6 +102,7 @@ private:
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;
+    std::shared_ptr<struct IdleQueue> m_idle;
     QHash<QString, std::shared_ptr<void>> m_kept;
 };
 

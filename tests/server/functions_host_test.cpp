@@ -7,6 +7,9 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
+#include <future>
+
 #include <httplib.h>
 
 namespace zerya::test {
@@ -35,6 +38,34 @@ protected:
         return reply.value(QStringLiteral("error")).toMap().value(QStringLiteral("status")).toString();
     }
 };
+
+// The books' readings in slices give way: a request that arrives while a
+// slice runs is answered before the next slice, and the slices keep their order.
+TEST_F(FunctionsHostTest, BackgroundSlicesGiveWayToARequestArrivingMeanwhile)
+{
+    server::ServerEnvironment& env = server->environment();
+    auto order = std::make_shared<QStringList>(); // on the worker only
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> sliceRunning;
+    std::promise<void> requestPosted;
+    std::shared_future<void> posted = requestPosted.get_future().share();
+    env.whenIdle([order, &sliceRunning, posted](cloud::local::LocalBackend&) {
+        *order << QStringLiteral("a");
+        sliceRunning.set_value();
+        posted.wait();
+    });
+    env.whenIdle([order](cloud::local::LocalBackend&) { *order << QStringLiteral("b"); });
+    env.whenIdle([order, done](cloud::local::LocalBackend&) {
+        *order << QStringLiteral("c");
+        *done = true;
+    });
+    sliceRunning.get_future().wait();
+    cloud.backend->post([order](cloud::local::LocalBackend&) { *order << QStringLiteral("request"); }, {});
+    requestPosted.set_value();
+    ASSERT_TRUE(waitUntil([&] { return done->load(); }));
+    const QStringList seen = cloud.backend->runSync([order](cloud::local::LocalBackend&) { return *order; });
+    EXPECT_EQ(seen, (QStringList{"a", "request", "b", "c"}));
+}
 
 TEST_F(FunctionsHostTest, UnknownFunctionAndUnsignedCallsAreRefused)
 {
