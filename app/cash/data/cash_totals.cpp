@@ -60,12 +60,7 @@ void CashTotals::merge(const CashTotals& other)
     for (auto author = other.m_byAuthor.cbegin(); author != other.m_byAuthor.cend(); ++author) {
         QHash<QString, Flow>& flows = m_byAuthor[author.key()];
         for (auto it = author->cbegin(); it != author->cend(); ++it) {
-            Flow& f = flows[it.key()];
-            for (auto [into, from] : {std::pair{&f.in, &it->in}, std::pair{&f.out, &it->out}}) {
-                into->cash += from->cash;
-                into->other += from->other;
-                into->count += from->count;
-            }
+            flows[it.key()].add(*it);
         }
     }
     for (auto [into, from] : {std::pair{&m_operations, &other.m_operations}, std::pair{&m_authors, &other.m_authors}})
@@ -80,12 +75,7 @@ models::CashFlows CashTotals::flows(const QString& byUid) const
         if (!byUid.isEmpty() && author.key() != byUid)
             continue;
         for (auto it = author->cbegin(); it != author->cend(); ++it) {
-            Flow& f = sum[it.key()];
-            for (auto [into, from] : {std::pair{&f.in, &it->in}, std::pair{&f.out, &it->out}}) {
-                into->cash += from->cash;
-                into->other += from->other;
-                into->count += from->count;
-            }
+            sum[it.key()].add(*it);
         }
     }
     QStringList codes = sum.keys();

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include <utility>
+
 namespace zerya::data {
 
 // The flows of a set of entries, kept in cents: always equal to
@@ -41,6 +43,14 @@ private:
         Side in;
         Side out;
         bool operator==(const Flow&) const = default;
+        void add(const Flow& other)
+        {
+            for (auto [into, from] : {std::pair{&in, &other.in}, std::pair{&out, &other.out}}) {
+                into->cash += from->cash;
+                into->other += from->other;
+                into->count += from->count;
+            }
+        }
     };
     void apply(const models::CashEntry& entry, int sign);
 

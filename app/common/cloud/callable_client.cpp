@@ -273,4 +273,16 @@ QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) co
     co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false);
 }
 
+QCoro::Task<std::optional<QVariantMap>> CallableClient::callIfKnown(QString name, QVariantMap args) const
+{
+    try {
+        QCoro::Task<QVariantMap> appel = call(std::move(name), std::move(args));
+        co_return co_await std::move(appel);
+    } catch (const CallableException& e) {
+        if (e.cause() == CallableException::Cause::Server && e.status() != u"NOT_FOUND")
+            throw;
+    }
+    co_return std::nullopt;
+}
+
 } // namespace zerya::data

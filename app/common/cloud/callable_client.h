@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -76,6 +77,10 @@ public:
     // freshly issued token. Sets no time-out of its own. The client may be
     // dropped while a call runs.
     QCoro::Task<QVariantMap> call(QString name, QVariantMap args = {}) const;
+    // The same, or nothing when no server answers or the one that answers
+    // does not know the function yet: the device then works it out itself.
+    // A refusal of the server still throws.
+    QCoro::Task<std::optional<QVariantMap>> callIfKnown(QString name, QVariantMap args = {}) const;
 
 private:
     bool m_fromCloudApp = false;

@@ -102,16 +102,10 @@ QCoro::Task<ProfitLecture> ProfitRepository::lire(QDateTime from, QDateTime to, 
                            {QStringLiteral("fin"), to.toMSecsSinceEpoch()},
                            {QStringLiteral("succursale"), succursale},
                            {QStringLiteral("fuseau"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
-    std::optional<QVariantMap> reponse;
-    try {
-        QCoro::Task<QVariantMap> appel = m_client.call(QStringLiteral("profitParJour"), args);
-        reponse = co_await std::move(appel);
-    } catch (const CallableException& e) {
-        // A refusal of the server stands; a server out of reach, or one
-        // that does not know the function yet, leaves the device to read.
-        if (e.cause() == CallableException::Cause::Server && e.status() != u"NOT_FOUND")
-            throw;
-    }
+    // A refusal of the server stands; a server out of reach, or one that
+    // does not know the function yet, leaves the device to read.
+    QCoro::Task<std::optional<QVariantMap>> appel = m_client.callIfKnown(QStringLiteral("profitParJour"), args);
+    std::optional<QVariantMap> reponse = co_await std::move(appel);
     ProfitLecture out;
     if (reponse) {
         auto decode = [reponse = std::move(*reponse)] {

@@ -97,16 +97,10 @@ QCoro::Task<VentesAnnee> SalesChartsRepository::fetchYear(int year) const
     const QVariantMap args{{QStringLiteral("debut"), from.toMSecsSinceEpoch()},
                            {QStringLiteral("fin"), to.toMSecsSinceEpoch()},
                            {QStringLiteral("fuseau"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
-    std::optional<QVariantMap> reponse;
-    try {
-        QCoro::Task<QVariantMap> appel = m_client.call(QStringLiteral("ventesGraphiques"), args);
-        reponse = co_await std::move(appel);
-    } catch (const CallableException& e) {
-        // A refusal of the server stands; a server out of reach, or one
-        // that does not know the function yet, leaves the device to read.
-        if (e.cause() == CallableException::Cause::Server && e.status() != u"NOT_FOUND")
-            throw;
-    }
+    // A refusal of the server stands; a server out of reach, or one that
+    // does not know the function yet, leaves the device to read.
+    QCoro::Task<std::optional<QVariantMap>> appel = m_client.callIfKnown(QStringLiteral("ventesGraphiques"), args);
+    std::optional<QVariantMap> reponse = co_await std::move(appel);
     if (reponse) {
         auto decode = [reponse = std::move(*reponse)] {
             return std::make_shared<VentesAnnee>(VentesAnnee{cellulesDe(reponse), {}});
