@@ -2,6 +2,7 @@
 // reading of documents, and the channel codec on a print-sized message.
 
 #include "base/stream.h"
+#include "common/models/field_operation.h"
 #include "base/values.h"
 #include "platform/channel/standard_codec.h"
 
@@ -50,6 +51,24 @@ void BM_ReadDocument(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadDocument);
+
+// A sale of three lines as the server's books and the reports read it, by the
+// hundred thousand.
+void BM_ReadOperation(benchmark::State& state)
+{
+    QVariantList lines;
+    for (int l = 0; l < 3; ++l)
+        lines << QVariantMap{{"name", QStringLiteral("Article %1").arg(l)},
+                             {"pa", 4.0 + l},
+                             {"pv", 10.0 + l},
+                             {"qte", 1 + l},
+                             {"devise", "USD"}};
+    const QVariantMap op{{"kind", "sale"}, {"city", "Goma"}, {"lines", lines},
+                         {"createdAt", QDateTime::currentDateTimeUtc()}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zerya::models::FieldOperation::fromMap(QStringLiteral("o1"), op));
+}
+BENCHMARK(BM_ReadOperation);
 
 void BM_CodecPrintCall(benchmark::State& state)
 {

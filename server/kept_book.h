@@ -106,13 +106,15 @@ private:
 
     void read(Tenant& t, const QString& tenantId, cloud::local::DocumentServer& docs, int budget)
     {
-        const QList<cloud::local::StoredDoc> page =
-            docs.page(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget);
-        for (const cloud::local::StoredDoc& doc : page)
-            t.state.move(doc.path, doc.data);
-        if (!page.isEmpty())
-            t.readUpTo = page.last().path.toUtf8();
-        if (page.size() < budget)
+        QString last;
+        const int count = docs.scan(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget,
+                                    [&t, &last](const cloud::local::StoredDoc& doc) {
+                                        t.state.move(doc.path, doc.data);
+                                        last = doc.path;
+                                    });
+        if (count > 0)
+            t.readUpTo = last.toUtf8();
+        if (count < budget)
             t.complete = true;
     }
 

@@ -107,27 +107,27 @@ QVariant optionalNumber(const std::optional<double>& d)
 
 ClientDetails ClientDetails::fromMap(const QVariantMap& map)
 {
-    const auto text = [&map](const char* key) { return reading::text(map, QString::fromLatin1(key)).value_or(QString()); };
+    const auto text = [&map](const QString& key) { return reading::text(map, key).value_or(QString()); };
 
     ClientDetails d;
-    d.entreprise = text("entreprise");
-    d.telAppel = text("telAppel");
-    d.telWhatsapp = text("telWhatsapp");
-    d.adresse = text("adresse");
-    d.secteur = text("secteur");
-    d.email = text("email");
-    d.rccm = text("rccm");
-    d.idNat = text("idNat");
-    d.numImpot = text("numImpot");
+    d.entreprise = text(QStringLiteral("entreprise"));
+    d.telAppel = text(QStringLiteral("telAppel"));
+    d.telWhatsapp = text(QStringLiteral("telWhatsapp"));
+    d.adresse = text(QStringLiteral("adresse"));
+    d.secteur = text(QStringLiteral("secteur"));
+    d.email = text(QStringLiteral("email"));
+    d.rccm = text(QStringLiteral("rccm"));
+    d.idNat = text(QStringLiteral("idNat"));
+    d.numImpot = text(QStringLiteral("numImpot"));
     d.idmClient = textForm(map.value(u"idmClient"_qs));
-    d.finAbonnement = text("finAbonnement");
+    d.finAbonnement = text(QStringLiteral("finAbonnement"));
     d.montantAbonnement = amount(map.value(u"montantAbonnement"_qs));
     d.hasBrevlo = reading::isTrue(map.value(u"hasBrevlo"_qs));
-    d.brevloSince = text("brevloSince");
+    d.brevloSince = text(QStringLiteral("brevloSince"));
     d.digestOptOut = reading::isTrue(map.value(u"digestOptOut"_qs));
-    d.pays = text("pays");
-    d.ville = text("ville");
-    d.etat = text("etat");
+    d.pays = text(QStringLiteral("pays"));
+    d.ville = text(QStringLiteral("ville"));
+    d.etat = text(QStringLiteral("etat"));
     d.latitude = coordinate(map.value(u"latitude"_qs), 90);
     d.longitude = coordinate(map.value(u"longitude"_qs), 180);
     d.dosraSyncAt = flexibleDate(map.value(u"dosraSyncAt"_qs));

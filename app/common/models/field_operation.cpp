@@ -16,45 +16,75 @@ constexpr values::EnumName<OperationKind> kOperationKindNames[] = {
     {OperationKind::invoice, "invoice"},
 };
 
-QString opText(const QVariantMap& data, const char* key, const QString& fallback = {})
-{
-    return reading::text(data, QString::fromLatin1(key)).value_or(fallback);
-}
+constexpr std::u16string_view kOperationKeys[] = {
+    u"kind",        u"conversationId", u"phone",        u"contactName",      u"city",          u"client",
+    u"lines",       u"devise",         u"paid",         u"due",              u"dueDate",       u"invoiceNumber",
+    u"iu",          u"userUid",        u"userName",     u"idSuc",            u"note",          u"createdAt",
+    u"invoiceUrl",  u"crmSynced",      u"crmSyncedAt",  u"crmError",         u"payments",      u"paymentMode",
+    u"paymentModeLabel", u"settledAt", u"source",       u"delivered",        u"deliveredAt",   u"cashEnteredAt",
+    u"cashEnteredByName", u"remiseType", u"remiseValeur", u"totalsDetail",
+};
+constexpr std::u16string_view kLineKeys[] = {
+    u"productId", u"name", u"nature", u"idProduit", u"idCategorie", u"barcode",
+    u"devise",    u"pa",   u"pv",     u"qte",       u"tvaPercent",
+};
+constexpr std::u16string_view kPaymentKeys[] = {
+    u"amount", u"devise", u"at", u"byUid", u"byName", u"note", u"mode", u"modeLabel",
+};
 
-double opNumber(const QVariantMap& data, const char* key)
-{
-    return reading::number(data, QString::fromLatin1(key)).value_or(0);
-}
+// An operation's document and its lines are read by the thousand (the
+// server's books, the reports): each is walked once, its values then taken
+// by their key's place.
+template<const auto& Keys>
+class OpReader {
+public:
+    using Key = reading::KeyOf<Keys>;
 
-std::optional<QDateTime> opDate(const QVariantMap& data, const char* key)
-{
-    return reading::timestamp(data, QString::fromLatin1(key));
-}
+    explicit OpReader(const QVariantMap& data) : m_values(data, keySet()) {}
 
-// The clock is read only when the time is missing.
-QDateTime opDateOrNow(const QVariantMap& data, const char* key)
-{
-    const std::optional<QDateTime> at = opDate(data, key);
-    return at ? *at : zerya::now().toLocalTime();
-}
-
-std::optional<int> opCode(const QVariantMap& data, const char* key)
-{
-    const std::optional<qint64> code = reading::truncatedNumber(data, QString::fromLatin1(key));
-    return code ? std::optional<int>(static_cast<int>(*code)) : std::nullopt;
-}
-
-// The entries of a list that are maps, each read by `read`.
-template<class T, class Read>
-QList<T> opList(const QVariantMap& data, const char* key, Read read)
-{
-    QList<T> out;
-    for (const QVariant& entry : reading::list(data, QString::fromLatin1(key))) {
-        if (reading::isMap(entry))
-            out.append(read(values::asMap(entry)));
+    const QVariant& value(Key k) const { return m_values.value(k.index); }
+    const QString& name(Key k) const { return m_values.key(k.index); }
+    QString text(Key k, const QString& fallback = {}) const
+    {
+        return reading::text(value(k), name(k)).value_or(fallback);
     }
-    return out;
-}
+    std::optional<QString> optionalText(Key k) const { return reading::text(value(k), name(k)); }
+    double number(Key k) const { return reading::number(value(k), name(k)).value_or(0); }
+    std::optional<double> optionalNumber(Key k) const { return reading::number(value(k), name(k)); }
+    std::optional<qint64> truncated(Key k) const { return reading::truncatedNumber(value(k), name(k)); }
+    std::optional<QDateTime> date(Key k) const { return reading::timestamp(value(k), name(k)); }
+    // The clock is read only when the time is missing.
+    QDateTime dateOrNow(Key k) const
+    {
+        const std::optional<QDateTime> at = date(k);
+        return at ? *at : zerya::now().toLocalTime();
+    }
+    std::optional<int> code(Key k) const
+    {
+        const std::optional<qint64> c = truncated(k);
+        return c ? std::optional<int>(static_cast<int>(*c)) : std::nullopt;
+    }
+    std::optional<QVariantMap> map(Key k) const { return reading::map(value(k), name(k)); }
+    // The entries of a list that are maps, each read by `read`.
+    template<class T, class Read>
+    QList<T> list(Key k, Read read) const
+    {
+        QList<T> out;
+        for (const QVariant& entry : reading::list(value(k), name(k))) {
+            if (reading::isMap(entry))
+                out.append(read(values::asMap(entry)));
+        }
+        return out;
+    }
+
+private:
+    static const reading::KeySet& keySet()
+    {
+        static const reading::KeySet keys(Keys);
+        return keys;
+    }
+    reading::Keyed m_values;
+};
 
 } // namespace
 
@@ -70,18 +100,19 @@ QString toText(OperationKind kind)
 
 OperationLine OperationLine::fromMap(const QVariantMap& data)
 {
+    const OpReader<kLineKeys> r(data);
     OperationLine l;
-    l.productId = opText(data, "productId");
-    l.name = opText(data, "name");
-    l.nature = opText(data, "nature", l.nature);
-    l.idProduit = opText(data, "idProduit");
-    l.idCategorie = opText(data, "idCategorie");
-    l.barcode = opText(data, "barcode");
-    l.devise = opText(data, "devise", l.devise);
-    l.pa = opNumber(data, "pa");
-    l.pv = opNumber(data, "pv");
-    l.qte = reading::truncatedNumber(data, QStringLiteral("qte")).value_or(1);
-    l.tvaPercent = reading::number(data, QStringLiteral("tvaPercent"));
+    l.productId = r.text(u"productId");
+    l.name = r.text(u"name");
+    l.nature = r.text(u"nature", l.nature);
+    l.idProduit = r.text(u"idProduit");
+    l.idCategorie = r.text(u"idCategorie");
+    l.barcode = r.text(u"barcode");
+    l.devise = r.text(u"devise", l.devise);
+    l.pa = r.number(u"pa");
+    l.pv = r.number(u"pv");
+    l.qte = r.truncated(u"qte").value_or(1);
+    l.tvaPercent = r.optionalNumber(u"tvaPercent");
     return l;
 }
 
@@ -125,59 +156,61 @@ QVariantMap OperationLine::toMap() const
 
 OperationPayment OperationPayment::fromMap(const QVariantMap& data)
 {
+    const OpReader<kPaymentKeys> r(data);
     OperationPayment p;
-    p.amount = opNumber(data, "amount");
-    p.devise = opText(data, "devise", p.devise);
-    p.at = opDateOrNow(data, "at");
-    p.byUid = opText(data, "byUid");
-    p.byName = opText(data, "byName");
-    p.note = opText(data, "note");
-    p.mode = opCode(data, "mode");
-    p.modeLabel = opText(data, "modeLabel");
+    p.amount = r.number(u"amount");
+    p.devise = r.text(u"devise", p.devise);
+    p.at = r.dateOrNow(u"at");
+    p.byUid = r.text(u"byUid");
+    p.byName = r.text(u"byName");
+    p.note = r.text(u"note");
+    p.mode = r.code(u"mode");
+    p.modeLabel = r.text(u"modeLabel");
     return p;
 }
 
 FieldOperation FieldOperation::fromMap(const QString& id, const QVariantMap& data)
 {
+    const OpReader<kOperationKeys> r(data);
     FieldOperation o;
     o.id = id;
     // Any other value, capitalised names and non-texts included, is a demo.
-    o.kind = fromText(values::text(data, QStringLiteral("kind")), OperationKind::demo);
-    o.conversationId = opText(data, "conversationId");
-    o.phone = opText(data, "phone");
-    o.contactName = opText(data, "contactName");
-    o.city = opText(data, "city");
-    o.client = ClientDetails::fromMap(reading::map(data, QStringLiteral("client")).value_or(QVariantMap()));
-    o.lines = opList<OperationLine>(data, "lines", &OperationLine::fromMap);
-    o.devise = opText(data, "devise", o.devise);
-    o.paid = opNumber(data, "paid");
-    o.due = opNumber(data, "due");
-    o.dueDate = opDate(data, "dueDate");
-    o.invoiceNumber = opText(data, "invoiceNumber");
-    o.iu = opText(data, "iu");
-    o.userUid = opText(data, "userUid");
-    o.userName = opText(data, "userName");
-    o.idSuc = opText(data, "idSuc");
-    o.note = reading::text(data, QStringLiteral("note"));
-    o.createdAt = opDateOrNow(data, "createdAt");
-    o.invoiceUrl = reading::text(data, QStringLiteral("invoiceUrl"));
-    o.crmSynced = reading::isTrue(data.value(QStringLiteral("crmSynced")));
-    o.crmSyncedAt = opDate(data, "crmSyncedAt");
-    o.crmError = reading::text(data, QStringLiteral("crmError"));
-    o.payments = opList<OperationPayment>(data, "payments", &OperationPayment::fromMap);
-    o.paymentMode = opCode(data, "paymentMode");
-    o.paymentModeLabel = opText(data, "paymentModeLabel");
-    o.settledAt = opDate(data, "settledAt");
-    o.source = opText(data, "source");
+    o.kind = fromText(values::asText(r.value(u"kind")), OperationKind::demo);
+    o.conversationId = r.text(u"conversationId");
+    o.phone = r.text(u"phone");
+    o.contactName = r.text(u"contactName");
+    o.city = r.text(u"city");
+    o.client = ClientDetails::fromMap(r.map(u"client").value_or(QVariantMap()));
+    o.lines = r.list<OperationLine>(u"lines", &OperationLine::fromMap);
+    o.devise = r.text(u"devise", o.devise);
+    o.paid = r.number(u"paid");
+    o.due = r.number(u"due");
+    o.dueDate = r.date(u"dueDate");
+    o.invoiceNumber = r.text(u"invoiceNumber");
+    o.iu = r.text(u"iu");
+    o.userUid = r.text(u"userUid");
+    o.userName = r.text(u"userName");
+    o.idSuc = r.text(u"idSuc");
+    o.note = r.optionalText(u"note");
+    o.createdAt = r.dateOrNow(u"createdAt");
+    o.invoiceUrl = r.optionalText(u"invoiceUrl");
+    o.crmSynced = reading::isTrue(r.value(u"crmSynced"));
+    o.crmSyncedAt = r.date(u"crmSyncedAt");
+    o.crmError = r.optionalText(u"crmError");
+    o.payments = r.list<OperationPayment>(u"payments", &OperationPayment::fromMap);
+    o.paymentMode = r.code(u"paymentMode");
+    o.paymentModeLabel = r.text(u"paymentModeLabel");
+    o.settledAt = r.date(u"settledAt");
+    o.source = r.text(u"source");
     // Older documents have no flag: they were delivered on the spot.
-    const QVariant delivered = data.value(QStringLiteral("delivered"));
+    const QVariant& delivered = r.value(u"delivered");
     o.delivered = !(delivered.typeId() == QMetaType::Bool && !delivered.toBool());
-    o.deliveredAt = opDate(data, "deliveredAt");
-    o.cashEnteredAt = opDate(data, "cashEnteredAt");
-    o.cashEnteredByName = opText(data, "cashEnteredByName");
-    o.remiseType = fromText(values::text(data, QStringLiteral("remiseType")), RemiseType::aucune);
-    o.remiseValeur = opNumber(data, "remiseValeur");
-    const QVariantMap totals = reading::map(data, QStringLiteral("totalsDetail")).value_or(QVariantMap());
+    o.deliveredAt = r.date(u"deliveredAt");
+    o.cashEnteredAt = r.date(u"cashEnteredAt");
+    o.cashEnteredByName = r.text(u"cashEnteredByName");
+    o.remiseType = fromText(values::asText(r.value(u"remiseType")), RemiseType::aucune);
+    o.remiseValeur = r.number(u"remiseValeur");
+    const QVariantMap totals = r.map(u"totalsDetail").value_or(QVariantMap());
     for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
         if (reading::isMap(it.value()))
             o.totalsDetail.insert(it.key(), TotauxDevise::fromMap(values::asMap(it.value())));

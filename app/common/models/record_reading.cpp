@@ -15,6 +15,17 @@ FormatError::FormatError(const QString& key, const QString& expected)
 
 namespace reading {
 
+namespace {
+
+const QVariant& valueOf(const QVariantMap& m, const QString& key)
+{
+    static const QVariant absent;
+    const auto found = m.constFind(key);
+    return found == m.cend() ? absent : *found;
+}
+
+} // namespace
+
 bool isNull(const QVariant& v)
 {
     return !v.isValid() || v.typeId() == QMetaType::Nullptr || v.isNull();
@@ -36,9 +47,8 @@ bool isScalar(const QVariant& v)
     return type == QMetaType::QString || values::isNumberType(type) || type == QMetaType::Bool;
 }
 
-std::optional<QString> text(const QVariantMap& m, const QString& key)
+std::optional<QString> text(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (v.typeId() != QMetaType::QString)
@@ -46,9 +56,8 @@ std::optional<QString> text(const QVariantMap& m, const QString& key)
     return v.toString();
 }
 
-std::optional<bool> boolean(const QVariantMap& m, const QString& key)
+std::optional<bool> boolean(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (v.typeId() != QMetaType::Bool)
@@ -56,9 +65,8 @@ std::optional<bool> boolean(const QVariantMap& m, const QString& key)
     return v.toBool();
 }
 
-std::optional<qint64> integer(const QVariantMap& m, const QString& key)
+std::optional<qint64> integer(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (values::isIntegerType(v.typeId()))
@@ -71,9 +79,8 @@ std::optional<qint64> integer(const QVariantMap& m, const QString& key)
     throw FormatError(key, QStringLiteral("un nombre entier"));
 }
 
-std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key)
+std::optional<qint64> truncatedNumber(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (values::isIntegerType(v.typeId()))
@@ -83,9 +90,8 @@ std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key)
     throw FormatError(key, QStringLiteral("un nombre"));
 }
 
-std::optional<double> number(const QVariantMap& m, const QString& key)
+std::optional<double> number(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (values::isNumberType(v.typeId()))
@@ -93,9 +99,8 @@ std::optional<double> number(const QVariantMap& m, const QString& key)
     throw FormatError(key, QStringLiteral("un nombre"));
 }
 
-std::optional<QVariantMap> map(const QVariantMap& m, const QString& key)
+std::optional<QVariantMap> map(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (!isMap(v))
@@ -114,9 +119,8 @@ std::optional<QDateTime> cloudTimestamp(const QVariant& v)
     return std::nullopt;
 }
 
-std::optional<QDateTime> timestamp(const QVariantMap& m, const QString& key)
+std::optional<QDateTime> timestamp(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
     if (auto at = cloudTimestamp(v))
@@ -124,14 +128,53 @@ std::optional<QDateTime> timestamp(const QVariantMap& m, const QString& key)
     throw FormatError(key, QStringLiteral("une date"));
 }
 
-QVariantList list(const QVariantMap& m, const QString& key)
+QVariantList list(const QVariant& v, const QString& key)
 {
-    const QVariant v = m.value(key);
     if (isNull(v))
         return {};
     if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList)
         throw FormatError(key, QStringLiteral("une liste"));
     return v.toList();
+}
+
+std::optional<QString> text(const QVariantMap& m, const QString& key)
+{
+    return text(valueOf(m, key), key);
+}
+
+std::optional<bool> boolean(const QVariantMap& m, const QString& key)
+{
+    return boolean(valueOf(m, key), key);
+}
+
+std::optional<qint64> integer(const QVariantMap& m, const QString& key)
+{
+    return integer(valueOf(m, key), key);
+}
+
+std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key)
+{
+    return truncatedNumber(valueOf(m, key), key);
+}
+
+std::optional<double> number(const QVariantMap& m, const QString& key)
+{
+    return number(valueOf(m, key), key);
+}
+
+std::optional<QVariantMap> map(const QVariantMap& m, const QString& key)
+{
+    return map(valueOf(m, key), key);
+}
+
+std::optional<QDateTime> timestamp(const QVariantMap& m, const QString& key)
+{
+    return timestamp(valueOf(m, key), key);
+}
+
+QVariantList list(const QVariantMap& m, const QString& key)
+{
+    return list(valueOf(m, key), key);
 }
 
 QDateTime epochStart()
@@ -155,3 +198,32 @@ QStringList tabKeysOf(const QVariant& stored)
 } // namespace reading
 
 } // namespace zerya::models
+
+namespace zerya::models::reading {
+
+KeySet::KeySet(std::span<const std::u16string_view> keys)
+{
+    m_keys.reserve(qsizetype(keys.size()));
+    for (const std::u16string_view k : keys) {
+        m_index.insert(QString::fromUtf16(k.data(), qsizetype(k.size())), int(m_keys.size()));
+        m_keys.append(QString::fromUtf16(k.data(), qsizetype(k.size())));
+    }
+}
+
+Keyed::Keyed(const QVariantMap& data, const KeySet& keys) : m_keys(&keys), m_values(keys.size(), nullptr)
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        const auto at = keys.m_index.constFind(it.key());
+        if (at != keys.m_index.cend())
+            m_values[*at] = &it.value();
+    }
+}
+
+const QVariant& Keyed::value(int i) const
+{
+    static const QVariant absent;
+    const QVariant* v = m_values.at(i);
+    return v ? *v : absent;
+}
+
+} // namespace zerya::models::reading

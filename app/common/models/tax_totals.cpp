@@ -50,15 +50,13 @@ QString toText(RemiseType type)
 
 TotauxDevise TotauxDevise::fromMap(const QVariantMap& data)
 {
-    const auto num = [&data](const char* key) {
-        return reading::number(data, QString::fromLatin1(key)).value_or(0);
-    };
+    const auto num = [&data](const QString& key) { return reading::number(data, key).value_or(0); };
     TotauxDevise t;
-    t.brut = num("brut");
-    t.remise = num("remise");
-    t.ht = num("ht");
-    t.tva = num("tva");
-    t.ttc = num("ttc");
+    t.brut = num(QStringLiteral("brut"));
+    t.remise = num(QStringLiteral("remise"));
+    t.ht = num(QStringLiteral("ht"));
+    t.tva = num(QStringLiteral("tva"));
+    t.ttc = num(QStringLiteral("ttc"));
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/cloud/local/value_codec.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 namespace zerya::cloud::local {
 
@@ -399,16 +400,27 @@ void DocumentServer::setReaderMark(const QString& reader, qint64 generation)
 
 QList<StoredDoc> DocumentServer::page(const QString& collectionPath, const QString& afterPath, int limit)
 {
+    QList<StoredDoc> out;
+    out.reserve(std::min(limit, 1024));
+    scan(collectionPath, afterPath, limit, [&out](const StoredDoc& doc) { out.append(doc); });
+    return out;
+}
+
+int DocumentServer::scan(const QString& collectionPath, const QString& afterPath, int limit,
+                         const std::function<void(const StoredDoc&)>& each)
+{
     auto& rows = m_db.cached(
         QStringLiteral("SELECT path, data FROM documents WHERE parent = ?1 AND path > ?2 ORDER BY path LIMIT ?3"));
     rows.bindText(1, collectionPath).bindText(2, afterPath).bindInt(3, limit);
-    QList<StoredDoc> out;
+    // Left ready for the next read whatever `each` or a damaged document throws.
+    const auto done = qScopeGuard([&rows] { rows.reset(); });
+    int count = 0;
     while (rows.step()) {
         const QString path = rows.columnText(0);
-        out.append(StoredDoc{path, lastSegment(path), decodeDocument(rows.columnBlob(1))});
+        each(StoredDoc{path, lastSegment(path), decodeDocument(rows.columnBlob(1))});
+        ++count;
     }
-    rows.reset();
-    return out;
+    return count;
 }
 
 QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& check, const QString& reader)

@@ -60,6 +60,11 @@ public:
     // Up to `limit` documents of a collection in the order of their paths,
     // after `afterPath` (empty: from the first).
     QList<StoredDoc> page(const QString& collectionPath, const QString& afterPath, int limit);
+    // The same documents handed one at a time to `each`, each freed before
+    // the next is read: a long read then keeps one document in memory.
+    // Returns how many were read.
+    int scan(const QString& collectionPath, const QString& afterPath, int limit,
+             const std::function<void(const StoredDoc&)>& each);
 
     // Called synchronously after each commit with the paths written.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
