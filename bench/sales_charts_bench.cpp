@@ -114,6 +114,15 @@ struct ScbWorld {
                 cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(batch); });
             }
         }
+        // A workspace in use has had its operations asked by date: their
+        // index is on the disk before the server starts.
+        cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            cloud::QuerySpec spec;
+            spec.collectionPath = QStringLiteral("tenants/t1/operations");
+            spec.orders = {cloud::Ordering{QStringLiteral("createdAt"), false}};
+            spec.limit = 1;
+            b.documents().query(spec);
+        });
         server = server::EmbeddedServer::start(cloud.backend, server::ServerOptions{});
         ui::SalesChartsSection::Deps deps;
         deps.documents = cloud.documents();

@@ -12,11 +12,18 @@
 //   void move(const QString& path, const std::optional<QVariantMap>& now);
 // which may throw on a document it cannot read: the workspace's figures are
 // then dropped, and read again by its next request, which then fails as
-// reading that document does.
+// reading that document does. A state may instead split the move in two:
+//   using Prepared = …;
+//   static Prepared prepare(const QString& path, const std::optional<QVariantMap>& now);
+//   void place(const QString& path, Prepared prepared);
+// prepare reading the document alone (any thread, may throw), place moving
+// the figures: a request that reads a workspace whole then prepares its
+// documents side by side on several threads.
 
 #include "base/subscription.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/value_codec.h"
 #include "server/server_environment.h"
 
 #include <QHash>
@@ -24,9 +31,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zerya::server {
+
+template<class State>
+concept PreparedMoves = requires(State& state, const QString& path, const std::optional<QVariantMap>& now) {
+    typename State::Prepared;
+    { State::prepare(path, now) } -> std::same_as<typename State::Prepared>;
+    state.place(path, std::declval<typename State::Prepared>());
+};
+
+// What a document is made into on the readers' threads: prepared, or only decoded.
+template<class State>
+struct ReadyOf {
+    using type = QVariantMap;
+};
+template<PreparedMoves State>
+struct ReadyOf<State> {
+    using type = typename State::Prepared;
+};
 
 template<class State>
 class KeptBook final : public Cancelable, public std::enable_shared_from_this<KeptBook<State>> {
@@ -71,7 +99,7 @@ public:
         Tenant& t = m_tenants[tenantId];
         try {
             while (!t.complete)
-                read(t, tenantId, docs, 5000);
+                readSideBySide(t, tenantId, docs);
         } catch (...) {
             m_tenants.remove(tenantId);
             throw;
@@ -109,12 +137,67 @@ private:
         QString last;
         const int count = docs.scan(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget,
                                     [&t, &last](const cloud::local::StoredDoc& doc) {
-                                        t.state.move(doc.path, doc.data);
+                                        moveOne(t.state, doc.path, doc.data);
                                         last = doc.path;
                                     });
         if (count > 0)
             t.readUpTo = last.toUtf8();
         if (count < budget)
+            t.complete = true;
+    }
+
+    static void moveOne(State& state, const QString& path, const std::optional<QVariantMap>& now)
+    {
+        if constexpr (PreparedMoves<State>)
+            state.place(path, State::prepare(path, now));
+        else
+            state.move(path, now);
+    }
+
+    // A slice whose documents are decoded (and prepared) on several threads,
+    // then moved in the order of their paths, as one reader would.
+    void readSideBySide(Tenant& t, const QString& tenantId, cloud::local::DocumentServer& docs)
+    {
+        constexpr int kSlice = 8192;
+        using Ready = typename ReadyOf<State>::type;
+        struct Item {
+            QString path;
+            QByteArray encoded;
+            std::optional<Ready> ready;
+            std::exception_ptr failed;
+        };
+        std::vector<Item> items;
+        items.reserve(kSlice);
+        docs.scanEncoded(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), kSlice,
+                         [&items](const QString& path, const QByteArray& encoded) {
+                             items.push_back(Item{path, encoded, std::nullopt, nullptr});
+                         });
+        m_env->inParallel(qsizetype(items.size()), [&items](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                Item& item = items[size_t(i)];
+                try {
+                    QVariantMap data = cloud::local::decodeDocument(item.encoded);
+                    if constexpr (PreparedMoves<State>)
+                        item.ready.emplace(State::prepare(item.path, std::optional<QVariantMap>(std::move(data))));
+                    else
+                        item.ready.emplace(std::move(data));
+                } catch (...) {
+                    item.failed = std::current_exception();
+                }
+                item.encoded = QByteArray();
+            }
+        });
+        for (Item& item : items) {
+            if (item.failed)
+                std::rethrow_exception(item.failed);
+            if constexpr (PreparedMoves<State>)
+                t.state.place(item.path, std::move(*item.ready));
+            else
+                t.state.move(item.path, std::optional<QVariantMap>(std::move(*item.ready)));
+        }
+        if (!items.empty())
+            t.readUpTo = items.back().path.toUtf8();
+        if (items.size() < size_t(kSlice))
             t.complete = true;
     }
 
@@ -167,7 +250,7 @@ private:
             if (!it->complete && doc.path.toUtf8() > it->readUpTo)
                 continue;
             try {
-                it->state.move(doc.path, doc.after);
+                moveOne(it->state, doc.path, doc.after);
             } catch (...) {
                 m_tenants.erase(it);
             }

@@ -82,20 +82,32 @@ struct VentesGraphiquesState {
             z->mois.erase(vcMoisDe(at, z->fuseau));
     }
 
-    void move(const QString& path, const std::optional<QVariantMap>& now)
+    // The operation read, with its moment; none when it counts in no chart.
+    using Prepared = std::optional<std::pair<qint64, models::FieldOperation>>;
+
+    static Prepared prepare(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        if (!now)
+            return std::nullopt;
+        // The year's read selects on a stored timestamp.
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
+        if (!at)
+            return std::nullopt;
+        models::FieldOperation op = models::FieldOperation::fromMap(cloud::lastSegment(path), *now);
+        if (op.kind == models::OperationKind::demo)
+            return std::nullopt;
+        return std::make_pair(*at, std::move(op));
+    }
+
+    void place(const QString& path, Prepared prepared)
     {
         const QString id = cloud::lastSegment(path);
         if (const auto was = parMoment.take(id))
             oublier(was->first);
-        if (!now)
+        if (!prepared)
             return;
-        // The year's read selects on a stored timestamp.
-        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
-        if (!at)
-            return;
-        const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
-        if (op.kind == models::OperationKind::demo)
-            return;
+        const qint64 at = prepared->first;
+        const models::FieldOperation& op = prepared->second;
         VcOperation record;
         record.reserve(size_t(op.lines.size()));
         const int city = textes.of(op.city);
@@ -105,8 +117,8 @@ struct VentesGraphiquesState {
                                            textes.of(l.idCategorie)},
                                      models::Centimes::de(l.pv * double(l.qte)).nombre()});
         }
-        oublier(*at);
-        parMoment.put(id, *at, std::move(record));
+        oublier(at);
+        parMoment.put(id, at, std::move(record));
     }
 
     Zone& zone(const QString& nom, const std::optional<QTimeZone>& fuseau) const

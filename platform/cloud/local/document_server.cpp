@@ -409,6 +409,14 @@ QList<StoredDoc> DocumentServer::page(const QString& collectionPath, const QStri
 int DocumentServer::scan(const QString& collectionPath, const QString& afterPath, int limit,
                          const std::function<void(const StoredDoc&)>& each)
 {
+    return scanEncoded(collectionPath, afterPath, limit, [&each](const QString& path, const QByteArray& encoded) {
+        each(StoredDoc{path, lastSegment(path), decodeDocument(encoded)});
+    });
+}
+
+int DocumentServer::scanEncoded(const QString& collectionPath, const QString& afterPath, int limit,
+                                const std::function<void(const QString& path, const QByteArray& encoded)>& each)
+{
     auto& rows = m_db.cached(
         QStringLiteral("SELECT path, data FROM documents WHERE parent = ?1 AND path > ?2 ORDER BY path LIMIT ?3"));
     rows.bindText(1, collectionPath).bindText(2, afterPath).bindInt(3, limit);
@@ -416,8 +424,7 @@ int DocumentServer::scan(const QString& collectionPath, const QString& afterPath
     const auto done = qScopeGuard([&rows] { rows.reset(); });
     int count = 0;
     while (rows.step()) {
-        const QString path = rows.columnText(0);
-        each(StoredDoc{path, lastSegment(path), decodeDocument(rows.columnBlob(1))});
+        each(rows.columnText(0), rows.columnBlob(1));
         ++count;
     }
     return count;

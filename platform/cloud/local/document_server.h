@@ -65,6 +65,10 @@ public:
     // Returns how many were read.
     int scan(const QString& collectionPath, const QString& afterPath, int limit,
              const std::function<void(const StoredDoc&)>& each);
+    // The same, each document as it is stored (decodeDocument reads it),
+    // for a reader that decodes them on other threads.
+    int scanEncoded(const QString& collectionPath, const QString& afterPath, int limit,
+                    const std::function<void(const QString& path, const QByteArray& encoded)>& each);
 
     // Called synchronously after each commit with the paths written.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
