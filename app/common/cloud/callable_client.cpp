@@ -28,11 +28,7 @@ struct Target {
     std::shared_ptr<cloud::Auth> auth;
     QPointer<QNetworkAccessManager> network;
     bool reportsHealth = false; // the process's connection: its host's reachability is watched
-};
-
-struct HttpAnswer {
-    int status = 0;
-    QVariantMap body; // the reply's JSON object; empty for any other body
+    bool fromCloudApp = false;  // the host and authentication are the connection's at the call
 };
 
 // One manager for the calls of the main thread, living with the application.
@@ -71,21 +67,72 @@ QString decodeBody(const QByteArray& bytes, const QString& contentType)
     return json ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
-QVariantMap replyObject(const QByteArray& bytes, const QString& contentType)
+// JSON whose bytes are UTF-8 as they stand: what the functions send.
+bool isUtf8Json(const QString& contentType)
 {
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    const QString mime = parts.value(0).trimmed().toLower();
+    if (mime != u"application/json" && !mime.endsWith(QLatin1String("+json")))
+        return false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString param = parts.at(i).trimmed();
+        if (!param.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
+            continue;
+        QString charset = param.mid(8).trimmed();
+        if (charset.size() >= 2 && charset.startsWith(QLatin1Char('"')) && charset.endsWith(QLatin1Char('"')))
+            charset = charset.mid(1, charset.size() - 2);
+        return charset.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+               charset.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+QJsonObject replyObject(const QByteArray& bytes, const QString& contentType)
+{
+    // Read straight from the bytes: a long reply made text and bytes again
+    // costs about what its parse costs. Bytes that are not valid UTF-8 fail
+    // this parse and are read as text, their faulty sequences replaced.
+    if (isUtf8Json(contentType)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError)
+            return document.object();
+    }
     const QString text = decodeBody(bytes, contentType);
     if (text.isEmpty())
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
-        return {};
-    return document.object().toVariantMap();
+    return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-bool isText(const QVariant& v)
+// The reply's "result" when it is an object; empty otherwise.
+QJsonObject resultOf(const QJsonObject& body)
 {
-    return v.typeId() == QMetaType::QString;
+    return body.value(QStringLiteral("result")).toObject();
 }
+
+// What the caller reads of a reply: the JSON, or its result as variants
+// (made on the pool with the parse, for a long reply).
+enum class ReplyForm { Json, Variants };
+
+struct DecodedReply {
+    QJsonObject body;
+    QVariantMap result; // for ReplyForm::Variants
+};
+
+DecodedReply decodedReply(const QByteArray& bytes, const QString& contentType, ReplyForm form)
+{
+    DecodedReply out{replyObject(bytes, contentType), {}};
+    if (form == ReplyForm::Variants) {
+        out.result = resultOf(out.body).toVariantMap();
+        out.body.remove(QStringLiteral("result")); // read once: the error fields stay
+    }
+    return out;
+}
+
+struct HttpAnswer {
+    int status = 0;
+    DecodedReply reply; // the reply's JSON object; empty for any other body
+};
 
 // The health lives on the main thread, like its observers.
 void reportHealth(bool reports, std::optional<bool> reached)
@@ -138,17 +185,18 @@ private:
     std::shared_ptr<Completion> m_previous;
 };
 
-QCoro::Task<QVariantMap> decodeReplyObject(QByteArray bytes, QString contentType)
+QCoro::Task<DecodedReply> decodeReplyObject(QByteArray bytes, QString contentType, ReplyForm form)
 {
     if (bytes.size() < kCallableDecodeInBackgroundFrom || !CallableDeliveryTurn::onMainThread())
-        co_return replyObject(bytes, contentType);
-    auto decode = [bytes = std::move(bytes), contentType = std::move(contentType)] {
-        return replyObject(bytes, contentType);
+        co_return decodedReply(bytes, contentType, form);
+    auto decode = [bytes = std::move(bytes), contentType = std::move(contentType), form] {
+        return decodedReply(bytes, contentType, form);
     };
     co_return co_await inBackground(std::move(decode));
 }
 
-QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body)
+QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body,
+                             ReplyForm form)
 {
     std::unique_ptr<QNetworkAccessManager> own;
     QNetworkAccessManager* manager = network ? network.data() : sharedNetwork();
@@ -172,7 +220,7 @@ QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRe
             answer->status = status.toInt();
             QByteArray bytes = reply->readAll();
             QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-            answer->body = co_await decodeReplyObject(std::move(bytes), std::move(contentType));
+            answer->reply = co_await decodeReplyObject(std::move(bytes), std::move(contentType), form);
         }
     }
     co_await turn.previousDelivered();
@@ -181,7 +229,8 @@ QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRe
     co_return std::move(*answer);
 }
 
-QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args, bool forceRefresh)
+QCoro::Task<DecodedReply> callHttp(Target target, QString name, QVariantMap args, bool forceRefresh,
+                                   ReplyForm form)
 {
     const bool signedIn = target.auth && target.auth->currentUser().has_value();
     QString token;
@@ -198,28 +247,26 @@ QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args,
 
     std::optional<HttpAnswer> reply;
     try {
-        reply = co_await post(target.network, request, body);
+        reply = co_await post(target.network, request, body, form);
     } catch (const CallableException&) {
         reportHealth(target.reportsHealth, false);
         throw;
     }
     reportHealth(target.reportsHealth, true);
-    const HttpAnswer answer = *reply;
+    HttpAnswer answer = std::move(*reply);
 
-    if (answer.status >= 200 && answer.status <= 299) {
-        const QVariant result = answer.body.value(QStringLiteral("result"));
-        co_return result.typeId() == QMetaType::QVariantMap ? result.toMap() : QVariantMap();
-    }
+    if (answer.status >= 200 && answer.status <= 299)
+        co_return std::move(answer.reply);
     if (answer.status == 401 && !forceRefresh && signedIn)
-        co_return co_await callHttp(std::move(target), std::move(name), std::move(args), true);
+        co_return co_await callHttp(std::move(target), std::move(name), std::move(args), true, form);
 
-    const QVariant errorValue = answer.body.value(QStringLiteral("error"));
-    const QVariantMap error = errorValue.typeId() == QMetaType::QVariantMap ? errorValue.toMap() : QVariantMap();
-    const QVariant message = error.value(QStringLiteral("message"));
-    const QVariant status = error.value(QStringLiteral("status"));
+    const QJsonValue errorValue = answer.reply.body.value(QStringLiteral("error"));
+    const QJsonObject error = errorValue.toObject();
+    const QJsonValue message = error.value(QStringLiteral("message"));
+    const QJsonValue status = error.value(QStringLiteral("status"));
     throw CallableException(
-        isText(message) ? message.toString() : QStringLiteral("Erreur (%1).").arg(answer.status),
-        isText(status) ? status.toString() : QStringLiteral("unknown"));
+        message.isString() ? message.toString() : QStringLiteral("Erreur (%1).").arg(answer.status),
+        status.isString() ? status.toString() : QStringLiteral("unknown"));
 }
 
 } // namespace
@@ -255,22 +302,37 @@ CallableClient::CallableClient(QString functionsHost, std::shared_ptr<cloud::Aut
 {
 }
 
-QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) const
+namespace {
+
+// Everything the call needs is copied first: the client may go away while
+// the call runs.
+QCoro::Task<DecodedReply> callTarget(Target target, QString name, QVariantMap args, ReplyForm form)
 {
-    // Everything the call needs is copied first: the client may go away
-    // while the call runs.
-    Target target{m_host, m_auth, m_network, m_fromCloudApp};
-    if (m_fromCloudApp) {
-        if (cloud::hasCloudApp()) {
-            target.host = cloud::cloudSettings().functionsHost;
-            target.auth = cloud::cloudServices().auth;
-        }
+    if (target.fromCloudApp && cloud::hasCloudApp()) {
+        target.host = cloud::cloudSettings().functionsHost;
+        target.auth = cloud::cloudServices().auth;
     }
     if (target.host.isEmpty()) {
         reportHealth(target.reportsHealth, std::nullopt);
         throw CallableException::noFunctionsHost();
     }
-    co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false);
+    co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false, form);
+}
+
+} // namespace
+
+QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) const
+{
+    Target target{m_host, m_auth, m_network, m_fromCloudApp, m_fromCloudApp};
+    DecodedReply reply = co_await callTarget(std::move(target), std::move(name), std::move(args), ReplyForm::Variants);
+    co_return std::move(reply.result);
+}
+
+QCoro::Task<QJsonObject> CallableClient::callJson(QString name, QVariantMap args) const
+{
+    Target target{m_host, m_auth, m_network, m_fromCloudApp, m_fromCloudApp};
+    DecodedReply reply = co_await callTarget(std::move(target), std::move(name), std::move(args), ReplyForm::Json);
+    co_return resultOf(reply.body);
 }
 
 QCoro::Task<std::optional<QVariantMap>> CallableClient::callIfKnown(QString name, QVariantMap args) const

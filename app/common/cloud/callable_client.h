@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -77,6 +78,10 @@ public:
     // freshly issued token. Sets no time-out of its own. The client may be
     // dropped while a call runs.
     QCoro::Task<QVariantMap> call(QString name, QVariantMap args = {}) const;
+    // The same result as the reply's JSON (parsed on the pool when long):
+    // for a long answer its caller reads in parts, on several threads,
+    // rather than as one tree of variants.
+    QCoro::Task<QJsonObject> callJson(QString name, QVariantMap args = {}) const;
     // The same, or nothing when no server answers or the one that answers
     // does not know the function yet: the device then works it out itself.
     // A refusal of the server still throws.

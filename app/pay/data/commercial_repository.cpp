@@ -10,6 +10,9 @@
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
+
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
@@ -42,26 +45,29 @@ QCoro::Task<Resultat> lireEnFond(QVariantMap reponse)
 // Below this many statements a second thread costs more than it saves.
 constexpr qsizetype kCommercialLusParFil = 400;
 
-// Thousands of statements read by several threads, each its run of the list:
-// the same statements, in the same order, and the same failure (the first
-// in the list's order) as one read of the whole answer.
-models::ResultatDecomptes lireDecomptes(const QVariantMap& reponse)
+// Thousands of statements read by several threads, each its run of the list
+// made variants and read: the same statements, in the same order, and the
+// same failure (the first in the list's order) as one read of the whole
+// answer made variants.
+models::ResultatDecomptes lireDecomptes(const QJsonObject& reponse)
 {
-    const QVariant agents = reponse.value(QStringLiteral("agents"));
-    if (agents.typeId() != QMetaType::QVariantList)
-        return models::ResultatDecomptes::fromMap(reponse);
-    const QVariantList liste = agents.toList();
+    const QJsonValue agents = reponse.value(QStringLiteral("agents"));
+    const QJsonArray liste = agents.toArray();
     const int fils = documents::sideBySideRuns(liste.size(), kCommercialLusParFil);
     // A list that is not all statements fails as a whole first.
-    if (fils <= 1 || !std::all_of(liste.begin(), liste.end(), [](const QVariant& v) { return models::reading::isMap(v); }))
-        return models::ResultatDecomptes::fromMap(reponse);
+    if (!agents.isArray() || fils <= 1 ||
+        !std::all_of(liste.begin(), liste.end(), [](const auto& v) { return v.isObject(); }))
+        return models::ResultatDecomptes::fromMap(reponse.toVariantMap());
     std::vector<models::ResultatDecomptes> lus(static_cast<size_t>(fils));
     std::vector<std::exception_ptr> echecs(static_cast<size_t>(fils));
     documents::sideBySide(liste.size(), fils, [&](int fil, qsizetype premier, qsizetype fin) {
         try {
-            const QVariantMap morceau{{QStringLiteral("agents"), QVariantList(liste.begin() + premier,
-                                                                             liste.begin() + fin)}};
-            lus[size_t(fil)] = models::ResultatDecomptes::fromMap(morceau);
+            QVariantList morceau;
+            morceau.reserve(fin - premier);
+            for (qsizetype i = premier; i < fin; ++i)
+                morceau.append(QVariant(liste.at(i).toObject().toVariantMap()));
+            lus[size_t(fil)] = models::ResultatDecomptes::fromMap(
+                QVariantMap{{QStringLiteral("agents"), std::move(morceau)}});
         } catch (...) {
             echecs[size_t(fil)] = std::current_exception();
         }
@@ -70,7 +76,7 @@ models::ResultatDecomptes lireDecomptes(const QVariantMap& reponse)
         if (echec)
             std::rethrow_exception(echec);
     models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(
-        QVariantMap{{QStringLiteral("partiel"), reponse.value(QStringLiteral("partiel"))}});
+        QVariantMap{{QStringLiteral("partiel"), reponse.value(QStringLiteral("partiel")).toVariant()}});
     out.agents.reserve(liste.size());
     for (models::ResultatDecomptes& lu : lus)
         out.agents.append(std::move(lu.agents));
@@ -165,7 +171,7 @@ QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du
     QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
-    QVariantMap reponse = co_await m_client.call(QStringLiteral("commercialDecompte"), std::move(args));
+    QJsonObject reponse = co_await m_client.callJson(QStringLiteral("commercialDecompte"), std::move(args));
     auto lire = [reponse = std::move(reponse)]() mutable {
         models::ResultatDecomptes lu = lireDecomptes(reponse);
         reponse = {};

@@ -40,7 +40,8 @@ struct Failure {
     bool panneReseau = false;
 };
 
-Failure failureOf(QCoro::Task<QVariantMap>&& task)
+template<class Result>
+Failure failureOf(QCoro::Task<Result>&& task)
 {
     try {
         test::await(std::move(task));
@@ -202,18 +203,25 @@ TEST_F(CallableClientTest, RepliesBecomeResultsOrErrorsByTheirShape)
          "INVALID_ARGUMENT"},
         {"malforme403", Reply::raw(403, R"({"error":{"message":12,"status":["x"]}})"), {}, "Erreur (403).", "unknown"},
         {"sanserreur404", Reply::raw(404, R"({"result":{"a":1}})"), {}, "Erreur (404).", "unknown"},
+        {"accents", Reply::raw(200, R"({"result":{"nom":"Élodie Ngoy"}})"), {{"nom", "Élodie Ngoy"}}, {}, {}},
+        // A byte that is no UTF-8 reads as the replacement character, the rest as sent.
+        {"octetfaux", Reply::raw(200, "{\"result\":{\"nom\":\"A\xff" "B\",\"n\":2}}"),
+         {{"nom", QStringLiteral("A\uFFFDB")}, {"n", 2}}, {}, {}},
     };
     for (const Case& c : cases)
         server.on(c.name, [reply = c.reply](const FakeFunctionsServer::Request&) { return reply; });
 
+    // The result as JSON is the same result, and fails the same way.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.message.isEmpty()) {
             EXPECT_EQ(test::await(client.call(c.name, {})), c.result);
+            EXPECT_EQ(test::await(client.callJson(c.name, {})).toVariantMap(), c.result);
         } else {
-            const Failure f = failureOf(client.call(c.name, {}));
-            EXPECT_EQ(f.message, c.message);
-            EXPECT_EQ(f.status, c.status);
+            for (const Failure& f : {failureOf(client.call(c.name, {})), failureOf(client.callJson(c.name, {}))}) {
+                EXPECT_EQ(f.message, c.message);
+                EXPECT_EQ(f.status, c.status);
+            }
         }
     }
 }
