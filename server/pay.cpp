@@ -31,9 +31,10 @@
 //   fields (daily amount, conditions, currencies, targets) are its last
 //   month's.
 // Each read is capped; "partiel" says when a cap was reached. The operations
-// are counted from those the server keeps as they change, read only when a
-// period holds more than a read takes; every agent's other records are read
-// once per call, not once per agent.
+// and the conversations are counted from those the server keeps as they
+// change, read only when a period holds more than a read takes; the agents,
+// kept too, are sorted by name once until one of them changes; every agent's
+// other records are read once per call, not once per agent.
 
 #include "server/call_context.h"
 #include "server/function_table.h"
@@ -56,6 +57,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace zerya::server {
 
@@ -429,21 +432,85 @@ struct PayAgent {
     bool derogation = false;
 };
 
+// The name an agent's statements show and are ordered by.
+QString payAgentName(const QVariantMap& user)
+{
+    const QString nom = values::asText(user.value(QStringLiteral("displayName"))).trimmed();
+    return nom.isEmpty() ? values::asText(user.value(QStringLiteral("email"))) : nom;
+}
+
+struct PayUser {
+    QString uid;
+    QString nom;
+    QVariantMap data;
+};
+
+bool payBefore(const QString& nom, const QString& uid, const QString& otherNom, const QString& otherUid)
+{
+    return nom.localeAwareCompare(otherNom) < 0 || (nom == otherNom && uid < otherUid);
+}
+
+const QString kPayUsersName = QStringLiteral("payUsers");
+
+// The workspace's sales agents, kept as their user documents change, in
+// their order by name, sorted again only after one of them changed: each
+// statement and long period asks for all of them, and a sort of thousands
+// of names by the locale costs more than the rest of a long period.
+struct PayUsersState {
+    std::map<QByteArray, PayUser> byId; // as the store orders its paths: the order a list reads them in
+    mutable std::optional<QList<PayUser>> byName;
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        const QByteArray key = id.toUtf8();
+        const bool was = byId.erase(key) > 0;
+        const bool is = now && values::asText(now->value(QStringLiteral("role"))) == models::roles::commercial;
+        if (is)
+            byId.emplace(key, PayUser{id, payAgentName(*now), *now});
+        if (was || is)
+            byName.reset();
+    }
+
+    // Sorted from the order a list of the collection gives, as the list was.
+    const QList<PayUser>& sorted() const
+    {
+        if (!byName) {
+            QList<PayUser> users;
+            users.reserve(qsizetype(byId.size()));
+            for (const auto& [key, user] : byId)
+                users.append(user);
+            std::sort(users.begin(), users.end(),
+                      [](const PayUser& a, const PayUser& b) { return payBefore(a.nom, a.uid, b.nom, b.uid); });
+            byName = std::move(users);
+        }
+        return *byName;
+    }
+};
+
+using PayUsersBook = KeptBook<PayUsersState>;
+
 // The sales agents asked for, by name; one by `uid` when given.
 QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMap& houseDoc)
 {
-    QList<QPair<QString, QVariantMap>> users;
+    QList<PayUser> users;
+    bool sorted = false;
     // Every agent's derogation at once when all are asked: one read, not one per agent.
     std::optional<QHash<QString, QVariantMap>> derogations;
     if (!uid.isEmpty()) {
         const std::optional<QVariantMap> user = ctx.tx().get(ctx.tenantPath(QStringLiteral("/users/") + uid));
         if (!user || values::asText(user->value(QStringLiteral("role"))) != models::roles::commercial)
             throw HttpsError::notFound(QStringLiteral("Agent commercial introuvable."));
-        users.append({uid, *user});
+        users.append({uid, payAgentName(*user), *user});
     } else {
-        for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/users")))) {
-            if (values::asText(doc.data.value(QStringLiteral("role"))) == models::roles::commercial)
-                users.append({doc.id, doc.data});
+        if (const auto book = PayUsersBook::find(ctx.env(), kPayUsersName)) {
+            users = book->of(ctx.tenant(), ctx.tx().backend().documents()).sorted();
+            sorted = true;
+        } else {
+            for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/users")))) {
+                if (values::asText(doc.data.value(QStringLiteral("role"))) == models::roles::commercial)
+                    users.append({doc.id, payAgentName(doc.data), doc.data});
+            }
         }
         derogations.emplace();
         for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/commercialSchemes"))))
@@ -452,12 +519,12 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
     const PayScheme house = payScheme(houseDoc); // read once for all who follow it
     QList<PayAgent> out;
     out.reserve(users.size());
-    for (const auto& [id, data] : std::as_const(users)) {
+    for (const PayUser& user : std::as_const(users)) {
+        const QString& id = user.uid;
+        const QVariantMap& data = user.data;
         PayAgent a;
         a.uid = id;
-        a.nom = values::asText(data.value(QStringLiteral("displayName"))).trimmed();
-        if (a.nom.isEmpty())
-            a.nom = values::asText(data.value(QStringLiteral("email")));
+        a.nom = user.nom;
         a.role = values::asText(data.value(QStringLiteral("role")));
         const QString own = ctx.tenantPath(QStringLiteral("/commercialSchemes/") + id);
         QVariantMap derogation =
@@ -476,9 +543,9 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         a.scheme = a.derogation ? payScheme(a.schemeDoc) : house;
         out.append(std::move(a));
     }
-    std::sort(out.begin(), out.end(), [](const PayAgent& a, const PayAgent& b) {
-        return a.nom.localeAwareCompare(b.nom) < 0 || (a.nom == b.nom && a.uid < b.uid);
-    });
+    if (!sorted)
+        std::sort(out.begin(), out.end(),
+                  [](const PayAgent& a, const PayAgent& b) { return payBefore(a.nom, a.uid, b.nom, b.uid); });
     return out;
 }
 
@@ -544,6 +611,41 @@ struct PayOperationsState {
 
 using PayOperationsBook = KeptBook<PayOperationsState>;
 
+const QString kPayVisitsName = QStringLiteral("payVisits");
+
+// A conversation as the visits count it: who made it, and its day.
+struct PayKeptVisit {
+    QString creator;
+    std::optional<QDate> day;
+};
+
+// The conversations whose createdAt is a timestamp, by that moment: each
+// statement of the workspace reads a period of them.
+struct PayVisitsState {
+    ByMoment<PayKeptVisit> byMoment;
+
+    void move(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        const QString id = cloud::lastSegment(path);
+        byMoment.take(id);
+        if (!now)
+            return;
+        const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
+        if (!at)
+            return;
+        PayKeptVisit kept;
+        kept.creator = values::asText(now->value(QStringLiteral("createdBy")));
+        if (kept.creator.isEmpty())
+            kept.creator = values::asText(now->value(QStringLiteral("assignedTo")));
+        if (const std::optional<QDateTime> moment =
+                models::reading::cloudTimestamp(now->value(QStringLiteral("createdAt"))))
+            kept.day = moment->toLocalTime().date();
+        byMoment.put(id, *at, std::move(kept));
+    }
+};
+
+using PayVisitsBook = KeptBook<PayVisitsState>;
+
 // The operations of the agents asked for over [from, to], tallied into
 // `out` from the kept operations as the period's read tallies them. False
 // without the book, or when the read would reach its cap: the caller then
@@ -584,6 +686,31 @@ bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QD
             if (withVisits)
                 agent->sales.append(op.sale);
         }
+    }
+    return true;
+}
+
+// The visits over [from, to] tallied into `out` from the kept conversations
+// as the period's read tallies them; false without the book, or when the
+// read would reach its cap.
+bool payKeptVisits(CallContext& ctx, const QDateTime& from, const QDateTime& to, QHash<QString, PayActivity>& out)
+{
+    const auto book = PayVisitsBook::find(ctx.env(), kPayVisitsName);
+    if (!book)
+        return false;
+    const PayVisitsState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    const qint64 last = to.toMSecsSinceEpoch();
+    const auto first = kept.byMoment.from(from.toMSecsSinceEpoch());
+    qint64 matched = 0;
+    for (auto it = first; it != kept.byMoment.items.end() && it->first.first <= last; ++it) {
+        if (++matched >= kPayMaxConversations)
+            return false;
+    }
+    for (auto it = first; it != kept.byMoment.items.end() && it->first.first <= last; ++it) {
+        const PayKeptVisit& visit = it->second;
+        const auto agent = out.find(visit.creator);
+        if (agent != out.end() && visit.day)
+            ++agent->visites[*visit.day];
     }
     return true;
 }
@@ -633,6 +760,8 @@ QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent
     if (!withVisits)
         return out;
 
+    if (payKeptVisits(ctx, from, to, out))
+        return out;
     const QList<cloud::local::StoredDoc> conversations =
         ctx.tx().query(payPeriodQuery(ctx, QStringLiteral("/conversations"), from, to, kPayMaxConversations));
     partial = partial || conversations.size() >= kPayMaxConversations;
@@ -1025,7 +1154,6 @@ QVariant commercialDecompte(CallContext& ctx)
         shared.dayKeys << payDayKey(d);
     shared.holidays = payHolidays(shared.presence, du, au);
     const QList<PayAgent> agents = payAgents(ctx, uid, houseDoc);
-
     bool partial = false;
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, agents, payStartOf(du), payEndOf(au), true, partial);
@@ -1122,6 +1250,8 @@ QVariant commercialPerformance(CallContext& ctx)
 void startPayBook(ServerEnvironment& env, std::vector<Subscription>& out)
 {
     PayOperationsBook::start(env, kPayOperationsName, QStringLiteral("operations"), out);
+    PayUsersBook::start(env, kPayUsersName, QStringLiteral("users"), out);
+    PayVisitsBook::start(env, kPayVisitsName, QStringLiteral("conversations"), out);
 }
 
 void addPayFunctions(FunctionTable& table)

@@ -679,6 +679,72 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
     compare("after the edits");
 }
 
+// Every agent comes in the order of his name (his e-mail when he has none)
+// as the locale sorts names, then of his identifier, and the order follows
+// the user documents: agents added, renamed, deleted, no longer agents or
+// agents again.
+TEST_F(PayTest, TheAgentsComeInTheOrderOfTheirNamesAsTheUsersChange)
+{
+    QHash<QString, QVariantMap> users{
+        {amani.uid, {{"displayName", "Amani"}, {"role", "commercial"}}},
+        {bora.uid, {{"displayName", "Bora"}, {"role", "commercial"}}},
+        {"c1", {{"displayName", "Élodie"}, {"role", "commercial"}}},
+        {"c2", {{"displayName", "chantal"}, {"role", "commercial"}}},
+        {"c3", {{"displayName", "Dora"}, {"role", "commercial"}}},
+        {"c4", {{"displayName", "  "}, {"email", "zoe@op.test"}, {"role", "commercial"}}},
+        {"c5", {{"displayName", "Albert"}, {"role", "vendeur"}}},
+    };
+    const auto write = [&](const QStringList& uids) {
+        QList<QPair<QString, QVariantMap>> docs;
+        for (const QString& uid : uids)
+            docs.append({"tenants/t1/users/" + uid, users.value(uid)});
+        seed(docs);
+    };
+    write({"c1", "c2", "c3", "c4", "c5"});
+    signInAs("tenant_admin");
+    const auto expected = [&] {
+        QList<QPair<QString, QString>> agents; // name, uid
+        for (auto it = users.cbegin(); it != users.cend(); ++it) {
+            if (it->value("role") != "commercial")
+                continue;
+            QString nom = it->value("displayName").toString().trimmed();
+            agents.append({nom.isEmpty() ? it->value("email").toString() : nom, it.key()});
+        }
+        std::sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) {
+            const int c = a.first.localeAwareCompare(b.first);
+            return c != 0 ? c < 0 : a.first != b.first ? a.first < b.first : a.second < b.second;
+        });
+        QStringList uids;
+        for (const auto& agent : std::as_const(agents))
+            uids << agent.second;
+        return uids;
+    };
+    const auto order = [&](const char* function, const QVariantMap& args) {
+        QStringList uids;
+        for (const QVariant& s : call(function, args).value("agents").toList())
+            uids << s.toMap().value("uid").toString();
+        return uids;
+    };
+    const auto check = [&](const char* when) {
+        const QStringList want = expected();
+        EXPECT_EQ(order("commercialDecompte", march()), want) << when;
+        EXPECT_EQ(order("commercialPerformance", {{"periode", "trimestre"}}), want) << when;
+    };
+    check("as seeded");
+
+    users["c3"].insert("displayName", "Aaron");
+    users["c2"].insert("role", "caissier");
+    users["c5"].insert("role", "commercial");
+    users["c6"] = {{"displayName", "Bora"}, {"role", "commercial"}};
+    write({"c3", "c2", "c5", "c6"});
+    users.remove("c1");
+    onServer([](server::ServerTransaction& tx) {
+        tx.remove("tenants/t1/users/c1");
+        return 0;
+    });
+    check("after the edits");
+}
+
 TEST_F(PayTest, ACappedReadSaysTheFiguresArePartial)
 {
     QList<QPair<QString, QVariantMap>> many;
