@@ -745,6 +745,33 @@ TEST_F(PayTest, TheAgentsComeInTheOrderOfTheirNamesAsTheUsersChange)
     check("after the edits");
 }
 
+// The visits follow the conversations as they change: one given to another
+// agent, one whose moment is no timestamp any more, one deleted, two added
+// (one of them in April).
+TEST_F(PayTest, TheVisitsFollowTheConversationsAsTheyChange)
+{
+    signInAs("tenant_admin");
+    const auto visits = [this](const TestUser& agent) {
+        return payStatementOf(call("commercialDecompte", march()), agent.uid)
+            .value("compteurs")
+            .toMap()
+            .value("visites")
+            .toLongLong();
+    };
+    EXPECT_EQ(visits(amani), 7);
+    EXPECT_EQ(visits(bora), 0);
+    seed({{conversationPath("v1"), payConversation(bora.uid, payAt(7))},
+          {conversationPath("v2"), {{"phone", "243"}, {"createdBy", amani.uid}, {"createdAt", "hier"}}},
+          {conversationPath("v8"), payConversation(amani.uid, payAt(20))},
+          {conversationPath("v9"), payConversation(amani.uid, QDateTime(QDate(2026, 4, 1), QTime(9, 0)))}});
+    onServer([](server::ServerTransaction& tx) {
+        tx.remove(conversationPath("v5"));
+        return 0;
+    });
+    EXPECT_EQ(visits(amani), 5);
+    EXPECT_EQ(visits(bora), 1);
+}
+
 TEST_F(PayTest, ACappedReadSaysTheFiguresArePartial)
 {
     QList<QPair<QString, QVariantMap>> many;
