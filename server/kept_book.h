@@ -20,6 +20,7 @@
 // the figures: a request that reads a workspace whole then prepares its
 // documents side by side on several threads.
 
+#include "base/side_by_side.h"
 #include "base/subscription.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
@@ -172,7 +173,8 @@ private:
                          [&items](const QString& path, const QByteArray& encoded) {
                              items.push_back(Item{path, encoded, std::nullopt, nullptr});
                          });
-        m_env->inParallel(qsizetype(items.size()), [&items](qsizetype begin, qsizetype end) {
+        const int runs = zerya::sideBySideRuns(qsizetype(items.size()), 256);
+        zerya::sideBySide(qsizetype(items.size()), runs, [&items](int, qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
                 Item& item = items[size_t(i)];
                 try {

@@ -7,15 +7,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
-#include <QRunnable>
-#include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -197,38 +193,6 @@ void ServerEnvironment::whenIdle(std::function<void(cloud::local::LocalBackend&)
     m_idle->jobs.push_back(std::move(job));
     if (!std::exchange(m_idle->turnPosted, true))
         WorkerContext::postTurn(context);
-}
-
-void ServerEnvironment::inParallel(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work)
-{
-    if (count <= 0)
-        return;
-    if (!m_readers) {
-        m_readers = std::make_unique<QThreadPool>();
-        // A core left to the window the user waits in.
-        m_readers->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        m_readers->setExpiryTimeout(30'000);
-    }
-    // Ranges of at least a few hundred items: below that a thread costs
-    // more than it gives.
-    constexpr qsizetype kSmallest = 256;
-    const qsizetype parts = std::clamp<qsizetype>(count / kSmallest, 1, m_readers->maxThreadCount() + 1);
-    if (parts == 1) {
-        work(0, count);
-        return;
-    }
-    std::latch done(parts - 1);
-    const qsizetype step = (count + parts - 1) / parts;
-    for (qsizetype p = 1; p < parts; ++p) {
-        const qsizetype begin = std::min(count, p * step);
-        const qsizetype end = std::min(count, begin + step);
-        m_readers->start([&work, &done, begin, end] {
-            work(begin, end);
-            done.count_down();
-        });
-    }
-    work(0, std::min(count, step));
-    done.wait();
 }
 
 void ServerEnvironment::every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job)

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -73,11 +72,6 @@ public:
     // at most. For long reading in slices. Dropped when the server stops
     // first. Any thread.
     void whenIdle(std::function<void(cloud::local::LocalBackend&)> job);
-    // work(begin, end) over [0, count) cut in ranges, run side by side on
-    // the server's own threads and the caller's, returned once all are
-    // done: for a request that must read a whole collection while its
-    // client waits. `work` must not throw.
-    void inParallel(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work);
     // job on the worker every intervalMs while the server runs. Any thread.
     void every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job);
 
@@ -108,7 +102,6 @@ private:
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;
-    std::unique_ptr<QThreadPool> m_readers;
     std::shared_ptr<struct IdleQueue> m_idle;
     QHash<QString, std::shared_ptr<void>> m_kept;
 };

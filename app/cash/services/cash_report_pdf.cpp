@@ -1,10 +1,10 @@
 #include "cash/services/cash_report_pdf.h"
 
 #include "base/background.h"
+#include "base/side_by_side.h"
 #include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
-#include "common/documents/side_by_side.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -296,7 +296,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
             rows[r] = PdfTable::Row{cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor(), false};
         }
     };
-    documents::sideBySide(count, documents::sideBySideRuns(count, 2000), format);
+    zerya::sideBySide(count, zerya::sideBySideRuns(count, 2000), format);
 
     QStringList totals{QStringLiteral("TOTAUX")};
     while (totals.size() < firstMoney)

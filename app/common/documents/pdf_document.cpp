@@ -1,9 +1,9 @@
 #include "common/documents/pdf_document.h"
 
 #include "base/background.h"
+#include "base/side_by_side.h"
 #include "common/documents/document_text.h"
 #include "common/documents/pdf_parts.h"
-#include "common/documents/side_by_side.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -2,9 +2,9 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "base/side_by_side.h"
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
-#include "common/documents/side_by_side.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
@@ -53,14 +53,14 @@ models::ResultatDecomptes lireDecomptes(const QJsonObject& reponse)
 {
     const QJsonValue agents = reponse.value(QStringLiteral("agents"));
     const QJsonArray liste = agents.toArray();
-    const int fils = documents::sideBySideRuns(liste.size(), kCommercialLusParFil);
+    const int fils = zerya::sideBySideRuns(liste.size(), kCommercialLusParFil);
     // A list that is not all statements fails as a whole first.
     if (!agents.isArray() || fils <= 1 ||
         !std::all_of(liste.begin(), liste.end(), [](const auto& v) { return v.isObject(); }))
         return models::ResultatDecomptes::fromMap(reponse.toVariantMap());
     std::vector<models::ResultatDecomptes> lus(static_cast<size_t>(fils));
     std::vector<std::exception_ptr> echecs(static_cast<size_t>(fils));
-    documents::sideBySide(liste.size(), fils, [&](int fil, qsizetype premier, qsizetype fin) {
+    zerya::sideBySide(liste.size(), fils, [&](int fil, qsizetype premier, qsizetype fin) {
         try {
             QVariantList morceau;
             morceau.reserve(fin - premier);

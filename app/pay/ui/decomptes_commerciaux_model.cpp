@@ -1,7 +1,7 @@
 #include "pay/ui/decomptes_commerciaux_model.h"
 
 #include "base/background.h"
-#include "common/documents/side_by_side.h"
+#include "base/side_by_side.h"
 #include "common/models/centimes.h"
 #include "common/models/montant_texte.h"
 
@@ -64,9 +64,9 @@ DecomptesCommerciauxModel::Lot DecomptesCommerciauxModel::preparer(QList<models:
     // Read only, from several threads: a list shared with the caller is not copied.
     const QList<models::DecompteCommercial>& tous = lot.decomptes;
     const qsizetype nombre = tous.size();
-    const int fils = documents::sideBySideRuns(nombre, kDecomptesModeleParFil);
+    const int fils = zerya::sideBySideRuns(nombre, kDecomptesModeleParFil);
     std::vector<DecomptesModeleMorceau> morceaux(static_cast<size_t>(fils));
-    documents::sideBySide(nombre, fils, [&](int fil, qsizetype premier, qsizetype fin) {
+    zerya::sideBySide(nombre, fils, [&](int fil, qsizetype premier, qsizetype fin) {
         DecomptesModeleMorceau& m = morceaux[size_t(fil)];
         for (qsizetype i = premier; i < fin; ++i) {
             const models::DecompteCommercial& d = tous.at(i);

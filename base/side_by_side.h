@@ -1,7 +1,8 @@
 #pragma once
 
-// Long documents are laid out and painted by several threads: a run of
-// rows or pages each. Qt's text and PDF writer work on one core per call.
+// Work cut in runs done side by side on several threads: long documents
+// laid out and painted a run of rows or pages each (Qt's text and PDF
+// writer work on one core per call), a collection read by the server.
 
 #include <QThread>
 
@@ -9,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace zerya::documents {
+namespace zerya {
 
 // How many runs `count` items make with at least `least` in each: 1 for a
 // short document, at most the cores there are (16 at most), or `most` when
@@ -35,4 +36,4 @@ void sideBySide(qsizetype count, int runs, Work&& work)
         thread.join();
 }
 
-} // namespace zerya::documents
+} // namespace zerya
