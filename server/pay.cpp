@@ -578,15 +578,25 @@ struct PayKeptOperation {
 struct PayOperationsState {
     ByMoment<PayKeptOperation> byMoment; // by createdAt
 
-    void move(const QString& path, const std::optional<QVariantMap>& now)
+    // The operation as kept, with its moment; none when it has no stored moment.
+    using Prepared = std::optional<std::pair<qint64, PayKeptOperation>>;
+
+    void place(const QString& path, Prepared prepared)
     {
         const QString id = cloud::lastSegment(path);
         byMoment.take(id);
+        if (prepared)
+            byMoment.put(id, prepared->first, std::move(prepared->second));
+    }
+
+    static Prepared prepare(const QString& path, const std::optional<QVariantMap>& now)
+    {
         if (!now)
-            return;
+            return std::nullopt;
         const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
         if (!at)
-            return;
+            return std::nullopt;
+        const QString id = cloud::lastSegment(path);
         PayKeptOperation kept;
         const QVariant stored = now->value(QStringLiteral("userUid"));
         if (stored.typeId() == QMetaType::QString)
@@ -605,7 +615,7 @@ struct PayOperationsState {
                 kept.sale.day = op.createdAt.toLocalTime().date();
         } catch (const models::FormatError&) {
         }
-        byMoment.put(id, *at, std::move(kept));
+        return std::make_pair(*at, std::move(kept));
     }
 };
 
