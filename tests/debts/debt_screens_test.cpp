@@ -94,7 +94,8 @@ TEST_F(DebtScreensTest, TheListDrawsPagesInTheOrderOfItsClients)
     const auto drawn = [&] {
         QStringList out;
         for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
-            out << card->property("conversationId").toString();
+            if (!card->isHidden()) // those of an earlier drawing wait hidden
+                out << card->property("conversationId").toString();
         return out;
     };
     const auto slice = [&](qsizetype n) {
@@ -163,7 +164,8 @@ TEST_F(DebtScreensTest, ThePagesComeFromTheServerAsTheListScrolls)
     const auto drawn = [](ui::DebtsScreen* screen) {
         QStringList out;
         for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
-            out << card->property("conversationId").toString();
+            if (!card->isHidden()) // those of an earlier drawing wait hidden
+                out << card->property("conversationId").toString();
         return out;
     };
 
@@ -315,7 +317,8 @@ TEST_F(DebtScreensTest, KeptSearchesKeepWhatAFullSearchKeeps)
         EXPECT_EQ(ids(screen->filtres()), ids(all));
         QStringList drawn;
         for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
-            drawn << card->property("conversationId").toString();
+            if (!card->isHidden())
+                drawn << card->property("conversationId").toString();
         EXPECT_EQ(drawn, ids(all).mid(0, ui::DebtsScreen::kPage));
     }
     delete screen;
@@ -378,11 +381,34 @@ TEST_F(DebtScreensTest, CardsFilledAgainShowAndOpenTheirNewDebtor)
             EXPECT_EQ(tone->styleSheet().contains("color"), c.vieille);
             EXPECT_EQ(tone->property("textRole").toString(), c.vieille ? QString() : QStringLiteral("muted"));
             EXPECT_EQ(card->findChild<QLabel*>("debtorSubtitle")->isVisible(), c.subtitle);
+            // As tall as its parts shown now, not as those of its debtor before.
+            EXPECT_EQ(card->minimumHeight(), card->layout()->sizeHint().height());
             card->click();
             test::drainEvents();
             EXPECT_EQ(opened.takeLast(), c.id);
         }
+        // Cards kept for the next drawing are not shown meanwhile, nor the
+        // columns' titles over no row.
+        const auto shown = [&] {
+            QStringList out;
+            for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
+                if (card->isVisible())
+                    out << card->property("conversationId").toString();
+            return out;
+        };
+        search->setText("zzz");
+        test::drainEvents();
+        EXPECT_EQ(shown(), QStringList());
+        ASSERT_TRUE(screen->findChild<QLabel*>("debtsNoMatch"));
+        EXPECT_TRUE(screen->findChild<QLabel*>("debtsNoMatch")->isVisible());
+        auto* header = screen->findChild<QWidget*>("debtsHeader");
+        EXPECT_FALSE(header && header->isVisible());
         search->clear();
+        test::drainEvents();
+        EXPECT_EQ(shown(), (QStringList{"24381", "24399"}));
+        EXPECT_FALSE(screen->findChild<QLabel*>("debtsNoMatch"));
+        header = screen->findChild<QWidget*>("debtsHeader");
+        EXPECT_EQ(header && header->isVisible(), width > 1000);
     }
     test::shootWidget(screen, QStringLiteral("debts-cards-again"));
     delete screen;

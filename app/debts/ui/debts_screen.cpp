@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,21 +49,25 @@ void debtsGrey(QWidget* widget, int px)
 }
 
 // The row of a wide list: client, branch, invoices, age and what is left,
-// each at the same place on every row and under the header's titles.
-QHBoxLayout* debtsColumns(QWidget* row, QWidget* client, QWidget* city, QWidget* invoices, QWidget* age,
-                          QWidget* amount, QWidget* chevron)
+// each at the same place on every row and under the header's titles. The
+// client's cell is laid first, taking what the others leave.
+QHBoxLayout* debtsColumns(QWidget* row)
 {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     h->setSpacing(theme::space::s);
-    h->addWidget(client, 1);
+    return h;
+}
+
+void debtsColumnCells(QHBoxLayout* h, QWidget* city, QWidget* invoices, QWidget* age, QWidget* amount,
+                      QWidget* chevron)
+{
     for (const auto& [cell, width] : {std::pair{city, kDebtsCityWidth}, std::pair{invoices, kDebtsInvoicesWidth},
                                       std::pair{age, kDebtsAgeWidth}, std::pair{amount, kDebtsAmountWidth},
                                       std::pair{chevron, kDebtsChevronWidth}}) {
         cell->setFixedWidth(width);
         h->addWidget(cell);
     }
-    return h;
 }
 
 QWidget* debtsHeader(QWidget* parent)
@@ -77,45 +82,54 @@ QWidget* debtsHeader(QWidget* parent)
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
     };
-    debtsColumns(header, title(QStringLiteral("Client"), QStringLiteral("debtsColumnClient")),
-                 title(QStringLiteral("Succursale"), QStringLiteral("debtsColumnCity")),
-                 title(QStringLiteral("Factures"), QStringLiteral("debtsColumnInvoices")),
-                 title(QStringLiteral("Plus ancienne"), QStringLiteral("debtsColumnAge")),
-                 title(QStringLiteral("Reste"), QStringLiteral("debtsColumnAmount"), true), new QWidget(header));
+    QHBoxLayout* h = debtsColumns(header);
+    h->addWidget(title(QStringLiteral("Client"), QStringLiteral("debtsColumnClient")), 1);
+    debtsColumnCells(h, title(QStringLiteral("Succursale"), QStringLiteral("debtsColumnCity")),
+                     title(QStringLiteral("Factures"), QStringLiteral("debtsColumnInvoices")),
+                     title(QStringLiteral("Plus ancienne"), QStringLiteral("debtsColumnAge")),
+                     title(QStringLiteral("Reste"), QStringLiteral("debtsColumnAmount"), true), new QWidget(header));
     return header;
 }
 
 // The card of a debtor, empty: debtsFillCard gives it a debtor, again
 // when the list is drawn anew. Its parts that a debtor may lack are hidden.
-QPushButton* debtsNewCard(bool columns, QWidget* parent)
+DebtsScreen::Carte debtsNewCard(bool columns, QWidget* parent)
 {
+    DebtsScreen::Carte c;
     auto* card = new QPushButton(parent);
+    c.card = card;
     card->setObjectName(QStringLiteral("debtorCard"));
     card->setFlat(true);
-    card->setProperty("columns", columns);
     auto* name = new ElidedLabel(QString(), card);
+    c.name = name;
     name->setObjectName(QStringLiteral("debtorName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* amount = new QLabel(card);
+    c.amount = amount;
     amount->setObjectName(QStringLiteral("debtorAmount"));
+    auto* subtitle = new ElidedLabel(QString(), card);
+    c.subtitle = subtitle;
+    subtitle->setObjectName(QStringLiteral("debtorSubtitle"));
+    debtsGrey(subtitle, theme::text::caption);
     if (columns) {
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* client = new QWidget(card);
-        auto* stack = new QVBoxLayout(client);
+        // The name over the subtitle, in a layout of the row rather than a
+        // widget of its own: a card is made of as few widgets as it shows.
+        QHBoxLayout* h = debtsColumns(card);
+        auto* stack = new QVBoxLayout;
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(theme::space::xxs);
         stack->addWidget(name);
-        auto* subtitle = new ElidedLabel(QString(), client);
-        subtitle->setObjectName(QStringLiteral("debtorSubtitle"));
-        debtsGrey(subtitle, theme::text::caption);
         stack->addWidget(subtitle);
+        h->addLayout(stack, 1);
         auto* city = new ElidedLabel(QString(), card);
+        c.city = city;
         city->setObjectName(QStringLiteral("debtorCity"));
-        auto* count = new QLabel(card);
-        count->setObjectName(QStringLiteral("debtorInvoices"));
-        auto* age = new QLabel(card);
-        age->setObjectName(QStringLiteral("debtorAge"));
-        debtsColumns(card, client, city, count, age, amount, new QLabel(QStringLiteral("›"), card));
+        c.invoices = new QLabel(card);
+        c.invoices->setObjectName(QStringLiteral("debtorInvoices"));
+        c.age = new QLabel(card);
+        c.age->setObjectName(QStringLiteral("debtorAge"));
+        debtsColumnCells(h, city, c.invoices, c.age, amount, new QLabel(QStringLiteral("›"), card));
     } else {
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
@@ -123,39 +137,38 @@ QPushButton* debtsNewCard(bool columns, QWidget* parent)
         top->addWidget(amount);
         top->addWidget(new QLabel(QStringLiteral("›"), card));
         layout->addLayout(top);
-        auto* sub = new ElidedLabel(QString(), card);
-        sub->setObjectName(QStringLiteral("debtorSubtitle"));
-        debtsGrey(sub, theme::text::caption);
-        layout->addWidget(sub);
+        layout->addWidget(subtitle);
         auto* line = new ElidedLabel(QString(), card);
+        c.details = line;
         line->setObjectName(QStringLiteral("debtorDetails"));
         layout->addWidget(line);
     }
-    return card;
+    return c;
 }
 
-void debtsFillCard(QPushButton* card, const models::Debtor& debtor)
+// A card filled again changes only what differs: a label given its own
+// text again neither lays out nor paints.
+void debtsFillCard(DebtsScreen::Carte& c, const models::Debtor& debtor)
 {
-    const bool columns = card->property("columns").toBool();
+    QPushButton* card = c.card;
     card->setProperty("conversationId", debtor.conversationId);
     const int days = debtor.joursPlusAncienne();
     const bool vieille = days > 60;
     // A card filled again changes its colours only when the age of the debt asks.
-    const QVariant before = card->property("vieille");
-    const bool retone = !before.isValid() || before.toBool() != vieille;
-    card->setProperty("vieille", vieille);
+    const bool wasSet = c.vieille.has_value();
+    const bool retone = !wasSet || *c.vieille != vieille;
+    c.vieille = vieille;
     const QString red = theme::css(theme::brandRed());
-    const auto part = [card](const char* name) { return card->findChild<QLabel*>(QLatin1String(name)); };
-    part("debtorName")->setText(debtor.nom());
-    QLabel* amount = part("debtorAmount");
-    amount->setText(models::montantsFr(debtor.reste));
-    amount->setProperty("vieille", vieille);
-    if (retone)
-        amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)
-                                      : QStringLiteral("font-weight: 800;"));
+    c.name->setText(debtor.nom());
+    c.amount->setText(models::montantsFr(debtor.reste));
+    if (retone) {
+        c.amount->setProperty("vieille", vieille);
+        c.amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)
+                                        : QStringLiteral("font-weight: 800;"));
+    }
     const QString invoices = QString::number(debtor.factures.size()) + QStringLiteral(" facture(s)");
     // The details in the red of an old debt, else in grey.
-    const auto tone = [retone, vieille, wasSet = before.isValid(), red](QLabel* label) {
+    const auto tone = [retone, vieille, wasSet, &red](QLabel* label) {
         if (!retone)
             return;
         if (vieille) {
@@ -170,25 +183,26 @@ void debtsFillCard(QPushButton* card, const models::Debtor& debtor)
     };
     const auto show = [](QLabel* label, const QString& text) {
         label->setText(text);
-        label->setHidden(text.isEmpty());
+        if (label->isHidden() != text.isEmpty())
+            label->setHidden(text.isEmpty());
     };
-    if (columns) {
+    QLabel* toned = nullptr;
+    if (c.age) {
         QStringList sub;
         if (!debtor.sousTitre().isEmpty())
             sub << debtor.sousTitre();
         if (!debtor.phone.isEmpty())
             sub << QStringLiteral("+") + debtor.phone;
-        show(part("debtorSubtitle"), sub.join(QStringLiteral(" · ")));
-        part("debtorCity")->setText(debtor.city);
-        part("debtorInvoices")->setText(invoices);
-        QLabel* age = part("debtorAge");
+        show(c.subtitle, sub.join(QStringLiteral(" · ")));
+        c.city->setText(debtor.city);
+        c.invoices->setText(invoices);
         // An invoice of today is the oldest of a new debtor: "—" would say he has none.
-        age->setText(days >= 1                   ? QString::number(days) + QStringLiteral(" j")
-                     : debtor.factures.isEmpty() ? QStringLiteral("—")
-                                                 : QStringLiteral("aujourd'hui"));
-        tone(age);
+        c.age->setText(days >= 1                   ? QString::number(days) + QStringLiteral(" j")
+                       : debtor.factures.isEmpty() ? QStringLiteral("—")
+                                                   : QStringLiteral("aujourd'hui"));
+        toned = c.age;
     } else {
-        show(part("debtorSubtitle"), debtor.sousTitre());
+        show(c.subtitle, debtor.sousTitre());
         QStringList details{invoices};
         if (!debtor.phone.isEmpty())
             details.append(QStringLiteral("+") + debtor.phone);
@@ -196,11 +210,22 @@ void debtsFillCard(QPushButton* card, const models::Debtor& debtor)
             details.append(debtor.city);
         if (days >= 1)
             details.append(QStringLiteral("la plus ancienne : ") + QString::number(days) + QStringLiteral(" j"));
-        QLabel* line = part("debtorDetails");
-        line->setText(details.join(QStringLiteral(" · ")));
-        tone(line);
+        c.details->setText(details.join(QStringLiteral(" · ")));
+        toned = c.details;
     }
-    card->setMinimumHeight(card->layout()->sizeHint().height());
+    tone(toned);
+    // The height follows the parts shown and their look, not their texts.
+    int heightFor = vieille ? 1 : 0;
+    int bit = 2;
+    for (const QLabel* part : {c.name, c.amount, c.subtitle, c.city, c.invoices, c.age, c.details}) {
+        if (part && (part->isHidden() || part->text().isEmpty()))
+            heightFor |= bit;
+        bit <<= 1;
+    }
+    if (heightFor != c.heightFor) {
+        c.heightFor = heightFor;
+        card->setMinimumHeight(card->layout()->sizeHint().height());
+    }
 }
 
 // Pushes the debtor page and waits for its verdict.
@@ -241,10 +266,6 @@ bool DebtsScreen::mayManage() const
 
 DebtsScreen::~DebtsScreen()
 {
-    // The cards waiting out of the list are no child of it.
-    for (QPushButton* card : std::as_const(m_cards))
-        if (!card->parent())
-            delete card;
     // A year of clients takes as long to free as to read: off the UI thread.
     releaseInBackground(std::move(m_report), std::move(m_recherches));
 }
@@ -365,6 +386,18 @@ void DebtsScreen::construire()
     m_list->setObjectName(QStringLiteral("debtsList"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
+    // The cards in a box of their own: a page of them is shown at once,
+    // the list laid out once rather than once a card.
+    m_cardsBox = new QWidget(m_list);
+    m_cardsBox->setObjectName(QStringLiteral("debtsCards"));
+    m_cardsLayout = new QVBoxLayout(m_cardsBox);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(m_listLayout->spacing());
+    m_listLayout->addWidget(m_cardsBox);
+    m_cardsBox->hide();
+    // Under the cards; none without them.
+    m_closing = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_listLayout->addItem(m_closing);
     contentLayout->addWidget(m_list);
     m_list->installEventFilter(this);
     contentLayout->addStretch();
@@ -409,8 +442,7 @@ void DebtsScreen::redessiner()
         clearLayout(m_bodyLayout);
     const auto sansListe = [this] {
         m_search->hide();
-        rangerCartes(0);
-        clearLayout(m_listLayout);
+        viderListe();
     };
     if (m_loading) {
         sansListe();
@@ -465,15 +497,13 @@ void DebtsScreen::redessiner()
 
 void DebtsScreen::redessinerListe()
 {
-    // The cards stay to be filled again; the rest of the list goes.
-    for (QPushButton* card : std::as_const(m_cards))
-        m_listLayout->removeWidget(card);
-    clearLayout(m_listLayout);
+    // The cards stay in the list to be filled again: a search answered
+    // changes their texts, not the widgets.
     m_shown.clear();
     m_shownAll = false;
     m_drawn = 0;
     if (m_loading || !m_error.isEmpty() || m_report.nombreClients == 0) {
-        rangerCartes(0);
+        viderListe();
         return;
     }
     const bool exact = localSearch();
@@ -485,38 +515,93 @@ void DebtsScreen::redessinerListe()
     else
         m_shown = correspondances();
     if (shownCount() == 0 && !exact) {
-        rangerCartes(0);
-        auto* label = new QLabel(QStringLiteral("Recherche…"), m_list);
-        label->setObjectName(QStringLiteral("debtsSearching"));
-        label->setAlignment(Qt::AlignCenter);
-        m_listLayout->addWidget(label);
+        viderListe();
+        noter(QStringLiteral("Recherche…"), QStringLiteral("debtsSearching"));
         return;
     }
     if (shownCount() == 0) {
-        rangerCartes(0);
-        auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_list);
-        label->setObjectName(QStringLiteral("debtsNoMatch"));
-        label->setAlignment(Qt::AlignCenter);
-        m_listLayout->addWidget(label);
+        viderListe();
+        noter(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."),
+              QStringLiteral("debtsNoMatch"));
         return;
     }
+    noter(QString(), QString());
     const bool columns = m_list->width() >= theme::kColumnsFromWidth;
-    if (columns != m_columns)
+    if (columns != m_columns) {
         lacherCartes(0);
+        if (m_header) {
+            m_listLayout->removeWidget(m_header);
+            m_header->hide();
+            m_header->setParent(nullptr);
+            m_header->deleteLater();
+            m_header = nullptr;
+        }
+    }
     m_columns = columns;
-    if (m_columns)
-        m_listLayout->addWidget(debtsHeader(m_list));
-    m_listLayout->addSpacing(72);
+    if (m_columns && !m_header) {
+        m_header = debtsHeader(m_list);
+        m_listLayout->insertWidget(m_listLayout->indexOf(m_cardsBox), m_header);
+    }
+    if (m_header && m_header->isHidden())
+        m_header->show();
+    if (m_closing->sizeHint().height() != 72) {
+        m_closing->changeSize(0, 72, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_listLayout->invalidate();
+    }
+    // A card shown in a shown box lays the whole list out again: the
+    // cards that come back are shown with their box hidden, then the box.
+    const qsizetype fin = std::min<qsizetype>({shownCount(), kPage, m_cards.size()});
+    for (qsizetype k = 0; k < fin && m_cardsBox->isVisible(); ++k)
+        if (m_cards.at(k).card->isHidden())
+            m_cardsBox->hide();
     dessinerSuite();
     rangerCartes(m_drawn);
+    if (m_cardsBox->isHidden())
+        m_cardsBox->show();
+}
+
+void DebtsScreen::viderListe()
+{
+    noter(QString(), QString());
+    rangerCartes(0);
+    if (m_header && !m_header->isHidden())
+        m_header->hide();
+    if (!m_cardsBox->isHidden())
+        m_cardsBox->hide();
+    if (m_closing->sizeHint().height() != 0) {
+        m_closing->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_listLayout->invalidate();
+    }
+}
+
+void DebtsScreen::noter(const QString& text, const QString& name)
+{
+    if (m_note && (text.isEmpty() || m_note->objectName() != name)) {
+        // As clearLayout does: out of the widget tree at once, deleted after the event.
+        m_listLayout->removeWidget(m_note);
+        m_note->hide();
+        m_note->setParent(nullptr);
+        m_note->deleteLater();
+        m_note = nullptr;
+    }
+    if (text.isEmpty())
+        return;
+    if (!m_note) {
+        m_note = new QLabel(text, m_list);
+        m_note->setObjectName(name);
+        m_note->setAlignment(Qt::AlignCenter);
+        m_listLayout->insertWidget(0, m_note);
+    } else {
+        m_note->setText(text);
+    }
 }
 
 void DebtsScreen::lacherCartes(qsizetype garder)
 {
     // As clearLayout does: out of the widget tree at once, deleted after the event.
     for (qsizetype k = garder; k < m_cards.size(); ++k) {
-        QPushButton* card = m_cards.at(k);
-        m_listLayout->removeWidget(card);
+        QPushButton* card = m_cards.at(k).card;
+        m_cardsLayout->removeWidget(card);
         card->hide();
         card->setParent(nullptr);
         card->deleteLater();
@@ -527,47 +612,41 @@ void DebtsScreen::lacherCartes(qsizetype garder)
 void DebtsScreen::rangerCartes(qsizetype garder)
 {
     // Making a card costs far more than filling one: a page of them waits,
-    // out of the widget tree, for the next drawing (a search answered).
+    // hidden in its place, for the next drawing (a search answered).
     const qsizetype kept = std::max<qsizetype>(garder, kPage);
-    for (qsizetype k = garder; k < std::min(kept, m_cards.size()); ++k) {
-        QPushButton* card = m_cards.at(k);
-        if (!card->parent())
-            continue;
-        m_listLayout->removeWidget(card);
-        card->hide();
-        card->setParent(nullptr);
-    }
+    for (qsizetype k = garder; k < std::min(kept, m_cards.size()); ++k)
+        if (QPushButton* card = m_cards.at(k).card; !card->isHidden())
+            card->hide();
     lacherCartes(kept);
 }
 
 QPushButton* DebtsScreen::carte(qsizetype rang, const models::Debtor& debtor)
 {
     if (rang >= m_cards.size()) {
-        QPushButton* card = debtsNewCard(m_columns, m_list);
+        Carte made = debtsNewCard(m_columns, m_cardsBox);
+        QPushButton* card = made.card;
         connect(card, &QPushButton::clicked, this, [this, card] {
-            const qsizetype k = m_cards.indexOf(card);
-            if (k >= 0 && k < m_drawn)
+            const auto it = std::find_if(m_cards.cbegin(), m_cards.cend(),
+                                         [card](const Carte& c) { return c.card == card; });
+            const qsizetype k = it - m_cards.cbegin();
+            if (it != m_cards.cend() && k < m_drawn)
                 ouvrir(m_report.clients.at(shownAt(k)));
         });
-        m_cards.append(card);
+        m_cardsLayout->addWidget(card);
+        m_cards.append(made);
     }
-    QPushButton* card = m_cards.at(rang);
-    debtsFillCard(card, debtor);
-    if (!card->parent()) {
-        card->setParent(m_list);
-        card->show();
-    }
-    return card;
+    Carte& c = m_cards[rang];
+    debtsFillCard(c, debtor);
+    if (c.card->isHidden())
+        c.card->show();
+    return c.card;
 }
 
 void DebtsScreen::dessinerSuite()
 {
     const int fin = int(std::min<qsizetype>(shownCount(), m_drawn + kPage));
-    for (; m_drawn < fin; ++m_drawn) {
-        // Cards go before the closing space.
-        m_listLayout->insertWidget(m_listLayout->count() - 1,
-                                   carte(m_drawn, m_report.clients.at(shownAt(m_drawn))));
-    }
+    for (; m_drawn < fin; ++m_drawn)
+        carte(m_drawn, m_report.clients.at(shownAt(m_drawn)));
 }
 
 void DebtsScreen::peutEtreLaSuite()

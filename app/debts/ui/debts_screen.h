@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
 
@@ -60,6 +61,21 @@ public:
     bool fetching() const { return m_searching || m_nextLoading; }
     bool mayManage() const;
 
+    // A card of a debtor and its parts, those of the other layout null.
+    struct Carte {
+        QPushButton* card = nullptr;
+        QLabel* name = nullptr;
+        QLabel* amount = nullptr;
+        QLabel* subtitle = nullptr;
+        QLabel* city = nullptr;     // wide list
+        QLabel* invoices = nullptr; // wide list
+        QLabel* age = nullptr;      // wide list
+        QLabel* details = nullptr;  // narrow list
+        std::optional<bool> vieille;
+        // What its height was taken for: which parts were empty, the tone.
+        int heightFor = -1;
+    };
+
     QCoro::Task<void> charger();
     QCoro::Task<void> ouvrir(models::Debtor debtor);
     QCoro::Task<void> relancerTous();
@@ -83,8 +99,12 @@ private:
     QPushButton* carte(qsizetype rang, const models::Debtor& debtor);
     // The cards from `garder` on leave the list.
     void lacherCartes(qsizetype garder);
-    // The same, the first page of cards kept aside to be filled again.
+    // The same, the first page of cards hidden in place to be filled again.
     void rangerCartes(qsizetype garder);
+    // Nothing in the list: its cards hidden, its note and header gone.
+    void viderListe();
+    // The one line the list shows in place of cards.
+    void noter(const QString& text, const QString& name);
 
     Deps m_deps;
     models::DebtReport m_report;
@@ -132,9 +152,14 @@ private:
     qsizetype shownCount() const { return m_shownAll ? m_report.clients.size() : m_shown.size(); }
     qsizetype shownAt(qsizetype k) const { return m_shownAll ? k : m_shown.at(k); }
     int m_drawn = 0;
-    // The cards drawn, in their order, then those kept aside (no parent);
-    // a redrawing fills them again.
-    QList<QPushButton*> m_cards;
+    // The cards drawn, in their order, then those hidden in the list
+    // (a page at most); a redrawing fills them again.
+    QList<Carte> m_cards;
+    QWidget* m_cardsBox = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QWidget* m_header = nullptr; // the columns' titles, on a wide list
+    QLabel* m_note = nullptr;    // searching, or no client matches
+    QSpacerItem* m_closing = nullptr; // the space under the cards
     bool m_columns = false; // the rows' facts in columns, on a wide list
     QPushButton* m_remindAll = nullptr;
 };
