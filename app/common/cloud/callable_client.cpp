@@ -148,10 +148,11 @@ void reportHealth(bool reports, std::optional<bool> reached)
         QMetaObject::invokeMethod(app, [reached] { services::FunctionsHealth::instance().report(reached); });
 }
 
-// From this size a reply is decoded on the thread pool: a list of a year's
-// records would hold the UI thread for seconds. Smaller ones cost less than
-// the trip.
-constexpr qsizetype kCallableDecodeInBackgroundFrom = 64 * 1024;
+// From this size a reply is decoded on the thread pool: reading JSON into
+// maps costs the UI thread about 60 µs a kilobyte (a page of a list, some
+// 40 KB, held it for 2 to 3 ms; a year's records, for seconds). Smaller
+// ones cost less than the trip.
+constexpr qsizetype kCallableDecodeInBackgroundFrom = 8 * 1024;
 
 // The main thread's replies reach their callers in the order they arrived,
 // though a large one is decoded meanwhile: each waits for the one before.
