@@ -6,6 +6,10 @@
 // is the first screen opened right after the server started, which reads
 // the book first, after_start_ui_cpu_ms its UI thread's time), and one search
 // keystroke over 100 000 clients that keeps 1 111 of them, to its answer.
+// The searches are timed once the server has read its other books of the
+// operations and the conversations, which it reads a slice at a time after
+// it started: a request waits for the slice under way, which is the
+// start's cost (after_start_wall_ms), not a keystroke's.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; drawn,
 // the cards given a widget; rows, the clients the search shows.
 // Goals: under 100 ms to the first paint, under 16 ms of UI-thread time for
@@ -79,6 +83,30 @@ struct DebtsBenchWorld {
         server = server::EmbeddedServer::start(cloud.backend, options);
     }
 
+    // Each of the server's books read whole by a first request, once.
+    void settle()
+    {
+        if (settled)
+            return;
+        settled = true;
+        const data::CallableClient client(server->url(), cloud.auth());
+        const qint64 at = 1766000000000;
+        const QList<std::pair<QString, QVariantMap>> readers{
+            {QStringLiteral("chiffresFinance"), {{"de", at}, {"a", at}, {"periodeDebut", at}, {"periodeFin", at}}},
+            {QStringLiteral("profitParJour"), {{"debut", at}, {"fin", at}}},
+            {QStringLiteral("ventesGraphiques"), {{"debut", at}, {"fin", at}}},
+            {QStringLiteral("commercialPerformance"), {{"periode", "trimestre"}}},
+            {QStringLiteral("countConversations"), {}}};
+        for (const auto& [name, args] : readers) {
+            try {
+                test::await(client.call(name, args));
+            } catch (const data::CallableException& e) {
+                qWarning("debts_bench: %s: %s", qPrintable(name), e.what());
+            }
+        }
+    }
+    bool settled = false;
+
     std::unique_ptr<ui::DebtsScreen> open() const
     {
         models::AppUser user;
@@ -146,6 +174,7 @@ BENCHMARK(BM_DebtsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 void BM_DebtsSearchKeystroke(benchmark::State& state)
 {
     DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
+    world.settle();
     std::unique_ptr<ui::DebtsScreen> screen = world.open();
     while (!debtsBenchPainted(*screen))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -180,6 +209,7 @@ BENCHMARK(BM_DebtsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 void BM_DebtsSearchFreshQuery(benchmark::State& state)
 {
     DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
+    world.settle();
     std::unique_ptr<ui::DebtsScreen> screen = world.open();
     while (!debtsBenchPainted(*screen))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
