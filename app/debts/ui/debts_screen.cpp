@@ -530,7 +530,7 @@ void DebtsScreen::redessinerListe()
     if (columns != m_columns) {
         lacherCartes(0);
         if (m_header) {
-            m_listLayout->removeWidget(m_header);
+            m_cardsLayout->removeWidget(m_header);
             m_header->hide();
             m_header->setParent(nullptr);
             m_header->deleteLater();
@@ -538,12 +538,11 @@ void DebtsScreen::redessinerListe()
         }
     }
     m_columns = columns;
+    // The titles over the cards, shown and hidden with them.
     if (m_columns && !m_header) {
-        m_header = debtsHeader(m_list);
-        m_listLayout->insertWidget(m_listLayout->indexOf(m_cardsBox), m_header);
+        m_header = debtsHeader(m_cardsBox);
+        m_cardsLayout->insertWidget(0, m_header);
     }
-    if (m_header && m_header->isHidden())
-        m_header->show();
     if (m_closing->sizeHint().height() != 72) {
         m_closing->changeSize(0, 72, QSizePolicy::Minimum, QSizePolicy::Fixed);
         m_listLayout->invalidate();
@@ -554,6 +553,8 @@ void DebtsScreen::redessinerListe()
     for (qsizetype k = 0; k < fin && m_cardsBox->isVisible(); ++k)
         if (m_cards.at(k).card->isHidden())
             m_cardsBox->hide();
+    if (m_header && m_header->isHidden())
+        m_header->show();
     dessinerSuite();
     rangerCartes(m_drawn);
     if (m_cardsBox->isHidden())
@@ -564,8 +565,6 @@ void DebtsScreen::viderListe()
 {
     noter(QString(), QString());
     rangerCartes(0);
-    if (m_header && !m_header->isHidden())
-        m_header->hide();
     if (!m_cardsBox->isHidden())
         m_cardsBox->hide();
     if (m_closing->sizeHint().height() != 0) {
