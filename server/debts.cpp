@@ -29,6 +29,7 @@
 #include <deque>
 #include <set>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -337,12 +338,15 @@ struct DebtsBookTenant {
     mutable QHash<QString, SearchText> searchTexts;
     // Every client's search text in the list's order, one a line, so that a
     // search runs through one text rather than looking each client up; made
-    // again by the first search after a change of the books.
+    // again by the first search after a change of the books. In UTF-8, which
+    // memmem runs through several times faster than QString::indexOf, and
+    // where a text without an unpaired surrogate is found exactly where its
+    // UTF-16 is.
     struct Corpus {
         bool made = false;
         quint64 clock = 0;
         quint64 contactsClock = 0;
-        QString text;
+        QByteArray text;
         QList<qsizetype> starts; // client k's text begins at starts[k]; one more at the end
         std::vector<DebtsPlace> places;
     };
@@ -475,8 +479,8 @@ const DebtsBookTenant::Corpus& debtsBookCorpus(const DebtsBookTenant& t, const D
     c.starts.reserve(qsizetype(t.places.size()) + 1);
     for (const DebtsPlace& place : t.places) {
         c.starts.append(c.text.size());
-        c.text += debtsBookSearchText(t, contacts, place.conversationId);
-        c.text += u'\n';
+        c.text += debtsBookSearchText(t, contacts, place.conversationId).toUtf8();
+        c.text += '\n';
         c.places.push_back(place);
     }
     c.starts.append(c.text.size());
@@ -512,15 +516,24 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
             return std::nullopt;
         return std::move(client.entry);
     };
-    // A query with a line break inside would span two clients' lines: it
-    // looks at each client alone.
-    if (contacts && !query.contains(u'\n')) {
+    // A query with a line break inside would span two clients' lines, one
+    // with an unpaired surrogate has no UTF-8 of its own (nor one with the
+    // character that stands for it): those look at each client alone.
+    const QByteArray needle = query.toUtf8();
+    const bool plain = !query.contains(u'\n') && !query.contains(QChar::ReplacementCharacter) &&
+                       QString::fromUtf8(needle) == query;
+    if (contacts && plain) {
         const DebtsBookTenant::Corpus& corpus = debtsBookCorpus(t, *contacts);
         const std::vector<DebtsPlace>& places = corpus.places;
+        const auto find = [&corpus, &needle](qsizetype from) -> qsizetype {
+            const char* base = corpus.text.constData();
+            const void* hit =
+                memmem(base + from, size_t(corpus.text.size() - from), needle.constData(), size_t(needle.size()));
+            return hit ? static_cast<const char*>(hit) - base : -1;
+        };
         qsizetype k = after ? std::upper_bound(places.cbegin(), places.cend(), *after) - places.cbegin() : 0;
         // Each find lies within one client's line; the next find starts at the next line.
-        for (qsizetype at = k < qsizetype(places.size()) ? corpus.text.indexOf(query, corpus.starts.at(k)) : -1;
-             at >= 0;) {
+        for (qsizetype at = k < qsizetype(places.size()) ? find(corpus.starts.at(k)) : -1; at >= 0;) {
             k = std::upper_bound(corpus.starts.cbegin(), corpus.starts.cend(), at) - corpus.starts.cbegin() - 1;
             if (std::optional<QVariantMap> e = entry(places.at(size_t(k))))
                 clients << std::move(*e);
@@ -530,7 +543,7 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
                     *next = places.at(size_t(k)).cursor();
                 break;
             }
-            at = corpus.text.indexOf(query, corpus.starts.at(k + 1));
+            at = find(corpus.starts.at(k + 1));
         }
         return clients;
     }

@@ -182,7 +182,9 @@ TEST_F(DebtsFunctionsTest, ListsThePagesOfTheWholeListWithTheWorkspacesTotals)
     for (int i = 1; i <= 6; ++i) {
         const QString id = QStringLiteral("c%1").arg(i);
         put(QStringLiteral("tenants/t1/conversations/") + id,
-            {{"phone", id}, {"business", QVariantMap{{"entreprise", QStringLiteral("Boutique %1").arg(i)}}}});
+            // Letters of two and three bytes in UTF-8 on every client's line before the next.
+            {{"phone", id},
+             {"business", QVariantMap{{"entreprise", QStringLiteral("Boutique %1 — Élégance àéèêë").arg(i)}}}});
         const QDateTime at(QDate(2026, 3, i == 4 ? 3 : i), QTime(9, 0), Qt::UTC);
         put(QStringLiteral("tenants/t1/operations/o") + id,
             {{"kind", "invoice"}, {"conversationId", id}, {"phone", id}, {"devise", "USD"},
@@ -236,6 +238,7 @@ TEST_F(DebtsFunctionsTest, ListsThePagesOfTheWholeListWithTheWorkspacesTotals)
         {"fb-6", 3, {"c6"}},        // an invoice number, as the device lowers it
         {"boutique", 2, {"c1", "c2"}}, // the first page of a search
         {"personne", 3, {}},
+        {"5 — élégance", 3, {"c5"}},
     };
     for (const auto& c : searches) {
         const models::DebtReport found = await(repo.fetchPage(QString::fromUtf8(c.query), {}, c.limit));
@@ -277,7 +280,8 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
                 continue;
             }
             put(conversationPath(id), {{"phone", id},
-                                       {"contactName", rng.bounded(2) ? "Binta" : ""},
+                                       // A letter of two bytes in UTF-8 ahead of what a search finds.
+                                       {"contactName", rng.bounded(2) ? "Bintà" : ""},
                                        {"city", rng.bounded(2) ? "Gombe" : "Limete"},
                                        {"business", QVariantMap{{"entreprise", QStringLiteral("Boutique %1").arg(rng.bounded(3))}}}});
         } else if (rng.bounded(7) == 0) {
@@ -315,7 +319,7 @@ TEST_F(DebtsFunctionsTest, TheKeptListAgreesWithOneReadAfreshWhateverIsWritten)
             walked << page.value("clients").toList();
         } while (!page.value("suivant").toString().isEmpty());
         EXPECT_EQ(walked, expected.value("clients").toList()) << "step " << step;
-        for (const char* search : {"boutique 1", "limete", "r-2", "k", "awa"}) {
+        for (const char* search : {"boutique 1", "limete", "r-2", "k", "awa", "bintà", "à 2"}) {
             const QVariantMap args{{"limite", 2}, {"recherche", search}};
             const QVariantMap found = list(*kept, args);
             EXPECT_EQ(found, list(*afresh, args)) << "step " << step << " " << search;
