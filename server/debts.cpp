@@ -381,7 +381,11 @@ struct DebtsBookTenant {
             places.erase(place);
     }
 
-    void move(const QString& path, const std::optional<QVariantMap>& data) { place(path, debtsBookEntry(path, data)); }
+    using Prepared = std::optional<DebtsBookInvoice>;
+    static Prepared prepare(const QString& path, const std::optional<QVariantMap>& data)
+    {
+        return debtsBookEntry(path, data);
+    }
 
     void place(const QString& path, std::optional<DebtsBookInvoice> now)
     {
