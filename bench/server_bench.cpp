@@ -21,6 +21,9 @@
 #include "sync/argent_en_file.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "bench/process_io.h"
+#include "bench/store_writes.h"
+#include "bench/thread_cpu.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -360,17 +363,50 @@ double salesBenchMedian(std::vector<double> ms)
     return ms.empty() ? 0 : ms[ms.size() / 2];
 }
 
+// Which table or index of the store, and which kind of its pages, each
+// page written to its log belongs to now, per sale: where a sale's bytes go.
+// Needs SQLite's dbstat table.
+void salesBenchPagesByTable(benchmark::State& state, SalesYearWorld& world, const QHash<quint32, qint64>& pages)
+{
+    QHash<quint32, QString> owners;
+    try {
+        owners = world.backend->runSync([](cloud::local::LocalBackend& b) {
+            QHash<quint32, QString> out;
+            sqlite::Statement rows = b.database().prepare(QStringLiteral("SELECT name, pageno, pagetype FROM dbstat"));
+            while (rows.step())
+                out.insert(quint32(rows.columnInt(1)), rows.columnText(0) + u'_' + rows.columnText(2));
+            return out;
+        });
+    } catch (const sqlite::SqliteError&) {
+        return;
+    }
+    QHash<QString, qint64> byTable;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+        byTable[owners.value(it.key(), QStringLiteral("free"))] += it.value();
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
+        state.counters["pages_" + it.key().toStdString()] = double(it.value()) / kBenchSales;
+}
+
 void BM_Sales10000(benchmark::State& state)
 {
+    const bool onDisk = state.range(0) == 1;
+    // Before the store opens its files.
+    bench::StoreWrites* store = onDisk ? &bench::StoreWrites::install() : nullptr;
     for (auto _ : state) {
-        auto world = std::make_unique<SalesYearWorld>(state.range(0) == 1);
+        auto world = std::make_unique<SalesYearWorld>(onDisk);
         std::vector<double> ms;
         QElapsedTimer timer;
         const bench::ProcessWrites before = bench::processWrites();
+        const bench::StoreWritesNow storeBefore = store ? store->now() : bench::StoreWritesNow{};
+        if (store)
+            store->takePages();
+        const double uiBefore = bench::threadCpuMs();
         timer.start();
         const int refused = world->record(&ms);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double uiMs = bench::threadCpuMs() - uiBefore;
         const bench::ProcessWrites after = bench::processWrites();
+        const bench::StoreWritesNow storeAfter = store ? store->now() : bench::StoreWritesNow{};
         if (refused > 0) {
             state.SkipWithError("des ventes ont été refusées");
             break;
@@ -387,6 +423,24 @@ void BM_Sales10000(benchmark::State& state)
         state.counters["kb_written_per_sale"] = double(after.bytes - before.bytes) / 1024.0 / kBenchSales;
         state.counters["write_calls_per_sale"] = double(after.calls - before.calls) / kBenchSales;
         state.counters["slowest_ms"] = ms.back();
+        state.counters["ui_thread_ms_per_sale"] = uiMs / kBenchSales;
+        if (store) {
+            // The store's own files alone: its log (a page and its header per
+            // frame), the pages copied back into the database, the flushes.
+            const double walBytes = double(storeAfter.wal.bytes - storeBefore.wal.bytes);
+            const double dbBytes = double(storeAfter.database.bytes - storeBefore.database.bytes);
+            state.counters["store_kb_per_sale"] = (walBytes + dbBytes) / 1024.0 / kBenchSales;
+            state.counters["store_log_kb_per_sale"] = walBytes / 1024.0 / kBenchSales;
+            state.counters["store_write_calls_per_sale"] =
+                double(storeAfter.wal.calls - storeBefore.wal.calls + storeAfter.database.calls -
+                       storeBefore.database.calls) / kBenchSales;
+            state.counters["store_log_pages_per_sale"] = double(storeAfter.frames - storeBefore.frames) / kBenchSales;
+            state.counters["store_commits_per_sale"] = double(storeAfter.commits - storeBefore.commits) / kBenchSales;
+            state.counters["store_syncs_per_sale"] =
+                double(storeAfter.wal.syncs - storeBefore.wal.syncs + storeAfter.database.syncs -
+                       storeBefore.database.syncs) / kBenchSales;
+            salesBenchPagesByTable(state, *world, store->takePages());
+        }
         state.PauseTiming();
         world->dateOverYear();
         salesYearSlot() = std::move(world);

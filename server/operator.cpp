@@ -288,9 +288,10 @@ QVariant operatorSetCrm(CallContext& ctx)
 // Every stored path under the workspace, sub-collections included.
 QStringList operatorPathsUnder(ServerTransaction& tx, const QString& tenantPath)
 {
-    // '0' follows '/': the range holds exactly the paths that begin with "tenants/{t}/".
-    auto& select = tx.backend().database().cached(
-        QStringLiteral("SELECT path FROM documents WHERE path >= ? AND path < ? ORDER BY path"));
+    // '0' follows '/': the range holds exactly the collections whose path
+    // begins with "tenants/{t}/", and so their documents.
+    auto& select = tx.backend().database().cached(QStringLiteral(
+        "SELECT parent || '/' || id AS path FROM documents WHERE parent >= ? AND parent < ? ORDER BY path"));
     select.bindText(1, tenantPath + u'/');
     select.bindText(2, tenantPath + u'0');
     QStringList paths;

@@ -24,8 +24,10 @@ const QString kDocumentServerGeneration = QStringLiteral("generation");
 // Bumped whenever a collection gains an indexed field.
 const QString kDocumentServerIndexes = QStringLiteral("indexes");
 // 2: only the fields queries order or filter on are indexed (1 indexed them all).
+// 3: documents found by collection and name, bodies in the order of their
+// creation; index entries name the document by its name.
 const QString kDocumentServerLayout = QStringLiteral("layout");
-constexpr qint64 kDocumentServerLayoutVersion = 2;
+constexpr qint64 kDocumentServerLayoutVersion = 3;
 // Collections whose index set is kept in memory at once.
 constexpr qsizetype kDocumentServerIndexedCached = 20000;
 
@@ -51,23 +53,54 @@ QHash<QString, QByteArray> documentServerKeys(const QString& path, const std::op
     return keys;
 }
 
+// A document is found by its collection and its name: one index finds it
+// and lists its collection in the order of the paths. The bodies follow
+// one another in the order they were created, so that the new documents of
+// a commit share the last pages instead of each splitting a page of its own.
+const QString kDocumentServerTables = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS documents ("
+    "  parent TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+    "  created INTEGER NOT NULL, updated INTEGER NOT NULL, UNIQUE (parent, id));"
+    "CREATE TABLE IF NOT EXISTS document_indexes ("
+    "  parent TEXT NOT NULL, field TEXT NOT NULL, PRIMARY KEY (parent, field)) WITHOUT ROWID;");
+
 } // namespace
 
 DocumentServer::DocumentServer(sqlite::Database& db) : m_db(db)
 {
     m_db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS documents ("
-        "  path TEXT PRIMARY KEY, parent TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
-        "  created INTEGER NOT NULL, updated INTEGER NOT NULL) WITHOUT ROWID;"
-        "CREATE INDEX IF NOT EXISTS documents_parent ON documents (parent, path);"
-        "CREATE TABLE IF NOT EXISTS document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
-        "CREATE TABLE IF NOT EXISTS document_indexes ("
-        "  parent TEXT NOT NULL, field TEXT NOT NULL, PRIMARY KEY (parent, field)) WITHOUT ROWID;"));
-    if (mark(kDocumentServerLayout) == kDocumentServerLayoutVersion)
+        "CREATE TABLE IF NOT EXISTS document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"));
+    if (mark(kDocumentServerLayout) == kDocumentServerLayoutVersion) {
+        m_db.exec(kDocumentServerTables);
         return;
-    // A store that indexed every field of every document: its entries go,
-    // and each collection's are built again on its first query.
+    }
     sqlite::Transaction tx(m_db);
+    if (mark(kDocumentServerLayout) == kDocumentServerLayoutVersion) { // another program's, meanwhile
+        tx.commit();
+        m_db.exec(kDocumentServerTables);
+        return;
+    }
+    // An earlier layout kept documents by path, with a second tree listing
+    // collections: they move over in the order of the new tree.
+    sqlite::Statement former =
+        m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('documents') WHERE name = 'path'"));
+    const bool byPath = former.step() && former.columnInt(0) > 0;
+    former = {};
+    if (byPath) {
+        m_db.exec(QStringLiteral(
+            "DROP INDEX IF EXISTS documents_parent;"
+            "ALTER TABLE documents RENAME TO documents_by_path;"));
+        m_db.exec(kDocumentServerTables);
+        m_db.exec(QStringLiteral(
+            "INSERT INTO documents (parent, id, data, created, updated)"
+            "  SELECT parent, id, data, created, updated FROM documents_by_path ORDER BY parent, id;"
+            "DROP TABLE documents_by_path;"));
+    } else {
+        m_db.exec(kDocumentServerTables);
+    }
+    // The index entries of an earlier layout go (one indexed every field of
+    // every document, another named documents by path): each collection's
+    // are built again on its first query.
     m_db.exec(QStringLiteral(
         "DROP INDEX IF EXISTS document_fields_doc;"
         "DROP TABLE IF EXISTS document_fields;"
@@ -135,17 +168,18 @@ void DocumentServer::ensureIndexed(const QString& collectionPath, const QString&
         if (indexedFields(collectionPath).contains(field))
             return;
     }
-    auto& rows = m_db.cached(QStringLiteral("SELECT path, data FROM documents WHERE parent = ?"));
+    auto& rows = m_db.cached(QStringLiteral("SELECT id, data FROM documents WHERE parent = ?"));
     auto& insert = m_db.cached(
         QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
     rows.bindText(1, collectionPath);
     const QStringList one{field};
     while (rows.step()) {
-        const QString path = rows.columnText(0);
-        const QHash<QString, QByteArray> keys = documentServerKeys(path, decodeDocument(rows.columnBlob(1)), one);
+        const QString id = rows.columnText(0);
+        const QHash<QString, QByteArray> keys =
+            documentServerKeys(collectionPath + u'/' + id, decodeDocument(rows.columnBlob(1)), one);
         if (keys.isEmpty())
             continue;
-        insert.bindText(1, collectionPath).bindText(2, field).bindBlob(3, keys.value(field)).bindText(4, path);
+        insert.bindText(1, collectionPath).bindText(2, field).bindBlob(3, keys.value(field)).bindText(4, id);
         insert.exec();
     }
     rows.reset();
@@ -160,8 +194,8 @@ void DocumentServer::ensureIndexed(const QString& collectionPath, const QString&
 
 std::optional<QVariantMap> DocumentServer::get(const QString& path)
 {
-    auto& select = m_db.cached(QStringLiteral("SELECT data FROM documents WHERE path = ?"));
-    select.bindText(1, path);
+    auto& select = m_db.cached(QStringLiteral("SELECT data FROM documents WHERE parent = ?1 AND id = ?2"));
+    select.bindText(1, parentPath(path)).bindText(2, lastSegment(path));
     if (!select.step())
         return std::nullopt;
     QVariantMap data = decodeDocument(select.columnBlob(0));
@@ -273,8 +307,8 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
     }
     if (byOrder) {
         QString sql = QStringLiteral(
-            "SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
-            "WHERE f.parent = ?1 AND f.field = ?2");
+            "SELECT f.parent || '/' || f.doc, d.data, f.key FROM document_fields f "
+            "JOIN documents d ON d.parent = f.parent AND d.id = f.doc WHERE f.parent = ?1 AND f.field = ?2");
         if (low)
             sql += QStringLiteral(" AND f.key >= ?3");
         if (high)
@@ -294,18 +328,20 @@ QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
         // query's is by name; else finishQuery puts them in order).
         auto& rows = m_db.cached(
             first.descending
-                ? QStringLiteral("SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
+                ? QStringLiteral("SELECT f.parent || '/' || f.doc, d.data, f.key FROM document_fields f "
+                                 "JOIN documents d ON d.parent = f.parent AND d.id = f.doc "
                                  "WHERE f.parent = ?1 AND f.field = ?2 AND f.key = ?3 ORDER BY f.doc DESC")
-                : QStringLiteral("SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
+                : QStringLiteral("SELECT f.parent || '/' || f.doc, d.data, f.key FROM document_fields f "
+                                 "JOIN documents d ON d.parent = f.parent AND d.id = f.doc "
                                  "WHERE f.parent = ?1 AND f.field = ?2 AND f.key = ?3 ORDER BY f.doc ASC"));
         rows.bindText(1, spec.collectionPath).bindText(2, eq->field).bindBlob(3, indexKey(eq->value));
         gather(rows, spec, orders, false, candidates);
     } else {
         auto& rows = m_db.cached(first.descending
-                                     ? QStringLiteral("SELECT path, data, NULL FROM documents WHERE parent = ?1 "
-                                                      "ORDER BY path DESC")
-                                     : QStringLiteral("SELECT path, data, NULL FROM documents WHERE parent = ?1 "
-                                                      "ORDER BY path ASC"));
+                                     ? QStringLiteral("SELECT parent || '/' || id, data, NULL FROM documents "
+                                                      "WHERE parent = ?1 ORDER BY id DESC")
+                                     : QStringLiteral("SELECT parent || '/' || id, data, NULL FROM documents "
+                                                      "WHERE parent = ?1 ORDER BY id ASC"));
         rows.bindText(1, spec.collectionPath);
         gather(rows, spec, orders, false, candidates);
     }
@@ -330,16 +366,23 @@ void DocumentServer::store(const QString& path, const std::optional<QVariantMap>
                            const std::optional<QVariantMap>& after)
 {
     const QString parent = parentPath(path);
+    const QString id = lastSegment(path);
     if (!after) {
-        auto& drop = m_db.cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
-        drop.bindText(1, path).exec();
+        if (!before)
+            return;
+        auto& drop = m_db.cached(QStringLiteral("DELETE FROM documents WHERE parent = ?1 AND id = ?2"));
+        drop.bindText(1, parent).bindText(2, id).exec();
     } else {
+        const QByteArray data = encodeDocument(*after);
+        // Written again unchanged (the same values, of the same types): its
+        // pages stay as they are.
+        if (before && encodeDocument(*before) == data)
+            return;
         const qint64 now = zerya::now().toMSecsSinceEpoch();
         auto& upsert = m_db.cached(QStringLiteral(
-            "INSERT INTO documents (path, parent, id, data, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5) "
-            "ON CONFLICT (path) DO UPDATE SET data = excluded.data, updated = excluded.updated"));
-        upsert.bindText(1, path).bindText(2, parent).bindText(3, lastSegment(path)).bindBlob(4, encodeDocument(*after));
-        upsert.bindInt(5, now).exec();
+            "INSERT INTO documents (parent, id, data, created, updated) VALUES (?1, ?2, ?3, ?4, ?4) "
+            "ON CONFLICT (parent, id) DO UPDATE SET data = excluded.data, updated = excluded.updated"));
+        upsert.bindText(1, parent).bindText(2, id).bindBlob(3, data).bindInt(4, now).exec();
     }
 
     // Only the entries whose key changes are written.
@@ -354,7 +397,7 @@ void DocumentServer::store(const QString& path, const std::optional<QVariantMap>
             continue;
         auto& remove = m_db.cached(
             QStringLiteral("DELETE FROM document_fields WHERE parent = ? AND field = ? AND key = ? AND doc = ?"));
-        remove.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, path).exec();
+        remove.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, id).exec();
     }
     for (auto it = is.cbegin(); it != is.cend(); ++it) {
         const auto then = was.constFind(it.key());
@@ -362,7 +405,7 @@ void DocumentServer::store(const QString& path, const std::optional<QVariantMap>
             continue;
         auto& insert = m_db.cached(
             QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
-        insert.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, path).exec();
+        insert.bindText(1, parent).bindText(2, it.key()).bindBlob(3, *it).bindText(4, id).exec();
     }
 }
 
@@ -417,14 +460,21 @@ int DocumentServer::scan(const QString& collectionPath, const QString& afterPath
 int DocumentServer::scanEncoded(const QString& collectionPath, const QString& afterPath, int limit,
                                 const std::function<void(const QString& path, const QByteArray& encoded)>& each)
 {
+    // Within a collection, paths sort as their names do.
+    const QString prefix = collectionPath + u'/';
+    QString afterId;
+    if (afterPath.startsWith(prefix))
+        afterId = afterPath.mid(prefix.size());
+    else if (afterPath.toUtf8() > prefix.toUtf8()) // as SQLite orders texts
+        return 0;
     auto& rows = m_db.cached(
-        QStringLiteral("SELECT path, data FROM documents WHERE parent = ?1 AND path > ?2 ORDER BY path LIMIT ?3"));
-    rows.bindText(1, collectionPath).bindText(2, afterPath).bindInt(3, limit);
+        QStringLiteral("SELECT id, data FROM documents WHERE parent = ?1 AND id > ?2 ORDER BY id LIMIT ?3"));
+    rows.bindText(1, collectionPath).bindText(2, afterId).bindInt(3, limit);
     // Left ready for the next read whatever `each` or a damaged document throws.
     const auto done = qScopeGuard([&rows] { rows.reset(); });
     int count = 0;
     while (rows.step()) {
-        each(rows.columnText(0), rows.columnBlob(1));
+        each(prefix + rows.columnText(0), rows.columnBlob(1));
         ++count;
     }
     return count;

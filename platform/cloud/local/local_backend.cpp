@@ -161,8 +161,13 @@ LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, b
             // Each commit reaches the disk before it is acknowledged: the
             // device then strikes the write off its queue, and this file
             // holds the only copy.
+            // The log is copied back into the file every 4 000 pages (16 MB)
+            // rather than 1 000: a page that most commits write (the commit
+            // count, the last leaf of the documents, the trees' upper levels)
+            // is copied once per run, not once every few dozen commits.
             b.m_db->exec(
                 QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"
+                               "PRAGMA wal_autocheckpoint = 4000;"
                                "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);"));
             b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
             b.m_commitHook = b.m_documents->onCommit(

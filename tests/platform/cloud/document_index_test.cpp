@@ -150,3 +150,104 @@ TEST(DocumentIndexes, AnIndexBuiltInsideARefusedBatchIsForgotten)
     server.commit({Write{WriteKind::Set, kIdxItems + "/d", {{"score", 3}}}});
     EXPECT_EQ(idxIds(server.query(idxByScore(true))), (QStringList{"d", "a", "b"}));
 }
+
+// A store of the layout before (documents by path, a second tree listing
+// each collection, index entries naming documents by path) opens with every
+// document, mark and order in place, and once moved is not moved again.
+TEST(DocumentIndexes, AStoreKeptByPathOpensWithEverythingInPlace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("documents.db");
+    const QStringList paths{kIdxItems + "/a", kIdxItems + "/b", kIdxItems + "/a/sub/x", kIdxItems + "/c",
+                            QStringLiteral("tenants/t1/other/z")};
+    {
+        sqlite::Database db(file);
+        db.exec(QStringLiteral(
+            "CREATE TABLE documents (path TEXT PRIMARY KEY, parent TEXT NOT NULL, id TEXT NOT NULL, "
+            "data BLOB NOT NULL, created INTEGER NOT NULL, updated INTEGER NOT NULL) WITHOUT ROWID;"
+            "CREATE INDEX documents_parent ON documents (parent, path);"
+            "CREATE TABLE document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+            "CREATE TABLE document_indexes (parent TEXT NOT NULL, field TEXT NOT NULL, "
+            "PRIMARY KEY (parent, field)) WITHOUT ROWID;"
+            "CREATE TABLE document_fields (parent TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, "
+            "doc TEXT NOT NULL, PRIMARY KEY (parent, field, key, doc)) WITHOUT ROWID;"
+            "INSERT INTO document_marks VALUES ('layout', 2), ('generation', 41), ('seen.books', 40), ('indexes', 3);"
+            "INSERT INTO document_indexes VALUES ('tenants/t1/items', 'score');"));
+        for (int i = 0; i < paths.size(); ++i) {
+            sqlite::Statement insert = db.prepare(QStringLiteral("INSERT INTO documents VALUES (?, ?, ?, ?, 0, 0)"));
+            insert.bindText(1, paths.at(i)).bindText(2, cloud::parentPath(paths.at(i)));
+            insert.bindText(3, cloud::lastSegment(paths.at(i)));
+            insert.bindBlob(4, local::encodeDocument({{"score", 10 - i}, {"label", paths.at(i)}})).exec();
+            sqlite::Statement entry = db.prepare(QStringLiteral("INSERT INTO document_fields VALUES (?, ?, ?, ?)"));
+            entry.bindText(1, cloud::parentPath(paths.at(i))).bindText(2, "score").bindBlob(3, local::indexKey(10 - i));
+            entry.bindText(4, paths.at(i)).exec();
+        }
+    }
+
+    for (int opening = 0; opening < 2; ++opening) {
+        sqlite::Database db(file);
+        local::DocumentServer server(db);
+        for (int i = 0; i < paths.size(); ++i) {
+            const int score = opening == 1 && i == 3 ? 11 : 10 - i;
+            const QVariantMap expected{{"score", score}, {"label", paths.at(i)}};
+            EXPECT_EQ(server.get(paths.at(i)).value_or(QVariantMap()), expected) << qPrintable(paths.at(i));
+        }
+        EXPECT_EQ(server.generation(), 41 + opening);
+        EXPECT_EQ(server.readerMark("books"), 40);
+        // A collection's own documents, in the order of their paths, a page at a time.
+        EXPECT_EQ(idxIds(server.page(kIdxItems, {}, 10)), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(idxIds(server.page(kIdxItems, kIdxItems + "/a", 10)), (QStringList{"b", "c"}));
+        EXPECT_EQ(idxIds(server.page(kIdxItems, kIdxItems + "/a/sub/x", 10)), (QStringList{"b", "c"}));
+        EXPECT_EQ(idxIds(server.page(kIdxItems, QStringLiteral("tenants/t0"), 1)), QStringList{"a"});
+        EXPECT_TRUE(server.page(kIdxItems, QStringLiteral("tenants/t2"), 10).isEmpty());
+        if (opening == 0) {
+            EXPECT_EQ(idxIds(server.query(idxByScore())), (QStringList{"c", "b", "a"}));
+        }
+        QuerySpec equal;
+        equal.collectionPath = kIdxItems;
+        equal.filters = {Filter{QStringLiteral("score"), FilterOp::Equal, 9}};
+        EXPECT_EQ(idxIds(server.query(equal)), QStringList{"b"});
+        QuerySpec all;
+        all.collectionPath = kIdxItems;
+        EXPECT_EQ(server.count(all), 3);
+        if (opening == 0) {
+            server.commit({Write{WriteKind::Update, kIdxItems + "/c", {{"score", 11}}}});
+        } else {
+            EXPECT_EQ(idxIds(server.query(idxByScore(true))), (QStringList{"c", "a", "b"}));
+        }
+    }
+    sqlite::Database db(file);
+    EXPECT_EQ(idxCount(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('documents_parent', 'documents_by_path')"), 0);
+    EXPECT_EQ(idxCount(db, "SELECT COUNT(*) FROM pragma_table_info('documents') WHERE name = 'path'"), 0);
+}
+
+// A document written again with the same values is left as stored, but a
+// value of another type is another value: it must come back as written.
+TEST(DocumentIndexes, ARewriteKeepsTheTypesWritten)
+{
+    sqlite::Database db(QStringLiteral(":memory:"));
+    local::DocumentServer server(db);
+    const QString path = kIdxItems + "/a";
+    const QList<QPair<QVariant, QVariant>> cases{
+        {QVariant(qint64(1)), QVariant(1.0)},
+        {QVariant(2.0), QVariant(qint64(2))},
+        {QVariant(true), QVariant(qint64(1))},
+        {QVariant(QStringLiteral("1")), QVariant(qint64(1))},
+        {QVariant(qint64(0)), QVariant()},
+    };
+    QStringList committed;
+    const Subscription watch = server.onCommit([&](const QStringList& written) { committed << written; });
+    for (const auto& [first, second] : cases) {
+        server.commit({Write{WriteKind::Set, path, {{"n", first}}}});
+        const qint64 generation = server.generation();
+        committed.clear();
+        server.commit({Write{WriteKind::Set, path, {{"n", first}}}});
+        EXPECT_EQ(server.generation(), generation + 1);
+        EXPECT_EQ(committed, QStringList{path});
+        EXPECT_EQ(server.get(path)->value("n").typeId(), first.typeId());
+        server.commit({Write{WriteKind::Set, path, {{"n", second}}}});
+        const QVariant stored = server.get(path)->value("n");
+        EXPECT_EQ(stored.typeId(), second.typeId()) << first.typeName() << " -> " << second.typeName();
+        EXPECT_EQ(stored, second);
+    }
+}
