@@ -208,7 +208,9 @@ void FinanceSection::subscribe()
 {
     m_subscribed = true;
     QPointer<FinanceSection> self(this);
-    m_stream = m_repository.watchBetween(fsYearStart(m_year), fsYearEnd(m_year)).listen([self](const data::OperationsLues& lues) {
+    // Read on the thread pool: past the cap each write of the year brings 500
+    // operations, of which the server's figures need none.
+    m_stream = m_repository.watchBetweenOffThread(fsYearStart(m_year), fsYearEnd(m_year)).listen([self](const data::OperationsLues& lues) {
         if (self)
             self->apply(lues);
     });
@@ -335,8 +337,9 @@ QCoro::Task<void> FinanceSection::askServer(bool operationsChanged)
         ask.periodEnd = m_periodEnd;
         ask.product = m_product;
         ask.debtorsLimit = withDebtors ? kFsFirstDebtors : 0;
-        // A write that changed no debtor leaves the list read whole as it is.
-        if (m_server && debtorsComplete())
+        // A write that changed no debtor leaves the pages read as they are,
+        // whole or not: a sale paid in full reads no debtor again.
+        if (m_server)
             ask.debtorsVersion = m_server->debtorsVersion;
         QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
         Attempt<data::KeptFinance> kept = co_await attempt(this, std::move(asking));

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/ids.h"
+#include "base/stream_background.h"
 #include "base/timeout.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
@@ -459,14 +460,30 @@ Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDat
     return services::SafeQuerySnapshots::safeSnapshots(q).map(&opsRead);
 }
 
+namespace {
+// The 500 newest of [from, to].
+cloud::Query opsBetweenQuery(cloud::DocumentStore& documents, const QString& tenantId, const QDateTime& from,
+                             const QDateTime& to)
+{
+    return documents.collection(cloudpath::operations(tenantId))
+        .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+        .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+        .orderBy(QStringLiteral("createdAt"), true)
+        .limit(OperationRepository::kBetweenLimit);
+}
+} // namespace
+
 Stream<OperationsLues> OperationRepository::watchBetween(const QDateTime& from, const QDateTime& to) const
 {
-    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
-                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
-                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
-                               .orderBy(QStringLiteral("createdAt"), true)
-                               .limit(kBetweenLimit);
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(&opsCappedBetween);
+    return services::SafeQuerySnapshots::safeSnapshots(opsBetweenQuery(*m_documents, m_tenantId, from, to))
+        .map(&opsCappedBetween);
+}
+
+Stream<OperationsLues> OperationRepository::watchBetweenOffThread(const QDateTime& from, const QDateTime& to) const
+{
+    return mapInBackground(
+        services::SafeQuerySnapshots::safeSnapshots(opsBetweenQuery(*m_documents, m_tenantId, from, to)),
+        &opsCappedBetween);
 }
 
 namespace {

@@ -199,6 +199,10 @@ public:
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.
     Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to) const;
+    // The same, each snapshot turned into operations on the thread pool (its
+    // values given on the main thread later, in order): 500 operations read
+    // at every write of the period cost the UI thread nothing.
+    Stream<OperationsLues> watchBetweenOffThread(const QDateTime& from, const QDateTime& to) const;
     // The same, of these branches only (operations whose `city` is one of
     // the names): a walled user's read never carries other branches'
     // operations. Names are asked in groups of kBranchChunk and merged, the
