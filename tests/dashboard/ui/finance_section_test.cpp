@@ -294,6 +294,16 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
     ASSERT_TRUE(test::waitUntil([&] { return !s->capped(); }));
     const auto* debtors = s->findChild<QTableView*>("financeDebtors");
     EXPECT_EQ(debtors->model()->rowCount(), 500);
+    // A sale paid in full while the debtors are read in part (among the
+    // live read's newest): the figures take it, the pages read stay and the
+    // next ones follow them.
+    cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+        b.documents().commit({cloud::Write{
+            cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/paid"),
+            fstOperation("sale", fstAt(9, 9), {fstLine("Produit 3", 20, 2)}, {fstPay(40)})}});
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 1; }));
+    EXPECT_EQ(debtors->model()->rowCount(), 500);
     // To the end, again as long as the block is still being laid out: the
     // end scrolled to before the first 500 rows took their height is not
     // the table's.
@@ -348,7 +358,7 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
             fstOperation("invoice", fstAt(8, 8), {fstLine("Produit 9", 40, 1, "EUR")}, {fstPay(1, "EUR")})}});
     });
     // A new debtor: the list is read again from its first page.
-    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 1 && debtors->model()->rowCount() == 500; }));
+    ASSERT_TRUE(test::waitUntil([&] { return s->figures().yearCount == count + 2 && debtors->model()->rowCount() == 500; }));
     auto* print = s->findChild<QPushButton*>("financePrint");
     ASSERT_TRUE(print);
     print->click();
