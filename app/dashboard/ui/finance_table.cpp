@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace zerya::dashboard {
 
 namespace {
@@ -38,6 +40,16 @@ void FinanceTableModel::setRows(QList<Row> rows)
 {
     if (rows == m_rows)
         return;
+    // Rows after those shown (the debtors' next page): inserted, so that the
+    // view lays out only those.
+    const qsizetype shown = m_rows.size();
+    if (shown > 0 && rows.size() > shown && std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin())) {
+        beginInsertRows({}, int(shown), int(rows.size() - 1));
+        std::swap(m_rows, rows);
+        endInsertRows();
+        releaseInBackground(std::move(rows));
+        return;
+    }
     beginResetModel();
     std::swap(m_rows, rows);
     endResetModel();

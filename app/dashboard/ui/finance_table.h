@@ -29,7 +29,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const QList<Row>& rows() const { return m_rows; }
-    // New rows in place (a reset of the model); the same rows change nothing.
+    // New rows in place (a reset of the model, or the rows added after those
+    // held inserted); the same rows change nothing.
     void setRows(QList<Row> rows);
 
 private:

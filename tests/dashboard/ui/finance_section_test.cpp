@@ -3,6 +3,7 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "dashboard/services/debtors_statement_pdf.h"
+#include "dashboard/ui/finance_table.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "platform/cloud/local/document_server.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -330,6 +332,11 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
         EXPECT_EQ(shown.productTable, device.productTable);
         EXPECT_EQ(shown.branchTable, device.branchTable);
         EXPECT_EQ(shown.debtorTable, device.debtorTable);
+        // The table shows those rows, its pages added to the view's rows.
+        const auto* model = qobject_cast<const dashboard::FinanceTableModel*>(debtors->model());
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->rows(), shown.debtorTable);
+        EXPECT_EQ(debtors->verticalHeader()->count(), model->rowCount());
     };
     expectDevice("year");
     const auto changed = [&](auto change) {
