@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +87,33 @@ QLabel* profitLabel(const QString& text, const QString& name, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
+
+// A wrapped text set once: its height for a width measured once. A label
+// measures its text anew at every layout of the screen, and each load lays
+// the screen out more than once.
+class ProfitTexteFixe : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        auto it = m_hauteurs.constFind(width);
+        if (it == m_hauteurs.cend())
+            it = m_hauteurs.insert(width, QLabel::heightForWidth(width));
+        return *it;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_hauteurs.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_hauteurs;
+};
 
 // Small text in the hint colour, bold when asked.
 void profitHint(QWidget* widget, int px, bool bold = false)
@@ -483,11 +511,14 @@ ProfitScreen::ProfitScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     column->setSpacing(theme::space::m);
 
-    auto* explanation = profitLabel(
+    auto* explanation = new ProfitTexteFixe(
         QStringLiteral("Ce qui reste une fois la marchandise et les charges payées. La TVA n'y figure pas : elle est "
                        "collectée pour l'État. Les investissements sont montrés à part — ils sortent de l'argent sans "
                        "appauvrir l'entreprise."),
-        QStringLiteral("profitExplanation"), content);
+        content);
+    explanation->setObjectName(QStringLiteral("profitExplanation"));
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
     profitHint(explanation, theme::text::hint);
     column->addWidget(explanation);
 
