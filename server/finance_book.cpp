@@ -212,7 +212,19 @@ struct FinanceBookState {
     NumberedTexts currencies, products, branches;
     mutable std::map<qint64, FbDay> days;
 
-    void move(const QString& path, const std::optional<QVariantMap>& now)
+    // The operation read; none when it is in no period.
+    using Prepared = std::optional<models::FieldOperation>;
+
+    static Prepared prepare(const QString& path, const std::optional<QVariantMap>& now)
+    {
+        // The period's reads select on a stored timestamp: any other
+        // creation date is in no period.
+        if (!now || !storedMoment(*now, QStringLiteral("createdAt")))
+            return std::nullopt;
+        return models::FieldOperation::fromMap(cloud::lastSegment(path), *now);
+    }
+
+    void place(const QString& path, Prepared prepared)
     {
         const QString id = cloud::lastSegment(path);
         if (const auto was = ops.take(id)) {
@@ -221,13 +233,9 @@ struct FinanceBookState {
                 ++debtorsVersion;
             forget(old.day);
         }
-        if (!now)
+        if (!prepared)
             return;
-        // The period's reads select on a stored timestamp: any other
-        // creation date is in no period.
-        if (!storedMoment(*now, QStringLiteral("createdAt")))
-            return;
-        const models::FieldOperation record = models::FieldOperation::fromMap(id, *now);
+        const models::FieldOperation& record = *prepared;
         FbOp op;
         op.path = path;
         op.at = record.createdAt.toMSecsSinceEpoch();

@@ -166,18 +166,27 @@ struct ProfitVentes {
 };
 
 struct ProfitOperationsState : ProfitParMoment<ProfitOperation, ProfitVentes> {
-    void move(const QString& path, const std::optional<QVariantMap>& now)
+    // What the operation adds, at its moment; none when it adds nothing.
+    using Prepared = std::optional<std::pair<qint64, ProfitOperation>>;
+
+    void place(const QString& path, Prepared prepared)
     {
         const QString id = cloud::lastSegment(path);
         retirer(id);
+        if (prepared)
+            poser(id, prepared->first, std::move(prepared->second));
+    }
+
+    static Prepared prepare(const QString& path, const std::optional<QVariantMap>& now)
+    {
         if (!now)
-            return;
+            return std::nullopt;
         const std::optional<qint64> at = storedMoment(*now, QStringLiteral("createdAt"));
         if (!at)
-            return;
-        const models::FieldOperation op = models::FieldOperation::fromMap(id, *now);
+            return std::nullopt;
+        const models::FieldOperation op = models::FieldOperation::fromMap(cloud::lastSegment(path), *now);
         if (op.kind == models::OperationKind::demo)
-            return;
+            return std::nullopt;
         ProfitOperation r;
         r.city = op.city;
         if (!op.totalsDetail.isEmpty()) {
@@ -193,7 +202,7 @@ struct ProfitOperationsState : ProfitParMoment<ProfitOperation, ProfitVentes> {
         }
         for (const models::OperationLine& l : op.lines)
             r.cout.append({l.devise, l.pa * double(l.qte)});
-        poser(id, *at, std::move(r));
+        return std::make_pair(*at, std::move(r));
     }
 };
 
