@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace zerya {
@@ -35,6 +36,19 @@ void jsonString(QByteArray& out, QStringView s)
     const char16_t* src = s.utf16();
     const char16_t* const end = src + s.size();
     while (src != end) {
+        // A run that needs no care goes in at once: most texts are nothing else.
+        const char16_t* plain = src;
+        while (plain != end && *plain >= 0x20 && *plain < 0x80 && *plain != u'"' && *plain != u'\\')
+            ++plain;
+        if (plain != src) {
+            const qsizetype at = out.size();
+            out.resize(at + (plain - src));
+            char* dst = out.data() + at;
+            for (; src != plain; ++src)
+                *dst++ = char(*src);
+            if (src == end)
+                break;
+        }
         const char16_t u = *src++;
         if (u < 0x80) {
             if (u >= 0x20 && u != u'"' && u != u'\\') {
@@ -128,7 +142,9 @@ void jsonValue(QByteArray& out, const QVariant& v)
         break;
     }
     if (values::isIntegerType(v.typeId())) {
-        out += QByteArray::number(v.toLongLong());
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, v.toLongLong());
+        out.append(digits, written.ptr - digits);
         return;
     }
     if (values::isRealType(v.typeId())) {
