@@ -17,6 +17,7 @@
 // Run: debts_bench --benchmark_filter=BM_Debts
 
 #include "bench/first_paint.h"
+#include "bench/server_books.h"
 #include "bench/thread_cpu.h"
 #include "common/cloud/callable_client.h"
 #include "debts/ui/debts_screen.h"
@@ -89,21 +90,7 @@ struct DebtsBenchWorld {
         if (settled)
             return;
         settled = true;
-        const data::CallableClient client(server->url(), cloud.auth());
-        const qint64 at = 1766000000000;
-        const QList<std::pair<QString, QVariantMap>> readers{
-            {QStringLiteral("chiffresFinance"), {{"de", at}, {"a", at}, {"periodeDebut", at}, {"periodeFin", at}}},
-            {QStringLiteral("profitParJour"), {{"debut", at}, {"fin", at}}},
-            {QStringLiteral("ventesGraphiques"), {{"debut", at}, {"fin", at}}},
-            {QStringLiteral("commercialPerformance"), {{"periode", "trimestre"}}},
-            {QStringLiteral("countConversations"), {}}};
-        for (const auto& [name, args] : readers) {
-            try {
-                test::await(client.call(name, args));
-            } catch (const data::CallableException& e) {
-                qWarning("debts_bench: %s: %s", qPrintable(name), e.what());
-            }
-        }
+        bench::readServerBooks(data::CallableClient(server->url(), cloud.auth()), 1766000000000, "debts_bench");
     }
     bool settled = false;
 

@@ -13,6 +13,7 @@
 // not worked out yet; paint_ms, the section drawn once more. Goals: under
 // 16 ms of UI-thread time per step, a first paint under 100 ms.
 
+#include "bench/server_books.h"
 #include "bench/thread_cpu.h"
 #include "dashboard/models/sales_charts.h"
 #include "dashboard/ui/sales_charts_section.h"
@@ -154,20 +155,8 @@ struct ScbWorld {
         // The server's other books of the operations read them too after
         // the start, a slice at a time: each is read whole by its first
         // request, so that the steps below time a server that has read them.
-        const data::CallableClient client(server->url(), cloud.auth());
-        const qint64 from = QDateTime(QDate(year, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-        const QList<std::pair<QString, QVariantMap>> readers{
-            {QStringLiteral("chiffresFinance"), {{"de", from}, {"a", from}, {"periodeDebut", from}, {"periodeFin", from}}},
-            {QStringLiteral("profitParJour"), {{"debut", from}, {"fin", from}}},
-            {QStringLiteral("listDebts"), {{"limite", 1}}},
-            {QStringLiteral("commercialPerformance"), {{"periode", "trimestre"}}}};
-        for (const auto& [name, args] : readers) {
-            try {
-                test::await(client.call(name, args));
-            } catch (const data::CallableException& e) {
-                qWarning("sales_charts_bench: %s: %s", qPrintable(name), e.what());
-            }
-        }
+        bench::readServerBooks(data::CallableClient(server->url(), cloud.auth()),
+                               QDateTime(QDate(year, 1, 1), QTime(0, 0)).toMSecsSinceEpoch(), "sales_charts_bench");
         settle();
     }
 

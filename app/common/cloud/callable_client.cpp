@@ -27,8 +27,9 @@ struct Target {
     QString host;
     std::shared_ptr<cloud::Auth> auth;
     QPointer<QNetworkAccessManager> network;
-    bool reportsHealth = false; // the process's connection: its host's reachability is watched
-    bool fromCloudApp = false;  // the host and authentication are the connection's at the call
+    // The process's connection: its host and authentication are the
+    // connection's at the call, and its host's reachability is watched.
+    bool fromCloudApp = false;
 };
 
 // One manager for the calls of the main thread, living with the application.
@@ -250,10 +251,10 @@ QCoro::Task<DecodedReply> callHttp(Target target, QString name, QVariantMap args
     try {
         reply = co_await post(target.network, request, body, form);
     } catch (const CallableException&) {
-        reportHealth(target.reportsHealth, false);
+        reportHealth(target.fromCloudApp, false);
         throw;
     }
-    reportHealth(target.reportsHealth, true);
+    reportHealth(target.fromCloudApp, true);
     HttpAnswer answer = std::move(*reply);
 
     if (answer.status >= 200 && answer.status <= 299)
@@ -314,7 +315,7 @@ QCoro::Task<DecodedReply> callTarget(Target target, QString name, QVariantMap ar
         target.auth = cloud::cloudServices().auth;
     }
     if (target.host.isEmpty()) {
-        reportHealth(target.reportsHealth, std::nullopt);
+        reportHealth(target.fromCloudApp, std::nullopt);
         throw CallableException::noFunctionsHost();
     }
     co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false, form);
@@ -324,14 +325,14 @@ QCoro::Task<DecodedReply> callTarget(Target target, QString name, QVariantMap ar
 
 QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) const
 {
-    Target target{m_host, m_auth, m_network, m_fromCloudApp, m_fromCloudApp};
+    Target target{m_host, m_auth, m_network, m_fromCloudApp};
     DecodedReply reply = co_await callTarget(std::move(target), std::move(name), std::move(args), ReplyForm::Variants);
     co_return std::move(reply.result);
 }
 
 QCoro::Task<QJsonObject> CallableClient::callJson(QString name, QVariantMap args) const
 {
-    Target target{m_host, m_auth, m_network, m_fromCloudApp, m_fromCloudApp};
+    Target target{m_host, m_auth, m_network, m_fromCloudApp};
     DecodedReply reply = co_await callTarget(std::move(target), std::move(name), std::move(args), ReplyForm::Json);
     co_return resultOf(reply.body);
 }
