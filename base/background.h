@@ -108,8 +108,17 @@ void deliverTo(QObject* owner, QFuture<T> future, F done)
 template<class F>
 QCoro::Task<std::invoke_result_t<F&>> inBackground(F work)
 {
-    QFuture<std::invoke_result_t<F&>> future = startInBackground(std::move(work));
-    co_return co_await future;
+    using R = std::invoke_result_t<F&>;
+    QFuture<R> future = startInBackground(std::move(work));
+    if constexpr (std::is_void_v<R>) {
+        co_await future;
+    } else {
+        // Awaited as done, then taken: awaiting the value copies it out of
+        // the future, and a long list's copy (and the original's freeing
+        // with the future) would fall on the awaiting thread.
+        co_await QFuture<void>(future);
+        co_return future.takeResult();
+    }
 }
 
 // Large values (a year's records, a long reply) are let go on the thread

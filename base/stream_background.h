@@ -44,7 +44,7 @@ auto mapInBackground(const Stream<T>& source, F fn) -> Stream<std::invoke_result
                                   return;
                               tickets->given = ticket;
                               try {
-                                  c->post(detail::dataVisit<U>(made.result()));
+                                  c->post(detail::dataVisit<U>(made.takeResult()));
                               } catch (...) {
                                   c->postError(std::current_exception());
                               }

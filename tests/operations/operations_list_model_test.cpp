@@ -381,6 +381,55 @@ TEST(OperationsListModelKept, LongListSnapshotsEqualAFullRecount)
     }
 }
 
+// A period read again: the changes told by comparing it with the last
+// reading, the facts drawn on the thread pool only.
+TEST(OperationsListModelKept, ReadingsToldByTheirDifferencesEqualAFullRecount)
+{
+    QList<FieldOperation> ops = olmLongue(2500);
+    operations::OperationsListModel model;
+    model.setDrawnAtOnce(0);
+    model.setNow(kOlmNow);
+    model.setUser(QStringLiteral("u1"), QStringLiteral("U1"));
+    model.setPeriode(kOlmFrom, kOlmTo);
+    model.setFile(olmQueue());
+    OperationsFiltres f;
+    f.seesAll = true;
+    f.recherche = QStringLiteral("sav");
+    model.setFiltres(f);
+    model.setOperations(ops);
+    EXPECT_FALSE(model.complet());
+    model.attendreComplet();
+
+    const QList<OlmSnapshot> readings{
+        {"the same operations, read again", [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             for (FieldOperation& op : ops)
+                 op.id = QString(op.id.constData(), op.id.size()); // a new text, as a new reading gives
+             return QSet<QString>();
+         }},
+        {"one new on top, one paid, one moved", [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.prepend(olmNouvelle(1));
+             ops[20].paid = ops[20].due;
+             const QString paid = ops[20].id;
+             ops.move(900, 2);
+             return QSet<QString>{QStringLiteral("n1"), paid};
+         }},
+        {"removed and renamed", [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.removeAt(7);
+             ops[1500].contactName = QStringLiteral("Savonnier");
+             return QSet<QString>{ops[1500].id};
+         }},
+    };
+    for (const OlmSnapshot& reading : readings) {
+        const QList<FieldOperation> avant = model.operations();
+        const std::optional<QSet<QString>> expected = reading.change(ops);
+        const QSet<QString> changees = operations::operationsChangees(avant, ops);
+        EXPECT_EQ(changees, *expected) << reading.name;
+        model.setOperations(ops, changees);
+        model.attendreComplet();
+        olmExpectSame(model, ops, f, QString::fromUtf8(reading.name));
+    }
+}
+
 // The view is handed a page of rows, and the next ones as it scrolls to the end.
 TEST(OperationsListModelKept, ViewScrollsThroughEveryRowAPageAtATime)
 {

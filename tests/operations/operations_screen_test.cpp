@@ -149,8 +149,14 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     EXPECT_EQ(shownIds(), QStringList{"o2"});
     EXPECT_TRUE(screen->findChild<QPushButton*>("operationsKind_demo")->isChecked());
     EXPECT_EQ(screen->model().totaux().encaisse.value("USD"), 5) << "a queued sale is not a demo";
+    // The chosen chip clicked again stays chosen, kinds and branches alike.
+    screen->findChild<QPushButton*>("operationsKind_demo")->click();
+    EXPECT_TRUE(screen->findChild<QPushButton*>("operationsKind_demo")->isChecked());
     screen->setKind("tout");
-    screen->findChild<QPushButton*>("operationsBranch_Goma")->click();
+    for (int click = 0; click < 2; ++click)
+        screen->findChild<QPushButton*>("operationsBranch_Goma")->click();
+    EXPECT_TRUE(screen->findChild<QPushButton*>("operationsBranch_Goma")->isChecked());
+    EXPECT_FALSE(screen->findChild<QPushButton*>("operationsBranch_")->isChecked());
     EXPECT_EQ(shownIds(), QStringList{"o1"});
     EXPECT_TRUE(screen->findChild<QLabel*>("operationsSummary")->text().contains("Goma"));
     screen->setBranch(QString());

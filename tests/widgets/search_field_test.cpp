@@ -26,6 +26,10 @@ TEST(SearchFieldTest, Normalise)
         {"bon  jour", "bon  jour"}, // inner spaces stay
         {"\t😀 Émoji\n", "😀 emoji"},  // a surrogate pair is one code point
         {"", ""},
+        // Plain ASCII, lowered in one pass: the same result as the others.
+        {" \t\r\n\v\fClient 42 AZaz@[`{\x7f\n", "client 42 azaz@[`{\x7f"},
+        {"F-0001/ZB", "f-0001/zb"},
+        {"   ", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZeryaSearchField::normalise(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

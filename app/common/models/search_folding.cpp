@@ -41,6 +41,20 @@ char32_t baseLetter(char32_t c)
 
 QString searchFieldText(const QString& text)
 {
+    // Most fields are plain ASCII (names, phones, numbers): lowered in one
+    // pass, without the detour through code points.
+    const qsizetype n = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+    while (i < n && in[i] < 0x80)
+        ++i;
+    if (i == n) {
+        QString out(n, Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        for (qsizetype k = 0; k < n; ++k)
+            o[k] = in[k] >= u'A' && in[k] <= u'Z' ? char16_t(in[k] + (u'a' - u'A')) : in[k];
+        return std::move(out).trimmed();
+    }
     QList<uint> codePoints = text.toLower().toUcs4();
     for (uint& cp : codePoints) {
         const auto c = static_cast<char32_t>(cp);

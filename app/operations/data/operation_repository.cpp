@@ -416,30 +416,45 @@ QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDa
         const QStringList chunk = names.mid(i, kBranchChunk);
         queries << all.where(QStringLiteral("city"), FilterOp::In, QVariant(QVariantList(chunk.begin(), chunk.end())));
     }
-    OperationsLues out;
+    // Pages kept apart and joined on the thread pool: a year's records
+    // moved and freed on the UI thread page after page would hold it.
+    std::vector<QList<models::FieldOperation>> pages;
     for (const cloud::Query& scope : queries) {
         const cloud::Query base = periodPages(scope, from, to);
-        std::optional<cloud::DocumentSnapshot> last;
+        QCoro::Task<cloud::QuerySnapshot> asked = services::safeGet(base);
         for (;;) {
-            const cloud::Query page = last ? base.startAfterDocument(*last) : base;
-            cloud::QuerySnapshot snap = co_await services::safeGet(page);
-            const qsizetype got = snap.size();
-            if (got > 0)
-                last = snap.docs.last();
+            cloud::QuerySnapshot snap = co_await std::move(asked);
+            const bool full = snap.size() >= kPeriodPage;
+            // The next page is asked before this one is read: the store finds
+            // it while the thread pool builds these records.
+            if (full)
+                asked = services::safeGet(base.startAfterDocument(snap.docs.last()));
             // Records are built off the UI thread: a busy year is thousands of them.
             auto work = [snap = std::move(snap)] { return opsRead(snap); };
-            QCoro::Task<QList<models::FieldOperation>> reading = inBackground(std::move(work));
-            out.operations << co_await std::move(reading);
-            if (got < kPeriodPage)
+            pages.push_back(co_await inBackground(std::move(work)));
+            if (!full)
                 break;
         }
     }
-    if (queries.size() > 1)
-        std::stable_sort(out.operations.begin(), out.operations.end(),
-                         [](const models::FieldOperation& a, const models::FieldOperation& b) {
-                             return a.createdAt < b.createdAt;
-                         });
-    co_return out;
+    const bool merged = queries.size() > 1;
+    auto join = [pages = std::move(pages), merged]() mutable {
+        OperationsLues out;
+        qsizetype total = 0;
+        for (const QList<models::FieldOperation>& page : pages)
+            total += page.size();
+        out.operations.reserve(total);
+        for (QList<models::FieldOperation>& page : pages) {
+            out.operations.append(std::move(page));
+            page = {};
+        }
+        if (merged)
+            std::stable_sort(out.operations.begin(), out.operations.end(),
+                             [](const models::FieldOperation& a, const models::FieldOperation& b) {
+                                 return a.createdAt < b.createdAt;
+                             });
+        return out;
+    };
+    co_return co_await inBackground(std::move(join));
 }
 
 cloud::Query OperationRepository::periodPages(const cloud::Query& scope, const QDateTime& from, const QDateTime& to)

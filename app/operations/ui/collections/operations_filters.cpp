@@ -153,10 +153,15 @@ bool dansLePerimetre(const models::FieldOperation& op, const OperationsFiltres& 
 
 QString texteRecherche(const models::FieldOperation& op)
 {
-    QStringList normalised;
-    for (const QString& field : opsFiltChamps(op))
-        normalised << ui::ZeryaSearchField::normalise(field);
-    return normalised.join(QLatin1Char('\n'));
+    QString out;
+    bool first = true;
+    for (const QString& field : opsFiltChamps(op)) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        out += ui::ZeryaSearchField::normalise(field);
+    }
+    return out;
 }
 
 bool dansLaBase(const models::FieldOperation& op, const OperationsFiltres& f)

@@ -142,13 +142,37 @@ private:
 
 namespace {
 
-// Beyond this many new operations in one snapshot, the rest are drawn on the thread pool.
-constexpr int kOpsModelSurPlace = 1000;
+// A list longer than this is freed on the thread pool.
+constexpr int kOpsModelLongue = 1000;
 // How far an unchanged operation is looked for around its last place before asking by id.
 constexpr int kOpsModelFenetre = 8;
 
 
 } // namespace
+
+QSet<QString> operationsChangees(const QList<models::FieldOperation>& avant,
+                                 const QList<models::FieldOperation>& apres)
+{
+    QHash<QStringView, qsizetype> parId;
+    parId.reserve(avant.size());
+    for (qsizetype i = 0; i < avant.size(); ++i)
+        parId.insert(QStringView(avant.at(i).id), i);
+    QSet<QString> changees;
+    // Both lists mostly in the same order: each looked for after the last found first.
+    qsizetype suite = 0;
+    for (const models::FieldOperation& op : apres) {
+        qsizetype o = -1;
+        if (suite < avant.size() && avant.at(suite).id == op.id)
+            o = suite;
+        else
+            o = parId.value(QStringView(op.id), -1);
+        if (o < 0 || !(avant.at(o) == op))
+            changees.insert(op.id);
+        if (o >= 0)
+            suite = o + 1;
+    }
+    return changees;
+}
 
 OperationsListModel::OperationsListModel(QObject* parent)
     : QAbstractListModel(parent), m_devises(std::make_shared<Devises>()),
@@ -367,7 +391,7 @@ void OperationsListModel::setOperations(QList<models::FieldOperation> operations
         const QString& id = m_all.at(j).id;
         if (m_paiementsEnFile.contains(id))
             indexEnFile.insert(id, j);
-        if (surPlace >= kOpsModelSurPlace) {
+        if (surPlace >= m_surPlace) {
             lot.indices.push_back(j);
             continue;
         }
@@ -418,7 +442,7 @@ void OperationsListModel::setOperations(QList<models::FieldOperation> operations
         m_lotGuet->setFuture(m_lotAVenir);
     }
     // The last snapshot is let go on the thread pool: freeing a long list costs as much as reading it.
-    if (old.size() > kOpsModelSurPlace)
+    if (old.size() > kOpsModelLongue)
         releaseInBackground(std::move(old));
     recompute();
 }

@@ -67,6 +67,11 @@ OperationRowLayout operationRowLayout(const QRect& row);
 QString produitsTexte(const models::FieldOperation& op);
 TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now);
 
+// The ids of `apres` that `avant` does not hold, or holds otherwise: what
+// setOperations is told changed when one list follows the other.
+QSet<QString> operationsChangees(const QList<models::FieldOperation>& avant,
+                                 const QList<models::FieldOperation>& apres);
+
 class OperationsListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -86,6 +91,10 @@ public:
     void setPeriode(const QDateTime& from, const QDateTime& to);
     void setUser(const QString& uid, const QString& name);
     void setNow(const QDateTime& now);
+    // How many new operations' facts are drawn at once, before the rest on
+    // the thread pool: the first rows shown right away. A model whose
+    // figures wait for every operation anyway draws none.
+    void setDrawnAtOnce(int count) { m_surPlace = count; }
 
     // False while the facts of a long list are still drawn on the thread
     // pool: rows, counts and totals then cover the operations known so far.
@@ -193,6 +202,7 @@ private:
     std::vector<int> m_texteDe;
     std::vector<int> m_texteFin;
     quint64 m_generation = 0;
+    int m_surPlace = 1000; // beyond, a snapshot's new operations are drawn on the thread pool
     // Where an operation's id text lives, and its length.
     struct CleId {
         const QChar* texte = nullptr;

@@ -351,6 +351,9 @@ QCoro::Task<std::optional<operations::FormeRapportVente>> opsScreenChoisirForme(
 OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("operationsScreen"));
+    // The whole period's figures are shown once all counted: a new sale's
+    // drawn at once, a period's thousands on the thread pool.
+    m_entier.setDrawnAtOnce(50);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -546,7 +549,10 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     });
     start();
     // The totals, the icons and the chips are drawn with the look of the moment.
-    theme::ZeryaTheme::follow(this, [this] { redessiner(); });
+    theme::ZeryaTheme::follow(this, [this] {
+        m_faits = {};
+        redessiner();
+    });
 }
 
 OperationsScreen::~OperationsScreen()
@@ -675,7 +681,7 @@ void OperationsScreen::relancerFlux()
     m_entier.setOperations({});
     m_error.reset();
     const Stream<data::OperationsLues> stream =
-        walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetween(from(), to());
+        walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetweenOffThread(from(), to());
     const std::weak_ptr<bool> alive = m_alive;
     // The stream's first value may come after another stream's: its operations are compared with those kept.
     auto premier = std::make_shared<bool>(true);
@@ -735,12 +741,26 @@ QCoro::Task<void> OperationsScreen::lireEntier()
             // The list stays; its figures wait for the next change to be read whole.
             zlog("[ENCAISSEMENTS]", QStringLiteral("lecture de la période impossible : ") + zerya::errorText(lues.error()));
         if (lues && key == m_streamKey && m_tronque && !m_entierRedemande) {
-            // Newest first, as the list.
-            std::reverse(lues->operations.begin(), lues->operations.end());
-            m_entier.setNow(zerya::now());
-            m_entier.setOperations(std::move(lues->operations));
-            m_entierPret = true;
-            redessiner();
+            // Put newest first, as the list, and told from the period last
+            // read on the thread pool: the model then compares thousands of
+            // operations by id only.
+            const QList<models::FieldOperation> avant = m_entier.operations();
+            auto ordonner = [avant, ops = std::move(lues->operations)]() mutable {
+                std::reverse(ops.begin(), ops.end());
+                QSet<QString> changees = operations::operationsChangees(avant, ops);
+                return std::make_pair(std::move(ops), std::move(changees));
+            };
+            auto ordonnees = co_await attempt(this, inBackground(std::move(ordonner)));
+            if (ordonnees && key == m_streamKey && m_tronque && !m_entierRedemande) {
+                // Changes are told only against the list the model still holds.
+                std::optional<QSet<QString>> changees;
+                if (m_entier.operations().isSharedWith(avant))
+                    changees = std::move(ordonnees->second);
+                m_entier.setNow(zerya::now());
+                m_entier.setOperations(std::move(ordonnees->first), std::move(changees));
+                m_entierPret = true;
+                redessiner();
+            }
         }
         if (!m_entierRedemande)
             break;
@@ -961,33 +981,44 @@ void OperationsScreen::redessiner()
                                         !m_panelOpen && actifs ? theme::brandRed() : look.onSurface, 22));
     m_panel->setVisible(m_panelOpen);
 
-    // Branch chips.
-    clearLayout(m_branchRow);
-    m_branchStrip->hide();
-    m_branchNote->hide();
+    // Branch chips, made again only when they change: a snapshot or a
+    // keystroke leaves them as they are.
     const QStringList& offered = m_filtres.proposees;
     const bool walled = operations::borne(m_filtres);
-    if (!offered.isEmpty()) {
-        if (walled && offered.size() == 1) {
-            m_branchNote->setText(QStringLiteral("Succursale de ") + offered.first() +
-                                  QStringLiteral(" — vous ne voyez que ses encaissements."));
-            m_branchNote->show();
-        } else {
-            auto addChip = [this](const QString& label, const QString& value) {
-                auto* chip = opsScreenChip(label, QStringLiteral("operationsBranch_") + value,
-                                           m_filtres.succursale == value, m_branchRow->parentWidget());
-                connect(chip, &QPushButton::clicked, this, [this, value] { setBranch(value); });
-                m_branchRow->addWidget(chip);
-            };
-            addChip(walled ? QStringLiteral("Mes succursales") : ui::texts::toutesLesSuccursales(), QString());
-            for (const QString& name : offered)
-                addChip(name, name);
-            m_branchRow->addStretch(1);
-            m_branchStrip->show();
-            if (walled) {
-                m_branchNote->setText(QStringLiteral("Vous ne voyez que vos succursales : ") +
-                                      offered.join(QStringLiteral(", ")) + QStringLiteral("."));
+    const QString branchKey = (walled ? QStringLiteral("1") : QStringLiteral("0")) + QChar(0x1f) +
+                              m_filtres.succursale + QChar(0x1f) + offered.join(QChar(0x1f));
+    for (const auto& [value, chip] : std::as_const(m_faits.branchChips))
+        if (chip) // a click on the chosen chip unchecked it
+            chip->setChecked(m_filtres.succursale == value);
+    if (branchKey != m_faits.branches) {
+        m_faits.branches = branchKey;
+        m_faits.branchChips.clear();
+        clearLayout(m_branchRow);
+        m_branchStrip->hide();
+        m_branchNote->hide();
+        if (!offered.isEmpty()) {
+            if (walled && offered.size() == 1) {
+                m_branchNote->setText(QStringLiteral("Succursale de ") + offered.first() +
+                                      QStringLiteral(" — vous ne voyez que ses encaissements."));
                 m_branchNote->show();
+            } else {
+                auto addChip = [this](const QString& label, const QString& value) {
+                    auto* chip = opsScreenChip(label, QStringLiteral("operationsBranch_") + value,
+                                               m_filtres.succursale == value, m_branchRow->parentWidget());
+                    connect(chip, &QPushButton::clicked, this, [this, value] { setBranch(value); });
+                    m_branchRow->addWidget(chip);
+                    m_faits.branchChips.append({value, chip});
+                };
+                addChip(walled ? QStringLiteral("Mes succursales") : ui::texts::toutesLesSuccursales(), QString());
+                for (const QString& name : offered)
+                    addChip(name, name);
+                m_branchRow->addStretch(1);
+                m_branchStrip->show();
+                if (walled) {
+                    m_branchNote->setText(QStringLiteral("Vous ne voyez que vos succursales : ") +
+                                          offered.join(QStringLiteral(", ")) + QStringLiteral("."));
+                    m_branchNote->show();
+                }
             }
         }
     }
@@ -1000,14 +1031,9 @@ void OperationsScreen::redessiner()
                                                     QString::number(c.produit) + QStringLiteral(" opération(s)")
                                               : QStringLiteral("Filtrer par produit…"));
 
-    // Kind chips.
-    clearLayout(m_kindRow);
-    auto addKind = [this](const QString& value, const QString& label) {
-        auto* chip = opsScreenChip(label, QStringLiteral("operationsKind_") + value, m_filtres.kind == value,
-                                   m_kindRow->parentWidget());
-        connect(chip, &QPushButton::clicked, this, [this, value] { setKind(value); });
-        m_kindRow->addWidget(chip);
-    };
+    // Kind chips, made again only when a label or the choice changes.
+    QList<std::pair<QString, QString>> kinds;
+    auto addKind = [&kinds](const QString& value, const QString& label) { kinds.append({value, label}); };
     addKind(QStringLiteral("tout"), QStringLiteral("Tout (") + QString::number(c.base) + QLatin1Char(')'));
     addKind(QStringLiteral("demo"), QStringLiteral("Frais de démo"));
     addKind(QStringLiteral("sale"), QStringLiteral("Ventes"));
@@ -1024,7 +1050,34 @@ void OperationsScreen::redessiner()
     if (c.crm > 0)
         addKind(QStringLiteral("crm"),
                 QStringLiteral("↗ À envoyer à Dosra (") + QString::number(c.crm) + QLatin1Char(')'));
-    m_kindRow->addStretch(1);
+    // The same chips with other counts are given their new texts.
+    QString kindKey = m_filtres.kind;
+    for (const auto& [value, label] : kinds)
+        kindKey += QChar(0x1f) + value;
+    bool kept = kindKey == m_faits.genres && m_faits.chips.size() == kinds.size();
+    for (qsizetype i = 0; kept && i < kinds.size(); ++i)
+        kept = !m_faits.chips.at(i).isNull();
+    if (kept) {
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            QPushButton* chip = m_faits.chips.at(i);
+            if (chip->text() != kinds.at(i).second)
+                chip->setText(kinds.at(i).second);
+            // A click on the chosen chip unchecked it.
+            chip->setChecked(m_filtres.kind == kinds.at(i).first);
+        }
+    } else {
+        m_faits.genres = kindKey;
+        m_faits.chips.clear();
+        clearLayout(m_kindRow);
+        for (const auto& [value, label] : kinds) {
+            auto* chip = opsScreenChip(label, QStringLiteral("operationsKind_") + value, m_filtres.kind == value,
+                                       m_kindRow->parentWidget());
+            connect(chip, &QPushButton::clicked, this, [this, value = value] { setKind(value); });
+            m_kindRow->addWidget(chip);
+            m_faits.chips.append(chip);
+        }
+        m_kindRow->addStretch(1);
+    }
 
     // Summary line.
     QStringList parts{periodeTexte(), operations::libellePerimetre(m_filtres)};
@@ -1041,39 +1094,36 @@ void OperationsScreen::redessiner()
         m_summary->style()->unpolish(m_summary);
         m_summary->style()->polish(m_summary);
     }
-    m_capNote->setText(m_entierPret
+    m_capNote->setText(wholeReady()
                            ? QStringLiteral("Seuls les 500 encaissements les plus récents sont listés : les comptes, "
                                             "les totaux et les exports portent sur toute la période.")
                            : QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
                                             "listés ; les totaux de toute la période se calculent…"));
     m_capNote->setVisible(m_tronque);
 
-    // Totals.
-    clearLayout(m_totals);
+    // Totals, made again only when a text changes.
     const operations::TotauxOperations& t = figures().totaux();
+    struct LigneTotal {
+        QString name;
+        QString html;
+        QString trailing;
+    };
+    QList<LigneTotal> lignes;
     // Partial sums would read as the period's: they wait for every operation,
     // of the whole period when the list is capped.
-    if (!t.vide() && figures().complet() && (!m_tronque || m_entierPret)) {
-        auto addLine = [this, &look](const QString& name, const QString& label, const models::MontantsParDevise& amounts,
-                                     const QColor& colour, const QString& trailing) {
-            auto* row = new QHBoxLayout;
-            auto* text = new QLabel(m_stack);
-            text->setObjectName(name);
-            text->setTextFormat(Qt::RichText);
+    if (!t.vide() && figures().complet() && (!m_tronque || wholeReady())) {
+        auto addLine = [&lignes, &look](const QString& name, const QString& label,
+                                        const models::MontantsParDevise& amounts, const QColor& colour,
+                                        const QString& trailing) {
             QStringList amountsText;
             for (const QString& d : amounts.keys())
                 amountsText << QStringLiteral("<b style='color:%1'>%2</b>")
                                    .arg(theme::css(colour), operations::argent(amounts.value(d), d).toHtmlEscaped());
-            text->setText(QStringLiteral("<span style='color:%1'>%2 : </span>")
-                              .arg(theme::css(look.hint), label.toHtmlEscaped()) +
-                          amountsText.join(QStringLiteral(" ")));
-            row->addWidget(text, 1);
-            if (!trailing.isEmpty()) {
-                auto* count = opsScreenLabel(trailing, QStringLiteral("operationsCount"), m_stack);
-                theme::ZeryaTheme::setTextRole(count, theme::TextRole::hint);
-                row->addWidget(count);
-            }
-            m_totals->addLayout(row);
+            lignes.append({name,
+                           QStringLiteral("<span style='color:%1'>%2 : </span>")
+                                   .arg(theme::css(look.hint), label.toHtmlEscaped()) +
+                               amountsText.join(QStringLiteral(" ")),
+                           trailing});
         };
         if (!t.ventes.isEmpty())
             addLine(QStringLiteral("operationsVentes"), QStringLiteral("Chiffre d'affaires HT"), t.ventes,
@@ -1083,6 +1133,27 @@ void OperationsScreen::redessiner()
         if (!t.reste.isEmpty())
             addLine(QStringLiteral("operationsReste"), QStringLiteral("Reste à percevoir"), t.reste,
                     theme::warningOrange(), {});
+    }
+    QString totalsKey;
+    for (const LigneTotal& l : lignes)
+        totalsKey += l.name + QChar(0x1f) + l.html + QChar(0x1f) + l.trailing + QChar(0x1e);
+    if (totalsKey != m_faits.totaux) {
+        m_faits.totaux = totalsKey;
+        clearLayout(m_totals);
+        for (const LigneTotal& l : lignes) {
+            auto* row = new QHBoxLayout;
+            auto* text = new QLabel(m_stack);
+            text->setObjectName(l.name);
+            text->setTextFormat(Qt::RichText);
+            text->setText(l.html);
+            row->addWidget(text, 1);
+            if (!l.trailing.isEmpty()) {
+                auto* count = opsScreenLabel(l.trailing, QStringLiteral("operationsCount"), m_stack);
+                theme::ZeryaTheme::setTextRole(count, theme::TextRole::hint);
+                row->addWidget(count);
+            }
+            m_totals->addLayout(row);
+        }
     }
 
     // List or empty message.

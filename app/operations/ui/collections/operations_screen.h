@@ -17,6 +17,7 @@
 #include "widgets/sheets/date_range_dialog.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -82,11 +83,11 @@ public:
     QCoro::Task<void> exportPdf();
 
     const operations::OperationsListModel& model() const { return m_model; }
-    // What the counts, totals and exports read: the whole period once read
-    // when the list is capped, else the list itself.
-    const operations::OperationsListModel& figures() const { return m_entierPret ? m_entier : m_model; }
-    // The whole period is read for the figures (the list is capped).
-    bool wholeReady() const { return m_entierPret; }
+    // What the counts and totals read: the whole period once read and
+    // counted when the list is capped, else the list itself.
+    const operations::OperationsListModel& figures() const { return wholeReady() ? m_entier : m_model; }
+    // The whole period is read and counted for the figures (the list is capped).
+    bool wholeReady() const { return m_entierPret && m_entier.complet(); }
     QDateTime from() const;
     QDateTime to() const;
     bool busy() const { return m_busy; }
@@ -134,6 +135,14 @@ private:
     bool m_busy = false;
     bool m_panelOpen = true;
     std::optional<QString> m_error;
+    // What the chips and totals were last made from: the same, they stay.
+    struct Faits {
+        QString branches;
+        QList<std::pair<QString, QPointer<QPushButton>>> branchChips; // by the branch they choose
+        QString genres;
+        QList<QPointer<QPushButton>> chips; // the kind chips, in their order
+        QString totaux;
+    } m_faits;
     Subscription m_ops;
     Subscription m_scopeSub;
     Subscription m_campaignSub;
