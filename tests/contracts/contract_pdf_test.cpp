@@ -4,12 +4,48 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 using namespace zerya;
 
 namespace {
+
+// A body of articles: a title, a justified paragraph of runs in several
+// families and sizes, then three list points, bulleted and numbered in turn.
+QString contractArticles(int count)
+{
+    const auto op = [](const QString& text, const QJsonObject& attributes = {}) {
+        QJsonObject o{{"insert", text}};
+        if (!attributes.isEmpty())
+            o.insert("attributes", attributes);
+        return o;
+    };
+    const QStringList families{"Roboto", "Open Sans", "Lato"};
+    const QStringList sizes{"small", "normal", "large"};
+    QJsonArray ops;
+    ops << op("Contrat de prestation de services") << op("\n", {{"header", 1}, {"align", "center"}});
+    for (int i = 0; i < count; ++i) {
+        ops << op(QStringLiteral("Article %1 — Obligations des parties").arg(i + 1)) << op("\n", {{"header", 2}});
+        ops << op("Le prestataire s'engage à livrer le service convenu dans les délais fixés à l'annexe, ",
+                  {{"font", families.at(i % 3)}, {"size", sizes.at(i % 3)}})
+            << op("sans frais supplémentaires", {{"bold", true}})
+            << op(", et le client à régler chaque facture à son échéance. Tout retard donne lieu à une relance "
+                  "écrite, ")
+            << op("puis à la suspension du service", {{"italic", true}}) << op(" après quinze jours.")
+            << op("\n", {{"align", "justify"}});
+        for (int k = 0; k < 3; ++k)
+            ops << op(QStringLiteral("Point %1.%2 : livraison, réception et réserves éventuelles.")
+                          .arg(i + 1)
+                          .arg(k + 1))
+                << op("\n", {{"list", i % 2 ? "ordered" : "bullet"}});
+    }
+    return QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact));
+}
 
 class ContractPdfTest : public ::testing::Test {
 protected:
@@ -57,6 +93,47 @@ TEST_F(ContractPdfTest, LongTextLabelsEveryPageWithTheTotal)
         EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("page %1 sur %2").arg(page + 1).arg(n))) << page;
     EXPECT_TRUE(pdf.text(n - 1).contains("SIGNATURES"));
     EXPECT_EQ(pdf.title(), "Contrat CT1741132800");
+}
+
+// Where the pages break and what each label says, for 48 articles (9 pages)
+// and 49 (the total's second digit): the labels are painted outside the
+// text's flow, so the page total, known before the first page is painted,
+// moves no break. Each page's start was read from the PDF when the body was
+// laid out once without the total and once with it.
+TEST_F(ContractPdfTest, PageBreaksAndLabelsAroundATotalOfTen)
+{
+    const test::PdfReadBack nine(services::ContractPdf::compose(input(contractArticles(48))));
+    ASSERT_EQ(nine.pages(), 9);
+    EXPECT_TRUE(nine.text(8).contains("Contrat CT1741132800 - page 9 sur 9"));
+
+    const test::PdfReadBack pdf(services::ContractPdf::compose(input(contractArticles(49))));
+    const struct {
+        const char* start;
+        const char* lastArticle;
+    } pages[] = {
+        {"Zerya SARL N° CT1741132800 Contrat de pr", "Article 6 "},
+        {"sans frais supplémentaires, et le client", "Article 12 "},
+        {"1. Point 12.1 : livraison, réception et ", "Article 18 "},
+        {"2. Point 18.2 : livraison, réception et ", "Article 24 "},
+        {"2. Point 24.2 : livraison, réception et ", "Article 30 "},
+        {"3. Point 30.3 : livraison, réception et ", "Article 36 "},
+        {"3. Point 36.3 : livraison, réception et ", "Article 42 "},
+        {"Article 43 — Obligations des parties Le ", "Article 49 "},
+        {"Article 49 — Obligations des parties Le ", "Article 49 "},
+        {"SIGNATURES Contrat CT1741132800 - Client", ""},
+    };
+    ASSERT_EQ(pdf.pages(), int(std::size(pages)));
+    static const QRegularExpression article("Article \\d+ ");
+    for (int page = 0; page < pdf.pages(); ++page) {
+        const QString text = pdf.text(page).simplified();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(pages[page].start)))
+            << page << " " << text.left(60).toStdString();
+        QString last;
+        for (auto it = article.globalMatch(text); it.hasNext();)
+            last = it.next().captured();
+        EXPECT_EQ(last, QString::fromUtf8(pages[page].lastArticle)) << page;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Contrat CT1741132800 - page %1 sur 10").arg(page + 1))) << page;
+    }
 }
 
 TEST_F(ContractPdfTest, HeaderListsAndCompanyFallback)

@@ -243,21 +243,18 @@ private:
     bool m_free = true; // the cursor's block is empty and unused
 };
 
-struct ContractPdfPass {
-    QByteArray bytes;
-    int pages = 0;
-};
-
-ContractPdfPass contractPdfPass(const ContractPdfInput& input, const QList<QJsonObject>& ops,
-                                std::optional<int> total)
+// The body is laid out once, before any page is painted: the page labels sit
+// outside its flow, so its page breaks do not depend on them and the total is
+// known from the start.
+QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonObject>& ops)
 {
     const documents::PageFormat format = documents::PageFormat::a4(
         QMarginsF(kContractMarginLeft, kContractMarginTop, kContractMarginRight, kContractMarginBottom));
     const QString& number = input.contract.number;
     const QString& company = input.invoice.companyName;
 
-    ContractPdfPass pass;
-    QBuffer buffer(&pass.bytes);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(kContractPdfResolution);
@@ -281,14 +278,21 @@ ContractPdfPass contractPdfPass(const ContractPdfInput& input, const QList<QJson
     const double width = cpt(format.contentWidth());
     const double flowHeight = cpt(format.contentHeight()) - labelHeight - cpt(kContractFooterGap);
 
+    // Filled before it has a layout or a page size, in one edit: a layout
+    // attached while the text goes in would lay the document out again after
+    // every insertion.
     QTextDocument flow;
-    flow.documentLayout()->setPaintDevice(&writer);
+    flow.setUndoRedoEnabled(false);
     flow.setDocumentMargin(0);
     flow.setDefaultFont(contractFont(kContractBaseFamily, 11));
-    flow.setPageSize(QSizeF(width, flowHeight));
+    QTextCursor edit(&flow);
+    edit.beginEditBlock();
     ContractFlowBuilder(flow, headerHeight).run(ops);
+    edit.endEditBlock();
+    flow.documentLayout()->setPaintDevice(&writer);
+    flow.setPageSize(QSizeF(width, flowHeight));
     const int flowPages = std::max(1, flow.pageCount());
-    pass.pages = flowPages + 1;
+    const int total = flowPages + 1;
 
     QPainter painter(&writer);
     const double left = cpt(kContractMarginLeft);
@@ -368,10 +372,10 @@ ContractPdfPass contractPdfPass(const ContractPdfInput& input, const QList<QJson
     text(QStringLiteral("Pour le client - ") + input.contract.clientName, boldNine, Qt::black, cpt(325), blockTop,
          pageWidth - cpt(325 + 20));
     const double labelY = pageHeight - cpt(28) - labelHeight;
-    text(ContractPdf::pageLabel(number, pass.pages, total.value_or(1)), labelFont, kContractGrey, 0, labelY,
-         pageWidth - cpt(48), Qt::AlignRight | Qt::AlignTop);
+    text(ContractPdf::pageLabel(number, total, total), labelFont, kContractGrey, 0, labelY, pageWidth - cpt(48),
+         Qt::AlignRight | Qt::AlignTop);
     painter.end();
-    return pass;
+    return bytes;
 }
 
 } // namespace
@@ -432,10 +436,7 @@ QByteArray ContractPdf::compose(const ContractPdfInput& input)
 {
     if (!contractFontAvailable(kContractBaseFamily))
         throw std::runtime_error("police Roboto introuvable");
-    const QList<QJsonObject> ops = parse(input.deltaJson);
-    // Laid out once to count the pages, then again with the total.
-    const ContractPdfPass first = contractPdfPass(input, ops, std::nullopt);
-    return contractPdfPass(input, ops, first.pages).bytes;
+    return contractPdfDocument(input, parse(input.deltaJson));
 }
 
 QCoro::Task<QByteArray> ContractPdf::build(models::Contract contract, QString deltaJson,

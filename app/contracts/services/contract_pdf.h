@@ -2,8 +2,8 @@
 
 // The contract document: its text flowing over A4 pages (the company header
 // on the first one when asked), "Contrat … - page n sur N" at the foot of
-// every page, then the signature page. Laid out twice so that every label
-// knows the page total.
+// every page, then the signature page. The text is laid out once, before
+// any page is painted, so that every label knows the page total.
 
 #include "common/models/invoice_settings.h"
 #include "contracts/models/contract.h"
