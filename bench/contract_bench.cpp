@@ -1,20 +1,35 @@
 // A contract of ten pages in all (nine of text under the company header,
 // then the signature page): titles, numbered and bulleted articles, bold and
-// italic runs, three families and three sizes. compose() lays it out twice,
-// the second pass knowing the page total for "page n sur N". Counters:
-// pages, compose_ms. Goal: under 250 ms.
+// italic runs, three families and three sizes, the company's logo and the
+// stamp in the workspace's storage of the embedded backend. Timed as the
+// generator and the template preview ask it: ContractPdf::build awaited, from
+// the request to the PDF's bytes (the logo and the stamp downloaded, as for
+// the session's first contract, then the document laid out and painted off
+// the UI thread). Counters: wall_ms, what the user waits; ui_cpu_ms, the UI
+// thread's CPU time meanwhile; pages. Goal: under 250 ms.
+// Run: contract_bench --benchmark_filter=BM_Contract10Pages
 
+#include "bench/background_build.h"
+#include "bench/thread_cpu.h"
+#include "common/cloud/storage_media.h"
+#include "common/documents/logo_cache.h"
 #include "contracts/services/contract_fonts.h"
 #include "contracts/services/contract_pdf.h"
+#include "platform/cloud/cloud_app.h"
+#include "tests/fixtures/cloud_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPdfDocument>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <qcoro/qcorotask.h>
 
 using namespace zerya;
 
@@ -59,39 +74,85 @@ QString contractBenchDelta(int articles)
     return QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact));
 }
 
-services::ContractPdfInput contractBenchInput()
+// A picture as a phone or a scanner gives it: a gradient, not one flat colour.
+QByteArray contractBenchPng(int width, int height, QColor color)
 {
-    services::ContractPdfInput in;
-    in.contract.number = QStringLiteral("CT1766140200");
-    in.contract.clientName = QStringLiteral("Établissements Kabila");
-    in.deltaJson = contractBenchDelta(kContractBenchArticles);
-    in.invoice.companyName = QStringLiteral("Kivu Négoce");
-    in.invoice.address = QStringLiteral("12 avenue du Lac, Goma");
-    in.settings.signatoryName = QStringLiteral("Awa Mbuyi");
-    in.withHeader = true;
-    return in;
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, color.lighter(180));
+    painter.setBrush(gradient);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(0, 0, width, height));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
+
+// The workspace's storage, holding the logo and the stamp, kept to the end
+// of the process as the cloud connection is.
+struct ContractBenchWorld {
+    test::CloudFixture cloud;
+    QString logoUrl;
+    QString stampUrl;
+
+    ContractBenchWorld()
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), {});
+        logoUrl = QCoro::waitFor(services::uploadConfigMedia(contractBenchPng(400, 400, QColor(0x1E, 0x88, 0xE5)),
+                                                             QStringLiteral("logo.png"), QStringLiteral("logos"),
+                                                             QStringLiteral("image/png"), QStringLiteral("t1")));
+        stampUrl = QCoro::waitFor(services::uploadConfigMedia(contractBenchPng(600, 300, QColor(0x28, 0x35, 0x93)),
+                                                              QStringLiteral("cachet.png"), QStringLiteral("cachets"),
+                                                              QStringLiteral("image/png"), QStringLiteral("t1")));
+    }
+};
 
 void BM_Contract10Pages(benchmark::State& state)
 {
     services::loadContractFonts();
-    const services::ContractPdfInput input = contractBenchInput();
+    static auto* world = new ContractBenchWorld;
+    models::Contract contract;
+    contract.number = QStringLiteral("CT1766140200");
+    contract.clientName = QStringLiteral("Établissements Kabila");
+    const QString delta = contractBenchDelta(kContractBenchArticles);
+    models::InvoiceSettings invoice;
+    invoice.companyName = QStringLiteral("Kivu Négoce");
+    invoice.address = QStringLiteral("12 avenue du Lac, Goma");
+    invoice.logoUrl = world->logoUrl;
+    models::ContractSettings settings;
+    settings.signatoryName = QStringLiteral("Awa Mbuyi");
+    settings.stampUrl = world->stampUrl;
+    // A picture that does not come would leave it out of the timing unseen.
+    if (!QCoro::waitFor(documents::fetchLogo(world->logoUrl)) ||
+        !QCoro::waitFor(documents::fetchLogo(world->stampUrl))) {
+        state.SkipWithError("logo ou cachet introuvable dans le stockage");
+        return;
+    }
+
     QByteArray pdf;
-    double totalMs = 0;
+    double wallMs = 0;
+    double uiMs = 0;
     for (auto _ : state) {
+        documents::clearLogoCache();
         QElapsedTimer timer;
         timer.start();
-        pdf = services::ContractPdf::compose(input);
-        totalMs += double(timer.nsecsElapsed()) / 1e6;
+        const double uiStart = bench::threadCpuMs();
+        pdf = QCoro::waitFor(services::ContractPdf::build(contract, delta, invoice, settings, true));
+        uiMs += bench::threadCpuMs() - uiStart;
+        wallMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
     }
-    QPdfDocument doc(nullptr);
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    doc.load(&buffer);
-    state.counters["pages"] = doc.pageCount();
-    state.counters["compose_ms"] = totalMs / double(state.iterations());
+    state.counters["pages"] = bench::pdfPageCount(pdf);
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
+    state.counters["ui_cpu_ms"] = uiMs / double(state.iterations());
 }
-BENCHMARK(BM_Contract10Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Contract10Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
