@@ -16,7 +16,8 @@
 // by the wall clock; operations_shown: the agent's query keeps the newest
 // 1 500, so the collections' own benchmark hands them the whole month. The
 // first load runs twice: its sales results counted here from the embedded
-// backend's documents (/0), and measured by the fake functions server (/1).
+// backend's documents (/0), and measured by the fake functions server (/1);
+// then over a month of 8 300 operations, a year of 100 000's (/0/8300).
 
 #include "activity/ui/cash_section.h"
 #include "activity/ui/collections_section.h"
@@ -45,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace zerya;
@@ -179,7 +181,7 @@ private:
     QList<cloud::Write> m_writes;
 };
 
-void albSeed(test::CloudFixture& cloud)
+void albSeed(test::CloudFixture& cloud, int operations)
 {
     AlbStore store(cloud);
     const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
@@ -188,8 +190,8 @@ void albSeed(test::CloudFixture& cloud)
     const QDateTime dayStart(now.date(), QTime(0, 0));
 
     // The month's operations, spread from the 1st to a minute ago.
-    const qint64 monthSpan = std::max<qint64>(monthStart.secsTo(now) - 60, albOperations);
-    for (int i = 0; i < albOperations; ++i) {
+    const qint64 monthSpan = std::max<qint64>(monthStart.secsTo(now) - 60, operations);
+    for (int i = 0; i < operations; ++i) {
         const QString devise = devises.at(i % 3);
         QVariantList lines;
         double total = 0;
@@ -205,7 +207,7 @@ void albSeed(test::CloudFixture& cloud)
             total += line.pv * double(line.qte);
             lines << line.toMap();
         }
-        const QDateTime at = monthStart.addSecs(monthSpan * i / albOperations);
+        const QDateTime at = monthStart.addSecs(monthSpan * i / operations);
         const double paid = i % 4 == 0 ? total / 2 : total;
         store.put(QStringLiteral("operations/op%1").arg(i),
                   {{"userUid", albUid},
@@ -304,13 +306,15 @@ struct AlbWorld {
     test::FakeFunctionsServer functions;
     std::unique_ptr<QWidget> window;
     QVBoxLayout* windowLayout = nullptr;
+    int operations;
 
-    AlbWorld()
+    explicit AlbWorld(int operations = albOperations)
+        : operations(operations)
     {
         cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
         functions.on(QStringLiteral("salesResults"), albSalesResults);
-        albSeed(cloud);
+        albSeed(cloud, operations);
         window = std::make_unique<QWidget>();
         windowLayout = new QVBoxLayout(window.get());
         windowLayout->setContentsMargins(0, 0, 0, 0);
@@ -319,10 +323,14 @@ struct AlbWorld {
     }
 };
 
-AlbWorld& albWorld()
+// One world per month's size, left to the end of the process: its widgets
+// would outlive the application.
+AlbWorld& albWorld(int operations = albOperations)
 {
-    // Left to the end of the process: its widgets would outlive the application.
-    static auto* world = new AlbWorld;
+    static auto* worlds = new std::map<int, std::unique_ptr<AlbWorld>>;
+    std::unique_ptr<AlbWorld>& world = (*worlds)[operations];
+    if (!world)
+        world = std::make_unique<AlbWorld>(operations);
     return *world;
 }
 
@@ -392,7 +400,7 @@ AlbFirstLoad albOpen(AlbWorld& w, bool measuredByTheCloud = false)
     out.settle = albSettle();
     out.paint = albPaint(w.window.get());
     // The agent's query keeps the newest of a month busier than its cap.
-    const qsizetype shown = std::min<qsizetype>(albOperations, data::OperationRepository::kAgentLimit);
+    const qsizetype shown = std::min<qsizetype>(w.operations, data::OperationRepository::kAgentLimit);
     if (screen->operations().size() != shown || cash->entreesDuJour().size() != albCashEntries
         || stock->levels().size() != albLevels || screen->targetsFailed() || !screen->targets().isActive())
         qFatal("activity_load_bench: the month was not read whole (%lld operations, %lld entries, %lld levels)",
@@ -439,7 +447,7 @@ void albCounters(benchmark::State& state, double apply, double settle, double pa
 
 void BM_ActivityFirstLoad(benchmark::State& state)
 {
-    AlbWorld& w = albWorld();
+    AlbWorld& w = albWorld(static_cast<int>(state.range(1)));
     double loadUi = 0, wall = 0, settle = 0, paint = 0;
     double ops = 0, targets = 0, cash = 0, stock = 0;
     double opsMax = 0, targetsMax = 0, cashMax = 0, stockMax = 0;
@@ -482,7 +490,15 @@ void BM_ActivityFirstLoad(benchmark::State& state)
         qFatal("activity_load_bench: the fake functions server was never asked");
     state.SetLabel(measuredByTheCloud ? "fake functions server" : "embedded backend");
 }
-BENCHMARK(BM_ActivityFirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Args: measured by the embedded backend (0) or the fake functions server
+// (1); the month's operations: a busy month, and a month of a year of
+// 100 000.
+BENCHMARK(BM_ActivityFirstLoad)
+    ->Args({0, albOperations})
+    ->Args({1, albOperations})
+    ->Args({0, 8300})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The operations block handed to the collections: 2 000 operations summed
 // per product and drawn.
