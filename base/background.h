@@ -116,7 +116,9 @@ QCoro::Task<std::invoke_result_t<F&>> inBackground(F work)
         // Awaited as done, then taken: awaiting the value copies it out of
         // the future, and a long list's copy (and the original's freeing
         // with the future) would fall on the awaiting thread.
-        co_await QFuture<void>(future);
+        // A named future: GCC 12 mishandles a temporary awaited across a suspension.
+        const QFuture<void> done(future);
+        co_await done;
         co_return future.takeResult();
     }
 }
