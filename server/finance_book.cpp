@@ -1,8 +1,9 @@
 // The dashboard's finance block worked out where the operations are: a book
 // of every workspace's operations kept as they are written, each one's part
-// in the figures read once, and the sums of each day of creation kept beside
-// them, so that a year's figures add up days instead of reading a year of
-// documents. The figures are those the device works out over the year's
+// in the figures read once, and the sums of each day and month of creation
+// kept beside them, so that a year's figures add up months instead of
+// reading a year of documents. A debtor keeps what its row shows, so that a
+// page of them reads no document. The figures are those the device works out over the year's
 // operations as its whole-year read lists them: by creation, then by
 // identifier, oldest first; each map of amounts keeps its currencies in the
 // order they are first met, as the device's maps do.
@@ -15,6 +16,7 @@
 #include "server/by_moment.h"
 #include "server/kept_book.h"
 #include "server/numbered_texts.h"
+#include "base/side_by_side.h"
 
 #include <QDate>
 #include <QHash>
@@ -112,6 +114,15 @@ struct FbLine {
     qint64 cents = 0; // pv × qte
 };
 
+// What a debtor's row and statement read of its operation: who, when, and
+// the sums its amounts come from (those of the operation's own reading, so
+// that the device works out the same paid and remaining).
+struct FbDebtor {
+    QString contactName, phone, entreprise, telWhatsapp;
+    std::optional<qint64> due;
+    std::vector<std::pair<int, double>> paid, totals; // by currency, in the operation's order
+};
+
 // An operation's part in the figures.
 struct FbOp {
     QString path;
@@ -124,6 +135,7 @@ struct FbOp {
     std::vector<std::pair<int, qint64>> remaining; // likewise
     std::vector<int> totalCurrencies;
     std::vector<FbLine> lines;
+    std::shared_ptr<const FbDebtor> debtor; // while it still owes
 };
 
 struct FbProduct {
@@ -211,6 +223,25 @@ struct FinanceBookState {
     qint64 debtorsVersion = 1;
     NumberedTexts currencies, products, branches;
     mutable std::map<qint64, FbDay> days;
+    mutable std::map<qint64, FbDay> months; // by their first day
+    // The last count of a year's debtors, good while the version holds: the
+    // next pages do not count them again.
+    struct Counted {
+        qint64 from = 0, to = -1, version = 0, count = 0;
+    };
+    mutable Counted debtorsCounted;
+
+    qint64 debtorsIn(qint64 from, qint64 to) const
+    {
+        Counted& c = debtorsCounted;
+        if (c.from != from || c.to != to || c.version != debtorsVersion) {
+            qint64 n = 0;
+            for (const auto& [due, at, id] : debtors)
+                n += at >= from && at <= to ? 1 : 0;
+            c = Counted{from, to, debtorsVersion, n};
+        }
+        return c.count;
+    }
 
     // The operation read; none when it is in no period.
     using Prepared = std::optional<models::FieldOperation>;
@@ -249,11 +280,26 @@ struct FinanceBookState {
                 out.emplace_back(currencies.of(d), fbCents(amounts.value(d)));
             return out;
         };
-        op.paid = cents(record.paidByCurrency());
+        const models::MontantsParDevise paid = record.paidByCurrency();
+        op.paid = cents(paid);
         op.remaining = cents(record.remainingByCurrency());
         const models::MontantsParDevise totals = record.totalsByCurrency();
         for (const QString& d : totals.keys())
             op.totalCurrencies.push_back(currencies.of(d));
+        if (!op.remaining.empty()) {
+            auto debtor = std::make_shared<FbDebtor>();
+            debtor->contactName = record.contactName;
+            debtor->phone = record.phone;
+            debtor->entreprise = record.client.entreprise;
+            debtor->telWhatsapp = record.client.telWhatsapp;
+            if (record.dueDate)
+                debtor->due = record.dueDate->toMSecsSinceEpoch();
+            for (const QString& d : paid.keys())
+                debtor->paid.emplace_back(currencies.of(d), paid.value(d));
+            for (const QString& d : totals.keys())
+                debtor->totals.emplace_back(currencies.of(d), totals.value(d));
+            op.debtor = std::move(debtor);
+        }
         op.lines.reserve(size_t(record.lines.size()));
         for (const models::OperationLine& line : record.lines)
             op.lines.push_back(
@@ -267,7 +313,19 @@ struct FinanceBookState {
         ops.put(id, at, std::move(op));
     }
 
-    void forget(qint64 day) const { days[day].stale = true; }
+    void forget(qint64 day) const
+    {
+        days[day].stale = true;
+        months[monthOf(day)].stale = true;
+    }
+
+    // The first day of the month of `day`, as a Julian day.
+    static qint64 monthOf(qint64 day)
+    {
+        const QDate d = QDate::fromJulianDay(day);
+        return QDate(d.year(), d.month(), 1).toJulianDay();
+    }
+    static qint64 nextMonth(qint64 month) { return QDate::fromJulianDay(month).addMonths(1).toJulianDay(); }
 
     static qint64 dayStart(qint64 day) { return QDateTime(QDate::fromJulianDay(day), QTime(0, 0)).toMSecsSinceEpoch(); }
 
@@ -298,6 +356,74 @@ struct FinanceBookState {
             for (; it != ops.items.end() && it->first.first <= to && it->second.day == day; ++it)
                 part.add(it->second);
             visit(day, part);
+        }
+    }
+
+    // The sums of the whole days in [from, to] that are stale made again,
+    // side by side: after the first reading, every day of the year is.
+    void refreshDays(qint64 from, qint64 to) const
+    {
+        using It = decltype(ops.items.cbegin());
+        struct Stale {
+            FbDay* day;
+            It begin, end;
+        };
+        std::vector<Stale> stale;
+        auto it = ops.from(from);
+        while (it != ops.items.end() && it->first.first <= to) {
+            const qint64 day = it->second.day;
+            const qint64 next = dayStart(day + 1);
+            const auto end = ops.from(next);
+            if (dayStart(day) >= from && next - 1 <= to) {
+                FbDay& d = days[day];
+                if (d.stale)
+                    stale.push_back(Stale{&d, it, end});
+            }
+            it = end;
+        }
+        zerya::sideBySide(qsizetype(stale.size()), zerya::sideBySideRuns(qsizetype(stale.size()), 16),
+                          [&stale](int, qsizetype first, qsizetype last) {
+                              for (qsizetype i = first; i < last; ++i) {
+                                  const Stale& s = stale[size_t(i)];
+                                  s.day->sums = FbSums();
+                                  for (auto o = s.begin; o != s.end; ++o)
+                                      s.day->sums.add(o->second);
+                                  s.day->stale = false;
+                              }
+                          });
+    }
+
+    // As eachDay, a whole month at a time where it can (its sums kept too,
+    // made of its days'): `visit(first day, sums)` for each part met.
+    template<class F>
+    void eachPart(qint64 from, qint64 to, F visit) const
+    {
+        refreshDays(from, to);
+        qint64 lo = from; // where `it` was looked up
+        auto it = ops.from(lo);
+        while (it != ops.items.end() && it->first.first <= to) {
+            const qint64 month = monthOf(it->second.day);
+            const qint64 start = dayStart(month);
+            const qint64 next = dayStart(nextMonth(month));
+            if (start >= from && next - 1 <= to) {
+                FbDay& m = months[month];
+                if (m.stale) {
+                    m.sums = FbSums();
+                    eachDay(start, next - 1, [&m](qint64, const FbSums& sums) { m.sums.add(sums); });
+                    m.stale = false;
+                }
+                visit(month, m.sums);
+                lo = next;
+                it = ops.from(lo);
+                continue;
+            }
+            // The days of this month in range, then on.
+            const qint64 end = std::min(to, next - 1);
+            eachDay(lo, end, visit);
+            if (end == to)
+                break;
+            lo = next;
+            it = ops.from(lo);
         }
     }
 };
@@ -392,25 +518,69 @@ QVariantMap fbDebtorWire(const QVariantMap& stored)
     return out;
 }
 
-// A page of the year's debtors, the earliest due first.
+// A debtor as the device rebuilds its row and statement: [id, created ms,
+// due ms or null, contact name, phone, company, WhatsApp number, [currency,
+// paid, …], [currency, total, …]], the amounts in the operation's order.
+QVariant fbDebtorCompact(const QString& id, qint64 at, const FbDebtor& d, const NumberedTexts& currencies)
+{
+    const auto amounts = [&currencies](const std::vector<std::pair<int, double>>& from) {
+        QVariantList out;
+        out.reserve(qsizetype(from.size() * 2));
+        for (const auto& [c, v] : from)
+            out << currencies.text(c) << v;
+        return out;
+    };
+    return QVariantList{id,
+                        at,
+                        d.due ? QVariant(*d.due) : QVariant(),
+                        d.contactName,
+                        d.phone,
+                        d.entreprise,
+                        d.telWhatsapp,
+                        amounts(d.paid),
+                        amounts(d.totals)};
+}
+
+// Where the next page of debtors starts: after the last one held.
+struct FbAfter {
+    qint64 due = 0;
+    qint64 at = 0;
+    QString id;
+};
+
+// A page of the year's debtors, the earliest due first: from the `start`th,
+// or after `after`. Compact, they come from the book; otherwise as stored.
 QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint64 from, qint64 to, qint64 start,
-                           qint64 limit, qint64* total)
+                           qint64 limit, const std::optional<FbAfter>& after, bool compact)
 {
     QVariantList out;
-    qint64 n = 0;
-    for (const auto& [due, at, id] : book.debtors) {
+    if (limit <= 0)
+        return out;
+    auto it = book.debtors.cbegin();
+    qint64 skip = start;
+    if (after) {
+        it = book.debtors.upper_bound({after->due, after->at, after->id});
+        skip = 0;
+    }
+    for (; it != book.debtors.cend() && out.size() < limit; ++it) {
+        const auto& [due, at, id] = *it;
         if (at < from || at > to)
             continue;
-        if (n >= start && n < start + limit) {
-            const auto op = book.ops.items.find({at, id});
-            std::optional<QVariantMap> data;
-            if (op != book.ops.items.end())
-                data = ctx.tx().get(op->second.path);
-            out << QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("data"), fbDebtorWire(data.value_or(QVariantMap()))}};
+        if (skip > 0) {
+            --skip;
+            continue;
         }
-        ++n;
+        const auto op = book.ops.items.find({at, id});
+        if (compact) {
+            if (op != book.ops.items.end() && op->second.debtor)
+                out << fbDebtorCompact(id, at, *op->second.debtor, book.currencies);
+            continue;
+        }
+        std::optional<QVariantMap> data;
+        if (op != book.ops.items.end())
+            data = ctx.tx().get(op->second.path);
+        out << QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("data"), fbDebtorWire(data.value_or(QVariantMap()))}};
     }
-    *total = n;
     return out;
 }
 
@@ -419,7 +589,10 @@ QVariantList fbDebtorsPage(CallContext& ctx, const FinanceBookState& book, qint6
 // product names and monthly series (those of `produit` for the product
 // series), the period's totals and tables, and a page of the year's
 // debtors (what their rows read of each) with how many they are and their version (none when the device
-// holds that version already: `versionDebiteurs`).
+// holds that version already: `versionDebiteurs`). The page starts at
+// `debiteursDebut`, or after the debtor `debiteursApres…` where given (the
+// device's last, so that the next page walks no debtor before it); with
+// `debiteursCompacts`, the debtors come as `fbDebtorCompact` writes them.
 QVariant financeFigures(CallContext& ctx)
 {
     const QVariantMap& data = ctx.data();
@@ -436,16 +609,24 @@ QVariant financeFigures(CallContext& ctx)
     const qint64 knownDebtors =
         args::integer(data, QStringLiteral("versionDebiteurs"), 0, 0, std::numeric_limits<qint64>::max(),
                       QStringLiteral("La version des débiteurs"));
+    const bool compact = args::flag(data, QStringLiteral("debiteursCompacts"));
+    std::optional<FbAfter> after;
+    if (data.contains(QStringLiteral("debiteursApresId"))) {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        after = FbAfter{
+            args::integer(data, QStringLiteral("debiteursApresEcheance"), 0, -kMax, kMax, QStringLiteral("Le début")),
+            args::integer(data, QStringLiteral("debiteursApresCreation"), 0, -kMax, kMax, QStringLiteral("Le début")),
+            args::documentId(data, QStringLiteral("debiteursApresId"), QStringLiteral("Le début"))};
+    }
 
     const FinanceBookState& book = fbBook(ctx);
     QVariantMap answer{{QStringLiteral("versionDebiteurs"), book.debtorsVersion}};
     if (knownDebtors == book.debtorsVersion) {
         answer.insert(QStringLiteral("debiteursInchanges"), true);
     } else {
-        qint64 debtors = 0;
-        answer.insert(QStringLiteral("debiteurs"),
-                      fbDebtorsPage(ctx, book, from, to, debtorsStart, debtorsLimit, &debtors));
-        answer.insert(QStringLiteral("nombreDebiteurs"), debtors);
+        answer.insert(compact ? QStringLiteral("debiteursCompacts") : QStringLiteral("debiteurs"),
+                      fbDebtorsPage(ctx, book, from, to, debtorsStart, debtorsLimit, after, compact));
+        answer.insert(QStringLiteral("nombreDebiteurs"), book.debtorsIn(from, to));
     }
     if (onlyDebtors)
         return answer;
@@ -462,7 +643,7 @@ QVariant financeFigures(CallContext& ctx)
         qint64 qte = 0;
     };
     std::array<Month, 12> months;
-    book.eachDay(from, to, [&](qint64 day, const FbSums& sums) {
+    book.eachPart(from, to, [&](qint64 day, const FbSums& sums) {
         count += sums.count;
         for (size_t i = 0; i < sums.currencies.order.size(); ++i)
             currencies.at(sums.currencies.order[i]) += sums.currencies.values[i];
@@ -510,7 +691,7 @@ QVariant financeFigures(CallContext& ctx)
     std::sort(productNames.begin(), productNames.end());
 
     FbSums period;
-    book.eachDay(periodFrom, periodTo, [&period](qint64, const FbSums& sums) { period.add(sums); });
+    book.eachPart(periodFrom, periodTo, [&period](qint64, const FbSums& sums) { period.add(sums); });
     std::vector<int> products = period.products.order;
     std::stable_sort(products.begin(), products.end(), [&period](int a, int b) {
         return period.products.of(a).qte > period.products.of(b).qte;

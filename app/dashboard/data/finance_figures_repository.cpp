@@ -45,6 +45,54 @@ QVariant ffrStored(const QVariant& v)
     }
 }
 
+// [[currency, amount, …]] as the server wrote them.
+QList<std::pair<QString, double>> ffrPairs(const QVariant& v)
+{
+    QList<std::pair<QString, double>> out;
+    const QVariantList l = v.toList();
+    for (qsizetype i = 0; i + 1 < l.size(); i += 2)
+        out.append({l.at(i).toString(), l.at(i + 1).toDouble()});
+    return out;
+}
+
+// The compact debtors: each operation with what its row and statement read.
+// Its sums paid and due are given as one payment and one total per
+// currency, so that it works out the same paid and remaining as the
+// operation itself.
+QList<models::FieldOperation> ffrCompactDebtors(const QVariant& v)
+{
+    QList<models::FieldOperation> out;
+    const QVariantList list = v.toList();
+    out.reserve(list.size());
+    for (const QVariant& entry : list) {
+        const QVariantList e = entry.toList();
+        if (e.size() < 9)
+            continue;
+        models::FieldOperation op;
+        op.id = e.at(0).toString();
+        op.createdAt = QDateTime::fromMSecsSinceEpoch(e.at(1).toLongLong(), Qt::UTC);
+        if (!e.at(2).isNull())
+            op.dueDate = QDateTime::fromMSecsSinceEpoch(e.at(2).toLongLong(), Qt::UTC);
+        op.contactName = e.at(3).toString();
+        op.phone = e.at(4).toString();
+        op.client.entreprise = e.at(5).toString();
+        op.client.telWhatsapp = e.at(6).toString();
+        for (const auto& [devise, amount] : ffrPairs(e.at(7))) {
+            models::OperationPayment pay;
+            pay.devise = devise;
+            pay.amount = amount;
+            op.payments << pay;
+        }
+        for (const auto& [devise, total] : ffrPairs(e.at(8))) {
+            models::TotauxDevise t;
+            t.ttc = total;
+            op.totalsDetail.insert(devise, t);
+        }
+        out << std::move(op);
+    }
+    return out;
+}
+
 QList<models::FieldOperation> ffrDebtors(const QVariant& v)
 {
     QList<models::FieldOperation> out;
@@ -68,7 +116,9 @@ KeptFinance ffrDecode(QVariantMap& answer, const FinanceAsk& ask)
     k.debtorsVersion = answer.value(QStringLiteral("versionDebiteurs")).toLongLong();
     k.debtorsUnchanged = answer.value(QStringLiteral("debiteursInchanges")).toBool();
     finance::FinanceFigures& f = k.figures;
-    f.debtors = ffrDebtors(answer.value(QStringLiteral("debiteurs")));
+    f.debtors = answer.contains(QStringLiteral("debiteursCompacts"))
+                    ? ffrCompactDebtors(answer.value(QStringLiteral("debiteursCompacts")))
+                    : ffrDebtors(answer.value(QStringLiteral("debiteurs")));
     f.debtorTable = finance::debtorRows(f.debtors, QDateTime::currentDateTime());
     if (ask.debtorsOnly)
         return k;
@@ -131,7 +181,15 @@ QCoro::Task<KeptFinance> FinanceFiguresRepository::figures(FinanceAsk ask) const
                      {QStringLiteral("debiteursDebut"), qint64(ask.debtorsFrom)},
                      {QStringLiteral("debiteursLimite"), qint64(ask.debtorsLimit)},
                      {QStringLiteral("debiteursSeuls"), ask.debtorsOnly},
-                     {QStringLiteral("versionDebiteurs"), ask.debtorsVersion}};
+                     {QStringLiteral("versionDebiteurs"), ask.debtorsVersion},
+                     {QStringLiteral("debiteursCompacts"), true}};
+    if (ask.debtorsAfter) {
+        const models::FieldOperation& last = *ask.debtorsAfter;
+        args.insert(QStringLiteral("debiteursApresEcheance"),
+                    (last.dueDate ? *last.dueDate : last.createdAt).toMSecsSinceEpoch());
+        args.insert(QStringLiteral("debiteursApresCreation"), last.createdAt.toMSecsSinceEpoch());
+        args.insert(QStringLiteral("debiteursApresId"), last.id);
+    }
     QVariantMap answer = co_await m_client.call(QStringLiteral("chiffresFinance"), std::move(args));
     // The answer is let go with the work, off the UI thread.
     auto decode = [answer = std::move(answer), ask = std::move(ask)]() mutable {

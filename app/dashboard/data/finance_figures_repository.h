@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <optional>
 
 namespace zerya::data {
 
@@ -28,6 +29,9 @@ struct FinanceAsk {
     qsizetype debtorsLimit = 0;
     bool debtorsOnly = false; // the page of debtors alone
     qint64 debtorsVersion = 0; // of the debtors held, 0 for none: the same comes back without them
+    // The last debtor held: the page starts after it (`debtorsFrom` then
+    // only for a server that does not read it).
+    std::optional<models::FieldOperation> debtorsAfter = std::nullopt;
 };
 
 struct KeptFinance {

@@ -280,9 +280,11 @@ void FinanceSection::apply(const data::OperationsLues& lues)
     m_operations = std::make_shared<const QList<models::FieldOperation>>(lues.operations);
     m_tronque = lues.tronque;
     m_hasSnapshot = true;
-    recompute();
+    // The whole year asked first: the snapshot's figures are worked out and
+    // shown while it is read.
     if (lues.tronque)
         readWholeYear();
+    recompute();
 }
 
 QCoro::Task<void> FinanceSection::readWholeYear()
@@ -426,6 +428,8 @@ QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
         ask.periodStart = m_periodStart;
         ask.periodEnd = m_periodEnd;
         ask.debtorsFrom = m_server->figures.debtors.size();
+        if (!m_server->figures.debtors.isEmpty())
+            ask.debtorsAfter = m_server->figures.debtors.last();
         ask.debtorsLimit = data::FinanceFiguresRepository::kDebtorsPage;
         ask.debtorsOnly = true;
         QCoro::Task<data::KeptFinance> asking = m_kept.figures(std::move(ask));
