@@ -454,6 +454,80 @@ const FinanceBookState& fbBook(CallContext& ctx)
     return book->of(ctx.tenant(), ctx.tx().backend().documents());
 }
 
+// The block's live read of a year holds its 500 newest operations: a write
+// of an older one changes nothing it reads. For the workspaces whose block
+// asked for these figures, such a write moves `counters/finance`, which the
+// block follows, once per counters' delay. On the worker.
+struct FinanceOutsideWrites {
+    static constexpr int kLiveRead = 500;
+
+    ServerEnvironment* env = nullptr;
+    std::weak_ptr<FinanceOutsideWrites> self;
+    QSet<QString> asked;   // the workspaces whose block asked
+    QSet<QString> pending; // those whose document is to move
+    bool scheduled = false;
+    qint64 sequence = QDateTime::currentMSecsSinceEpoch(); // new after a restart too
+
+    // Whether an operation created at `at` is past the newest of its year
+    // that a live read holds (a few short of it, for the write itself).
+    static bool outside(const FinanceBookState& book, qint64 at, const QString& id)
+    {
+        const int year = QDateTime::fromMSecsSinceEpoch(at).date().year();
+        const qint64 yearEnd = QDateTime(QDate(year, 12, 31), QTime(23, 59, 59)).toMSecsSinceEpoch();
+        int newer = 0;
+        for (auto it = book.ops.items.upper_bound({at, id}); it != book.ops.items.end() && it->first.first <= yearEnd;
+             ++it)
+            if (++newer >= kLiveRead - 2)
+                return true;
+        return false;
+    }
+
+    void written(const QList<cloud::local::WrittenDoc>& docs)
+    {
+        for (const cloud::local::WrittenDoc& doc : docs) {
+            const QStringList parts = doc.path.split(u'/');
+            if (parts.size() != 4 || parts.at(0) != u"tenants" || parts.at(2) != u"operations" ||
+                !asked.contains(parts.at(1)) || pending.contains(parts.at(1)))
+                continue;
+            const auto book = FinanceBook::find(*env, kFinanceBookName);
+            if (!book)
+                return;
+            bool moved = false;
+            try {
+                const FinanceBookState& state = book->of(parts.at(1), env->backend()->documents());
+                for (const std::optional<QVariantMap>& side : {doc.before, doc.after})
+                    if (const std::optional<qint64> at = side ? storedMoment(*side, QStringLiteral("createdAt")) : std::nullopt)
+                        moved = moved || outside(state, *at, parts.at(3));
+            } catch (...) {
+                moved = true; // told anyway: the block's next call says what fails
+            }
+            if (moved)
+                pending.insert(parts.at(1));
+        }
+        if (pending.isEmpty() || scheduled)
+            return;
+        scheduled = true;
+        env->schedule(env->options().countersDelayMs, [weak = self](cloud::local::LocalBackend& backend) {
+            if (const auto w = weak.lock())
+                w->tell(backend);
+        });
+    }
+
+    void tell(cloud::local::LocalBackend& backend)
+    {
+        scheduled = false;
+        QList<cloud::Write> writes;
+        for (const QString& tenant : std::as_const(pending))
+            writes << cloud::Write{cloud::WriteKind::Set,
+                                   QStringLiteral("tenants/") + tenant + QStringLiteral("/counters/finance"),
+                                   QVariantMap{{QStringLiteral("operationsEcrites"), ++sequence}}};
+        pending.clear();
+        backend.documents().commit(writes);
+    }
+};
+
+const QString kFinanceOutsideName = QStringLiteral("financeOutsideWrites");
+
 // A stored value for the wire: each timestamp as {"__date": epoch ms}, which
 // the device reads back as the timestamp the store holds.
 QVariant fbWire(const QVariant& v)
@@ -620,6 +694,8 @@ QVariant financeFigures(CallContext& ctx)
     }
 
     const FinanceBookState& book = fbBook(ctx);
+    if (const auto watch = ctx.env().kept<FinanceOutsideWrites>(kFinanceOutsideName))
+        watch->asked.insert(ctx.tenant());
     QVariantMap answer{{QStringLiteral("versionDebiteurs"), book.debtorsVersion}};
     if (knownDebtors == book.debtorsVersion) {
         answer.insert(QStringLiteral("debiteursInchanges"), true);
@@ -728,11 +804,21 @@ QVariant financeFigures(CallContext& ctx)
     return answer;
 }
 
+
 } // namespace
 
 void startFinanceBook(ServerEnvironment& env, std::vector<Subscription>& out)
 {
     FinanceBook::start(env, kFinanceBookName, QStringLiteral("operations"), out);
+    auto watch = std::make_shared<FinanceOutsideWrites>();
+    watch->env = &env;
+    watch->self = watch;
+    env.backend()->runSync([&env, watch](cloud::local::LocalBackend&) { env.keep(kFinanceOutsideName, watch); });
+    const std::weak_ptr<FinanceOutsideWrites> weak = watch;
+    out.push_back(env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+        if (const auto w = weak.lock())
+            w->written(docs);
+    }));
 }
 
 void addFinanceFunctions(FunctionTable& table)

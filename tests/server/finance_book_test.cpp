@@ -215,6 +215,103 @@ TEST_F(FinanceBookTest, TiesGoToWhatTheYearMeetsFirst)
                   QStringLiteral("even"));
 }
 
+// The stored value back from the wire, as an older device reads it.
+QVariant fbtStored(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QVariantMap) {
+        QVariantMap m = v.toMap();
+        if (m.size() == 1 && m.contains("__date"))
+            return QDateTime::fromMSecsSinceEpoch(m.value("__date").toLongLong(), Qt::UTC);
+        for (auto it = m.begin(); it != m.end(); ++it)
+            it.value() = fbtStored(it.value());
+        return m;
+    }
+    if (v.typeId() == QMetaType::QVariantList) {
+        QVariantList l = v.toList();
+        for (QVariant& e : l)
+            e = fbtStored(e);
+        return l;
+    }
+    return v;
+}
+
+// The debtors read a page at a time, each page after the last debtor held,
+// joined are the whole list read at once and the device's own: due dates
+// and creations shared by several, amounts in two currencies, a bare
+// "paid", a company's name, operations of another year between them. A
+// device that asks for them as stored reads the same rows.
+TEST_F(FinanceBookTest, DebtorPagesJoinedAreTheWholeList)
+{
+    signInAs(QStringLiteral("tenant_admin"));
+    const int year = QDate::currentDate().year();
+    const QDateTime yearStart(QDate(year, 1, 1), QTime(0, 0, 0));
+    const QDateTime yearEnd(QDate(year, 12, 31), QTime(23, 59, 59));
+    const QList<QDateTime> created{QDateTime(QDate(year, 2, 1), QTime(10, 0)), QDateTime(QDate(year, 2, 1), QTime(10, 0)),
+                                   QDateTime(QDate(year, 3, 5), QTime(8, 30)), yearStart.addSecs(-3600),
+                                   QDateTime(QDate(year, 7, 9), QTime(17, 0))};
+    for (int i = 0; i < 40; ++i) {
+        const QDateTime at = created.at(i % created.size());
+        QVariantMap op{{"kind", QStringList{"invoice", "sale", "demo"}.at(i % 3)},
+                       {"createdAt", at.toUTC()},
+                       {"devise", "USD"},
+                       {"contactName", i % 4 == 0 ? QString() : QStringLiteral("Client %1").arg(i % 6)},
+                       {"phone", QStringLiteral("+24381%1").arg(i, 7, 10, QLatin1Char('0'))},
+                       {"lines", QVariantList{QVariantMap{{"name", "Pompe"}, {"pv", 10.1 + i % 3}, {"qte", 1 + i % 2}, {"devise", "USD"}},
+                                              QVariantMap{{"name", "Joint"}, {"pv", 0.3}, {"qte", 3}, {"devise", i % 2 ? "CDF" : "USD"}}}}};
+        if (i % 5 == 1)
+            op.insert("paid", 2.5); // no payment: the bare amount in the main currency
+        else if (i % 7 != 3)
+            op.insert("payments", QVariantList{QVariantMap{{"amount", i % 6 == 0 ? 100.0 : 0.7 * (i % 4)}, {"devise", i % 3 ? "CDF" : "USD"}}});
+        if (i % 3 != 2)
+            op.insert("dueDate", QDateTime(QDate(year, 4 + i % 2, 10), QTime(12, 0)).toUTC()); // shared by many
+        if (i % 8 == 5)
+            op.insert("client", QVariantMap{{"entreprise", "Kivu SARL"}, {"telWhatsapp", "+243999"}});
+        if (i % 11 == 4)
+            op.insert("totalsDetail", QVariantMap{{"EUR", QVariantMap{{"ttc", 45.5}}}});
+        put(QStringLiteral("tenants/t1/operations/op%1").arg(i, 2, 10, QLatin1Char('0')), op);
+    }
+    const data::FinanceFiguresRepository repository(data::CallableClient(server->url(), cloud.auth()));
+    const data::KeptFinance whole =
+        await(repository.figures({yearStart, yearEnd, yearStart, yearEnd, QString(), 0, 5000, true}));
+    const QDateTime now = QDateTime::currentDateTime();
+    const finance::FinanceFigures device = finance::computeFigures(deviceYear(yearStart, yearEnd), yearStart, yearEnd,
+                                                                   finance::Serie::encaisse, QString(), now);
+    ASSERT_GT(device.debtors.size(), 10);
+    EXPECT_EQ(whole.debtorCount, device.debtors.size());
+    EXPECT_EQ(fbtIds(whole.figures.debtors), fbtIds(device.debtors));
+    EXPECT_EQ(finance::debtorRows(whole.figures.debtors, now), device.debtorTable);
+
+    for (const int size : {1, 3, 7}) {
+        SCOPED_TRACE(size);
+        QList<models::FieldOperation> joined;
+        for (int pages = 0; pages <= device.debtors.size(); ++pages) {
+            data::FinanceAsk ask{yearStart, yearEnd, yearStart, yearEnd, QString(), 0, size, true};
+            if (!joined.isEmpty())
+                ask.debtorsAfter = joined.last();
+            const data::KeptFinance page = await(repository.figures(ask));
+            EXPECT_EQ(page.debtorCount, device.debtors.size());
+            EXPECT_LE(page.figures.debtors.size(), size);
+            if (page.figures.debtors.isEmpty())
+                break;
+            joined << page.figures.debtors;
+        }
+        EXPECT_EQ(fbtIds(joined), fbtIds(device.debtors));
+        EXPECT_EQ(finance::debtorRows(joined, now), device.debtorTable);
+    }
+
+    // As stored, from a start: the rows an older device shows.
+    const QVariantMap stored =
+        call("chiffresFinance", {{"de", yearStart.toMSecsSinceEpoch()}, {"a", yearEnd.toMSecsSinceEpoch()},
+                                 {"periodeDebut", yearStart.toMSecsSinceEpoch()}, {"periodeFin", yearEnd.toMSecsSinceEpoch()},
+                                 {"debiteursDebut", 2}, {"debiteursLimite", 5000}, {"debiteursSeuls", true}});
+    QList<models::FieldOperation> old;
+    for (const QVariant& entry : stored.value("debiteurs").toList()) {
+        const QVariantMap m = entry.toMap();
+        old << models::FieldOperation::fromMap(m.value("id").toString(), fbtStored(m.value("data")).toMap());
+    }
+    EXPECT_EQ(finance::debtorRows(old, now), device.debtorTable.mid(2));
+}
+
 // The debtors come a page at a time, earliest due first, counted whole;
 // the dashboard is the administrators': no one else has its figures.
 TEST_F(FinanceBookTest, DebtorsComeByPagesAndOnlyAdministratorsAsk)

@@ -1,6 +1,9 @@
 #include "dashboard/data/finance_figures_repository.h"
 
 #include "base/background.h"
+#include "common/cloud/safe_reads.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
 
 #include <QVariantList>
 
@@ -169,7 +172,20 @@ finance::FinanceFigures KeptFinance::with(finance::Serie serie) const
     return f;
 }
 
-FinanceFiguresRepository::FinanceFiguresRepository(CallableClient client) : m_client(std::move(client)) {}
+FinanceFiguresRepository::FinanceFiguresRepository(CallableClient client, std::shared_ptr<cloud::DocumentStore> documents)
+    : m_client(std::move(client)), m_documents(std::move(documents))
+{
+}
+
+Stream<qint64> FinanceFiguresRepository::watchOutsideWrites(const QString& tenantId) const
+{
+    cloud::DocumentStore& documents = m_documents ? *m_documents : *cloud::cloudServices().documents;
+    return services::SafeDocSnapshots::safeSnapshots(
+               documents.doc(QStringLiteral("tenants/") + tenantId + QStringLiteral("/counters/finance")))
+        .map([](const cloud::DocumentSnapshot& snap) {
+            return snap.data.value(QStringLiteral("operationsEcrites")).toLongLong();
+        });
+}
 
 QCoro::Task<KeptFinance> FinanceFiguresRepository::figures(FinanceAsk ask) const
 {

@@ -6,6 +6,7 @@
 // are turned into the block's figures on the thread pool.
 
 #include "common/cloud/callable_client.h"
+#include "base/stream.h"
 #include "dashboard/models/finance_figures.h"
 
 #include <QDateTime>
@@ -15,7 +16,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+namespace zerya::cloud {
+class DocumentStore;
+} // namespace zerya::cloud
 
 namespace zerya::data {
 
@@ -54,17 +60,23 @@ struct KeptFinance {
 
 class FinanceFiguresRepository {
 public:
-    // Default client: the process's cloud connection.
-    explicit FinanceFiguresRepository(CallableClient client = {});
+    // Default client and documents: the process's cloud connection.
+    explicit FinanceFiguresRepository(CallableClient client = {},
+                                      std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 
     // Fails as the call does: a server without these figures, among others.
     QCoro::Task<KeptFinance> figures(FinanceAsk ask) const;
+
+    // A value each time the server tells of operations written that a live
+    // read of a year's newest does not see (older ones), the one held first.
+    Stream<qint64> watchOutsideWrites(const QString& tenantId) const;
 
     // The page size of the debtors read after the first.
     static constexpr qsizetype kDebtorsPage = 1000;
 
 private:
     CallableClient m_client;
+    std::shared_ptr<cloud::DocumentStore> m_documents;
 };
 
 } // namespace zerya::data

@@ -181,8 +181,8 @@ FinanceSection::FinanceSection(QString tenantId, QDateTime periodStart, QDateTim
       m_tenantId(std::move(tenantId)),
       m_periodStart(std::move(periodStart)),
       m_periodEnd(std::move(periodEnd)),
-      m_repository(m_tenantId, std::move(documents)),
-      m_kept(std::move(client))
+      m_repository(m_tenantId, documents),
+      m_kept(std::move(client), std::move(documents))
 {
     setObjectName(QStringLiteral("financeSection"));
     m_content = new QVBoxLayout(this);
@@ -213,6 +213,20 @@ void FinanceSection::subscribe()
     m_stream = m_repository.watchBetweenOffThread(fsYearStart(m_year), fsYearEnd(m_year)).listen([self](const data::OperationsLues& lues) {
         if (self)
             self->apply(lues);
+    });
+    if (m_outsideWrites.isActive())
+        return;
+    // Past the cap, a write of an operation older than the live read's
+    // newest changes no snapshot: the server tells of it, and its figures
+    // are asked again (those asked before its first word, too).
+    m_outsideWrites = m_kept.watchOutsideWrites(m_tenantId).listen([self](const qint64&) {
+        if (!self)
+            return;
+        const bool first = !std::exchange(self->m_outsideHeard, true);
+        if (first && !self->m_server)
+            return;
+        if (self->m_server && self->m_wholeYear)
+            self->askServer(true);
     });
 }
 

@@ -123,6 +123,9 @@ private:
     bool m_printing = false;
 
     Subscription m_stream;
+    // The server's word of writes the live read does not see.
+    Subscription m_outsideWrites;
+    bool m_outsideHeard = false; // its first value, the one held then
     bool m_subscribed = false;
     bool m_hasSnapshot = false;
     // The year's list of the last snapshot, shared with the worker.

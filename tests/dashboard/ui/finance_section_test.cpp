@@ -377,3 +377,32 @@ TEST_F(FinanceSectionTest, TheServersFiguresAreTheWholeYearsAsTheDeviceWorksThem
     expectDevice("period");
 }
 
+
+// Past the cap, an operation older than the live read's newest paid at
+// last changes no snapshot: the server tells of it and the block shows it,
+// its debtor gone.
+TEST_F(FinanceSectionTest, AnOperationOlderThanTheLiveReadsNewestPaidAtLastIsShown)
+{
+    const int count = data::OperationRepository::kBetweenLimit + 20;
+    const auto operation = [](int i, double paid) {
+        return fstOperation("invoice", fstAt(1, 1).addSecs(qint64(i) * 3600), {fstLine("Pompe", 10, 1)}, {fstPay(paid)});
+    };
+    for (int first = 0; first < count; first += cloud::kMaxBatchWrites) {
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = first; i < std::min(first + cloud::kMaxBatchWrites, count); ++i)
+            batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/operations/o%1").arg(i, 3, 10, QLatin1Char('0'))),
+                      operation(i, i < 3 ? 4 : 10));
+        test::await(batch.commit());
+    }
+    auto server = server::EmbeddedServer::start(cloud.backend);
+    FinanceSection* s = open(fstAt(1, 1, 0), fstAt(12, 31, 23), data::CallableClient(server->url(), cloud.auth()));
+    ASSERT_TRUE(test::waitUntil([&] { return !s->capped() && s->figures().debtors.size() == 3; }));
+    EXPECT_DOUBLE_EQ(s->figures().totals.collected.value("USD"), (count - 3) * 10 + 3 * 4);
+    // The oldest, as the payment function records it.
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        b.documents().commit({cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/operations/o000"), operation(0, 10)}});
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return s->figures().debtors.size() == 2; }));
+    EXPECT_DOUBLE_EQ(s->figures().totals.collected.value("USD"), (count - 2) * 10 + 2 * 4);
+    EXPECT_EQ(s->findChild<QTableView*>("financeDebtors")->model()->rowCount(), 2);
+}
