@@ -819,6 +819,16 @@ void startFinanceBook(ServerEnvironment& env, std::vector<Subscription>& out)
         if (const auto w = weak.lock())
             w->written(docs);
     }));
+    // Another program wrote: the book reads every workspace again, and a
+    // write is looked at only once its block has asked again (so that no
+    // commit's notice waits for a workspace read whole).
+    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+        if (const auto w = weak.lock(); w && paths.isEmpty())
+            w->env->schedule(0, [weak](cloud::local::LocalBackend&) {
+                if (const auto locked = weak.lock())
+                    locked->asked.clear();
+            });
+    }));
 }
 
 void addFinanceFunctions(FunctionTable& table)

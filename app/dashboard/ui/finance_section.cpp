@@ -468,10 +468,12 @@ QCoro::Task<void> FinanceSection::readMoreDebtors(quint64 debtorsRead)
         m_figures.debtors.clear();
         m_figures.debtorTable.clear();
         finance::FinanceFigures& kept = m_server->figures;
-        kept.debtors << page->figures.debtors;
-        kept.debtorTable << page->figures.debtorTable;
+        const bool ended = page->figures.debtors.isEmpty();
+        // Moved, not copied: a page is a thousand operations.
+        kept.debtors.append(std::move(page->figures.debtors));
+        kept.debtorTable.append(std::move(page->figures.debtorTable));
         // A list shorter than told (written meanwhile) ends here.
-        m_server->debtorCount = page->figures.debtors.isEmpty() ? kept.debtors.size() : page->debtorCount;
+        m_server->debtorCount = ended ? kept.debtors.size() : page->debtorCount;
         m_figures.debtors = kept.debtors;
         m_figures.debtorTable = kept.debtorTable;
         releaseInBackground(std::move(*page));
