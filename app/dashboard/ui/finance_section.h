@@ -6,8 +6,10 @@
 // over a chosen year, and last the year's debtors with their statement.
 // Figures come from the year's live operations: a year past the live view's
 // cap is the workspace's server's figures kept by day (its debtors a page at
-// a time, the next as the table's end comes in sight), or, where the server
-// keeps none, the year read whole
+// a time, the next as the table's end comes in sight; asked again when a
+// snapshot changes or the server tells of a write of an older operation,
+// which the live view does not see), or, where the server keeps none, the
+// year read whole
 // and worked out on the device. It writes nothing but the statement file.
 
 #include "base/subscription.h"
