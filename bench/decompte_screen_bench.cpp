@@ -1,6 +1,7 @@
 // The statements screen over 300 and 3 000 sales agents in three currencies:
 // the screen opened through its own repository over the embedded server to
-// its first page painted (the server computes every statement); then, with
+// its first page painted (the server computes the first agents' statements,
+// then the others'); then, with
 // the function's answer at hand, the list model's texts and totals (worked
 // out on the pool) and their handing to the model, a load received until the
 // screen is laid out again (its first page of cards), the same for
@@ -242,25 +243,37 @@ DecompteServerWorld& decompteServerWorld(int n)
 }
 
 // From the screen's creation to its first page of cards painted: the
-// server's statements and long periods, the answer decoded, the cards.
+// server's statements and long periods of the first agents, the answer
+// decoded, the cards. complete_ms: until every agent's statement is in (the
+// totals shown).
 void BM_DecompteScreenFromServer(benchmark::State& state)
 {
     const int n = int(state.range(0));
     decompteServerWorld(n);
     int cards = 0;
+    double complete = 0;
+    QElapsedTimer opened;
     bench::timeFirstPaints(
-        state, [] { return DecompteServerWorld::open(); },
-        [](const ui::CommercialDecompteScreen& screen) {
-            return !screen.chargement() && (!screen.erreur().isEmpty() || decompteBenchCards(screen) > 0);
+        state,
+        [&opened] {
+            opened.start();
+            return DecompteServerWorld::open();
         },
-        [&state, &cards, n](const ui::CommercialDecompteScreen& screen) {
+        [](const ui::CommercialDecompteScreen& screen) {
+            return !screen.erreur().isEmpty() || decompteBenchCards(screen) > 0;
+        },
+        [&state, &cards, &complete, &opened, n](const ui::CommercialDecompteScreen& screen) {
+            cards = decompteBenchCards(screen);
+            while (screen.chargement())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            complete += double(opened.nsecsElapsed()) / 1e6;
             if (!screen.erreur().isEmpty())
                 state.SkipWithError(screen.erreur().toStdString().c_str());
             else if (screen.modele()->decomptes().size() != n || screen.partiel())
                 state.SkipWithError("not every agent's statement");
-            cards = decompteBenchCards(screen);
         });
     state.counters["cards"] = cards;
+    state.counters["complete_ms"] = complete / double(state.iterations());
 }
 BENCHMARK(BM_DecompteScreenFromServer)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -490,18 +490,45 @@ struct PayUsersState {
 
 using PayUsersBook = KeptBook<PayUsersState>;
 
+// Who a call asks for: one agent by `uid`, else the team in its order by
+// name, or a run of it (`debut`, then `limite` agents at most) so that a
+// screen shows its first agents before the rest are worked out.
+struct PayAsked {
+    QString uid;
+    qint64 debut = 0;
+    std::optional<qint64> limite;
+
+    bool run() const { return uid.isEmpty() && (debut > 0 || limite); }
+};
+
+// The agents asked for, and what every figure of theirs depends on: the
+// team's size, and whether they are read as one agent alone (one asked by
+// `uid`, or a team of one). A run is read as its whole team is, so that the
+// runs joined are the whole answer.
+struct PayTeam {
+    QList<PayAgent> agents;
+    qsizetype total = 0;
+    bool alone = false;
+};
+
+// Below this many agents in a run, each one's derogation is read alone.
+constexpr qsizetype kPayDerogationsOneByOne = 64;
+
 // The sales agents asked for, by name; one by `uid` when given.
-QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMap& houseDoc)
+PayTeam payAgents(CallContext& ctx, const PayAsked& asked, const QVariantMap& houseDoc)
 {
+    const QString& uid = asked.uid;
     QList<PayUser> users;
     bool sorted = false;
-    // Every agent's derogation at once when all are asked: one read, not one per agent.
+    // Every agent's derogation at once when many are asked: one read, not one per agent.
     std::optional<QHash<QString, QVariantMap>> derogations;
+    PayTeam team;
     if (!uid.isEmpty()) {
         const std::optional<QVariantMap> user = ctx.tx().get(ctx.tenantPath(QStringLiteral("/users/") + uid));
         if (!user || values::asText(user->value(QStringLiteral("role"))) != models::roles::commercial)
             throw HttpsError::notFound(QStringLiteral("Agent commercial introuvable."));
         users.append({uid, payAgentName(*user), *user});
+        sorted = true;
     } else {
         if (const auto book = PayUsersBook::find(ctx.env(), kPayUsersName)) {
             users = book->of(ctx.tenant(), ctx.tx().backend().documents()).sorted();
@@ -512,6 +539,19 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
                     users.append({doc.id, payAgentName(doc.data), doc.data});
             }
         }
+    }
+    if (!sorted)
+        std::sort(users.begin(), users.end(),
+                  [](const PayUser& a, const PayUser& b) { return payBefore(a.nom, a.uid, b.nom, b.uid); });
+    team.total = users.size();
+    team.alone = team.total == 1;
+    if (asked.run()) {
+        const qsizetype debut = std::min<qsizetype>(asked.debut, users.size());
+        const qsizetype fin =
+            asked.limite ? std::min<qsizetype>(users.size(), debut + qsizetype(*asked.limite)) : users.size();
+        users = users.mid(debut, fin - debut);
+    }
+    if (uid.isEmpty() && !(asked.run() && users.size() < kPayDerogationsOneByOne)) {
         derogations.emplace();
         for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/commercialSchemes"))))
             derogations->insert(doc.id, doc.data);
@@ -543,10 +583,8 @@ QList<PayAgent> payAgents(CallContext& ctx, const QString& uid, const QVariantMa
         a.scheme = a.derogation ? payScheme(a.schemeDoc) : house;
         out.append(std::move(a));
     }
-    if (!sorted)
-        std::sort(out.begin(), out.end(),
-                  [](const PayAgent& a, const PayAgent& b) { return payBefore(a.nom, a.uid, b.nom, b.uid); });
-    return out;
+    team.agents = std::move(out);
+    return team;
 }
 
 cloud::QuerySpec payPeriodQuery(CallContext& ctx, const QString& collection, const QDateTime& from,
@@ -660,7 +698,7 @@ using PayVisitsBook = KeptBook<PayVisitsState>;
 // `out` from the kept operations as the period's read tallies them. False
 // without the book, or when the read would reach its cap: the caller then
 // reads, and says the figures are partial.
-bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from, const QDateTime& to,
+bool payKeptOperations(CallContext& ctx, const PayTeam& team, const QDateTime& from, const QDateTime& to,
                        bool withVisits, QHash<QString, PayActivity>& out)
 {
     const auto book = PayOperationsBook::find(ctx.env(), kPayOperationsName);
@@ -668,7 +706,7 @@ bool payKeptOperations(CallContext& ctx, const QList<PayAgent>& agents, const QD
         return false;
     const PayOperationsState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
     // One agent's read asks for his operations alone.
-    const QString* only = agents.size() == 1 ? &agents.first().uid : nullptr;
+    const QString* only = team.alone && !team.agents.isEmpty() ? &team.agents.first().uid : nullptr;
     const qint64 last = to.toMSecsSinceEpoch();
     const auto first = kept.byMoment.from(from.toMSecsSinceEpoch());
     qint64 matched = 0;
@@ -728,20 +766,20 @@ bool payKeptVisits(CallContext& ctx, const QDateTime& from, const QDateTime& to,
 // The activity of every agent asked for over [from, to]; `partial` is set
 // when a read reached its cap. Without the visits (the long periods), only
 // the counts: neither the takings nor the sales themselves.
-QHash<QString, PayActivity> payActivities(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
+QHash<QString, PayActivity> payActivities(CallContext& ctx, const PayTeam& team, const QDateTime& from,
                                           const QDateTime& to, bool withVisits, bool& partial)
 {
     QHash<QString, PayActivity> out;
-    for (const PayAgent& a : agents)
+    for (const PayAgent& a : team.agents)
         out.insert(a.uid, {});
 
     cloud::QuerySpec operationsSpec = payPeriodQuery(ctx, QStringLiteral("/operations"), from, to, kPayMaxOperations);
-    if (agents.size() == 1)
-        operationsSpec.filters.append({QStringLiteral("userUid"), cloud::FilterOp::Equal, agents.first().uid});
+    if (team.alone && !team.agents.isEmpty())
+        operationsSpec.filters.append({QStringLiteral("userUid"), cloud::FilterOp::Equal, team.agents.first().uid});
     // Read only when the kept operations cannot tell.
     const QList<cloud::local::StoredDoc> operations =
-        payKeptOperations(ctx, agents, from, to, withVisits, out) ? QList<cloud::local::StoredDoc>()
-                                                                  : ctx.tx().query(operationsSpec);
+        payKeptOperations(ctx, team, from, to, withVisits, out) ? QList<cloud::local::StoredDoc>()
+                                                                : ctx.tx().query(operationsSpec);
     partial = partial || operations.size() >= kPayMaxOperations;
     for (const auto& doc : operations) {
         models::FieldOperation op;
@@ -853,16 +891,21 @@ PayPayments payPayments(const QList<cloud::local::StoredDoc>& docs, const QDateT
     return out;
 }
 
+// Below this many agents asked, each one's pay expenses are read by his own query.
+constexpr qsizetype kPayExpensesOneByOne = 64;
+
 // The payments of every agent asked for: the pay expenses read once, by
 // agent, rather than one query each. An agent whose expenses reach the cap
-// reads them by his own query, as alone.
+// reads them by his own query, as alone; so do the agents of a short run,
+// whose own queries read less than the whole collection.
 QHash<QString, PayPayments> payPaymentsOf(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
                                           const QDateTime& to, bool& partial)
 {
     QHash<QString, QList<cloud::local::StoredDoc>> byAgent;
     for (const PayAgent& a : agents)
         byAgent.insert(a.uid, {});
-    if (agents.size() > 1) {
+    const bool oneByOne = agents.size() < kPayExpensesOneByOne;
+    if (!oneByOne) {
         cloud::QuerySpec spec;
         spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
         spec.orders = {{QStringLiteral("paieUid"), false}};
@@ -877,7 +920,7 @@ QHash<QString, PayPayments> payPaymentsOf(CallContext& ctx, const QList<PayAgent
     }
     QHash<QString, PayPayments> out;
     for (auto it = byAgent.begin(); it != byAgent.end(); ++it) {
-        if (agents.size() == 1 || it->size() >= kPayMaxExpenses)
+        if (oneByOne || it->size() >= kPayMaxExpenses)
             *it = payExpensesOf(ctx, it.key());
         out.insert(it.key(), payPayments(*it, from, to, partial));
     }
@@ -1143,10 +1186,31 @@ QString payAskedUid(CallContext& ctx)
     return args::documentId(ctx.data(), QStringLiteral("uid"), QStringLiteral("L'agent"));
 }
 
+// The one agent, else the run of the team the call names ("debut", "limite").
+PayAsked payAsked(CallContext& ctx)
+{
+    PayAsked asked;
+    asked.uid = payAskedUid(ctx);
+    const QVariantMap& data = ctx.data();
+    asked.debut = args::integer(data, QStringLiteral("debut"), 0, 0, 10000000, QStringLiteral("Le début"));
+    if (data.contains(QStringLiteral("limite")) && !data.value(QStringLiteral("limite")).isNull())
+        asked.limite =
+            args::integer(data, QStringLiteral("limite"), 1, 1, 10000000, QStringLiteral("La taille de la page"));
+    return asked;
+}
+
+// A run's answer also says how many agents the team has.
+QVariantMap payAnswer(const PayAsked& asked, const PayTeam& team, QVariantMap answer)
+{
+    if (asked.run())
+        answer.insert(QStringLiteral("total"), qint64(team.total));
+    return answer;
+}
+
 QVariant commercialDecompte(CallContext& ctx)
 {
-    const QString uid = payAskedUid(ctx);
-    payRequireAccess(ctx, uid);
+    const PayAsked asked = payAsked(ctx);
+    payRequireAccess(ctx, asked.uid);
     const QDate du = payDay(ctx.data(), QStringLiteral("du"), QStringLiteral("Le début de la période"));
     const QDate au = payDay(ctx.data(), QStringLiteral("au"), QStringLiteral("La fin de la période"));
     if (au < du)
@@ -1163,10 +1227,11 @@ QVariant commercialDecompte(CallContext& ctx)
     for (QDate d = du; d <= au; d = d.addDays(1))
         shared.dayKeys << payDayKey(d);
     shared.holidays = payHolidays(shared.presence, du, au);
-    const QList<PayAgent> agents = payAgents(ctx, uid, houseDoc);
+    const PayTeam team = payAgents(ctx, asked, houseDoc);
+    const QList<PayAgent>& agents = team.agents;
     bool partial = false;
     const QHash<QString, PayActivity> activities =
-        payActivities(ctx, agents, payStartOf(du), payEndOf(au), true, partial);
+        payActivities(ctx, team, payStartOf(du), payEndOf(au), true, partial);
     const QHash<QString, PayPayments> payments = payPaymentsOf(ctx, agents, payStartOf(du), payEndOf(au), partial);
     shared.keptMonths = payKeptMonths(ctx, int(agents.size()), du, au);
     QVariantList statements;
@@ -1174,7 +1239,8 @@ QVariant commercialDecompte(CallContext& ctx)
     for (const PayAgent& agent : agents)
         statements.append(payStatement(ctx, agent, *activities.constFind(agent.uid), *payments.constFind(agent.uid),
                                        shared, du, au));
-    return QVariantMap{{QStringLiteral("agents"), statements}, {QStringLiteral("partiel"), partial}};
+    return payAnswer(asked, team,
+                     QVariantMap{{QStringLiteral("agents"), statements}, {QStringLiteral("partiel"), partial}});
 }
 
 // The long period holding today: its first and last day and its label.
@@ -1237,22 +1303,22 @@ QVariantMap payPerformance(const PayAgent& agent, qint64 ventes, const PayLongPe
 
 QVariant commercialPerformance(CallContext& ctx)
 {
-    const QString uid = payAskedUid(ctx);
-    payRequireAccess(ctx, uid);
+    const PayAsked asked = payAsked(ctx);
+    payRequireAccess(ctx, asked.uid);
     const QDate today = zerya::now().toLocalTime().date();
     const PayLongPeriod period = payLongPeriod(args::optionalText(ctx.data(), QStringLiteral("periode")), today);
-    const QList<PayAgent> agents =
-        payAgents(ctx, uid, payHouseDoc(ctx, QStringLiteral("commercial")));
+    const PayTeam team = payAgents(ctx, asked, payHouseDoc(ctx, QStringLiteral("commercial")));
     bool partial = false;
     const QHash<QString, PayActivity> activities =
-        payActivities(ctx, agents, payStartOf(period.first), payEndOf(today), false, partial);
+        payActivities(ctx, team, payStartOf(period.first), payEndOf(today), false, partial);
     QVariantList out;
-    out.reserve(agents.size());
-    for (const PayAgent& agent : agents)
+    out.reserve(team.agents.size());
+    for (const PayAgent& agent : team.agents)
         out.append(payPerformance(agent, paySum(activities.constFind(agent.uid)->ventes), period, today));
-    return QVariantMap{{QStringLiteral("libelle"), period.libelle},
-                       {QStringLiteral("agents"), out},
-                       {QStringLiteral("partiel"), partial}};
+    return payAnswer(asked, team,
+                     QVariantMap{{QStringLiteral("libelle"), period.libelle},
+                                 {QStringLiteral("agents"), out},
+                                 {QStringLiteral("partiel"), partial}});
 }
 
 } // namespace

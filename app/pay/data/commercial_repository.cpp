@@ -75,8 +75,9 @@ models::ResultatDecomptes lireDecomptes(const QJsonObject& reponse)
     for (const std::exception_ptr& echec : echecs)
         if (echec)
             std::rethrow_exception(echec);
-    models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(
-        QVariantMap{{QStringLiteral("partiel"), reponse.value(QStringLiteral("partiel")).toVariant()}});
+    QVariantMap resteDeLaReponse = reponse.toVariantMap();
+    resteDeLaReponse.remove(QStringLiteral("agents"));
+    models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(resteDeLaReponse);
     out.agents.reserve(liste.size());
     for (models::ResultatDecomptes& lu : lus)
         out.agents.append(std::move(lu.agents));
@@ -171,6 +172,20 @@ QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompte(QString du
     QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
+    co_return co_await decompteDe(std::move(args));
+}
+
+QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompteTranche(QString du, QString au, int debut,
+                                                                             int limite) const
+{
+    QVariantMap args{{QStringLiteral("du"), du}, {QStringLiteral("au"), au}, {QStringLiteral("debut"), debut}};
+    if (limite > 0)
+        args.insert(QStringLiteral("limite"), limite);
+    co_return co_await decompteDe(std::move(args));
+}
+
+QCoro::Task<models::ResultatDecomptes> CommercialRepository::decompteDe(QVariantMap args) const
+{
     QJsonObject reponse = co_await m_client.callJson(QStringLiteral("commercialDecompte"), std::move(args));
     auto lire = [reponse = std::move(reponse)]() mutable {
         models::ResultatDecomptes lu = lireDecomptes(reponse);
@@ -185,6 +200,20 @@ QCoro::Task<models::ResultatPerformances> CommercialRepository::performance(QStr
     QVariantMap args{{QStringLiteral("periode"), periode}};
     if (!uid.isEmpty())
         args.insert(QStringLiteral("uid"), uid);
+    co_return co_await performanceDe(std::move(args));
+}
+
+QCoro::Task<models::ResultatPerformances> CommercialRepository::performanceTranche(QString periode, int debut,
+                                                                                   int limite) const
+{
+    QVariantMap args{{QStringLiteral("periode"), periode}, {QStringLiteral("debut"), debut}};
+    if (limite > 0)
+        args.insert(QStringLiteral("limite"), limite);
+    co_return co_await performanceDe(std::move(args));
+}
+
+QCoro::Task<models::ResultatPerformances> CommercialRepository::performanceDe(QVariantMap args) const
+{
     co_return co_await lireEnFond<models::ResultatPerformances>(
         co_await m_client.call(QStringLiteral("commercialPerformance"), std::move(args)));
 }

@@ -58,8 +58,16 @@ public:
     QCoro::Task<models::ResultatDecomptes> decompte(QString du, QString au, QString uid = {}) const;
     // "commercialPerformance" over "trimestre", "semestre" or "annee".
     QCoro::Task<models::ResultatPerformances> performance(QString periode, QString uid = {}) const;
+    // The same for a run of the team in its order: the agents from `debut`,
+    // `limite` of them at most (all the others when 0); the statements'
+    // `total` says how many the team has. The runs joined are the whole
+    // answer, so that a screen shows its first agents before the rest.
+    QCoro::Task<models::ResultatDecomptes> decompteTranche(QString du, QString au, int debut, int limite) const;
+    QCoro::Task<models::ResultatPerformances> performanceTranche(QString periode, int debut, int limite) const;
 
 private:
+    QCoro::Task<models::ResultatDecomptes> decompteDe(QVariantMap args) const;
+    QCoro::Task<models::ResultatPerformances> performanceDe(QVariantMap args) const;
     cloud::DocumentReference schemaDoc() const;
     cloud::DocumentReference userDoc(const QString& uid) const;
     cloud::DocumentReference derogationDoc(const QString& uid) const;

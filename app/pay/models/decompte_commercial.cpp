@@ -193,6 +193,7 @@ ResultatDecomptes ResultatDecomptes::fromMap(const QVariantMap& result)
     for (const QVariantMap& agent : decompteTables(result, QStringLiteral("agents")))
         r.agents.append(DecompteCommercial::fromMap(agent));
     r.partiel = reading::isTrue(result.value(QStringLiteral("partiel")));
+    r.total = reading::integer(result, QStringLiteral("total"));
     return r;
 }
 

@@ -122,6 +122,8 @@ struct PerformanceCommercial {
 struct ResultatDecomptes {
     QList<DecompteCommercial> agents; // in the cloud's order
     bool partiel = false;             // the server bounded the computation: incomplete figures
+    // The team's size when the answer is a run of it ("debut", "limite"); none for the whole.
+    std::optional<qint64> total;
 
     // Throws FormatError when the result's shape does not match: no partial list.
     static ResultatDecomptes fromMap(const QVariantMap& result);

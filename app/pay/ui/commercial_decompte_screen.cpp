@@ -138,13 +138,22 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
 {
     setObjectName(QStringLiteral("commercialDecompteScreen"));
     const QString tenant = m_deps.user ? m_deps.user->tenantId : QString();
-    if (!m_deps.decompte)
-        m_deps.decompte = [tenant](QString du, QString au) {
-            return data::CommercialRepository(tenant).decompte(std::move(du), std::move(au));
+    // Whole answers given stand for a first run that holds every agent.
+    if (m_deps.decompte)
+        m_deps.decompteTranche = [entier = m_deps.decompte](QString du, QString au, int, int) {
+            return entier(std::move(du), std::move(au));
         };
-    if (!m_deps.performance)
-        m_deps.performance = [tenant](QString periode) {
-            return data::CommercialRepository(tenant).performance(std::move(periode));
+    else if (!m_deps.decompteTranche)
+        m_deps.decompteTranche = [tenant](QString du, QString au, int debut, int limite) {
+            return data::CommercialRepository(tenant).decompteTranche(std::move(du), std::move(au), debut, limite);
+        };
+    if (m_deps.performance)
+        m_deps.performanceTranche = [entier = m_deps.performance](QString periode, int, int) {
+            return entier(std::move(periode));
+        };
+    else if (!m_deps.performanceTranche)
+        m_deps.performanceTranche = [tenant](QString periode, int debut, int limite) {
+            return data::CommercialRepository(tenant).performanceTranche(std::move(periode), debut, limite);
         };
     m_modele = new DecomptesCommerciauxModel(this);
     const bool admin = m_deps.user && m_deps.user->isAdmin();
@@ -323,6 +332,7 @@ CommercialDecompteScreen::~CommercialDecompteScreen()
 void CommercialDecompteScreen::charger()
 {
     m_chargement = true;
+    m_entame = false;
     m_erreur.clear();
     montrer();
     QCoro::connect(chargerNumero(++m_charges, cleDuJour(m_du), cleDuJour(m_au)), this, [] {});
@@ -335,32 +345,86 @@ void CommercialDecompteScreen::choisirPeriode(QDate du, QDate au)
     charger();
 }
 
+namespace {
+
+// Per agent: thousands of them, worked out on the pool.
+struct DecomptePrepare {
+    DecomptesCommerciauxModel::Lot lot;
+    QHash<QString, CommercialDecompteScreen::Performances> perfs;
+};
+
+QCoro::Task<DecomptePrepare> decomptePreparer(QList<models::DecompteCommercial> agents,
+                                              std::optional<QList<models::ResultatPerformances>> periodes)
+{
+    auto preparer = [agents = std::move(agents), periodes = std::move(periodes)]() mutable {
+        DecomptePrepare out{DecomptesCommerciauxModel::preparer(std::move(agents)), {}};
+        if (periodes)
+            for (const models::ResultatPerformances& p : std::as_const(*periodes))
+                for (const models::PerformanceCommercial& agent : p.agents)
+                    out.perfs[agent.uid].append({p.libelle, agent});
+        return out;
+    };
+    co_return co_await inBackground(std::move(preparer));
+}
+
+// The long periods asked, each its task, in the order the cards show them.
+std::vector<QCoro::Task<models::ResultatPerformances>>
+decompteDemanderPerfs(const CommercialDecompteScreen::Deps& deps, int debut, int limite)
+{
+    std::vector<QCoro::Task<models::ResultatPerformances>> enCours;
+    for (const QString& periode : {QStringLiteral("trimestre"), QStringLiteral("semestre"), QStringLiteral("annee")})
+        enCours.push_back(deps.performanceTranche(periode, debut, limite));
+    return enCours;
+}
+
+// The long periods answered; none when one failed (the cards go without
+// them, and they are asked again at the next load).
+QCoro::Task<std::optional<QList<models::ResultatPerformances>>>
+decompteAttendrePerfs(std::vector<QCoro::Task<models::ResultatPerformances>> enCours)
+{
+    QList<models::ResultatPerformances> periodes;
+    try {
+        for (QCoro::Task<models::ResultatPerformances>& tache : enCours)
+            periodes.append(co_await tache);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    co_return periodes;
+}
+
+} // namespace
+
 QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QString du, QString au)
 {
     const QPointer<CommercialDecompteScreen> moi(this);
     // Loads overlap (the period, a payment, the settings each start one):
     // only the last one started may show, whatever the order they end in.
     const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_charges; };
-    // The statements are asked first: the server works them out before the
-    // long periods, which it answers while the device reads the statements.
+    const auto echouer = [this](const QString& texte) {
+        m_chargement = false;
+        m_entame = false;
+        m_erreur = texte;
+        montrer();
+    };
+    // The agents that fill the window are asked first, the others once they
+    // are in: the server works out the screen's first cards alone, and the
+    // rest while they show. The statements are asked before the long
+    // periods, which the server answers while the device reads them.
     std::optional<QCoro::Task<models::ResultatDecomptes>> demande;
     std::exception_ptr echec;
     try {
-        demande.emplace(m_deps.decompte(du, au));
+        demande.emplace(m_deps.decompteTranche(du, au, 0, kLusDabord));
     } catch (...) {
         echec = std::current_exception();
     }
     // The long periods are asked once (kept from one load to the next), at
     // the same time as the statements: the server works on them meanwhile.
-    const bool demanderPerfs = m_perfs.isEmpty();
+    const bool demanderPerfs = m_perfs.isEmpty() || !m_perfsAJour;
     std::vector<QCoro::Task<models::ResultatPerformances>> enCours;
     bool perfsEnEchec = false;
     if (demanderPerfs) {
         try {
-            const auto performance = m_deps.performance;
-            enCours.push_back(performance(QStringLiteral("trimestre")));
-            enCours.push_back(performance(QStringLiteral("semestre")));
-            enCours.push_back(performance(QStringLiteral("annee")));
+            enCours = decompteDemanderPerfs(m_deps, 0, kLusDabord);
         } catch (...) {
             perfsEnEchec = true;
         }
@@ -374,54 +438,119 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
         const QString texte = models::messageEchec(std::current_exception());
         if (perimee())
             co_return;
-        m_chargement = false;
-        m_erreur = texte;
-        montrer();
+        echouer(texte);
         co_return;
     }
     if (perimee())
         co_return;
     std::optional<QList<models::ResultatPerformances>> periodes;
     if (demanderPerfs) {
-        periodes.emplace();
-        try {
-            if (!perfsEnEchec)
-                for (QCoro::Task<models::ResultatPerformances>& tache : enCours)
-                    periodes->append(co_await tache);
-        } catch (...) {
-            // Asked again at the next load; the cards go without it meanwhile.
-            periodes->clear();
-        }
+        if (!perfsEnEchec)
+            periodes = co_await decompteAttendrePerfs(std::move(enCours));
+        // Asked again at the next load; the cards go without it meanwhile.
+        if (!periodes)
+            periodes.emplace();
         if (perimee())
             co_return;
     }
     const bool nouvellesPerfs = periodes.has_value();
-    // Per agent: thousands of them, worked out on the pool.
-    struct Prepare {
-        DecomptesCommerciauxModel::Lot lot;
-        QHash<QString, Performances> perfs;
-    };
-    auto preparer = [agents = std::move(resultat.agents), periodes = std::move(periodes)]() mutable {
-        Prepare out{DecomptesCommerciauxModel::preparer(std::move(agents)), {}};
-        if (periodes)
-            for (const models::ResultatPerformances& p : std::as_const(*periodes))
-                for (const models::PerformanceCommercial& agent : p.agents)
-                    out.perfs[agent.uid].append({p.libelle, agent});
-        return out;
-    };
-    Prepare pret = co_await inBackground(std::move(preparer));
+    const bool perfsLues = nouvellesPerfs && !periodes->isEmpty();
+    const qsizetype lus = resultat.agents.size();
+    const std::optional<qint64> total = resultat.total;
+    const bool complet = !total || *total <= lus;
+    const bool partielDabord = resultat.partiel;
+    QList<models::DecompteCommercial> premiers;
+    if (!complet)
+        premiers = resultat.agents;
+    DecomptePrepare pret = co_await decomptePreparer(std::move(resultat.agents), std::move(periodes));
     if (perimee())
         co_return;
-    m_partiel = resultat.partiel;
+    m_partiel = partielDabord;
     QList<models::DecompteCommercial> anciens = m_modele->decomptes();
     QHash<QString, Performances> anciennes = m_perfs;
-    if (nouvellesPerfs)
+    if (nouvellesPerfs) {
         m_perfs = std::move(pret.perfs);
+        m_perfsAJour = perfsLues && complet;
+    }
     m_modele->setLot(std::move(pret.lot));
     garderCartes(anciens, anciennes);
-    m_chargement = false;
+    m_chargement = !complet;
+    m_entame = !complet;
     montrer();
     // The previous load's statements go on the pool too.
+    releaseInBackground(std::move(anciens), std::move(anciennes));
+    if (complet)
+        co_return;
+
+    // The others, from the first one not shown; their long periods too
+    // when the first ones' came.
+    std::optional<QCoro::Task<models::ResultatDecomptes>> suite;
+    try {
+        suite.emplace(m_deps.decompteTranche(du, au, int(lus), 0));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    enCours.clear();
+    perfsEnEchec = !perfsLues;
+    if (perfsLues) {
+        try {
+            enCours = decompteDemanderPerfs(m_deps, int(lus), 0);
+        } catch (...) {
+            perfsEnEchec = true;
+        }
+    }
+    models::ResultatDecomptes reste;
+    try {
+        if (echec)
+            std::rethrow_exception(echec);
+        reste = co_await *suite;
+        // The team changed between the two calls: its runs would not join.
+        if (reste.total != total) {
+            reste = co_await m_deps.decompteTranche(du, au, 0, 0);
+            premiers.clear();
+        }
+    } catch (...) {
+        const QString texte = models::messageEchec(std::current_exception());
+        if (perimee())
+            co_return;
+        echouer(texte);
+        co_return;
+    }
+    if (perimee())
+        co_return;
+    std::optional<QList<models::ResultatPerformances>> periodesReste;
+    if (!perfsEnEchec)
+        periodesReste = co_await decompteAttendrePerfs(std::move(enCours));
+    if (perimee())
+        co_return;
+    const bool perfsReste = periodesReste.has_value();
+    const bool joints = !premiers.isEmpty();
+    const bool partiel = reste.partiel || (joints && partielDabord);
+    QList<models::DecompteCommercial> tous = std::move(premiers);
+    tous.append(std::move(reste.agents));
+    DecomptePrepare complete = co_await decomptePreparer(std::move(tous), std::move(periodesReste));
+    if (perimee())
+        co_return;
+    m_partiel = partiel;
+    // The first cards stay as they are, where they are: the others are
+    // built as the list scrolls to them.
+    anciennes = m_perfs;
+    if (perfsReste)
+        for (auto it = complete.perfs.begin(); it != complete.perfs.end(); ++it)
+            m_perfs.insert(it.key(), std::move(it.value()));
+    if (demanderPerfs)
+        m_perfsAJour = perfsLues && perfsReste;
+    anciens = m_modele->decomptes();
+    m_modele->setLot(std::move(complete.lot));
+    if (joints)
+        m_carteDe.resize(m_modele->decomptes().size(), nullptr);
+    else
+        garderCartes(anciens, anciennes);
+    m_chargement = false;
+    m_entame = false;
+    montrer();
+    // Scrolled to the last of the first cards, the next ones follow.
+    QMetaObject::invokeMethod(this, &CommercialDecompteScreen::pageSiProche, Qt::QueuedConnection);
     releaseInBackground(std::move(anciens), std::move(anciennes));
 }
 
@@ -603,7 +732,9 @@ void CommercialDecompteScreen::montrer()
         bandeauTotal();
     m_totalBande->setVisible(total);
 
-    if (m_chargement) {
+    // The first cards of a load show while the others come; what needs
+    // every agent (the totals, the search, the PDF) waits for them.
+    if (m_chargement && !m_entame) {
         m_corps->setCurrentWidget(m_anneau);
     } else if (!m_erreur.isEmpty()) {
         clearLayout(m_pannePlace);

@@ -41,6 +41,8 @@ class CommercialDecompteScreen : public QWidget {
 public:
     // Above this many statements the search bar shows.
     static constexpr int kRechercheDes = 6;
+    // The agents asked first: more than the first cards of a tall window.
+    static constexpr int kLusDabord = 12;
 
     using Performances = QList<QPair<QString, models::PerformanceCommercial>>;
 
@@ -49,10 +51,17 @@ public:
         state::AppContext context;
         bool avecRetour = false;
         std::function<void()> onBack;
-        // The statements and performance functions; the workspace's
-        // CommercialRepository when empty.
+        // The statements and performance functions, whole answers.
         std::function<QCoro::Task<models::ResultatDecomptes>(QString du, QString au)> decompte;
         std::function<QCoro::Task<models::ResultatPerformances>(QString periode)> performance;
+        // The same a run of the team at a time (the agents from `debut`,
+        // `limite` of them at most, all the others when 0), used when the
+        // whole ones are empty; the workspace's CommercialRepository when
+        // both are.
+        std::function<QCoro::Task<models::ResultatDecomptes>(QString du, QString au, int debut, int limite)>
+            decompteTranche;
+        std::function<QCoro::Task<models::ResultatPerformances>(QString periode, int debut, int limite)>
+            performanceTranche;
     };
 
     explicit CommercialDecompteScreen(Deps deps, QWidget* parent = nullptr);
@@ -67,6 +76,7 @@ public:
 
     QDate du() const { return m_du; }
     QDate au() const { return m_au; }
+    // Until every agent's statement is in, though the first cards may show.
     bool chargement() const { return m_chargement; }
     const QString& erreur() const { return m_erreur; }
     bool partiel() const { return m_partiel; }
@@ -108,6 +118,8 @@ private:
     bool m_partiel = false;
     QHash<QString, Performances> m_perfs;
     bool m_chargement = true;
+    bool m_entame = false; // the load's first cards show, the others still come
+    bool m_perfsAJour = false; // the long periods of every agent came
     QString m_erreur;
     quint64 m_charges = 0; // loads started, counted
     bool m_ferme = false;
