@@ -679,6 +679,77 @@ TEST_F(PayTest, EveryAgentAtOnceReadsAsEachAlone)
     compare("after the edits");
 }
 
+// A screen asks for its first agents, then for the others: the runs of the
+// team, whatever their length around the screen's, joined are the whole
+// answer (statements, "partiel", long periods), and each says the team's size.
+TEST_F(PayTest, TheRunsOfTheTeamJoinedAreTheWholeAnswer)
+{
+    QRandomGenerator rng(23);
+    QStringList agents{amani.uid, bora.uid};
+    for (int i = 0; i < 18; ++i)
+        agents << QStringLiteral("ag%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QDate today = zerya::now().toLocalTime().date();
+    const QDate lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
+    seed(payRandomWorkspace(rng, agents, lastMonth.addDays(10)));
+    signInAs("tenant_admin");
+    const qsizetype team = agents.size();
+    const auto key = [](const QDate& d) { return d.toString("yyyy-MM-dd"); };
+    const struct {
+        const char* function;
+        QVariantMap args;
+    } asks[] = {
+        {"commercialDecompte", {{"du", key(lastMonth)}, {"au", key(lastMonth.addMonths(1).addDays(-1))}}},
+        {"commercialDecompte", {{"du", key(lastMonth.addDays(-20))}, {"au", key(today)}}},
+        {"commercialPerformance", {{"periode", "trimestre"}}},
+        {"commercialPerformance", {{"periode", "annee"}}},
+    };
+    // The runs first, as a screen asks: the months they keep must be those the whole reads.
+    for (const auto& ask : asks) {
+        const auto run = [&](qint64 debut, std::optional<qint64> limite) {
+            QVariantMap args = ask.args;
+            args.insert("debut", debut);
+            if (limite)
+                args.insert("limite", *limite);
+            const QVariantMap answer = call(ask.function, args);
+            EXPECT_EQ(answer.value("total").toLongLong(), team) << ask.function << " " << debut;
+            return answer;
+        };
+        struct Joined {
+            QVariantList agents;
+            bool partiel = false;
+            QStringList libelles;
+        };
+        const auto join = [](Joined& into, const QVariantMap& answer) {
+            into.agents.append(answer.value("agents").toList());
+            into.partiel = into.partiel || answer.value("partiel").toBool();
+            into.libelles << answer.value("libelle").toString();
+        };
+        std::vector<std::pair<std::string, Joined>> tries;
+        for (const qint64 limite : {1, 6, 12, 19, 20, 25}) {
+            Joined pages;
+            for (qint64 debut = 0; debut < team; debut += limite)
+                join(pages, run(debut, limite));
+            tries.emplace_back("pages of " + std::to_string(limite), std::move(pages));
+            // The first agents, then all the others at once.
+            Joined firstAndRest;
+            join(firstAndRest, run(0, limite));
+            join(firstAndRest, run(limite, std::nullopt));
+            tries.emplace_back("first " + std::to_string(limite) + " then the rest", std::move(firstAndRest));
+        }
+        const QVariantMap whole = call(ask.function, ask.args);
+        EXPECT_FALSE(whole.contains("total"));
+        ASSERT_EQ(whole.value("agents").toList().size(), team);
+        for (const auto& [how, joined] : tries) {
+            EXPECT_EQ(joined.agents, whole.value("agents").toList()) << ask.function << " " << how;
+            EXPECT_EQ(joined.partiel, whole.value("partiel").toBool()) << ask.function << " " << how;
+            for (const QString& libelle : joined.libelles)
+                EXPECT_EQ(libelle, whole.value("libelle").toString()) << ask.function << " " << how;
+        }
+        // Past the team's end, nothing.
+        EXPECT_TRUE(run(team, 12).value("agents").toList().isEmpty());
+    }
+}
+
 // Every agent comes in the order of his name (his e-mail when he has none)
 // as the locale sorts names, then of his identifier, and the order follows
 // the user documents: agents added, renamed, deleted, no longer agents or
@@ -780,6 +851,37 @@ TEST_F(PayTest, ACappedReadSaysTheFiguresArePartial)
     seed(many);
     signInAs("tenant_admin");
     EXPECT_TRUE(call("commercialDecompte", march()).value("partiel").toBool());
+    // Each run of the team too, whichever agent it holds.
+    QVariantMap run = march();
+    run.insert("limite", 1);
+    for (const qint64 debut : {0, 1}) {
+        run.insert("debut", debut);
+        EXPECT_TRUE(call("commercialDecompte", run).value("partiel").toBool()) << debut;
+    }
+}
+
+// The operations capped: each run of the team reads them as the whole
+// team does, not as one agent alone, though it holds one agent.
+TEST_F(PayTest, ACappedReadOfOperationsIsPartialInEveryRunAsInTheWhole)
+{
+    QList<QPair<QString, QVariantMap>> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append({QStringLiteral("tenants/t1/operations/n%1").arg(i),
+                     payOperation(bora.uid, "demo", {payLine("p1", 1)}, payAt(16))});
+    seed(many);
+    signInAs("tenant_admin");
+    const QVariantMap whole = call("commercialDecompte", march());
+    EXPECT_TRUE(whole.value("partiel").toBool());
+    QVariantMap run = march();
+    run.insert("limite", 1);
+    QVariantList joined;
+    for (const qint64 debut : {0, 1}) {
+        run.insert("debut", debut);
+        const QVariantMap answer = call("commercialDecompte", run);
+        EXPECT_TRUE(answer.value("partiel").toBool()) << debut;
+        joined.append(answer.value("agents").toList());
+    }
+    EXPECT_EQ(joined, whole.value("agents").toList());
 }
 
 TEST_F(PayTest, RightsAndPeriodsRefused)
@@ -809,6 +911,16 @@ TEST_F(PayTest, RightsAndPeriodsRefused)
             << period.du << " " << period.au;
     }
     EXPECT_EQ(refusal("commercialPerformance", {{"periode", "mois"}}), "INVALID_ARGUMENT");
+    const struct {
+        const char* key;
+        QVariant value;
+    } badRuns[] = {{"debut", -1}, {"limite", 0}, {"limite", "douze"}};
+    for (const auto& [key, value] : badRuns) {
+        QVariantMap args = march();
+        args.insert(key, value);
+        EXPECT_EQ(refusal("commercialDecompte", args), "INVALID_ARGUMENT") << key;
+        EXPECT_EQ(refusal("commercialPerformance", {{"periode", "annee"}, {key, value}}), "INVALID_ARGUMENT") << key;
+    }
 }
 
 } // namespace

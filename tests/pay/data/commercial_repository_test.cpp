@@ -181,6 +181,20 @@ TEST_F(CommercialRepositoryTest, TheStatementFunctionsGetTheirArgumentsAndAreRea
     EXPECT_EQ(perf.agents.front().ventes, 9);
     await(repo.performance("annee", "u1"));
     EXPECT_EQ(arguments(), (QVariantMap{{"periode", "annee"}, {"uid", "u1"}}));
+
+    // A run of the team: its first agents, then all the others.
+    EXPECT_FALSE(tous.total.has_value());
+    functions.on("commercialDecompte", [](const FakeFunctionsServer::Request&) {
+        return FakeFunctionsServer::Reply::ok(QVariantMap{{"agents", QVariantList{}}, {"total", 40}});
+    });
+    EXPECT_EQ(await(repo.decompteTranche("2026-03-01", "2026-03-31", 0, 12)).total, 40);
+    EXPECT_EQ(arguments(), (QVariantMap{{"du", "2026-03-01"}, {"au", "2026-03-31"}, {"debut", 0}, {"limite", 12}}));
+    await(repo.decompteTranche("2026-03-01", "2026-03-31", 12, 0));
+    EXPECT_EQ(arguments(), (QVariantMap{{"du", "2026-03-01"}, {"au", "2026-03-31"}, {"debut", 12}}));
+    await(repo.performanceTranche("semestre", 0, 12));
+    EXPECT_EQ(arguments(), (QVariantMap{{"periode", "semestre"}, {"debut", 0}, {"limite", 12}}));
+    await(repo.performanceTranche("semestre", 12, 0));
+    EXPECT_EQ(arguments(), (QVariantMap{{"periode", "semestre"}, {"debut", 12}}));
 }
 
 TEST_F(CommercialRepositoryTest, AFailedOrMisshapenCallReachesTheCaller)
@@ -217,7 +231,7 @@ TEST_F(CommercialRepositoryTest, AWorkspacesStatementsReadAsOneReadOfTheAnswer)
                                                                                             {"fait", i % 4}}}}}},
                               {"du", du}};
     }
-    QVariantMap reponse{{"agents", agents}, {"partiel", true}};
+    QVariantMap reponse{{"agents", agents}, {"partiel", true}, {"total", 3500}};
     functions.on("commercialDecompte", [&reponse](const FakeFunctionsServer::Request&) {
         return FakeFunctionsServer::Reply::ok(reponse);
     });
@@ -226,6 +240,7 @@ TEST_F(CommercialRepositoryTest, AWorkspacesStatementsReadAsOneReadOfTheAnswer)
     ASSERT_EQ(lu.agents.size(), 3000);
     EXPECT_EQ(lu.agents.at(2999).uid, "u2999");
     EXPECT_TRUE(lu.partiel);
+    EXPECT_EQ(lu.total, 3500);
 
     const auto echec = [](const std::function<void()>& lire) {
         try {

@@ -3,6 +3,7 @@
 
 #include "base/clock.h"
 #include "base/completion.h"
+#include "base/errors.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "pay/ui/payer_commercial_sheet.h"
@@ -900,4 +901,215 @@ TEST_F(CommercialDecompteScreenTest, ACardShowingAnotherStatementShowsWhatAFresh
     EXPECT_EQ(montants[0]->text(), "2 500 CDF");
     jours->window()->close();
     test::drainEvents();
+}
+
+namespace {
+
+// A team of 30 in two currencies, each with his long periods.
+ResultatDecomptes grandeEquipe()
+{
+    ResultatDecomptes r;
+    for (int i = 0; i < 30; ++i) {
+        DecompteCommercial d = agent(QStringLiteral("g%1").arg(i), QStringLiteral("Agent %1").arg(i, 2, 10, QLatin1Char('0')),
+                                     {{"USD", 10.25 + i}, {"CDF", 2500.0 * (i % 3)}});
+        if (i % 4 == 0)
+            d.paye.insert("fixe|USD", 5);
+        r.agents << d;
+    }
+    return r;
+}
+
+models::ResultatPerformances perfsDe(const QString& periode, int debut, int limite)
+{
+    models::ResultatPerformances r;
+    r.libelle = periode;
+    const QList<DecompteCommercial> agents = grandeEquipe().agents;
+    for (int i = debut; i < agents.size() && (limite == 0 || i < debut + limite); ++i) {
+        models::PerformanceCommercial p;
+        p.uid = agents.at(i).uid;
+        p.ventes = i;
+        p.niveau = i % 2 ? QStringLiteral("atteint") : QStringLiteral("limite");
+        r.agents << p;
+    }
+    return r;
+}
+
+QCoro::Task<models::ResultatPerformances> perfsTout(QString periode)
+{
+    co_return perfsDe(periode, 0, 0);
+}
+
+// The screen asking the team a run at a time, each call answered when the test says so.
+class CommercialDecompteTranchesTest : public CommercialDecompteScreenTest {
+protected:
+    struct Tranche {
+        int debut = 0;
+        int limite = 0;
+        std::shared_ptr<Appel> appel;
+    };
+
+    std::unique_ptr<CommercialDecompteScreen> ecranParTranches()
+    {
+        CommercialDecompteScreen::Deps deps;
+        deps.user = utilisateur("tenant_admin");
+        deps.decompteTranche = [this](QString du, QString au, int debut, int limite) {
+            auto appel = std::make_shared<Appel>();
+            appel->du = du;
+            appel->au = au;
+            appels << appel;
+            tranches << Tranche{debut, limite, appel};
+            return attendreAppel(appel);
+        };
+        deps.performanceTranche = [this](QString periode, int debut, int limite) {
+            perfsTranches << QStringLiteral("%1 %2 %3").arg(periode).arg(debut).arg(limite);
+            return [](QString p, int d, int l) -> QCoro::Task<models::ResultatPerformances> {
+                co_return perfsDe(p, d, l);
+            }(std::move(periode), debut, limite);
+        };
+        auto e = std::make_unique<CommercialDecompteScreen>(std::move(deps));
+        e->resize(900, 800);
+        e->show();
+        return e;
+    }
+    // The same team's screen fed whole answers.
+    std::unique_ptr<CommercialDecompteScreen> ecranEntier(const ResultatDecomptes& r)
+    {
+        CommercialDecompteScreen::Deps deps;
+        deps.user = utilisateur("tenant_admin");
+        deps.decompte = [r](QString, QString) -> QCoro::Task<ResultatDecomptes> { co_return r; };
+        deps.performance = &perfsTout;
+        auto e = std::make_unique<CommercialDecompteScreen>(std::move(deps));
+        e->resize(900, 800);
+        e->show();
+        EXPECT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+        return e;
+    }
+    // A run of `r` as the server answers it.
+    static ResultatDecomptes run(const ResultatDecomptes& r, int debut, int limite)
+    {
+        ResultatDecomptes out;
+        out.agents = r.agents.mid(debut, limite == 0 ? -1 : limite);
+        out.partiel = r.partiel;
+        out.total = r.agents.size();
+        return out;
+    }
+    // What the screen shows once loaded: every card, the band.
+    static QStringList vue(QWidget* e)
+    {
+        toutDerouler(e);
+        QStringList out;
+        for (const QString& nom : noms(e))
+            out << carteVue(carteDe(e, nom));
+        for (QLabel* l : e->findChild<QWidget*>(QStringLiteral("decompteTotal"))->findChildren<QLabel*>())
+            if (l->isVisibleTo(e))
+                out << l->objectName() + QLatin1Char('=') + l->text();
+        return out;
+    }
+
+    QList<Tranche> tranches;
+    QStringList perfsTranches;
+};
+
+} // namespace
+
+// The first agents' cards show while the others are worked out, with
+// nothing that needs them all (totals, search, PDF); once they are in, the
+// screen shows what one whole answer shows, the first cards where they were.
+TEST_F(CommercialDecompteTranchesTest, TheFirstCardsShowFirstAndTheScreenEndsAsAWholeAnswerShowsIt)
+{
+    const ResultatDecomptes tout = grandeEquipe();
+    auto e = ecranParTranches();
+    QWidget* w = e.get();
+    const int premiers = CommercialDecompteScreen::kLusDabord;
+    ASSERT_EQ(tranches.size(), 1);
+    EXPECT_EQ(tranches[0].debut, 0);
+    EXPECT_EQ(tranches[0].limite, premiers);
+    EXPECT_EQ(perfsTranches, (QStringList{QStringLiteral("trimestre 0 %1").arg(premiers),
+                                          QStringLiteral("semestre 0 %1").arg(premiers),
+                                          QStringLiteral("annee 0 %1").arg(premiers)}));
+    tranches[0].appel->repondre(run(tout, 0, premiers));
+    ASSERT_TRUE(test::waitUntil([&] { return montrees(w) > 0; }));
+    EXPECT_TRUE(e->chargement());
+    EXPECT_EQ(noms(w).first(), "Agent 00");
+    EXPECT_FALSE(child<QWidget>(w, "decompteTotal")->isVisibleTo(w));
+    EXPECT_FALSE(child<QWidget>(w, "decompteRecherche")->isVisibleTo(w));
+    EXPECT_FALSE(child<QToolButton>(w, "decomptePdf")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>(w, "decompteRecalculer")->isEnabled());
+    EXPECT_EQ(e->performances().value("g0").size(), 3);
+    // Scrolled to the last of the first cards while the others come.
+    toutDerouler(w);
+    EXPECT_EQ(montrees(w), premiers);
+    auto* barre = child<QScrollArea>(w, "decompteCartes")->verticalScrollBar();
+    const int defile = barre->value();
+    EXPECT_GT(defile, 0);
+    const QPointer<QWidget> premiere = carteDe(w, "Agent 00");
+    ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 2; }));
+    EXPECT_EQ(tranches[1].debut, premiers);
+    EXPECT_EQ(tranches[1].limite, 0);
+    EXPECT_EQ(perfsTranches.mid(3), (QStringList{QStringLiteral("trimestre %1 0").arg(premiers),
+                                                 QStringLiteral("semestre %1 0").arg(premiers),
+                                                 QStringLiteral("annee %1 0").arg(premiers)}));
+
+    tranches[1].appel->repondre(run(tout, premiers, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    // Where it was, and the next cards follow.
+    EXPECT_EQ(barre->value(), defile);
+    ASSERT_TRUE(test::waitUntil([&] { return montrees(w) > premiers; }));
+    EXPECT_EQ(carteDe(w, "Agent 00"), premiere.data());
+    EXPECT_TRUE(child<QWidget>(w, "decompteRecherche")->isVisibleTo(w));
+    EXPECT_TRUE(child<QToolButton>(w, "decomptePdf")->isEnabled());
+    EXPECT_EQ(e->modele()->decomptes(), tout.agents);
+    EXPECT_EQ(e->performances().value("g29").size(), 3);
+
+    auto entier = ecranEntier(tout);
+    const QStringList attendu = vue(entier.get());
+    EXPECT_TRUE(attendu.contains("decompteTotalAgents=30 agent(s)")) << attendu.join(u'\n').toStdString();
+    EXPECT_EQ(vue(w), attendu);
+    EXPECT_EQ(e->performances(), entier->performances());
+
+    // A reload asks the statements again a run at a time, the long periods no more.
+    e->charger();
+    ASSERT_EQ(tranches.size(), 3);
+    tranches[2].appel->repondre(run(tout, 0, premiers));
+    ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 4; }));
+    tranches[3].appel->repondre(run(tout, premiers, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(perfsTranches.size(), 6);
+    EXPECT_EQ(vue(w), attendu);
+}
+
+// The others failing: the failure shows, not the first cards alone as if
+// they were all. The team changing between the two calls: its whole answer
+// is asked, and shown.
+TEST_F(CommercialDecompteTranchesTest, TheOthersFailingOrTheTeamChangingMeanwhile)
+{
+    const ResultatDecomptes tout = grandeEquipe();
+    const int premiers = CommercialDecompteScreen::kLusDabord;
+    {
+        auto e = ecranParTranches();
+        tranches[0].appel->repondre(run(tout, 0, premiers));
+        ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 2; }));
+        tranches[1].appel->echec = std::make_exception_ptr(UserFacingError(QStringLiteral("Serveur injoignable.")));
+        tranches[1].appel->fin->finish();
+        ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+        EXPECT_FALSE(e->erreur().isEmpty());
+        EXPECT_TRUE(child<QWidget>(e.get(), "decomptePanne")->isVisibleTo(e.get()));
+        EXPECT_EQ(montrees(e.get()), 0);
+        EXPECT_FALSE(child<QWidget>(e.get(), "decompteTotal")->isVisibleTo(e.get()));
+    }
+    tranches.clear();
+    ResultatDecomptes plus = tout;
+    plus.agents.insert(3, agent("n1", "Agent 02 bis", {{"EUR", 4}}));
+    auto e = ecranParTranches();
+    tranches[0].appel->repondre(run(tout, 0, premiers));
+    ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 2; }));
+    tranches[1].appel->repondre(run(plus, premiers, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 3; }));
+    EXPECT_EQ(tranches[2].debut, 0);
+    EXPECT_EQ(tranches[2].limite, 0);
+    tranches[2].appel->repondre(plus);
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(e->modele()->decomptes(), plus.agents);
+    EXPECT_TRUE(carteDe(e.get(), "Agent 02 bis"));
+    EXPECT_EQ(child<QLabel>(e.get(), "decompteTotal_EUR")->text(), "4 EUR");
 }
