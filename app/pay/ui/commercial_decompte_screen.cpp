@@ -460,8 +460,27 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     const bool complet = !total || *total <= lus;
     const bool partielDabord = resultat.partiel;
     QList<models::DecompteCommercial> premiers;
-    if (!complet)
+    // The others, from the first one not shown, and their long periods
+    // when the first ones' came: asked now, the first agents' answers all
+    // in, so that the server works them out while the first cards are made.
+    std::optional<QCoro::Task<models::ResultatDecomptes>> suite;
+    enCours.clear();
+    perfsEnEchec = !perfsLues;
+    if (!complet) {
         premiers = resultat.agents;
+        try {
+            suite.emplace(m_deps.decompteTranche(du, au, int(lus), 0));
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        if (perfsLues) {
+            try {
+                enCours = decompteDemanderPerfs(m_deps, int(lus), 0);
+            } catch (...) {
+                perfsEnEchec = true;
+            }
+        }
+    }
     DecomptePrepare pret = co_await decomptePreparer(std::move(resultat.agents), std::move(periodes));
     if (perimee())
         co_return;
@@ -481,24 +500,6 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     releaseInBackground(std::move(anciens), std::move(anciennes));
     if (complet)
         co_return;
-
-    // The others, from the first one not shown; their long periods too
-    // when the first ones' came.
-    std::optional<QCoro::Task<models::ResultatDecomptes>> suite;
-    try {
-        suite.emplace(m_deps.decompteTranche(du, au, int(lus), 0));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    enCours.clear();
-    perfsEnEchec = !perfsLues;
-    if (perfsLues) {
-        try {
-            enCours = decompteDemanderPerfs(m_deps, int(lus), 0);
-        } catch (...) {
-            perfsEnEchec = true;
-        }
-    }
     models::ResultatDecomptes reste;
     try {
         if (echec)
