@@ -75,9 +75,12 @@ models::ResultatDecomptes lireDecomptes(const QJsonObject& reponse)
     for (const std::exception_ptr& echec : echecs)
         if (echec)
             std::rethrow_exception(echec);
-    QVariantMap resteDeLaReponse = reponse.toVariantMap();
-    resteDeLaReponse.remove(QStringLiteral("agents"));
-    models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(resteDeLaReponse);
+    // The answer's other fields, without its statements made variants again.
+    QVariantMap autres;
+    for (auto it = reponse.begin(); it != reponse.end(); ++it)
+        if (it.key() != u"agents")
+            autres.insert(it.key(), it.value().toVariant());
+    models::ResultatDecomptes out = models::ResultatDecomptes::fromMap(autres);
     out.agents.reserve(liste.size());
     for (models::ResultatDecomptes& lu : lus)
         out.agents.append(std::move(lu.agents));
