@@ -34,7 +34,10 @@
 // and the conversations are counted from those the server keeps as they
 // change, read only when a period holds more than a read takes; the agents,
 // kept too, are sorted by name once until one of them changes; every agent's
-// other records are read once per call, not once per agent.
+// other records are read once per call, not once per agent. A call may ask
+// for a run of the team in that order ("debut", "limite"; its answer says
+// the team's size, "total"): each run is read as the whole team is, caps
+// included, so that the runs joined are the whole answer.
 
 #include "server/call_context.h"
 #include "server/function_table.h"
