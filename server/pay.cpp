@@ -901,13 +901,14 @@ constexpr qsizetype kPayExpensesOneByOne = 64;
 // agent, rather than one query each. An agent whose expenses reach the cap
 // reads them by his own query, as alone; so do the agents of a short run,
 // whose own queries read less than the whole collection.
-QHash<QString, PayPayments> payPaymentsOf(CallContext& ctx, const QList<PayAgent>& agents, const QDateTime& from,
-                                          const QDateTime& to, bool& partial)
+QHash<QString, PayPayments> payPaymentsOf(CallContext& ctx, const PayAsked& asked, const PayTeam& team,
+                                          const QDateTime& from, const QDateTime& to, bool& partial)
 {
+    const QList<PayAgent>& agents = team.agents;
     QHash<QString, QList<cloud::local::StoredDoc>> byAgent;
     for (const PayAgent& a : agents)
         byAgent.insert(a.uid, {});
-    const bool oneByOne = agents.size() < kPayExpensesOneByOne;
+    const bool oneByOne = agents.size() <= 1 || (asked.run() && agents.size() < kPayExpensesOneByOne);
     if (!oneByOne) {
         cloud::QuerySpec spec;
         spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
@@ -1235,7 +1236,8 @@ QVariant commercialDecompte(CallContext& ctx)
     bool partial = false;
     const QHash<QString, PayActivity> activities =
         payActivities(ctx, team, payStartOf(du), payEndOf(au), true, partial);
-    const QHash<QString, PayPayments> payments = payPaymentsOf(ctx, agents, payStartOf(du), payEndOf(au), partial);
+    const QHash<QString, PayPayments> payments =
+        payPaymentsOf(ctx, asked, team, payStartOf(du), payEndOf(au), partial);
     shared.keptMonths = payKeptMonths(ctx, int(agents.size()), du, au);
     QVariantList statements;
     statements.reserve(agents.size());

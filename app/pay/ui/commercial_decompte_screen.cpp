@@ -494,7 +494,8 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     m_modele->setLot(std::move(pret.lot));
     garderCartes(anciens, anciennes);
     m_chargement = !complet;
-    m_entame = !complet;
+    // No first card to show says nothing yet: the ring stays.
+    m_entame = !complet && lus > 0;
     montrer();
     // The previous load's statements go on the pool too.
     releaseInBackground(std::move(anciens), std::move(anciennes));
