@@ -463,13 +463,17 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     // The others, from the first one not shown, and their long periods
     // when the first ones' came: asked now, the first agents' answers all
     // in, so that the server works them out while the first cards are made.
-    std::optional<QCoro::Task<models::ResultatDecomptes>> suite;
+    // In runs asked at once: the server works out one while the previous
+    // one is written and read.
+    std::vector<QCoro::Task<models::ResultatDecomptes>> suite;
     enCours.clear();
     perfsEnEchec = !perfsLues;
     if (!complet) {
         premiers = resultat.agents;
         try {
-            suite.emplace(m_deps.decompteTranche(du, au, int(lus), 0));
+            for (qint64 debut = lus; debut < *total; debut += kLusParAppel)
+                suite.push_back(m_deps.decompteTranche(du, au, int(debut),
+                                                       debut + kLusParAppel < *total ? kLusParAppel : 0));
         } catch (...) {
             echec = std::current_exception();
         }
@@ -505,9 +509,16 @@ QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QStrin
     try {
         if (echec)
             std::rethrow_exception(echec);
-        reste = co_await *suite;
-        // The team changed between the two calls: its runs would not join.
-        if (reste.total != total) {
+        bool joignent = true;
+        for (QCoro::Task<models::ResultatDecomptes>& tache : suite) {
+            models::ResultatDecomptes lu = co_await tache;
+            joignent = joignent && lu.total == total;
+            reste.partiel = reste.partiel || lu.partiel;
+            reste.agents.append(std::move(lu.agents));
+        }
+        reste.total = total;
+        // The team changed between the calls: its runs would not join.
+        if (!joignent) {
             reste = co_await m_deps.decompteTranche(du, au, 0, 0);
             premiers.clear();
         }

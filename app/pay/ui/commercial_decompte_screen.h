@@ -43,6 +43,8 @@ public:
     static constexpr int kRechercheDes = 6;
     // The agents asked first: more than the first cards of a tall window.
     static constexpr int kLusDabord = 12;
+    // The others, this many a call.
+    static constexpr int kLusParAppel = 1000;
 
     using Performances = QList<QPair<QString, models::PerformanceCommercial>>;
 

@@ -1113,3 +1113,34 @@ TEST_F(CommercialDecompteTranchesTest, TheOthersFailingOrTheTeamChangingMeanwhil
     EXPECT_TRUE(carteDe(e.get(), "Agent 02 bis"));
     EXPECT_EQ(child<QLabel>(e.get(), "decompteTotal_EUR")->text(), "4 EUR");
 }
+
+// A team of more than a call's run: the others come in runs asked at once,
+// joined in their order.
+TEST_F(CommercialDecompteTranchesTest, TheOthersComeInRunsJoinedInTheirOrder)
+{
+    ResultatDecomptes tout;
+    const int taille = CommercialDecompteScreen::kLusDabord + CommercialDecompteScreen::kLusParAppel + 30;
+    for (int i = 0; i < taille; ++i)
+        tout.agents << agent(QStringLiteral("t%1").arg(i), QStringLiteral("Agent %1").arg(i, 4, 10, QLatin1Char('0')),
+                             {{"USD", 1.25}});
+    tout.partiel = false;
+    auto e = ecranParTranches();
+    tranches[0].appel->repondre(run(tout, 0, CommercialDecompteScreen::kLusDabord));
+    ASSERT_TRUE(test::waitUntil([&] { return tranches.size() == 3; }));
+    EXPECT_EQ(tranches[1].debut, CommercialDecompteScreen::kLusDabord);
+    EXPECT_EQ(tranches[1].limite, CommercialDecompteScreen::kLusParAppel);
+    EXPECT_EQ(tranches[2].debut, CommercialDecompteScreen::kLusDabord + CommercialDecompteScreen::kLusParAppel);
+    EXPECT_EQ(tranches[2].limite, 0);
+    // The last answered first; one of them bounded.
+    ResultatDecomptes dernier = run(tout, tranches[2].debut, 0);
+    dernier.partiel = true;
+    tranches[2].appel->repondre(dernier);
+    test::drainEvents();
+    EXPECT_TRUE(e->chargement());
+    tranches[1].appel->repondre(run(tout, tranches[1].debut, tranches[1].limite));
+    ASSERT_TRUE(test::waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(e->modele()->decomptes(), tout.agents);
+    EXPECT_TRUE(e->partiel());
+    EXPECT_EQ(child<QLabel>(e.get(), "decompteTotal_USD")->text(), "1 302,50 USD");
+    EXPECT_EQ(child<QLabel>(e.get(), "decompteTotalAgents")->text(), QStringLiteral("%1 agent(s)").arg(taille));
+}
