@@ -14,7 +14,8 @@
 // rows, the figures of the whole period behind the capped list, a chip, a
 // keystroke, the whole year asked, and a sale written on another device
 // until its row is in. wall_ms is what the user waits, ui_cpu_ms the UI
-// thread's share; figures_wall_ms the wait until the counts and totals
+// thread's share, ui_longest_ms its longest stretch between two waits (what
+// a frame may have waited) over the steps; figures_wall_ms the wait until the counts and totals
 // cover the whole period; first_ever_wall_ms the workspace's very first
 // opening, which builds the store's date index.
 
@@ -358,12 +359,19 @@ struct OpsStoredWorld {
         return !figures || !s.tronque() || (s.wholeReady() && s.figures().complet());
     }
 
+    // The UI thread's longest stretch of work between two waits, since it
+    // was last reset: what a frame may have waited.
+    static inline double longest = 0;
+
     // Runs the events until `until` holds.
     template<class Until>
     static void await(Until until)
     {
-        while (!until())
+        while (!until()) {
+            const double before = bench::threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, bench::threadCpuMs() - before);
+        }
     }
 
     void sell()
@@ -393,12 +401,15 @@ struct OpsStoreTimes {
     double wall = 0;
     double cpu = 0;
     double figures = 0;
+    double longest = 0;
 
     void report(benchmark::State& state) const
     {
         const double n = double(state.iterations());
         state.counters["wall_ms"] = wall / n;
         state.counters["ui_cpu_ms"] = cpu / n;
+        if (longest > 0)
+            state.counters["ui_longest_ms"] = longest;
         if (figures > 0)
             state.counters["figures_wall_ms"] = figures / n;
     }
@@ -446,8 +457,12 @@ void opsStoreSteps(benchmark::State& state, Step step, Ready readyAfter)
         timer.start();
         const double cpu = bench::threadCpuMs();
         step(world, *screen, i);
+        OpsStoredWorld::longest = bench::threadCpuMs() - cpu;
         OpsStoredWorld::await([&] { return readyAfter(world, *screen, i); });
+        const double beforePaint = bench::threadCpuMs();
         screen->repaint();
+        OpsStoredWorld::longest = std::max(OpsStoredWorld::longest, bench::threadCpuMs() - beforePaint);
+        times.longest = std::max(times.longest, OpsStoredWorld::longest);
         times.wall += double(timer.nsecsElapsed()) / 1e6;
         times.cpu += bench::threadCpuMs() - cpu;
         if (qEnvironmentVariableIsSet("ZERYA_BENCH_EACH"))
