@@ -747,17 +747,21 @@ QCoro::Task<void> OperationsScreen::lireEntier()
             const QList<models::FieldOperation> avant = m_entier.operations();
             auto ordonner = [avant, ops = std::move(lues->operations)]() mutable {
                 std::reverse(ops.begin(), ops.end());
-                QSet<QString> changees = operations::operationsChangees(avant, ops);
+                // After another period, nothing is kept to compare with.
+                QSet<QString> changees;
+                if (!avant.isEmpty())
+                    changees = operations::operationsChangees(avant, ops);
                 return std::make_pair(std::move(ops), std::move(changees));
             };
             auto ordonnees = co_await attempt(this, inBackground(std::move(ordonner)));
             if (ordonnees && key == m_streamKey && m_tronque && !m_entierRedemande) {
                 // Changes are told only against the list the model still holds.
                 std::optional<QSet<QString>> changees;
-                if (m_entier.operations().isSharedWith(avant))
-                    changees = std::move(ordonnees->second);
+                if (!avant.isEmpty() && m_entier.operations().isSharedWith(avant))
+                    changees = ordonnees->second; // shared: let go on the thread pool below
                 m_entier.setNow(zerya::now());
-                m_entier.setOperations(std::move(ordonnees->first), std::move(changees));
+                m_entier.setOperations(std::move(ordonnees->first), changees);
+                releaseInBackground(std::move(ordonnees->second), std::move(changees));
                 m_entierPret = true;
                 redessiner();
             }
