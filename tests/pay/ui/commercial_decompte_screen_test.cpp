@@ -1036,6 +1036,7 @@ TEST_F(CommercialDecompteTranchesTest, TheFirstCardsShowFirstAndTheScreenEndsAsA
     EXPECT_FALSE(child<QToolButton>(w, "decomptePdf")->isEnabled());
     EXPECT_FALSE(child<QToolButton>(w, "decompteRecalculer")->isEnabled());
     EXPECT_EQ(e->performances().value("g0").size(), 3);
+    test::shootWidget(w, QStringLiteral("commercial-decompte-premiers"));
     // Scrolled to the last of the first cards while the others come.
     toutDerouler(w);
     EXPECT_EQ(montrees(w), premiers);
