@@ -93,7 +93,7 @@ public:
     void setNow(const QDateTime& now);
     // How many new operations' facts are drawn at once, before the rest on
     // the thread pool: the first rows shown right away. A model whose
-    // figures wait for every operation anyway draws none.
+    // figures wait for every operation anyway draws few.
     void setDrawnAtOnce(int count) { m_surPlace = count; }
 
     // False while the facts of a long list are still drawn on the thread
