@@ -1,0 +1,215 @@
+#include "server/id_tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <functional>
+
+using namespace zerya;
+using namespace zerya::server;
+
+namespace {
+
+const QString kIdProject = QStringLiteral("zerya-test");
+const QDateTime kIdNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+
+// A key pair and its self-signed certificate, as the identity service publishes its keys.
+struct IdKeyPair {
+    EVP_PKEY* key = nullptr;
+    QByteArray certificatePem;
+
+    IdKeyPair()
+    {
+        key = EVP_RSA_gen(2048);
+        X509* certificate = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("test"), -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509_sign(certificate, key, EVP_sha256());
+        BIO* out = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(out, certificate);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        certificatePem = QByteArray(data, int(size));
+        BIO_free(out);
+        X509_free(certificate);
+    }
+    ~IdKeyPair() { EVP_PKEY_free(key); }
+
+    QByteArray sign(const QByteArray& input) const
+    {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        size_t size = 0;
+        EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
+        EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(input.constData()),
+                       size_t(input.size()));
+        QByteArray signature(qsizetype(size), '\0');
+        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                       reinterpret_cast<const unsigned char*>(input.constData()), size_t(input.size()));
+        EVP_MD_CTX_free(context);
+        signature.resize(qsizetype(size));
+        return signature;
+    }
+};
+
+const IdKeyPair& idKeys()
+{
+    static const IdKeyPair keys;
+    return keys;
+}
+
+const IdKeyPair& idOtherKeys()
+{
+    static const IdKeyPair keys;
+    return keys;
+}
+
+QByteArray idPart(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding |
+                                                                          QByteArray::OmitTrailingEquals);
+}
+
+QJsonObject idClaims()
+{
+    const qint64 now = kIdNow.toSecsSinceEpoch();
+    return QJsonObject{{"aud", kIdProject},
+                       {"iss", QStringLiteral("https://securetoken.google.com/") + kIdProject},
+                       {"sub", "u1"},
+                       {"user_id", "u1"},
+                       {"email", "awa@op.test"},
+                       {"tenantId", "t1"},
+                       {"role", "tenant_admin"},
+                       {"iat", double(now - 60)},
+                       {"auth_time", double(now - 600)},
+                       {"exp", double(now + 3000)}};
+}
+
+QString idToken(QJsonObject header, QJsonObject claims, const IdKeyPair& signer = idKeys())
+{
+    const QByteArray input = idPart(header) + '.' + idPart(claims);
+    return QString::fromLatin1(input + '.' +
+                               signer.sign(input).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+IdTokenVerifier idVerifier(bool emulator = false)
+{
+    IdTokenVerifier verifier({kIdProject, emulator, 0});
+    const QJsonObject published{{"k1", QString::fromLatin1(idKeys().certificatePem)},
+                                {"broken", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"}};
+    verifier.setKeys(IdTokenKeys::fromCertificates(QJsonDocument(published).toJson()));
+    return verifier;
+}
+
+const QJsonObject kIdHeader{{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}};
+
+TEST(IdTokens, AGoodTokenGivesItsClaimsAndEachCheckRefusesItsFault)
+{
+    const IdTokenVerifier verifier = idVerifier();
+    EXPECT_TRUE(verifier.keys().contains("k1"));
+    EXPECT_FALSE(verifier.keys().contains("broken"));
+
+    const std::optional<QVariantMap> good = verifier.verify(idToken(kIdHeader, idClaims()), kIdNow);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->value("uid").toString(), "u1");
+    EXPECT_EQ(good->value("tenantId").toString(), "t1");
+    EXPECT_EQ(good->value("role").toString(), "tenant_admin");
+
+    const qint64 now = kIdNow.toSecsSinceEpoch();
+    using Change = std::function<void(QJsonObject& header, QJsonObject& claims)>;
+    const struct {
+        const char* name;
+        Change change;
+        const char* why;
+    } cases[] = {
+        {"HS256", [](QJsonObject& h, QJsonObject&) { h["alg"] = "HS256"; }, "algorithme refusé"},
+        {"none", [](QJsonObject& h, QJsonObject&) { h["alg"] = "none"; }, "algorithme refusé"},
+        {"unknown kid", [](QJsonObject& h, QJsonObject&) { h["kid"] = "k9"; }, "clé inconnue"},
+        {"no kid", [](QJsonObject& h, QJsonObject&) { h.remove("kid"); }, "clé inconnue"},
+        {"another project", [](QJsonObject&, QJsonObject& c) { c["aud"] = "autre"; }, "jeton d'un autre projet"},
+        {"another issuer", [](QJsonObject&, QJsonObject& c) { c["iss"] = "https://example.test/zerya-test"; },
+         "émetteur refusé"},
+        {"expired", [now](QJsonObject&, QJsonObject& c) { c["exp"] = double(now); }, "jeton expiré"},
+        {"no exp", [](QJsonObject&, QJsonObject& c) { c.remove("exp"); }, "jeton expiré"},
+        {"issued ahead", [now](QJsonObject&, QJsonObject& c) { c["iat"] = double(now + 5); },
+         "jeton émis dans le futur"},
+        {"signed in ahead", [now](QJsonObject&, QJsonObject& c) { c["auth_time"] = double(now + 5); },
+         "connexion dans le futur"},
+        {"no auth_time", [](QJsonObject&, QJsonObject& c) { c.remove("auth_time"); }, "connexion dans le futur"},
+        {"empty sub", [](QJsonObject&, QJsonObject& c) { c["sub"] = ""; }, "utilisateur absent"},
+        {"numeric sub", [](QJsonObject&, QJsonObject& c) { c["sub"] = 12; }, "utilisateur absent"},
+        {"long sub", [](QJsonObject&, QJsonObject& c) { c["sub"] = QString(129, QLatin1Char('u')); },
+         "utilisateur absent"},
+    };
+    for (const auto& c : cases) {
+        QJsonObject header = kIdHeader;
+        QJsonObject claims = idClaims();
+        c.change(header, claims);
+        QString why;
+        EXPECT_FALSE(verifier.verify(idToken(header, claims), kIdNow, &why)) << c.name;
+        EXPECT_EQ(why, QString::fromUtf8(c.why)) << c.name;
+    }
+
+    // Signed by another key, or its claims changed after signing.
+    QString why;
+    EXPECT_FALSE(verifier.verify(idToken(kIdHeader, idClaims(), idOtherKeys()), kIdNow, &why));
+    EXPECT_EQ(why, "signature invalide");
+    const QStringList parts = idToken(kIdHeader, idClaims()).split('.');
+    QJsonObject admin = idClaims();
+    admin["role"] = "super_admin";
+    EXPECT_FALSE(verifier.verify(parts[0] + '.' + QString::fromLatin1(idPart(admin)) + '.' + parts[2], kIdNow, &why));
+    EXPECT_EQ(why, "signature invalide");
+    EXPECT_FALSE(verifier.verify(parts[0] + '.' + parts[1] + '.', kIdNow, &why));
+    EXPECT_EQ(why, "signature invalide");
+    for (const QString& bad : {QString(), QStringLiteral("a.b"), QStringLiteral("!!.??.x"), QStringLiteral("a.b.c.d")})
+        EXPECT_FALSE(verifier.verify(bad, kIdNow)) << bad.toStdString();
+
+    // Without keys, nothing verifies.
+    const IdTokenVerifier keyless({kIdProject, false, 0});
+    EXPECT_FALSE(keyless.verify(idToken(kIdHeader, idClaims()), kIdNow));
+}
+
+TEST(IdTokens, TheEmulatorsUnsignedTokensAreTakenOnlyWhenPointedAtIt)
+{
+    const QByteArray unsignedToken = idPart(QJsonObject{{"alg", "none"}, {"typ", "JWT"}}) + '.' + idPart(idClaims()) + '.';
+    EXPECT_FALSE(idVerifier(false).verify(QString::fromLatin1(unsignedToken), kIdNow));
+    const std::optional<QVariantMap> taken = idVerifier(true).verify(QString::fromLatin1(unsignedToken), kIdNow);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->value("uid").toString(), "u1");
+    // Its claims are still checked.
+    QJsonObject other = idClaims();
+    other["aud"] = "autre";
+    EXPECT_FALSE(idVerifier(true).verify(
+        QString::fromLatin1(idPart(QJsonObject{{"alg", "none"}}) + '.' + idPart(other) + '.'), kIdNow));
+}
+
+TEST(IdTokens, TheKeysAreKeptAsLongAsTheirAnswerSays)
+{
+    const struct {
+        const char* header;
+        qint64 seconds;
+    } cases[] = {
+        {"public, max-age=19302, must-revalidate, no-transform", 19302},
+        {"max-age=60", 60},
+        {"Public, MAX-AGE = 7", 7},
+        {"no-cache", 0},
+        {"s-maxage=100", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IdTokenKeys::maxAgeSeconds(c.header), c.seconds) << c.header;
+}
+
+} // namespace
