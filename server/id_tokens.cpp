@@ -1,8 +1,15 @@
 #include "server/id_tokens.h"
 
+#include "base/log.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <httplib.h>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -18,6 +25,8 @@ struct IdTokenKeys::Key {
 
 IdTokenKeys::IdTokenKeys() = default;
 IdTokenKeys::~IdTokenKeys() = default;
+IdTokenKeys::IdTokenKeys(const IdTokenKeys&) = default;
+IdTokenKeys& IdTokenKeys::operator=(const IdTokenKeys&) = default;
 IdTokenKeys::IdTokenKeys(IdTokenKeys&&) noexcept = default;
 IdTokenKeys& IdTokenKeys::operator=(IdTokenKeys&&) noexcept = default;
 
@@ -82,6 +91,83 @@ bool IdTokenKeys::verifies(const QString& kid, const QByteArray& signedPart, con
                                  size_t(signedPart.size())) == 1;
     EVP_MD_CTX_free(context);
     return good;
+}
+
+namespace {
+
+constexpr int kIdKeysTimeoutSeconds = 5;
+constexpr qint64 kIdKeysRetrySeconds = 60;
+
+std::optional<IdTokenKeySource::Answer> idKeysGet(const QString& url)
+{
+    const QUrl address(url);
+    QString origin = address.scheme() + QStringLiteral("://") + address.host();
+    if (address.port() > 0)
+        origin += QLatin1Char(':') + QString::number(address.port());
+    QString path = address.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (address.hasQuery())
+        path += QLatin1Char('?') + address.query(QUrl::FullyEncoded);
+    httplib::Client client(origin.toStdString());
+    client.set_connection_timeout(kIdKeysTimeoutSeconds, 0);
+    client.set_read_timeout(kIdKeysTimeoutSeconds, 0);
+    const httplib::Result answer = client.Get(path.toStdString());
+    if (!answer)
+        return std::nullopt;
+    IdTokenKeySource::Answer out;
+    out.status = answer->status;
+    out.body = QByteArray::fromStdString(answer->body);
+    out.cacheControl = QByteArray::fromStdString(answer->get_header_value("Cache-Control"));
+    return out;
+}
+
+} // namespace
+
+struct IdTokenKeySource::State {
+    QString url;
+    Fetch fetch;
+    mutable QMutex mutex;
+    IdTokenKeys keys;
+    QDateTime freshUntil;
+    int fetches = 0;
+};
+
+IdTokenKeySource::IdTokenKeySource(QString url, Fetch fetch)
+    : m_state(std::make_unique<State>())
+{
+    m_state->url = std::move(url);
+    m_state->fetch = fetch ? std::move(fetch) : Fetch(&idKeysGet);
+}
+
+IdTokenKeySource::~IdTokenKeySource() = default;
+
+IdTokenKeys IdTokenKeySource::keys(const QDateTime& now)
+{
+    const QMutexLocker lock(&m_state->mutex);
+    if (m_state->freshUntil.isValid() && now < m_state->freshUntil)
+        return m_state->keys;
+    ++m_state->fetches;
+    const std::optional<Answer> answer = m_state->fetch(m_state->url);
+    IdTokenKeys read;
+    if (answer && answer->status == 200)
+        read = IdTokenKeys::fromCertificates(answer->body);
+    if (read.isEmpty()) {
+        zlog("[JETONS]", answer ? QStringLiteral("clés de vérification illisibles (HTTP %1), nouvel essai dans une minute")
+                                      .arg(answer->status)
+                                : QStringLiteral("clés de vérification injoignables, nouvel essai dans une minute"));
+        m_state->freshUntil = now.addSecs(kIdKeysRetrySeconds);
+        return m_state->keys;
+    }
+    m_state->keys = std::move(read);
+    m_state->freshUntil = now.addSecs(std::max<qint64>(IdTokenKeys::maxAgeSeconds(answer->cacheControl), 0));
+    return m_state->keys;
+}
+
+int IdTokenKeySource::fetches() const
+{
+    const QMutexLocker lock(&m_state->mutex);
+    return m_state->fetches;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,8 @@ class IdTokenKeys {
 public:
     IdTokenKeys();
     ~IdTokenKeys();
+    IdTokenKeys(const IdTokenKeys&);
+    IdTokenKeys& operator=(const IdTokenKeys&);
     IdTokenKeys(IdTokenKeys&&) noexcept;
     IdTokenKeys& operator=(IdTokenKeys&&) noexcept;
 
@@ -40,6 +43,31 @@ public:
 private:
     struct Key;
     QHash<QString, std::shared_ptr<Key>> m_keys;
+};
+
+// The published keys at their address, fetched again once the max-age of
+// their last answer has passed. A fetch that fails keeps the keys held, and
+// is tried again after a minute. Safe to call from several threads.
+class IdTokenKeySource {
+public:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray cacheControl;
+    };
+    // A GET of the address; none when it cannot be reached.
+    using Fetch = std::function<std::optional<Answer>(const QString& url)>;
+
+    // Without `fetch`, an HTTP(S) GET with a timeout of a few seconds.
+    explicit IdTokenKeySource(QString url, Fetch fetch = {});
+    ~IdTokenKeySource();
+
+    IdTokenKeys keys(const QDateTime& now);
+    int fetches() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 class IdTokenVerifier {

@@ -11,7 +11,10 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <httplib.h>
+
 #include <functional>
+#include <thread>
 
 using namespace zerya;
 using namespace zerya::server;
@@ -210,6 +213,64 @@ TEST(IdTokens, TheKeysAreKeptAsLongAsTheirAnswerSays)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IdTokenKeys::maxAgeSeconds(c.header), c.seconds) << c.header;
+}
+
+TEST(IdTokens, TheKeySourceFetchesAgainOnlyOnceTheyAreStaleAndKeepsThemThroughAFailure)
+{
+    const QByteArray published =
+        QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem)}}).toJson();
+    std::optional<IdTokenKeySource::Answer> next = IdTokenKeySource::Answer{200, published, "public, max-age=600"};
+    QStringList asked;
+    IdTokenKeySource source(QStringLiteral("https://keys.test/x509"), [&](const QString& url) {
+        asked << url;
+        return next;
+    });
+    EXPECT_TRUE(source.keys(kIdNow).contains("k1"));
+    EXPECT_TRUE(source.keys(kIdNow.addSecs(599)).contains("k1"));
+    EXPECT_EQ(source.fetches(), 1);
+    EXPECT_EQ(asked, QStringList{"https://keys.test/x509"});
+
+    // Stale and unreachable: the keys held still serve, asked again a minute later.
+    next.reset();
+    EXPECT_TRUE(source.keys(kIdNow.addSecs(600)).contains("k1"));
+    EXPECT_TRUE(source.keys(kIdNow.addSecs(659)).contains("k1"));
+    EXPECT_EQ(source.fetches(), 2);
+    next = IdTokenKeySource::Answer{500, "panne", {}};
+    EXPECT_TRUE(source.keys(kIdNow.addSecs(660)).contains("k1"));
+    EXPECT_EQ(source.fetches(), 3);
+
+    // New keys replace the old ones; without a max-age they are asked at every use.
+    const QByteArray rotated =
+        QJsonDocument(QJsonObject{{"k2", QString::fromLatin1(idOtherKeys().certificatePem)}}).toJson();
+    next = IdTokenKeySource::Answer{200, rotated, "no-cache"};
+    const IdTokenKeys now = source.keys(kIdNow.addSecs(720));
+    EXPECT_TRUE(now.contains("k2"));
+    EXPECT_FALSE(now.contains("k1"));
+    source.keys(kIdNow.addSecs(720));
+    EXPECT_EQ(source.fetches(), 5);
+}
+
+TEST(IdTokens, TheKeySourceReadsThePublishedAddressOverHttp)
+{
+    httplib::Server server;
+    const std::string body = QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem)}})
+                                 .toJson()
+                                 .toStdString();
+    server.Get("/robot/x509", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "public, max-age=3600");
+        res.set_content(body, "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    IdTokenKeySource source(QStringLiteral("http://127.0.0.1:%1/robot/x509").arg(port));
+    const IdTokenKeys keys = source.keys(kIdNow);
+    server.stop();
+    serving.join();
+    EXPECT_TRUE(keys.contains("k1"));
+    IdTokenVerifier verifier({kIdProject, false, 0});
+    verifier.setKeys(keys);
+    EXPECT_TRUE(verifier.verify(idToken(kIdHeader, idClaims()), kIdNow));
 }
 
 } // namespace
