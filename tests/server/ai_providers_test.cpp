@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/values.h"
 #include "platform/cloud/cloud_error.h"
 
 #include <httplib.h>
