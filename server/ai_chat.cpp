@@ -1,6 +1,7 @@
 #include "server/ai_chat.h"
 
 #include "server/call_context.h"
+#include "server/http_target.h"
 
 #include "base/clock.h"
 #include "base/values.h"
@@ -101,9 +102,7 @@ ChatReply chatCompletion(const AiProviderAccess& provider, const QList<ChatTurn>
     ChatReply r;
     r.model = provider.model;
     const QUrl base(provider.baseUrl);
-    QString origin = base.scheme() + QStringLiteral("://") + base.host();
-    if (base.port() > 0)
-        origin += QLatin1Char(':') + QString::number(base.port());
+    const std::string origin = httpTarget(base).origin;
     QString path = base.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -116,7 +115,7 @@ ChatReply chatCompletion(const AiProviderAccess& provider, const QList<ChatTurn>
                            {QStringLiteral("max_tokens"), maxTokens},
                            {QStringLiteral("messages"), messages}};
 
-    httplib::Client client(origin.toStdString());
+    httplib::Client client(origin);
     client.set_connection_timeout(kAiChatConnectSeconds, 0);
     client.set_read_timeout(kAiChatReadSeconds, 0);
     client.set_write_timeout(kAiChatConnectSeconds, 0);

@@ -1,13 +1,13 @@
 #include "server/id_tokens.h"
 
 #include "base/log.h"
+#include "server/http_target.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <httplib.h>
 
@@ -100,19 +100,11 @@ constexpr qint64 kIdKeysRetrySeconds = 60;
 
 std::optional<IdTokenKeySource::Answer> idKeysGet(const QString& url)
 {
-    const QUrl address(url);
-    QString origin = address.scheme() + QStringLiteral("://") + address.host();
-    if (address.port() > 0)
-        origin += QLatin1Char(':') + QString::number(address.port());
-    QString path = address.path(QUrl::FullyEncoded);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    if (address.hasQuery())
-        path += QLatin1Char('?') + address.query(QUrl::FullyEncoded);
-    httplib::Client client(origin.toStdString());
+    const HttpTarget target = httpTarget(QUrl(url));
+    httplib::Client client(target.origin);
     client.set_connection_timeout(kIdKeysTimeoutSeconds, 0);
     client.set_read_timeout(kIdKeysTimeoutSeconds, 0);
-    const httplib::Result answer = client.Get(path.toStdString());
+    const httplib::Result answer = client.Get(target.path);
     if (!answer)
         return std::nullopt;
     IdTokenKeySource::Answer out;

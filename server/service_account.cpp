@@ -1,5 +1,7 @@
 #include "server/service_account.h"
 
+#include "server/http_target.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -32,16 +34,11 @@ QByteArray serviceAccountPart(const QJsonObject& object)
 
 std::optional<ServiceAccount::Exchange> serviceAccountPost(const QString& url, const QByteArray& form)
 {
-    const QUrl address(url);
-    QString origin = address.scheme() + QStringLiteral("://") + address.host();
-    if (address.port() > 0)
-        origin += QLatin1Char(':') + QString::number(address.port());
-    const QString path = address.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/") : address.path(QUrl::FullyEncoded);
-    httplib::Client client(origin.toStdString());
+    const HttpTarget target = httpTarget(QUrl(url));
+    httplib::Client client(target.origin);
     client.set_connection_timeout(kServiceAccountTimeoutSeconds, 0);
     client.set_read_timeout(kServiceAccountTimeoutSeconds, 0);
-    const httplib::Result answer =
-        client.Post(path.toStdString(), form.toStdString(), "application/x-www-form-urlencoded");
+    const httplib::Result answer = client.Post(target.path, form.toStdString(), "application/x-www-form-urlencoded");
     if (!answer)
         return std::nullopt;
     return ServiceAccount::Exchange{answer->status, QByteArray::fromStdString(answer->body)};

@@ -1,15 +1,11 @@
 #include "server/id_tokens.h"
+#include "tests/server/test_rsa_key.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
 
 #include <httplib.h>
 
@@ -24,58 +20,15 @@ namespace {
 const QString kIdProject = QStringLiteral("zerya-test");
 const QDateTime kIdNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
-// A key pair and its self-signed certificate, as the identity service publishes its keys.
-struct IdKeyPair {
-    EVP_PKEY* key = nullptr;
-    QByteArray certificatePem;
-
-    IdKeyPair()
-    {
-        key = EVP_RSA_gen(2048);
-        X509* certificate = X509_new();
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-        X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
-        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
-        X509_set_pubkey(certificate, key);
-        X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("test"), -1, -1, 0);
-        X509_set_issuer_name(certificate, name);
-        X509_sign(certificate, key, EVP_sha256());
-        BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(out, certificate);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        certificatePem = QByteArray(data, int(size));
-        BIO_free(out);
-        X509_free(certificate);
-    }
-    ~IdKeyPair() { EVP_PKEY_free(key); }
-
-    QByteArray sign(const QByteArray& input) const
-    {
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        size_t size = 0;
-        EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
-        EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(input.constData()),
-                       size_t(input.size()));
-        QByteArray signature(qsizetype(size), '\0');
-        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(input.constData()), size_t(input.size()));
-        EVP_MD_CTX_free(context);
-        signature.resize(qsizetype(size));
-        return signature;
-    }
-};
-
-const IdKeyPair& idKeys()
+const test::TestRsaKey& idKeys()
 {
-    static const IdKeyPair keys;
+    static const test::TestRsaKey keys;
     return keys;
 }
 
-const IdKeyPair& idOtherKeys()
+const test::TestRsaKey& idOtherKeys()
 {
-    static const IdKeyPair keys;
+    static const test::TestRsaKey keys;
     return keys;
 }
 
@@ -100,7 +53,7 @@ QJsonObject idClaims()
                        {"exp", double(now + 3000)}};
 }
 
-QString idToken(QJsonObject header, QJsonObject claims, const IdKeyPair& signer = idKeys())
+QString idToken(QJsonObject header, QJsonObject claims, const test::TestRsaKey& signer = idKeys())
 {
     const QByteArray input = idPart(header) + '.' + idPart(claims);
     return QString::fromLatin1(input + '.' +
@@ -110,7 +63,7 @@ QString idToken(QJsonObject header, QJsonObject claims, const IdKeyPair& signer 
 IdTokenVerifier idVerifier(bool emulator = false)
 {
     IdTokenVerifier verifier({kIdProject, emulator, 0});
-    const QJsonObject published{{"k1", QString::fromLatin1(idKeys().certificatePem)},
+    const QJsonObject published{{"k1", QString::fromLatin1(idKeys().certificatePem())},
                                 {"broken", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"}};
     verifier.setKeys(IdTokenKeys::fromCertificates(QJsonDocument(published).toJson()));
     return verifier;
@@ -218,7 +171,7 @@ TEST(IdTokens, TheKeysAreKeptAsLongAsTheirAnswerSays)
 TEST(IdTokens, TheKeySourceFetchesAgainOnlyOnceTheyAreStaleAndKeepsThemThroughAFailure)
 {
     const QByteArray published =
-        QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem)}}).toJson();
+        QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem())}}).toJson();
     std::optional<IdTokenKeySource::Answer> next = IdTokenKeySource::Answer{200, published, "public, max-age=600"};
     QStringList asked;
     IdTokenKeySource source(QStringLiteral("https://keys.test/x509"), [&](const QString& url) {
@@ -241,7 +194,7 @@ TEST(IdTokens, TheKeySourceFetchesAgainOnlyOnceTheyAreStaleAndKeepsThemThroughAF
 
     // New keys replace the old ones; without a max-age they are asked at every use.
     const QByteArray rotated =
-        QJsonDocument(QJsonObject{{"k2", QString::fromLatin1(idOtherKeys().certificatePem)}}).toJson();
+        QJsonDocument(QJsonObject{{"k2", QString::fromLatin1(idOtherKeys().certificatePem())}}).toJson();
     next = IdTokenKeySource::Answer{200, rotated, "no-cache"};
     const IdTokenKeys now = source.keys(kIdNow.addSecs(720));
     EXPECT_TRUE(now.contains("k2"));
@@ -253,7 +206,7 @@ TEST(IdTokens, TheKeySourceFetchesAgainOnlyOnceTheyAreStaleAndKeepsThemThroughAF
 TEST(IdTokens, TheKeySourceReadsThePublishedAddressOverHttp)
 {
     httplib::Server server;
-    const std::string body = QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem)}})
+    const std::string body = QJsonDocument(QJsonObject{{"k1", QString::fromLatin1(idKeys().certificatePem())}})
                                  .toJson()
                                  .toStdString();
     server.Get("/robot/x509", [&](const httplib::Request&, httplib::Response& res) {

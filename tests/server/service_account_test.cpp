@@ -1,4 +1,5 @@
 #include "server/service_account.h"
+#include "tests/server/test_rsa_key.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,6 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 #include <stdexcept>
 
@@ -21,36 +18,9 @@ namespace {
 const QDateTime kSaNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 const QString kSaScope = QStringLiteral("https://www.googleapis.com/auth/datastore");
 
-struct SaKey {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    ~SaKey() { EVP_PKEY_free(key); }
-
-    QByteArray privatePem() const
-    {
-        BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        QByteArray pem(data, int(size));
-        BIO_free(out);
-        return pem;
-    }
-
-    bool verifies(const QByteArray& input, const QByteArray& signature) const
-    {
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        const bool good = EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                          EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()),
-                                           size_t(signature.size()), reinterpret_cast<const unsigned char*>(input.constData()),
-                                           size_t(input.size())) == 1;
-        EVP_MD_CTX_free(context);
-        return good;
-    }
-};
-
-const SaKey& saKey()
+const test::TestRsaKey& saKey()
 {
-    static const SaKey key;
+    static const test::TestRsaKey key;
     return key;
 }
 
