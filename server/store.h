@@ -89,6 +89,10 @@ public:
     // changed the store, which documents is not known.
     [[nodiscard]] virtual Subscription onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback) = 0;
     [[nodiscard]] virtual Subscription onCommit(std::function<void(const QStringList& paths)> callback) = 0;
+    // The collections, named by their last segment ("messages"), whose
+    // writes onWritten and onCommit must report, in every workspace. The
+    // embedded store reports every commit anyway.
+    virtual void follow(const QString& collectionId) { (void)collectionId; }
 
     // The folder of the stored files, when the store keeps them on this
     // computer; empty otherwise.
