@@ -17,6 +17,7 @@
 #include "operations/data/operation_repository.h"
 #include "platform/cloud/local/document_server.h"
 #include "server/embedded_server.h"
+#include "server/store.h"
 #include "server/templates_store.h"
 #include "sync/argent_en_file.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -534,7 +535,7 @@ constexpr int kBenchCounterExisting = 10'000;
 void serverBenchSettled(server::EmbeddedServer& server, int delayMs = 0)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    server.environment().schedule(delayMs, [done](cloud::local::LocalBackend&) { *done = true; });
+    server.environment().schedule(delayMs, [done](server::Store&) { *done = true; });
     while (!done->load())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }

@@ -192,7 +192,7 @@ const AbonnesBookState& abonnesBook(CallContext& ctx)
     const auto book = AbonnesBook::find(ctx.env(), kAbonnesBookName);
     if (!book)
         throw HttpsError::unavailable(QStringLiteral("Les abonnés ne sont pas encore lus."));
-    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+    return book->of(ctx.tenant(), ctx.tx().store());
 }
 
 // A page of the active subscribers under a filter, the urgency limit and a
@@ -307,7 +307,7 @@ const AbonnesPaiementsState& abonnesPaiements(CallContext& ctx)
     const auto book = AbonnesPaiementsBook::find(ctx.env(), kAbonnesPaiementsName);
     if (!book)
         throw HttpsError::unavailable(QStringLiteral("Les règlements ne sont pas encore lus."));
-    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+    return book->of(ctx.tenant(), ctx.tx().store());
 }
 
 // [periodeDebut, periodeFin), in ms.

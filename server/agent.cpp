@@ -447,7 +447,7 @@ QVariantMap agentDigest(ServerTransaction& tx, const QString& tenant, bool send)
 
 // The evening's send of one workspace, when it is due and not yet done;
 // the day's record is written with it (or with the refusal), in one commit.
-bool agentDigestIfDue(cloud::local::LocalBackend& backend, const cloud::local::StoredDoc& workspace,
+bool agentDigestIfDue(Store& backend, const cloud::local::StoredDoc& workspace,
                       const QDateTime& now)
 {
     const QVariantMap settings =
@@ -525,7 +525,7 @@ QString runRecordPath(const QString& tenantId, const QDate& day)
         .arg(tenantId, kAgentDigestFunction, day.toString(Qt::ISODate));
 }
 
-int sendDueDigests(cloud::local::LocalBackend& backend)
+int sendDueDigests(Store& backend)
 {
     const QDateTime now = zerya::now();
     int sent = 0;
@@ -547,7 +547,7 @@ int sendDueDigests(cloud::local::LocalBackend& backend)
 void startHandoffDigests(ServerEnvironment& env, std::vector<Subscription>&)
 {
     env.every(std::min(kAgentDigestPollMs, env.options().dueWorkPollMs),
-              [](cloud::local::LocalBackend& backend) { digest::sendDueDigests(backend); });
+              [](Store& backend) { digest::sendDueDigests(backend); });
 }
 
 } // namespace zerya::server

@@ -20,6 +20,6 @@ QString runRecordPath(const QString& tenantId, const QDate& day);
 // One poll: each workspace whose digest is on and fell due less than three
 // hours ago, and was not sent for that day, sends it (or records why it
 // could not). Returns how many workspaces did so. On the worker.
-int sendDueDigests(cloud::local::LocalBackend& backend);
+int sendDueDigests(Store& backend);
 
 } // namespace zerya::server::digest

@@ -39,7 +39,7 @@
 namespace zerya::server {
 
 using cloud::FieldValue;
-using cloud::local::LocalBackend;
+using cloud::local::StoredDoc;
 using cloud::local::StoredDoc;
 using namespace zerya::values;
 
@@ -786,7 +786,7 @@ QList<AgentPageText> aiAgentReadPages(const QList<AgentWebPage>& pages, const QS
 }
 
 // The answer back on the worker: journalled, then written if the conversation still wants it.
-void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path,
+void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, Store& b, const QString& path,
                  const AiProviderAccess& provider, const QList<ChatReply>& replies,
                  const QList<AiAgentPageFetch>& fetched)
 {
@@ -838,7 +838,7 @@ void aiAgentFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
 }
 
 // A colleague's answer back on the worker: journalled, then sent if the question is still the latest.
-void aiAgentStaffFinish(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path,
+void aiAgentStaffFinish(const std::shared_ptr<AiAgentWatch>& w, Store& b, const QString& path,
                         const AiProviderAccess& provider, const ChatReply& reply)
 {
     w->busy.remove(path);
@@ -880,14 +880,14 @@ void aiAgentStaffAsk(const std::shared_ptr<AiAgentWatch>& w, ServerTransaction& 
     const std::weak_ptr<AiAgentWatch> weak = w;
     w->env->away([weak, path, provider, turns](AwayReturn back) {
         const ChatReply reply = chatCompletion(provider, turns, kAiAgentMaxTokens);
-        back([weak, path, provider, reply](LocalBackend& backend) {
+        back([weak, path, provider, reply](Store& backend) {
             if (const auto s = weak.lock())
                 aiAgentStaffFinish(s, backend, path, provider, reply);
         });
     });
 }
 
-void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path)
+void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, Store& b, const QString& path)
 {
     ServerTransaction tx(b);
     const AiAgentCheck c = aiAgentCheck(tx, path);
@@ -924,7 +924,7 @@ void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
             const QList<AgentPageText> texts = aiAgentReadPages(pages, asked, fetched);
             replies << chatCompletion(provider, agentPromptWithPages(ctx, texts), kAiAgentMaxTokens);
         }
-        back([weak, path, provider, replies, fetched](LocalBackend& backend) {
+        back([weak, path, provider, replies, fetched](Store& backend) {
             if (const auto s = weak.lock())
                 aiAgentFinish(s, backend, path, provider, replies, fetched);
         });
@@ -932,7 +932,7 @@ void aiAgentAnswer(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, cons
 }
 
 // Right after the message came in: the follow-up is off, then the answer waits out the delay.
-void aiAgentConsider(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, const QString& path)
+void aiAgentConsider(const std::shared_ptr<AiAgentWatch>& w, Store& b, const QString& path)
 {
     ServerTransaction tx(b);
     const std::optional<QVariantMap> message = tx.get(path);
@@ -953,7 +953,7 @@ void aiAgentConsider(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b, co
     const std::weak_ptr<AiAgentWatch> weak = w;
     // A colleague waits for figures, not for a person typing.
     const int delayMs = c.kind == AiAgentCheck::StaffAnswer ? 0 : c.settings.replyDelaySeconds * 1000;
-    w->env->schedule(delayMs, [weak, path](LocalBackend& backend) {
+    w->env->schedule(delayMs, [weak, path](Store& backend) {
         if (const auto s = weak.lock())
             aiAgentAnswer(s, backend, path);
     });
@@ -965,14 +965,14 @@ void aiAgentTake(const std::shared_ptr<AiAgentWatch>& w, const QString& path)
         return;
     w->busy.insert(path);
     const std::weak_ptr<AiAgentWatch> weak = w;
-    w->env->schedule(0, [weak, path](LocalBackend& b) {
+    w->env->schedule(0, [weak, path](Store& b) {
         if (const auto s = weak.lock())
             aiAgentConsider(s, b, path);
     });
 }
 
 // Client messages nobody was told about: left by a previous run, or written by another program.
-void aiAgentSweep(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b)
+void aiAgentSweep(const std::shared_ptr<AiAgentWatch>& w, Store& b)
 {
     w->sweepQueued = false;
     ServerTransaction tx(b);
@@ -1002,7 +1002,7 @@ void aiAgentQueueSweep(const std::shared_ptr<AiAgentWatch>& w)
         return;
     w->sweepQueued = true;
     const std::weak_ptr<AiAgentWatch> weak = w;
-    w->env->schedule(0, [weak](LocalBackend& b) {
+    w->env->schedule(0, [weak](Store& b) {
         if (const auto s = weak.lock())
             aiAgentSweep(s, b);
     });
@@ -1027,7 +1027,7 @@ bool aiAgentFollowUpStillDue(ServerTransaction& tx, const QString& conversationP
            asFlag(latest->data.value(QStringLiteral("aiGenerated")));
 }
 
-void aiAgentFinishFollowUp(LocalBackend& b, const QString& conversationPath, const AiProviderAccess& provider,
+void aiAgentFinishFollowUp(Store& b, const QString& conversationPath, const AiProviderAccess& provider,
                          const ChatReply& reply)
 {
     ServerTransaction tx(b);
@@ -1054,7 +1054,7 @@ struct AiAgentComposedFollowUp {
 };
 
 // Follow-ups that fell due: each answer of the agent gets at most one.
-void aiAgentFollowUps(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b)
+void aiAgentFollowUps(const std::shared_ptr<AiAgentWatch>& w, Store& b)
 {
     ServerTransaction tx(b);
     const QDateTime now = zerya::now().toUTC();
@@ -1104,7 +1104,7 @@ void aiAgentFollowUps(const std::shared_ptr<AiAgentWatch>& w, LocalBackend& b)
         const std::weak_ptr<AiAgentWatch> weak = w;
         w->env->away([weak, f](AwayReturn back) {
             const ChatReply reply = chatCompletion(f.provider, f.turns, kAiAgentMaxTokens);
-            back([weak, f, reply](LocalBackend& backend) {
+            back([weak, f, reply](Store& backend) {
                 if (weak.lock())
                     aiAgentFinishFollowUp(backend, f.conversationPath, f.provider, reply);
             });
@@ -1120,7 +1120,7 @@ void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out)
     watch->env = &env;
     const std::weak_ptr<AiAgentWatch> weak = watch;
     // On the worker, right after each commit: read only, the work is scheduled.
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto w = weak.lock();
         if (!w)
             return;
@@ -1136,11 +1136,11 @@ void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out)
             }
             if (!isConversationMessagePath(path) || w->busy.contains(path))
                 continue;
-            if (aiAgentUntakenIncoming(w->env->backend()->documents().get(path)))
+            if (aiAgentUntakenIncoming(w->env->store()->get(path)))
                 aiAgentTake(w, path);
         }
     }));
-    env.every(env.options().dueWorkPollMs, [weak](LocalBackend& b) {
+    env.every(env.options().dueWorkPollMs, [weak](Store& b) {
         if (const auto w = weak.lock())
             aiAgentFollowUps(w, b);
     });

@@ -23,7 +23,7 @@
 namespace zerya::server {
 
 using cloud::FieldValue;
-using cloud::local::LocalBackend;
+using cloud::local::StoredDoc;
 using namespace zerya::values;
 
 namespace {
@@ -188,7 +188,7 @@ void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out)
     watch->env = &env;
     const std::weak_ptr<LessonsWatch> weak = watch;
     // On the worker, right after each commit: read only; the lessons are written by a job of their own.
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto w = weak.lock();
         if (!w || !w->isActive())
             return;
@@ -196,14 +196,14 @@ void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out)
         for (const QString& path : paths) {
             if (!isConversationMessagePath(path))
                 continue;
-            const std::optional<QVariantMap> doc = w->env->backend()->documents().get(path);
+            const std::optional<QVariantMap> doc = w->env->store()->get(path);
             // The application writes a person's message "pending"; the sandbox's later statuses are no news.
             if (lessonsIsTeamText(doc) && asText(doc->value(QStringLiteral("status"))) == u"pending")
                 written.append(path);
         }
         if (written.isEmpty())
             return;
-        w->env->schedule(0, [weak, written](LocalBackend& b) {
+        w->env->schedule(0, [weak, written](Store& b) {
             const auto alive = weak.lock();
             if (!alive || !alive->isActive())
                 return;

@@ -35,7 +35,7 @@
 namespace zerya::server {
 
 using cloud::FieldValue;
-using cloud::local::LocalBackend;
+using cloud::local::StoredDoc;
 using cloud::local::StoredDoc;
 using namespace zerya::values;
 
@@ -372,7 +372,7 @@ QVariantMap autoFollowUpOff()
 }
 
 // A message the team sent: the countdown of the sequence starts again.
-void autoArm(LocalBackend& backend, const QString& messagePath)
+void autoArm(Store& backend, const QString& messagePath)
 {
     ServerTransaction tx(backend);
     const std::optional<QVariantMap> message = tx.get(messagePath);
@@ -520,7 +520,7 @@ void autoFollowUpStep(ServerTransaction& tx, const QString& tenantId, const Stor
     tx.merge(conversation.path, changes);
 }
 
-void autoFollowUps(LocalBackend& backend)
+void autoFollowUps(Store& backend)
 {
     ServerTransaction tx(backend);
     const QDateTime now = zerya::now().toUTC();
@@ -545,7 +545,7 @@ void autoFollowUps(LocalBackend& backend)
     tx.commit();
 }
 
-void autoHandle(LocalBackend& backend, const QString& messagePath)
+void autoHandle(Store& backend, const QString& messagePath)
 {
     ServerTransaction tx(backend);
     const std::optional<QVariantMap> message = tx.get(messagePath);
@@ -684,7 +684,7 @@ void autoTake(const std::shared_ptr<AutoWatch>& w, const QString& path)
         return;
     w->queued.insert(path);
     const std::weak_ptr<AutoWatch> weak = w;
-    w->env->schedule(0, [weak, path](LocalBackend& b) {
+    w->env->schedule(0, [weak, path](Store& b) {
         const auto self = weak.lock();
         if (!self || !self->active)
             return;
@@ -700,7 +700,7 @@ void autoTake(const std::shared_ptr<AutoWatch>& w, const QString& path)
 
 // Messages written by another program on this computer (zerya-local), or
 // while the server was not running: the fresh ones not taken yet.
-void autoSweep(const std::shared_ptr<AutoWatch>& w, LocalBackend& b)
+void autoSweep(const std::shared_ptr<AutoWatch>& w, Store& b)
 {
     w->sweepQueued = false;
     ServerTransaction tx(b);
@@ -730,7 +730,7 @@ void autoQueueSweep(const std::shared_ptr<AutoWatch>& w)
         return;
     w->sweepQueued = true;
     const std::weak_ptr<AutoWatch> weak = w;
-    w->env->schedule(0, [weak](LocalBackend& b) {
+    w->env->schedule(0, [weak](Store& b) {
         if (const auto self = weak.lock(); self && self->active)
             autoSweep(self, b);
     });
@@ -745,7 +745,7 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
     const std::weak_ptr<AutoWatch> weak = watch;
     // On the worker, right after each commit: read only, the work is
     // scheduled. No paths: another program wrote.
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto w = weak.lock();
         if (!w)
             return;
@@ -756,7 +756,7 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
         for (const QString& path : paths) {
             if (!isConversationMessagePath(path) || w->queued.contains(path))
                 continue;
-            const std::optional<QVariantMap> message = w->env->backend()->documents().get(path);
+            const std::optional<QVariantMap> message = w->env->store()->get(path);
             if (autoUntaken(message))
                 autoTake(w, path);
             // An outgoing message is looked at once, as it is written to leave:
@@ -764,13 +764,13 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
             else if (message && asText(message->value(QStringLiteral("direction"))) == u"outgoing" &&
                      asText(message->value(QStringLiteral("status"))) == u"pending" &&
                      !asFlag(message->value(kAutoSeen)) && !message->contains(QStringLiteral("followUpStep")))
-                w->env->schedule(0, [weak, path](LocalBackend& b) {
+                w->env->schedule(0, [weak, path](Store& b) {
                     if (const auto self = weak.lock(); self && self->active)
                         autoArm(b, path);
                 });
         }
     }));
-    env.every(env.options().dueWorkPollMs, [weak](LocalBackend& b) {
+    env.every(env.options().dueWorkPollMs, [weak](Store& b) {
         if (const auto self = weak.lock(); self && self->active)
             autoFollowUps(b);
     });

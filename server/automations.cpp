@@ -390,7 +390,7 @@ QVariantMap remindersSend(ServerEnvironment& env, ServerTransaction& tx, const Q
 
 // One due send; what fails marks its document "failed" with the reason
 // the person reads, and leaves the rest to the log.
-void dueSendOrFail(cloud::local::LocalBackend& backend, const QString& path, const QString& what,
+void dueSendOrFail(Store& backend, const QString& path, const QString& what,
                    const QVariantMap& alsoOnFailure, const std::function<void()>& send)
 {
     QString failure;
@@ -414,7 +414,7 @@ void dueSendOrFail(cloud::local::LocalBackend& backend, const QString& path, con
     tx.commit();
 }
 
-void remindersRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend, const QString& tenantId,
+void remindersRunOne(ServerEnvironment& env, Store& backend, const QString& tenantId,
                      const QString& id)
 {
     const QString path = remindersPath(tenantId, id);
@@ -462,7 +462,7 @@ QDateTime scheduledNextOccurrence(QDateTime at, const QString& repeat, const QDa
     return at;
 }
 
-void scheduledRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend, const QString& tenantId,
+void scheduledRunOne(ServerEnvironment& env, Store& backend, const QString& tenantId,
                      const QString& id)
 {
     const QString path = QStringLiteral("tenants/%1/scheduledMessages/%2").arg(tenantId, id);
@@ -562,7 +562,7 @@ void scheduledRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend
     });
 }
 
-void dueWorkTick(ServerEnvironment& env, cloud::local::LocalBackend& backend)
+void dueWorkTick(ServerEnvironment& env, Store& backend)
 {
     const QDateTime now = zerya::now().toUTC();
     QStringList tenants;
@@ -622,7 +622,7 @@ void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out)
     (void)out; // the timer ends with the environment
     ServerEnvironment* environment = &env;
     env.every(env.options().dueWorkPollMs,
-              [environment](cloud::local::LocalBackend& backend) { dueWorkTick(*environment, backend); });
+              [environment](Store& backend) { dueWorkTick(*environment, backend); });
 }
 
 } // namespace zerya::server

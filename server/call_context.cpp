@@ -93,31 +93,40 @@ HttpsError HttpsError::internal(QString message)
 
 // Transaction -------------------------------------------------------------------------
 
-ServerTransaction::ServerTransaction(cloud::local::LocalBackend& backend) : m_backend(backend) {}
+ServerTransaction::ServerTransaction(Store& store) : m_store(store) {}
+
+ServerTransaction::~ServerTransaction() = default;
+
+StoreAttempt& ServerTransaction::attempt()
+{
+    if (!m_attempt)
+        m_attempt = m_store.begin();
+    return *m_attempt;
+}
 
 std::optional<QVariantMap> ServerTransaction::get(const QString& path)
 {
     const auto it = m_overlay.constFind(path);
     if (it != m_overlay.constEnd())
         return *it;
-    return m_backend.documents().get(path);
+    return attempt().get(path);
 }
 
-QList<cloud::local::StoredDoc> ServerTransaction::query(const cloud::QuerySpec& spec)
+QList<StoredDoc> ServerTransaction::query(const cloud::QuerySpec& spec)
 {
-    return m_backend.documents().query(spec);
+    return m_store.query(spec);
 }
 
-QList<cloud::local::StoredDoc> ServerTransaction::list(const QString& collectionPath)
+QList<StoredDoc> ServerTransaction::list(const QString& collectionPath)
 {
     cloud::QuerySpec spec;
     spec.collectionPath = collectionPath;
-    return m_backend.documents().query(spec);
+    return m_store.query(spec);
 }
 
 qint64 ServerTransaction::count(const cloud::QuerySpec& spec)
 {
-    return m_backend.documents().count(spec);
+    return m_store.count(spec);
 }
 
 void ServerTransaction::add(Write write)
@@ -131,6 +140,11 @@ void ServerTransaction::add(Write write)
 void ServerTransaction::set(const QString& path, const QVariantMap& data)
 {
     add(Write{WriteKind::Set, path, data});
+}
+
+void ServerTransaction::create(const QString& path, const QVariantMap& data)
+{
+    add(Write{WriteKind::Set, path, data, cloud::Precondition::Missing});
 }
 
 void ServerTransaction::merge(const QString& path, const QVariantMap& data)
@@ -150,11 +164,14 @@ void ServerTransaction::remove(const QString& path)
 
 QStringList ServerTransaction::commit()
 {
+    std::unique_ptr<StoreAttempt> done = std::move(m_attempt);
     if (m_writes.isEmpty())
         return {};
     const QList<Write> writes = std::exchange(m_writes, {});
     m_overlay.clear();
-    return m_backend.documents().commitUnbounded(writes);
+    if (!done)
+        done = m_store.begin();
+    return done->commit(writes);
 }
 
 // Call ---------------------------------------------------------------------------------
@@ -243,7 +260,15 @@ bool CallContext::holds(const QString& right)
     return v.typeId() == QMetaType::Bool && v.toBool();
 }
 
-void CallContext::after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
+std::shared_ptr<cloud::local::LocalBackend> CallContext::embeddedBackend() const
+{
+    std::shared_ptr<cloud::local::LocalBackend> backend = m_env.localBackend();
+    if (!backend)
+        throw HttpsError::unavailable(QStringLiteral("Cette action n'est pas encore proposée par ce serveur."));
+    return backend;
+}
+
+void CallContext::after(int delayMs, std::function<void(Store&)> job)
 {
     m_deferred.append({delayMs, std::move(job)});
 }
@@ -265,14 +290,14 @@ std::optional<QVariant> CallContext::firstAnswer(const QString& function, const 
 
 void CallContext::rememberAnswer(const QString& function, const QString& key, const QVariant& result)
 {
-    m_tx.set(answerPath(function, key), {{QStringLiteral("function"), function},
+    m_tx.create(answerPath(function, key), {{QStringLiteral("function"), function},
                                          {QStringLiteral("key"), key},
                                          {QStringLiteral("result"), result},
                                          {QStringLiteral("byUid"), m_caller.uid},
                                          {QStringLiteral("at"), cloud::FieldValue::serverTimestamp()}});
 }
 
-QList<QPair<int, std::function<void(cloud::local::LocalBackend&)>>> CallContext::takeDeferred()
+QList<QPair<int, std::function<void(Store&)>>> CallContext::takeDeferred()
 {
     return std::exchange(m_deferred, {});
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// What a function of the embedded server works with: who calls, the
+// What a function of the workspace's server works with: who calls, the
 // arguments, and one transaction over the workspace's documents on the
-// backend's worker. A function reads, checks, then writes; its writes are
+// store's worker. A function reads, checks, then writes; its writes are
 // committed together once it returns, and none when it throws.
 
 #include "platform/cloud/document_store.h"
 #include "platform/cloud/local/query_engine.h"
+#include "server/store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,21 +68,27 @@ private:
     std::string m_what;
 };
 
-// Reads and writes of one call, on the backend's worker. get() sees the
-// call's own writes; queries see the documents as they were stored.
+// Reads and writes of one call, on the store's worker: one attempt of a
+// transaction. get() sees the call's own writes, and its reads are those the
+// commit checks; queries see the documents as they were stored.
 class ServerTransaction {
 public:
-    explicit ServerTransaction(cloud::local::LocalBackend& backend);
+    explicit ServerTransaction(Store& store);
+    ~ServerTransaction();
 
     std::optional<QVariantMap> get(const QString& path);
     bool exists(const QString& path) { return get(path).has_value(); }
-    QList<cloud::local::StoredDoc> query(const cloud::QuerySpec& spec);
+    QList<StoredDoc> query(const cloud::QuerySpec& spec);
     // Every document of a collection, by identifier.
-    QList<cloud::local::StoredDoc> list(const QString& collectionPath);
+    QList<StoredDoc> list(const QString& collectionPath);
     qint64 count(const cloud::QuerySpec& spec);
 
     // Field values (FieldValue::serverTimestamp(), increment, …) as in a client's writes.
     void set(const QString& path, const QVariantMap& data);
+    // The same, refused as a whole at the commit ("already-exists") when
+    // the document exists by then: what must be written once whoever else
+    // writes at the same moment (a request's first answer).
+    void create(const QString& path, const QVariantMap& data);
     void merge(const QString& path, const QVariantMap& data);
     // Keys are dotted field paths; the document must exist.
     void update(const QString& path, const QVariantMap& fields);
@@ -91,15 +99,18 @@ public:
     // All the writes in one commit, however many; returns the paths written.
     // The host commits once the function returns. A function that must keep
     // something although it then refuses (a failed attempt's count and
-    // trace) writes only that, commits it here, then throws.
+    // trace) writes only that, commits it here, then throws. A later read
+    // belongs to a new attempt.
     QStringList commit();
 
-    cloud::local::LocalBackend& backend() { return m_backend; }
+    Store& store() { return m_store; }
 
 private:
     void add(cloud::Write write);
+    StoreAttempt& attempt();
 
-    cloud::local::LocalBackend& m_backend;
+    Store& m_store;
+    std::unique_ptr<StoreAttempt> m_attempt;
     QList<cloud::Write> m_writes;
     QHash<QString, std::optional<QVariantMap>> m_overlay;
 };
@@ -148,9 +159,13 @@ public:
     // Kept with this call's writes, so that the answer exists exactly when they do.
     void rememberAnswer(const QString& function, const QString& key, const QVariant& result);
 
+    // The embedded backend, for what only its accounts do yet; UNAVAILABLE
+    // on another store.
+    std::shared_ptr<cloud::local::LocalBackend> embeddedBackend() const;
+
     // Work for the worker once this call's writes are committed, after delayMs.
-    void after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job);
-    QList<QPair<int, std::function<void(cloud::local::LocalBackend&)>>> takeDeferred();
+    void after(int delayMs, std::function<void(Store&)> job);
+    QList<QPair<int, std::function<void(Store&)>>> takeDeferred();
 
 private:
     QString answerPath(const QString& function, const QString& key) const;
@@ -160,7 +175,7 @@ private:
     ServerTransaction& m_tx;
     ServerEnvironment& m_env;
     std::optional<QVariantMap> m_profile;
-    QList<QPair<int, std::function<void(cloud::local::LocalBackend&)>>> m_deferred;
+    QList<QPair<int, std::function<void(Store&)>>> m_deferred;
 };
 
 // Arguments, checked: each failure is INVALID_ARGUMENT with a French sentence.

@@ -261,7 +261,7 @@ QVariant campaignsBroadcastTemplate(CallContext& ctx)
     const campaigns::BatchOutcome outcome = campaigns::sendNextBatch(ctx.tx(), tenantId, campaignId, send, batchSize);
     ServerEnvironment* env = &ctx.env();
     const QStringList paths = outcome.messagePaths;
-    ctx.after(0, [env, tenantId, campaignId, paths](cloud::local::LocalBackend&) {
+    ctx.after(0, [env, tenantId, campaignId, paths](Store&) {
         campaigns::followDelivery(*env, tenantId, campaignId, paths);
     });
     return QVariantMap{{QStringLiteral("campaignId"), campaignId},

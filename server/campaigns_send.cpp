@@ -83,7 +83,7 @@ QVariantMap campaignFailureEntry(ServerTransaction& tx, const QString& tenantId,
 void campaignDeliveryCheck(ServerEnvironment* env, QString tenantId, QString campaignId, QStringList paths,
                            int attempt, int delayMs);
 
-void campaignDeliveryRun(ServerEnvironment* env, cloud::local::LocalBackend& backend, const QString& tenantId,
+void campaignDeliveryRun(ServerEnvironment* env, Store& backend, const QString& tenantId,
                          const QString& campaignId, const QStringList& paths, int attempt)
 {
     ServerTransaction tx(backend);
@@ -137,7 +137,7 @@ void campaignDeliveryRun(ServerEnvironment* env, cloud::local::LocalBackend& bac
 void campaignDeliveryCheck(ServerEnvironment* env, QString tenantId, QString campaignId, QStringList paths,
                            int attempt, int delayMs)
 {
-    env->schedule(delayMs, [env, tenantId, campaignId, paths, attempt](cloud::local::LocalBackend& backend) {
+    env->schedule(delayMs, [env, tenantId, campaignId, paths, attempt](Store& backend) {
         campaignDeliveryRun(env, backend, tenantId, campaignId, paths, attempt);
     });
 }
@@ -452,7 +452,7 @@ Audience selectAudience(ServerTransaction& tx, const QString& tenantId, const Au
                 docs.insert(doc.id, doc.data);
         }
     }
-    const AudienceTable& table = book ? book->of(tenantId, tx.backend().documents()) : *read;
+    const AudienceTable& table = book ? book->of(tenantId, tx.store()) : *read;
     const AudienceFilter filter(query, table, numbers, lost, now);
 
     QList<qsizetype> admitted;

@@ -106,7 +106,7 @@ QVariant cashOpeningBalance(CallContext& ctx)
     const auto book = CashBook::find(ctx.env(), kCashBookName);
     if (!book)
         throw HttpsError::unavailable(QStringLiteral("La caisse n'est pas encore lue."));
-    const CashBookState& state = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    const CashBookState& state = book->of(ctx.tenant(), ctx.tx().store());
     struct Sum {
         QString devise;
         models::Centimes cash;

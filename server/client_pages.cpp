@@ -100,7 +100,7 @@ QString pageLogoSource(ServerTransaction& tx, const QString& tenantId)
         return url.toString(QUrl::FullyEncoded);
     // A file of the workspace's storage: the client's browser cannot open it, the page carries it.
     bool inStorage = false;
-    const QString file = mailStoredFile(tx.backend().storageFolder(), tenantId, url, &inStorage);
+    const QString file = mailStoredFile(tx.store().storageFolder(), tenantId, url, &inStorage);
     if (file.isEmpty() || QFileInfo(file).size() > kPageLogoMaxBytes)
         return {};
     QFile logo(file);
@@ -396,7 +396,7 @@ ContractView contractRead(ServerTransaction& tx, const ContractLink& link, bool 
     bool inStorage = false;
     const QUrl pdf(text(*contract, QStringLiteral("pdfUrl")).trimmed(), QUrl::TolerantMode);
     if (pdf.isValid())
-        view.pdfFile = mailStoredFile(tx.backend().storageFolder(), link.tenantId, pdf, &inStorage);
+        view.pdfFile = mailStoredFile(tx.store().storageFolder(), link.tenantId, pdf, &inStorage);
     return view;
 }
 
@@ -594,7 +594,7 @@ PageAnswer enrolmentPage(ServerEnvironment& env, const PageFields& query, const 
     const QDate today = subscribers::kinshasaTime(zerya::now()).date();
     EnrolmentOutcome outcome;
     try {
-        env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
+        env.store()->runSync([&](Store& backend) {
             ServerTransaction tx(backend);
             const std::optional<QVariantMap> session =
                 tx.get(QStringLiteral("tenants/%1/sessions/%2").arg(tenantId, sessionId));
@@ -661,7 +661,7 @@ const QString kContractUnreachable = QStringLiteral("La page ne répond pas pour
 std::optional<ContractView> contractViewOf(ServerEnvironment& env, const ContractLink& link, bool withBrand)
 {
     try {
-        return env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
+        return env.store()->runSync([&](Store& backend) {
             ServerTransaction tx(backend);
             return contractRead(tx, link, withBrand);
         });
@@ -708,7 +708,7 @@ PageAnswer contractPage(ServerEnvironment& env, const PageFields& query, const P
 
     bool signedNow = false;
     try {
-        env.backend()->runSync([&](cloud::local::LocalBackend& backend) {
+        env.store()->runSync([&](Store& backend) {
             ServerTransaction tx(backend);
             // Read again: another signature may have come in between.
             const ContractView now = contractRead(tx, *link, false);

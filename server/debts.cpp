@@ -499,7 +499,7 @@ QVariantList debtsBookPage(CallContext& ctx, const QString& tenantId, const Debt
     const DebtsContactsTenant* contacts = nullptr;
     if (!query.isEmpty()) {
         if (const auto book = DebtsContacts::find(ctx.env(), kDebtsContactsName))
-            contacts = &book->of(tenantId, ctx.tx().backend().documents());
+            contacts = &book->of(tenantId, ctx.tx().store());
     }
     QVariantList clients;
     // The client at `place` as the page shows it; none when it is not to be.
@@ -585,7 +585,7 @@ QVariant debtsList(CallContext& ctx)
 
     if (conversationId.isEmpty()) {
         if (const auto book = DebtsBook::find(ctx.env(), kDebtsBookName)) {
-            const DebtsBookTenant* t = &book->of(tenantId, ctx.tx().backend().documents());
+            const DebtsBookTenant* t = &book->of(tenantId, ctx.tx().store());
             QString next;
             const QVariantList clients = debtsBookPage(ctx, tenantId, *t, limit, after, query, &next);
             QVariantMap totaux{{QStringLiteral("du"), debtsAmounts(t->du)},

@@ -5,6 +5,7 @@
 #include "server/functions.h"
 #include "server/functions_host.h"
 #include "server/rules.h"
+#include "server/store.h"
 
 #include <QDir>
 
@@ -21,7 +22,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(std::shared_ptr<cloud::loc
     server->m_backend = backend;
     if (options.mailOutFolder.isNull() && !backend->isInMemory())
         options.mailOutFolder = defaultMailOutFolder(*backend);
-    server->m_env = std::make_unique<ServerEnvironment>(backend, std::move(options));
+    server->m_env = std::make_unique<ServerEnvironment>(std::make_shared<LocalStore>(backend), std::move(options));
     server->m_host = std::make_unique<FunctionsHost>(*server->m_env, allFunctions());
     server->m_watches = std::make_unique<Watches>();
     server->m_watches->subscriptions = startServerWatches(*server->m_env);

@@ -451,7 +451,7 @@ const FinanceBookState& fbBook(CallContext& ctx)
     const auto book = FinanceBook::find(ctx.env(), kFinanceBookName);
     if (!book)
         throw HttpsError::unavailable(QStringLiteral("Les opérations ne sont pas encore lues."));
-    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+    return book->of(ctx.tenant(), ctx.tx().store());
 }
 
 // The block's live read of a year holds its 500 newest operations: a write
@@ -494,7 +494,7 @@ struct FinanceOutsideWrites {
                 return;
             bool moved = false;
             try {
-                const FinanceBookState& state = book->of(parts.at(1), env->backend()->documents());
+                const FinanceBookState& state = book->of(parts.at(1), *env->store());
                 for (const std::optional<QVariantMap>& side : {doc.before, doc.after})
                     if (const std::optional<qint64> at = side ? storedMoment(*side, QStringLiteral("createdAt")) : std::nullopt)
                         moved = moved || outside(state, *at, parts.at(3));
@@ -507,13 +507,13 @@ struct FinanceOutsideWrites {
         if (pending.isEmpty() || scheduled)
             return;
         scheduled = true;
-        env->schedule(env->options().countersDelayMs, [weak = self](cloud::local::LocalBackend& backend) {
+        env->schedule(env->options().countersDelayMs, [weak = self](Store& backend) {
             if (const auto w = weak.lock())
                 w->tell(backend);
         });
     }
 
-    void tell(cloud::local::LocalBackend& backend)
+    void tell(Store& backend)
     {
         scheduled = false;
         QList<cloud::Write> writes;
@@ -522,7 +522,7 @@ struct FinanceOutsideWrites {
                                    QStringLiteral("tenants/") + tenant + QStringLiteral("/counters/finance"),
                                    QVariantMap{{QStringLiteral("operationsEcrites"), ++sequence}}};
         pending.clear();
-        backend.documents().commit(writes);
+        backend.commit(writes);
     }
 };
 
@@ -813,18 +813,18 @@ void startFinanceBook(ServerEnvironment& env, std::vector<Subscription>& out)
     auto watch = std::make_shared<FinanceOutsideWrites>();
     watch->env = &env;
     watch->self = watch;
-    env.backend()->runSync([&env, watch](cloud::local::LocalBackend&) { env.keep(kFinanceOutsideName, watch); });
+    env.store()->runSync([&env, watch](Store&) { env.keep(kFinanceOutsideName, watch); });
     const std::weak_ptr<FinanceOutsideWrites> weak = watch;
-    out.push_back(env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+    out.push_back(env.store()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
         if (const auto w = weak.lock())
             w->written(docs);
     }));
     // Another program wrote: the book reads every workspace again, and a
     // write is looked at only once its block has asked again (so that no
     // commit's notice waits for a workspace read whole).
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         if (const auto w = weak.lock(); w && paths.isEmpty())
-            w->env->schedule(0, [weak](cloud::local::LocalBackend&) {
+            w->env->schedule(0, [weak](Store&) {
                 if (const auto locked = weak.lock())
                     locked->asked.clear();
             });

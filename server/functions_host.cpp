@@ -9,6 +9,7 @@
 #include "server/call_context.h"
 #include "server/client_pages.h"
 #include "server/server_environment.h"
+#include "server/store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,13 +83,41 @@ void sendPage(httplib::Response& response, const PageAnswer& answer)
     response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
 }
 
+// The embedded backend's accounts: its own signing key, its accounts table.
+class LocalIdentity final : public CallerIdentity {
+public:
+    explicit LocalIdentity(std::shared_ptr<cloud::local::LocalBackend> backend) : m_accounts(std::move(backend)) {}
+    std::optional<QVariantMap> verify(const QString& token) override
+    {
+        try {
+            return m_accounts.verifyIdToken(token);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    std::optional<QVariantMap> currentClaims(Store& store, const QString& uid) override
+    {
+        const std::shared_ptr<cloud::local::LocalBackend> local = store.local();
+        return local ? cloud::local::LocalAuthAdmin::claimsOnWorker(*local, uid) : std::nullopt;
+    }
+
+private:
+    cloud::local::LocalAuthAdmin m_accounts;
+};
+
 } // namespace
 
-FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
-    : m_env(env), m_functions(std::move(functions)),
-      m_accounts(std::make_unique<cloud::local::LocalAuthAdmin>(env.backend())),
+FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions, std::unique_ptr<CallerIdentity> identity,
+                             HostAddress address)
+    : m_env(env), m_functions(std::move(functions)), m_identity(std::move(identity)), m_address(std::move(address)),
       m_server(std::make_unique<httplib::Server>())
 {
+    if (!m_identity) {
+        std::shared_ptr<cloud::local::LocalBackend> backend = env.localBackend();
+        if (!backend)
+            throw std::runtime_error("le serveur des fonctions n'a aucun moyen de vérifier ses appelants");
+        m_identity = std::make_unique<LocalIdentity>(std::move(backend));
+    }
     // One request per connection: an idle kept-alive connection would hold
     // a worker of the server, and its stop, for seconds.
     m_server->set_keep_alive_max_count(1);
@@ -139,9 +168,18 @@ FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
         }
     });
 
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    const std::string host = m_address.host.toStdString();
+    if (m_address.port > 0)
+        m_port = m_server->bind_to_port(host, m_address.port) ? m_address.port : -1;
+    else
+        m_port = m_server->bind_to_any_port(host);
     if (m_port <= 0)
-        throw std::runtime_error("le serveur des fonctions ne trouve aucun port libre sur 127.0.0.1");
+        throw std::runtime_error(m_address.port > 0
+                                     ? QStringLiteral("le serveur des fonctions ne peut écouter sur %1:%2")
+                                           .arg(m_address.host)
+                                           .arg(m_address.port)
+                                           .toStdString()
+                                     : "le serveur des fonctions ne trouve aucun port libre sur " + host);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running())
         std::this_thread::yield();
@@ -156,7 +194,8 @@ FunctionsHost::~FunctionsHost()
 
 QString FunctionsHost::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString host = m_address.host == u"0.0.0.0" ? QStringLiteral("127.0.0.1") : m_address.host;
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
 }
 
 FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteArray& body, const QString& bearerToken)
@@ -176,16 +215,12 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
     const QJsonValue dataValue = document.object().value(QStringLiteral("data"));
     const QVariantMap data = dataValue.isObject() ? dataValue.toObject().toVariantMap() : QVariantMap();
 
-    const std::shared_ptr<cloud::local::LocalBackend>& backend = m_env.backend();
+    const std::shared_ptr<Store>& store = m_env.store();
     Caller caller;
     if (!bearerToken.isEmpty()) {
         // A token that does not verify is refused even for a public function:
         // the client then asks for a fresh one and tries again.
-        std::optional<QVariantMap> claims;
-        try {
-            claims = m_accounts->verifyIdToken(bearerToken);
-        } catch (...) {
-        }
+        const std::optional<QVariantMap> claims = m_identity->verify(bearerToken);
         if (!claims)
             return refusal(HttpsError::unauthenticated());
         caller = Caller::fromClaims(*claims);
@@ -199,28 +234,41 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
     // rules read it, says what they may do now: a demoted, disabled or
     // deleted account keeps no right its token still names.
     const auto onWorker = [&](const std::function<void(CallContext&)>& step) {
-        backend->runSync([&](cloud::local::LocalBackend& b) {
-            Caller now = caller;
-            if (caller.signedIn()) {
-                const std::optional<QVariantMap> account = cloud::local::LocalAuthAdmin::claimsOnWorker(b, caller.uid);
-                if (!account)
-                    throw HttpsError::unauthenticated(
-                        QStringLiteral("Ce compte n'est plus actif : reconnectez-vous ou adressez-vous à votre "
-                                       "administrateur."));
-                // The token's identity, the account's claims: a workspace or
-                // role the account no longer has is gone from the caller too.
-                QVariantMap claims = caller.claims;
-                claims.remove(QStringLiteral("tenantId"));
-                claims.remove(QStringLiteral("role"));
-                claims.insert(*account);
-                now = Caller::fromClaims(claims);
+        store->runSync([&](Store& s) {
+            for (int attempt = 1;; ++attempt) {
+                Caller now = caller;
+                if (caller.signedIn()) {
+                    const std::optional<QVariantMap> account = m_identity->currentClaims(s, caller.uid);
+                    if (!account)
+                        throw HttpsError::unauthenticated(
+                            QStringLiteral("Ce compte n'est plus actif : reconnectez-vous ou adressez-vous à votre "
+                                           "administrateur."));
+                    // The token's identity, the account's claims: a workspace or
+                    // role the account no longer has is gone from the caller too.
+                    QVariantMap claims = caller.claims;
+                    claims.remove(QStringLiteral("tenantId"));
+                    claims.remove(QStringLiteral("role"));
+                    claims.insert(*account);
+                    now = Caller::fromClaims(claims);
+                }
+                ServerTransaction tx(s);
+                CallContext context(now, data, tx, m_env);
+                step(context);
+                try {
+                    tx.commit();
+                } catch (const cloud::FirestoreException& e) {
+                    // Another writer changed what the call read, or wrote first
+                    // what is written once (a request's first answer): the call
+                    // runs again over what is stored now.
+                    if ((e.code() == u"aborted" || e.code() == u"already-exists") &&
+                        attempt < cloud::kMaxTransactionAttempts)
+                        continue;
+                    throw;
+                }
+                for (auto& [delayMs, job] : context.takeDeferred())
+                    m_env.schedule(delayMs, std::move(job));
+                return;
             }
-            ServerTransaction tx(b);
-            CallContext context(now, data, tx, m_env);
-            step(context);
-            tx.commit();
-            for (auto& [delayMs, job] : context.takeDeferred())
-                m_env.schedule(delayMs, std::move(job));
         });
     };
     try {

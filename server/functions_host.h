@@ -10,25 +10,45 @@
 #include "server/function_table.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace httplib {
 class Server;
 }
 
-namespace zerya::cloud::local {
-class LocalAuthAdmin;
-}
-
 namespace zerya::server {
 
 class ServerEnvironment;
+class Store;
+
+// Who calls: the bearer token verified, then the account as it stands at
+// each call, so that a demoted, disabled or deleted account keeps no right
+// its token still names.
+class CallerIdentity {
+public:
+    virtual ~CallerIdentity() = default;
+    // The claims of a token that verifies; none otherwise. Any thread.
+    virtual std::optional<QVariantMap> verify(const QString& token) = 0;
+    // The account's custom claims now; none for an unknown or disabled
+    // account. On the store's worker.
+    virtual std::optional<QVariantMap> currentClaims(Store& store, const QString& uid) = 0;
+};
+
+// Where the functions are served.
+struct HostAddress {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 0; // 0: any free port
+};
 
 class FunctionsHost {
 public:
-    FunctionsHost(ServerEnvironment& env, FunctionTable functions);
+    // Without an identity, the embedded backend's accounts.
+    FunctionsHost(ServerEnvironment& env, FunctionTable functions, std::unique_ptr<CallerIdentity> identity = {},
+                  HostAddress address = {});
     ~FunctionsHost();
     FunctionsHost(const FunctionsHost&) = delete;
     FunctionsHost& operator=(const FunctionsHost&) = delete;
@@ -46,7 +66,8 @@ public:
 private:
     ServerEnvironment& m_env;
     FunctionTable m_functions;
-    std::unique_ptr<cloud::local::LocalAuthAdmin> m_accounts;
+    std::unique_ptr<CallerIdentity> m_identity;
+    HostAddress m_address;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

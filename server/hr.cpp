@@ -241,7 +241,7 @@ void rhAttachPdf(CallContext& ctx, RhLettreEnvoyee& lettre, const QString& addre
     const QUrl url(address, QUrl::StrictMode);
     bool inStorage = false;
     const QString file =
-        url.isValid() ? mailStoredFile(ctx.tx().backend().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
+        url.isValid() ? mailStoredFile(ctx.tx().store().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
     if (file.isEmpty())
         throw HttpsError::failedPrecondition(inStorage ? QStringLiteral("Le PDF de cette lettre est introuvable.")
                                                        : QStringLiteral("Le PDF de cette lettre est inaccessible."));

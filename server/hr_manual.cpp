@@ -515,7 +515,7 @@ QVariant hrmSendExtract(CallContext& ctx)
 }
 
 // The daily send of one workspace, when it is due and its day still free.
-bool hrmDailyIfDue(cloud::local::LocalBackend& backend, const QString& tenant, const QDateTime& now)
+bool hrmDailyIfDue(Store& backend, const QString& tenant, const QDateTime& now)
 {
     ServerTransaction tx(backend);
     const QVariantMap settings = tx.get(hrmSettingsPath(tenant)).value_or(QVariantMap());
@@ -538,7 +538,7 @@ bool hrmDailyIfDue(cloud::local::LocalBackend& backend, const QString& tenant, c
     return true;
 }
 
-int hrmSendDueExtracts(cloud::local::LocalBackend& backend)
+int hrmSendDueExtracts(Store& backend)
 {
     const QDateTime now = zerya::now();
     int sent = 0;
@@ -999,7 +999,7 @@ QVariant hrmImport(CallContext& ctx)
     hrmWritePosition(tx, tenant, queue, 0, {{QStringLiteral("historique"), QVariantList()}});
     // The file as it was imported, under a new name each time; the former one
     // goes once this import is committed.
-    const QString storage = tx.backend().storageFolder();
+    const QString storage = tx.store().storageFolder();
     const QString former =
         values::text(tx.get(hrmSettingsPath(tenant)).value_or(QVariantMap()), QStringLiteral("manuelOrigineUrl"));
     QString originUrl;
@@ -1013,7 +1013,7 @@ QVariant hrmImport(CallContext& ctx)
                                        {QStringLiteral("manuelOrigineNom"), fileName},
                                        {QStringLiteral("manuelSource"), source}});
     if (!former.isEmpty() && former != originUrl) {
-        ctx.after(0, [storage, tenant, former](cloud::local::LocalBackend&) {
+        ctx.after(0, [storage, tenant, former](Store&) {
             removeStoredObject(storage, tenant, kHrmOriginFolder, former);
         });
     }
@@ -1187,7 +1187,7 @@ void addHrManualFunctions(FunctionTable& table)
     table.add(QStringLiteral("rhPositionEnvoi"), &hrmMove, Access::by(hrmRequireHr));
 }
 
-int hr::sendDueExtracts(cloud::local::LocalBackend& backend)
+int hr::sendDueExtracts(Store& backend)
 {
     return hrmSendDueExtracts(backend);
 }
@@ -1195,7 +1195,7 @@ int hr::sendDueExtracts(cloud::local::LocalBackend& backend)
 void startHrExtracts(ServerEnvironment& env, std::vector<Subscription>&)
 {
     env.every(std::min(kHrmPollMs, env.options().dueWorkPollMs),
-              [](cloud::local::LocalBackend& backend) { hr::sendDueExtracts(backend); });
+              [](Store& backend) { hr::sendDueExtracts(backend); });
 }
 
 } // namespace zerya::server

@@ -13,6 +13,6 @@ namespace zerya::server::hr {
 // One poll: each workspace whose extract is on, with a template, and whose
 // hour fell due less than three hours ago on a day still free, sends its
 // next extract. Returns how many did. On the worker.
-int sendDueExtracts(cloud::local::LocalBackend& backend);
+int sendDueExtracts(Store& backend);
 
 } // namespace zerya::server::hr

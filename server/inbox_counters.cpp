@@ -201,10 +201,10 @@ struct InboxCounters final : Cancelable {
 
 const QString kInboxCountersReader = QStringLiteral("inboxCounters");
 
-void inboxCountersFlush(InboxCounters& s, cloud::local::LocalBackend& backend)
+void inboxCountersFlush(InboxCounters& s, Store& backend)
 {
     s.flushQueued = false;
-    cloud::local::DocumentServer& docs = backend.documents();
+    cloud::local::DocumentServer& docs = backend.local()->documents();
     QList<cloud::Write> writes;
     const auto write = [&](const QString& path, const QVariantMap& data) {
         // Counts that came back to what is stored write nothing.
@@ -241,7 +241,7 @@ void inboxCountersQueueFlush(const std::shared_ptr<InboxCounters>& s)
     // After the commit that called, and after those that follow it closely:
     // the counters are one commit of their own, not one per conversation write.
     const std::weak_ptr<InboxCounters> weak = s;
-    s->env->schedule(s->env->options().countersDelayMs, [weak](cloud::local::LocalBackend& backend) {
+    s->env->schedule(s->env->options().countersDelayMs, [weak](Store& backend) {
         if (const auto locked = weak.lock(); locked && locked->active)
             inboxCountersFlush(*locked, backend);
     });
@@ -262,9 +262,9 @@ void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s);
 
 // One slice of the count: a number of conversations, then the worker is
 // given back to whoever waits for it.
-void inboxCountersSlice(InboxCounters& s, cloud::local::LocalBackend& backend, bool* more)
+void inboxCountersSlice(InboxCounters& s, Store& backend, bool* more)
 {
-    cloud::local::DocumentServer& docs = backend.documents();
+    cloud::local::DocumentServer& docs = backend.local()->documents();
     InboxCountersRecount& r = *s.recount;
     int budget = std::max(1, s.env->options().countersSliceSize);
     while (budget > 0 && r.current < r.tenants.size()) {
@@ -299,7 +299,7 @@ void inboxCountersSlice(InboxCounters& s, cloud::local::LocalBackend& backend, b
 void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s)
 {
     const std::weak_ptr<InboxCounters> weak = s;
-    s->env->whenIdle([weak, epoch = s->recountEpoch](cloud::local::LocalBackend& backend) {
+    s->env->whenIdle([weak, epoch = s->recountEpoch](Store& backend) {
         const auto locked = weak.lock();
         if (!locked || !locked->active || !locked->recount || locked->recountEpoch != epoch)
             return;
@@ -312,15 +312,15 @@ void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s)
 
 // Every workspace counted again from its conversations; the documents are
 // written again where they differ once all are counted.
-void inboxCountersRecount(const std::shared_ptr<InboxCounters>& s, cloud::local::LocalBackend& backend)
+void inboxCountersRecount(const std::shared_ptr<InboxCounters>& s, Store& backend)
 {
     s->recountQueued = false;
     s->started = true;
-    s->seenGeneration = backend.documents().generation();
+    s->seenGeneration = backend.local()->documents().generation();
     InboxCountersRecount r;
     cloud::QuerySpec tenants;
     tenants.collectionPath = QStringLiteral("tenants");
-    for (const cloud::local::StoredDoc& tenant : backend.documents().query(tenants)) {
+    for (const cloud::local::StoredDoc& tenant : backend.query(tenants)) {
         r.order.insert(tenant.id, int(r.tenants.size()));
         r.tenants.append(tenant.id);
         r.fresh[tenant.id].complete = true;
@@ -339,7 +339,7 @@ void inboxCountersQueueRecount(const std::shared_ptr<InboxCounters>& s)
         return;
     s->recountQueued = true;
     const std::weak_ptr<InboxCounters> weak = s;
-    s->env->schedule(0, [weak](cloud::local::LocalBackend& backend) {
+    s->env->schedule(0, [weak](Store& backend) {
         if (const auto locked = weak.lock(); locked && locked->active)
             inboxCountersRecount(locked, backend);
     });
@@ -347,9 +347,9 @@ void inboxCountersQueueRecount(const std::shared_ptr<InboxCounters>& s)
 
 // At start: the documents as they are when nothing was written since they
 // were, else a count.
-void inboxCountersStart(const std::shared_ptr<InboxCounters>& s, cloud::local::LocalBackend& backend)
+void inboxCountersStart(const std::shared_ptr<InboxCounters>& s, Store& backend)
 {
-    cloud::local::DocumentServer& docs = backend.documents();
+    cloud::local::DocumentServer& docs = backend.local()->documents();
     s->seenGeneration = docs.generation();
     if (docs.readerMark(kInboxCountersReader) == s->seenGeneration) {
         s->started = true;
@@ -375,7 +375,7 @@ void inboxCountersWritten(const std::shared_ptr<InboxCounters>& s, const QList<c
     // Before the start, its count or its trust covers every commit.
     if (!s->started)
         return;
-    cloud::local::DocumentServer& docs = s->env->backend()->documents();
+    cloud::local::DocumentServer& docs = s->env->store()->local()->documents();
     bool changed = false;
     for (const cloud::local::WrittenDoc& doc : written) {
         const auto tenant = inboxCountersTenantOf(doc.path);
@@ -410,7 +410,7 @@ void InboxCounters::cancel()
     if (!active.exchange(false))
         return;
     // The counts of the last writes, and the mark that lets the next start trust them.
-    env->backend()->runSync([this](cloud::local::LocalBackend& backend) {
+    env->store()->runSync([this](Store& backend) {
         writes.cancel();
         if (started)
             inboxCountersFlush(*this, backend);
@@ -421,21 +421,25 @@ void InboxCounters::cancel()
 
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out)
 {
+    // Counted against the embedded database's generations: a shared store
+    // has none yet.
+    if (!env.store()->local())
+        return;
     auto counters = std::make_shared<InboxCounters>();
     counters->env = &env;
     const std::weak_ptr<InboxCounters> weak = counters;
     // On the worker, right after each commit.
-    counters->writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+    counters->writes = env.store()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
         if (const auto s = weak.lock(); s && s->active)
             inboxCountersWritten(s, docs);
     });
     // Another program changed the database: which conversations is not known.
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         if (const auto s = weak.lock(); s && s->active && s->started && paths.isEmpty())
             inboxCountersQueueRecount(s);
     }));
     out.push_back(Subscription(counters));
-    env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+    env.schedule(0, [weak](Store& backend) {
         if (const auto locked = weak.lock(); locked && locked->active)
             inboxCountersStart(locked, backend);
     });

@@ -26,6 +26,7 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/value_codec.h"
 #include "server/server_environment.h"
+#include "server/store.h"
 
 #include <QHash>
 #include <QStringList>
@@ -65,24 +66,25 @@ public:
                       std::vector<Subscription>& out)
     {
         auto book = std::shared_ptr<KeptBook>(new KeptBook(env, collection));
-        env.backend()->runSync([&env, &name, book](cloud::local::LocalBackend&) { env.keep(name, book); });
+        env.store()->follow(collection);
+        env.store()->runSync([&env, &name, book](Store&) { env.keep(name, book); });
         const std::weak_ptr<KeptBook> weak = book;
-        book->m_writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+        book->m_writes = env.store()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
             if (const auto b = weak.lock(); b && b->m_active)
                 b->written(docs);
         });
         // An empty list: another program wrote, which documents is not known.
-        out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+        out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
             if (!paths.isEmpty())
                 return;
             if (const auto b = weak.lock(); b && b->m_active)
-                b->m_env->schedule(0, [weak](cloud::local::LocalBackend& backend) {
+                b->m_env->schedule(0, [weak](Store& backend) {
                     if (const auto locked = weak.lock(); locked && locked->m_active)
                         locked->restart(backend);
                 });
         }));
         out.push_back(Subscription(book));
-        env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+        env.schedule(0, [weak](Store& backend) {
             if (const auto b = weak.lock(); b && b->m_active)
                 b->restart(backend);
         });
@@ -95,12 +97,17 @@ public:
     }
 
     // The workspace's figures, its documents read whole. On the worker.
-    const State& of(const QString& tenantId, cloud::local::DocumentServer& docs)
+    const State& of(const QString& tenantId, Store& store)
     {
         Tenant& t = m_tenants[tenantId];
         try {
-            while (!t.complete)
-                readSideBySide(t, tenantId, docs);
+            const std::shared_ptr<cloud::local::LocalBackend> local = store.local();
+            while (!t.complete) {
+                if (local)
+                    readSideBySide(t, tenantId, local->documents());
+                else
+                    read(t, tenantId, store, 8192);
+            }
         } catch (...) {
             m_tenants.remove(tenantId);
             throw;
@@ -112,7 +119,7 @@ public:
     {
         if (!m_active.exchange(false))
             return;
-        m_env->backend()->runSync([this](cloud::local::LocalBackend&) {
+        m_env->store()->runSync([this](Store&) {
             m_writes.cancel();
             m_tenants.clear();
         });
@@ -133,10 +140,10 @@ private:
         return QStringLiteral("tenants/") + tenantId + u'/' + m_collection;
     }
 
-    void read(Tenant& t, const QString& tenantId, cloud::local::DocumentServer& docs, int budget)
+    void read(Tenant& t, const QString& tenantId, Store& store, int budget)
     {
         QString last;
-        const int count = docs.scan(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget,
+        const int count = store.scan(collectionOf(tenantId), QString::fromUtf8(t.readUpTo), budget,
                                     [&t, &last](const cloud::local::StoredDoc& doc) {
                                         moveOne(t.state, doc.path, doc.data);
                                         last = doc.path;
@@ -203,12 +210,12 @@ private:
             t.complete = true;
     }
 
-    void restart(cloud::local::LocalBackend& backend)
+    void restart(Store& backend)
     {
         m_tenants.clear();
         cloud::QuerySpec spec;
         spec.collectionPath = QStringLiteral("tenants");
-        for (const cloud::local::StoredDoc& tenant : backend.documents().query(spec))
+        for (const cloud::local::StoredDoc& tenant : backend.query(spec))
             m_tenants.insert(tenant.id, Tenant{});
         if (!m_warming) {
             m_warming = true;
@@ -218,20 +225,20 @@ private:
 
     // One slice of the first workspace still to read, then the worker is
     // given back until the next.
-    void warm(cloud::local::LocalBackend& backend)
+    void warm(Store& backend)
     {
         const auto it = std::find_if(m_tenants.begin(), m_tenants.end(), [](const Tenant& t) { return !t.complete; });
         m_warming = it != m_tenants.end();
         if (!m_warming)
             return;
         try {
-            read(*it, it.key(), backend.documents(), std::max(1, m_env->options().countersSliceSize));
+            read(*it, it.key(), backend, std::max(1, m_env->options().countersSliceSize));
         } catch (...) {
             m_tenants.erase(it);
         }
         // The next slice after the requests waiting, and after the other books' slices.
         const std::weak_ptr<KeptBook> weak = this->weak_from_this();
-        m_env->whenIdle([weak](cloud::local::LocalBackend& b) {
+        m_env->whenIdle([weak](Store& b) {
             if (const auto locked = weak.lock(); locked && locked->m_active)
                 locked->warm(b);
         });

@@ -914,7 +914,7 @@ QVariant loySendCampaign(CallContext& ctx)
     if (!out.messagePaths.isEmpty()) {
         ServerEnvironment* env = &ctx.env();
         const QStringList paths = out.messagePaths;
-        ctx.after(0, [env, tenantId, campaignId, paths](cloud::local::LocalBackend&) {
+        ctx.after(0, [env, tenantId, campaignId, paths](Store&) {
             campaigns::followDelivery(*env, tenantId, campaignId, paths);
         });
     }

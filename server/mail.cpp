@@ -282,7 +282,7 @@ MailFiles mailAttachments(CallContext& ctx, const QVariantList& items)
 {
     MailFiles files;
     qint64 total = 0;
-    const QString storage = ctx.tx().backend().storageFolder();
+    const QString storage = ctx.tx().store().storageFolder();
     for (const QVariant& item : items) {
         if (item.typeId() != QMetaType::QVariantMap)
             throw HttpsError::invalidArgument(QStringLiteral("Pièce jointe illisible."));

@@ -73,13 +73,13 @@ QStringList mailboxStoredFiles(const QString& storageFolder, const QString& tena
 qint64 mailboxDeleteSpam(CallContext& ctx, const QList<cloud::local::StoredDoc>& spam)
 {
     QStringList files;
-    const QString storage = ctx.tx().backend().storageFolder();
+    const QString storage = ctx.tx().store().storageFolder();
     for (const cloud::local::StoredDoc& doc : spam) {
         files << mailboxStoredFiles(storage, ctx.tenant(), doc.data);
         ctx.tx().remove(mailboxEmails(ctx.tenant()) + u'/' + doc.id);
     }
     if (!files.isEmpty()) {
-        ctx.after(0, [files](cloud::local::LocalBackend&) {
+        ctx.after(0, [files](Store&) {
             for (const QString& file : files)
                 QFile::remove(file);
         });
@@ -139,7 +139,7 @@ QVariant mailboxSetFolder(CallContext& ctx)
 }
 
 // Every workspace's spam filed 24 hours ago or more; how many went.
-int mailboxPurgeExpired(cloud::local::LocalBackend& backend)
+int mailboxPurgeExpired(Store& backend)
 {
     QStringList tenants;
     {
@@ -251,7 +251,7 @@ FiledMail writeIncomingMail(ServerTransaction& tx, const IncomingMail& mail)
     QVariantList records;
     try {
         static const QMimeDatabase database;
-        const QString storage = tx.backend().storageFolder();
+        const QString storage = tx.store().storageFolder();
         for (const IncomingMailFile& file : mail.attachments) {
             const QString name = mailAttachmentName(file.name);
             const QString objectPath = QStringLiteral("tenants/%1/emails/in/%2/%3")
@@ -305,7 +305,7 @@ void addMailboxFunctions(FunctionTable& table)
 void startSpamPurge(ServerEnvironment& env, std::vector<Subscription>& out)
 {
     (void)out; // the timer ends with the environment
-    env.every(env.options().dueWorkPollMs, [](cloud::local::LocalBackend& backend) { mailboxPurgeExpired(backend); });
+    env.every(env.options().dueWorkPollMs, [](Store& backend) { mailboxPurgeExpired(backend); });
 }
 
 } // namespace zerya::server

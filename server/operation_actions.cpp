@@ -202,7 +202,7 @@ void opActCheckInvoiceUrl(CallContext& ctx, const QString& address)
         return;
     bool inStorage = false;
     const QString path =
-        url.isValid() ? mailStoredFile(ctx.tx().backend().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
+        url.isValid() ? mailStoredFile(ctx.tx().store().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
     if (!path.isEmpty())
         return;
     if (inStorage)
@@ -344,7 +344,7 @@ ReceiptSent opActSendEmail(CallContext& ctx, const QVariantMap& op, const QStrin
     if (!invoiceUrl.isEmpty()) {
         const QUrl url(invoiceUrl, QUrl::StrictMode);
         bool inStorage = false;
-        const QString path = mailStoredFile(ctx.tx().backend().storageFolder(), ctx.tenant(), url, &inStorage);
+        const QString path = mailStoredFile(ctx.tx().store().storageFolder(), ctx.tenant(), url, &inStorage);
         QFile file(path);
         if (!path.isEmpty() && file.size() <= kOpActMaxPdfBytes && file.open(QIODevice::ReadOnly)) {
             mail.attachments << MailAttachment{opActPdfName(op), QStringLiteral("application/pdf"), file.readAll()};

@@ -290,7 +290,10 @@ QStringList operatorPathsUnder(ServerTransaction& tx, const QString& tenantPath)
 {
     // '0' follows '/': the range holds exactly the collections whose path
     // begins with "tenants/{t}/", and so their documents.
-    auto& select = tx.backend().database().cached(QStringLiteral(
+    const std::shared_ptr<cloud::local::LocalBackend> local = tx.store().local();
+    if (!local)
+        throw HttpsError::unavailable(QStringLiteral("La suppression complète d'un espace n'est pas encore proposée par ce serveur."));
+    auto& select = local->database().cached(QStringLiteral(
         "SELECT parent || '/' || id AS path FROM documents WHERE parent >= ? AND parent < ? ORDER BY path"));
     select.bindText(1, tenantPath + u'/');
     select.bindText(2, tenantPath + u'0');
@@ -340,7 +343,7 @@ QVariant operatorDeleteDeep(CallContext& ctx)
     tx.commit();
 
     // The documents are gone: the accounts can no longer reach anything.
-    cloud::local::LocalAuthAdmin auth(ctx.env().backend());
+    cloud::local::LocalAuthAdmin auth(ctx.embeddedBackend());
     int deletedAccounts = 0;
     for (const QString& uid : std::as_const(accounts)) {
         if (!auth.account(uid))

@@ -534,7 +534,7 @@ PayTeam payAgents(CallContext& ctx, const PayAsked& asked, const QVariantMap& ho
         sorted = true;
     } else {
         if (const auto book = PayUsersBook::find(ctx.env(), kPayUsersName)) {
-            users = book->of(ctx.tenant(), ctx.tx().backend().documents()).sorted();
+            users = book->of(ctx.tenant(), ctx.tx().store()).sorted();
             sorted = true;
         } else {
             for (const auto& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/users")))) {
@@ -707,7 +707,7 @@ bool payKeptOperations(CallContext& ctx, const PayTeam& team, const QDateTime& f
     const auto book = PayOperationsBook::find(ctx.env(), kPayOperationsName);
     if (!book)
         return false;
-    const PayOperationsState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    const PayOperationsState& kept = book->of(ctx.tenant(), ctx.tx().store());
     // One agent's read asks for his operations alone.
     const QString* only = team.alone && !team.agents.isEmpty() ? &team.agents.first().uid : nullptr;
     const qint64 last = to.toMSecsSinceEpoch();
@@ -749,7 +749,7 @@ bool payKeptVisits(CallContext& ctx, const QDateTime& from, const QDateTime& to,
     const auto book = PayVisitsBook::find(ctx.env(), kPayVisitsName);
     if (!book)
         return false;
-    const PayVisitsState& kept = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    const PayVisitsState& kept = book->of(ctx.tenant(), ctx.tx().store());
     const qint64 last = to.toMSecsSinceEpoch();
     const auto first = kept.byMoment.from(from.toMSecsSinceEpoch());
     qint64 matched = 0;

@@ -272,7 +272,7 @@ const State& profitLivre(CallContext& ctx, const QString& name, const QString& u
     const auto book = KeptBook<State>::find(ctx.env(), name);
     if (!book)
         throw HttpsError::unavailable(unavailable);
-    return book->of(ctx.tenant(), ctx.tx().backend().documents());
+    return book->of(ctx.tenant(), ctx.tx().store());
 }
 
 // The expense categories' natures by name, as the screen read them: by

@@ -211,7 +211,7 @@ QVariant ventesGraphiques(CallContext& ctx)
     const auto book = VentesGraphiquesBook::find(ctx.env(), kVcBookName);
     if (!book)
         throw HttpsError::unavailable(QStringLiteral("Les opérations ne sont pas encore lues."));
-    const VentesGraphiquesState& state = book->of(ctx.tenant(), ctx.tx().backend().documents());
+    const VentesGraphiquesState& state = book->of(ctx.tenant(), ctx.tx().store());
 
     // Only the texts the answer uses, numbered anew.
     QHash<int, int> places;

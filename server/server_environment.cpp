@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/errors.h"
 #include "platform/cloud/local/local_backend.h"
+#include "server/store.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,7 +28,7 @@ struct AwayGate {
 // The background jobs, and whether a turn to run the next is posted.
 struct IdleQueue {
     std::mutex mutex;
-    std::deque<std::function<void(cloud::local::LocalBackend&)>> jobs;
+    std::deque<std::function<void(Store&)>> jobs;
     bool turnPosted = false;
 };
 
@@ -48,7 +49,7 @@ public:
 // Lives on the worker and runs the background queue's turns.
 class WorkerContext final : public QObject {
 public:
-    WorkerContext(cloud::local::LocalBackend* backend, std::shared_ptr<IdleQueue> idle)
+    WorkerContext(Store* backend, std::shared_ptr<IdleQueue> idle)
         : m_backend(backend), m_idle(std::move(idle))
     {
     }
@@ -60,7 +61,7 @@ protected:
     {
         if (e->type() != IdleTurn::kind())
             return QObject::event(e);
-        std::function<void(cloud::local::LocalBackend&)> job;
+        std::function<void(Store&)> job;
         {
             const std::lock_guard lock(m_idle->mutex);
             if (m_idle->jobs.empty()) {
@@ -80,16 +81,16 @@ protected:
     }
 
 private:
-    void runJob(const std::function<void(cloud::local::LocalBackend&)>& job);
+    void runJob(const std::function<void(Store&)>& job);
 
-    cloud::local::LocalBackend* m_backend;
+    Store* m_backend;
     std::shared_ptr<IdleQueue> m_idle;
 };
 
 // Long enough for a provider that is answering; a stuck one does not hold the program's exit.
 constexpr auto kAwayGrace = std::chrono::seconds(3);
 
-void runGuarded(cloud::local::LocalBackend& backend, const std::function<void(cloud::local::LocalBackend&)>& job)
+void runGuarded(Store& backend, const std::function<void(Store&)>& job)
 {
     try {
         job(backend);
@@ -98,19 +99,19 @@ void runGuarded(cloud::local::LocalBackend& backend, const std::function<void(cl
     }
 }
 
-void WorkerContext::runJob(const std::function<void(cloud::local::LocalBackend&)>& job)
+void WorkerContext::runJob(const std::function<void(Store&)>& job)
 {
     runGuarded(*m_backend, job);
 }
 
 } // namespace
 
-ServerEnvironment::ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend> backend, ServerOptions options)
-    : m_backend(std::move(backend)), m_options(std::move(options))
+ServerEnvironment::ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options)
+    : m_store(std::move(store)), m_options(std::move(options))
 {
     m_idle = std::make_shared<IdleQueue>();
-    m_context = new WorkerContext(m_backend.get(), m_idle);
-    m_context->moveToThread(m_backend->workerThread());
+    m_context = new WorkerContext(m_store.get(), m_idle);
+    m_context->moveToThread(m_store->workerThread());
     m_away = std::make_shared<AwayGate>();
     m_away->env = this;
 }
@@ -131,15 +132,20 @@ void ServerEnvironment::stop()
         m_away->env = nullptr;
     }
     // Timers belong to the worker: they are deleted there, between two jobs.
-    m_backend->runSync([context](cloud::local::LocalBackend&) { delete context; });
+    m_store->runSync([context](Store&) { delete context; });
 }
 
-void ServerEnvironment::onTimerThread(std::function<void(QObject* context, cloud::local::LocalBackend& backend)> arm)
+std::shared_ptr<cloud::local::LocalBackend> ServerEnvironment::localBackend() const
+{
+    return m_store->local();
+}
+
+void ServerEnvironment::onTimerThread(std::function<void(QObject* context, Store& backend)> arm)
 {
     QPointer<QObject> context = m_context;
     if (!context)
         return;
-    cloud::local::LocalBackend* backend = m_backend.get();
+    Store* backend = m_store.get();
     QMetaObject::invokeMethod(
         context,
         [context, backend, arm = std::move(arm)] {
@@ -149,7 +155,7 @@ void ServerEnvironment::onTimerThread(std::function<void(QObject* context, cloud
         Qt::QueuedConnection);
 }
 
-void AwayReturn::operator()(std::function<void(cloud::local::LocalBackend&)> job) const
+void AwayReturn::operator()(std::function<void(Store&)> job) const
 {
     const std::lock_guard lock(m_gate->mutex);
     if (m_gate->env)
@@ -177,14 +183,14 @@ void ServerEnvironment::away(std::function<void(AwayReturn back)> job)
     }).detach();
 }
 
-void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
+void ServerEnvironment::schedule(int delayMs, std::function<void(Store&)> job)
 {
-    onTimerThread([delayMs, job = std::move(job)](QObject* context, cloud::local::LocalBackend& backend) {
+    onTimerThread([delayMs, job = std::move(job)](QObject* context, Store& backend) {
         QTimer::singleShot(std::max(0, delayMs), context, [&backend, job] { runGuarded(backend, job); });
     });
 }
 
-void ServerEnvironment::whenIdle(std::function<void(cloud::local::LocalBackend&)> job)
+void ServerEnvironment::whenIdle(std::function<void(Store&)> job)
 {
     QPointer<QObject> context = m_context;
     if (!context)
@@ -195,9 +201,9 @@ void ServerEnvironment::whenIdle(std::function<void(cloud::local::LocalBackend&)
         WorkerContext::postTurn(context);
 }
 
-void ServerEnvironment::every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job)
+void ServerEnvironment::every(int intervalMs, std::function<void(Store&)> job)
 {
-    onTimerThread([intervalMs, job = std::move(job)](QObject* context, cloud::local::LocalBackend& backend) {
+    onTimerThread([intervalMs, job = std::move(job)](QObject* context, Store& backend) {
         auto* timer = new QTimer(context);
         timer->setInterval(std::max(1, intervalMs));
         QObject::connect(timer, &QTimer::timeout, timer, [&backend, job] { runGuarded(backend, job); });

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the embedded server keeps beside its documents: where the e-mails it
-// sends are written, the delays of its sandboxes, and the worker-side timer
-// for work that follows a call. Its calls run on the backend's worker.
+// What the workspace's server keeps beside its documents: where the e-mails
+// it sends are written, the delays of its sandboxes, and the worker-side
+// timer for work that follows a call. Its calls run on the store's worker.
 
 #include <QHash>
 #include <QObject>
@@ -16,6 +16,8 @@ class LocalBackend;
 }
 
 namespace zerya::server {
+
+class Store;
 
 struct ServerOptions {
     // Where each e-mail sent is written as one .eml file (empty: not kept).
@@ -46,7 +48,7 @@ struct AwayGate;
 class AwayReturn {
 public:
     // job on the worker, unless the server has stopped meanwhile.
-    void operator()(std::function<void(cloud::local::LocalBackend&)> job) const;
+    void operator()(std::function<void(Store&)> job) const;
 
 private:
     friend class ServerEnvironment;
@@ -56,24 +58,26 @@ private:
 
 class ServerEnvironment {
 public:
-    ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend> backend, ServerOptions options);
+    ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options);
     ~ServerEnvironment();
     ServerEnvironment(const ServerEnvironment&) = delete;
     ServerEnvironment& operator=(const ServerEnvironment&) = delete;
 
     const ServerOptions& options() const { return m_options; }
-    const std::shared_ptr<cloud::local::LocalBackend>& backend() const { return m_backend; }
+    const std::shared_ptr<Store>& store() const { return m_store; }
+    // The embedded backend when it is the store (its accounts); none otherwise.
+    std::shared_ptr<cloud::local::LocalBackend> localBackend() const;
 
     // job on the worker after delayMs; dropped when the server stops first. Any thread.
-    void schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job);
+    void schedule(int delayMs, std::function<void(Store&)> job);
     // job on the worker when nothing else waits for it: the clients'
     // requests and the other jobs queued go first, and background jobs run
     // one at a time, in the order given, so that a request waits for one
     // at most. For long reading in slices. Dropped when the server stops
     // first. Any thread.
-    void whenIdle(std::function<void(cloud::local::LocalBackend&)> job);
+    void whenIdle(std::function<void(Store&)> job);
     // job on the worker every intervalMs while the server runs. Any thread.
-    void every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job);
+    void every(int intervalMs, std::function<void(Store&)> job);
 
     // job on a thread of its own, for a wait on an outside service (an AI
     // provider, a web page) that must not hold the worker; it hands its
@@ -90,15 +94,15 @@ public:
     }
 
     // Waits a few seconds for the jobs away, stops the timers, waits for the
-    // worker. Called before the backend goes. A job still away after that
+    // worker. Called before the store goes. A job still away after that
     // finds the server gone: its outcome is dropped.
     void stop();
 
 private:
     // arm(context, backend) on the worker, where the timers live.
-    void onTimerThread(std::function<void(QObject* context, cloud::local::LocalBackend& backend)> arm);
+    void onTimerThread(std::function<void(QObject* context, Store& backend)> arm);
 
-    std::shared_ptr<cloud::local::LocalBackend> m_backend;
+    std::shared_ptr<Store> m_store;
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;

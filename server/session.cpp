@@ -119,7 +119,7 @@ QVariant signupTenant(CallContext& ctx)
         return QVariantMap{{QStringLiteral("ready"), true}};
 
     ServerTransaction& tx = ctx.tx();
-    cloud::local::LocalAuthAdmin accounts(ctx.env().backend());
+    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
     const Caller& caller = ctx.caller();
     QString uid;
     QString email;
@@ -206,7 +206,7 @@ QVariant signupTenant(CallContext& ctx)
         claims.insert(QStringLiteral("role"), kTenantAdmin);
         accounts.setCustomClaims(uid, claims);
     } catch (...) {
-        ServerTransaction undo(tx.backend());
+        ServerTransaction undo(tx.store());
         for (const QString& path : written)
             undo.remove(path);
         undo.commit();
@@ -308,7 +308,7 @@ QVariant requestDataDeletion(CallContext& ctx)
     const Caller& caller = ctx.caller();
     QString email = caller.email.trimmed();
     if (email.isEmpty()) {
-        cloud::local::LocalAuthAdmin accounts(ctx.env().backend());
+        cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
         if (const auto account = accounts.account(caller.uid))
             email = account->email.trimmed();
     }
@@ -443,7 +443,7 @@ QVariant confirmDataDeletion(CallContext& ctx)
     // The documents first: an account left behind can ask again, documents
     // of a deleted account could not be reached any more.
     tx.commit();
-    cloud::local::LocalAuthAdmin accounts(ctx.env().backend());
+    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
     if (accounts.account(uid))
         accounts.deleteAccount(uid);
     return QVariantMap{{QStringLiteral("deleted"), true}};

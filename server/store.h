@@ -101,7 +101,7 @@ public:
     // The embedded backend when it is this store: what only it has (its
     // database for the operator's tools, its accounts table, the books'
     // fast reading of encoded documents). None on any other store.
-    virtual cloud::local::LocalBackend* local() { return nullptr; }
+    virtual std::shared_ptr<cloud::local::LocalBackend> local() const { return nullptr; }
 
 protected:
     virtual void runBlocking(const std::function<void(Store&)>& job) = 0;
@@ -128,7 +128,7 @@ public:
     Subscription onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback) override;
     Subscription onCommit(std::function<void(const QStringList& paths)> callback) override;
     QString storageFolder() const override;
-    cloud::local::LocalBackend* local() override { return m_backend.get(); }
+    std::shared_ptr<cloud::local::LocalBackend> local() const override { return m_backend; }
 
 protected:
     void runBlocking(const std::function<void(Store&)>& job) override;

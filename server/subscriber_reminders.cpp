@@ -137,7 +137,7 @@ QVariantMap subRemMessage(const SubRemTemplate& t, const DueSubscriber& due)
 
 // One workspace's day: the messages, the clients' stamps and the day's
 // record in one commit, so that nothing leaves twice and nothing is lost.
-int subRemSendWorkspace(cloud::local::LocalBackend& backend, const QString& tenantId, const QDateTime& now)
+int subRemSendWorkspace(Store& backend, const QString& tenantId, const QDateTime& now)
 {
     const QDateTime local = kinshasaTime(now);
     if (local.time().hour() < kSubRemHour)
@@ -210,7 +210,7 @@ QString sendingRecordPath(const QString& tenantId, const QDate& day)
     return QStringLiteral("tenants/%1/serverRequests/%2_%3").arg(tenantId, kSubRemFunction, day.toString(Qt::ISODate));
 }
 
-int sendDueReminders(cloud::local::LocalBackend& backend)
+int sendDueReminders(Store& backend)
 {
     const QDateTime now = zerya::now().toUTC();
     QStringList tenants;
@@ -238,7 +238,7 @@ void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>&
 {
     (void)out; // the timer ends with the environment
     env.every(env.options().dueWorkPollMs,
-              [](cloud::local::LocalBackend& backend) { subscribers::sendDueReminders(backend); });
+              [](Store& backend) { subscribers::sendDueReminders(backend); });
 }
 
 } // namespace zerya::server

@@ -23,6 +23,8 @@ class LocalBackend;
 
 namespace zerya::server {
 
+class Store;
+
 class ServerTransaction;
 
 namespace subscribers {
@@ -56,7 +58,7 @@ QVariantMap remindedStamp(const QDateTime& at, Family family);
 // One pass of the sending watch, on the worker: every workspace whose
 // settings are on, whose day has come and whose 9 h has passed gets its
 // reminders, once that day. Returns the messages written.
-int sendDueReminders(cloud::local::LocalBackend& backend);
+int sendDueReminders(Store& backend);
 
 // The day's record of a workspace's sending (its presence means "done").
 QString sendingRecordPath(const QString& tenantId, const QDate& day);

@@ -59,7 +59,7 @@ QString tplNewId(ServerTransaction& tx, const QString& tenant)
 // edited (a new revision has its own review) or deleted meanwhile.
 void tplScheduleReview(CallContext& ctx, const QString& tenant, const QString& id, qint64 revision)
 {
-    ctx.after(ctx.env().options().templateReviewDelayMs, [tenant, id, revision](cloud::local::LocalBackend& b) {
+    ctx.after(ctx.env().options().templateReviewDelayMs, [tenant, id, revision](Store& b) {
         ServerTransaction tx(b);
         const QString path = tplPath(tenant, id);
         const std::optional<QVariantMap> doc = tx.get(path);

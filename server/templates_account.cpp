@@ -229,7 +229,7 @@ QVariant tplaSetLogo(CallContext& ctx)
     const QString folder = QStringLiteral("tenants/") + tenant + QStringLiteral("/whatsapp-profile/");
     const QString objectPath = folder + QStringLiteral("logo-%1.%2").arg(zerya::now().toMSecsSinceEpoch())
                                             .arg(png ? QStringLiteral("png") : QStringLiteral("jpg"));
-    const QDir root(QDir::cleanPath(QDir(tx.backend().storageFolder()).absolutePath()));
+    const QDir root(QDir::cleanPath(QDir(tx.store().storageFolder()).absolutePath()));
     const QString file = root.filePath(objectPath);
     if (!paths::makePrivateFolder(QFileInfo(file).path()))
         throw HttpsError::unavailable(QStringLiteral("Le logo n'a pas pu être enregistré. Réessayez."));

@@ -97,7 +97,7 @@ TradePdf tradePdf(CallContext& ctx, const QString& address, const QString& fileN
         return TradePdf{std::nullopt, url.toString(QUrl::FullyEncoded)};
     bool inStorage = false;
     const QString path =
-        url.isValid() ? mailStoredFile(ctx.tx().backend().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
+        url.isValid() ? mailStoredFile(ctx.tx().store().storageFolder(), ctx.tenant(), url, &inStorage) : QString();
     if (path.isEmpty())
         throw HttpsError::failedPrecondition(inStorage ? QStringLiteral("Le PDF de ce document est introuvable.")
                                                        : QStringLiteral("Le PDF de ce document est inaccessible."));

@@ -158,7 +158,7 @@ bool followsClass(const QVariantMap& enrolment, const QDate& day)
 // One class of one workspace: its messages, its mails and its record. The
 // record goes in the commit of the messages; the mails are written once it
 // holds, so that a failed commit sends nothing and nothing leaves twice.
-int remindClass(cloud::local::LocalBackend& backend, ServerEnvironment& env, const QString& tenantId,
+int remindClass(Store& backend, ServerEnvironment& env, const QString& tenantId,
                 const ReminderSettings& settings, const DueClass& c, const QDateTime& now)
 {
     ServerTransaction tx(backend);
@@ -294,7 +294,7 @@ QString classReminderRecordPath(const QString& tenantId, const DueClass& c)
         .arg(tenantId, kClassReminderFunction, c.sessionId, c.date.toString(Qt::ISODate), QString(c.de).remove(u':'));
 }
 
-int sendClassReminders(cloud::local::LocalBackend& backend, ServerEnvironment& env)
+int sendClassReminders(Store& backend, ServerEnvironment& env)
 {
     const QDateTime now = zerya::now().toUTC();
     QStringList tenants;
@@ -332,7 +332,7 @@ namespace {
 // The trade that opens the training centre. The platform's list starts
 // empty, and only its operator adds to it: without this one no workspace
 // could reach the training screens.
-void seedTrainingSector(cloud::local::LocalBackend& backend)
+void seedTrainingSector(Store& backend)
 {
     ServerTransaction tx(backend);
     cloud::QuerySpec spec;
@@ -359,12 +359,12 @@ void startClassReminders(ServerEnvironment& env, std::vector<Subscription>& out)
     (void)out; // the timer ends with the environment
     // Before the first client asks for the list.
     try {
-        env.backend()->runSync([](cloud::local::LocalBackend& backend) { training::seedTrainingSector(backend); });
+        env.store()->runSync([](Store& backend) { training::seedTrainingSector(backend); });
     } catch (...) {
         zlog("[SERVEUR]", QStringLiteral("métier de formation : ") + errorText(std::current_exception()));
     }
     env.every(env.options().dueWorkPollMs,
-              [&env](cloud::local::LocalBackend& backend) { training::sendClassReminders(backend, env); });
+              [&env](Store& backend) { training::sendClassReminders(backend, env); });
 }
 
 } // namespace zerya::server

@@ -17,6 +17,8 @@ class LocalBackend;
 
 namespace zerya::server {
 
+class Store;
+
 class ServerEnvironment;
 
 namespace training {
@@ -40,7 +42,7 @@ QString classReminderRecordPath(const QString& tenantId, const DueClass& c);
 
 // One pass of the watch, on the worker: every class that falls due is
 // reminded once. Returns the messages and mails sent.
-int sendClassReminders(cloud::local::LocalBackend& backend, ServerEnvironment& env);
+int sendClassReminders(Store& backend, ServerEnvironment& env);
 
 } // namespace training
 

@@ -164,7 +164,7 @@ QVariant createTenantUser(CallContext& ctx)
     for (const UsersFlag& f : kUsersFlags)
         profile.insert(QString::fromLatin1(f.key), args::flag(data, QString::fromLatin1(f.key), f.byDefault));
 
-    cloud::local::LocalAuthAdmin accounts(ctx.env().backend());
+    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
     QString uid;
     try {
         uid = accounts.createAccount(email, password, name);
@@ -179,7 +179,7 @@ QVariant createTenantUser(CallContext& ctx)
         tx.commit();
         accounts.setCustomClaims(uid, {{QStringLiteral("tenantId"), tenant}, {QStringLiteral("role"), role}});
     } catch (...) {
-        ServerTransaction undo(tx.backend());
+        ServerTransaction undo(tx.store());
         undo.remove(QStringLiteral("users/") + uid);
         undo.remove(ctx.tenantPath(QStringLiteral("/users/") + uid));
         undo.commit();
@@ -239,7 +239,7 @@ QVariant adminUpdateUser(CallContext& ctx)
     if (given(QStringLiteral("password")) && !args::optionalText(data, QStringLiteral("password")).isEmpty())
         password = usersPassword(data, QStringLiteral("password"));
 
-    cloud::local::LocalAuthAdmin accounts(ctx.env().backend());
+    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
     if (!accounts.account(uid))
         throw HttpsError::notFound(QStringLiteral("Ce compte n'existe plus."));
     if (!changes.isEmpty()) {
@@ -279,7 +279,7 @@ QVariant provisionTenant(CallContext& ctx)
     const QString adminPassword = usersPassword(data, QStringLiteral("adminPassword"));
     const QString adminName = args::requiredText(data, QStringLiteral("adminName"), QStringLiteral("Le nom de l'administrateur"));
 
-    cloud::local::LocalProvisioning provisioning(ctx.env().backend());
+    cloud::local::LocalProvisioning provisioning(ctx.embeddedBackend());
     cloud::local::WorkspaceSpec workspace;
     workspace.id = tenantId;
     workspace.displayName = name;
@@ -309,11 +309,11 @@ QVariant provisionTenant(CallContext& ctx)
         tx.update(tenantPath, {{QStringLiteral("whatsapp.phoneNumberId"), phoneNumberId}});
         tx.commit();
     } catch (...) {
-        ServerTransaction undo(ctx.tx().backend());
+        ServerTransaction undo(ctx.tx().store());
         if (!adminUid.isEmpty()) {
             undo.remove(QStringLiteral("users/") + adminUid);
             undo.remove(tenantPath + QStringLiteral("/users/") + adminUid);
-            cloud::local::LocalAuthAdmin(ctx.env().backend()).deleteAccount(adminUid);
+            cloud::local::LocalAuthAdmin(ctx.embeddedBackend()).deleteAccount(adminUid);
         }
         undo.remove(tenantPath);
         undo.commit();

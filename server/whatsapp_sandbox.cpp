@@ -24,7 +24,7 @@
 namespace zerya::server {
 
 using cloud::FieldValue;
-using cloud::local::LocalBackend;
+using cloud::local::StoredDoc;
 using namespace zerya::values;
 
 namespace {
@@ -186,7 +186,7 @@ void waScheduleDelivered(const std::shared_ptr<WaSandbox>& sandbox, const QStrin
 {
     if (paths.isEmpty())
         return;
-    sandbox->env->schedule(sandbox->env->options().deliveredDelayMs, [paths](LocalBackend& b) {
+    sandbox->env->schedule(sandbox->env->options().deliveredDelayMs, [paths](Store& b) {
         ServerTransaction tx(b);
         for (const QString& path : paths) {
             const std::optional<QVariantMap> doc = tx.get(path);
@@ -200,7 +200,7 @@ void waScheduleDelivered(const std::shared_ptr<WaSandbox>& sandbox, const QStrin
     });
 }
 
-void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b, const QStringList& paths)
+void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, Store& b, const QStringList& paths)
 {
     ServerTransaction tx(b);
     QStringList sent;
@@ -251,14 +251,14 @@ void waScheduleSend(const std::shared_ptr<WaSandbox>& sandbox, const QStringList
     if (fresh.isEmpty())
         return;
     std::weak_ptr<WaSandbox> weak = sandbox;
-    sandbox->env->schedule(sandbox->env->options().sentDelayMs, [weak, fresh](LocalBackend& b) {
+    sandbox->env->schedule(sandbox->env->options().sentDelayMs, [weak, fresh](Store& b) {
         if (const auto s = weak.lock())
             waSendNow(s, b, fresh);
     });
 }
 
 // Pending sends nobody was told about: left by a previous run, or written by another program.
-void waSweep(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b)
+void waSweep(const std::shared_ptr<WaSandbox>& sandbox, Store& b)
 {
     sandbox->sweepQueued = false;
     ServerTransaction tx(b);
@@ -290,7 +290,7 @@ void waQueueSweep(const std::shared_ptr<WaSandbox>& sandbox)
         return;
     sandbox->sweepQueued = true;
     std::weak_ptr<WaSandbox> weak = sandbox;
-    sandbox->env->schedule(0, [weak](LocalBackend& b) {
+    sandbox->env->schedule(0, [weak](Store& b) {
         if (const auto s = weak.lock())
             waSweep(s, b);
     });
@@ -430,7 +430,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
     sandbox->env = &env;
     const std::weak_ptr<WaSandbox> weak = sandbox;
     // On the worker, right after each commit: read only, the sends are scheduled.
-    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+    out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto s = weak.lock();
         if (!s)
             return;
@@ -442,7 +442,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
         for (const QString& path : paths) {
             if (!isConversationMessagePath(path) || s->scheduled.contains(path))
                 continue;
-            if (waIsPendingSend(s->env->backend()->documents().get(path)))
+            if (waIsPendingSend(s->env->store()->get(path)))
                 pending.append(path);
         }
         waScheduleSend(s, pending);

@@ -7,6 +7,7 @@
 #include "platform/cloud/local/local_provisioning.h"
 #include "platform/settings/app_settings.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/mailbox_in.h"
 #include "server/whatsapp_out.h"
 
@@ -251,7 +252,7 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
                                 {QStringLiteral("headline"), o.value("ad-headline", false).trimmed()},
                                 {QStringLiteral("body"), o.value("ad-body", false).trimmed()},
                                 {QStringLiteral("sourceUrl"), o.value("ad-url", false).trimmed()}};
-        const auto bring = [&message](cloud::local::LocalBackend& b) -> QString {
+        const auto bring = [&message](server::Store& b) -> QString {
             server::ServerTransaction tx(b);
             if (message.tenantId.isEmpty())
                 message.tenantId = onlyWorkspace(tx);
@@ -261,7 +262,7 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         };
         QString conversationId;
         try {
-            conversationId = backend->runSync(bring);
+            conversationId = server::LocalStore(backend).runSync(bring);
         } catch (const server::HttpsError& e) {
             throw ProvisioningError(e.message());
         }
@@ -293,7 +294,7 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
                     QStringLiteral("%1 dépasse 10 Mo et ne peut être joint.").arg(info.fileName()));
             mail.attachments << server::IncomingMailFile{info.fileName(), file.readAll()};
         }
-        const auto bring = [&mail](cloud::local::LocalBackend& b) -> server::FiledMail {
+        const auto bring = [&mail](server::Store& b) -> server::FiledMail {
             server::ServerTransaction tx(b);
             if (mail.tenantId.isEmpty())
                 mail.tenantId = onlyWorkspace(tx);
@@ -309,7 +310,7 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         };
         server::FiledMail filed;
         try {
-            filed = backend->runSync(bring);
+            filed = server::LocalStore(backend).runSync(bring);
         } catch (const server::HttpsError& e) {
             throw ProvisioningError(e.message());
         }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "platform/cloud/cloud_error.h"
 #include "server/agent_digest.h"
+#include "server/store.h"
 
 namespace zerya::test {
 namespace {
@@ -267,7 +268,7 @@ protected:
     }
     int agentDigestPoll()
     {
-        return cloud.backend->runSync([](cloud::local::LocalBackend& b) { return server::digest::sendDueDigests(b); });
+        return server::LocalStore(cloud.backend).runSync([](server::Store& b) { return server::digest::sendDueDigests(b); });
     }
     std::optional<QVariantMap> agentDigestRun(const QDate& day)
     {

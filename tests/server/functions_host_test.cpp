@@ -2,8 +2,11 @@
 
 #include "platform/cloud/local/local_auth.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/function_table.h"
 #include "server/functions.h"
+#include "server/functions_host.h"
+#include "server/server_environment.h"
 
 #include <QJsonDocument>
 
@@ -49,13 +52,13 @@ TEST_F(FunctionsHostTest, BackgroundSlicesGiveWayToARequestArrivingMeanwhile)
     std::promise<void> sliceRunning;
     std::promise<void> requestPosted;
     std::shared_future<void> posted = requestPosted.get_future().share();
-    env.whenIdle([order, &sliceRunning, posted](cloud::local::LocalBackend&) {
+    env.whenIdle([order, &sliceRunning, posted](server::Store&) {
         *order << QStringLiteral("a");
         sliceRunning.set_value();
         posted.wait();
     });
-    env.whenIdle([order](cloud::local::LocalBackend&) { *order << QStringLiteral("b"); });
-    env.whenIdle([order, done](cloud::local::LocalBackend&) {
+    env.whenIdle([order](server::Store&) { *order << QStringLiteral("b"); });
+    env.whenIdle([order, done](server::Store&) {
         *order << QStringLiteral("c");
         *done = true;
     });
@@ -177,7 +180,7 @@ TEST_F(FunctionsHostTest, TheTableChecksTheRightAndAnswersAReplayOnce)
     const TestUser agent = cloud.createUser(QStringLiteral("agent"), QStringLiteral("t1"));
     const TestUser holder = cloud.createUser(QStringLiteral("agent"), QStringLiteral("t1"), {"canManageDebts"});
     const auto run = [&](const TestUser& who, const QVariantMap& data) -> QString {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) -> QString {
+        return server::LocalStore(cloud.backend).runSync([&](server::Store& b) -> QString {
             server::Caller caller;
             caller.uid = who.uid;
             caller.tenantId = QStringLiteral("t1");
@@ -202,6 +205,107 @@ TEST_F(FunctionsHostTest, TheTableChecksTheRightAndAnswersAReplayOnce)
     EXPECT_EQ(run(admin, {{"k", "trop-longue"}}), QStringLiteral("INVALID_ARGUMENT: La clé est trop longue."));
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(stored(QStringLiteral("tenants/t1/marks/3")));
+}
+
+// The embedded store, with another server's commit slipped in just before
+// this server's first commit: what two servers over one store meet.
+class RacedStore final : public server::Store {
+public:
+    RacedStore(std::shared_ptr<cloud::local::LocalBackend> backend, QList<cloud::Write> other)
+        : m_inner(std::move(backend)), m_other(std::move(other))
+    {
+    }
+    int attempts() const { return m_attempts; }
+
+    QThread* workerThread() const override { return m_inner.workerThread(); }
+    bool onWorker() const override { return m_inner.onWorker(); }
+    std::optional<QVariantMap> get(const QString& path) override { return m_inner.get(path); }
+    QList<server::StoredDoc> query(const cloud::QuerySpec& spec) override { return m_inner.query(spec); }
+    qint64 count(const cloud::QuerySpec& spec) override { return m_inner.count(spec); }
+    int scan(const QString& collection, const QString& after, int limit,
+             const std::function<void(const server::StoredDoc&)>& each) override
+    {
+        return m_inner.scan(collection, after, limit, each);
+    }
+    std::unique_ptr<server::StoreAttempt> begin() override
+    {
+        ++m_attempts;
+        return std::make_unique<Attempt>(*this, m_inner.begin());
+    }
+    QStringList commit(const QList<cloud::Write>& writes) override { return m_inner.commit(writes); }
+    Subscription onWritten(std::function<void(const QList<server::WrittenDoc>&)> callback) override
+    {
+        return m_inner.onWritten(std::move(callback));
+    }
+    Subscription onCommit(std::function<void(const QStringList&)> callback) override
+    {
+        return m_inner.onCommit(std::move(callback));
+    }
+    QString storageFolder() const override { return m_inner.storageFolder(); }
+    std::shared_ptr<cloud::local::LocalBackend> local() const override { return m_inner.local(); }
+
+protected:
+    void runBlocking(const std::function<void(server::Store&)>& job) override
+    {
+        m_inner.runSync([this, &job](server::Store&) { job(*this); });
+    }
+
+private:
+    class Attempt final : public server::StoreAttempt {
+    public:
+        Attempt(RacedStore& store, std::unique_ptr<server::StoreAttempt> inner) : m_store(store), m_inner(std::move(inner)) {}
+        std::optional<QVariantMap> get(const QString& path) override { return m_inner->get(path); }
+        QStringList commit(const QList<cloud::Write>& writes) override
+        {
+            if (!m_store.m_other.isEmpty())
+                m_store.m_inner.commit(std::exchange(m_store.m_other, {}));
+            return m_inner->commit(writes);
+        }
+
+    private:
+        RacedStore& m_store;
+        std::unique_ptr<server::StoreAttempt> m_inner;
+    };
+
+    server::LocalStore m_inner;
+    QList<cloud::Write> m_other;
+    int m_attempts = 0;
+};
+
+// Two servers answer the same keyed request at the same moment: the one that
+// commits second is refused as a whole, runs again, finds the first answer
+// and gives it; the request is recorded once.
+TEST_F(FunctionsHostTest, AKeyedRequestAnsweredMeanwhileByAnotherServerIsRecordedOnce)
+{
+    cloud.signInAs(QStringLiteral("tenant_admin"));
+    const QString token = await(cloud.auth()->getIdToken(false));
+    const QVariantMap theirs{{"vente", "de l'autre serveur"}};
+    const QList<cloud::Write> other{
+        {cloud::WriteKind::Set, QStringLiteral("tenants/t1/ventes/v1"), {{"par", "autre"}}},
+        {cloud::WriteKind::Set, QStringLiteral("tenants/t1/serverRequests/vendre_k1"), {{"result", theirs}}}};
+    auto store = std::make_shared<RacedStore>(cloud.backend, other);
+    server::ServerEnvironment env(store, server::ServerOptions{});
+    server::FunctionTable table;
+    table.add(
+        QStringLiteral("vendre"),
+        [](server::CallContext& ctx) -> QVariant {
+            ctx.tx().set(ctx.tenantPath(QStringLiteral("/ventes/v1")), {{"par", "nous"}});
+            return QVariantMap{{"vente", "de ce serveur"}};
+        },
+        {}, server::Replay{QStringLiteral("cle"), QStringLiteral("La clé"), false, 20});
+    {
+        server::FunctionsHost host(env, std::move(table));
+        httplib::Client client("127.0.0.1", host.port());
+        const auto answer = client.Post("/vendre", {{"Authorization", ("Bearer " + token).toStdString()}},
+                                        R"({"data":{"cle":"k1"}})", "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).toVariant().toMap().value("result"),
+                  QVariant(theirs));
+    }
+    env.stop();
+    EXPECT_EQ(store->attempts(), 2);
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/ventes/v1"))->value("par"), QVariant("autre"));
 }
 
 // Every function reserved to administrators or to a right refuses each role

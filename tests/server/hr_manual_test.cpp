@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "server/hr_manual.h"
+#include "server/store.h"
 
 #include <httplib.h>
 
@@ -399,7 +400,7 @@ class HrManualDailyTest : public HrmClock, public HrManualTest {
 protected:
     int hrmPoll()
     {
-        return cloud.backend->runSync([](cloud::local::LocalBackend& b) { return server::hr::sendDueExtracts(b); });
+        return server::LocalStore(cloud.backend).runSync([](server::Store& b) { return server::hr::sendDueExtracts(b); });
     }
 };
 

@@ -28,7 +28,7 @@ protected:
     void settled()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        server->environment().schedule(0, [done](cloud::local::LocalBackend&) { *done = true; });
+        server->environment().schedule(0, [done](server::Store&) { *done = true; });
         ASSERT_TRUE(waitUntil([&] { return done->load(); }));
     }
 

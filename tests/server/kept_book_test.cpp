@@ -1,6 +1,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "server/kept_book.h"
+#include "server/store.h"
 
 #include <stdexcept>
 
@@ -73,9 +74,9 @@ TEST_F(ServerTest, AKeptBookReadWholeByARequestFollowsThePathsThenTheWrites)
 
     const auto read = [&](auto* tag, const QString& name) {
         using Book = server::KeptBook<std::remove_pointer_t<decltype(tag)>>;
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        return server::LocalStore(cloud.backend).runSync([&](server::Store& b) {
             const auto book = Book::find(env, name);
-            return book->of(QStringLiteral("t1"), b.documents());
+            return book->of(QStringLiteral("t1"), b);
         });
     };
     const PreparedItems prepared = read(static_cast<PreparedItems*>(nullptr), QStringLiteral("testPreparedItems"));

@@ -1,6 +1,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "server/call_context.h"
+#include "server/store.h"
 #include "platform/cloud/local/local_backend.h"
 
 namespace zerya::test {
@@ -32,7 +33,7 @@ protected:
     template <typename Body>
     auto ledgerRun(const QString& tenant, Body body)
     {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        return server::LocalStore(cloud.backend).runSync([&](server::Store& b) {
             ServerTransaction tx(b);
             CallContext ctx(ledgerCaller(tenant), {}, tx, server->environment());
             auto out = body(ctx);
@@ -62,7 +63,7 @@ TEST_F(LedgerTest, KeepsTheFirstAnswerPerWorkspaceAndFunction)
 
 TEST_F(LedgerTest, AnAnswerRemainsOnlyWithTheWritesOfItsCall)
 {
-    EXPECT_THROW(cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+    EXPECT_THROW(server::LocalStore(cloud.backend).runSync([&](server::Store& b) {
         ServerTransaction tx(b);
         CallContext ctx(ledgerCaller("t1"), {}, tx, server->environment());
         ctx.rememberAnswer("registerPayment", "k2", QVariantMap{{"ok", true}});

@@ -9,6 +9,7 @@
 #include "mail/data/email_repository.h"
 #include "platform/cloud/cloud_error.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/mail_out.h"
 
 #include <QDir>
@@ -366,7 +367,7 @@ TEST_F(MailServerTest, ALineBreakInAnyHeaderIsRefusedAndNothingIsWritten)
 
 TEST_F(MailServerTest, WithoutAFolderNothingIsWrittenButTheMailIsStillChecked)
 {
-    server::ServerEnvironment env(cloud.backend, server::ServerOptions{});
+    server::ServerEnvironment env(std::make_shared<server::LocalStore>(cloud.backend), server::ServerOptions{});
     server::OutgoingMail mail;
     mail.from = kMailTestSender;
     mail.to = {QStringLiteral("client@exemple.com")};

@@ -11,6 +11,7 @@
 #include "platform/settings/app_settings.h"
 #include "platform/cloud/local/document_server.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/embedded_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 
@@ -129,7 +130,7 @@ protected:
     template<class F>
     auto onServer(F work)
     {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        return server::LocalStore(cloud.backend).runSync([&](server::Store& b) {
             server::ServerTransaction tx(b);
             auto result = work(tx);
             tx.commit();

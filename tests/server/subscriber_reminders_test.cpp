@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "server/subscriber_reminders.h"
+#include "server/store.h"
 #include "server/templates_store.h"
 #include "settings/data/subscriber_reminder_repository.h"
 
@@ -66,8 +67,8 @@ protected:
     // One poll of the watch, beside the timer's own.
     int subRemPoll()
     {
-        return cloud.backend->runSync(
-            [](cloud::local::LocalBackend& b) { return server::subscribers::sendDueReminders(b); });
+        return server::LocalStore(cloud.backend).runSync(
+            [](server::Store& b) { return server::subscribers::sendDueReminders(b); });
     }
 
     std::optional<QVariantMap> subRemRecord(const QString& tenant = QStringLiteral("t1"))

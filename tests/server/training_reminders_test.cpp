@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "server/templates_store.h"
+#include "server/store.h"
 #include "server/training_reminders.h"
 
 namespace zerya::test {
@@ -98,8 +99,8 @@ protected:
     int poll()
     {
         server::ServerEnvironment& env = server->environment();
-        return cloud.backend->runSync(
-            [&env](cloud::local::LocalBackend& b) { return server::training::sendClassReminders(b, env); });
+        return server::LocalStore(cloud.backend).runSync(
+            [&env](server::Store& b) { return server::training::sendClassReminders(b, env); });
     }
 };
 

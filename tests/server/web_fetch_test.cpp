@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "platform/cloud/cloud_error.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/web_fetch.h"
 
 #include <httplib.h>
@@ -179,14 +180,14 @@ class WebFetchCacheTest : public ServerTest {
 protected:
     QList<server::AgentWebPage> pages()
     {
-        return cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+        return server::LocalStore(cloud.backend).runSync([](server::Store& b) {
             server::ServerTransaction tx(b);
             return server::agentWebPages(tx, QStringLiteral("t1"));
         });
     }
     void record(const QString& pageId, const server::FetchedPage& fetched)
     {
-        cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+        server::LocalStore(cloud.backend).runSync([&](server::Store& b) {
             server::ServerTransaction tx(b);
             server::recordWebPageFetch(tx, QStringLiteral("t1"), pageId, fetched);
             tx.commit();

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
 #include "server/call_context.h"
+#include "server/store.h"
 #include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 #include "sync/data/firestore_chat_repository.h"
@@ -183,8 +184,8 @@ TEST_F(WhatsappSandboxTest, AMessageMovedOnMeanwhileIsLeftAsItIs)
             return;
         if (cloud.backend->documents().get(between)->value(QStringLiteral("status")).toString() != u"sent")
             return;
-        server->environment().schedule(0, [between](cloud::local::LocalBackend& b) {
-            b.documents().commit(
+        server->environment().schedule(0, [between](server::Store& b) {
+            b.commit(
                 {cloud::Write{cloud::WriteKind::Update, between, {{QStringLiteral("status"), QStringLiteral("read")}}}});
         });
     });
