@@ -1119,6 +1119,8 @@ void startAiAgent(ServerEnvironment& env, std::vector<Subscription>& out)
     auto watch = std::make_shared<AiAgentWatch>();
     watch->env = &env;
     const std::weak_ptr<AiAgentWatch> weak = watch;
+    env.store()->follow(QStringLiteral("messages"));
+    env.store()->follow(QStringLiteral("aiProviders"));
     // On the worker, right after each commit: read only, the work is scheduled.
     out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto w = weak.lock();

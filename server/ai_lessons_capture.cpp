@@ -187,6 +187,7 @@ void startLessonsCapture(ServerEnvironment& env, std::vector<Subscription>& out)
     auto watch = std::make_shared<LessonsWatch>();
     watch->env = &env;
     const std::weak_ptr<LessonsWatch> weak = watch;
+    env.store()->follow(QStringLiteral("messages"));
     // On the worker, right after each commit: read only; the lessons are written by a job of their own.
     out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto w = weak.lock();

@@ -743,6 +743,7 @@ void startAutoReplies(ServerEnvironment& env, std::vector<Subscription>& out)
     auto watch = std::make_shared<AutoWatch>();
     watch->env = &env;
     const std::weak_ptr<AutoWatch> weak = watch;
+    env.store()->follow(QStringLiteral("messages"));
     // On the worker, right after each commit: read only, the work is
     // scheduled. No paths: another program wrote.
     out.push_back(env.store()->onCommit([weak](const QStringList& paths) {

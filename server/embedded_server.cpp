@@ -1,19 +1,13 @@
 #include "server/embedded_server.h"
 
 #include "platform/cloud/local/local_backend.h"
-#include "server/function_table.h"
-#include "server/functions.h"
-#include "server/functions_host.h"
 #include "server/rules.h"
 #include "server/store.h"
+#include "server/workspace_server.h"
 
 #include <QDir>
 
 namespace zerya::server {
-
-struct EmbeddedServer::Watches {
-    std::vector<Subscription> subscriptions;
-};
 
 std::unique_ptr<EmbeddedServer> EmbeddedServer::start(std::shared_ptr<cloud::local::LocalBackend> backend,
                                                       ServerOptions options, bool withAccessRules)
@@ -22,10 +16,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(std::shared_ptr<cloud::loc
     server->m_backend = backend;
     if (options.mailOutFolder.isNull() && !backend->isInMemory())
         options.mailOutFolder = defaultMailOutFolder(*backend);
-    server->m_env = std::make_unique<ServerEnvironment>(std::make_shared<LocalStore>(backend), std::move(options));
-    server->m_host = std::make_unique<FunctionsHost>(*server->m_env, allFunctions());
-    server->m_watches = std::make_unique<Watches>();
-    server->m_watches->subscriptions = startServerWatches(*server->m_env);
+    server->m_server = std::make_unique<WorkspaceServer>(std::make_shared<LocalStore>(backend), std::move(options));
     if (withAccessRules) {
         backend->setAccessRules(std::make_shared<ServerRules>());
         server->m_rules = true;
@@ -35,17 +26,19 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(std::shared_ptr<cloud::loc
 
 EmbeddedServer::~EmbeddedServer()
 {
-    m_host.reset(); // no call runs past this point
-    m_watches.reset();
-    if (m_env)
-        m_env->stop();
+    m_server.reset();
     if (m_rules)
         m_backend->setAccessRules(nullptr);
 }
 
 QString EmbeddedServer::url() const
 {
-    return m_host->url();
+    return m_server->url();
+}
+
+ServerEnvironment& EmbeddedServer::environment()
+{
+    return m_server->environment();
 }
 
 QString EmbeddedServer::defaultMailOutFolder(const cloud::local::LocalBackend& backend)

@@ -12,7 +12,7 @@
 
 namespace zerya::server {
 
-class FunctionsHost;
+class WorkspaceServer;
 
 class EmbeddedServer {
 public:
@@ -29,19 +29,16 @@ public:
 
     // "http://127.0.0.1:<port>", the functions host of the process.
     QString url() const;
-    ServerEnvironment& environment() { return *m_env; }
+    ServerEnvironment& environment();
 
     // <data folder>/local-cloud/mail-out for a backend opened on local-cloud/.
     static QString defaultMailOutFolder(const cloud::local::LocalBackend& backend);
 
 private:
     EmbeddedServer() = default;
-    struct Watches;
 
     std::shared_ptr<cloud::local::LocalBackend> m_backend;
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<FunctionsHost> m_host;
-    std::unique_ptr<Watches> m_watches;
+    std::unique_ptr<WorkspaceServer> m_server;
     bool m_rules = false;
 };
 

@@ -109,9 +109,19 @@ private:
 
 FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions, std::unique_ptr<CallerIdentity> identity,
                              HostAddress address)
-    : m_env(env), m_functions(std::move(functions)), m_identity(std::move(identity)), m_address(std::move(address)),
-      m_server(std::make_unique<httplib::Server>())
+    : m_env(env), m_functions(std::move(functions)), m_identity(std::move(identity)), m_address(std::move(address))
 {
+    if (m_address.certificateFile.isEmpty()) {
+        m_server = std::make_unique<httplib::Server>();
+    } else {
+        auto tls = std::make_unique<httplib::SSLServer>(m_address.certificateFile.toLocal8Bit().constData(),
+                                                        m_address.privateKeyFile.toLocal8Bit().constData());
+        if (!tls->is_valid())
+            throw std::runtime_error(QStringLiteral("le certificat %1 ou sa clé %2 ne se lisent pas")
+                                         .arg(m_address.certificateFile, m_address.privateKeyFile)
+                                         .toStdString());
+        m_server = std::move(tls);
+    }
     if (!m_identity) {
         std::shared_ptr<cloud::local::LocalBackend> backend = env.localBackend();
         if (!backend)
@@ -195,7 +205,8 @@ FunctionsHost::~FunctionsHost()
 QString FunctionsHost::url() const
 {
     const QString host = m_address.host == u"0.0.0.0" ? QStringLiteral("127.0.0.1") : m_address.host;
-    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
+    const QString scheme = m_address.certificateFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(m_port);
 }
 
 FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteArray& body, const QString& bearerToken)

@@ -42,6 +42,10 @@ public:
 struct HostAddress {
     QString host = QStringLiteral("127.0.0.1");
     int port = 0; // 0: any free port
+    // PEM files: served over TLS with them; none: plain HTTP (the loopback,
+    // or behind the operator's TLS proxy).
+    QString certificateFile;
+    QString privateKeyFile;
 };
 
 class FunctionsHost {

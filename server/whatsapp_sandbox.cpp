@@ -429,6 +429,7 @@ void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out
     auto sandbox = std::make_shared<WaSandbox>();
     sandbox->env = &env;
     const std::weak_ptr<WaSandbox> weak = sandbox;
+    env.store()->follow(QStringLiteral("messages"));
     // On the worker, right after each commit: read only, the sends are scheduled.
     out.push_back(env.store()->onCommit([weak](const QStringList& paths) {
         const auto s = weak.lock();
