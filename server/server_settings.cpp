@@ -28,7 +28,7 @@ const Setting kSettings[] = {
      "l'identifiant du projet Firebase (obligatoire avec firestore)"},
     {"host", "ZERYA_SERVER_HOST", Kind::Text, &ServerSettings::host,
      "l'adresse d'écoute (127.0.0.1 par défaut ; 0.0.0.0 pour toutes)"},
-    {"port", "PORT", Kind::Port, nullptr, "le port d'écoute (8080 par défaut)"},
+    {"port", "PORT", Kind::Port, nullptr, "le port d'écoute (8080 par défaut ; 0 : un port libre, dit au journal)"},
     {"tls-certificate", "ZERYA_SERVER_TLS_CERTIFICATE", Kind::File, &ServerSettings::tlsCertificate,
      "le certificat (PEM) pour servir en HTTPS ; sans lui, HTTP simple derrière le proxy TLS"},
     {"tls-key", "ZERYA_SERVER_TLS_KEY", Kind::File, &ServerSettings::tlsKey, "la clé privée (PEM) de ce certificat"},
@@ -72,8 +72,8 @@ void apply(ServerSettings& s, const Setting& setting, const QString& raw, const 
     case Kind::Port: {
         bool ok = false;
         const int port = value.toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            refuse(QStringLiteral("« %1 » n'est pas un port (1 à 65535)").arg(value));
+        if (!ok || port < 0 || port > 65535)
+            refuse(QStringLiteral("« %1 » n'est pas un port (1 à 65535, ou 0 pour un port libre)").arg(value));
         s.port = port;
         return;
     }
