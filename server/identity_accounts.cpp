@@ -179,10 +179,18 @@ QJsonObject IdentityToolkitAccounts::post(const QString& method, const QJsonObje
                                .arg(method, QString::fromStdString(httplib::to_string(answer.error()))));
         identityUnavailable();
     }
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body), &parseError);
+    const QJsonObject reply = document.object();
     if (answer->status != 200)
         identityRefused(method, answer->status,
                         reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString());
+    // Something else than the service answered: an empty answer must not
+    // read as "no such account".
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        zlog(LogTag::auth, QStringLiteral("service des comptes : réponse illisible à %1").arg(method));
+        identityUnavailable();
+    }
     return reply;
 }
 

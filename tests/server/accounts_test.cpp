@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -20,6 +21,8 @@
 #include <httplib.h>
 
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace zerya;
 using namespace zerya::server;
@@ -381,6 +384,81 @@ TEST(IdentityToolkitAccounts, ServiceOutOfReachIsUnavailableAndNothingSecretIsLo
         EXPECT_FALSE(line.contains(secretToken)) << qPrintable(line);
         EXPECT_FALSE(line.contains(secretPassword)) << qPrintable(line);
     }
+}
+
+TEST(IdentityToolkitAccounts, AnswersAreReadAsTheServiceMeansThem)
+{
+    struct Seen {
+        std::string path;
+        std::string authorization;
+        std::string body;
+    };
+    std::mutex mutex;
+    Seen seen;
+    int status = 200;
+    std::string answer;
+    httplib::Server server;
+    server.Post(R"(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::lock_guard lock(mutex);
+        seen = {req.path, req.get_header_value("Authorization"), req.body};
+        res.status = status;
+        res.set_content(answer, "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    IdentityToolkitOptions options;
+    options.projectId = QStringLiteral("projet-zerya");
+    options.address = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    options.bearer = [] { return std::optional<QString>(QStringLiteral("ya29.jeton")); };
+    options.timeoutSeconds = 60;
+    IdentityToolkitAccounts accounts(options);
+    const auto claimsNow = [&]() -> QString {
+        return accountsFailure([&] { accounts.currentClaims(QStringLiteral("uid-1")); });
+    };
+
+    const struct {
+        const char* what;
+        int status;
+        const char* answer;
+        const char* code; // of currentClaims' failure, "" for none
+    } cases[] = {
+        {"un compte", 200, R"({"users":[{"localId":"uid-1","customAttributes":"{\"role\":\"agent\"}"}]})", ""},
+        {"aucun compte", 200, R"({"kind":"identitytoolkit#GetAccountInfoResponse"})", ""},
+        {"compte inconnu refusé", 400, R"({"error":{"code":400,"message":"USER_NOT_FOUND"}})", ""},
+        {"service en panne", 503, R"({"error":{"code":503,"message":"BACKEND_ERROR"}})", "unavailable"},
+        {"trop de demandes", 429, R"({"error":{"code":429,"message":"QUOTA_EXCEEDED"}})", "unavailable"},
+        {"accès du serveur refusé", 403, R"({"error":{"code":403,"message":"PERMISSION_DENIED"}})", "unavailable"},
+        {"page d'un intermédiaire", 200, "<html>portail</html>", "unavailable"},
+        {"refus inconnu", 400, R"({"error":{"code":400,"message":"NEW_RULE : x"}})", "internal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::lock_guard lock(mutex);
+            status = c.status;
+            answer = c.answer;
+        }
+        EXPECT_EQ(claimsNow(), QLatin1StringView(c.code));
+    }
+
+    {
+        const std::lock_guard lock(mutex);
+        status = 200;
+        answer = R"({"users":[{"localId":"uid-1","customAttributes":"{\"role\":\"agent\"}"}]})";
+    }
+    EXPECT_EQ(accounts.currentClaims(QStringLiteral("uid-1")),
+              (QVariantMap{{QStringLiteral("role"), QStringLiteral("agent")}}));
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(seen.path, "/v1/projects/projet-zerya/accounts:lookup");
+        EXPECT_EQ(seen.authorization, "Bearer ya29.jeton");
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(seen.body)).object(),
+                  (QJsonObject{{QStringLiteral("localId"), QJsonArray{QStringLiteral("uid-1")}}}));
+    }
+    server.stop();
+    serving.join();
 }
 
 TEST(IdentityToolkitAccounts, ClaimsFirebaseKeepsAreRefusedBeforeSending)
