@@ -299,6 +299,11 @@ FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteA
         return refusal(error);
     } catch (const cloud::CloudException& e) {
         zlog(kTag, QStringLiteral("%1 : %2").arg(function, e.message()));
+        // The store or the accounts' service out of reach: the device keeps
+        // what it queued and tries again.
+        if (e.code() == u"unavailable" || e.code() == u"deadline-exceeded" || e.code() == u"aborted")
+            return refusal(HttpsError::unavailable(QStringLiteral(
+                "Le serveur de l'espace ne joint pas ses données pour le moment. Réessayez dans quelques instants.")));
         return refusal(HttpsError::internal());
     } catch (...) {
         zlog(kTag, QStringLiteral("%1 : %2").arg(function, errorText(std::current_exception())));

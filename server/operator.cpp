@@ -1,4 +1,5 @@
 #include "server/functions.h"
+#include "server/accounts.h"
 
 #include "base/clock.h"
 #include "base/values.h"
@@ -343,7 +344,7 @@ QVariant operatorDeleteDeep(CallContext& ctx)
     tx.commit();
 
     // The documents are gone: the accounts can no longer reach anything.
-    cloud::local::LocalAuthAdmin auth(ctx.embeddedBackend());
+    Accounts& auth = ctx.env().accounts();
     int deletedAccounts = 0;
     for (const QString& uid : std::as_const(accounts)) {
         if (!auth.account(uid))

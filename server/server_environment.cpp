@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/errors.h"
 #include "platform/cloud/local/local_backend.h"
+#include "server/accounts.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -106,9 +107,16 @@ void WorkerContext::runJob(const std::function<void(Store&)>& job)
 
 } // namespace
 
-ServerEnvironment::ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options)
-    : m_store(std::move(store)), m_options(std::move(options))
+ServerEnvironment::ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options,
+                                     std::shared_ptr<Accounts> accounts)
+    : m_store(std::move(store)), m_options(std::move(options)), m_accounts(std::move(accounts))
 {
+    if (!m_accounts) {
+        std::shared_ptr<cloud::local::LocalBackend> backend = m_store->local();
+        if (!backend)
+            throw std::runtime_error("le serveur n'a pas de comptes pour ce magasin de documents");
+        m_accounts = std::make_shared<LocalAccounts>(std::move(backend));
+    }
     m_idle = std::make_shared<IdleQueue>();
     m_context = new WorkerContext(m_store.get(), m_idle);
     m_context->moveToThread(m_store->workerThread());

@@ -17,6 +17,7 @@ class LocalBackend;
 
 namespace zerya::server {
 
+class Accounts;
 class Store;
 
 struct ServerOptions {
@@ -58,15 +59,18 @@ private:
 
 class ServerEnvironment {
 public:
-    ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options);
+    // Without accounts, the embedded backend's (the store must then be it).
+    ServerEnvironment(std::shared_ptr<Store> store, ServerOptions options, std::shared_ptr<Accounts> accounts = {});
     ~ServerEnvironment();
     ServerEnvironment(const ServerEnvironment&) = delete;
     ServerEnvironment& operator=(const ServerEnvironment&) = delete;
 
     const ServerOptions& options() const { return m_options; }
     const std::shared_ptr<Store>& store() const { return m_store; }
-    // The embedded backend when it is the store (its accounts); none otherwise.
+    // The embedded backend when it is the store; none otherwise.
     std::shared_ptr<cloud::local::LocalBackend> localBackend() const;
+    // The accounts of the store's users. Worker only.
+    Accounts& accounts() const { return *m_accounts; }
 
     // job on the worker after delayMs; dropped when the server stops first. Any thread.
     void schedule(int delayMs, std::function<void(Store&)> job);
@@ -104,6 +108,7 @@ private:
 
     std::shared_ptr<Store> m_store;
     ServerOptions m_options;
+    std::shared_ptr<Accounts> m_accounts;
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;
     std::shared_ptr<struct IdleQueue> m_idle;

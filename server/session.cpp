@@ -1,4 +1,5 @@
 #include "server/functions.h"
+#include "server/accounts.h"
 
 #include "base/clock.h"
 #include "base/values.h"
@@ -94,6 +95,8 @@ HttpsError sessionAccountError(const cloud::AuthException& e)
         return HttpsError::invalidArgument(QStringLiteral("Adresse e-mail invalide."));
     if (e.code() == u"weak-password")
         return HttpsError::invalidArgument(QStringLiteral("Mot de passe trop simple : utilisez au moins 6 caractères."));
+    if (e.code() == u"unavailable")
+        return HttpsError::unavailable(e.message());
     return HttpsError::internal();
 }
 
@@ -119,7 +122,7 @@ QVariant signupTenant(CallContext& ctx)
         return QVariantMap{{QStringLiteral("ready"), true}};
 
     ServerTransaction& tx = ctx.tx();
-    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
+    Accounts& accounts = ctx.env().accounts();
     const Caller& caller = ctx.caller();
     QString uid;
     QString email;
@@ -308,7 +311,7 @@ QVariant requestDataDeletion(CallContext& ctx)
     const Caller& caller = ctx.caller();
     QString email = caller.email.trimmed();
     if (email.isEmpty()) {
-        cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
+        Accounts& accounts = ctx.env().accounts();
         if (const auto account = accounts.account(caller.uid))
             email = account->email.trimmed();
     }
@@ -443,7 +446,7 @@ QVariant confirmDataDeletion(CallContext& ctx)
     // The documents first: an account left behind can ask again, documents
     // of a deleted account could not be reached any more.
     tx.commit();
-    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
+    Accounts& accounts = ctx.env().accounts();
     if (accounts.account(uid))
         accounts.deleteAccount(uid);
     return QVariantMap{{QStringLiteral("deleted"), true}};

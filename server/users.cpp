@@ -1,4 +1,5 @@
 #include "server/functions.h"
+#include "server/accounts.h"
 
 #include "base/values.h"
 #include "platform/cloud/cloud_error.h"
@@ -136,6 +137,8 @@ HttpsError usersAccountError(const cloud::AuthException& e)
             QStringLiteral("Le mot de passe doit contenir au moins %1 caractères.").arg(kUsersMinPassword));
     if (e.code() == u"user-not-found")
         return HttpsError::notFound(QStringLiteral("Ce compte n'existe plus."));
+    if (e.code() == u"unavailable")
+        return HttpsError::unavailable(e.message());
     return HttpsError::internal();
 }
 
@@ -164,7 +167,7 @@ QVariant createTenantUser(CallContext& ctx)
     for (const UsersFlag& f : kUsersFlags)
         profile.insert(QString::fromLatin1(f.key), args::flag(data, QString::fromLatin1(f.key), f.byDefault));
 
-    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
+    Accounts& accounts = ctx.env().accounts();
     QString uid;
     try {
         uid = accounts.createAccount(email, password, name);
@@ -239,7 +242,7 @@ QVariant adminUpdateUser(CallContext& ctx)
     if (given(QStringLiteral("password")) && !args::optionalText(data, QStringLiteral("password")).isEmpty())
         password = usersPassword(data, QStringLiteral("password"));
 
-    cloud::local::LocalAuthAdmin accounts(ctx.embeddedBackend());
+    Accounts& accounts = ctx.env().accounts();
     if (!accounts.account(uid))
         throw HttpsError::notFound(QStringLiteral("Ce compte n'existe plus."));
     if (!changes.isEmpty()) {
@@ -313,7 +316,7 @@ QVariant provisionTenant(CallContext& ctx)
         if (!adminUid.isEmpty()) {
             undo.remove(QStringLiteral("users/") + adminUid);
             undo.remove(tenantPath + QStringLiteral("/users/") + adminUid);
-            cloud::local::LocalAuthAdmin(ctx.embeddedBackend()).deleteAccount(adminUid);
+            ctx.env().accounts().deleteAccount(adminUid);
         }
         undo.remove(tenantPath);
         undo.commit();

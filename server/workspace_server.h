@@ -15,15 +15,16 @@
 
 namespace zerya::server {
 
+class Accounts;
 class Store;
 
 class WorkspaceServer {
 public:
-    // Listening when it returns. Without an identity, the embedded
-    // backend's accounts (the store must then be it). Throws
+    // Listening when it returns. Without an identity and accounts, the
+    // embedded backend's (the store must then be it). Throws
     // std::runtime_error when the address cannot be opened.
     WorkspaceServer(std::shared_ptr<Store> store, ServerOptions options, std::unique_ptr<CallerIdentity> identity = {},
-                    HostAddress address = {});
+                    HostAddress address = {}, std::shared_ptr<Accounts> accounts = {});
     // Stops listening and waits for the calls in progress, ends the
     // watches, then the jobs of the worker.
     ~WorkspaceServer();
