@@ -137,7 +137,7 @@ QString inboxCountersBase(const QString& tenant)
 
 // What the documents hold of the counts about to move.
 void inboxCountersLoad(InboxCountersWorkspace& w, const QString& tenant, const InboxCountersCell& cell,
-                       cloud::local::DocumentServer& docs)
+                       Store& docs)
 {
     if (w.complete || !cell.counted)
         return;
@@ -204,7 +204,7 @@ const QString kInboxCountersReader = QStringLiteral("inboxCounters");
 void inboxCountersFlush(InboxCounters& s, Store& backend)
 {
     s.flushQueued = false;
-    cloud::local::DocumentServer& docs = backend.local()->documents();
+    Store& docs = backend;
     QList<cloud::Write> writes;
     const auto write = [&](const QString& path, const QVariantMap& data) {
         // Counts that came back to what is stored write nothing.
@@ -225,12 +225,21 @@ void inboxCountersFlush(InboxCounters& s, Store& backend)
         w.sharedDirty = false;
         w.dirtyUsers.clear();
     }
+    const std::shared_ptr<cloud::local::LocalBackend> local = backend.local();
+    if (!local) {
+        // A shared store keeps no generations: every server counts from the
+        // documents, so all write the same counts.
+        if (!writes.isEmpty())
+            backend.commit(writes);
+        return;
+    }
     // Every count written: the documents are right as of this commit.
-    const bool exact = s.started && !s.recount && !s.recountQueued && docs.generation() == s.seenGeneration;
+    cloud::local::DocumentServer& stored = local->documents();
+    const bool exact = s.started && !s.recount && !s.recountQueued && stored.generation() == s.seenGeneration;
     if (!writes.isEmpty())
-        docs.commitUnbounded(writes, exact ? kInboxCountersReader : QString());
+        stored.commitUnbounded(writes, exact ? kInboxCountersReader : QString());
     else if (exact)
-        docs.setReaderMark(kInboxCountersReader, docs.generation());
+        stored.setReaderMark(kInboxCountersReader, stored.generation());
 }
 
 void inboxCountersQueueFlush(const std::shared_ptr<InboxCounters>& s)
@@ -248,7 +257,7 @@ void inboxCountersQueueFlush(const std::shared_ptr<InboxCounters>& s)
 }
 
 // The users counted before: those who have none now are written back to 0.
-void inboxCountersFormerUsers(InboxCountersWorkspace& w, const QString& tenant, cloud::local::DocumentServer& docs)
+void inboxCountersFormerUsers(InboxCountersWorkspace& w, const QString& tenant, Store& docs)
 {
     cloud::QuerySpec counters;
     counters.collectionPath = QStringLiteral("tenants/%1/counters").arg(tenant);
@@ -264,14 +273,15 @@ void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s);
 // given back to whoever waits for it.
 void inboxCountersSlice(InboxCounters& s, Store& backend, bool* more)
 {
-    cloud::local::DocumentServer& docs = backend.local()->documents();
+    Store& docs = backend;
     InboxCountersRecount& r = *s.recount;
     int budget = std::max(1, s.env->options().countersSliceSize);
     while (budget > 0 && r.current < r.tenants.size()) {
         const QString& tenant = r.tenants.at(r.current);
         InboxCountersWorkspace& w = r.fresh[tenant];
-        const QList<cloud::local::StoredDoc> page =
-            docs.page(QStringLiteral("tenants/%1/conversations").arg(tenant), r.afterPath, budget);
+        QList<cloud::local::StoredDoc> page;
+        docs.scan(QStringLiteral("tenants/%1/conversations").arg(tenant), r.afterPath, budget,
+                  [&page](const cloud::local::StoredDoc& doc) { page.append(doc); });
         for (const cloud::local::StoredDoc& doc : page)
             w.add(inboxCountersCellOf(doc.data), 1);
         if (!page.isEmpty()) {
@@ -316,7 +326,8 @@ void inboxCountersRecount(const std::shared_ptr<InboxCounters>& s, Store& backen
 {
     s->recountQueued = false;
     s->started = true;
-    s->seenGeneration = backend.local()->documents().generation();
+    if (const auto local = backend.local())
+        s->seenGeneration = local->documents().generation();
     InboxCountersRecount r;
     cloud::QuerySpec tenants;
     tenants.collectionPath = QStringLiteral("tenants");
@@ -349,11 +360,13 @@ void inboxCountersQueueRecount(const std::shared_ptr<InboxCounters>& s)
 // were, else a count.
 void inboxCountersStart(const std::shared_ptr<InboxCounters>& s, Store& backend)
 {
-    cloud::local::DocumentServer& docs = backend.local()->documents();
-    s->seenGeneration = docs.generation();
-    if (docs.readerMark(kInboxCountersReader) == s->seenGeneration) {
-        s->started = true;
-        return;
+    if (const auto local = backend.local()) {
+        cloud::local::DocumentServer& docs = local->documents();
+        s->seenGeneration = docs.generation();
+        if (docs.readerMark(kInboxCountersReader) == s->seenGeneration) {
+            s->started = true;
+            return;
+        }
     }
     inboxCountersRecount(s, backend);
 }
@@ -375,7 +388,7 @@ void inboxCountersWritten(const std::shared_ptr<InboxCounters>& s, const QList<c
     // Before the start, its count or its trust covers every commit.
     if (!s->started)
         return;
-    cloud::local::DocumentServer& docs = s->env->store()->local()->documents();
+    Store& docs = *s->env->store();
     bool changed = false;
     for (const cloud::local::WrittenDoc& doc : written) {
         const auto tenant = inboxCountersTenantOf(doc.path);
@@ -421,10 +434,7 @@ void InboxCounters::cancel()
 
 void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out)
 {
-    // Counted against the embedded database's generations: a shared store
-    // has none yet.
-    if (!env.store()->local())
-        return;
+    env.store()->follow(QStringLiteral("conversations"));
     auto counters = std::make_shared<InboxCounters>();
     counters->env = &env;
     const std::weak_ptr<InboxCounters> weak = counters;
