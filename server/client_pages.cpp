@@ -719,7 +719,7 @@ PageAnswer contractPage(ServerEnvironment& env, const PageFields& query, const P
             }
             QString url;
             QString file;
-            if (!signedPdf.isEmpty()) {
+            if (!signedPdf.isEmpty() && !backend.storageFolder().isEmpty()) {
                 file = QDir::cleanPath(backend.storageFolder() + u'/' + contractSignedPath(*link));
                 QDir().mkpath(QFileInfo(file).path());
                 QSaveFile save(file);

@@ -248,6 +248,9 @@ QString mailAttachmentName(const QString& name)
 QString mailStoredFile(const QString& storageFolder, const QString& tenant, const QUrl& url, bool* inStorage)
 {
     *inStorage = false;
+    // A store that keeps no files here (a Firebase project) has none to give.
+    if (storageFolder.isEmpty())
+        return {};
     if (!url.isLocalFile() || !url.host().isEmpty() || url.hasQuery() || url.hasFragment())
         return {};
     const QString root = QDir::cleanPath(QDir(storageFolder).absolutePath());

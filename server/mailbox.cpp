@@ -55,6 +55,8 @@ QList<cloud::local::StoredDoc> mailboxSpam(ServerTransaction& tx, const QString&
 QStringList mailboxStoredFiles(const QString& storageFolder, const QString& tenantId, const QVariantMap& mail)
 {
     QStringList out;
+    if (storageFolder.isEmpty())
+        return out;
     const QString root = QDir::cleanPath(QDir(storageFolder).absolutePath());
     const QString own = QFileInfo(root).canonicalFilePath() + QStringLiteral("/tenants/%1/emails/").arg(tenantId);
     for (const QVariant& entry : values::list(mail, QStringLiteral("attachmentsList"))) {

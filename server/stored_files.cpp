@@ -35,6 +35,9 @@ QString storeObject(const QString& storageFolder, const QString& objectPath, con
 {
     if (!storedPathIsClean(objectPath))
         throw HttpsError::invalidArgument(QStringLiteral("Nom de fichier invalide."));
+    // A store that keeps no files on this computer: nothing is written beside the server.
+    if (storageFolder.isEmpty())
+        throw HttpsError::unavailable(failure);
     // The URL is built on the folder as the storage layer names it, not its real path.
     const QString root = QDir::cleanPath(QDir(storageFolder).absolutePath());
     const QString file = QDir::cleanPath(root + u'/' + objectPath);

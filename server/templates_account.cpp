@@ -229,6 +229,8 @@ QVariant tplaSetLogo(CallContext& ctx)
     const QString folder = QStringLiteral("tenants/") + tenant + QStringLiteral("/whatsapp-profile/");
     const QString objectPath = folder + QStringLiteral("logo-%1.%2").arg(zerya::now().toMSecsSinceEpoch())
                                             .arg(png ? QStringLiteral("png") : QStringLiteral("jpg"));
+    if (tx.store().storageFolder().isEmpty())
+        throw HttpsError::unavailable(QStringLiteral("Le logo n'a pas pu être enregistré. Réessayez."));
     const QDir root(QDir::cleanPath(QDir(tx.store().storageFolder()).absolutePath()));
     const QString file = root.filePath(objectPath);
     if (!paths::makePrivateFolder(QFileInfo(file).path()))
