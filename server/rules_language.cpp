@@ -214,24 +214,30 @@ QString firestoreRules()
         QStringList path;
         for (const FirestoreMatch::Segment& s : block.segments)
             path << languageSegmentText(s);
-        // The checks see the segments the table names, not those "**" became.
+        // The checks see the segments the table names, not those "**" became;
+        // a query names no document, and its id is empty, as the table has it.
+        const QString lastName = block.segments.last().text;
         QStringList bound;
+        QStringList queryBound;
         for (const FirestoreMatch::Segment& s : languagePattern(row.pattern).segments) {
-            if (s.kind == FirestoreMatch::Segment::Wildcard)
-                bound << QStringLiteral("'%1': %1").arg(s.text);
+            if (s.kind != FirestoreMatch::Segment::Wildcard)
+                continue;
+            bound << QStringLiteral("'%1': %1").arg(s.text);
+            queryBound << (s.text == lastName ? QStringLiteral("'%1': ''").arg(s.text) : bound.last());
         }
         const QString b = QLatin1Char('{') + bound.join(QStringLiteral(", ")) + QLatin1Char('}');
+        const QString queryB = QLatin1Char('{') + queryBound.join(QStringLiteral(", ")) + QLatin1Char('}');
         out += QStringLiteral("\n    // %1\n    match /%2 {\n").arg(row.pattern, path.join(QLatin1Char('/')));
         const QString leaves = languageLeaves(block, false);
         const QString queryLeaves = languageLeaves(block, true);
         // A named document is got, never listed.
         const bool lists = block.segments.last().kind != FirestoreMatch::Segment::Fixed;
-        if (lists && row.list == row.read && queryLeaves == leaves) {
+        if (lists && row.list == row.read && queryLeaves == leaves && queryB == b) {
             out += languageAllow(QStringLiteral("read"), leaves, row.read, b);
         } else {
             out += languageAllow(QStringLiteral("get"), leaves, row.read, b);
             if (lists)
-                out += languageAllow(QStringLiteral("list"), queryLeaves, row.list, b);
+                out += languageAllow(QStringLiteral("list"), queryLeaves, row.list, queryB);
         }
         out += languageAllow(QStringLiteral("write"), leaves, row.write, b);
         out += QStringLiteral("    }\n");
