@@ -242,8 +242,8 @@ struct RulesFunctionDef {
 // change by up to an hour: users/{uid} holds the account's workspace and
 // role (only the functions write them, as they write the claims) and is
 // removed with the account; the workspace's users/{uid} holds its rights.
-ZERYA_RULES_FUNCTION(stored, "path",
-                  "return exists(path) ? get(path).data : {};");
+ZERYA_RULES_FUNCTION(stored, "at",
+                  "return exists(at) ? get(at).data : {};");
 ZERYA_RULES_FUNCTION(account, "",
                   "return request.auth == null ? {} : stored(/databases/$(database)/documents/users/$(request.auth.uid));");
 ZERYA_RULES_FUNCTION(signedIn, "",

@@ -35,8 +35,14 @@ public:
         return problems;
     }
 
-    // The match paths, in the order of the file.
+    // The match paths, in the order of the file, and each one's allow
+    // statements: its methods and its condition's tokens' texts.
+    struct Allow {
+        QStringList methods;
+        QStringList condition;
+    };
     QStringList matches;
+    QList<QList<Allow>> allows;
 
 private:
     struct Token {
@@ -57,6 +63,7 @@ private:
     // Functions are checked once their match's body is read: they may call
     // what is declared after them.
     QList<std::function<void()>> deferred;
+    QList<qsizetype> current; // the matches being read, innermost last
 
     void tokenize(const QString& text)
     {
@@ -244,6 +251,8 @@ private:
         if (path.isEmpty())
             fail(QStringLiteral("a match without a path"));
         matches << path;
+        allows.append(QList<Allow>());
+        current.append(allows.size() - 1);
         scopes.append(scope);
         expect(QStringLiteral("{"));
         const qsizetype deferredBefore = deferred.size();
@@ -255,6 +264,7 @@ private:
         for (const auto& f : mine)
             f();
         scopes.removeLast();
+        current.removeLast();
     }
 
     void function()
@@ -314,15 +324,22 @@ private:
     {
         expect(QStringLiteral("allow"));
         static const QStringList methods{"read", "write", "get", "list", "create", "update", "delete"};
+        Allow allow;
         do {
             if (is(QStringLiteral(",")))
                 ++at;
-            if (!methods.contains(ident()))
+            allow.methods << ident();
+            if (!methods.contains(allow.methods.last()))
                 fail(QStringLiteral("unknown method"));
         } while (is(QStringLiteral(",")));
         expect(QStringLiteral(":"));
         expect(QStringLiteral("if"));
+        const qsizetype start = at;
         expression();
+        for (qsizetype k = start; k < at; ++k)
+            allow.condition << (tokens.at(k).kind == Token::String ? QLatin1Char('\'') + tokens.at(k).text + QLatin1Char('\'')
+                                                                   : tokens.at(k).text);
+        allows[current.last()].append(allow);
         expect(QStringLiteral(";"));
     }
 
@@ -568,28 +585,108 @@ TEST(RulesLanguageTest, TheFilesHoldTogetherAsRules)
     }
 }
 
-// Firestore's view of a block: its segments match the path ({rest=**} any
-// number of them), and none of the earlier entries' paths it yields is this one.
-bool rulesLanguageGrants(const server::FirestoreMatch& block, const QStringList& path)
-{
-    using Segment = server::FirestoreMatch::Segment;
-    const bool tail = block.segments.last().kind == Segment::Rest;
-    const qsizetype named = block.segments.size() - (tail ? 1 : 0);
-    if (tail ? path.size() < named : path.size() != named)
-        return false;
-    for (qsizetype k = 0; k < named; ++k) {
-        if (block.segments.at(k).kind == Segment::Fixed && block.segments.at(k).text != path.at(k))
-            return false;
+// Firestore's view of the file: a match whose path fits (its {rest=**} any
+// number of segments) grants a method when one of its allow statements
+// does. Of a condition, the refusals of earlier entries' paths are read,
+// !(segment == 'name' && ...), and the entry's own check is taken as passed:
+// what is judged is which entry may decide, not what it decides.
+struct RulesLanguageFile {
+    QStringList matches;
+    QList<QList<RulesLanguageChecker::Allow>> allows;
+
+    static bool refuses(const QStringList& conjunct, const QHash<QString, QString>& bound)
+    {
+        if (conjunct == QStringList{QStringLiteral("false")})
+            return true;
+        if (conjunct.size() < 3 || conjunct.first() != u"!" || conjunct.at(1) != u"(" || conjunct.last() != u")")
+            return false; // the entry's check
+        const QStringList inner = conjunct.mid(2, conjunct.size() - 3);
+        for (qsizetype k = 0; k < inner.size(); k += 4) {
+            if (k + 2 >= inner.size() || inner.at(k + 1) != u"==" || (k + 3 < inner.size() && inner.at(k + 3) != u"&&"))
+                ADD_FAILURE() << "a condition that is not a refusal: " << inner.join(QLatin1Char(' ')).toStdString();
+            const QString name = inner.at(k + 2).mid(1, inner.at(k + 2).size() - 2);
+            if (!bound.contains(inner.at(k)) || bound.value(inner.at(k)) != name)
+                return false;
+        }
+        return true;
     }
-    return std::none_of(block.yields.cbegin(), block.yields.cend(), [&path](const auto& names) {
-        return std::all_of(names.cbegin(), names.cend(), [&path](const auto& n) { return path.at(n.first) == n.second; });
-    });
+
+    // The matches (their indexes) that grant `method` on the path.
+    QList<qsizetype> granting(const QStringList& path, const QString& method) const
+    {
+        QList<qsizetype> out;
+        for (qsizetype m = 1; m < matches.size(); ++m) {
+            const QStringList segments = matches.at(m).mid(1).split(QLatin1Char('/'));
+            const bool tail = segments.last() == u"{rest=**}";
+            const qsizetype named = segments.size() - (tail ? 1 : 0);
+            if (tail ? path.size() < named : path.size() != named)
+                continue;
+            QHash<QString, QString> bound;
+            bool fits = true;
+            for (qsizetype k = 0; k < named && fits; ++k) {
+                if (segments.at(k).startsWith(QLatin1Char('{')))
+                    bound.insert(segments.at(k).mid(1, segments.at(k).size() - 2), path.at(k));
+                else
+                    fits = segments.at(k) == path.at(k);
+            }
+            if (!fits)
+                continue;
+            const bool grants = std::any_of(allows.at(m).cbegin(), allows.at(m).cend(), [&](const auto& allow) {
+                if (!allow.methods.contains(method) && !(method != u"write" && allow.methods.contains(u"read")))
+                    return false;
+                // The conjuncts at the condition's top level.
+                QList<QStringList> conjuncts{{}};
+                int depth = 0;
+                for (const QString& t : allow.condition) {
+                    depth += (t == u"(" || t == u"[" || t == u"{") ? 1 : (t == u")" || t == u"]" || t == u"}") ? -1 : 0;
+                    if (depth == 0 && t == u"&&")
+                        conjuncts.append(QStringList());
+                    else
+                        conjuncts.last() << t;
+                }
+                return std::none_of(conjuncts.cbegin(), conjuncts.cend(),
+                                    [&bound](const QStringList& c) { return refuses(c, bound); });
+            });
+            if (grants)
+                out << m;
+        }
+        return out;
+    }
+};
+
+RulesLanguageFile rulesLanguageFile()
+{
+    RulesLanguageChecker checker(server::firestoreRules());
+    EXPECT_TRUE(checker.check().isEmpty());
+    return {checker.matches, checker.allows};
 }
 
 TEST(RulesLanguageTest, EachPathIsLeftToTheEntryTheTableDecidesBy)
 {
     const server::RulesLanguage language = server::rulesLanguage();
     const QList<server::FirestoreMatch> blocks = server::firestoreMatches(language.rows);
+    const RulesLanguageFile file = rulesLanguageFile();
+
+    // The file holds these very blocks, in this order: its n-th match
+    // inside the documents' is the n-th block, of that block's entry.
+    QStringList expectedMatches{QStringLiteral("/databases/{database}/documents")};
+    for (const server::FirestoreMatch& block : blocks) {
+        QString path;
+        for (const server::FirestoreMatch::Segment& s : block.segments) {
+            path += QLatin1Char('/') + (s.kind == server::FirestoreMatch::Segment::Fixed      ? s.text
+                                        : s.kind == server::FirestoreMatch::Segment::Wildcard ? QLatin1Char('{') + s.text + QLatin1Char('}')
+                                                                                               : QStringLiteral("{rest=**}"));
+        }
+        expectedMatches << path;
+    }
+    ASSERT_EQ(file.matches, expectedMatches);
+    // The entries whose blocks grant the method on the path, as Firestore reads the file.
+    const auto granting = [&](const QStringList& path, const char* method) {
+        QSet<qsizetype> entries;
+        for (const qsizetype m : file.granting(path, QString::fromLatin1(method)))
+            entries.insert(blocks.at(m - 1).entry);
+        return entries;
+    };
 
     // Paths from the table itself: each pattern with its wildcards as a
     // plain id or as any name another pattern fixes there, "**" one to
@@ -646,17 +743,16 @@ TEST(RulesLanguageTest, EachPathIsLeftToTheEntryTheTableDecidesBy)
             QStringList path = document;
             if (query)
                 path.last() = QString();
-            QSet<qsizetype> granting;
-            for (const server::FirestoreMatch& block : blocks) {
-                if (rulesLanguageGrants(block, path))
-                    granting.insert(block.entry);
-            }
             const QString asked = query ? document.mid(0, document.size() - 1).join(QLatin1Char('/'))
                                         : document.join(QLatin1Char('/'));
             const qsizetype decides = server::rulesDecidingEntry(asked, query);
             const QSet<qsizetype> expected = decides < 0 ? QSet<qsizetype>() : QSet<qsizetype>{decides};
-            EXPECT_EQ(granting, expected) << (query ? "query of " : "get of ") << asked.toStdString() << ": decided by "
-                                          << (decides < 0 ? "no entry" : language.rows.at(decides).pattern.toStdString());
+            for (const char* method : query ? std::initializer_list<const char*>{"list"}
+                                            : std::initializer_list<const char*>{"get", "write"}) {
+                EXPECT_EQ(granting(path, method), expected)
+                    << method << " " << asked.toStdString() << ": decided by "
+                    << (decides < 0 ? "no entry" : language.rows.at(decides).pattern.toStdString());
+            }
         }
     }
 
@@ -690,28 +786,9 @@ TEST(RulesLanguageTest, EachPathIsLeftToTheEntryTheTableDecidesBy)
         QStringList segments = path.split(QLatin1Char('/'));
         if (c.query)
             segments.append(QString());
-        QSet<qsizetype> granting;
-        for (const server::FirestoreMatch& block : blocks) {
-            if (rulesLanguageGrants(block, segments))
-                granting.insert(block.entry);
-        }
-        EXPECT_EQ(granting, decides < 0 ? QSet<qsizetype>() : QSet<qsizetype>{decides}) << c.path;
+        EXPECT_EQ(granting(segments, c.query ? "list" : "get"), decides < 0 ? QSet<qsizetype>() : QSet<qsizetype>{decides})
+            << c.path;
     }
-
-    // The file holds these very blocks, in this order.
-    RulesLanguageChecker checker(server::firestoreRules());
-    ASSERT_TRUE(checker.check().isEmpty());
-    QStringList expectedMatches{QStringLiteral("/databases/{database}/documents")};
-    for (const server::FirestoreMatch& block : blocks) {
-        QString path;
-        for (const server::FirestoreMatch::Segment& s : block.segments) {
-            path += QLatin1Char('/') + (s.kind == server::FirestoreMatch::Segment::Fixed      ? s.text
-                                        : s.kind == server::FirestoreMatch::Segment::Wildcard ? QLatin1Char('{') + s.text + QLatin1Char('}')
-                                                                                               : QStringLiteral("{rest=**}"));
-        }
-        expectedMatches << path;
-    }
-    EXPECT_EQ(checker.matches, expectedMatches);
 }
 
 } // namespace
