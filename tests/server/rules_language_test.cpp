@@ -5,6 +5,7 @@
 #include "server/rules_language.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -582,6 +583,42 @@ TEST(RulesLanguageTest, TheFilesHoldTogetherAsRules)
     for (const auto& f : faults) {
         RulesLanguageChecker checker(header + QString::fromLatin1(f.body) + QStringLiteral("\n  }\n}\n"));
         EXPECT_FALSE(checker.check().isEmpty()) << f.what;
+    }
+}
+
+// Firestore reads at most 10 documents for one request's rules (20 for a
+// batch): the documents a check may read, its own and those of the
+// functions it calls, named by their paths' forms, stay within that.
+TEST(RulesLanguageTest, EachCheckReadsFewerDocumentsThanFirestoreAllows)
+{
+    const server::RulesLanguage language = server::rulesLanguage();
+    std::map<QString, QSet<QString>> reads;
+    std::map<QString, QSet<QString>> calls;
+    static const QRegularExpression document(QStringLiteral("/databases/\\$\\(database\\)/documents((?:/(?:\\$\\([^)]*\\)|\\w+))+)"));
+    static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\("));
+    for (const server::RulesFunctionText& f : language.functions) {
+        for (auto m = document.globalMatch(f.body); m.hasNext();)
+            reads[f.name].insert(m.next().captured(1));
+        for (auto m = call.globalMatch(f.body); m.hasNext();)
+            calls[f.name].insert(m.next().captured(1));
+    }
+    EXPECT_TRUE(reads[QStringLiteral("account")].contains(QStringLiteral("/users/$(request.auth.uid)")));
+    std::function<void(const QString&, QSet<QString>&, QSet<QString>&)> gather =
+        [&](const QString& name, QSet<QString>& seen, QSet<QString>& documents) {
+            if (seen.contains(name))
+                return;
+            seen.insert(name);
+            documents.unite(reads[name]);
+            for (const QString& callee : calls[name])
+                gather(callee, seen, documents);
+        };
+    for (const server::RulesTableRow& row : language.rows) {
+        for (const QString& check : {row.read, row.list, row.write}) {
+            QSet<QString> seen;
+            QSet<QString> documents;
+            gather(check, seen, documents);
+            EXPECT_LE(documents.size(), 10) << check.toStdString() << " reads " << QStringList(documents.values()).join(QStringLiteral(", ")).toStdString();
+        }
     }
 }
 
