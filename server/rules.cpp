@@ -1786,3 +1786,8 @@ RulesLanguage rulesLanguage()
 }
 
 } // namespace zerya::server
+
+// Sources compiled after this one in a batch have no use for them.
+#undef ZERYA_RULES_CHECK
+#undef ZERYA_RULES_READ
+#undef ZERYA_RULES_FUNCTION
