@@ -1,10 +1,14 @@
 #pragma once
 
 // A one-time event that coroutines can wait for: finished once, with or
-// without an error. Waiters resume from the event loop, never inside the
-// code that finishes it.
+// without an error. Waiters resume from the event loop of the thread they
+// waited on (the application's when that thread runs none of Qt's), never
+// inside the code that finishes it.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 #include <coroutine>
 #include <exception>
@@ -24,12 +28,12 @@ public:
         m_done = true;
         m_error = std::move(error);
         const auto waiters = std::exchange(m_waiters, {});
-        for (auto handle : waiters) {
-            if (QCoreApplication::instance())
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                          Qt::QueuedConnection);
+        for (const Waiter& w : waiters) {
+            QObject* loop = w.loop ? w.loop.data() : QCoreApplication::instance();
+            if (loop)
+                QMetaObject::invokeMethod(loop, [handle = w.handle] { handle.resume(); }, Qt::QueuedConnection);
             else
-                handle.resume();
+                w.handle.resume();
         }
     }
 
@@ -37,7 +41,15 @@ public:
     struct Awaiter {
         std::shared_ptr<Completion> c;
         bool await_ready() const noexcept { return c->m_done; }
-        void await_suspend(std::coroutine_handle<> h) { c->m_waiters.push_back(h); }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            // Off the application's thread, that thread's dispatcher (which
+            // lives there) takes the resumption.
+            QObject* loop = nullptr;
+            if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+                loop = QAbstractEventDispatcher::instance();
+            c->m_waiters.push_back(Waiter{h, loop});
+        }
         void await_resume() const
         {
             if (c->m_error)
@@ -47,9 +59,14 @@ public:
     static Awaiter wait(std::shared_ptr<Completion> c) { return Awaiter{std::move(c)}; }
 
 private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        QPointer<QObject> loop; // null: the application's thread
+    };
+
     bool m_done = false;
     std::exception_ptr m_error;
-    std::vector<std::coroutine_handle<>> m_waiters;
+    std::vector<Waiter> m_waiters;
 };
 
 } // namespace zerya

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <optional>
 
 using namespace zerya;
@@ -13,6 +16,35 @@ namespace {
 QCoro::Task<void> record(PauseGroup& group, qint64 ms, std::optional<bool>& out)
 {
     out = co_await group.pause(ms);
+}
+
+QCoro::Task<void> noteWhereResumed(std::shared_ptr<Completion> done, std::atomic<QThread*>* resumedOn)
+{
+    co_await Completion::wait(done);
+    *resumedOn = QThread::currentThread();
+}
+
+// A coroutine waiting on a thread of its own goes on there, not on the
+// application's thread (which may be busy, or waiting for it).
+TEST(Completion, AWaiterResumesOnTheThreadItWaitedOn)
+{
+    QThread thread;
+    auto* context = new QObject;
+    context->moveToThread(&thread);
+    thread.start();
+    auto done = std::make_shared<Completion>();
+    std::atomic<QThread*> onThread = nullptr;
+    std::atomic<QThread*> onMain = nullptr;
+    QMetaObject::invokeMethod(
+        context, [&] { noteWhereResumed(done, &onThread); }, Qt::BlockingQueuedConnection);
+    noteWhereResumed(done, &onMain);
+    done->finish();
+    ASSERT_TRUE(test::waitUntil([&] { return onThread.load() && onMain.load(); }));
+    EXPECT_EQ(onThread.load(), &thread);
+    EXPECT_EQ(onMain.load(), QThread::currentThread());
+    thread.quit();
+    thread.wait();
+    delete context;
 }
 
 TEST(PauseGroup, TimeRunsOutOrTheOwnerWakesItFirst)
