@@ -474,6 +474,8 @@ v1::Target FirestoreCodec::encodeTarget(int targetId, const ListenTarget& target
         t.mutable_documents()->add_documents(utf8(resourceName(*path)));
     } else {
         EncodedQuery q = encodeQuery(std::get<QuerySpec>(target.what));
+        if (target.allDescendants)
+            q.query.mutable_from(0)->set_all_descendants(true);
         t.mutable_query()->set_parent(utf8(q.parent));
         *t.mutable_query()->mutable_structured_query() = std::move(q.query);
     }

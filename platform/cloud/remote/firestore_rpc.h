@@ -44,6 +44,9 @@ struct BatchGetResult {
 struct ListenTarget {
     std::variant<QString, QuerySpec> what;
     QByteArray resumeToken; // empty: from now, with every matching document
+    // A query over every collection of its collection's id below that
+    // collection's parent, at any depth (a collection group).
+    bool allDescendants = false;
 };
 
 // One message of a Listen stream, as the protocol sends it.

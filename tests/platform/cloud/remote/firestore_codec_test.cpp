@@ -350,6 +350,12 @@ TEST(FirestoreCodec, ListenTargetsAndResponses)
                 R"(target_id: 4 query { parent: "projects/p1/databases/(default)/documents"
                    structured_query { from { collection_id: "c" }
                                       order_by { field { field_path: "__name__" } direction: ASCENDING } } })");
+    // A collection group below a workspace: its parent stays the workspace.
+    query.collectionPath = QStringLiteral("tenants/t1/messages");
+    expectProto(codec.encodeTarget(5, ListenTarget{query, {}, true}),
+                R"(target_id: 5 query { parent: "projects/p1/databases/(default)/documents/tenants/t1"
+                   structured_query { from { collection_id: "messages" all_descendants: true }
+                                      order_by { field { field_path: "__name__" } direction: ASCENDING } } })");
 
     using K = ListenResponse::Kind;
     using T = ListenResponse::TargetChangeType;
