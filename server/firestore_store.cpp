@@ -40,6 +40,15 @@ constexpr int kLongestRetryMs = 30000;
 // The one target of each stream.
 constexpr int kTargetId = 1;
 
+// Failures of the connection rather than of what a stream asked for.
+bool connectionFailure(const QString& code)
+{
+    static const QSet<QString> codes{QStringLiteral("unavailable"),     QStringLiteral("deadline-exceeded"),
+                                     QStringLiteral("unauthenticated"), QStringLiteral("resource-exhausted"),
+                                     QStringLiteral("cancelled"),       QStringLiteral("internal")};
+    return codes.contains(code);
+}
+
 FirestoreException stopped()
 {
     return FirestoreException(QStringLiteral("cancelled"), QStringLiteral("Le serveur s'arrête."));
@@ -168,9 +177,14 @@ struct Follow {
     // Bumped at each open and close: the callbacks of an older stream are ignored.
     quint64 generation = 0;
     bool current = false;
-    // Since the stream opened or was reset: at CURRENT, a document last
-    // heard of and not sent again was deleted meanwhile.
+    // Since the stream opened from scratch or was reset: at CURRENT, a
+    // document last heard of and not sent again was deleted meanwhile.
     bool rebuilding = true;
+    // Of the last consistent snapshot: a stream opened again resumes there,
+    // told only of what changed since (the emulator gives none).
+    QByteArray resumeToken;
+    QByteArray pendingToken;
+    bool settledSinceOpen = false;
     QSet<QString> sent;
     // Heard since the last consistent snapshot; none: deleted.
     QMap<QString, std::optional<QVariantMap>> changes;
@@ -261,13 +275,16 @@ struct FirestoreStore::Impl {
 
     // Follows (RPC thread).
     void startFollowing(const QString& collectionId, const std::shared_ptr<Pending>& ready);
-    void open(Follow& f);
+    // resume: from the last consistent snapshot's token, when there is one.
+    void open(Follow& f, bool resume);
     Follow* live(const QString& collectionId, quint64 generation)
     {
         const auto it = follows.find(collectionId);
         return it != follows.end() && it->second->generation == generation ? it->second.get() : nullptr;
     }
     void hear(Follow& f, const ListenResponse& r);
+    // The documents of the target as heard so far, changes included.
+    static qint64 expectedCount(const Follow& f);
     void settle(Follow& f);
     void closed(Follow& f, const FirestoreException& error);
     void retire(std::unique_ptr<ListenStream> stream);
@@ -324,15 +341,19 @@ void FirestoreStore::Impl::startFollowing(const QString& collectionId, const std
     f = std::make_unique<Follow>();
     f->collectionId = collectionId;
     f->ready.push_back(ready);
-    open(*f);
+    open(*f, false);
 }
 
-void FirestoreStore::Impl::open(Follow& f)
+void FirestoreStore::Impl::open(Follow& f, bool resume)
 {
+    if (!resume)
+        f.resumeToken.clear();
     f.current = false;
-    f.rebuilding = true;
+    f.rebuilding = f.resumeToken.isEmpty();
     f.sent.clear();
     f.changes.clear();
+    f.pendingToken.clear();
+    f.settledSinceOpen = false;
     const quint64 generation = ++f.generation;
     const QString id = f.collectionId;
     cloud::remote::ListenCallbacks callbacks;
@@ -347,7 +368,7 @@ void FirestoreStore::Impl::open(Follow& f)
     f.stream = rpc->listen(std::move(callbacks));
     cloud::QuerySpec group;
     group.collectionPath = id;
-    f.stream->addTarget(kTargetId, cloud::remote::ListenTarget{group, {}, true});
+    f.stream->addTarget(kTargetId, cloud::remote::ListenTarget{group, f.resumeToken, true});
 }
 
 void FirestoreStore::Impl::hear(Follow& f, const ListenResponse& r)
@@ -371,12 +392,19 @@ void FirestoreStore::Impl::hear(Follow& f, const ListenResponse& r)
         f.sent.remove(path);
         return;
     case Kind::Filter:
-        // Only told of resumed targets, which these never are.
+        // The service's count of a resumed target: when it is not what was
+        // heard, a deletion went untold; the whole set is read again.
+        if (r.filterTargetId == kTargetId && !f.rebuilding && r.filterCount != expectedCount(f)) {
+            retire(std::move(f.stream));
+            open(f, false);
+        }
         return;
     case Kind::TargetChange:
         break;
     }
     const bool ours = r.targetIds.contains(kTargetId);
+    if (!r.resumeToken.isEmpty() && (ours || r.targetIds.isEmpty()))
+        f.pendingToken = r.resumeToken;
     switch (r.change) {
     case Change::Reset:
         if (ours) {
@@ -413,9 +441,25 @@ void FirestoreStore::Impl::hear(Follow& f, const ListenResponse& r)
     }
 }
 
+qint64 FirestoreStore::Impl::expectedCount(const Follow& f)
+{
+    qint64 n = f.heard.size();
+    for (auto it = f.changes.cbegin(); it != f.changes.cend(); ++it) {
+        const bool was = f.heard.contains(it.key());
+        if (it.value() && !was)
+            ++n;
+        else if (!it.value() && was)
+            --n;
+    }
+    return n;
+}
+
 void FirestoreStore::Impl::settle(Follow& f)
 {
     f.retryMs = kFirstRetryMs;
+    f.settledSinceOpen = true;
+    if (!f.pendingToken.isEmpty())
+        f.resumeToken = std::exchange(f.pendingToken, {});
     QList<WrittenDoc> docs;
     QStringList paths;
     for (auto it = f.changes.cbegin(); it != f.changes.cend(); ++it) {
@@ -454,6 +498,9 @@ void FirestoreStore::Impl::settle(Follow& f)
 void FirestoreStore::Impl::closed(Follow& f, const FirestoreException& error)
 {
     retire(std::move(f.stream));
+    // A resumed target refused before its first snapshot (a token too old,
+    // say) is read again from scratch, not refused again and again.
+    const bool resume = f.settledSinceOpen || connectionFailure(error.code());
     const quint64 generation = ++f.generation;
     const int delay = f.retryMs;
     f.retryMs = std::min(f.retryMs * 2, kLongestRetryMs);
@@ -464,9 +511,9 @@ void FirestoreStore::Impl::closed(Follow& f, const FirestoreException& error)
     f.failedOnce = true;
     for (const auto& ready : std::exchange(f.ready, {}))
         ready->finish();
-    QTimer::singleShot(delay, rpcContext, [this, id = f.collectionId, generation] {
+    QTimer::singleShot(delay, rpcContext, [this, id = f.collectionId, generation, resume] {
         if (Follow* follow = live(id, generation); follow && !stopping && rpc)
-            open(*follow);
+            open(*follow, resume);
     });
 }
 

@@ -297,37 +297,67 @@ TEST_F(FirestoreStoreFake, FollowReportsEachChangeOnceOnTheWorker)
     EXPECT_FALSE(heard.offWorker());
 }
 
-TEST_F(FirestoreStoreFake, AReopenedStreamReportsOnlyWhatChangedWhileItWasClosed)
+// A stream that closed opens again where its last snapshot was; when the
+// service no longer knows of a deletion (its count tells), from scratch.
+TEST(FirestoreStoreReopening, ReportsOnlyWhatChangedWhileTheStreamWasClosed)
 {
-    const QString m1 = QStringLiteral("t/w1/messages/m1");
-    const QString m2 = QStringLiteral("t/w1/messages/m2");
-    const QString m3 = QStringLiteral("t/w1/messages/m3");
-    const QString end = QStringLiteral("t/w1/messages/end");
-    for (const QString& path : {m1, m2, m3})
-        put(path, v(1));
-    test::LogCapture log;
-    Heard heard(*store);
-    store->follow(QStringLiteral("messages"));
+    const struct {
+        const char* name;
+        bool forgetDeletions;
+        int fromScratch; // targets added with no resume token
+    } cases[] = {{"resumed", false, 1}, {"deletions forgotten", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = std::make_shared<FakeFirestoreServer>();
+        FakeFirestoreRpc* fake = nullptr;
+        FirestoreStore store([&] {
+            auto rpc = std::make_unique<FakeFirestoreRpc>(server);
+            fake = rpc.get();
+            return rpc;
+        });
+        const auto onServer = [&](const std::function<void()>& fn) {
+            QMetaObject::invokeMethod(fake->context(), fn, Qt::BlockingQueuedConnection);
+        };
+        const QString m1 = QStringLiteral("t/w1/messages/m1");
+        const QString m2 = QStringLiteral("t/w1/messages/m2");
+        const QString m3 = QStringLiteral("t/w1/messages/m3");
+        const QString end = QStringLiteral("t/w1/messages/end");
+        onServer([&] {
+            for (const QString& path : {m1, m2, m3})
+                server->put(path, v(1));
+        });
+        test::LogCapture log;
+        Heard heard(store);
+        store.follow(QStringLiteral("messages"));
 
-    onServer([&] {
-        fake->setReachable(false);
-        server->put(m1, v(2));
-        server->remove(m2);
-        fake->setReachable(true);
-    });
-    ASSERT_TRUE(heard.waitFor(2));
-    put(end, v(1));
-    ASSERT_TRUE(heard.waitFor(3));
+        onServer([&] {
+            fake->setReachable(false);
+            server->put(m1, v(2));
+            server->remove(m2);
+            if (c.forgetDeletions)
+                server->dropTombstones();
+            fake->setReachable(true);
+        });
+        ASSERT_TRUE(heard.waitFor(2));
+        onServer([&] { server->put(end, v(1)); });
+        ASSERT_TRUE(heard.waitFor(3));
 
-    EXPECT_EQ(heard.docs(),
-              QStringList({m1 + QStringLiteral(" 1>2"), m2 + QStringLiteral(" 1>-"), end + QStringLiteral(" ->1")}));
-    int streams = 0;
-    onServer([&] { streams = fake->openStreams(); });
-    EXPECT_EQ(streams, 1);
-    const QStringList logged = log.linesWith(QStringLiteral("[FIRESTORE]"));
-    ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
-    EXPECT_TRUE(logged.first().contains(QStringLiteral("messages"))) << logged.first().toStdString();
-    EXPECT_TRUE(logged.first().contains(QStringLiteral("unavailable"))) << logged.first().toStdString();
+        EXPECT_EQ(heard.docs(), QStringList({m1 + QStringLiteral(" 1>2"), m2 + QStringLiteral(" 1>-"),
+                                             end + QStringLiteral(" ->1")}));
+        int streams = 0;
+        QList<QByteArray> tokens;
+        onServer([&] {
+            streams = fake->openStreams();
+            tokens = server->resumeTokens;
+        });
+        EXPECT_EQ(streams, 1);
+        EXPECT_EQ(tokens.count(QByteArray()), c.fromScratch);
+        EXPECT_EQ(tokens.size(), c.fromScratch + 1);
+        const QStringList logged = log.linesWith(QStringLiteral("[FIRESTORE]"));
+        ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(logged.first().contains(QStringLiteral("messages"))) << logged.first().toStdString();
+        EXPECT_TRUE(logged.first().contains(QStringLiteral("unavailable"))) << logged.first().toStdString();
+    }
 }
 
 TEST_F(FirestoreStoreFake, RunSyncRunsOnTheWorkerAndRethrowsWithTheCode)
