@@ -202,9 +202,6 @@ struct Follow {
 struct FirestoreStore::Impl {
     using Call = std::function<QCoro::Task<void>(FirestoreRpc&)>;
 
-    explicit Impl(FirestoreStore& s) : store(s) {}
-
-    FirestoreStore& store;
     QThread worker;
     QObject* workerContext = nullptr;
     QThread rpcThread;
@@ -559,7 +556,7 @@ void stopThread(QThread& thread, QObject*& context)
 
 } // namespace
 
-FirestoreStore::FirestoreStore(RpcFactory makeRpc) : d(std::make_unique<Impl>(*this))
+FirestoreStore::FirestoreStore(RpcFactory makeRpc) : d(std::make_unique<Impl>())
 {
     d->worker.setObjectName(QStringLiteral("firestore-store"));
     d->rpcThread.setObjectName(QStringLiteral("firestore-rpc"));
