@@ -3,17 +3,26 @@
 // for one Firebase project (or one embedded data folder), holds nothing of
 // its own between two calls, and stops cleanly on SIGINT or SIGTERM.
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/remote/grpc_firestore_rpc.h"
+#include "server/firebase_identity.h"
+#include "server/firestore_store.h"
+#include "server/identity_accounts.h"
 #include "server/server_settings.h"
+#include "server/service_account.h"
 #include "server/store.h"
 #include "server/workspace_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTextStream>
+
+#include <qcoro/qcorotask.h>
 
 #include <csignal>
 #include <memory>
@@ -46,6 +55,65 @@ server::HostAddress addressOf(const ServerSettings& settings)
     return address;
 }
 
+// A bearer for Google's services: the service account's access token, or
+// the emulators' owner access.
+using Bearer = std::function<std::optional<QString>()>;
+
+Bearer bearerOf(const std::shared_ptr<server::ServiceAccount>& account)
+{
+    if (!account)
+        return [] { return std::optional<QString>(QStringLiteral("owner")); };
+    return [account]() -> std::optional<QString> {
+        QString why;
+        std::optional<QString> token = account->accessToken(zerya::now().toUTC(), QString::fromLatin1(server::kIdentityToolkitScope), &why);
+        if (!token)
+            zlog(kTag, QStringLiteral("pas de jeton d'accès du compte de service : %1").arg(why));
+        return token;
+    };
+}
+
+QCoro::Task<QString> bearerTask(Bearer bearer)
+{
+    co_return bearer().value_or(QString());
+}
+
+std::unique_ptr<server::WorkspaceServer> startOnFirestore(const ServerSettings& settings)
+{
+    std::shared_ptr<server::ServiceAccount> account;
+    if (!settings.serviceAccountFile.isEmpty()) {
+        QFile key(settings.serviceAccountFile);
+        if (!key.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                QStringLiteral("la clé du compte de service %1 ne s'ouvre pas").arg(settings.serviceAccountFile).toStdString());
+        account = std::make_shared<server::ServiceAccount>(key.readAll());
+    }
+    const bool firestoreEmulated = !settings.firestoreEmulatorHost.isEmpty();
+    const bool authEmulated = !settings.authEmulatorHost.isEmpty();
+    const Bearer firestoreBearer = bearerOf(firestoreEmulated ? nullptr : account);
+    const Bearer authBearer = bearerOf(authEmulated ? nullptr : account);
+
+    const QString project = settings.projectId;
+    const QString target = firestoreEmulated ? settings.firestoreEmulatorHost : settings.firestoreHost;
+    const auto transport = firestoreEmulated ? cloud::remote::GrpcFirestoreRpc::Transport::Insecure
+                                             : cloud::remote::GrpcFirestoreRpc::Transport::Tls;
+    auto store = std::make_shared<server::FirestoreStore>([project, target, transport, firestoreBearer] {
+        return std::make_unique<cloud::remote::GrpcFirestoreRpc>(project, target, transport,
+                                                                 [firestoreBearer] { return bearerTask(firestoreBearer); });
+    });
+
+    server::IdentityToolkitOptions accountsOptions;
+    accountsOptions.projectId = project;
+    if (authEmulated)
+        accountsOptions.address = server::identityToolkitEmulatorAddress(settings.authEmulatorHost);
+    accountsOptions.bearer = authBearer;
+    auto accounts = std::make_shared<server::IdentityToolkitAccounts>(accountsOptions);
+    auto identity = std::make_unique<server::FirebaseIdentity>(
+        server::FirebaseIdentity::Settings{project, authEmulated, settings.idTokenKeysUrl}, accounts);
+    zlog(kTag, QStringLiteral("projet %1 sur %2%3").arg(project, target, firestoreEmulated ? QStringLiteral(" (émulateur)") : QString()));
+    return std::make_unique<server::WorkspaceServer>(store, optionsOf(settings), std::move(identity), addressOf(settings),
+                                                     accounts);
+}
+
 std::unique_ptr<server::WorkspaceServer> startServer(const ServerSettings& settings)
 {
     if (settings.store == ServerSettings::StoreKind::Embedded) {
@@ -54,7 +122,7 @@ std::unique_ptr<server::WorkspaceServer> startServer(const ServerSettings& setti
         return std::make_unique<server::WorkspaceServer>(std::make_shared<server::LocalStore>(backend),
                                                          optionsOf(settings), nullptr, addressOf(settings));
     }
-    throw std::runtime_error("le serveur sur Firestore n'est pas encore disponible dans cette version");
+    return startOnFirestore(settings);
 }
 
 } // namespace
