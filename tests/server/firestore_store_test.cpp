@@ -360,6 +360,55 @@ TEST(FirestoreStoreReopening, ReportsOnlyWhatChangedWhileTheStreamWasClosed)
     }
 }
 
+TEST_F(FirestoreStoreFake, AStreamTheServiceRefusesIsTriedAgainFromScratch)
+{
+    const QString m1 = QStringLiteral("t/w1/messages/m1");
+    const QString m2 = QStringLiteral("t/w1/messages/m2");
+    test::LogCapture log;
+    const auto refusals = [&] { return log.linesWith(QStringLiteral("failed-precondition")).size(); };
+    const auto deny = [&](bool denied) {
+        onServer([&] {
+            if (denied)
+                server->denyListen(QStringLiteral("messages"), QStringLiteral("failed-precondition"));
+            else
+                server->allowListen(QStringLiteral("messages"));
+        });
+    };
+    // Once allowed, the next stream opened is the one that stays.
+    const auto streamOpen = [&] {
+        return waitUntil([&] {
+            int streams = 0;
+            onServer([&] { streams = fake->openStreams(); });
+            return streams == 1;
+        });
+    };
+    Heard heard(*store);
+    deny(true);
+    store->follow(QStringLiteral("messages")); // returns once refused
+    EXPECT_EQ(refusals(), 1);
+    deny(false);
+    ASSERT_TRUE(streamOpen());
+    put(m1, v(1));
+    ASSERT_TRUE(heard.waitFor(1));
+
+    // Its resumption refused, the stream starts over.
+    onServer([&] {
+        fake->setReachable(false);
+        server->put(m2, v(1));
+        server->denyListen(QStringLiteral("messages"), QStringLiteral("failed-precondition"));
+        fake->setReachable(true);
+    });
+    ASSERT_TRUE(waitUntil([&] { return refusals() >= 2; }));
+    deny(false);
+    ASSERT_TRUE(streamOpen());
+    ASSERT_TRUE(heard.waitFor(2));
+    EXPECT_EQ(heard.docs(), QStringList({m1 + QStringLiteral(" ->1"), m2 + QStringLiteral(" ->1")}));
+    QList<QByteArray> tokens;
+    onServer([&] { tokens = server->resumeTokens; });
+    EXPECT_EQ(tokens.size() - tokens.count(QByteArray()), 1) << "resumed once";
+    EXPECT_TRUE(tokens.last().isEmpty());
+}
+
 TEST_F(FirestoreStoreFake, RunSyncRunsOnTheWorkerAndRethrowsWithTheCode)
 {
     EXPECT_FALSE(store->onWorker());
