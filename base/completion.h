@@ -2,8 +2,8 @@
 
 // A one-time event that coroutines can wait for: finished once, with or
 // without an error. Waiters resume from the event loop of the thread they
-// waited on (the application's when that thread runs none of Qt's), never
-// inside the code that finishes it.
+// waited on (the application's when that thread runs none), never inside
+// the code that finishes it.
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -43,10 +43,13 @@ public:
         bool await_ready() const noexcept { return c->m_done; }
         void await_suspend(std::coroutine_handle<> h)
         {
-            // Off the application's thread, that thread's dispatcher (which
-            // lives there) takes the resumption.
+            // On a thread of its own that runs an event loop, that thread's
+            // dispatcher (which lives there) takes the resumption; a pool's
+            // thread, which runs none, hands it to the application's.
             QObject* loop = nullptr;
-            if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+            QThread* here = QThread::currentThread();
+            const QCoreApplication* app = QCoreApplication::instance();
+            if (app && here != app->thread() && here->loopLevel() > 0)
                 loop = QAbstractEventDispatcher::instance();
             c->m_waiters.push_back(Waiter{h, loop});
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <optional>
@@ -25,8 +26,9 @@ QCoro::Task<void> noteWhereResumed(std::shared_ptr<Completion> done, std::atomic
 }
 
 // A coroutine waiting on a thread of its own goes on there, not on the
-// application's thread (which may be busy, or waiting for it).
-TEST(Completion, AWaiterResumesOnTheThreadItWaitedOn)
+// application's thread (which may be busy, or waiting for it); one that
+// waited on a pool's thread, where no loop runs, goes on on the application's.
+TEST(Completion, AWaiterResumesOnTheThreadItWaitedOnWhenALoopRunsThere)
 {
     QThread thread;
     auto* context = new QObject;
@@ -35,13 +37,21 @@ TEST(Completion, AWaiterResumesOnTheThreadItWaitedOn)
     auto done = std::make_shared<Completion>();
     std::atomic<QThread*> onThread = nullptr;
     std::atomic<QThread*> onMain = nullptr;
+    std::atomic<QThread*> fromPool = nullptr;
     QMetaObject::invokeMethod(
         context, [&] { noteWhereResumed(done, &onThread); }, Qt::BlockingQueuedConnection);
     noteWhereResumed(done, &onMain);
+    std::atomic<bool> waiting = false;
+    QThreadPool::globalInstance()->start([&] {
+        noteWhereResumed(done, &fromPool);
+        waiting = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.load(); }));
     done->finish();
-    ASSERT_TRUE(test::waitUntil([&] { return onThread.load() && onMain.load(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return onThread.load() && onMain.load() && fromPool.load(); }));
     EXPECT_EQ(onThread.load(), &thread);
     EXPECT_EQ(onMain.load(), QThread::currentThread());
+    EXPECT_EQ(fromPool.load(), QThread::currentThread());
     thread.quit();
     thread.wait();
     delete context;
