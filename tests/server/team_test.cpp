@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -112,17 +113,21 @@ struct TeamDevice {
     cloud::CloudServices cloud;
     QString uid;
 
-    TeamDevice(const QString& email, const QString& password)
+    TeamDevice(const QString& email, const QString& password) : cloud(open(folder.path()))
+    {
+        uid = await(cloud.auth->signInWithEmailAndPassword(email, password)).uid;
+    }
+
+    static cloud::CloudServices open(const QString& dataFolder)
     {
         settings::AppSettings s;
         s.backend = settings::Backend::Firebase;
-        s.dataFolder = folder.path();
+        s.dataFolder = dataFolder;
         s.projectId = authEmulatorProject();
         s.firestoreEmulatorHost = FirestoreEmulator::shared().host();
         s.authEmulatorHost = authEmulatorHost();
         s.storageEmulatorHost = QStringLiteral("127.0.0.1:1");
-        cloud = cloud::openCloud(s);
-        uid = await(cloud.auth->signInWithEmailAndPassword(email, password)).uid;
+        return cloud::openCloud(s);
     }
 
     QVariantMap call(const QString& host, const QString& function, const QVariantMap& data)
@@ -288,6 +293,26 @@ TEST_F(TeamTest, TwoDevicesOfOneWorkspaceWorkTogetherThroughTwoServers)
     // Each server stops cleanly on its signal.
     EXPECT_TRUE(first->stop()) << first->log().toStdString();
     EXPECT_TRUE(second->stop()) << second->log().toStdString();
+}
+
+// A business opens its workspace on the project through a server, as the
+// sign-up screen does: its administrator then signs in to it from any computer.
+TEST_F(TeamTest, ABusinessOpensItsWorkspaceThroughAServer)
+{
+    const QString email = QStringLiteral("patron.") + tenant + QStringLiteral("@exemple.com");
+    const QString password = QStringLiteral("Mot-de-passe-43");
+    QVariantMap signup{{"company", "Boulangerie " + tenant}, {"adminName", "Kabila"}, {"email", email}, {"password", password}};
+    cloud::CloudServices anonymous = TeamDevice::open(QDir::tempPath() + QStringLiteral("/") + tenant);
+    data::CallableClient client(secondUrl, anonymous.auth);
+    const QVariantMap opened = await(client.call(QStringLiteral("signupTenant"), signup));
+    const QString workspace = opened.value(QStringLiteral("tenantId")).toString();
+    ASSERT_FALSE(workspace.isEmpty()) << QJsonDocument::fromVariant(opened).toJson().toStdString();
+    EXPECT_TRUE(store->runSync([&](server::Store& s) { return s.get(QStringLiteral("tenants/") + workspace); }));
+
+    TeamDevice owner(email, password);
+    const cloud::IdTokenResult token = await(owner.cloud.auth->getIdTokenResult(true));
+    EXPECT_EQ(token.claims.value(QStringLiteral("tenantId")).toString(), workspace);
+    EXPECT_EQ(token.claims.value(QStringLiteral("role")).toString(), QStringLiteral("tenant_admin"));
 }
 
 // The Firestore emulator does not report the writes of a collection group
