@@ -1,6 +1,7 @@
 #include "server/firestore_store.h"
 
 #include "base/log.h"
+#include "base/shared_observers.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/remote/firestore_rpc.h"
 
@@ -100,54 +101,6 @@ private:
     std::shared_ptr<Pending> m_pending;
 };
 
-// The listeners of what was written, shared with their subscriptions so
-// that either may go first. Added and cancelled from any thread: once
-// cancel() has returned, the callback is not called again (a call under way
-// on the worker ends first), and a callback may add or cancel listeners.
-template<class News>
-struct Observers {
-    std::recursive_mutex mutex;
-    std::map<quint64, std::shared_ptr<std::function<void(const News&)>>> callbacks;
-    quint64 next = 0;
-
-    void notify(const News& news)
-    {
-        std::lock_guard lock(mutex);
-        const auto snapshot = callbacks;
-        for (const auto& [id, callback] : snapshot) {
-            if (callbacks.count(id))
-                (*callback)(news);
-        }
-    }
-};
-
-template<class News>
-class Observer final : public Cancelable {
-public:
-    Observer(std::shared_ptr<Observers<News>> observers, quint64 id) : m_observers(std::move(observers)), m_id(id) {}
-    void cancel() override
-    {
-        if (auto observers = std::exchange(m_observers, {})) {
-            std::lock_guard lock(observers->mutex);
-            observers->callbacks.erase(m_id);
-        }
-    }
-    bool isActive() const override { return m_observers != nullptr; }
-
-private:
-    std::shared_ptr<Observers<News>> m_observers;
-    quint64 m_id;
-};
-
-template<class News>
-Subscription observe(const std::shared_ptr<Observers<News>>& observers, std::function<void(const News&)> callback)
-{
-    std::lock_guard lock(observers->mutex);
-    const quint64 id = observers->next++;
-    observers->callbacks.emplace(id, std::make_shared<std::function<void(const News&)>>(std::move(callback)));
-    return Subscription(std::make_shared<Observer<News>>(observers, id));
-}
-
 // A call's result, kept where the waiting worker reads it once the call
 // ended (the call may outlive a wait the store's end cancelled).
 template<class T>
@@ -211,8 +164,9 @@ struct FirestoreStore::Impl {
     std::mutex waitsMutex;
     std::set<Pending*> waits;
 
-    std::shared_ptr<Observers<QList<WrittenDoc>>> written = std::make_shared<Observers<QList<WrittenDoc>>>();
-    std::shared_ptr<Observers<QStringList>> committed = std::make_shared<Observers<QStringList>>();
+    // Added and cancelled from any thread, told on the worker.
+    SharedObservers<QList<WrittenDoc>> written;
+    SharedObservers<QStringList> committed;
 
     // On the RPC thread.
     std::unique_ptr<FirestoreRpc> rpc;
@@ -486,8 +440,8 @@ void FirestoreStore::Impl::settle(Follow& f)
     QMetaObject::invokeMethod(
         workerContext,
         [written = written, committed = committed, docs, paths] {
-            written->notify(docs);
-            committed->notify(paths);
+            written.notify(docs);
+            committed.notify(paths);
         },
         Qt::QueuedConnection);
 }
@@ -775,12 +729,12 @@ QStringList FirestoreStore::commit(const QList<cloud::Write>& writes)
 
 Subscription FirestoreStore::onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback)
 {
-    return observe(d->written, std::move(callback));
+    return d->written.add(std::move(callback));
 }
 
 Subscription FirestoreStore::onCommit(std::function<void(const QStringList& paths)> callback)
 {
-    return observe(d->committed, std::move(callback));
+    return d->committed.add(std::move(callback));
 }
 
 void FirestoreStore::follow(const QString& collectionId)

@@ -1,6 +1,7 @@
 #include "platform/cloud/local/local_backend.h"
 
 #include "base/log.h"
+#include "base/shared_observers.h"
 #include "platform/cloud/local/access_rules.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/paths/standard_paths.h"
@@ -38,70 +39,13 @@ QObject* deliveryContext()
 
 } // namespace detail
 
-namespace {
-
-// The listeners of commits, shared with their subscriptions so that either
-// may go first.
-template<class News>
-struct CommitObservers {
-    std::mutex mutex;
-    std::map<quint64, std::function<void(const News&)>> callbacks;
-    quint64 next = 0;
-
-    void notify(const News& news)
-    {
-        std::vector<std::function<void(const News&)>> copy;
-        {
-            std::lock_guard lock(mutex);
-            copy.reserve(callbacks.size());
-            for (const auto& [id, callback] : callbacks)
-                copy.push_back(callback);
-        }
-        for (const auto& callback : copy)
-            callback(news);
-    }
-};
-
-template<class News>
-class CommitObserver final : public Cancelable {
-public:
-    CommitObserver(std::shared_ptr<CommitObservers<News>> observers, quint64 id)
-        : m_observers(std::move(observers)), m_id(id)
-    {
-    }
-    void cancel() override
-    {
-        if (auto observers = std::exchange(m_observers, {})) {
-            std::lock_guard lock(observers->mutex);
-            observers->callbacks.erase(m_id);
-        }
-    }
-    bool isActive() const override { return m_observers != nullptr; }
-
-private:
-    std::shared_ptr<CommitObservers<News>> m_observers;
-    quint64 m_id;
-};
-
-template<class News>
-Subscription localBackendObserve(const std::shared_ptr<CommitObservers<News>>& observers,
-                               std::function<void(const News&)> callback)
-{
-    std::lock_guard lock(observers->mutex);
-    const quint64 id = observers->next++;
-    observers->callbacks.emplace(id, std::move(callback));
-    return Subscription(std::make_shared<CommitObserver<News>>(observers, id));
-}
-
-} // namespace
-
 struct LocalBackend::Worker {
     QThread thread;
     QObject* context = nullptr; // lives on the thread
     QTimer* externalWatch = nullptr; // on the thread, file databases only
     qint64 dataVersion = 0;
-    std::shared_ptr<CommitObservers<QStringList>> observers = std::make_shared<CommitObservers<QStringList>>();
-    std::shared_ptr<CommitObservers<QList<WrittenDoc>>> written = std::make_shared<CommitObservers<QList<WrittenDoc>>>();
+    SharedObservers<QStringList> observers;
+    SharedObservers<QList<WrittenDoc>> written;
 
     void stop()
     {
@@ -171,9 +115,9 @@ LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, b
                                "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);"));
             b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
             b.m_commitHook = b.m_documents->onCommit(
-                [observers = b.m_worker->observers](const QStringList& paths) { observers->notify(paths); });
+                [observers = b.m_worker->observers](const QStringList& paths) { observers.notify(paths); });
             b.m_writtenHook = b.m_documents->onWritten(
-                [observers = b.m_worker->written](const QList<WrittenDoc>& docs) { observers->notify(docs); });
+                [observers = b.m_worker->written](const QList<WrittenDoc>& docs) { observers.notify(docs); });
             if (!b.m_inMemory)
                 b.watchExternalChanges();
         });
@@ -331,7 +275,7 @@ void LocalBackend::watchExternalChanges()
             return;
         // Which documents another program wrote is not known: every
         // listener reads again.
-        m_worker->observers->notify({});
+        m_worker->observers.notify({});
     });
     timer->start();
     m_worker->externalWatch = timer;
@@ -361,12 +305,12 @@ std::shared_ptr<const AccessRules> LocalBackend::accessRules() const
 
 Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)
 {
-    return localBackendObserve(m_worker->observers, std::move(callback));
+    return m_worker->observers.add(std::move(callback));
 }
 
 Subscription LocalBackend::onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback)
 {
-    return localBackendObserve(m_worker->written, std::move(callback));
+    return m_worker->written.add(std::move(callback));
 }
 
 } // namespace zerya::cloud::local
