@@ -1,9 +1,13 @@
 #include "server/server_environment.h"
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "base/errors.h"
+#include "base/values.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/accounts.h"
+#include "server/call_context.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -122,6 +126,7 @@ ServerEnvironment::ServerEnvironment(std::shared_ptr<Store> store, ServerOptions
     m_context->moveToThread(m_store->workerThread());
     m_away = std::make_shared<AwayGate>();
     m_away->env = this;
+    m_instance = cloud::generateId();
 }
 
 ServerEnvironment::~ServerEnvironment()
@@ -140,7 +145,10 @@ void ServerEnvironment::stop()
         m_away->env = nullptr;
     }
     // Timers belong to the worker: they are deleted there, between two jobs.
-    m_store->runSync([context](Store&) { delete context; });
+    m_store->runSync([this, context](Store&) {
+        delete context;
+        releaseLease();
+    });
 }
 
 std::shared_ptr<cloud::local::LocalBackend> ServerEnvironment::localBackend() const
@@ -209,8 +217,63 @@ void ServerEnvironment::whenIdle(std::function<void(Store&)> job)
         WorkerContext::postTurn(context);
 }
 
+namespace {
+
+const QString kLeasePath = QStringLiteral("serverLeases/periodic");
+
+} // namespace
+
+bool ServerEnvironment::holdsLease(Store& store)
+{
+    const qint64 now = zerya::now().toMSecsSinceEpoch();
+    if (now < m_leaseRenewAt)
+        return true;
+    m_leaseRenewAt = 0;
+    try {
+        ServerTransaction tx(store);
+        const std::optional<QVariantMap> lease = tx.get(kLeasePath);
+        if (lease && values::text(*lease, QStringLiteral("holder")) != m_instance &&
+            qint64(values::number(*lease, QStringLiteral("until"))) > now)
+            return false;
+        const QVariantMap mine{{QStringLiteral("holder"), m_instance}, {QStringLiteral("until"), now + m_options.leaseMs}};
+        // Two servers taking a free lease at once: the second is refused.
+        if (lease)
+            tx.set(kLeasePath, mine);
+        else
+            tx.create(kLeasePath, mine);
+        tx.commit();
+    } catch (...) {
+        return false; // taken meanwhile, or the store out of reach: the next turn asks again
+    }
+    m_leaseRenewAt = now + m_options.leaseMs / 2;
+    return true;
+}
+
+void ServerEnvironment::releaseLease()
+{
+    if (m_leaseRenewAt == 0)
+        return;
+    m_leaseRenewAt = 0;
+    try {
+        ServerTransaction tx(*m_store);
+        const std::optional<QVariantMap> lease = tx.get(kLeasePath);
+        if (lease && values::text(*lease, QStringLiteral("holder")) == m_instance) {
+            tx.remove(kLeasePath);
+            tx.commit();
+        }
+    } catch (...) {
+        // It lapses by itself.
+    }
+}
+
 void ServerEnvironment::every(int intervalMs, std::function<void(Store&)> job)
 {
+    if (m_options.sharedStore) {
+        job = [this, job = std::move(job)](Store& store) {
+            if (holdsLease(store))
+                job(store);
+        };
+    }
     onTimerThread([intervalMs, job = std::move(job)](QObject* context, Store& backend) {
         auto* timer = new QTimer(context);
         timer->setInterval(std::max(1, intervalMs));

@@ -41,6 +41,12 @@ struct ServerOptions {
     // How many conversations a count of the counters reads between two
     // turns of the worker's other work.
     int countersSliceSize = 1000;
+    // Several servers share the store (zerya-server): the work that falls
+    // due (reminders, scheduled sends, digests, purges) runs on the one
+    // holding the store's lease, renewed at each turn and taken over by
+    // another once it has lapsed this long.
+    bool sharedStore = false;
+    int leaseMs = 30000;
 };
 
 struct AwayGate;
@@ -80,7 +86,8 @@ public:
     // at most. For long reading in slices. Dropped when the server stops
     // first. Any thread.
     void whenIdle(std::function<void(Store&)> job);
-    // job on the worker every intervalMs while the server runs. Any thread.
+    // job on the worker every intervalMs while the server runs; on a
+    // shared store, only while this server holds the lease. Any thread.
     void every(int intervalMs, std::function<void(Store&)> job);
 
     // job on a thread of its own, for a wait on an outside service (an AI
@@ -103,6 +110,11 @@ public:
     void stop();
 
 private:
+    // Whether this server holds the shared store's lease, taking or
+    // renewing it as needed. Worker only.
+    bool holdsLease(Store& store);
+    void releaseLease();
+
     // arm(context, backend) on the worker, where the timers live.
     void onTimerThread(std::function<void(QObject* context, Store& backend)> arm);
 
@@ -113,6 +125,8 @@ private:
     std::shared_ptr<AwayGate> m_away;
     std::shared_ptr<struct IdleQueue> m_idle;
     QHash<QString, std::shared_ptr<void>> m_kept;
+    QString m_instance;       // this server among those sharing the store
+    qint64 m_leaseRenewAt = 0; // epoch ms; worker only
 };
 
 } // namespace zerya::server

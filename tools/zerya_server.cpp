@@ -42,6 +42,8 @@ server::ServerOptions optionsOf(const ServerSettings& settings)
     options.mailOutFolder = settings.mailOutFolder;
     options.operatorTenantId = settings.operatorTenantId;
     options.makerWebsite = settings.makerWebsite;
+    // Other servers may share the store: the due work runs on one at a time.
+    options.sharedStore = true;
     return options;
 }
 

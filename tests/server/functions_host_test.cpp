@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 
+#include <array>
 #include <atomic>
 #include <future>
 
@@ -306,6 +307,36 @@ TEST_F(FunctionsHostTest, AKeyedRequestAnsweredMeanwhileByAnotherServerIsRecorde
     env.stop();
     EXPECT_EQ(store->attempts(), 2);
     EXPECT_EQ(stored(QStringLiteral("tenants/t1/ventes/v1"))->value("par"), QVariant("autre"));
+}
+
+// Servers sharing a store run the work that falls due on one of them only,
+// the one holding the store's lease; when it stops, another takes over.
+TEST_F(FunctionsHostTest, OnASharedStoreTheDueWorkRunsOnOneServerAtATime)
+{
+    auto store = std::make_shared<server::LocalStore>(cloud.backend);
+    server::ServerOptions options;
+    options.sharedStore = true;
+    options.leaseMs = 600000; // no lapse within the test, however slow the machine
+    auto first = std::make_unique<server::ServerEnvironment>(store, options);
+    server::ServerEnvironment second(store, options);
+    auto runs = std::make_shared<std::array<std::atomic<int>, 2>>();
+    first->every(5, [runs](server::Store&) { ++(*runs)[0]; });
+    second.every(5, [runs](server::Store&) { ++(*runs)[1]; });
+    ASSERT_TRUE(waitUntil([&] { return (*runs)[0] + (*runs)[1] >= 20; }));
+    EXPECT_TRUE((*runs)[0] == 0 || (*runs)[1] == 0) << (*runs)[0] << " / " << (*runs)[1];
+    const int holder = (*runs)[0] > 0 ? 0 : 1;
+    ASSERT_TRUE(stored(QStringLiteral("serverLeases/periodic")));
+
+    // The holder stops and gives the lease back: the other goes on.
+    if (holder == 0) {
+        first->stop();
+        ASSERT_TRUE(waitUntil([&] { return (*runs)[1] > 0; }));
+    } else {
+        second.stop();
+        ASSERT_TRUE(waitUntil([&] { return (*runs)[0] > 0; }));
+    }
+    first->stop();
+    second.stop();
 }
 
 // Every function reserved to administrators or to a right refuses each role
