@@ -260,14 +260,6 @@ bool CallContext::holds(const QString& right)
     return v.typeId() == QMetaType::Bool && v.toBool();
 }
 
-std::shared_ptr<cloud::local::LocalBackend> CallContext::embeddedBackend() const
-{
-    std::shared_ptr<cloud::local::LocalBackend> backend = m_env.localBackend();
-    if (!backend)
-        throw HttpsError::unavailable(QStringLiteral("Cette action n'est pas encore proposée par ce serveur."));
-    return backend;
-}
-
 void CallContext::after(int delayMs, std::function<void(Store&)> job)
 {
     m_deferred.append({delayMs, std::move(job)});

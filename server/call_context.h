@@ -159,10 +159,6 @@ public:
     // Kept with this call's writes, so that the answer exists exactly when they do.
     void rememberAnswer(const QString& function, const QString& key, const QVariant& result);
 
-    // The embedded backend, for what only its accounts do yet; UNAVAILABLE
-    // on another store.
-    std::shared_ptr<cloud::local::LocalBackend> embeddedBackend() const;
-
     // Work for the worker once this call's writes are committed, after delayMs.
     void after(int delayMs, std::function<void(Store&)> job);
     QList<QPair<int, std::function<void(Store&)>>> takeDeferred();

@@ -4,9 +4,6 @@
 #include "base/values.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
-#include "platform/cloud/local/local_auth.h"
-#include "platform/cloud/local/local_backend.h"
-#include "platform/cloud/local/local_provisioning.h"
 #include "server/call_context.h"
 #include "server/function_table.h"
 #include "server/server_environment.h"
@@ -282,50 +279,64 @@ QVariant provisionTenant(CallContext& ctx)
     const QString adminPassword = usersPassword(data, QStringLiteral("adminPassword"));
     const QString adminName = args::requiredText(data, QStringLiteral("adminName"), QStringLiteral("Le nom de l'administrateur"));
 
-    cloud::local::LocalProvisioning provisioning(ctx.embeddedBackend());
-    cloud::local::WorkspaceSpec workspace;
-    workspace.id = tenantId;
-    workspace.displayName = name;
-    workspace.brandColor = colour.isEmpty() ? QStringLiteral("#E4322B") : colour;
-    try {
-        provisioning.createWorkspace(workspace);
-    } catch (const cloud::local::ProvisioningError& e) {
-        if (provisioning.workspaceExists(tenantId))
-            throw HttpsError::alreadyExists(e.message());
-        throw HttpsError::invalidArgument(e.message());
-    }
+    static const QRegularExpression validId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!validId.match(tenantId).hasMatch())
+        throw HttpsError::invalidArgument(QStringLiteral("Identifiant d'entreprise invalide : « %1 » (lettres, chiffres, - "
+                                                         "et _, 64 caractères au plus).")
+                                              .arg(tenantId));
+    QString brand = colour.isEmpty() ? QStringLiteral("#E4322B") : colour;
+    static const QRegularExpression validColour(QStringLiteral("^#?([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
+    if (!validColour.match(brand).hasMatch())
+        throw HttpsError::invalidArgument(QStringLiteral("Couleur invalide : « %1 » (attendu : #RRGGBB).").arg(brand));
+    if (!brand.startsWith(u'#'))
+        brand.prepend(u'#');
     const QString tenantPath = QStringLiteral("tenants/") + tenantId;
+    ServerTransaction& tx = ctx.tx();
+    if (tx.exists(tenantPath))
+        throw HttpsError::alreadyExists(QStringLiteral("L'entreprise « %1 » existe déjà.").arg(tenantId));
+
+    Accounts& accounts = ctx.env().accounts();
     QString adminUid;
     try {
-        cloud::local::UserSpec admin;
-        admin.tenantId = tenantId;
-        admin.email = adminEmail;
-        admin.password = adminPassword;
-        admin.displayName = adminName;
-        admin.role = QStringLiteral("tenant_admin");
-        adminUid = provisioning.createUser(admin);
-        ServerTransaction& tx = ctx.tx();
-        tx.update(tenantPath, {{QStringLiteral("name"), name},
+        adminUid = accounts.createAccount(adminEmail, adminPassword, adminName);
+    } catch (const cloud::AuthException& e) {
+        if (e.code() == u"email-already-in-use")
+            throw HttpsError::alreadyExists(QStringLiteral("Un compte utilise déjà l'adresse %1.").arg(adminEmail));
+        throw usersAccountError(e);
+    }
+    try {
+        // Created, not set: two requests for one identifier make one workspace.
+        tx.create(tenantPath, {{QStringLiteral("displayName"), name},
+                               {QStringLiteral("brandColor"), brand},
+                               {QStringLiteral("modules"), QVariantMap{{QStringLiteral("whatsapp"), true},
+                                                                       {QStringLiteral("email"), false}}},
+                               {QStringLiteral("createdAt"), FieldValue::serverTimestamp()},
+                               {QStringLiteral("name"), name},
                                {QStringLiteral("lang"), lang},
                                {QStringLiteral("createdBy"), ctx.caller().uid}});
         linkSandboxWhatsapp(tx, tenantId, wabaId);
         tx.update(tenantPath, {{QStringLiteral("whatsapp.phoneNumberId"), phoneNumberId}});
+        const QVariantMap profile{{QStringLiteral("displayName"), adminName},
+                                  {QStringLiteral("email"), adminEmail},
+                                  {QStringLiteral("role"), QStringLiteral("tenant_admin")},
+                                  {QStringLiteral("tenantId"), tenantId},
+                                  {QStringLiteral("createdAt"), FieldValue::serverTimestamp()}};
+        tx.set(QStringLiteral("users/") + adminUid, profile);
+        tx.set(tenantPath + QStringLiteral("/users/") + adminUid, profile);
+        // The claims name the workspace only once its documents are stored.
         tx.commit();
+        accounts.setCustomClaims(adminUid, {{QStringLiteral("tenantId"), tenantId},
+                                            {QStringLiteral("role"), QStringLiteral("tenant_admin")}});
     } catch (...) {
-        ServerTransaction undo(ctx.tx().store());
-        if (!adminUid.isEmpty()) {
-            undo.remove(QStringLiteral("users/") + adminUid);
-            undo.remove(tenantPath + QStringLiteral("/users/") + adminUid);
-            ctx.env().accounts().deleteAccount(adminUid);
-        }
-        undo.remove(tenantPath);
-        undo.commit();
+        accounts.deleteAccount(adminUid); // nothing half made
         try {
             throw;
-        } catch (const cloud::local::ProvisioningError& e) {
-            if (e.message().startsWith(QStringLiteral("Un compte utilise")))
-                throw HttpsError::alreadyExists(e.message());
-            throw HttpsError::invalidArgument(e.message());
+        } catch (const cloud::FirestoreException& e) {
+            if (e.code() == u"already-exists")
+                throw HttpsError::alreadyExists(QStringLiteral("L'entreprise « %1 » existe déjà.").arg(tenantId));
+            throw;
+        } catch (const cloud::AuthException& e) {
+            throw usersAccountError(e);
         }
     }
     return QVariantMap{{QStringLiteral("tenantId"), tenantId}, {QStringLiteral("uid"), adminUid}};
