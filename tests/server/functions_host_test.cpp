@@ -7,8 +7,11 @@
 #include "server/functions.h"
 #include "server/functions_host.h"
 #include "server/server_environment.h"
+#include "tests/server/test_rsa_key.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -337,6 +340,41 @@ TEST_F(FunctionsHostTest, OnASharedStoreTheDueWorkRunsOnOneServerAtATime)
     }
     first->stop();
     second.stop();
+}
+
+// Given a certificate, the host answers over HTTPS; one that does not read
+// stops it from starting, saying which files.
+TEST_F(FunctionsHostTest, WithACertificateTheFunctionsAnswerOverHttps)
+{
+    QTemporaryDir folder;
+    const TestRsaKey key;
+    const QString certificate = folder.filePath(QStringLiteral("cert.pem"));
+    const QString privateKey = folder.filePath(QStringLiteral("key.pem"));
+    for (const auto& [file, pem] : {std::pair{certificate, key.certificatePem()}, std::pair{privateKey, key.privatePem()}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pem);
+    }
+    server::HostAddress address;
+    address.certificateFile = certificate;
+    address.privateKeyFile = privateKey;
+    server::FunctionsHost host(server->environment(), server::FunctionTable(), {}, address);
+    EXPECT_TRUE(host.url().startsWith(u"https://127.0.0.1:")) << host.url().toStdString();
+    httplib::SSLClient client("127.0.0.1", host.port());
+    client.enable_server_certificate_verification(false);
+    const auto answer = client.Post("/inconnue", R"({"data":{}})", "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_EQ(statusOf(QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).toVariant().toMap()),
+              QStringLiteral("UNAVAILABLE"));
+
+    address.privateKeyFile = folder.filePath(QStringLiteral("absente.pem"));
+    try {
+        server::FunctionsHost refused(server->environment(), server::FunctionTable(), {}, address);
+        ADD_FAILURE() << "a host without its key started";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("absente.pem"))) << e.what();
+    }
 }
 
 // Every function reserved to administrators or to a right refuses each role
