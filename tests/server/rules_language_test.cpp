@@ -784,8 +784,9 @@ TEST(RulesLanguageTest, EachPathIsLeftToTheEntryTheTableDecidesBy)
                                         : document.join(QLatin1Char('/'));
             const qsizetype decides = server::rulesDecidingEntry(asked, query);
             const QSet<qsizetype> expected = decides < 0 ? QSet<qsizetype>() : QSet<qsizetype>{decides};
-            for (const char* method : query ? std::initializer_list<const char*>{"list"}
-                                            : std::initializer_list<const char*>{"get", "write"}) {
+            static const QList<const char*> queryMethods{"list"};
+            static const QList<const char*> documentMethods{"get", "write"};
+            for (const char* method : query ? queryMethods : documentMethods) {
                 EXPECT_EQ(granting(path, method), expected)
                     << method << " " << asked.toStdString() << ": decided by "
                     << (decides < 0 ? "no entry" : language.rows.at(decides).pattern.toStdString());
