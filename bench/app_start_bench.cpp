@@ -1,19 +1,21 @@
 // The start, two ways.
-// In this process, from the library's start (cloud connection opened, root
-// view built) to the first frame: of the login screen for a new device, and
-// of the home shell for a returning user whose session is cached, with
-// 10 000 conversations in the local store.
-// As a real process (BM_Process*): from the launch of the `zerya` program on
-// the embedded backend to its first frames (ZERYA_FIRST_PAINTS=1), each
-// beside the launch of a bare Qt window in the same iteration; the counters
-// give the bare window's time and the ratio. The platform is the one of this
-// process (offscreen unless QT_QPA_PLATFORM says otherwise, e.g.
-// `QT_QPA_PLATFORM=xcb xvfb-run -a build/debug/bin/app_start_bench`).
+// As a real process (BM_Process*), what the user waits: from the launch of
+// the `zerya` program on the embedded backend to its first frames
+// (ZERYA_FIRST_PAINTS=1) on an X display (xcb), each beside the launch of a
+// bare QWidget in the same iteration, alternating; the counters give the
+// bare window's time, the ratio and the program's peak resident memory at
+// that frame. Without a display the bench starts an Xvfb of its own.
 // Goals: the login within 1.5x the bare window, the home's list within 2x.
+// Warm, in this process (BM_Warm*), with the library and the fonts already
+// loaded: from the library's start (cloud connection opened, root view
+// built) to the first frame of the login screen for a new device, and of the
+// home shell for a returning user whose session is cached, with 10 000
+// conversations in the local store.
 
 #include "platform/cloud/auth.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
+#include "platform/cloud/local/local_provisioning.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
 #include "platform/sqlite/sqlite.h"
@@ -129,25 +131,35 @@ void timeStarts(benchmark::State& state, const QTemporaryDir& dir, const QString
     prefs::Preferences::useFile({});
 }
 
-void BM_FirstFrameOfLogin(benchmark::State& state)
+void BM_WarmFirstFrameOfLogin(benchmark::State& state)
 {
     QTemporaryDir dir;
     prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
     timeStarts(state, dir, QStringLiteral("login"));
 }
-BENCHMARK(BM_FirstFrameOfLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WarmFirstFrameOfLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_FirstFrameOfHomeWithCachedSession(benchmark::State& state)
+void BM_WarmFirstFrameOfHomeWithCachedSession(benchmark::State& state)
 {
     QTemporaryDir dir;
     prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
-    auto& prefs = prefs::Preferences::instance();
-    prefs.setValue(QStringLiteral("auth_uid"), QStringLiteral("u-awa"));
-    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("boutique"));
-    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    // A session the backend knows, signed in once as the login screen would:
+    // a cached session it does not know goes back to the login.
+    {
+        settings::AppSettings settings;
+        settings.dataFolder = dir.filePath(QStringLiteral("data"));
+        cloud::CloudServices services = cloud::openCloud(settings);
+        cloud::local::LocalProvisioning provisioning(services.localBackend);
+        provisioning.createWorkspace({QStringLiteral("boutique"), QStringLiteral("Boutique du banc")});
+        const QString email = QStringLiteral("awa@boutique.test");
+        const QString password = QStringLiteral("Banc-d-essai-2026");
+        provisioning.createUser({QStringLiteral("boutique"), email, password, QStringLiteral("Awa Diop"),
+                                 QStringLiteral("tenant_admin"), {}});
+        QCoro::waitFor(services.auth->signInWithEmailAndPassword(email, password));
+    }
     timeStarts(state, dir, QStringLiteral("home"));
 }
-BENCHMARK(BM_FirstFrameOfHomeWithCachedSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WarmFirstFrameOfHomeWithCachedSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- Real processes ---------------------------------------------------------
 
@@ -168,13 +180,66 @@ QString appStartProgram(const QString& name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
+// The X display the launched programs draw on: the session's, else an Xvfb
+// started for the bench on the first free display number, stopped with it.
+class AppStartDisplay {
+public:
+    static AppStartDisplay& shared()
+    {
+        static AppStartDisplay display;
+        return display;
+    }
+    QString name() const { return m_name; }
+
+    ~AppStartDisplay()
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+private:
+    AppStartDisplay()
+    {
+        m_name = qEnvironmentVariable("DISPLAY");
+        if (!m_name.isEmpty())
+            return;
+        for (int n = 90; n < 200; ++n) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_xvfb.setStandardOutputFile(QProcess::nullDevice());
+            m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                                  QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_xvfb.waitForStarted(5000))
+                return;
+            QDeadlineTimer deadline(10000);
+            while (!QFile::exists(socket) && m_xvfb.state() == QProcess::Running && !deadline.hasExpired())
+                QThread::msleep(10);
+            if (QFile::exists(socket)) {
+                m_name = QStringLiteral(":%1").arg(n);
+                return;
+            }
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_xvfb;
+    QString m_name;
+};
+
 // A home of its own (configuration, local store, fonts' cache) and a data
 // folder, so that nothing of this machine's own Zerya is read or written.
 struct AppStartFolder {
     QTemporaryDir dir;
 
     QString dataFolder() const { return dir.filePath(QStringLiteral("data")); }
-    QString localStore() const { return dir.filePath(QStringLiteral("xdg-data/morvane/zerya/zerya.sqlite")); }
+    // The data folder named keeps the device's store too.
+    QString localStore() const { return QDir(dataFolder()).filePath(QStringLiteral("zerya.sqlite")); }
 
     QProcessEnvironment environment() const
     {
@@ -185,6 +250,9 @@ struct AppStartFolder {
         env.insert(QStringLiteral("ZERYA_DATA_DIR"), dataFolder());
         env.insert(QStringLiteral("ZERYA_FIRST_PAINTS"), QStringLiteral("1"));
         env.remove(QStringLiteral("ZERYA_FUNCTIONS_HOST"));
+        // A real window on an X server, as the user's.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), AppStartDisplay::shared().name());
         return env;
     }
 
@@ -239,8 +307,10 @@ public:
                         m_rows = words[3].toInt();
                 }
             }
-            if (m_paints.contains(key))
+            if (m_paints.contains(key)) {
+                m_peakRssKb = peakRssKb();
                 return m_paints.value(key);
+            }
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return std::nullopt;
             m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
@@ -250,12 +320,28 @@ public:
     // Every frame told so far, and the rows of the last list told.
     const QHash<QString, qint64>& paints() const { return m_paints; }
     int rows() const { return m_rows; }
+    // The most memory the process held so far (VmHWM), in kB, read when the
+    // awaited frame came.
+    qint64 peakRss() const { return m_peakRssKb; }
 
 private:
+    qint64 peakRssKb() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+
     QProcess m_process;
     qint64 m_startNs = 0;
     QHash<QString, qint64> m_paints;
     int m_rows = -1;
+    qint64 m_peakRssKb = 0;
 };
 
 std::optional<qint64> appStartTime(const QString& program, const QProcessEnvironment& env, const QString& key,
@@ -268,6 +354,7 @@ std::optional<qint64> appStartTime(const QString& program, const QProcessEnviron
             (*framesMs)[it.key() + QStringLiteral("_ms")] += double(it.value()) / 1e6;
         if (launch.rows() >= 0)
             (*framesMs)[QStringLiteral("rows")] += launch.rows();
+        (*framesMs)[QStringLiteral("peak_rss_mb")] += double(launch.peakRss()) / 1024.0;
     }
     return ns;
 }
@@ -277,6 +364,10 @@ std::optional<qint64> appStartTime(const QString& program, const QProcessEnviron
 void timeProcessStarts(benchmark::State& state, const AppStartFolder& folder, const QString& key)
 {
     const QProcessEnvironment env = folder.environment();
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        state.SkipWithError("no X display, and no Xvfb could be started");
+        return;
+    }
     const QString zerya = appStartProgram(QStringLiteral("zerya"));
     const QString bare = appStartProgram(QStringLiteral("bare_window_probe"));
     double bareMs = 0;

@@ -1,11 +1,10 @@
-// The reference for the start benchmarks: a bare Qt window with one line of
-// text, which writes "zerya-paint bare <monotonic ns>" to stderr once its
-// first frame is drawn, as the program does with ZERYA_FIRST_PAINTS=1.
+// The reference for the start benchmarks: a bare Qt window, nothing in it,
+// which writes "zerya-paint bare <monotonic ns>" to stderr once its first
+// frame is drawn, as the program does with ZERYA_FIRST_PAINTS=1.
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -39,8 +38,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     BareWindowProbe window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Fenêtre Qt nue"), &window));
     window.resize(1280, 800);
     window.show();
     return app.exec();
