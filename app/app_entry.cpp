@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -165,27 +166,33 @@ public:
     {
     }
 
+    zerya::server::EmbeddedServer& server() const { return *m_server; }
+
 private:
     std::unique_ptr<zerya::server::EmbeddedServer> m_server;
 };
 
 // On the embedded backend with no functions host named, the workspace's
-// server answers on the loopback and the process calls it there.
-void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::AppSettings& settings, QObject* owner)
+// server answers on the loopback and the process calls it there. Its books
+// read the workspace once the first screen is drawn (`startReading`).
+ServerHolder* startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::AppSettings& settings,
+                                  QObject* owner)
 {
     if (!cloud.localBackend || !settings.functionsHost.isEmpty())
-        return;
+        return nullptr;
     try {
         zerya::server::ServerOptions options;
         options.operatorTenantId = settings.operatorTenantId;
         options.makerWebsite = settings.makerWebsite;
+        options.holdFirstReading = true;
         auto server = zerya::server::EmbeddedServer::start(cloud.localBackend, options);
         settings.functionsHost = server->url();
         zerya::zlog(zerya::LogTag::demarrage, QStringLiteral("serveur de l'espace sur %1").arg(settings.functionsHost));
-        new ServerHolder(std::move(server), owner);
+        return new ServerHolder(std::move(server), owner);
     } catch (const std::exception& e) {
         zerya::zlog(zerya::LogTag::demarrage,
                     QStringLiteral("serveur de l'espace indisponible : %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
     }
 }
 
@@ -204,6 +211,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     QPixmapCache::setCacheLimit(kImageCacheKb);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 
+    QPointer<ServerHolder> workspaceServer;
     try {
         settings::AppSettings appSettings = settings::AppSettings::fromProcess();
         zlog(LogTag::demarrage, appSettings.describe());
@@ -217,7 +225,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         if (auto* app = QCoreApplication::instance())
             services::UserActivity::follow(*app);
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
-        startEmbeddedServer(cloudServices, appSettings, services->window);
+        workspaceServer = startEmbeddedServer(cloudServices, appSettings, services->window);
         cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
     } catch (const cloud::CloudUnavailable& e) {
         zlog(LogTag::demarrage, e.message());
@@ -239,7 +247,9 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     services::NotificationService::instance().init();
     services::AppInfo::load();
     // The system's network backend and the printers' plugin load from disk.
-    new AfterFirstFrame(services->window, [] {
+    new AfterFirstFrame(services->window, [workspaceServer] {
+        if (workspaceServer)
+            workspaceServer->server().environment().startReading();
         services::NetworkService::instance().start();
         services::PrintService::instance().startWarmup();
     });

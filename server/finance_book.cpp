@@ -813,7 +813,7 @@ void startFinanceBook(ServerEnvironment& env, std::vector<Subscription>& out)
     auto watch = std::make_shared<FinanceOutsideWrites>();
     watch->env = &env;
     watch->self = watch;
-    env.store()->runSync([&env, watch](Store&) { env.keep(kFinanceOutsideName, watch); });
+    env.keep(kFinanceOutsideName, watch);
     const std::weak_ptr<FinanceOutsideWrites> weak = watch;
     out.push_back(env.store()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
         if (const auto w = weak.lock())

@@ -57,6 +57,8 @@ FunctionTable allFunctions()
 std::vector<Subscription> startServerWatches(ServerEnvironment& env)
 {
     std::vector<Subscription> out;
+    // Its seeding waits for the worker: first, before the books' slices fill it.
+    startClassReminders(env, out);
     startWhatsappSandbox(env, out);
     startDueReminders(env, out);
     startSubscriberReminders(env, out);
@@ -75,7 +77,6 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startAutoReplies(env, out);
     startHrExtracts(env, out);
     startSpamPurge(env, out);
-    startClassReminders(env, out);
     return out;
 }
 

@@ -67,7 +67,7 @@ public:
     {
         auto book = std::shared_ptr<KeptBook>(new KeptBook(env, collection));
         env.store()->follow(collection);
-        env.store()->runSync([&env, &name, book](Store&) { env.keep(name, book); });
+        env.keep(name, book);
         const std::weak_ptr<KeptBook> weak = book;
         book->m_writes = env.store()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
             if (const auto b = weak.lock(); b && b->m_active)
@@ -84,7 +84,7 @@ public:
                 });
         }));
         out.push_back(Subscription(book));
-        env.schedule(0, [weak](Store& backend) {
+        env.whenReading([weak](Store& backend) {
             if (const auto b = weak.lock(); b && b->m_active)
                 b->restart(backend);
         });

@@ -127,6 +127,7 @@ ServerEnvironment::ServerEnvironment(std::shared_ptr<Store> store, ServerOptions
     m_away = std::make_shared<AwayGate>();
     m_away->env = this;
     m_instance = cloud::generateId();
+    m_readingHeld = m_options.holdFirstReading;
 }
 
 ServerEnvironment::~ServerEnvironment()
@@ -204,6 +205,30 @@ void ServerEnvironment::schedule(int delayMs, std::function<void(Store&)> job)
     onTimerThread([delayMs, job = std::move(job)](QObject* context, Store& backend) {
         QTimer::singleShot(std::max(0, delayMs), context, [&backend, job] { runGuarded(backend, job); });
     });
+}
+
+void ServerEnvironment::whenReading(std::function<void(Store&)> job)
+{
+    {
+        const std::lock_guard lock(m_readingMutex);
+        if (m_readingHeld) {
+            m_heldReadings.push_back(std::move(job));
+            return;
+        }
+    }
+    schedule(0, std::move(job));
+}
+
+void ServerEnvironment::startReading()
+{
+    std::vector<std::function<void(Store&)>> held;
+    {
+        const std::lock_guard lock(m_readingMutex);
+        m_readingHeld = false;
+        held.swap(m_heldReadings);
+    }
+    for (std::function<void(Store&)>& job : held)
+        schedule(0, std::move(job));
 }
 
 void ServerEnvironment::whenIdle(std::function<void(Store&)> job)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace zerya::cloud::local {
 class LocalBackend;
@@ -47,6 +48,11 @@ struct ServerOptions {
     // another once it has lapsed this long.
     bool sharedStore = false;
     int leaseMs = 30000;
+    // The books' first reading of every document waits for
+    // ServerEnvironment::startReading(): a server inside the application
+    // leaves the cores to its first screen. Requests that come first read
+    // their workspace themselves, as they do while the books read.
+    bool holdFirstReading = false;
 };
 
 struct AwayGate;
@@ -86,6 +92,12 @@ public:
     // at most. For long reading in slices. Dropped when the server stops
     // first. Any thread.
     void whenIdle(std::function<void(Store&)> job);
+    // The first reading of what a watch keeps (a book read whole at start):
+    // job on the worker now, or once startReading() is called while the
+    // options hold it. Any thread.
+    void whenReading(std::function<void(Store&)> job);
+    // Lets the held first readings go. Any thread; again does nothing.
+    void startReading();
     // job on the worker every intervalMs while the server runs; on a
     // shared store, only while this server holds the lease. Any thread.
     void every(int intervalMs, std::function<void(Store&)> job);
@@ -96,11 +108,18 @@ public:
     void away(std::function<void(AwayReturn back)> job);
 
     // What a watch keeps beside the documents for the functions to read (a
-    // book of figures moved by each commit), by name. Worker only.
-    void keep(const QString& name, std::shared_ptr<void> kept) { m_kept.insert(name, std::move(kept)); }
+    // book of figures moved by each commit), by name. Any thread: the
+    // watches start on the caller's, which must not wait for the worker's
+    // first slices.
+    void keep(const QString& name, std::shared_ptr<void> kept)
+    {
+        const std::lock_guard lock(m_keptMutex);
+        m_kept.insert(name, std::move(kept));
+    }
     template<class T>
     std::shared_ptr<T> kept(const QString& name) const
     {
+        const std::lock_guard lock(m_keptMutex);
         return std::static_pointer_cast<T>(m_kept.value(name));
     }
 
@@ -124,6 +143,10 @@ private:
     QObject* m_context = nullptr; // on the worker's thread
     std::shared_ptr<AwayGate> m_away;
     std::shared_ptr<struct IdleQueue> m_idle;
+    std::mutex m_readingMutex;
+    bool m_readingHeld = false;
+    std::vector<std::function<void(Store&)>> m_heldReadings;
+    mutable std::mutex m_keptMutex;
     QHash<QString, std::shared_ptr<void>> m_kept;
     QString m_instance;       // this server among those sharing the store
     qint64 m_leaseRenewAt = 0; // epoch ms; worker only

@@ -3,7 +3,12 @@
 #include "server/kept_book.h"
 #include "server/store.h"
 
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace zerya::test {
 namespace {
@@ -40,6 +45,16 @@ struct MovedItems {
     {
         if (now)
             order << path;
+    }
+};
+
+// Only counts the documents it is given.
+struct CountedItems {
+    static inline std::atomic<int> moves{0};
+    void move(const QString&, const std::optional<QVariantMap>& now)
+    {
+        if (now)
+            ++moves;
     }
 };
 
@@ -100,6 +115,57 @@ TEST_F(ServerTest, AKeptBookReadWholeByARequestFollowsThePathsThenTheWrites)
     });
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_THROW(read(static_cast<PreparedItems*>(nullptr), QStringLiteral("testPreparedItems")), std::runtime_error);
+    for (Subscription& s : subs)
+        s.cancel();
+}
+
+// A book starts on the caller's thread without waiting for the worker (the
+// application's window waits on that start), and on a server that holds its
+// first reading it reads nothing until that reading is let go.
+TEST_F(ServerTest, AKeptBookStartsWithoutWaitingForTheWorkerAndReadsWhenLetGo)
+{
+    constexpr int kCount = 50;
+    QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1"), {{"name", "Boutique"}}}};
+    for (int i = 0; i < kCount; ++i)
+        writes << cloud::Write{cloud::WriteKind::Set, keptPath(i), {{"n", qint64(i)}}};
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+    CountedItems::moves = 0;
+
+    server::ServerOptions options = quickServerOptions(mailOutFolder());
+    options.holdFirstReading = true;
+    const auto store = std::make_shared<server::LocalStore>(cloud.backend);
+    server::ServerEnvironment env(store, options);
+    std::vector<Subscription> subs;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> busy;
+    std::thread occupied([&] {
+        store->runSync([&](server::Store&) {
+            busy.set_value();
+            released.wait();
+        });
+    });
+    busy.get_future().wait();
+    auto started = std::async(std::launch::async, [&] {
+        server::KeptBook<CountedItems>::start(env, QStringLiteral("testCountedItems"), QStringLiteral("keptItems"),
+                                              subs);
+    });
+    const bool startedWhileBusy = started.wait_for(std::chrono::milliseconds(test::patienceMs()))
+                                  == std::future_status::ready;
+    release.set_value();
+    occupied.join();
+    started.wait();
+    EXPECT_TRUE(startedWhileBusy);
+
+    // Found at once, read by nobody until the reading is let go.
+    store->runSync([&](server::Store&) {
+        EXPECT_NE(server::KeptBook<CountedItems>::find(env, QStringLiteral("testCountedItems")), nullptr);
+    });
+    store->runSync([](server::Store&) {});
+    EXPECT_EQ(CountedItems::moves, 0);
+    env.startReading();
+    EXPECT_TRUE(test::waitUntil([] { return CountedItems::moves == kCount; }));
     for (Subscription& s : subs)
         s.cancel();
 }
