@@ -110,7 +110,10 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
     // An unselected chip's text: the theme's secondary grey.
     const auto offText = [](const theme::ThemeData& t) { return t.hint; };
 
-    auto* row = new QWidget(this);
+    // In its place before its chips are made: a widget moved into the
+    // viewport afterwards would have them styled again.
+    auto* row = new QWidget;
+    setWidget(row);
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
     lay->setSpacing(theme::space::xs);
@@ -166,7 +169,6 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
         m_buttons << b;
     }
     lay->addStretch(1);
-    setWidget(row);
 }
 
 } // namespace zerya::ui

@@ -7,6 +7,7 @@
 #include "shell/ui/signup_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"
+#include "widgets/basics/after_first_paint.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
 #include "widgets/basics/sheet_labels.h"
@@ -171,7 +172,6 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
     m_pages->addWidget(m_loginPage);
     new QVBoxLayout(m_loginPage);
 
-    m_card = formCard();
     m_wide = Responsive::isWide(static_cast<double>(parent ? parent->width() : width()));
     buildLayout();
 
@@ -181,18 +181,22 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
     connect(m_context.auth, &state::AuthController::changed, this, &LoginScreen::followSession);
     followSession();
 
-    // Remembered accounts; none readable means no suggestions.
+    // Remembered accounts, once the screen is drawn: reading them opens the
+    // device's store, and they only show once the e-mail is typed. None
+    // readable means no suggestions.
     std::weak_ptr<bool> alive = m_alive;
     QPointer<LoginScreen> self = this;
-    [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-        try {
-            const data::LocalAccountRepository repository(db::localDatabase());
-            const QList<data::LocalAccount> accounts = co_await repository.recent();
-            if (!alive.expired() && self && !accounts.isEmpty())
-                self->setAccounts(accounts);
-        } catch (const std::exception&) {
-        }
-    }(self, alive);
+    widgets::afterFirstPaint(this, [self, alive] {
+        [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+            try {
+                const data::LocalAccountRepository repository(db::localDatabase());
+                const QList<data::LocalAccount> accounts = co_await repository.recent();
+                if (!alive.expired() && self && !accounts.isEmpty())
+                    self->setAccounts(accounts);
+            } catch (const std::exception&) {
+            }
+        }(self, alive);
+    });
 }
 
 LoginScreen::~LoginScreen()
@@ -202,10 +206,11 @@ LoginScreen::~LoginScreen()
 
 // ---- layout ---------------------------------------------------------------------------
 
-QWidget* LoginScreen::brandMark(bool alignStart)
+QWidget* LoginScreen::brandMark(bool alignStart, QWidget* parent)
 {
     auto* mark = new QWidget;
     mark->setObjectName(QStringLiteral("brandMark"));
+    mark->setParent(parent); // named when its parent hears of it, still empty
     auto* layout = new QVBoxLayout(mark);
     const Qt::Alignment align = alignStart ? Qt::AlignLeft : Qt::AlignHCenter;
     if (darkTheme()) {
@@ -238,9 +243,9 @@ QWidget* LoginScreen::brandMark(bool alignStart)
     return mark;
 }
 
-QWidget* LoginScreen::formCard()
+QWidget* LoginScreen::formCard(QWidget* parent)
 {
-    auto* card = new QFrame;
+    auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAutoFillBackground(true);
     card->setStyleSheet(
@@ -375,19 +380,48 @@ QWidget* LoginScreen::formCard()
 void LoginScreen::buildLayout()
 {
     auto* pageLayout = static_cast<QVBoxLayout*>(m_loginPage->layout());
-    m_card->setParent(nullptr);
+    if (m_card)
+        m_card->setParent(nullptr);
     if (m_layoutHost)
         m_layoutHost->deleteLater();
 
+    // Each widget is made in the place it is shown: a widget moved into
+    // another tree is styled and polished again, its children with it.
     m_layoutHost = new QWidget(m_loginPage);
     pageLayout->addWidget(m_layoutHost);
     QList<QWidget*> parts;
+    const int cardWidth = m_wide ? kLoginCardMaxWidth : kCompactMaxWidth;
+    const auto cardColumn = [this, cardWidth, &parts](QScrollArea* scroll, bool withMark) {
+        scroll->setWidgetResizable(true);
+        auto* centre = new QWidget;
+        showPageThrough(scroll, centre);
+        // The column is as wide as the card, so that the card's height is
+        // reckoned for its own width (wrapped texts keep all their lines).
+        auto* holder = new QWidget(centre);
+        holder->setMaximumWidth(cardWidth);
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->addStretch();
+        if (withMark) {
+            QWidget* mark = brandMark(false, holder);
+            holderLayout->addWidget(mark);
+            parts << mark;
+        }
+        if (m_card)
+            m_card->setParent(holder);
+        else
+            m_card = formCard(holder);
+        m_card->setMaximumWidth(cardWidth);
+        holderLayout->addWidget(m_card);
+        holderLayout->addStretch();
+        auto* centreLayout = new QHBoxLayout(centre);
+        centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
+    };
 
     if (m_wide) {
         auto* row = new QHBoxLayout(m_layoutHost);
         auto* leftColumn = new QVBoxLayout;
         leftColumn->addStretch();
-        QWidget* mark = brandMark(true);
+        QWidget* mark = brandMark(true, m_layoutHost);
         leftColumn->addWidget(mark);
         parts << mark;
         auto* pitch = new PitchList(true, false, m_layoutHost);
@@ -396,41 +430,13 @@ void LoginScreen::buildLayout()
         parts << pitch;
         leftColumn->addStretch();
         row->addLayout(leftColumn, 5);
-
         auto* scroll = new QScrollArea(m_layoutHost);
-        scroll->setWidgetResizable(true);
-        // The column is as wide as the card, so that the card's height is
-        // reckoned for its own width (wrapped texts keep all their lines).
-        auto* holder = new QWidget;
-        holder->setMaximumWidth(kLoginCardMaxWidth);
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->addStretch();
-        m_card->setMaximumWidth(kLoginCardMaxWidth);
-        holderLayout->addWidget(m_card);
-        holderLayout->addStretch();
-        auto* centre = new QWidget;
-        auto* centreLayout = new QHBoxLayout(centre);
-        centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
-        showPageThrough(scroll, centre);
+        cardColumn(scroll, false);
         row->addWidget(scroll, 4);
     } else {
         auto* column = new QVBoxLayout(m_layoutHost);
         auto* scroll = new QScrollArea(m_layoutHost);
-        scroll->setWidgetResizable(true);
-        auto* holder = new QWidget;
-        holder->setMaximumWidth(kCompactMaxWidth);
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->addStretch();
-        QWidget* mark = brandMark(false);
-        holderLayout->addWidget(mark);
-        parts << mark;
-        m_card->setMaximumWidth(kCompactMaxWidth);
-        holderLayout->addWidget(m_card);
-        holderLayout->addStretch();
-        auto* centre = new QWidget;
-        auto* centreLayout = new QHBoxLayout(centre);
-        centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
-        showPageThrough(scroll, centre);
+        cardColumn(scroll, true);
         column->addWidget(scroll);
     }
     parts << m_card;

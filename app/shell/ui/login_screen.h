@@ -59,8 +59,8 @@ protected:
 
 private:
     void buildLayout();
-    QWidget* brandMark(bool alignStart);
-    QWidget* formCard();
+    QWidget* brandMark(bool alignStart, QWidget* parent);
+    QWidget* formCard(QWidget* parent);
     void followSession();
     void refreshSuggestions();
     void placeSuggestions();

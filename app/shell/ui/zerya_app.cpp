@@ -18,6 +18,7 @@
 #include "shell/ui/login_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"
+#include "widgets/basics/after_first_paint.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_logo.h"
 
@@ -215,8 +216,14 @@ void ZeryaApp::show(QWidget* screen, const QString& key)
     m_stack->setCurrentWidget(screen);
     screen->raise();
     screen->setFocus();
-    if (key != u"splash")
-        tellStoreNotice();
+    // Asking opens the device's store, which the login's first frame does not need.
+    if (key != u"splash") {
+        QPointer<ZeryaApp> self = this;
+        widgets::afterFirstPaint(screen, [self] {
+            if (self)
+                self->tellStoreNotice();
+        });
+    }
 
     if (!old) {
         return;
