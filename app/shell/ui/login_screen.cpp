@@ -406,10 +406,12 @@ void LoginScreen::buildLayout()
             holderLayout->addWidget(mark);
             parts << mark;
         }
-        if (m_card)
+        if (m_card) {
             m_card->setParent(holder);
-        else
+            m_card->show(); // a parent change hides it
+        } else {
             m_card = formCard(holder);
+        }
         m_card->setMaximumWidth(cardWidth);
         holderLayout->addWidget(m_card);
         holderLayout->addStretch();
@@ -440,7 +442,6 @@ void LoginScreen::buildLayout()
         column->addWidget(scroll);
     }
     parts << m_card;
-    m_card->show();
     if (!m_introPlayed) {
         m_introPlayed = true;
         playIntro(parts);
