@@ -401,7 +401,7 @@ void BM_ProcessFirstPaintOfLogin(benchmark::State& state)
     }
     timeProcessStarts(state, folder, QStringLiteral("login"));
 }
-BENCHMARK(BM_ProcessFirstPaintOfLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessFirstPaintOfLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The workspace's 10 000 conversations, as zerya-local imports them.
 bool importAppStartConversations(const AppStartFolder& folder)
@@ -490,6 +490,6 @@ void BM_ProcessFirstPaintOfHomeList(benchmark::State& state)
     }
     timeProcessStarts(state, folder, QStringLiteral("home-list"));
 }
-BENCHMARK(BM_ProcessFirstPaintOfHomeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessFirstPaintOfHomeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
