@@ -20,6 +20,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
 #include "server/embedded_server.h"
+#include "shell/ui/first_paints.h"
 #include "shell/ui/zerya_app.h"
 
 #include <QCoreApplication>
@@ -204,6 +205,8 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     if (!services || services->abiVersion != ZERYA_HOST_ABI_VERSION || !services->window)
         return 2;
 
+    // The library and what it needs are loaded by now.
+    ui::FirstPaints::mark(QStringLiteral("loaded"));
     // The start-up trace's stopwatch runs from here: its first step times the backend's opening.
     services::BootTrace::instance();
     poserLeFiletDErreurs();
@@ -253,5 +256,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         services::NetworkService::instance().start();
         services::PrintService::instance().startWarmup();
     });
+    // Backend, server and root view made: the first screen comes from the event loop.
+    ui::FirstPaints::mark(QStringLiteral("started"));
     return 0;
 }

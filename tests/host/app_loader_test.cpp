@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -124,4 +127,45 @@ TEST(AppLoader, ASecondProgramOnTheSameDataFolderHandsOverAndStops)
 
     first.kill();
     first.waitForFinished(30000);
+}
+
+// What the start benchmark reads: with ZERYA_FIRST_PAINTS=1 the program tells
+// the library's steps, then the login's first frame, on one clock, in order.
+TEST(AppLoader, TheProgramTellsItsStartStepsThenTheLoginsFirstFrame)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZERYA_FIRST_PAINTS", "1");
+    env.insert("ZERYA_DATA_DIR", home.filePath("donnees"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.remove("ZERYA_FUNCTIONS_HOST");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(test::patienceMs()));
+
+    QStringList keys;
+    QList<qint64> times;
+    const QDeadlineTimer deadline(test::patienceMs());
+    while (!keys.contains(u"login") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        if (!program.canReadLine()) {
+            program.waitForReadyRead(100);
+            continue;
+        }
+        const QList<QByteArray> words = program.readLine().trimmed().split(' ');
+        if (words.size() >= 3 && words[0] == "zerya-paint") {
+            keys << QString::fromLatin1(words[1]);
+            times << words[2].toLongLong();
+        }
+    }
+    program.kill();
+    program.waitForFinished(test::patienceMs());
+    // A splash comes between when the session is decided late, as on a loaded machine.
+    keys.removeAll(QStringLiteral("splash"));
+    EXPECT_EQ(keys, (QStringList{"loaded", "started", "login"}));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 }

@@ -98,6 +98,12 @@ bool FirstPaints::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void FirstPaints::mark(const QString& key)
+{
+    if (wanted())
+        report(key, -1);
+}
+
 void FirstPaints::report(const QString& key, int rows)
 {
     const qint64 ns =

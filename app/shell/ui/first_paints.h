@@ -4,7 +4,8 @@
 // screen the root shows is written to stderr as
 //   zerya-paint <what> <monotonic ns> [<rows>]
 // (what: splash, login, home, home-list), so that a process that launched
-// the program can time its start on the same clock. Otherwise nothing is
+// the program can time its start on the same clock; the library's entry
+// marks its own steps the same way (loaded, started). Otherwise nothing is
 // watched.
 
 #include <QObject>
@@ -29,12 +30,14 @@ public:
 
     // The line written for a frame (tests).
     static QString line(const QString& key, qint64 monotonicNs, int rows = -1);
+    // A step of the start reached now, written when wanted().
+    static void mark(const QString& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void report(const QString& key, int rows);
+    static void report(const QString& key, int rows);
 
     QSet<QString> m_done;
     QString m_listName;
