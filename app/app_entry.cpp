@@ -22,6 +22,7 @@
 #include "server/embedded_server.h"
 #include "shell/ui/first_paints.h"
 #include "shell/ui/zerya_app.h"
+#include "widgets/basics/after_first_paint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,6 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -117,47 +117,6 @@ bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
     });
     return true;
 }
-
-// Runs `work` once the first screen's frames are drawn: when none has come
-// for kQuietMs after a frame (its list, its entrance drawn by then), or
-// after kLateWorkMs when they keep coming or none comes, as for a window
-// started minimised: what the first screen does not need must not delay it.
-class AfterFirstFrame : public QObject {
-public:
-    static constexpr int kQuietMs = 200;
-    static constexpr int kLateWorkMs = 2000;
-
-    AfterFirstFrame(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
-    {
-        m_quiet.setSingleShot(true);
-        m_quiet.setInterval(kQuietMs);
-        connect(&m_quiet, &QTimer::timeout, this, [this] { run(); });
-        // Every widget's frames: a screen's list paints without its window.
-        QCoreApplication::instance()->installEventFilter(this);
-        QTimer::singleShot(kLateWorkMs, this, [this] { run(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_quiet.start();
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (const std::function<void()> work = std::exchange(m_work, nullptr)) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            work();
-            deleteLater();
-        }
-    }
-
-    std::function<void()> m_work;
-    QTimer m_quiet;
-};
 
 // The embedded backend's server lives as long as the main window.
 class ServerHolder : public QObject {
@@ -250,7 +209,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     services::NotificationService::instance().init();
     services::AppInfo::load();
     // The system's network backend and the printers' plugin load from disk.
-    new AfterFirstFrame(services->window, [workspaceServer] {
+    widgets::afterFirstFrames(services->window, [workspaceServer] {
         if (workspaceServer)
             workspaceServer->server().environment().startReading();
         services::NetworkService::instance().start();

@@ -217,7 +217,7 @@ void ZeryaApp::show(QWidget* screen, const QString& key)
     screen->raise();
     screen->setFocus();
     // Asking opens the device's store, which the login's first frame does not need.
-    if (key != u"splash") {
+    if (key != u"splash" && !m_storeNoticeAsked) {
         QPointer<ZeryaApp> self = this;
         widgets::afterFirstPaint(screen, [self] {
             if (self)
