@@ -1,5 +1,6 @@
 #include "sync/conversation_sync_engine.h"
 
+#include "base/background.h"
 #include "base/log.h"
 #include "base/stream.h"
 #include "base/timeout.h"
@@ -37,32 +38,72 @@ struct ConversationSyncEngine::State : SnapshotQueue<State, cloud::QuerySnapshot
     static QCoro::Task<void> confirmRemoval(std::shared_ptr<State> self, QString conversationId, quint64 seq);
 };
 
+namespace {
+
+// A snapshot's documents as rows for the store. The first snapshot after a
+// start holds the whole list (thousands of documents): it is read on the
+// thread pool, not on the UI thread while the inbox shows its first rows.
+struct SnapshotRows {
+    QList<db::ConversationsCompanion> rows;
+    db::VisibilityByConversation tokens;
+    QStringList kept;
+    QStringList removed;
+    QList<QPair<QString, qint64>> changed;
+};
+
+SnapshotRows rowsOf(const QString& tenantId, const QList<cloud::DocumentChange>& changes)
+{
+    SnapshotRows out;
+    for (const cloud::DocumentChange& change : changes) {
+        const QString id = change.doc.id;
+        if (change.type == cloud::DocumentChangeType::Removed) {
+            out.removed << id;
+            continue;
+        }
+        out.kept << id;
+        out.rows << conversationCompanionFromData(tenantId, id, change.doc.data);
+        out.tokens << qMakePair(id, visibilityTokensFromData(change.doc.data));
+        if (const auto at = models::reading::cloudTimestamp(change.doc.data.value(QStringLiteral("lastMessageTime"))))
+            out.changed << qMakePair(id, at->toMSecsSinceEpoch());
+    }
+    return out;
+}
+
+// Below this many changes a snapshot is read where it arrives: a live
+// update of a few documents is not worth a trip to the thread pool.
+constexpr qsizetype kChangesReadInBackground = 200;
+
+} // namespace
+
 QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot snapshot)
 {
     const quint64 seq = ++sequence;
-    QList<db::ConversationsCompanion> rows;
-    db::VisibilityByConversation tokens;
-    QStringList removed;
-    QList<QPair<QString, qint64>> changed;
+    SnapshotRows read;
     try {
-        for (const cloud::DocumentChange& change : snapshot.docChanges) {
-            const QString id = change.doc.id;
-            if (change.type == cloud::DocumentChangeType::Removed) {
-                removed << id;
-                continue;
-            }
-            // Back in the list: a pending confirmation must not delete it.
-            removedAt.remove(id);
-            rows << conversationCompanionFromData(tenantId, id, change.doc.data);
-            tokens << qMakePair(id, visibilityTokensFromData(change.doc.data));
-            if (const auto at = models::reading::cloudTimestamp(change.doc.data.value(QStringLiteral("lastMessageTime"))))
-                changed << qMakePair(id, at->toMSecsSinceEpoch());
+        if (snapshot.docChanges.size() >= kChangesReadInBackground) {
+            auto readRows = [tenant = tenantId, changes = snapshot.docChanges] { return rowsOf(tenant, changes); };
+            read = co_await inBackground(std::move(readRows));
+        } else {
+            read = rowsOf(tenantId, snapshot.docChanges);
         }
-        if (!rows.isEmpty() || !tokens.isEmpty())
-            co_await db->conversationDao().upsertBatch(tenantId, rows, tokens);
+        // Back in the list: a pending confirmation must not delete it.
+        for (const QString& id : std::as_const(read.kept))
+            removedAt.remove(id);
+        if (!read.rows.isEmpty() || !read.tokens.isEmpty())
+            co_await db->conversationDao().upsertBatch(tenantId, read.rows, read.tokens);
     } catch (...) {
         zlog(LogTag::sync, QStringLiteral("conversations : échec d'écriture locale : ") + errorText(std::current_exception()));
         co_return;
+    }
+    const QStringList& removed = read.removed;
+    const QList<QPair<QString, qint64>>& changed = read.changed;
+    const qsizetype updated = read.rows.size();
+    const qsizetype changeCount = snapshot.docChanges.size();
+    const bool fromCache = snapshot.metadata.fromCache;
+    // Thousands of documents and rows are freed on the thread pool too.
+    if (changeCount >= kChangesReadInBackground) {
+        releaseInBackground(std::exchange(snapshot.docChanges, {}), std::exchange(read.rows, {}),
+                            std::exchange(read.tokens, {}));
     }
 
     // Leaving the window of the newest conversations is not a deletion: only
@@ -72,7 +113,7 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
         confirmRemoval(shared_from_this(), id, seq);
     }
 
-    if (running && snapshot.docChanges.size() <= kMaxChangesForCallback && onChanged) {
+    if (running && changeCount <= kMaxChangesForCallback && onChanged) {
         for (const auto& [id, atMs] : changed) {
             try {
                 onChanged(id, atMs);
@@ -90,10 +131,10 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
         count = -1;
     }
     zlog(LogTag::sync, QStringLiteral("conversations %1 maj, %2 suppr, %3 en base locale [%4]")
-                           .arg(rows.size())
+                           .arg(updated)
                            .arg(removed.size())
                            .arg(count)
-                           .arg(originText(snapshot.metadata.fromCache)));
+                           .arg(originText(fromCache)));
 }
 
 QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<State> self, QString conversationId,

@@ -102,18 +102,30 @@ TEST_F(ConversationSyncTest, CallsBackForSnapshotsOfAtMostTenChanges)
 
 TEST_F(ConversationSyncTest, OneMalformedDocumentDropsItsWholeSnapshot)
 {
-    LogCapture log;
-    ConversationSyncEngine engine(db, "t1", record, cloud.documents());
-    engine.start();
-    ASSERT_TRUE(waitUntil([&] { return settled(engine, 1); }));
-    cloud::WriteBatch batch = cloud.documents()->batch();
-    batch.set(cloud.documents()->doc(conversationPath("ok")), conversation(5000));
-    batch.set(cloud.documents()->doc(conversationPath("bad")), {{"contactName", 42}, {"lastMessageTime", atMs(6000)}});
-    await(batch.commit());
-    ASSERT_TRUE(waitUntil([&] { return settled(engine, 2); }));
-    EXPECT_EQ(localCount(), 0);
-    EXPECT_TRUE(changes.isEmpty());
-    EXPECT_EQ(log.linesWith("[SYNC] conversations : échec d'écriture locale : ").size(), 1);
+    // A few changes are read where they arrive, a large load on the thread pool.
+    for (const int good : {1, 250}) {
+        SCOPED_TRACE(good);
+        LogCapture log;
+        ConversationSyncEngine engine(db, "t1", record, cloud.documents());
+        engine.start();
+        ASSERT_TRUE(waitUntil([&] { return settled(engine, 1); }));
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = 0; i < good; ++i)
+            batch.set(cloud.documents()->doc(conversationPath(QStringLiteral("ok%1").arg(i))), conversation(5000 + i));
+        batch.set(cloud.documents()->doc(conversationPath("bad")), {{"contactName", 42}, {"lastMessageTime", atMs(6000)}});
+        await(batch.commit());
+        ASSERT_TRUE(waitUntil([&] { return settled(engine, 2); }));
+        EXPECT_EQ(localCount(), 0);
+        EXPECT_TRUE(changes.isEmpty());
+        EXPECT_EQ(log.linesWith("[SYNC] conversations : échec d'écriture locale : ").size(), 1);
+        engine.stop();
+        cloud::WriteBatch clear = cloud.documents()->batch();
+        for (int i = 0; i < good; ++i)
+            clear.remove(cloud.documents()->doc(conversationPath(QStringLiteral("ok%1").arg(i))));
+        clear.remove(cloud.documents()->doc(conversationPath("bad")));
+        await(clear.commit());
+        drainEvents();
+    }
 }
 
 // Falling out of the 300 newest is not a deletion; a document deleted in

@@ -41,7 +41,11 @@ void FirstPaints::watchScreen(QWidget* screen, const QString& key)
     if (!screen || m_done.contains(key))
         return;
     screen->setProperty(kFirstPaintsKeyProperty, key);
-    screen->installEventFilter(this);
+    m_screens.insert(key);
+    // On the application, not the screen: its filters see a paint before
+    // the screen's own, so the frame is told before the work other filters
+    // start once it is drawn.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void FirstPaints::watchList(const QString& objectName, const QString& key)
@@ -82,12 +86,11 @@ bool FirstPaints::eventFilter(QObject* watched, QEvent* event)
     if (key.isEmpty() || m_done.contains(key) || !firstPaintsSeen(widget))
         return false;
     m_done.insert(key);
-    if (key == m_listKey) {
+    m_screens.remove(key);
+    if (key == m_listKey)
         m_listKey.clear();
+    if (m_screens.isEmpty() && m_listKey.isEmpty())
         QCoreApplication::instance()->removeEventFilter(this);
-    } else {
-        watched->removeEventFilter(this);
-    }
     // The frame is on screen once the whole window is painted and flushed,
     // which happens before the event loop turns again.
     QPointer<FirstPaints> self(this);

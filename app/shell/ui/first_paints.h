@@ -40,6 +40,7 @@ private:
     static void report(const QString& key, int rows);
 
     QSet<QString> m_done;
+    QSet<QString> m_screens; // watched, not painted yet
     QString m_listName;
     QString m_listKey;
 };
