@@ -1,18 +1,67 @@
 #include "attendance/services/lecteur_qr.h"
 
 #include "base/background.h"
+#include "base/native_library.h"
 
 #include <zbar.h>
 
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace zerya::services {
 
 namespace {
 
+// zbar's functions, from the library opened at the first scan; none when
+// it is missing (no code is then found).
+struct Zbar {
+    decltype(&zbar::zbar_image_scanner_create) scannerCreate;
+    decltype(&zbar::zbar_image_scanner_set_config) scannerSetConfig;
+    decltype(&zbar::zbar_image_scanner_destroy) scannerDestroy;
+    decltype(&zbar::zbar_image_create) imageCreate;
+    decltype(&zbar::zbar_image_set_format) imageSetFormat;
+    decltype(&zbar::zbar_image_set_size) imageSetSize;
+    decltype(&zbar::zbar_image_set_data) imageSetData;
+    decltype(&zbar::zbar_image_destroy) imageDestroy;
+    decltype(&zbar::zbar_scan_image) scanImage;
+    decltype(&zbar::zbar_image_first_symbol) firstSymbol;
+    decltype(&zbar::zbar_symbol_next) nextSymbol;
+    decltype(&zbar::zbar_symbol_get_data) symbolData;
+    decltype(&zbar::zbar_symbol_get_data_length) symbolDataLength;
+};
+
+const Zbar* zbarFunctions()
+{
+    static const std::optional<Zbar> functions = []() -> std::optional<Zbar> {
+        NativeLibrary library(QStringLiteral("libzbar.so.0"));
+        const auto get = [&library](auto& slot, const char* symbol) {
+            slot = library.function<std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>(symbol);
+            return slot != nullptr;
+        };
+        Zbar z{};
+        const bool all = get(z.scannerCreate, "zbar_image_scanner_create") &&
+                         get(z.scannerSetConfig, "zbar_image_scanner_set_config") &&
+                         get(z.scannerDestroy, "zbar_image_scanner_destroy") &&
+                         get(z.imageCreate, "zbar_image_create") && get(z.imageSetFormat, "zbar_image_set_format") &&
+                         get(z.imageSetSize, "zbar_image_set_size") && get(z.imageSetData, "zbar_image_set_data") &&
+                         get(z.imageDestroy, "zbar_image_destroy") && get(z.scanImage, "zbar_scan_image") &&
+                         get(z.firstSymbol, "zbar_image_first_symbol") && get(z.nextSymbol, "zbar_symbol_next") &&
+                         get(z.symbolData, "zbar_symbol_get_data") &&
+                         get(z.symbolDataLength, "zbar_symbol_get_data_length");
+        if (!all)
+            return std::nullopt;
+        return z;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
 // One pass of zbar over an 8-bit grey picture.
 QStringList lqScanner(const QImage& gris)
 {
+    const Zbar* z = zbarFunctions();
+    if (!z)
+        return {};
     const int w = gris.width();
     const int h = gris.height();
     // zbar wants the lines packed, without Qt's 4-byte line padding.
@@ -21,22 +70,22 @@ QStringList lqScanner(const QImage& gris)
         std::copy_n(gris.constScanLine(y), w, brut.begin() + static_cast<std::ptrdiff_t>(y) * w);
 
     using namespace zbar; // the C interface, in a namespace for C++
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    zbar_image_set_data(image, brut.data(), static_cast<unsigned long>(brut.size()), nullptr);
+    zbar_image_scanner_t* scanner = z->scannerCreate();
+    z->scannerSetConfig(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    z->scannerSetConfig(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* image = z->imageCreate();
+    z->imageSetFormat(image, zbar_fourcc('Y', '8', '0', '0'));
+    z->imageSetSize(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    z->imageSetData(image, brut.data(), static_cast<unsigned long>(brut.size()), nullptr);
     QStringList textes;
-    if (zbar_scan_image(scanner, image) > 0) {
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
-            const unsigned int n = zbar_symbol_get_data_length(s);
-            textes << QString::fromUtf8(zbar_symbol_get_data(s), static_cast<qsizetype>(n));
+    if (z->scanImage(scanner, image) > 0) {
+        for (const zbar_symbol_t* s = z->firstSymbol(image); s; s = z->nextSymbol(s)) {
+            const unsigned int n = z->symbolDataLength(s);
+            textes << QString::fromUtf8(z->symbolData(s), static_cast<qsizetype>(n));
         }
     }
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
+    z->imageDestroy(image);
+    z->scannerDestroy(scanner);
     return textes;
 }
 

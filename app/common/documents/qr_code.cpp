@@ -1,23 +1,54 @@
 #include "common/documents/qr_code.h"
 
+#include "base/native_library.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 #include <qrencode.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace zerya::documents {
+
+namespace {
+
+// libqrencode's two functions, from the library opened at the first code;
+// none when it is missing (no code is then drawn).
+struct Qrencode {
+    decltype(&QRcode_encodeData) encodeData = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+};
+
+const Qrencode* qrencode()
+{
+    static const std::optional<Qrencode> functions = []() -> std::optional<Qrencode> {
+        NativeLibrary library(QStringLiteral("libqrencode.so.4"));
+        Qrencode q;
+        q.encodeData = library.function<std::remove_pointer_t<decltype(q.encodeData)>>("QRcode_encodeData");
+        q.free = library.function<std::remove_pointer_t<decltype(q.free)>>("QRcode_free");
+        if (!q.encodeData || !q.free)
+            return std::nullopt;
+        return q;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
+} // namespace
 
 std::optional<QrCode> encodeQr(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return std::nullopt;
+    const Qrencode* library = qrencode();
+    if (!library)
+        return std::nullopt;
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> encoded(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          0, QR_ECLEVEL_H),
-        &QRcode_free);
+        library->encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            0, QR_ECLEVEL_H),
+        library->free);
     if (!encoded)
         return std::nullopt;
     QrCode code;
