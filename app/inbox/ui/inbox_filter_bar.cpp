@@ -134,10 +134,18 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
             auto* text = new QLabel(b);
             text->setObjectName(QStringLiteral("chipText"));
             text->setTextFormat(Qt::RichText);
-            theme::ZeryaTheme::follow(text, [icon, text, chip, accent, offText] {
-                const QColor textColor = chip.on ? accent : offText(theme::ZeryaTheme::current());
+            // The chip as it is now: its counts change in place.
+            const qsizetype index = m_buttons.size();
+            theme::ZeryaTheme::follow(text, [this, index, icon, text, accent, offText] {
+                const FilterChip& current = m_chips.at(index);
+                const QColor textColor = current.on ? accent : offText(theme::ZeryaTheme::current());
                 icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
-                text->setText(cityChipHtml(chip, textColor, accent));
+                text->setText(cityChipHtml(current, textColor, accent));
+            });
+            m_cityTexts.insert(index, [this, index, text, accent, offText] {
+                const FilterChip& current = m_chips.at(index);
+                const QColor textColor = current.on ? accent : offText(theme::ZeryaTheme::current());
+                text->setText(cityChipHtml(current, textColor, accent));
             });
             for (QLabel* l : {icon, text})
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,15 +168,40 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
                 .arg(theme::css(on ? accent : offText(t)), theme::css(on ? tint : offBg),
                      on ? QStringLiteral("600") : QStringLiteral("500"));
         });
-        const FilterChip copy = chip;
-        connect(b, &QPushButton::clicked, this, [this, copy] {
+        connect(b, &QPushButton::clicked, this, [this, index = m_buttons.size()] {
             if (m_onChip)
-                m_onChip(copy);
+                m_onChip(FilterChip(m_chips.at(index)));
         });
         lay->addWidget(b);
         m_buttons << b;
     }
     lay->addStretch(1);
+}
+
+bool InboxFilterBar::showCounts(const QList<FilterChip>& chips)
+{
+    if (chips.size() != m_chips.size())
+        return false;
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const FilterChip& now = m_chips.at(i);
+        const FilterChip& next = chips.at(i);
+        if (next.kind != now.kind || next.key != now.key || next.on != now.on)
+            return false;
+    }
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        if (chips.at(i) == m_chips.at(i))
+            continue;
+        m_chips[i] = chips.at(i);
+        QAbstractButton* button = m_buttons.at(i);
+        button->setAccessibleName(m_chips.at(i).label);
+        if (const auto city = m_cityTexts.constFind(i); city != m_cityTexts.cend()) {
+            (*city)();
+            button->setMinimumSize(button->layout()->sizeHint());
+        } else {
+            button->setText(mnemonicSafe(m_chips.at(i).label));
+        }
+    }
+    return true;
 }
 
 } // namespace zerya::ui

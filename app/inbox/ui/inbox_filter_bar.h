@@ -3,6 +3,7 @@
 // The row of filter chips under the inbox search box. A stateless view: the
 // panel hands in what the inbox controller says and handles the taps.
 
+#include <QHash>
 #include <QList>
 #include <QScrollArea>
 #include <QString>
@@ -68,6 +69,10 @@ public:
                    QWidget* parent = nullptr);
 
     const QList<FilterChip>& chips() const { return m_chips; }
+    // The same chips with other counts: their texts change in place and the
+    // bar keeps its buttons and scroll. False, and nothing changed, when a
+    // chip comes, goes, moves or turns on or off.
+    bool showCounts(const QList<FilterChip>& chips);
     // The chip buttons in order; object names "chip_all", "chip_unread",
     // "chip_mine", "chip_pending", "chip_resolved", "chip_city:<name>",
     // "chip_stage:<name>".
@@ -76,6 +81,7 @@ public:
 private:
     QList<FilterChip> m_chips;
     QList<QAbstractButton*> m_buttons;
+    QHash<qsizetype, std::function<void()>> m_cityTexts; // a branch chip's text, by its place
     std::function<void(const FilterChip&)> m_onChip;
 };
 

@@ -591,7 +591,7 @@ void InboxPanel::rebuildFilterBar()
 
     // The same chips keep the same bar (and its scroll): counts answer one by one.
     QList<FilterChip> chips = filterChips(in);
-    if (m_filterBar && m_filterBar->chips() == chips) {
+    if (m_filterBar && m_filterBar->showCounts(chips)) {
         applyDefaultFilter();
         return;
     }

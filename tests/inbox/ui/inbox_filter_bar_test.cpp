@@ -110,6 +110,48 @@ TEST(InboxFilterBar, WidgetShowsChipsAndReportsTaps)
     EXPECT_EQ(tapped[1].key, "Devis");
 }
 
+TEST(InboxFilterBar, NewCountsChangeTheTextsInPlaceAndOtherChipsAreRefused)
+{
+    QList<FilterChip> tapped;
+    InboxFilterBar bar(inputs(), [&](const FilterChip& c) { tapped << c; });
+    bar.resize(400, 46);
+    bar.show();
+    const QList<QAbstractButton*> before = bar.buttons();
+
+    auto in = inputs();
+    in.countTotal = 41;
+    in.countUnread = 1;
+    in.cityCount = [](const QString& c) {
+        return c == "Goma" ? std::pair<qint64, qint64>{13, 4} : std::pair<qint64, qint64>{0, 0};
+    };
+    ASSERT_TRUE(bar.showCounts(filterChips(in)));
+    EXPECT_EQ(bar.buttons(), before) << "the same buttons";
+    EXPECT_EQ(labels(bar.chips()), labels(filterChips(in)));
+    EXPECT_EQ(bar.findChild<QAbstractButton*>("chip_all")->text(), "Toutes (41)");
+    EXPECT_EQ(bar.findChild<QAbstractButton*>("chip_unread")->text(), "Non lues (1)");
+    auto* goma = bar.findChild<QAbstractButton*>("chip_city:Goma");
+    EXPECT_EQ(goma->accessibleName(), "Goma  13 · 4");
+    QTextDocument doc;
+    doc.setHtml(goma->findChild<QLabel*>("chipText")->text());
+    EXPECT_EQ(doc.toPlainText(), "Goma  13 · 4");
+    goma->click();
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped[0].label, "Goma  13 · 4") << "a tap gives the chip as it is now";
+
+    // A chip turned on, a branch more or a stage less is another bar.
+    auto on = in;
+    on.allOn = false;
+    on.currentCity = QStringLiteral("Goma");
+    auto moreCities = in;
+    moreCities.cities << QStringLiteral("Uvira");
+    auto fewerStages = in;
+    fewerStages.stageNames.removeLast();
+    for (const FilterBarInputs& other : {on, moreCities, fewerStages}) {
+        EXPECT_FALSE(bar.showCounts(filterChips(other)));
+        EXPECT_EQ(labels(bar.chips()), labels(filterChips(in))) << "nothing changed";
+    }
+}
+
 TEST(InboxFilterBar, ChipsScrollWithoutABarAndShowAmpersands)
 {
     FilterBarInputs in = inputs();
