@@ -31,13 +31,10 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
+#include "platform/archive/zip_archive.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
-
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -825,20 +822,22 @@ QString hrmXmlSafe(const QString& s)
 // Word document.
 std::optional<QString> hrmWordText(const QByteArray& bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("word/document.xml")))
+    const std::unique_ptr<archive::ZipReader> zip = archive::openZip(bytes);
+    const QString documentPart = QStringLiteral("word/document.xml");
+    if (!zip || !zip->names().contains(documentPart))
         return std::nullopt;
-    QuaZipFileInfo64 info;
-    if (zip.getCurrentFileInfo(&info) && qint64(info.uncompressedSize) > kHrmMaxXmlBytes)
+    if (const std::optional<qint64> stated = zip->statedSize(documentPart); stated && *stated > kHrmMaxXmlBytes)
         throw HttpsError::invalidArgument(QStringLiteral("Ce document Word est trop volumineux."));
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray xml = file.read(kHrmMaxXmlBytes + 1);
+    QByteArray xml;
+    const auto take = [&xml](const char* chunk, qint64 n) {
+        xml.append(chunk, std::min<qint64>(n, kHrmMaxXmlBytes + 1 - xml.size()));
+        return xml.size() <= kHrmMaxXmlBytes;
+    };
+    const archive::ZipReader::Read read = zip->read(documentPart, take);
     if (xml.size() > kHrmMaxXmlBytes)
         throw HttpsError::invalidArgument(QStringLiteral("Ce document Word est trop volumineux."));
+    if (read == archive::ZipReader::Read::Missing || read == archive::ZipReader::Read::Unreadable)
+        return std::nullopt;
 
     QXmlStreamReader r(xml);
     QStringList lines;
@@ -1085,22 +1084,13 @@ QByteArray hrmWordDocument(const QList<HrmArticle>& manual)
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"word/document.xml\"/></Relationships>");
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
+    const archive::Parts parts{{QStringLiteral("[Content_Types].xml"), types},
+                               {QStringLiteral("_rels/.rels"), rels},
+                               {QStringLiteral("word/document.xml"), xml}};
+    std::optional<QByteArray> bytes = archive::zipParts(parts);
+    if (!bytes)
         throw HttpsError::internal(QStringLiteral("Le document Word n'a pas pu être écrit."));
-    const QList<std::pair<QString, QByteArray>> parts{{QStringLiteral("[Content_Types].xml"), types},
-                                                      {QStringLiteral("_rels/.rels"), rels},
-                                                      {QStringLiteral("word/document.xml"), xml}};
-    for (const auto& [name, data] : parts) {
-        QuaZipFile part(&zip);
-        if (!part.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || part.write(data) != data.size())
-            throw HttpsError::internal(QStringLiteral("Le document Word n'a pas pu être écrit."));
-        part.close();
-    }
-    zip.close();
-    return bytes;
+    return *std::move(bytes);
 }
 
 QVariant hrmExport(CallContext& ctx)

@@ -12,19 +12,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <dlfcn.h>
-
 namespace zerya::cloud {
 
 QString remoteCloudLibraryFile()
 {
-    // This library's own file, wherever it was loaded from (the host's folder,
-    // a test's or a benchmark's build folder).
-    Dl_info info{};
-    const QString self = dladdr(reinterpret_cast<void*>(&remoteCloudLibraryFile), &info) && info.dli_fname
-                             ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath()
-                             : QString();
-    return QDir(self).filePath(QStringLiteral("libzerya_cloud_remote.so"));
+    return paths::besideApplicationLibrary(QStringLiteral("libzerya_cloud_remote.so"));
 }
 
 CloudServices openRemoteCloudFrom(const QString& libraryFile, const settings::AppSettings& settings)

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include <dlfcn.h>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -169,6 +171,15 @@ QString plainExtension(const QString& name, qsizetype maxLength)
             return {};
     }
     return QLatin1Char('.') + ext;
+}
+
+QString besideApplicationLibrary(const QString& fileName)
+{
+    Dl_info info{};
+    const QString self = dladdr(reinterpret_cast<void*>(&besideApplicationLibrary), &info) && info.dli_fname
+                             ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath()
+                             : QString();
+    return QDir(self).filePath(fileName);
 }
 
 } // namespace zerya::paths

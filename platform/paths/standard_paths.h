@@ -51,6 +51,10 @@ QString plainExtension(const QString& name, qsizetype maxLength = 8);
 // existing folder loses its rights for group and others. False when the
 // folder cannot be made.
 bool makePrivateFolder(const QString& path);
+// A library of ours installed beside libzerya_app.so, opened when first
+// needed (the remote backend, the zip archives): its path, wherever this
+// library was loaded from (the host's folder, a test's or a benchmark's).
+QString besideApplicationLibrary(const QString& fileName);
 // An existing file loses its rights for group and others.
 void makePrivateFile(const QString& path);
 // A folder and everything under it, as left by an earlier version: group

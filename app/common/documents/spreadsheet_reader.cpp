@@ -1,9 +1,7 @@
 #include "common/documents/spreadsheet_reader.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include "platform/archive/zip_archive.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -233,17 +231,13 @@ QString shownPart(const QString& name)
 
 class Zip {
 public:
-    explicit Zip(const QByteArray& bytes)
-        : m_bytes(bytes)
+    explicit Zip(const QByteArray& bytes) : m_zip(archive::openZip(bytes))
     {
-        m_buffer.setBuffer(&m_bytes);
-        m_zip.setIoDevice(&m_buffer);
-        if (!m_zip.open(QuaZip::mdUnzip))
+        if (!m_zip)
             throw SpreadsheetError(QStringLiteral("Ce fichier n'est pas un classeur Excel (.xlsx)."));
-        const QStringList names = m_zip.getFileNameList();
+        const QStringList names = m_zip->names();
         m_names = QSet<QString>(names.begin(), names.end());
     }
-    ~Zip() { m_zip.close(); }
 
     bool has(const QString& name) const { return m_names.contains(name); }
 
@@ -252,19 +246,8 @@ public:
     QByteArray read(const QString& name)
     {
         const QString shown = shownPart(name);
-        if (!m_zip.setCurrentFile(name))
-            throw SpreadsheetError(QStringLiteral("Classeur incomplet : %1 manquant.").arg(shown));
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
-            throw SpreadsheetError(QStringLiteral("Classeur illisible : %1.").arg(shown));
         QByteArray data;
-        char chunk[64 * 1024];
-        for (;;) {
-            const qint64 n = file.read(chunk, sizeof chunk);
-            if (n < 0)
-                throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(shown));
-            if (n == 0)
-                break;
+        const auto take = [&](const char* chunk, qint64 n) {
             if (data.size() + n > kSpreadsheetMaxPartBytes)
                 throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : %1 dépasse %2 Mo une fois "
                                                       "décompressé.")
@@ -275,17 +258,24 @@ public:
                                            .arg(megabytes(kSpreadsheetMaxWorkbookBytes)));
             data.append(chunk, n);
             m_inflated += n;
+            return true;
+        };
+        switch (m_zip->read(name, take)) {
+        case archive::ZipReader::Read::Done:
+            return data;
+        case archive::ZipReader::Read::Missing:
+            throw SpreadsheetError(QStringLiteral("Classeur incomplet : %1 manquant.").arg(shown));
+        case archive::ZipReader::Read::Unreadable:
+            throw SpreadsheetError(QStringLiteral("Classeur illisible : %1.").arg(shown));
+        case archive::ZipReader::Read::Damaged:
+        case archive::ZipReader::Read::Stopped:
+            break;
         }
-        file.close();
-        if (file.getZipError() != 0)
-            throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(shown));
-        return data;
+        throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(shown));
     }
 
 private:
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    QuaZip m_zip;
+    std::unique_ptr<archive::ZipReader> m_zip;
     QSet<QString> m_names;
     qint64 m_inflated = 0;
 };

@@ -2,10 +2,8 @@
 
 #include "common/documents/spreadsheet_reader.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include "platform/archive/zip_archive.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QXmlStreamWriter>
 
@@ -344,23 +342,10 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                                sheets[i].header ? kFirstHeaderXf + int(headerStyles.indexOf(*sheets[i].header)) : 0,
                                amountXfOf(headerStyles.size()))});
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        throw SpreadsheetError(QStringLiteral("Classeur impossible à créer."));
-    for (const auto& [name, data] : parts) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(data) != data.size()) {
-            zip.close();
-            throw SpreadsheetError(QStringLiteral("Classeur non écrit : %1.").arg(name));
-        }
-        file.close();
-    }
-    zip.close();
-    if (zip.getZipError() != 0)
+    std::optional<QByteArray> bytes = archive::zipParts(parts);
+    if (!bytes)
         throw SpreadsheetError(QStringLiteral("Classeur non écrit."));
-    return bytes;
+    return *std::move(bytes);
 }
 
 } // namespace zerya::services
