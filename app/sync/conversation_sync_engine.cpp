@@ -41,8 +41,8 @@ struct ConversationSyncEngine::State : SnapshotQueue<State, cloud::QuerySnapshot
 namespace {
 
 // A snapshot's documents as rows for the store. The first snapshot after a
-// start holds the whole list (thousands of documents): it is read on the
-// thread pool, not on the UI thread while the inbox shows its first rows.
+// start holds the whole window (kWindow documents): it is read on the thread
+// pool, not on the UI thread while the inbox shows its first rows.
 struct SnapshotRows {
     QList<db::ConversationsCompanion> rows;
     db::VisibilityByConversation tokens;
@@ -100,7 +100,7 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
     const qsizetype updated = read.rows.size();
     const qsizetype changeCount = snapshot.docChanges.size();
     const bool fromCache = snapshot.metadata.fromCache;
-    // Thousands of documents and rows are freed on the thread pool too.
+    // A whole window of documents and rows is freed on the thread pool too.
     if (changeCount >= kChangesReadInBackground) {
         releaseInBackground(std::exchange(snapshot.docChanges, {}), std::exchange(read.rows, {}),
                             std::exchange(read.tokens, {}));
