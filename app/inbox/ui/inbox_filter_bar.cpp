@@ -136,17 +136,14 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
             text->setTextFormat(Qt::RichText);
             // The chip as it is now: its counts change in place.
             const qsizetype index = m_buttons.size();
-            theme::ZeryaTheme::follow(text, [this, index, icon, text, accent, offText] {
+            const auto paint = [this, index, icon, text, accent, offText] {
                 const FilterChip& current = m_chips.at(index);
                 const QColor textColor = current.on ? accent : offText(theme::ZeryaTheme::current());
                 icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
                 text->setText(cityChipHtml(current, textColor, accent));
-            });
-            m_cityTexts.insert(index, [this, index, text, accent, offText] {
-                const FilterChip& current = m_chips.at(index);
-                const QColor textColor = current.on ? accent : offText(theme::ZeryaTheme::current());
-                text->setText(cityChipHtml(current, textColor, accent));
-            });
+            };
+            theme::ZeryaTheme::follow(text, paint);
+            m_cityTexts.insert(index, paint);
             for (QLabel* l : {icon, text})
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(icon);

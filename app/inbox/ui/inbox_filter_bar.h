@@ -81,7 +81,7 @@ public:
 private:
     QList<FilterChip> m_chips;
     QList<QAbstractButton*> m_buttons;
-    QHash<qsizetype, std::function<void()>> m_cityTexts; // a branch chip's text, by its place
+    QHash<qsizetype, std::function<void()>> m_cityTexts; // paints a branch chip's icon and text, by its place
     std::function<void(const FilterChip&)> m_onChip;
 };
 
