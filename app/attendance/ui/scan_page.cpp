@@ -4,23 +4,18 @@
 #include "base/background.h"
 #include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
+#include "platform/media/camera_feed.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/zerya_logo.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace zerya::ui {
 
@@ -47,16 +42,6 @@ QToolButton* scanBoutonBarre(QWidget* parent, const QString& name, QStringView i
                          .arg(theme::space::xs)
                          .arg(theme::css(survol)));
     return b;
-}
-
-// The back camera when the device says which one it is, else the default.
-QCameraDevice scanCameraArriere()
-{
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    for (const QCameraDevice& c : cameras)
-        if (c.position() == QCameraDevice::BackFace)
-            return c;
-    return QMediaDevices::defaultVideoInput();
 }
 
 } // namespace
@@ -100,9 +85,8 @@ ScanPage::ScanPage(Fin onFin, QWidget* parent) : QWidget(parent), m_onFin(std::m
     m_lampe = scanBoutonBarre(m_barre, QStringLiteral("scanLampe"), u"flashlight_on", QStringLiteral("Lampe"));
     connect(m_lampe, &QToolButton::clicked, this, [this] {
         // Without a camera, or one without a torch, the button does nothing.
-        if (!m_camera || !m_camera->isActive() || !m_camera->isTorchModeSupported(QCamera::TorchOn))
-            return;
-        m_camera->setTorchMode(m_camera->torchMode() == QCamera::TorchOn ? QCamera::TorchOff : QCamera::TorchOn);
+        if (m_camera)
+            m_camera->toggleTorch();
     });
     barre->addWidget(m_lampe);
     racine->addWidget(m_barre);
@@ -147,37 +131,17 @@ ScanPage::~ScanPage()
 
 void ScanPage::demarrerCamera()
 {
-    if (QMediaDevices::videoInputs().isEmpty())
-        return;
-    m_camera = std::make_unique<QCamera>(scanCameraArriere());
-    m_sink = std::make_unique<QVideoSink>();
-    m_session = std::make_unique<QMediaCaptureSession>();
-    m_session->setCamera(m_camera.get());
-    m_session->setVideoOutput(m_sink.get());
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &ScanPage::image);
-    m_camera->start();
+    // One picture at a time: those that come while one is read are dropped.
+    m_camera = media::startCameraFeed([this] { return !m_termine && !m_enLecture; },
+                                      [this](const QImage& picture) {
+                                          m_enLecture = true;
+                                          QCoro::connect(lire(picture, true), this, [this] { m_enLecture = false; });
+                                      });
 }
 
 void ScanPage::arreterCamera()
 {
-    if (!m_camera)
-        return;
-    m_sink->disconnect(this);
-    m_camera->stop();
-    m_session->setCamera(nullptr);
-    m_session->setVideoOutput(nullptr);
-    m_session.reset();
     m_camera.reset();
-    m_sink.reset();
-}
-
-void ScanPage::image(const QVideoFrame& frame)
-{
-    // One frame at a time: the frames that come while one is read are dropped.
-    if (m_termine || m_enLecture || !frame.isValid())
-        return;
-    m_enLecture = true;
-    QCoro::connect(lire(frame.toImage(), true), this, [this] { m_enLecture = false; });
 }
 
 QCoro::Task<void> ScanPage::lireImage(QImage image)

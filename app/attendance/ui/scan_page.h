@@ -18,14 +18,14 @@
 #include <memory>
 #include <optional>
 
-class QCamera;
 class QFileDialog;
 class QLabel;
-class QMediaCaptureSession;
 class QPushButton;
 class QToolButton;
-class QVideoFrame;
-class QVideoSink;
+
+namespace zerya::media {
+class CameraFeed;
+}
 
 namespace zerya::ui {
 
@@ -67,7 +67,6 @@ protected:
 private:
     void demarrerCamera();
     void arreterCamera();
-    void image(const QVideoFrame& frame);
     void finir(std::optional<models::ChargeQrLue> lue);
     QCoro::Task<void> lireFichier(QString chemin);
     QCoro::Task<void> lire(QImage image, bool camera);
@@ -84,9 +83,7 @@ private:
     QToolButton* m_lampe = nullptr;
     QPushButton* m_image = nullptr;
     QPointer<QFileDialog> m_dialogue;
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QCamera> m_camera;
-    std::unique_ptr<QVideoSink> m_sink;
+    std::unique_ptr<media::CameraFeed> m_camera;
 };
 
 } // namespace zerya::ui
