@@ -28,6 +28,14 @@ public:
     {
         return reinterpret_cast<F*>(resolve(symbol));
     }
+    // The same into a pointer typed by the header (`decltype(&zbar_scan_image)`);
+    // false when it is missing.
+    template<class F>
+    bool resolveInto(F*& slot, const char* symbol)
+    {
+        slot = function<F>(symbol);
+        return slot != nullptr;
+    }
 
 private:
     QFunctionPointer resolve(const char* symbol);

@@ -6,7 +6,6 @@
 #include <zbar.h>
 
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace zerya::services {
@@ -35,20 +34,20 @@ const Zbar* zbarFunctions()
 {
     static const std::optional<Zbar> functions = []() -> std::optional<Zbar> {
         NativeLibrary library(QStringLiteral("libzbar.so.0"));
-        const auto get = [&library](auto& slot, const char* symbol) {
-            slot = library.function<std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>(symbol);
-            return slot != nullptr;
-        };
         Zbar z{};
-        const bool all = get(z.scannerCreate, "zbar_image_scanner_create") &&
-                         get(z.scannerSetConfig, "zbar_image_scanner_set_config") &&
-                         get(z.scannerDestroy, "zbar_image_scanner_destroy") &&
-                         get(z.imageCreate, "zbar_image_create") && get(z.imageSetFormat, "zbar_image_set_format") &&
-                         get(z.imageSetSize, "zbar_image_set_size") && get(z.imageSetData, "zbar_image_set_data") &&
-                         get(z.imageDestroy, "zbar_image_destroy") && get(z.scanImage, "zbar_scan_image") &&
-                         get(z.firstSymbol, "zbar_image_first_symbol") && get(z.nextSymbol, "zbar_symbol_next") &&
-                         get(z.symbolData, "zbar_symbol_get_data") &&
-                         get(z.symbolDataLength, "zbar_symbol_get_data_length");
+        const bool all = library.resolveInto(z.scannerCreate, "zbar_image_scanner_create") &&
+                         library.resolveInto(z.scannerSetConfig, "zbar_image_scanner_set_config") &&
+                         library.resolveInto(z.scannerDestroy, "zbar_image_scanner_destroy") &&
+                         library.resolveInto(z.imageCreate, "zbar_image_create") &&
+                         library.resolveInto(z.imageSetFormat, "zbar_image_set_format") &&
+                         library.resolveInto(z.imageSetSize, "zbar_image_set_size") &&
+                         library.resolveInto(z.imageSetData, "zbar_image_set_data") &&
+                         library.resolveInto(z.imageDestroy, "zbar_image_destroy") &&
+                         library.resolveInto(z.scanImage, "zbar_scan_image") &&
+                         library.resolveInto(z.firstSymbol, "zbar_image_first_symbol") &&
+                         library.resolveInto(z.nextSymbol, "zbar_symbol_next") &&
+                         library.resolveInto(z.symbolData, "zbar_symbol_get_data") &&
+                         library.resolveInto(z.symbolDataLength, "zbar_symbol_get_data_length");
         if (!all)
             return std::nullopt;
         return z;

@@ -8,7 +8,7 @@
 #include <qrencode.h>
 
 #include <memory>
-#include <type_traits>
+#include <optional>
 
 namespace zerya::documents {
 
@@ -26,9 +26,7 @@ const Qrencode* qrencode()
     static const std::optional<Qrencode> functions = []() -> std::optional<Qrencode> {
         NativeLibrary library(QStringLiteral("libqrencode.so.4"));
         Qrencode q;
-        q.encodeData = library.function<std::remove_pointer_t<decltype(q.encodeData)>>("QRcode_encodeData");
-        q.free = library.function<std::remove_pointer_t<decltype(q.free)>>("QRcode_free");
-        if (!q.encodeData || !q.free)
+        if (!library.resolveInto(q.encodeData, "QRcode_encodeData") || !library.resolveInto(q.free, "QRcode_free"))
             return std::nullopt;
         return q;
     }();
