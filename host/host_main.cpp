@@ -5,6 +5,7 @@
 #include "print_channel.h"
 
 #include "platform/channel/binary_messenger.h"
+#include "platform/channel/first_text.h"
 #include "platform/channel/host_services.h"
 
 #include <QApplication>
@@ -63,7 +64,8 @@ int runHost(int argc, char** argv)
     // The library fills the window; it keeps the frame the host gave it.
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    const LibraryStart started = startApplicationLibrary(applicationLibraryPath(), services);
+    // Meanwhile the first screen's fonts are made ready here.
+    const LibraryStart started = startApplicationLibrary(applicationLibraryPath(), services, channel::prepareFirstText);
     if (started.alreadyRunning) {
         std::fprintf(stderr, "zerya : Zerya Business est déjà ouvert sur ce dossier de données ; sa fenêtre a été "
                              "ramenée au premier plan.\n");

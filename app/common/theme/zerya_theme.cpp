@@ -285,10 +285,7 @@ QPalette ThemeData::palette() const
 
 QFont ThemeData::font() const
 {
-    QFont f;
-    f.setFamilies({ZeryaTheme::fontFamily(), ZeryaTheme::emojiFontFamily()});
-    f.setPixelSize(14);
-    return f;
+    return channel::textFont(text::body, QFont::Normal);
 }
 
 namespace {

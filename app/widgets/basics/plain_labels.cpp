@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QThread>
 
 namespace zerya::widgets {
 
@@ -35,7 +36,10 @@ void plainLabelsAtStart()
 
 void installPlainLabels(QCoreApplication* app)
 {
-    if (!app || app->findChild<PlainLabelsFilter*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly))
+    // The host loads the library on another thread, where the routine below
+    // then runs: the entry point installs the filter again from the
+    // application's thread.
+    if (!app || QThread::currentThread() != app->thread() || app->findChild<PlainLabelsFilter*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly))
         return;
     app->installEventFilter(new PlainLabelsFilter(app));
 }
