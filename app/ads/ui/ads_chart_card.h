@@ -17,10 +17,23 @@ class QAreaSeries;
 class QChart;
 class QLineSeries;
 class QStackedBarSeries;
-class QChartView;
 class QPieSeries;
 
 namespace zerya::ui {
+
+class AdsChartCard;
+
+// The card's chart items, made and updated by libzerya_charts.so
+// (ads_chart_card_qt.cpp).
+struct AdsChartDrawing {
+    // The axes' view on the card's stack, the pie's view before its legend.
+    void (*build)(AdsChartCard& card);
+    void (*drawAxes)(AdsChartCard& card);
+    void (*drawPie)(AdsChartCard& card, const QList<models::Secteur>& parts);
+    // The bars' width and the ring's sizes, to the plot's size.
+    void (*fit)(AdsChartCard& card);
+};
+const AdsChartDrawing& adsChartQt();
 
 class AdsChartCard : public QFrame {
     Q_OBJECT
@@ -45,11 +58,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class AdsChartCardQt;
+
     void redraw();
-    void drawAxes();
-    void drawPie(const QList<models::Secteur>& secteurs);
-    void fitBars();
-    void fitPie();
     void tooltip(int index, bool on) const;
 
     QList<models::EntreeGraphique> m_entrees;
@@ -61,7 +72,9 @@ private:
     QStackedLayout* m_stack = nullptr;
     QLabel* m_message = nullptr;
     QWidget* m_messagePage = nullptr;
-    QChartView* m_axesView = nullptr;
+    // None without libzerya_charts.so: the charts' places stay empty.
+    const AdsChartDrawing* m_drawing = nullptr;
+    QWidget* m_axesView = nullptr;
     QChart* m_axes = nullptr;
     QCategoryAxis* m_x = nullptr;
     QCategoryAxis* m_y = nullptr;
@@ -71,7 +84,6 @@ private:
     QLineSeries* m_areaLine = nullptr;
     QAreaSeries* m_area = nullptr;
     QWidget* m_piePage = nullptr;
-    QChartView* m_pieView = nullptr;
     QChart* m_pieChart = nullptr;
     QPieSeries* m_pie = nullptr;
     QListWidget* m_legend = nullptr;

@@ -9,6 +9,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "dashboard/data/sales_charts_repository.h"
+#include "widgets/basics/charts_library.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -16,32 +17,15 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/sheets/product_picker_sheet.h"
 
-#include <QAreaSeries>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
-#include <QEasingCurve>
-#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScopeGuard>
-#include <QScatterSeries>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,24 +42,12 @@ constexpr int kScsGap = 12;
 constexpr int kScsChooserGap = 10;
 constexpr int kScsTrendHeight = 250;
 constexpr int kScsPieHeight = 190;
-constexpr int kScsAnimationMs = 150;
 // How long a year's load runs before its ring replaces the cards.
 constexpr int kScsRingDelayMs = 200;
-constexpr qreal kScsHole = 34;
-constexpr qreal kScsRingThickness = 56;
 // Meaningful colours: the card icons, the totals tiles, the cap warning.
 constexpr QRgb kScsRed = 0xFFE4322B;
 constexpr QRgb kScsTileGreen = 0xFF4CAF50;
 constexpr QRgb kScsTotalGreen = 0xFF388E3C;
-
-const QStringList& scsMoisCourts()
-{
-    static const QStringList s = {
-        QStringLiteral("Jan"), QStringLiteral("Fév"), QStringLiteral("Mar"),  QStringLiteral("Avr"),
-        QStringLiteral("Mai"), QStringLiteral("Juin"), QStringLiteral("Juil"), QStringLiteral("Aoû"),
-        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"),  QStringLiteral("Déc")};
-    return s;
-}
 
 const QStringList& scsMoisLongs()
 {
@@ -196,69 +168,6 @@ void scsFill(QComboBox* combo, const QStringList& labels, int current)
             combo->addItem(metrics.elidedText(label, Qt::ElideRight, combo->width() - 48), label);
     }
     combo->setCurrentIndex(current);
-}
-
-QChart* scsChart()
-{
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(kScsAnimationMs);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
-    chart->legend()->hide();
-    return chart;
-}
-
-QChartView* scsView(QChart* chart, const QString& objectName, QWidget* parent)
-{
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(objectName);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setBackgroundBrush(Qt::NoBrush);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return view;
-}
-
-void scsTip(const QString& text)
-{
-    QToolTip::showText(QCursor::pos(), text);
-}
-
-// A round top for the value axis, about four steps.
-double scsNiceMax(double high)
-{
-    if (high <= 0)
-        return 1;
-    const double raw = high / 4;
-    const double order = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (order * m >= raw)
-            return order * m * 4;
-    return high;
-}
-
-QValueAxis* scsValueAxis(double high)
-{
-    auto* axis = new QValueAxis;
-    axis->setRange(0, scsNiceMax(high));
-    axis->setTickCount(5);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setLineVisible(false);
-    axis->setTitleVisible(false);
-    QFont f = axis->labelsFont();
-    f.setPixelSize(9);
-    axis->setLabelsFont(f);
-    axis->setLabelsColor(scsHint());
-    axis->setGridLineColor(theme::ZeryaTheme::current().divider);
-    return axis;
 }
 
 // The legend: a square of the entry's colour and its text, wrapping or in a
@@ -714,30 +623,8 @@ QWidget* SalesChartsSection::buildTrendCard()
                           kScsTrendHeight, card);
     lay->addWidget(m_trendVide);
 
-    QChart* chart = scsChart();
-    // Room for the top value and the last month, which stand half outside the plot.
-    chart->setMargins(QMargins(0, theme::space::s, theme::space::m, 0));
-    m_trendY = scsValueAxis(0);
-    chart->addAxis(m_trendY, Qt::AlignLeft);
-    // Compact labels on the value axis: QValueAxis prints numbers only, so
-    // the axis is hidden and the labels drawn by a category axis beside it.
-    // The value axis only places the series: hidden, it lays out no text
-    // of its own at each change of range; the labels' axis draws the grid
-    // at the same five steps.
-    m_trendY->setVisible(false);
-    m_trendYLabels = new QCategoryAxis;
-    m_trendYLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    m_trendYLabels->setLineVisible(false);
-    m_trendYLabels->setGridLineColor(theme::ZeryaTheme::current().divider);
-    QFont f = m_trendYLabels->labelsFont();
-    f.setPixelSize(9);
-    m_trendYLabels->setLabelsFont(f);
-    m_trendYLabels->setLabelsColor(scsHint());
-    m_trendYLabels->setRange(0, 4);
-    for (int i = 0; i <= 4; ++i)
-        m_trendYLabels->append(QString(i + 5, QChar(0x200B)), i);
-    chart->addAxis(m_trendYLabels, Qt::AlignLeft);
-    m_trendView = scsView(chart, QStringLiteral("scsTrendChart"), card);
+    const ChartsFunctions* charts = chartsLibrary();
+    m_trendView = charts ? charts->ventes->trendView(*this, card) : new QWidget(card);
     m_trendView->setFixedHeight(kScsTrendHeight);
     lay->addWidget(m_trendView);
 
@@ -816,154 +703,11 @@ void SalesChartsSection::refreshTrend()
 
     QStringList sorted = met;
     std::sort(sorted.begin(), sorted.end());
-    double high = 0;
-    for (const QString& d : sorted)
-        for (double v : trend.value(d))
-            high = std::max(high, v);
-    const double top = scsNiceMax(high);
-    if (top != m_trendY->max())
-        m_trendY->setRange(0, top);
-    // The labels stand at the value axis's five steps: the axis of labels
-    // keeps its range of 0 to 4, only their texts change (the zero-width
-    // spaces keep them apart when two read the same).
-    const QStringList labels = m_trendYLabels->categoriesLabels();
-    const double step = (m_trendY->max() - m_trendY->min()) / 4;
-    for (int i = 0; i <= 4; ++i) {
-        const QString text = models::montantCompact(m_trendY->min() + step * i) + QString(i, QChar(0x200B));
-        if (i < labels.size() && labels.at(i) != text)
-            m_trendYLabels->replaceLabel(labels.at(i), text);
-    }
-
-    if (sorted != m_shownDevises || m_chartType != m_shownType || m_trendSeries.isEmpty())
-        placeTrendSeries(sorted);
-    for (int i = 0; i < sorted.size(); ++i) {
-        const models::DouzeMois months = trend.value(sorted.at(i));
-        if (m_chartType == models::ChartType::barres) {
-            auto* set = static_cast<QBarSet*>(m_trendSeries.at(i));
-            for (int m = 0; m < 12; ++m)
-                set->replace(m, months[std::size_t(m)]);
-        } else {
-            QList<QPointF> points;
-            points.reserve(12);
-            for (int m = 0; m < 12; ++m)
-                points << QPointF(m, months[std::size_t(m)]);
-            static_cast<QLineSeries*>(m_trendSeries.at(i))->replace(points);
-        }
-    }
+    if (const ChartsFunctions* charts = chartsLibrary())
+        charts->ventes->showTrend(*this, sorted);
     if (sorted.size() >= 2)
         static_cast<ScsLegend*>(m_trendLegend)->setTexts(sorted);
     m_trendLegend->setVisible(sorted.size() >= 2);
-}
-
-void SalesChartsSection::placeTrendSeries(const QStringList& sorted)
-{
-    QChart* chart = m_trendView->chart();
-    // A running animation would step a series removed under it: stopped
-    // while the series change, back for the new ones.
-    chart->setAnimationOptions(QChart::NoAnimation);
-    const auto animate = qScopeGuard([chart] { chart->setAnimationOptions(QChart::SeriesAnimations); });
-    chart->removeAllSeries();
-    // The months' axis stays while the type does: only the currencies changed.
-    if (m_trendX && m_shownType != m_chartType) {
-        chart->removeAxis(m_trendX);
-        delete m_trendX;
-        m_trendX = nullptr;
-    }
-    m_trendSeries.clear();
-    m_shownDevises = sorted;
-    m_shownType = m_chartType;
-
-    // A new months' axis, its labels small and grey.
-    const auto placeMonths = [this, chart](QAbstractAxis* x) {
-        QFont monthFont;
-        monthFont.setPixelSize(9);
-        x->setLineVisible(false);
-        x->setGridLineVisible(false);
-        x->setLabelsFont(monthFont);
-        x->setLabelsColor(scsHint());
-        chart->addAxis(x, Qt::AlignBottom);
-        m_trendX = x;
-    };
-    if (m_chartType == models::ChartType::barres) {
-        auto* bars = new QBarSeries;
-        for (int i = 0; i < sorted.size(); ++i) {
-            auto* set = new QBarSet(sorted.at(i));
-            for (int m = 0; m < 12; ++m)
-                set->append(0);
-            set->setColor(scsPalette(i));
-            set->setBorderColor(scsPalette(i));
-            connect(set, &QBarSet::hovered, this, [set](bool on, int index) {
-                if (on)
-                    scsTip(models::montantN(set->at(index)));
-                else
-                    QToolTip::hideText();
-            });
-            bars->append(set);
-            m_trendSeries << set;
-        }
-        chart->addSeries(bars);
-        if (!m_trendX) {
-            auto* x = new QBarCategoryAxis;
-            x->append(scsMoisCourts());
-            placeMonths(x);
-        }
-        bars->attachAxis(m_trendX);
-        bars->attachAxis(m_trendY);
-        // Bars 9 wide alone, 5 wide side by side, 2 apart: fitted once the
-        // plot's width is known.
-        const int count = int(sorted.size());
-        const auto fit = [bars, count](const QRectF& plot) {
-            const double group = plot.width() / 12;
-            const double bar = count == 1 ? 9 : 5;
-            const double wanted = count * bar + (count - 1) * 2;
-            bars->setBarWidth(std::clamp(wanted / std::max(group, 1.0), 0.05, 1.0));
-        };
-        connect(chart, &QChart::plotAreaChanged, bars, fit);
-        fit(chart->plotArea());
-        return;
-    }
-    if (!m_trendX) {
-        auto* x = new QCategoryAxis;
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        x->setRange(0, 11);
-        for (int m = 0; m < 12; ++m)
-            x->append(scsMoisCourts().at(m), m);
-        placeMonths(x);
-    }
-    QAbstractAxis* x = m_trendX;
-    for (int i = 0; i < sorted.size(); ++i) {
-        const QColor colour = scsPalette(i);
-        auto* line = new QLineSeries;
-        line->setName(sorted.at(i));
-        QPen pen(colour);
-        pen.setWidthF(2.5);
-        line->setPen(pen);
-        line->setPointsVisible(true);
-        line->setMarkerSize(6);
-        connect(line, &QLineSeries::hovered, this, [](const QPointF& p, bool on) {
-            if (on)
-                scsTip(models::montantN(p.y()));
-            else
-                QToolTip::hideText();
-        });
-        m_trendSeries << line;
-        if (m_chartType == models::ChartType::aire) {
-            auto* area = new QAreaSeries(line);
-            line->setParent(area); // an area does not own the line it fills under
-            QColor fill = colour;
-            fill.setAlphaF(0.15f);
-            area->setBrush(fill);
-            area->setPen(pen);
-            area->setPointsVisible(true);
-            chart->addSeries(area);
-            area->attachAxis(x);
-            area->attachAxis(m_trendY);
-        } else {
-            chart->addSeries(line);
-            line->attachAxis(x);
-            line->attachAxis(m_trendY);
-        }
-    }
 }
 
 QWidget* SalesChartsSection::buildPieCard()
@@ -980,18 +724,9 @@ QWidget* SalesChartsSection::buildPieCard()
     m_pieVide = scsVide(QStringLiteral("Aucune vente ce mois-ci."), QStringLiteral("scsPieVide"), kScsPieHeight, card);
     lay->addWidget(m_pieVide);
 
-    QChart* chart = scsChart();
-    m_pieSeries = new QPieSeries;
-    chart->addSeries(m_pieSeries);
-    m_pieView = scsView(chart, QStringLiteral("scsPieChart"), card);
+    const ChartsFunctions* charts = chartsLibrary();
+    m_pieView = charts ? charts->ventes->pieView(*this, card) : new QWidget(card);
     m_pieView->setFixedHeight(kScsPieHeight);
-    // The ring: 56 thick around a hole of 34, whatever the view's size.
-    connect(chart, &QChart::plotAreaChanged, m_pieSeries, [series = m_pieSeries](const QRectF& plot) {
-        const double side = std::max(1.0, std::min(plot.width(), plot.height()));
-        const double outer = kScsHole + kScsRingThickness;
-        series->setPieSize(std::min(1.0, 2 * outer / side));
-        series->setHoleSize(std::min(1.0, 2 * kScsHole / side));
-    });
     lay->addWidget(m_pieView);
     m_pieLegend = new ScsLegend(true, card);
     lay->addWidget(m_pieLegend);
@@ -1009,55 +744,15 @@ void SalesChartsSection::refreshPie()
     m_pieLegend->setVisible(!empty);
     if (empty)
         return;
-    // The slices kept from one month or filter to the next: their values
-    // and labels change in place. Those past the figures are kept too, with
-    // no angle and no label (their border lies on the first slice's), for
-    // the next choice that needs them: a slice made again costs its items
-    // and its label.
-    const QStringList parts = models::partsPourcent(pie);
-    const QList<QPieSlice*> slices = m_pieSeries->slices();
-    if (slices.size() > pie.size()) {
-        // As for the trend's series: no animation steps a slice as it leaves.
-        QChart* chart = m_pieView->chart();
-        chart->setAnimationOptions(QChart::NoAnimation);
-        for (qsizetype i = pie.size(); i < slices.size(); ++i) {
-            QPieSlice* slice = slices.at(i);
-            slice->setLabelVisible(false);
-            slice->setValue(0);
-        }
-        chart->setAnimationOptions(QChart::SeriesAnimations);
-    }
     m_pieTips.clear();
     QStringList legend;
     for (int i = 0; i < pie.size(); ++i) {
-        QPieSlice* slice = i < slices.size() ? slices.at(i) : nullptr;
-        if (slice) {
-            slice->setValue(pie.at(i).second);
-            slice->setLabel(parts.at(i));
-        } else {
-            slice = m_pieSeries->append(parts.at(i), pie.at(i).second);
-            const QColor colour = scsPalette(i);
-            slice->setColor(colour);
-            slice->setBorderColor(theme::ZeryaTheme::current().surface);
-            slice->setBorderWidth(2);
-            slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-            slice->setLabelColor(Qt::white);
-            QFont f = slice->labelFont();
-            f.setPixelSize(10);
-            f.setBold(true);
-            slice->setLabelFont(f);
-            connect(slice, &QPieSlice::hovered, this, [this, i](bool on) {
-                if (on)
-                    scsTip(m_pieTips.value(i));
-                else
-                    QToolTip::hideText();
-            });
-        }
-        slice->setLabelVisible(!parts.at(i).isEmpty());
         const QString tip = pie.at(i).first + QStringLiteral(" — ") + models::montantN(pie.at(i).second);
         m_pieTips.append(tip);
         legend.append(tip);
     }
+    if (const ChartsFunctions* charts = chartsLibrary())
+        charts->ventes->showPie(*this, models::partsPourcent(pie));
     static_cast<ScsLegend*>(m_pieLegend)->setTexts(legend);
 }
 

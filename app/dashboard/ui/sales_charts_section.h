@@ -26,7 +26,7 @@
 
 class QAbstractAxis;
 class QCategoryAxis;
-class QChartView;
+class QChart;
 class QComboBox;
 class QPieSeries;
 class QStackedLayout;
@@ -43,6 +43,20 @@ class DocumentStore;
 namespace zerya::ui {
 
 class DropDown;
+class SalesChartsSection;
+
+// The cards' charts on Qt Charts, made and updated by libzerya_charts.so
+// (sales_charts_section_qt.cpp) from the section's figures and choices.
+struct SalesChartsDrawing {
+    // The trend's view, a child of the card, with its value axes.
+    QWidget* (*trendView)(SalesChartsSection& section, QWidget* card);
+    // The trend of the currencies in that order.
+    void (*showTrend)(SalesChartsSection& section, const QStringList& devises);
+    QWidget* (*pieView)(SalesChartsSection& section, QWidget* card);
+    // The month's slices, with those labels.
+    void (*showPie)(SalesChartsSection& section, const QStringList& parts);
+};
+const SalesChartsDrawing& salesChartsQt();
 
 class SalesChartsSection : public QWidget {
     Q_OBJECT
@@ -102,6 +116,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class SalesChartsSectionQt;
+
     void chargerAnnees();
     void chargerNomsCategories();
     void load();
@@ -114,7 +130,6 @@ private:
     void refreshYears();
     void refreshTrend();
     void refreshPie();
-    void placeTrendSeries(const QStringList& sorted);
     void arrangeCards();
     void choisirProduit();
     QWidget* buildTrendCard();
@@ -167,7 +182,9 @@ private:
     QWidget* m_totals = nullptr;
     QList<QWidget*> m_totalTiles;
     QLabel* m_trendVide = nullptr;
-    QChartView* m_trendView = nullptr;
+    // The charts' views; empty places without libzerya_charts.so.
+    QWidget* m_trendView = nullptr;
+    QChart* m_trendChart = nullptr;
     QValueAxis* m_trendY = nullptr;
     QCategoryAxis* m_trendYLabels = nullptr;
     QAbstractAxis* m_trendX = nullptr;
@@ -178,7 +195,8 @@ private:
     QWidget* m_trendLegend = nullptr;
     // The pie card's parts.
     QLabel* m_pieVide = nullptr;
-    QChartView* m_pieView = nullptr;
+    QWidget* m_pieView = nullptr;
+    QChart* m_pieChart = nullptr;
     QPieSeries* m_pieSeries = nullptr;
     QStringList m_pieTips;
     QWidget* m_pieLegend = nullptr;

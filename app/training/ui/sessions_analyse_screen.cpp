@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "training/data/formation_repository.h"
+#include "widgets/basics/charts_library.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/controls/snack_bar.h"
@@ -13,26 +14,15 @@
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
-#include <QAreaSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QCursor>
-#include <QEasingCurve>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedBarSeries>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolTip>
@@ -45,73 +35,7 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kAnalyseAnimationMs = 150;
-constexpr double kAnalyseBarre = 14;
-constexpr double kAnalyseRayon = 62;
-constexpr double kAnalyseTrou = 34;
-constexpr int kAnalyseCarre = 10;
-// Small type of the charts: axis titles and the slices' shares.
-constexpr int kAnalyseAxeX = 9;
-constexpr int kAnalyseAxeY = 10;
-constexpr int kAnalysePart = 11;
 constexpr int kAnalysePhrases = 5;
-
-QChart* analyseChartNouveau()
-{
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, theme::space::s, theme::space::s, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(kAnalyseAnimationMs);
-    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-    chart->legend()->hide();
-    return chart;
-}
-
-QChartView* analyseChartVue(QChart* chart, QWidget* parent)
-{
-    auto* vue = new QChartView(chart, parent);
-    vue->setFrameShape(QFrame::NoFrame);
-    vue->setRenderHint(QPainter::Antialiasing);
-    vue->setBackgroundBrush(Qt::NoBrush);
-    vue->setStyleSheet(QStringLiteral("background: transparent;"));
-    vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return vue;
-}
-
-// Round ticks over [bas, haut], about four steps, 0 among them.
-QList<double> analyseGraduations(double bas, double haut)
-{
-    const double cible = std::max(haut - bas, 1e-9) / 4;
-    const double ordre = std::pow(10.0, std::floor(std::log10(cible)));
-    double pas = ordre * 10;
-    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-        if (ordre * m >= cible) {
-            pas = ordre * m;
-            break;
-        }
-    }
-    QList<double> out;
-    const double premier = std::floor(bas / pas) * pas;
-    for (int i = 0;; ++i) {
-        const double v = premier + i * pas;
-        out << (std::abs(v) < pas * 1e-9 ? 0.0 : v);
-        if (v >= haut - pas * 1e-9)
-            break;
-    }
-    return out;
-}
-
-// An axis keeps one title per text: equal titles are told apart by invisible characters.
-QString analyseUnique(const QString& titre, int i)
-{
-    return titre + QString(i, QChar(0x200B));
-}
 
 QFrame* analyseCarte(const QString& nom, QWidget* parent)
 {
@@ -145,19 +69,6 @@ QLabel* analyseEntete(const QString& texte, const QString& nom, QWidget* parent)
             .arg(theme::text::hint);
     });
     return l;
-}
-
-QPixmap analyseCarre(const QColor& couleur, qreal dpr)
-{
-    QPixmap pix(QSize(kAnalyseCarre, kAnalyseCarre) * dpr);
-    pix.setDevicePixelRatio(dpr);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(couleur);
-    p.drawRoundedRect(QRectF(0, 0, kAnalyseCarre, kAnalyseCarre), 2, 2);
-    return pix;
 }
 
 QString analyseCouleurMarge(double marge)
@@ -287,172 +198,23 @@ void SessionsAnalyseGraphique::setLignes(const QList<models::LigneAnalyse>& lign
     m_message->hide();
     if (m_points.isEmpty())
         return montrerMessage(models::texteSansPoint(mesure));
+    QList<models::SecteurAnalyse> secteurs;
     if (forme == models::FormeAnalyse::secteurs) {
         if (const std::optional<QString> refus = models::refusSecteursAnalyse(mesure))
             return montrerMessage(*refus);
-        const QList<models::SecteurAnalyse> secteurs = models::secteursAnalyse(m_points);
+        secteurs = models::secteursAnalyse(m_points);
         if (secteurs.isEmpty())
             return montrerMessage(models::texteRienDePositifAnalyse());
-        m_dessin = dessinSecteurs(secteurs);
-    } else {
-        m_dessin = dessinAxes(m_points);
-        const QColor rouge = theme::brandRed();
-        QPen trait(rouge);
-        trait.setWidthF(2.5);
-        const auto survol = [this](const QPointF& en, bool dessus) { bulle(int(std::lround(en.x())), dessus); };
-        QAbstractSeries* serie = nullptr;
-        if (forme == models::FormeAnalyse::barres) {
-            // One set per row, each with its own colour: stacked, the others' zeros take no room.
-            auto* barres = new QStackedBarSeries;
-            const int n = int(m_points.size());
-            for (int i = 0; i < n; ++i) {
-                auto* jeu = new QBarSet(m_points[i].nom);
-                QList<qreal> valeurs(n, 0.0);
-                valeurs[i] = m_points[i].valeur;
-                jeu->append(valeurs);
-                const QColor c(models::couleurBarreAnalyse(i, m_points[i].valeur));
-                jeu->setColor(c);
-                jeu->setBorderColor(c);
-                barres->append(jeu);
-            }
-            connect(barres, &QStackedBarSeries::hovered, this,
-                    [this](bool dessus, int i, QBarSet*) { bulle(i, dessus); });
-            const auto ajuster = [this, barres, n] {
-                const double plot = std::max(1.0, m_chart->plotArea().width());
-                barres->setBarWidth(std::clamp(kAnalyseBarre * n / plot, 0.01, 1.0));
-            };
-            connect(m_chart, &QChart::plotAreaChanged, barres, ajuster);
-            serie = barres;
-        } else {
-            auto* ligne = new QLineSeries;
-            for (int i = 0; i < m_points.size(); ++i)
-                ligne->append(i, m_points[i].valeur);
-            ligne->setPen(trait);
-            ligne->setPointsVisible(true);
-            if (forme == models::FormeAnalyse::aires) {
-                auto* aire = new QAreaSeries(ligne);
-                // The area is born a child of its line: the chart takes the area,
-                // the area its line, so that the chart's deletion takes both.
-                aire->setParent(m_chart);
-                ligne->setParent(aire);
-                aire->setPen(trait);
-                aire->setBrush(theme::brandRed(0.15));
-                aire->setPointsVisible(true);
-                connect(aire, &QAreaSeries::hovered, this, survol);
-                serie = aire;
-            } else {
-                connect(ligne, &QLineSeries::hovered, this, survol);
-                serie = ligne;
-            }
-        }
-        m_chart->addSeries(serie);
-        for (QAbstractAxis* axe : m_chart->axes())
-            serie->attachAxis(axe);
     }
+    // Without libzerya_charts.so the place stays empty.
+    const ChartsFunctions* charts = chartsLibrary();
+    if (!charts)
+        return;
+    if (forme == models::FormeAnalyse::secteurs)
+        m_dessin = charts->analyse->secteurs(*this, secteurs);
+    else
+        m_dessin = charts->analyse->axes(*this, forme);
     layout()->addWidget(m_dessin);
-}
-
-QWidget* SessionsAnalyseGraphique::dessinAxes(const QList<models::PointAnalyse>& points)
-{
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
-    m_chart = analyseChartNouveau();
-    QChartView* vue = analyseChartVue(m_chart, this);
-    vue->setObjectName(QStringLiteral("sessionsAnalyseAxes"));
-
-    const int n = int(points.size());
-    auto* x = new QCategoryAxis;
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setStartValue(-0.5);
-    x->setRange(-0.5, n - 0.5);
-    for (int i = 0; i < n; ++i)
-        x->append(analyseUnique(models::etiquetteCourte(points[i].nom), i), i);
-    double bas = 0;
-    double haut = 0;
-    for (const models::PointAnalyse& p : points) {
-        bas = std::min(bas, p.valeur);
-        haut = std::max(haut, p.valeur);
-    }
-    if (bas == haut)
-        haut = 1;
-    const QList<double> graduations = analyseGraduations(bas, haut);
-    auto* y = new QCategoryAxis;
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    y->setStartValue(graduations.first());
-    y->setRange(graduations.first(), graduations.last());
-    for (int i = 0; i < graduations.size(); ++i)
-        y->append(analyseUnique(models::court(graduations[i]), i), graduations[i]);
-    QFont petite = font();
-    petite.setPixelSize(kAnalyseAxeX);
-    x->setLabelsFont(petite);
-    petite.setPixelSize(kAnalyseAxeY);
-    y->setLabelsFont(petite);
-    for (QCategoryAxis* axe : {x, y}) {
-        axe->setLineVisible(false);
-        axe->setTitleVisible(false);
-        axe->setLabelsColor(t.hint);
-        axe->setGridLineColor(t.divider);
-    }
-    x->setGridLineVisible(false);
-    m_chart->addAxis(x, Qt::AlignBottom);
-    m_chart->addAxis(y, Qt::AlignLeft);
-    return vue;
-}
-
-QWidget* SessionsAnalyseGraphique::dessinSecteurs(const QList<models::SecteurAnalyse>& secteurs)
-{
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
-    auto* cadre = new QWidget(this);
-    auto* lay = new QHBoxLayout(cadre);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(theme::space::s);
-    m_chart = analyseChartNouveau();
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_pie = new QPieSeries;
-    QFont part = font();
-    part.setPixelSize(kAnalysePart);
-    part.setBold(true);
-    m_legende = new QListWidget(cadre);
-    m_legende->setObjectName(QStringLiteral("sessionsAnalyseLegende"));
-    m_legende->setFrameShape(QFrame::NoFrame);
-    m_legende->setTextElideMode(Qt::ElideRight);
-    m_legende->setIconSize(QSize(kAnalyseCarre, kAnalyseCarre));
-    m_legende->setSelectionMode(QAbstractItemView::NoSelection);
-    m_legende->setFocusPolicy(Qt::NoFocus);
-    m_legende->setStyleSheet(QStringLiteral("QListWidget { background: transparent; font-size: %1px; }")
-                                 .arg(theme::text::caption));
-    const qreal dpr = devicePixelRatioF();
-    for (const models::SecteurAnalyse& s : secteurs) {
-        QPieSlice* tranche = m_pie->append(s.part, s.valeur);
-        const QColor c(s.couleur);
-        tranche->setColor(c);
-        tranche->setBorderColor(t.surface);
-        tranche->setBorderWidth(2);
-        tranche->setLabelVisible(true);
-        tranche->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-        tranche->setLabelColor(theme::onBrandRed());
-        tranche->setLabelFont(part);
-        const QString texte = s.nom + QLatin1Char('\n') + models::texteMesure(m_mesure, s.valeur, m_devise);
-        connect(tranche, &QPieSlice::hovered, tranche, [texte](bool dessus) {
-            if (dessus)
-                QToolTip::showText(QCursor::pos(), texte);
-            else
-                QToolTip::hideText();
-        });
-        m_legende->addItem(new QListWidgetItem(QIcon(analyseCarre(c, dpr)), s.nom));
-    }
-    m_chart->addSeries(m_pie);
-    // A ring of fixed pixels whatever the card's size.
-    connect(m_chart, &QChart::plotAreaChanged, m_pie, [chart = m_chart, pie = m_pie] {
-        const QRectF zone = chart->plotArea();
-        const double cote = std::max(1.0, std::min(zone.width(), zone.height()));
-        pie->setPieSize(std::min(1.0, 2 * kAnalyseRayon / cote));
-        pie->setHoleSize(std::min(0.9, 2 * kAnalyseTrou / cote));
-    });
-    QChartView* vue = analyseChartVue(m_chart, cadre);
-    vue->setObjectName(QStringLiteral("sessionsAnalyseSecteurs"));
-    lay->addWidget(vue, 3);
-    lay->addWidget(m_legende, 2);
-    return cadre;
 }
 
 void SessionsAnalyseGraphique::bulle(int position, bool dessus) const

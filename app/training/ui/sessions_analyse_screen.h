@@ -21,7 +21,6 @@
 #include <optional>
 
 class QChart;
-class QChartView;
 class QLabel;
 class QListWidget;
 class QPieSeries;
@@ -67,6 +66,17 @@ private:
     QList<QPushButton*> m_puces;
 };
 
+class SessionsAnalyseGraphique;
+
+// The chart card's drawings on Qt Charts, made by libzerya_charts.so
+// (sessions_analyse_screen_qt.cpp) as children of the card, of the points
+// it holds.
+struct SessionsAnalyseDrawing {
+    QWidget* (*axes)(SessionsAnalyseGraphique& graphique, models::FormeAnalyse forme);
+    QWidget* (*secteurs)(SessionsAnalyseGraphique& graphique, const QList<models::SecteurAnalyse>& secteurs);
+};
+const SessionsAnalyseDrawing& sessionsAnalyseQt();
+
 // The chart card: the measure of the first twelve drawn rows, or why there
 // is nothing to draw.
 class SessionsAnalyseGraphique : public QFrame {
@@ -87,8 +97,8 @@ public:
     QListWidget* legende() const { return m_legende; }
 
 private:
-    QWidget* dessinAxes(const QList<models::PointAnalyse>& points);
-    QWidget* dessinSecteurs(const QList<models::SecteurAnalyse>& secteurs);
+    friend class SessionsAnalyseGraphiqueQt;
+
     void montrerMessage(const QString& texte);
     void bulle(int position, bool dessus) const;
 

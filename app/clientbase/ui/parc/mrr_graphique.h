@@ -6,12 +6,21 @@
 
 #include "clientbase/ui/parc/mrr_screen.h"
 
-#include <QChartView>
 #include <QPointF>
+#include <QWidget>
 
 namespace zerya::ui {
 
-class MrrGraphique : public QChartView {
+class MrrGraphique;
+
+// The chart's view on Qt Charts, made by libzerya_charts.so
+// (mrr_graphique_qt.cpp) as a child of the graphique, whose figures it draws.
+struct MrrGraphiqueDrawing {
+    QWidget* (*view)(MrrGraphique& graphique);
+};
+const MrrGraphiqueDrawing& mrrGraphiqueQt();
+
+class MrrGraphique : public QWidget {
 public:
     MrrGraphique(MrrForme forme, MrrMesure mesure, const MrrAnnee& annee, QWidget* parent = nullptr);
 
@@ -26,14 +35,8 @@ public:
     // The text shown over month i (0 for January) of a bar or a curve.
     QString bulle(int mois) const;
 
-protected:
-    void drawBackground(QPainter* painter, const QRectF& rect) override;
-
 private:
-    void barres();
-    void lignes();
-    void secteur();
-    void adapterAuTrace();
+    friend class MrrGraphiqueQt;
 
     static bool s_animations;
 
@@ -42,7 +45,6 @@ private:
     MrrAnnee m_annee;
     QList<QPointF> m_solides;
     QList<QPointF> m_aVenir;
-    QAbstractSeries* m_ancre = nullptr;
 };
 
 } // namespace zerya::ui

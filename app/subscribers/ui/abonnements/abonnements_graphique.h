@@ -1,6 +1,6 @@
 #pragma once
 
-// The chart card of the subscribers dashboard, on Qt Charts: one measure of the period,
+// The chart card of the subscribers dashboard: one measure of the period,
 // drawn as bars, a line, an area or a donut, in one currency at a time
 // (a currency selector shows when the period holds several).
 
@@ -18,6 +18,17 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace zerya::ui {
+
+class AbonnementsGraphique;
+
+// The card's drawings on Qt Charts, made by libzerya_charts.so
+// (abonnements_graphique_qt.cpp) as children of the card, of the points
+// and records it holds.
+struct AbonnementsGraphiqueDrawing {
+    QWidget* (*axes)(AbonnementsGraphique& graphique);
+    QWidget* (*secteurs)(AbonnementsGraphique& graphique);
+};
+const AbonnementsGraphiqueDrawing& abonnementsGraphiqueQt();
 
 class AbonnementsGraphique : public QFrame {
     Q_OBJECT
@@ -41,10 +52,10 @@ public:
     const QList<abo::PointAbo>& pointsAffiches() const { return m_points; }
 
 private:
+    friend class AbonnementsGraphiqueQt;
+
     void redessiner(std::optional<abo::CalculGraphique> calcul = std::nullopt);
     QWidget* dessin();
-    QWidget* dessinAxes();
-    QWidget* dessinSecteurs();
 
     abo::PeriodeAbo m_periode;
     QList<models::PaiementAbo> m_paiements;

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QChart>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainterPath>
