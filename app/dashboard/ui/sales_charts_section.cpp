@@ -30,7 +30,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace zerya::ui {

@@ -18,8 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,9 +25,6 @@
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace zerya::ui {
 
