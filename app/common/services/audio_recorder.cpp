@@ -1,13 +1,8 @@
 #include "common/services/audio_recorder.h"
 
 #include "base/errors.h"
+#include "platform/media/media_playback.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QUrl>
 
 #include <qcoro/qcorosignal.h>
@@ -20,62 +15,58 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using media::VoiceRecording;
+
+// Qt Multimedia's recorder, from libzerya_media.so; without that library
+// there is no microphone, as on a machine without an input.
 class QtAudioRecorder final : public AudioRecorder {
 public:
-    QtAudioRecorder()
-    {
-        m_session.setAudioInput(&m_input);
-        m_session.setRecorder(&m_recorder);
-        QMediaFormat format(QMediaFormat::Mpeg4Audio);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        m_recorder.setMediaFormat(format);
-        m_recorder.setAudioBitRate(128'000);
-        m_recorder.setAudioSampleRate(44'100);
-        m_recorder.setAudioChannelCount(2);
-        m_recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-    }
+    QtAudioRecorder() : m_recording(media::makeVoiceRecording()) {}
 
-    QCoro::Task<bool> hasPermission() override { co_return !QMediaDevices::defaultAudioInput().isNull(); }
+    QCoro::Task<bool> hasPermission() override { co_return m_recording && media::hasAudioInput(); }
 
     // Qt asks no permission on the desktop: without an input device there
     // is simply no microphone.
     QCoro::Task<Microphone> microphone() override
     {
-        co_return QMediaDevices::defaultAudioInput().isNull() ? Microphone::Missing : Microphone::Available;
+        co_return m_recording && media::hasAudioInput() ? Microphone::Available : Microphone::Missing;
     }
 
     QCoro::Task<void> start(QString path) override
     {
-        m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
-        m_recorder.record();
-        while (m_recorder.recorderState() != QMediaRecorder::RecordingState) {
-            if (m_recorder.error() != QMediaRecorder::NoError)
-                throw UserFacingError(m_recorder.errorString());
-            const auto changed = co_await qCoro(&m_recorder, &QMediaRecorder::recorderStateChanged, 5s);
-            if (!changed && m_recorder.recorderState() != QMediaRecorder::RecordingState)
+        if (!m_recording)
+            throw UserFacingError(QStringLiteral("le micro ne répond pas"));
+        VoiceRecording* recording = m_recording.get();
+        recording->record(QUrl::fromLocalFile(path));
+        while (recording->state() != VoiceRecording::State::Recording) {
+            if (recording->failed())
+                throw UserFacingError(recording->errorText());
+            const auto changed = co_await qCoro(recording, &VoiceRecording::stateChanged, 5s);
+            if (!changed && recording->state() != VoiceRecording::State::Recording)
                 throw UserFacingError(QStringLiteral("le micro ne répond pas"));
         }
     }
 
     QCoro::Task<std::optional<QString>> stop() override
     {
-        if (m_recorder.recorderState() != QMediaRecorder::StoppedState) {
-            m_recorder.stop();
-            while (m_recorder.recorderState() != QMediaRecorder::StoppedState) {
-                if (!co_await qCoro(&m_recorder, &QMediaRecorder::recorderStateChanged, 5s))
+        if (!m_recording)
+            co_return std::nullopt;
+        VoiceRecording* recording = m_recording.get();
+        if (recording->state() != VoiceRecording::State::Stopped) {
+            recording->stop();
+            while (recording->state() != VoiceRecording::State::Stopped) {
+                if (!co_await qCoro(recording, &VoiceRecording::stateChanged, 5s))
                     break;
             }
         }
-        const QUrl written = m_recorder.actualLocation();
+        const QUrl written = recording->actualLocation();
         if (written.isEmpty() || !written.isLocalFile())
             co_return std::nullopt;
         co_return written.toLocalFile();
     }
 
 private:
-    QMediaCaptureSession m_session;
-    QAudioInput m_input;
-    QMediaRecorder m_recorder;
+    std::unique_ptr<VoiceRecording> m_recording;
 };
 
 } // namespace

@@ -1,23 +1,23 @@
 #include "conversation/state/audio_playback.h"
 
 #include "base/log.h"
+#include "platform/media/media_playback.h"
 #include "platform/media/media_support.h"
-
-#include <QAudioOutput>
-#include <QMediaPlayer>
 
 namespace zerya::conversation {
 
 namespace {
 
-QString playbackErrorText(QMediaPlayer::Error error)
+using media::MediaPlayback;
+
+QString playbackErrorText(MediaPlayback::Error error)
 {
     switch (error) {
-    case QMediaPlayer::FormatError:
+    case MediaPlayback::Error::Format:
         return QStringLiteral("format audio non pris en charge");
-    case QMediaPlayer::NetworkError:
+    case MediaPlayback::Error::Network:
         return QStringLiteral("le réseau ne répond pas");
-    case QMediaPlayer::AccessDeniedError:
+    case MediaPlayback::Error::AccessDenied:
         return QStringLiteral("accès au fichier refusé");
     default:
         return QStringLiteral("le fichier audio ne peut pas être lu");
@@ -25,7 +25,8 @@ QString playbackErrorText(QMediaPlayer::Error error)
 }
 
 // The Qt player is built at the first play: a thread of many voice notes
-// builds none, and a machine that cannot play says so instead of crashing.
+// builds none (nor loads libzerya_media.so), and a machine that cannot play
+// says so instead of crashing.
 class MediaPlayerAudio final : public AudioPlayback {
 public:
     ~MediaPlayerAudio() override
@@ -65,30 +66,30 @@ private:
             return true;
         if (!media::canPlayMedia())
             return false;
-        m_output = std::make_unique<QAudioOutput>();
-        m_player = std::make_unique<QMediaPlayer>();
-        m_player->setAudioOutput(m_output.get());
-        QObject::connect(m_player.get(), &QMediaPlayer::durationChanged, [this](qint64 ms) {
+        m_player = media::makeMediaPlayback();
+        if (!m_player)
+            return false;
+        QObject::connect(m_player.get(), &MediaPlayback::durationChanged, [this](qint64 ms) {
             if (m_listener.duration)
                 m_listener.duration(ms);
         });
-        QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, [this](qint64 ms) {
+        QObject::connect(m_player.get(), &MediaPlayback::positionChanged, [this](qint64 ms) {
             if (m_listener.position)
                 m_listener.position(ms);
         });
-        QObject::connect(m_player.get(), &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState s) {
+        QObject::connect(m_player.get(), &MediaPlayback::stateChanged, [this](MediaPlayback::State s) {
             if (!m_listener.state)
                 return;
-            m_listener.state(s == QMediaPlayer::PlayingState   ? AudioPlayerState::Playing
-                             : s == QMediaPlayer::PausedState ? AudioPlayerState::Paused
-                                                              : AudioPlayerState::Stopped);
+            m_listener.state(s == MediaPlayback::State::Playing  ? AudioPlayerState::Playing
+                             : s == MediaPlayback::State::Paused ? AudioPlayerState::Paused
+                                                                 : AudioPlayerState::Stopped);
         });
-        QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia && m_listener.ended)
+        QObject::connect(m_player.get(), &MediaPlayback::statusChanged, [this](MediaPlayback::Status s) {
+            if (s == MediaPlayback::Status::Ended && m_listener.ended)
                 m_listener.ended();
         });
-        QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred,
-                         [this](QMediaPlayer::Error error, const QString& text) {
+        QObject::connect(m_player.get(), &MediaPlayback::errorOccurred,
+                         [this](MediaPlayback::Error error, const QString& text) {
                              // The backend's own words are English: they go to the log.
                              zlog("[MEDIA]", QStringLiteral("lecture audio : ") + text);
                              if (m_listener.failed)
@@ -98,9 +99,7 @@ private:
     }
 
     Listener m_listener;
-    // Declared first so the player, which points to it, goes before it.
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<MediaPlayback> m_player;
 };
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "base/completion.h"
 #include "base/errors.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "platform/media/media_playback.h"
+#include "platform/media/media_support.h"
+
 #include <QPointer>
 
 namespace zerya::conversation {
@@ -15,11 +16,7 @@ QCoro::Task<void> UnavailablePlayback::open(QUrl)
     co_return;
 }
 
-MediaPlayerPlayback::MediaPlayerPlayback()
-    : m_player(std::make_unique<QMediaPlayer>()), m_audio(std::make_unique<QAudioOutput>())
-{
-    m_player->setAudioOutput(m_audio.get());
-}
+MediaPlayerPlayback::MediaPlayerPlayback(std::unique_ptr<media::MediaPlayback> player) : m_player(std::move(player)) {}
 
 MediaPlayerPlayback::~MediaPlayerPlayback()
 {
@@ -29,19 +26,21 @@ MediaPlayerPlayback::~MediaPlayerPlayback()
 QCoro::Task<void> MediaPlayerPlayback::open(QUrl source)
 {
     auto loaded = std::make_shared<Completion>();
-    QMediaPlayer* player = m_player.get();
+    using Status = media::MediaPlayback::Status;
+    media::MediaPlayback* player = m_player.get();
     const auto statusConnection =
-        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [loaded](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+        QObject::connect(player, &media::MediaPlayback::statusChanged, player, [loaded](Status status) {
+            if (status == Status::Loaded || status == Status::Buffered)
                 loaded->finish();
-            else if (status == QMediaPlayer::InvalidMedia)
+            else if (status == Status::Invalid)
                 loaded->finish(std::make_exception_ptr(UserFacingError(QStringLiteral("Format de vidéo non pris en charge."))));
         });
     const auto errorConnection =
-        QObject::connect(player, &QMediaPlayer::errorOccurred, player, [loaded](QMediaPlayer::Error, const QString& text) {
+        QObject::connect(player, &media::MediaPlayback::errorOccurred, player,
+                         [loaded](media::MediaPlayback::Error, const QString& text) {
             loaded->finish(std::make_exception_ptr(UserFacingError(text)));
         });
-    QPointer<QMediaPlayer> alive(player);
+    QPointer<media::MediaPlayback> alive(player);
     player->setSource(source);
     try {
         co_await Completion::wait(loaded);
@@ -60,12 +59,22 @@ QCoro::Task<void> MediaPlayerPlayback::open(QUrl source)
 
 void MediaPlayerPlayback::setLooping(bool looping)
 {
-    m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+    m_player->setLooping(looping);
 }
 
 void MediaPlayerPlayback::play()
 {
     m_player->play();
+}
+
+std::unique_ptr<VideoPlayback> makeVideoPlayback()
+{
+    std::unique_ptr<media::MediaPlayback> player;
+    if (media::canPlayMedia())
+        player = media::makeMediaPlayback();
+    if (!player)
+        return std::make_unique<UnavailablePlayback>();
+    return std::make_unique<MediaPlayerPlayback>(std::move(player));
 }
 
 } // namespace zerya::conversation

@@ -1,14 +1,16 @@
 #pragma once
 
-// VideoPlayback over Qt Multimedia's player, with its sound on the default
-// output. The screen shows it by giving player() a video output.
+// VideoPlayback over a media player of platform/media (Qt Multimedia's, in
+// libzerya_media.so), with its sound on the default output. The screen shows
+// its pictures through player().
 
 #include "conversation/state/video_opening.h"
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+namespace zerya::media {
+class MediaPlayback;
+}
 
 namespace zerya::conversation {
 
@@ -22,18 +24,20 @@ public:
 
 class MediaPlayerPlayback final : public VideoPlayback {
 public:
-    MediaPlayerPlayback();
+    explicit MediaPlayerPlayback(std::unique_ptr<media::MediaPlayback> player);
     ~MediaPlayerPlayback() override;
 
     QCoro::Task<void> open(QUrl source) override;
     void setLooping(bool looping) override;
     void play() override;
 
-    QMediaPlayer* player() const { return m_player.get(); }
+    media::MediaPlayback* player() const { return m_player.get(); }
 
 private:
-    std::unique_ptr<QMediaPlayer> m_player;
-    std::unique_ptr<QAudioOutput> m_audio;
+    std::unique_ptr<media::MediaPlayback> m_player;
 };
+
+// The player of this machine: Unavailable when it cannot build one.
+std::unique_ptr<VideoPlayback> makeVideoPlayback();
 
 } // namespace zerya::conversation

@@ -8,11 +8,12 @@
 #include "conversation/state/media_player_playback.h"
 #include "conversation/ui/share_target.h"
 #include "conversation/ui/zoomable_image.h"
-#include "platform/media/media_support.h"
+#include "platform/media/media_playback.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/controls/video_frame_view.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,15 +21,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -150,34 +148,6 @@ protected:
 private:
     ProgressRing* m_spinner;
     std::optional<double> m_fraction;
-};
-
-// The video's frames, centred at their own aspect ratio.
-class VideoSurface final : public QWidget {
-public:
-    explicit VideoSurface(QWidget* parent) : QWidget(parent) {}
-    void watch(QVideoSink* sink)
-    {
-        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            m_frame = frame.toImage();
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_frame.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QSize fitted = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        painter.drawImage(target, m_frame);
-    }
-
-private:
-    QImage m_frame;
 };
 
 // ---- The page
@@ -401,11 +371,7 @@ QCoro::Task<void> ImageViewerScreen::partager()
 
 conversation::VideoPlaybackFactory& VideoPlayerScreen::playbackFactory()
 {
-    static conversation::VideoPlaybackFactory factory = []() -> std::unique_ptr<conversation::VideoPlayback> {
-        if (!media::canPlayMedia())
-            return std::make_unique<conversation::UnavailablePlayback>();
-        return std::make_unique<conversation::MediaPlayerPlayback>();
-    };
+    static conversation::VideoPlaybackFactory factory = &conversation::makeVideoPlayback;
     return factory;
 }
 
@@ -420,7 +386,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     auto* videoColumn = new QVBoxLayout(m_videoPage);
     videoColumn->setContentsMargins(0, 0, 0, 0);
     videoColumn->setSpacing(0);
-    m_surface = new VideoSurface(m_videoPage);
+    m_surface = new VideoFrameView(m_videoPage);
     videoColumn->addWidget(m_surface, 1);
     m_playbackError = new QLabel(m_videoPage);
     m_playbackError->setObjectName(QStringLiteral("videoPlaybackError"));
@@ -445,18 +411,14 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     addOption(QStringLiteral("partager"), QStringLiteral("share"), QStringLiteral("Partager"));
     addOption(QStringLiteral("ouvrir"), QStringLiteral("open_in_new"), QStringLiteral("Ouvrir en externe"));
 
-    // The player shows its frames here from the start; the sink lives with
-    // the player, which may outlive the page while it is still loading.
+    // The player shows its frames here from the start.
     QPointer<VideoPlayerScreen> self(this);
     conversation::VideoPlaybackFactory make = [self]() -> std::unique_ptr<conversation::VideoPlayback> {
         std::unique_ptr<conversation::VideoPlayback> playback = playbackFactory()();
         auto* qt = dynamic_cast<conversation::MediaPlayerPlayback*>(playback.get());
         if (qt && self) {
-            auto* sink = new QVideoSink(qt->player());
-            qt->player()->setVideoSink(sink);
-            self->m_sink = sink;
             self->m_player = qt->player();
-            self->m_surface->watch(sink);
+            self->m_surface->watch(qt->player());
         }
         return playback;
     };
@@ -497,7 +459,7 @@ void VideoPlayerScreen::refresh()
                                                      : static_cast<QWidget*>(m_ring));
 }
 
-void VideoPlayerScreen::buildControls(QMediaPlayer* player)
+void VideoPlayerScreen::buildControls(media::MediaPlayback* player)
 {
     m_videoPage->setProperty("controls", true);
     auto* controls = new QWidget(m_videoPage);
@@ -544,13 +506,13 @@ void VideoPlayerScreen::buildControls(QMediaPlayer* player)
     static_cast<QVBoxLayout*>(m_videoPage->layout())->addWidget(controls);
 
     connect(toggle, &QToolButton::clicked, player, [player] {
-        if (player->playbackState() == QMediaPlayer::PlayingState)
+        if (player->state() == media::MediaPlayback::State::Playing)
             player->pause();
         else
             player->play();
     });
-    connect(player, &QMediaPlayer::playbackStateChanged, toggle, [toggle](QMediaPlayer::PlaybackState state) {
-        const bool playing = state == QMediaPlayer::PlayingState;
+    connect(player, &media::MediaPlayback::stateChanged, toggle, [toggle](media::MediaPlayback::State state) {
+        const bool playing = state == media::MediaPlayback::State::Playing;
         toggle->setIcon(icons::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
                                     theme::onMediaViewer(), 24));
         toggle->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Lire"));
@@ -563,10 +525,11 @@ void VideoPlayerScreen::buildControls(QMediaPlayer* player)
         position->setText(formatDurationMs(player->position()));
         duration->setText(formatDurationMs(total));
     };
-    connect(player, &QMediaPlayer::positionChanged, slider, showTimes);
-    connect(player, &QMediaPlayer::durationChanged, slider, showTimes);
+    connect(player, &media::MediaPlayback::positionChanged, slider, showTimes);
+    connect(player, &media::MediaPlayback::durationChanged, slider, showTimes);
     connect(slider, &QSlider::sliderMoved, player, [player](int ms) { player->setPosition(ms); });
-    connect(player, &QMediaPlayer::errorOccurred, m_playbackError, [this](QMediaPlayer::Error, const QString& text) {
+    connect(player, &media::MediaPlayback::errorOccurred, m_playbackError,
+            [this](media::MediaPlayback::Error, const QString& text) {
         m_surface->hide();
         m_playbackError->setText(text);
         m_playbackError->show();

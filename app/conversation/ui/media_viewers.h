@@ -14,11 +14,13 @@
 
 class QAction;
 class QLabel;
-class QMediaPlayer;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
-class QVideoSink;
+
+namespace zerya::media {
+class MediaPlayback;
+}
 
 namespace zerya::conversation {
 class MediaCache;
@@ -28,7 +30,7 @@ class ZoomableImage;
 namespace zerya::ui {
 
 class VideoProgressRing;
-class VideoSurface;
+class VideoFrameView;
 
 // A black page over the whole window with a black top bar: a back arrow and
 // the "Options" menu (save, share, open outside). Escape closes it too.
@@ -109,7 +111,7 @@ class VideoPlayerScreen : public MediaViewerPage {
 public:
     static QWidget* open(QWidget* from, const QUrl& url, conversation::MediaCache* cache = nullptr);
 
-    // Makes the players; Qt Multimedia's unless a test puts its own.
+    // Makes the players; Qt Multimedia's (libzerya_media.so) unless a test puts its own.
     static conversation::VideoPlaybackFactory& playbackFactory();
 
     enum class Body { Progress, Video, Error };
@@ -131,17 +133,16 @@ private:
     VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, QWidget* parent);
     void refresh();
     void setBusy(bool busy);
-    void buildControls(QMediaPlayer* player);
+    void buildControls(media::MediaPlayback* player);
 
     conversation::VideoOpening* m_opening = nullptr;
     QStackedWidget* m_stack = nullptr;
     VideoProgressRing* m_ring = nullptr;
-    VideoSurface* m_surface = nullptr;
+    VideoFrameView* m_surface = nullptr;
     QLabel* m_error = nullptr;
     QLabel* m_playbackError = nullptr;
     QWidget* m_videoPage = nullptr;
-    QPointer<QVideoSink> m_sink;
-    QPointer<QMediaPlayer> m_player;
+    QPointer<media::MediaPlayback> m_player;
     bool m_busy = false;
 };
 

@@ -7,21 +7,21 @@
 #include "common/services/file_export.h"
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
+#include "platform/media/media_playback.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/pdf_pages_view.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/controls/video_frame_view.h"
 #include "widgets/pages/zerya_app_bar.h"
 
-#include <QAudioOutput>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +37,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 #include <qcoro/qcorotask.h>
@@ -376,13 +375,24 @@ private:
     }
 };
 
+using media::MediaPlayback;
+
+// A player owned by `owner`; null without libzerya_media.so, when the sound
+// stays silent and a video says it cannot be read.
+MediaPlayback* newPlayer(QObject* owner)
+{
+    MediaPlayback* player = media::makeMediaPlayback().release();
+    if (player)
+        player->setParent(owner);
+    return player;
+}
+
 class ViewerAudioView : public ViewerPane {
 public:
     ViewerAudioView(QString path, const QString& title, QWidget* parent)
         : ViewerPane(QStringLiteral("audioView"), parent), m_path(std::move(path)),
-          m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+          m_player(newPlayer(this))
     {
-        m_player->setAudioOutput(m_output);
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
@@ -414,38 +424,47 @@ public:
         column->addStretch(1);
         setContent(body);
 
-        connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-            m_position = position;
-            refresh();
-        });
-        connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-            m_duration = duration;
-            refresh();
-        });
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::EndOfMedia)
-                return;
-            m_playing = false;
-            m_position = 0;
-            refresh();
-        });
-        connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_player->setPosition(value); });
+        if (m_player) {
+            connect(m_player, &MediaPlayback::positionChanged, this, [this](qint64 position) {
+                m_position = position;
+                refresh();
+            });
+            connect(m_player, &MediaPlayback::durationChanged, this, [this](qint64 duration) {
+                m_duration = duration;
+                refresh();
+            });
+            connect(m_player, &MediaPlayback::statusChanged, this, [this](MediaPlayback::Status status) {
+                if (status != MediaPlayback::Status::Ended)
+                    return;
+                m_playing = false;
+                m_position = 0;
+                refresh();
+            });
+            connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_player->setPosition(value); });
+        }
         connect(m_button, &QPushButton::clicked, this, [this] { toggle(); });
         refresh();
     }
 
-    ~ViewerAudioView() override { m_player->stop(); }
+    ~ViewerAudioView() override
+    {
+        if (m_player)
+            m_player->stop();
+    }
 
 private:
     void toggle()
     {
         if (m_playing) {
-            m_player->pause();
+            if (m_player)
+                m_player->pause();
             m_playing = false;
         } else {
             // The player gets the file only now, so nothing sounds before the press.
-            m_player->setSource(QUrl::fromLocalFile(m_path));
-            m_player->play();
+            if (m_player) {
+                m_player->setSource(QUrl::fromLocalFile(m_path));
+                m_player->play();
+            }
             m_playing = true;
         }
         refresh();
@@ -463,8 +482,7 @@ private:
     }
 
     QString m_path;
-    QMediaPlayer* m_player;
-    QAudioOutput* m_output;
+    MediaPlayback* m_player;
     QSlider* m_slider = nullptr;
     QLabel* m_time = nullptr;
     QPushButton* m_button = nullptr;
@@ -487,16 +505,18 @@ public:
             showFailure(QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(m_path).fileName()));
             return;
         }
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+        m_player = newPlayer(this);
+        if (!m_player) {
+            showFailure(QStringLiteral("lecture impossible"));
+            return;
+        }
+        connect(m_player, &MediaPlayback::errorOccurred, this, [this](MediaPlayback::Error, const QString& text) {
             showFailure(text.isEmpty() ? QStringLiteral("lecture impossible") : text);
         });
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia)
+        connect(m_player, &MediaPlayback::statusChanged, this, [this](MediaPlayback::Status status) {
+            if (status == MediaPlayback::Status::Invalid)
                 showFailure(QStringLiteral("format non pris en charge"));
-            else if (!m_ready && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
+            else if (!m_ready && (status == MediaPlayback::Status::Loaded || status == MediaPlayback::Status::Buffered))
                 showVideo();
         });
         m_player->setSource(QUrl::fromLocalFile(m_path));
@@ -525,10 +545,9 @@ private:
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* video = new QVideoWidget(body);
+        auto* video = new VideoFrameView(body);
         video->setObjectName(QStringLiteral("videoSurface"));
-        video->setAspectRatioMode(Qt::KeepAspectRatio);
-        m_player->setVideoOutput(video);
+        video->watch(m_player);
         column->addWidget(video, 1);
         column->addSpacing(theme::space::xs);
         auto* progress = new QSlider(Qt::Horizontal, body);
@@ -544,20 +563,20 @@ private:
         setContent(body);
 
         auto showState = [this, button] {
-            const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+            const bool playing = m_player->state() == MediaPlayback::State::Playing;
             button->setIcon(icons::icon(playing ? u"pause" : u"play_arrow", theme::onMediaViewer(), 34));
             button->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Lecture"));
         };
-        connect(m_player, &QMediaPlayer::playbackStateChanged, button, showState);
-        connect(m_player, &QMediaPlayer::durationChanged, progress,
+        connect(m_player, &MediaPlayback::stateChanged, button, showState);
+        connect(m_player, &MediaPlayback::durationChanged, progress,
                 [progress](qint64 duration) { progress->setMaximum(static_cast<int>(std::min<qint64>(duration, INT_MAX))); });
-        connect(m_player, &QMediaPlayer::positionChanged, progress, [progress](qint64 position) {
+        connect(m_player, &MediaPlayback::positionChanged, progress, [progress](qint64 position) {
             if (!progress->isSliderDown())
                 progress->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
         });
         connect(progress, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
         connect(button, &QToolButton::clicked, m_player, [this] {
-            if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            if (m_player->state() == MediaPlayback::State::Playing)
                 m_player->pause();
             else
                 m_player->play();
@@ -568,8 +587,7 @@ private:
     }
 
     QString m_path;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    MediaPlayback* m_player = nullptr;
     bool m_ready = false;
     bool m_failed = false;
 };

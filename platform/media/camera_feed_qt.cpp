@@ -1,4 +1,6 @@
-#include "platform/media/camera_feed.h"
+// libzerya_media.so: the camera's pictures on Qt Multimedia.
+
+#include "platform/media/media_qt.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -7,7 +9,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-namespace zerya::media {
+namespace zerya::media::qt {
 
 namespace {
 
@@ -65,4 +67,4 @@ std::unique_ptr<CameraFeed> startCameraFeed(std::function<bool()> wanted, std::f
     return std::make_unique<QtCameraFeed>(std::move(wanted), std::move(take));
 }
 
-} // namespace zerya::media
+} // namespace zerya::media::qt

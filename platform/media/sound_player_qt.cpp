@@ -1,4 +1,6 @@
-#include "platform/media/sound_player.h"
+// libzerya_media.so: the notification sounds on Qt Multimedia.
+
+#include "platform/media/media_qt.h"
 
 #include "base/log.h"
 #include "platform/media/media_support.h"
@@ -11,7 +13,7 @@
 
 #include <memory>
 
-namespace zerya::media {
+namespace zerya::media::qt {
 
 namespace {
 
@@ -70,4 +72,4 @@ std::unique_ptr<SoundPlayer> makeSoundPlayer()
     return std::make_unique<MultimediaSoundPlayer>();
 }
 
-} // namespace zerya::media
+} // namespace zerya::media::qt
