@@ -23,7 +23,6 @@
 #include "shell/ui/first_paints.h"
 #include "shell/ui/zerya_app.h"
 #include "widgets/basics/after_first_paint.h"
-#include "widgets/basics/plain_labels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,8 +166,6 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
 
     // The library and what it needs are loaded by now.
     ui::FirstPaints::mark(QStringLiteral("loaded"));
-    // Loaded on another thread, the library could not install it then.
-    widgets::installPlainLabels(QCoreApplication::instance());
     // The start-up trace's stopwatch runs from here: its first step times the backend's opening.
     services::BootTrace::instance();
     poserLeFiletDErreurs();

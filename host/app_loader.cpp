@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <atomic>
-#include <thread>
-
 namespace zerya::host {
 
 QString applicationLibraryPath()
@@ -20,8 +17,7 @@ QString applicationLibraryPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libzerya_app.so"));
 }
 
-LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services,
-                                     const WhileLoading& whileLoading)
+LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services)
 {
     if (!QFileInfo::exists(path))
         return {QStringLiteral("La bibliothèque de l'application est introuvable : %1").arg(path)};
@@ -29,19 +25,7 @@ LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostService
     // Owned by the application so that the object goes with it; deleting a
     // QLibrary never unloads the library.
     auto* library = new QLibrary(path, QCoreApplication::instance());
-    // The dynamic loader's work (mapping, relocations) keeps the UI thread
-    // free meanwhile; the library's code runs only from its entry point,
-    // on this thread.
-    bool loaded = false;
-    std::atomic<bool> done = false;
-    std::thread loader([library, &loaded, &done] {
-        loaded = library->load();
-        done.store(true, std::memory_order_release);
-    });
-    if (whileLoading)
-        whileLoading([&done] { return done.load(std::memory_order_acquire); });
-    loader.join();
-    if (!loaded) {
+    if (!library->load()) {
         const QString message =
             QStringLiteral("Impossible de charger la bibliothèque de l'application (%1) : %2")
                 .arg(path, library->errorString());

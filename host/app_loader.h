@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 struct ZeryaHostServices;
 
 namespace zerya::host {
@@ -17,13 +15,8 @@ struct LibraryStart {
     bool alreadyRunning = false; // another process holds the data folder
 };
 
-// While the library loads, on another thread, the UI thread runs
-// `whileLoading` with a test telling when the library is there.
-using WhileLoading = std::function<void(const std::function<bool()>& loaded)>;
-
 // Loads the library (it stays loaded for the life of the process) and calls
-// its entry point on the calling thread.
-LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services,
-                                     const WhileLoading& whileLoading = {});
+// its entry point.
+LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services);
 
 } // namespace zerya::host

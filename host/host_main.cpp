@@ -5,7 +5,6 @@
 #include "print_channel.h"
 
 #include "platform/channel/binary_messenger.h"
-#include "platform/channel/first_text.h"
 #include "platform/channel/host_services.h"
 
 #include <QApplication>
@@ -64,8 +63,7 @@ int runHost(int argc, char** argv)
     // The library fills the window; it keeps the frame the host gave it.
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    // Meanwhile the first screen's fonts are made ready here.
-    const LibraryStart started = startApplicationLibrary(applicationLibraryPath(), services, channel::prepareFirstText);
+    const LibraryStart started = startApplicationLibrary(applicationLibraryPath(), services);
     if (started.alreadyRunning) {
         std::fprintf(stderr, "zerya : Zerya Business est déjà ouvert sur ce dossier de données ; sa fenêtre a été "
                              "ramenée au premier plan.\n");

@@ -17,9 +17,6 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <thread>
 
 using namespace zerya;
 
@@ -43,20 +40,7 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
         });
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    // The UI thread is free while the library loads on another thread.
-    QThread* whileLoadingOn = nullptr;
-    bool loadedAtLast = false;
-    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services,
-                                            [&](const std::function<bool()>& loaded) {
-                                                whileLoadingOn = QThread::currentThread();
-                                                while (!loaded())
-                                                    std::this_thread::yield();
-                                                loadedAtLast = true;
-                                            })
-                  .failure,
-              QString());
-    EXPECT_EQ(whileLoadingOn, window.thread());
-    EXPECT_TRUE(loadedAtLast);
+    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
     ASSERT_NE(window.centralWidget(), nullptr);
     EXPECT_EQ(window.centralWidget()->objectName(), "zeryaApp");
     EXPECT_EQ(window.windowTitle(), "Zerya Business");

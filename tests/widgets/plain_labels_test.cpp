@@ -1,14 +1,11 @@
 #include "tests/support/hostile_labels.h"
-#include "widgets/basics/plain_labels.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 using namespace zerya;
 
@@ -72,29 +69,4 @@ TEST(PlainLabels, ALabelThatAsksForRichTextKeepsIt)
     window.show();
     EXPECT_EQ(rich->textFormat(), Qt::RichText);
     EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
-}
-
-// The host loads the library on another thread, where the library's start-up
-// routine runs: only the entry point, on the application's thread, installs.
-TEST(PlainLabels, OnlyTheApplicationsThreadInstallsTheFilter)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    const auto filters = [app] {
-        return app->findChildren<QObject*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly).size();
-    };
-    ASSERT_EQ(filters(), 1);
-    delete app->findChild<QObject*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly);
-
-    std::thread([app] { widgets::installPlainLabels(app); }).join();
-    EXPECT_EQ(filters(), 0);
-    widgets::installPlainLabels(app);
-    widgets::installPlainLabels(app);
-    EXPECT_EQ(filters(), 1);
-
-    QWidget window;
-    new QVBoxLayout(&window);
-    auto* label = new QLabel(test::kHostileMarkup, &window);
-    window.layout()->addWidget(label);
-    window.show();
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }

@@ -285,7 +285,10 @@ QPalette ThemeData::palette() const
 
 QFont ThemeData::font() const
 {
-    return channel::textFont(text::body, QFont::Normal);
+    QFont f;
+    f.setFamilies({ZeryaTheme::fontFamily(), ZeryaTheme::emojiFontFamily()});
+    f.setPixelSize(14);
+    return f;
 }
 
 namespace {

@@ -6,7 +6,6 @@
 // emoji font behind it).
 
 #include "common/theme/theme_mode.h"
-#include "platform/channel/first_text.h"
 
 #include <QColor>
 #include <QFont>
@@ -127,10 +126,10 @@ class ZeryaTheme {
 public:
     static constexpr int kTransitionMs = 200;
 
-    static QString fontFamily() { return channel::textFamily(); }
+    static QString fontFamily() { return QStringLiteral("Roboto"); }
     // Last of the application font's families, so that emoji in any text
     // draw in colour rather than as boxes.
-    static QString emojiFontFamily() { return channel::emojiFamily(); }
+    static QString emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
     // An invalid seed gives the brand red; the seed is always made opaque.
     static QColor seedOrDefault(const QColor& seed);
 

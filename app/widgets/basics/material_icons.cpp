@@ -1,20 +1,26 @@
 #include "widgets/basics/material_icons.h"
 
 #include "common/theme/zerya_theme.h"
-#include "platform/channel/first_text.h"
 
+#include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QTextLayout>
 
 namespace zerya::ui::icons {
 
 namespace {
+
+constexpr char kRelativePath[] = "fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+constexpr char kDebianPath[] =
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
 // The symbols the shared widgets use, so they never depend on shaping.
 const QHash<QString, char32_t>& knownSymbols()
@@ -45,10 +51,19 @@ const QHash<QString, char32_t>& knownSymbols()
     return table;
 }
 
-// Added by the host before the first screen when it could; else here.
 QString loadFamily()
 {
-    return channel::addIconFont();
+    if (!qGuiApp)
+        return {};
+    QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QString::fromLatin1(kRelativePath));
+    if (path.isEmpty() && QFile::exists(QString::fromLatin1(kDebianPath)))
+        path = QString::fromLatin1(kDebianPath);
+    if (path.isEmpty())
+        return {};
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return {};
+    return QFontDatabase::applicationFontFamilies(id).value(0);
 }
 
 const QString& cachedFamily()
@@ -120,7 +135,11 @@ QString family()
 
 QFont font(qreal pixelSize)
 {
-    return channel::iconFont(cachedFamily(), qRound(pixelSize));
+    QFont f(cachedFamily());
+    f.setPixelSize(std::max(1, qRound(pixelSize)));
+    f.setStyleStrategy(QFont::NoFontMerging);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
 }
 
 QString glyph(char32_t codePoint)

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QThread>
 
 namespace zerya::widgets {
 
@@ -36,10 +35,7 @@ void plainLabelsAtStart()
 
 void installPlainLabels(QCoreApplication* app)
 {
-    // The host loads the library on another thread, where the routine below
-    // then runs: the entry point installs the filter again from the
-    // application's thread.
-    if (!app || QThread::currentThread() != app->thread() || app->findChild<PlainLabelsFilter*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly))
+    if (!app || app->findChild<PlainLabelsFilter*>(QStringLiteral("zeryaPlainLabels"), Qt::FindDirectChildrenOnly))
         return;
     app->installEventFilter(new PlainLabelsFilter(app));
 }

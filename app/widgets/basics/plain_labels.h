@@ -8,9 +8,7 @@
 // polished, before it is first measured or drawn.
 //
 // Installed on the application as soon as it exists, for every program that
-// links the library, and by the entry point for the host, which loads the
-// library on another thread; installing again, or from another thread than
-// the application's, does nothing.
+// links the library; installing again does nothing.
 
 class QCoreApplication;
 
