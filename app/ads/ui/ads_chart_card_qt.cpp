@@ -4,6 +4,7 @@
 
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/chart_items_qt.h"
 
 #include <QAreaSeries>
 #include <QBarSet>
@@ -33,33 +34,6 @@ constexpr int kAdsChartAnimationMs = 150;
 constexpr double kAdsChartBarWidth = 14;
 constexpr double kAdsChartPieRadius = 62;
 constexpr double kAdsChartHoleRadius = 34;
-
-QChart* adsChartNew()
-{
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(kAdsChartAnimationMs);
-    chart->legend()->hide();
-    return chart;
-}
-
-QChartView* adsChartView(QChart* chart, QWidget* parent)
-{
-    auto* view = new QChartView(chart, parent);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setBackgroundBrush(Qt::NoBrush);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return view;
-}
 
 // Round ticks over [low, high], about four steps, 0 among them.
 QList<double> adsChartTicks(double low, double high)
@@ -108,10 +82,10 @@ private:
 
 void AdsChartCardQt::build(AdsChartCard& c)
 {
-    c.m_axes = adsChartNew();
+    c.m_axes = charts::newBareChart(kAdsChartAnimationMs);
     // Room above the highest value title, which stands half over the plot's top.
     c.m_axes->setMargins(QMargins(0, theme::space::s, theme::space::s, 0));
-    auto* axesView = adsChartView(c.m_axes, &c);
+    auto* axesView = charts::newBareChartView(c.m_axes, &c);
     c.m_axesView = axesView;
     axesView->setObjectName(QStringLiteral("adsChartAxes"));
     QObject::connect(c.m_axes, &QChart::plotAreaChanged, &c, [&c] { fitBars(c); });
@@ -154,10 +128,10 @@ void AdsChartCardQt::build(AdsChartCard& c)
     axesView->setFixedHeight(AdsChartCard::kHeight - 2 * theme::space::m);
     c.m_stack->addWidget(axesView);
 
-    c.m_pieChart = adsChartNew();
+    c.m_pieChart = charts::newBareChart(kAdsChartAnimationMs);
     c.m_pie = new QPieSeries;
     c.m_pieChart->addSeries(c.m_pie);
-    auto* pieView = adsChartView(c.m_pieChart, c.m_piePage);
+    auto* pieView = charts::newBareChartView(c.m_pieChart, c.m_piePage);
     pieView->setObjectName(QStringLiteral("adsChartPie"));
     QObject::connect(c.m_pieChart, &QChart::plotAreaChanged, &c, [&c] { fitPie(c); });
     pieView->setFixedHeight(AdsChartCard::kHeight - 2 * theme::space::m);

@@ -3,6 +3,7 @@
 #include "dashboard/ui/sales_charts_section.h"
 
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/chart_items_qt.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -52,32 +53,10 @@ QColor scsChartHint()
     return theme::ZeryaTheme::current().hint;
 }
 
-QChart* scsChart()
-{
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(kScsAnimationMs);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
-    chart->legend()->hide();
-    return chart;
-}
-
 QChartView* scsView(QChart* chart, const QString& objectName, QWidget* parent)
 {
-    auto* view = new QChartView(chart, parent);
+    QChartView* view = charts::newBareChartView(chart, parent);
     view->setObjectName(objectName);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setBackgroundBrush(Qt::NoBrush);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return view;
 }
 
@@ -130,7 +109,7 @@ private:
 
 QWidget* SalesChartsSectionQt::trendView(SalesChartsSection& s, QWidget* card)
 {
-    QChart* chart = scsChart();
+    QChart* chart = charts::newBareChart(kScsAnimationMs, true);
     s.m_trendChart = chart;
     // Room for the top value and the last month, which stand half outside the plot.
     chart->setMargins(QMargins(0, theme::space::s, theme::space::m, 0));
@@ -310,7 +289,7 @@ void SalesChartsSectionQt::placeTrendSeries(SalesChartsSection& s, const QString
 
 QWidget* SalesChartsSectionQt::pieView(SalesChartsSection& s, QWidget* card)
 {
-    QChart* chart = scsChart();
+    QChart* chart = charts::newBareChart(kScsAnimationMs, true);
     s.m_pieChart = chart;
     s.m_pieSeries = new QPieSeries;
     chart->addSeries(s.m_pieSeries);

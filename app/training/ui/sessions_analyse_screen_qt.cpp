@@ -5,6 +5,7 @@
 #include "ads/models/ad_chart.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/chart_items_qt.h"
 
 #include <QAreaSeries>
 #include <QBarSet>
@@ -42,30 +43,9 @@ constexpr int kAnalysePart = 11;
 
 QChart* analyseChartNouveau()
 {
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
+    QChart* chart = charts::newBareChart(kAnalyseAnimationMs, true);
     chart->setMargins(QMargins(0, theme::space::s, theme::space::s, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(kAnalyseAnimationMs);
-    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-    chart->legend()->hide();
     return chart;
-}
-
-QChartView* analyseChartVue(QChart* chart, QWidget* parent)
-{
-    auto* vue = new QChartView(chart, parent);
-    vue->setFrameShape(QFrame::NoFrame);
-    vue->setRenderHint(QPainter::Antialiasing);
-    vue->setBackgroundBrush(Qt::NoBrush);
-    vue->setStyleSheet(QStringLiteral("background: transparent;"));
-    vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return vue;
 }
 
 // Round ticks over [bas, haut], about four steps, 0 among them.
@@ -186,7 +166,7 @@ QWidget* SessionsAnalyseGraphiqueQt::axes(SessionsAnalyseGraphique& g)
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     const QList<models::PointAnalyse>& points = g.m_points;
     g.m_chart = analyseChartNouveau();
-    QChartView* vue = analyseChartVue(g.m_chart, &g);
+    QChartView* vue = charts::newBareChartView(g.m_chart, &g);
     vue->setObjectName(QStringLiteral("sessionsAnalyseAxes"));
 
     const int n = int(points.size());
@@ -280,7 +260,7 @@ QWidget* SessionsAnalyseGraphiqueQt::dessinSecteurs(SessionsAnalyseGraphique& g,
         pie->setPieSize(std::min(1.0, 2 * kAnalyseRayon / cote));
         pie->setHoleSize(std::min(0.9, 2 * kAnalyseTrou / cote));
     });
-    QChartView* vue = analyseChartVue(g.m_chart, cadre);
+    QChartView* vue = charts::newBareChartView(g.m_chart, cadre);
     vue->setObjectName(QStringLiteral("sessionsAnalyseSecteurs"));
     lay->addWidget(vue, 3);
     lay->addWidget(legende, 2);

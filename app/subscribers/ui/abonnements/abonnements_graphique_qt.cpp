@@ -3,6 +3,7 @@
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
 
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/chart_items_qt.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
@@ -79,21 +80,6 @@ QFont aboGraphiquePolice(const QWidget* w, bool gras = false, int pixels = 0)
     return f;
 }
 
-// The chart shows the card's own background through it.
-QChart* aboGraphiqueChart()
-{
-    auto* chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->hide();
-    return chart;
-}
-
 // The bars and lines: the plot area keeps 40 pixels on the left for the
 // value titles, 26 below for the bucket titles and room above for the top
 // title; bars keep a width in
@@ -126,18 +112,6 @@ private:
     int m_points;
     double m_largeurBarre;
 };
-
-QChartView* aboGraphiquePie(QChart* chart, QWidget* parent)
-{
-    auto* vue = new QChartView(chart, parent);
-    vue->setFrameShape(QFrame::NoFrame);
-    vue->setRenderHint(QPainter::Antialiasing);
-    vue->setBackgroundBrush(Qt::NoBrush);
-    vue->setStyleSheet(QStringLiteral("background: transparent;"));
-    vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return vue;
-}
 
 QPixmap aboGraphiquePastille(const QColor& couleur, qreal dpr)
 {
@@ -178,7 +152,7 @@ QWidget* AbonnementsGraphiqueQt::dessinSecteurs(AbonnementsGraphique& g)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(theme::space::s);
 
-    QChart* chart = aboGraphiqueChart();
+    QChart* chart = charts::newBareChart(0);
     auto* serie = new QPieSeries;
     // A ring 46 pixels thick around a hole of radius 32, in the 190-pixel-high area.
     serie->setPieSize(156.0 / 190);
@@ -227,7 +201,7 @@ QWidget* AbonnementsGraphiqueQt::dessinSecteurs(AbonnementsGraphique& g)
     }
     legende->addStretch(1);
     chart->addSeries(serie);
-    QChartView* vue = aboGraphiquePie(chart, cadre);
+    QChartView* vue = charts::newBareChartView(chart, cadre);
     vue->setObjectName(QStringLiteral("abonnementsGraphiqueChart"));
     lay->addWidget(vue, 3);
     lay->addLayout(legende, 2);
@@ -240,7 +214,7 @@ QWidget* AbonnementsGraphiqueQt::dessinAxes(AbonnementsGraphique& g)
     const QColor rouge = theme::brandRed();
     const QList<abo::PointAbo>& points = g.m_points;
     const int n = int(points.size());
-    QChart* chart = aboGraphiqueChart();
+    QChart* chart = charts::newBareChart(0);
 
     // Bottom: one title on each multiple of the step, on the bucket itself.
     auto* axeX = new QCategoryAxis;
