@@ -8,6 +8,7 @@
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/media/media_playback.h"
+#include "platform/media/media_support.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/pdf_pages_view.h"
@@ -377,10 +378,13 @@ private:
 
 using media::MediaPlayback;
 
-// A player owned by `owner`; null without libzerya_media.so, when the sound
-// stays silent and a video says it cannot be read.
+// A player owned by `owner`; null without libzerya_media.so or on a media
+// backend that would crash while building one: the sound then stays silent
+// and a video says it cannot be read.
 MediaPlayback* newPlayer(QObject* owner)
 {
+    if (!media::canPlayMedia())
+        return nullptr;
     MediaPlayback* player = media::makeMediaPlayback().release();
     if (player)
         player->setParent(owner);

@@ -5,6 +5,8 @@
 #include "mail/register.h"
 #include "mail/ui/attachment_viewer_screen.h"
 #include "platform/files/save_dialog.h"
+#include "platform/media/media_playback.h"
+#include "platform/media/media_support.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
@@ -284,6 +286,24 @@ TEST_F(AttachmentViewerTest, MissingFileSaysSoInFrench)
         EXPECT_EQ(errorText(screen), QString::fromUtf8(c.start));
         delete screen;
     }
+}
+
+// A media backend that would crash while building a player gets none: the
+// video says it cannot be read, the sound stays silent.
+TEST_F(AttachmentViewerTest, WithoutAUsablePlayerNoneIsBuilt)
+{
+    media::setCanPlayMediaForTests(false);
+    AttachmentViewerScreen* video = open(write(QStringLiteral("clip.mp4"), "x"), QStringLiteral("clip.mp4"),
+                                         QStringLiteral("video/mp4"));
+    EXPECT_EQ(errorText(video), QStringLiteral("Vidéo illisible : lecture impossible"));
+    EXPECT_TRUE(video->findChildren<media::MediaPlayback*>().isEmpty());
+    AttachmentViewerScreen* audio = open(write(QStringLiteral("note.ogg"), "x"), QStringLiteral("note.ogg"),
+                                         QStringLiteral("audio/ogg"));
+    EXPECT_NE(audio->findChild<QWidget*>(QStringLiteral("audioView")), nullptr);
+    EXPECT_TRUE(audio->findChildren<media::MediaPlayback*>().isEmpty());
+    delete video;
+    delete audio;
+    media::setCanPlayMediaForTests(std::nullopt);
 }
 
 TEST_F(AttachmentViewerTest, UnreadableContentNamesItsKind)
