@@ -1,5 +1,7 @@
 #include "sync/outbox_drain.h"
 
+#include "sync/chat_outbox_kinds.h"
+
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
@@ -9,7 +11,6 @@
 #include "common/cloud/callable_client.h"
 #include "common/cloud/network_service.h"
 #include "common/db/connection.h"
-#include "common/models/client_details.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
 #include "store/daos/outbox_dao.h"
@@ -31,7 +32,6 @@
 
 namespace zerya::sync {
 
-namespace okind = db::outbox_kind;
 namespace ostatus = db::outbox_status;
 
 namespace {
@@ -120,7 +120,6 @@ struct OutboxDrain::State {
     std::shared_ptr<db::AppDatabase> db;
     std::shared_ptr<DatabaseTurns> turns;
     QString tenantId;
-    std::shared_ptr<data::CloudChatRepository> cloud;
     OutboxKinds kinds;
     OutboxLimits limits;
     Subscription retryTimer;
@@ -156,108 +155,25 @@ void outboxLog(const QString& message)
     throw std::runtime_error(message.toStdString());
 }
 
-QString requiredText(const QJsonObject& payload, const QString& key)
-{
-    const QJsonValue v = payload.value(key);
-    if (!v.isString())
-        failRow(QStringLiteral("champ « %1 » absent ou mal formé").arg(key));
-    return v.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject& payload, const QString& key)
-{
-    const QJsonValue v = payload.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        failRow(QStringLiteral("champ « %1 » mal formé").arg(key));
-    return v.toString();
-}
-
-std::optional<bool> optionalBool(const QJsonObject& payload, const QString& key)
-{
-    const QJsonValue v = payload.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isBool())
-        failRow(QStringLiteral("champ « %1 » mal formé").arg(key));
-    return v.toBool();
-}
-
-qint64 requiredInteger(const QJsonObject& payload, const QString& key)
-{
-    const QJsonValue v = payload.value(key);
-    const double d = v.toDouble();
-    if (!v.isDouble() || !std::isfinite(d) || std::floor(d) != d)
-        failRow(QStringLiteral("champ « %1 » absent ou mal formé").arg(key));
-    return v.toInteger(static_cast<qint64>(d));
-}
-
-QCoro::Task<void> dispatch(std::shared_ptr<DrainState> s, db::OutboxRow row)
+// The row as its kind sends it again; fails when its stored request cannot be read.
+OutboxRequest requestOf(const db::OutboxRow& row)
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(row.payloadJson.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         failRow(QStringLiteral("charge illisible : ") + row.kind);
-    const QJsonObject p = doc.object();
-    const QString& kind = row.kind;
+    return OutboxRequest{doc.object().toVariantMap(), row.conversationId.value_or(QString()),
+                         row.optimisticMessageId.value_or(QString())};
+}
 
-    if (const OutboxKind* owned = s->kinds.find(kind)) {
-        QCoro::Task<void> replayed = owned->replay(p.toVariantMap());
-        co_await std::move(replayed);
-        co_return;
-    }
-
-    const std::shared_ptr<data::CloudChatRepository> cloud = s->cloud;
-    if (!cloud)
-        failRow(QStringLiteral("dépôt cloud absent"));
-
-    const QString conversationId = row.conversationId.value_or(QString());
-    if (conversationId.isEmpty())
-        failRow(QStringLiteral("opération sans conversation : ") + kind);
-
-    if (kind == okind::sendText) {
-        const QString text = requiredText(p, QStringLiteral("text"));
-        const QDateTime clientAt =
-            QDateTime::fromMSecsSinceEpoch(requiredInteger(p, QStringLiteral("clientAt")), Qt::UTC);
-        const QString messageId = row.optimisticMessageId.value_or(QString());
-        if (messageId.isEmpty())
-            failRow(QStringLiteral("envoi sans message local"));
-        const std::optional<bool> replyToFromMe = optionalBool(p, QStringLiteral("replyToFromMe"));
-        const std::optional<QString> replyToText = optionalText(p, QStringLiteral("replyToText"));
-        const std::optional<QString> replyToWamid = optionalText(p, QStringLiteral("replyToWamid"));
-        co_await cloud->sendTextAs(conversationId, messageId, text, clientAt, replyToFromMe, replyToText,
-                                   replyToWamid);
-    } else if (kind == okind::markRead) {
-        co_await cloud->markRead(conversationId);
-    } else if (kind == okind::markUnread) {
-        co_await cloud->markUnread(conversationId);
-    } else if (kind == okind::renameContact) {
-        const QString name = requiredText(p, QStringLiteral("name"));
-        co_await cloud->renameContact(conversationId, name);
-    } else if (kind == okind::updateBusiness) {
-        const QJsonValue business = p.value(QStringLiteral("business"));
-        if (!business.isObject())
-            failRow(QStringLiteral("champ « business » absent ou mal formé"));
-        const models::ClientDetails details = models::ClientDetails::fromMap(business.toObject().toVariantMap());
-        co_await cloud->updateBusiness(conversationId, details);
-    } else if (kind == okind::updateCity) {
-        const std::optional<QString> city = optionalText(p, QStringLiteral("city"));
-        co_await cloud->updateCity(conversationId, city);
-    } else if (kind == okind::setWorker) {
-        const bool worker = p.value(QStringLiteral("worker")).toBool(false);
-        co_await cloud->setWorker(conversationId, worker);
-    } else if (kind == okind::setStage) {
-        const std::optional<QString> stage = optionalText(p, QStringLiteral("stage"));
-        const std::optional<QString> lostReason = optionalText(p, QStringLiteral("lostReason"));
-        const std::optional<QString> note = optionalText(p, QStringLiteral("note"));
-        co_await cloud->setStage(conversationId, stage, lostReason, note);
-    } else if (kind == okind::setBlocked) {
-        const bool blocked = p.value(QStringLiteral("blocked")).toBool(false);
-        co_await cloud->setBlocked(conversationId, blocked);
-    } else {
-        failRow(QStringLiteral("opération inconnue : ") + kind);
-    }
+QCoro::Task<void> dispatch(std::shared_ptr<DrainState> s, db::OutboxRow row)
+{
+    OutboxRequest request = requestOf(row);
+    const OutboxKind* kind = s->kinds.find(row.kind);
+    if (!kind)
+        failRow(QStringLiteral("opération inconnue : ") + row.kind);
+    QCoro::Task<void> replayed = kind->replay(std::move(request));
+    co_await std::move(replayed);
 }
 
 void startPass(const std::shared_ptr<DrainState>& s);
@@ -321,15 +237,15 @@ QCoro::Task<void> ecrireIssuesEnAttente(std::shared_ptr<DrainState> s)
         co_await ecrireIssue(s, std::move(outcome));
 }
 
-// A refused text the server already holds; a failure to tell is a no.
-QCoro::Task<bool> texteDejaSurLeServeur(std::shared_ptr<DrainState> s, db::OutboxRow row)
+// A refused row whose kind finds it on the server all the same; a failure to tell is a no.
+QCoro::Task<bool> dejaSurLeServeur(const OutboxKind* kind, db::OutboxRow row)
 {
-    const QString messageId = row.optimisticMessageId.value_or(QString());
-    const QString conversationId = row.conversationId.value_or(QString());
-    if (row.kind != db::outbox_kind::sendText || messageId.isEmpty() || conversationId.isEmpty())
+    if (!kind || !kind->surLeServeur)
         co_return false;
     try {
-        co_return co_await s->cloud->messageOnServer(conversationId, messageId);
+        OutboxRequest request = requestOf(row);
+        QCoro::Task<bool> asked = kind->surLeServeur(std::move(request));
+        co_return co_await std::move(asked);
     } catch (const std::exception&) {
         co_return false;
     }
@@ -339,11 +255,7 @@ QCoro::Task<bool> texteDejaSurLeServeur(std::shared_ptr<DrainState> s, db::Outbo
 // replay its owner declared, else left as it is for a build that knows it.
 bool envoyable(const std::shared_ptr<DrainState>& s, const db::OutboxRow& row)
 {
-    static const QSet<QString> conversationKinds{okind::sendText,       okind::markRead,       okind::markUnread,
-                                                 okind::renameContact,  okind::updateBusiness, okind::updateCity,
-                                                 okind::setWorker,      okind::setStage,       okind::setBlocked};
-    if (!row.conversationId.value_or(QString()).isEmpty() || conversationKinds.contains(row.kind) ||
-        s->kinds.find(row.kind))
+    if (!row.conversationId.value_or(QString()).isEmpty() || s->kinds.find(row.kind))
         return true;
     if (row.status == ostatus::pending && !s->unknownSeen.contains(row.localId)) {
         s->unknownSeen.insert(row.localId);
@@ -358,7 +270,7 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     co_await dao.markInFlight(s->tenantId, row.localId);
 
     const OutboxKind* owned = s->kinds.find(row.kind);
-    const bool money = owned != nullptr;
+    const bool money = owned && !owned->conversation;
     const qint64 timeoutMs = money ? s->limits.moneyTimeoutMs : s->limits.callTimeoutMs;
     std::exception_ptr error;
     try {
@@ -387,7 +299,7 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     // no failure of this one.
     const bool dejaApplique = owned && owned->dejaAppliquePar(text);
     const bool refus = owned ? owned->refusDefinitifPar(text) : OutboxDrain::estRefusDefinitif(text);
-    if (dejaApplique || (refus && co_await texteDejaSurLeServeur(s, row))) {
+    if (dejaApplique || (refus && co_await dejaSurLeServeur(owned, row))) {
         s->networkFailures.remove(row.localId);
         s->failedAt.remove(row.localId);
         outboxLog(head + (dejaApplique ? QStringLiteral(" déjà enregistré sur le serveur : ")
@@ -546,8 +458,8 @@ OutboxDrain::OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
     d->turns = turnsFor(db.get());
     d->db = std::move(db);
     d->tenantId = std::move(tenantId);
-    d->cloud = std::move(cloud);
-    d->kinds = std::move(kinds);
+    d->kinds = OutboxKinds(chatOutboxKinds(cloud));
+    d->kinds.add(kinds.list());
     d->limits = limits;
 }
 
@@ -634,7 +546,8 @@ bool OutboxDrain::estTenue(const QString& localId)
 
 bool OutboxDrain::estArgent(const QString& kind) const
 {
-    return d->kinds.find(kind) != nullptr;
+    const OutboxKind* declared = d->kinds.find(kind);
+    return declared && !declared->conversation;
 }
 
 bool OutboxDrain::estRefusDefinitif(const QString& failureText)

@@ -2,10 +2,11 @@
 
 // Sends the writes that wait in the local outbox: one row at a time, oldest
 // first, each conversation's operations in their queued order, failures
-// retried with a growing back-off. Conversation operations go through the
-// cloud chat repository; the subsystems' requests (money, stock, attendance)
-// through the replay their owner declared (sync/outbox_kind.h), and a row of
-// a kind no owner declared waits untouched. A row is given up at once when
+// retried with a growing back-off. Every row goes through the replay its
+// kind declares (sync/outbox_kind.h): the conversation operations' through
+// the cloud chat repository the drain is given (sync/chat_outbox_kinds.h),
+// the subsystems' requests (money, stock, attendance) their owner's; a row
+// of a kind no owner declared, outside any conversation, waits untouched. A row is given up at once when
 // the cloud refuses it for good, a conversation operation also at its eighth
 // counted failure; a subsystem's request only on a refusal, and one whose
 // key the server says it already holds was booked: it leaves. Failures of

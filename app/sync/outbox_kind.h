@@ -1,16 +1,19 @@
 #pragma once
 
-// The outbox's requests that belong to a subsystem (a sale, an invoice
-// payment, stock moves, later a clock-in): their owner declares each kind
-// with how a queued row is sent again, and the drain replays the row through
-// it. The owner's module declares its kinds by being an `OutboxOwner` too;
+// Every kind of the outbox is declared with how a queued row is sent again,
+// and the drain replays each row through its kind: the conversations' own
+// operations by the sync itself (sync/chat_outbox_kinds.h), the subsystems'
+// requests (a sale, an invoice payment, stock moves, a clock-in) by their
+// owner, whose module declares them by being an `OutboxOwner` too;
 // `registerOutboxKinds` adds kinds by hand (tests, tools).
 //
-// Each such request has its own lane, the long time-out, and is never given
-// up for its number of failures: it carries a key the server recognises when
-// it comes again. A row whose kind no owner declared (and that belongs to no
-// conversation) stays queued as it is, neither sent nor counted as failing,
-// until a build that knows it.
+// A conversation's operation waits behind the earlier ones of its
+// conversation, has the short time-out and is given up at its eighth counted
+// failure. A subsystem's request has its own lane, the long time-out, and is
+// never given up for its number of failures: it carries a key the server
+// recognises when it comes again. A row whose kind no owner declared (and
+// that belongs to no conversation) stays queued as it is, neither sent nor
+// counted as failing, until a build that knows it.
 
 #include <QHash>
 #include <QList>
@@ -25,13 +28,26 @@
 
 namespace zerya::sync {
 
+// A queued row as its kind sends it again.
+struct OutboxRequest {
+    QVariantMap payload; // the stored request, unchanged (its key included)
+    QString conversationId; // a conversation's operation: its conversation
+    QString messageId; // the local message a send carries, if any
+};
+
 struct OutboxKind {
     // As the row stores it ("register_operation"…): rows written by earlier
     // builds carry it, so it never changes.
     QString kind;
     // Sends the row's stored request again, unchanged, its key included;
     // fails as the call fails (an answer the owner reads as a failure throws).
-    std::function<QCoro::Task<void>(QVariantMap request)> replay;
+    std::function<QCoro::Task<void>(OutboxRequest request)> replay;
+    // An operation of a conversation (see above); else a subsystem's request.
+    bool conversation = false;
+    // Asked after a refusal: whether the server holds what the row sent all
+    // the same (an earlier try went through, its answer was lost); the row
+    // then leaves. A failure to tell is a no. None: never asked.
+    std::function<QCoro::Task<bool>(OutboxRequest request)> surLeServeur;
     // Whether a failure's text (OutboxDrain::texteEchec) says the server
     // already holds the request's key: an earlier try was booked, the row
     // leaves. None: OutboxDrain::estDejaApplique.
@@ -56,6 +72,7 @@ public:
     // None when no owner declared it.
     const OutboxKind* find(const QString& kind) const;
     QStringList names() const;
+    QList<OutboxKind> list() const { return m_kinds.values(); }
     bool isEmpty() const { return m_kinds.isEmpty(); }
 
 private:

@@ -570,14 +570,14 @@ TEST_F(OperationRegistrationTest, QueuedRequestsAreSentAgainUnchangedToTheirFunc
 
     const sync::OutboxKind* sale = kinds.find("register_operation");
     ASSERT_TRUE(sale);
-    await(sale->replay(request));
+    await(sale->replay(sync::OutboxRequest{request, {}, {}}));
     EXPECT_EQ(server.callCount("registerOperation"), 1);
     EXPECT_EQ(server.requests().last().data.toMap(), request);
 
     const sync::OutboxKind* payment = kinds.find("register_payment");
     ASSERT_TRUE(payment);
     try {
-        await(payment->replay(request));
+        await(payment->replay(sync::OutboxRequest{request, {}, {}}));
         ADD_FAILURE() << "a refusal fails the replay";
     } catch (const data::CallableException&) {
         EXPECT_TRUE(payment->refusDefinitifPar(sync::OutboxDrain::texteEchec(std::current_exception())));

@@ -223,11 +223,11 @@ public:
         owned << data::StockRepository::outboxKinds();
         sync::OutboxKinds kinds;
         for (sync::OutboxKind kind : owned) {
-            const std::function<QCoro::Task<void>(QVariantMap)> replay = kind.replay;
+            const std::function<QCoro::Task<void>(sync::OutboxRequest)> replay = kind.replay;
             const QString key = keyOf.value(kind.kind);
-            kind.replay = [this, replay, key](QVariantMap p) {
-                std::function<QCoro::Task<void>()> op = [replay, p] { return replay(p); };
-                return through(moneySimText(p, key), std::move(op));
+            kind.replay = [this, replay, key](sync::OutboxRequest r) {
+                std::function<QCoro::Task<void>()> op = [replay, r] { return replay(r); };
+                return through(moneySimText(r.payload, key), std::move(op));
             };
             kinds.add(kind);
         }

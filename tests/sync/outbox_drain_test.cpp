@@ -110,9 +110,9 @@ public:
         for (const auto& [kind, function] : owned) {
             sync::OutboxKind k;
             k.kind = kind;
-            k.replay = [weak, function](QVariantMap p) -> QCoro::Task<void> {
+            k.replay = [weak, function](sync::OutboxRequest r) -> QCoro::Task<void> {
                 if (const auto c = weak.lock())
-                    return c->record(function, {}, json(p));
+                    return c->record(function, {}, json(r.payload));
                 return unused();
             };
             kinds.add(k);
@@ -437,8 +437,8 @@ TEST_F(OutboxDrainTest, ARequestGoesThroughItsOwnersReplayAndAnUndeclaredKindWai
     QStringList replayed;
     sync::OutboxKind moves;
     moves.kind = outbox_kind::registerStockMoves;
-    moves.replay = [&replayed](QVariantMap request) -> QCoro::Task<void> {
-        replayed << request.value("mu").toString();
+    moves.replay = [&replayed](sync::OutboxRequest request) -> QCoro::Task<void> {
+        replayed << request.payload.value("mu").toString();
         co_return;
     };
     drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, sync::OutboxKinds{moves});

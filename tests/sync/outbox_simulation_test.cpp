@@ -215,12 +215,14 @@ public:
     {
         sync::OutboxKind sale;
         sale.kind = db::outbox_kind::registerOperation;
-        sale.replay = [this](QVariantMap p) {
+        sale.replay = [this](sync::OutboxRequest r) {
+            const QVariantMap& p = r.payload;
             return money(p.value(QStringLiteral("iu")).toString(), p.value(QStringLiteral("paid")).toDouble());
         };
         sync::OutboxKind payment;
         payment.kind = db::outbox_kind::registerPayment;
-        payment.replay = [this](QVariantMap p) {
+        payment.replay = [this](sync::OutboxRequest r) {
+            const QVariantMap& p = r.payload;
             return money(p.value(QStringLiteral("payId")).toString(), p.value(QStringLiteral("amount")).toDouble());
         };
         return {sale, payment};

@@ -134,8 +134,8 @@ TEST_F(SyncCoordinatorTest, TheQueueHandedOutSendsThroughTheGivenKindsAndRefuses
     QStringList replayed;
     sync::OutboxKind payment;
     payment.kind = QStringLiteral("register_payment");
-    payment.replay = [&replayed](QVariantMap request) {
-        replayed << request.value(QStringLiteral("payId")).toString();
+    payment.replay = [&replayed](sync::OutboxRequest request) {
+        replayed << request.payload.value(QStringLiteral("payId")).toString();
         return coordinatorTestReplayed();
     };
     coordinator().setOutboxKinds(sync::OutboxKinds{payment});

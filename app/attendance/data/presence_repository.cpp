@@ -50,7 +50,9 @@ sync::OutboxKind presenceKind(const QString& kind, const QString& function)
 {
     sync::OutboxKind out;
     out.kind = kind;
-    out.replay = [function](QVariantMap request) { return presenceRejouer(function, std::move(request)); };
+    out.replay = [function](sync::OutboxRequest request) {
+        return presenceRejouer(function, std::move(request.payload));
+    };
     // A clock-in carries no key of its own: "already-exists" is a refusal
     // like the others, never a sign that an earlier try was booked.
     out.dejaApplique = [](const QString&) { return false; };

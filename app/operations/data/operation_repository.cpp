@@ -97,10 +97,14 @@ QList<sync::OutboxKind> OperationRepository::outboxKinds()
 {
     sync::OutboxKind sale;
     sale.kind = db::outbox_kind::registerOperation;
-    sale.replay = [](QVariantMap request) { return opsRejouer(kOpsFnRegisterOperation, std::move(request)); };
+    sale.replay = [](sync::OutboxRequest request) {
+        return opsRejouer(kOpsFnRegisterOperation, std::move(request.payload));
+    };
     sync::OutboxKind payment;
     payment.kind = db::outbox_kind::registerPayment;
-    payment.replay = [](QVariantMap request) { return opsRejouer(kOpsFnRegisterPayment, std::move(request)); };
+    payment.replay = [](sync::OutboxRequest request) {
+        return opsRejouer(kOpsFnRegisterPayment, std::move(request.payload));
+    };
     return {sale, payment};
 }
 

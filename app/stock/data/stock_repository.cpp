@@ -362,9 +362,9 @@ QList<sync::OutboxKind> StockRepository::outboxKinds()
 {
     sync::OutboxKind moves;
     moves.kind = db::outbox_kind::registerStockMoves;
-    moves.replay = [](QVariantMap request) -> QCoro::Task<void> {
+    moves.replay = [](sync::OutboxRequest request) -> QCoro::Task<void> {
         const CallableClient client;
-        co_await client.call(kStockFnRegisterMoves, std::move(request));
+        co_await client.call(kStockFnRegisterMoves, std::move(request.payload));
     };
     return {moves};
 }
