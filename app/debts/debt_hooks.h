@@ -1,11 +1,11 @@
 #pragma once
 
 // What the debt screens reach of other subsystems' pages: the mobile-money
-// payment page of `session::mobilePayment`, in the positional form the
-// settlement sheet still calls.
+// payment page of `session::mobilePayment`, asked with the session's
+// arguments.
 
-#include <QMap>
-#include <QString>
+#include "session/sheets.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -17,16 +17,15 @@ namespace zerya::ui {
 
 // Runs once the operator confirmed the payment (amount, currency,
 // transaction); a failure it raises reaches the payment page.
-using EncaissementMobile = std::function<QCoro::Task<void>(double, QString, QString)>;
+using EncaissementMobile = decltype(session::MobilePaymentArgs::onPaid);
 
-// Opens the payment page: merchant id, gateway branch, mode label, operator
-// label, amounts, client name, confirmation step, phone, agent name.
-// true: paid and recorded; false or none otherwise.
-using OuvrirPaiementMobile = std::function<QCoro::Task<std::optional<bool>>(
-    QWidget*, QString, QString, QString, QString, QMap<QString, double>, QString, EncaissementMobile, QString,
-    QString)>;
+// Opens the payment page over the sheet. true: paid and recorded; false or
+// none otherwise.
+using OuvrirPaiementMobile =
+    std::function<QCoro::Task<std::optional<bool>>(QWidget* from, session::MobilePaymentArgs args)>;
 
-void setOuvrirPaiementMobile(OuvrirPaiementMobile ouvrir);
-const OuvrirPaiementMobile& ouvrirPaiementMobile();
+// The field operations' page through its typed handle; empty while nobody
+// provides it.
+OuvrirPaiementMobile ouvrirPaiementMobile();
 
 } // namespace zerya::ui

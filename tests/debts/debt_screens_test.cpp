@@ -4,6 +4,7 @@
 
 #include "base/completion.h"
 #include "base/guarded_await.h"
+#include "operations/services/mobile_payment_service.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
@@ -599,12 +600,11 @@ TEST_F(DebtScreensTest, AFailedSettlementAfterAMobilePaymentReachesThePaymentPag
     deps.idSuc = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("suc1"); };
     QString stepFailure;
     int settleCallsBeforeConfirm = -1;
-    deps.ouvrirMobile = [&](QWidget*, QString, QString, QString, QString, QMap<QString, double> montants, QString,
-                            ui::EncaissementMobile step, QString, QString) -> QCoro::Task<std::optional<bool>> {
-        EXPECT_EQ(montants.value("USD"), 20);
+    deps.ouvrirMobile = [&](QWidget*, session::MobilePaymentArgs args) -> QCoro::Task<std::optional<bool>> {
+        EXPECT_EQ(args.amounts.value("USD"), 20);
         settleCallsBeforeConfirm = server.callCount("settleClientDebt");
         try {
-            co_await step(20, "USD", "tx1");
+            co_await args.onPaid(20, "USD", "tx1");
         } catch (const UserFacingError& e) {
             stepFailure = e.message();
             co_return false; // the page's verdict on a failed recording
@@ -618,6 +618,42 @@ TEST_F(DebtScreensTest, AFailedSettlementAfterAMobilePaymentReachesThePaymentPag
     EXPECT_EQ(server.callCount("settleClientDebt"), 1);
     EXPECT_EQ(stepFailure, "Facture déjà soldée.");
     EXPECT_EQ(sheet.error(), "Facture déjà soldée.");
+    EXPECT_FALSE(sheet.busy());
+}
+
+// Without a page of its own, the sheet asks the field operations' payment
+// page through the session's handle, every argument in its named place.
+TEST_F(DebtScreensTest, TheSessionsPaymentPageGetsTheSettlementsArguments)
+{
+    std::optional<session::MobilePaymentArgs> asked;
+    session::mobilePayment.provide(
+        [&asked](QWidget*, state::AppContext, session::MobilePaymentArgs args) -> QCoro::Task<std::optional<bool>> {
+            asked = args;
+            co_return false; // closed without paying
+        });
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 20));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.lireReglages = [](QString) -> QCoro::Task<models::InvoiceSettings> { co_return models::InvoiceSettings{}; };
+    deps.idSuc = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("suc1"); };
+    ui::SettleDebtSheet sheet(deps, nullptr, &host);
+    const models::PaymentMode mode = models::PaymentMode::byCode(3);
+    sheet.choisirMode(mode);
+    test::await(sheet.valider());
+    session::mobilePayment.provide({});
+
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->merchantId, services::MobilePaymentService::idmPour(QString(), "t1"));
+    EXPECT_EQ(asked->gatewayBranch, "suc1");
+    EXPECT_EQ(asked->modeLabel, mode.label);
+    EXPECT_EQ(asked->operatorLabel, mode.dosraLabel.value_or(mode.label));
+    EXPECT_EQ(asked->amounts, (QMap<QString, double>{{"USD", 20}}));
+    EXPECT_EQ(asked->contactName, "Acme");
+    EXPECT_EQ(asked->phone, "24381");
+    EXPECT_EQ(asked->userName, "Awa");
+    EXPECT_TRUE(bool(asked->onPaid));
+    EXPECT_EQ(server.callCount("settleClientDebt"), 0) << "nothing recorded before the operator confirms";
     EXPECT_FALSE(sheet.busy());
 }
 
@@ -715,8 +751,7 @@ TEST_F(DebtScreensTest, ASettleSheetClosedWhileTheMobilePageIsPreparedAsksNothin
         ++*branchAsked;
         co_return QStringLiteral("suc1");
     };
-    deps.ouvrirMobile = [pageOpened](QWidget*, QString, QString, QString, QString, QMap<QString, double>, QString,
-                                     ui::EncaissementMobile, QString, QString) -> QCoro::Task<std::optional<bool>> {
+    deps.ouvrirMobile = [pageOpened](QWidget*, session::MobilePaymentArgs) -> QCoro::Task<std::optional<bool>> {
         ++*pageOpened;
         co_return true;
     };

@@ -330,9 +330,10 @@ QCoro::Task<void> SettleDebtSheet::payerParMobile()
     QMap<QString, double> montants;
     montants.insert(devise(), saisi());
     const models::PaymentMode mode = this->mode();
-    QCoro::Task<std::optional<bool>> page = ouvrir(this, mobile->idm, mobile->idSuc, mode.label, mobile->operateur,
-                                                   montants, m_deps.debtor.nom(), std::move(etape),
-                                                   m_deps.debtor.phone, user.displayName);
+    session::MobilePaymentArgs args{mobile->idm,          mobile->idSuc,       mode.label,
+                                    mobile->operateur,    std::move(montants), m_deps.debtor.nom(),
+                                    std::move(etape),     m_deps.debtor.phone, user.displayName};
+    QCoro::Task<std::optional<bool>> page = ouvrir(this, std::move(args));
     const std::optional<bool> paye = co_await guarded(this, std::move(page));
     if (paye == true && !*echec) {
         fermer(true);

@@ -34,7 +34,7 @@ public:
         models::Debtor debtor;
         std::optional<models::AppUser> user;
         data::CallableClient client;
-        // None: the page handed over at start-up.
+        // None: the field operations' page, through the session's handle.
         OuvrirPaiementMobile ouvrirMobile;
         // None: the workspace's settings and the branch's gateway identifier.
         std::function<QCoro::Task<models::InvoiceSettings>(QString tenantId)> lireReglages;
