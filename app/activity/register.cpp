@@ -1,5 +1,6 @@
 #include "activity/register.h"
 
+#include "activity/state/performance_cache.h"
 #include "activity/ui/my_performance_screen.h"
 #include "activity/ui/performance_section.h"
 #include "session/module.h"
@@ -8,13 +9,6 @@
 namespace zerya {
 
 namespace {
-
-// The agents' performance keeps its periods for the process; at sign-out
-// they go, so the next account never sees this workspace's figures.
-class ActivityWork final : public session::WorkspaceWork {
-public:
-    void end() override { ui::PerformanceSection::viderCache(); }
-};
 
 class ActivityModule final : public session::Module {
 public:
@@ -31,7 +25,8 @@ public:
     }
     std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession&) const override
     {
-        return std::make_unique<ActivityWork>();
+        // The agents' performance keeps its periods for the session only.
+        return std::make_unique<state::ActivityWork>();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "contracts/register.h"
 
+#include "contracts/data/pending_contracts.h"
 #include "contracts/ui/contract_generator.h"
 #include "contracts/ui/contract_send_sheet.h"
 #include "contracts/ui/contract_template_editor.h"
@@ -88,11 +89,11 @@ namespace {
 // forgotten: they hold its clients' data.
 class ContractsWork final : public session::WorkspaceWork {
 public:
-    explicit ContractsWork(QString tenantId) : m_tenantId(std::move(tenantId)) {}
-    void end() override { ui::ContractGenerator::forgetPending(m_tenantId); }
+    explicit ContractsWork(QString tenantId) : m_pending(std::move(tenantId)) {}
+    void end() override { m_pending.forget(); }
 
 private:
-    QString m_tenantId;
+    data::PendingContracts m_pending;
 };
 
 class ContractsModule final : public session::Module {

@@ -67,6 +67,7 @@ void registerScreens()
                     open(c);
             },
             parent, {}, name, scope);
+        screen->setTemplateSending(state::TemplateSending::of(args.context.session));
         if (args.onBack)
             QObject::connect(screen, &FollowUpScreen::closeRequested, screen, args.onBack);
         return screen;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "common/documents/logo_cache.h"
 
 namespace zerya::state {
 
@@ -14,6 +15,8 @@ WorkspaceSession::WorkspaceSession(User user, std::shared_ptr<db::AppDatabase> d
                                    const std::vector<const session::Module*>& modules, QObject* parent)
     : QObject(parent), m_user(std::move(user)), m_database(std::move(database))
 {
+    // The documents' images are this workspace's from now on.
+    documents::clearLogoCache();
     for (const session::Module* module : modules) {
         if (std::unique_ptr<session::WorkspaceWork> work = module->openWorkspace(*this)) {
             m_works.push_back(std::move(work));
@@ -53,6 +56,8 @@ void WorkspaceSession::end()
     // The later modules build on the earlier ones' work: they end first.
     for (auto it = m_works.rbegin(); it != m_works.rend(); ++it)
         (*it)->end();
+    // The logo, signatures and stamp downloaded for its documents go with it.
+    documents::clearLogoCache();
     zlog(LogTag::sync, QStringLiteral("session fermée pour ") + m_user.tenantId);
     emit ended();
 }

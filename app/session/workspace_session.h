@@ -4,9 +4,10 @@
 // user and destroyed at sign-out: each installed module's work for the
 // workspace (the sync with its quick-reply cache and uploads in progress,
 // the inbox controller with the chat repositories, …) and the home shell's
-// delayed steps. Ending it ends all of them, so signing out and back in never
-// leaves an old loop running beside the new one; what waits in the outbox
-// stays in the local store.
+// delayed steps. Ending it ends all of them and empties the documents'
+// images (`common/documents/logo_cache.h`), so signing out and back in never
+// leaves an old loop running beside the new one, nor one workspace's logo or
+// signatures for the next; what waits in the outbox stays in the local store.
 
 #include "base/subscription.h"
 #include "session/module.h"

@@ -1,4 +1,5 @@
 #include "common/services/document_numbers.h"
+#include "contracts/data/pending_contracts.h"
 #include "contracts/ui/contract_generator.h"
 #include "platform/prefs/preferences.h"
 #include "tests/contracts/contracts_world.h"
@@ -22,12 +23,12 @@ class ContractGeneratorTest : public ::testing::Test, protected test::ContractsW
 protected:
     ContractGeneratorTest()
     {
-        ui::ContractGenerator::forgetPending();
+        data::PendingContracts::forgetAll();
         prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
     }
     ~ContractGeneratorTest() override
     {
-        ui::ContractGenerator::forgetPending();
+        data::PendingContracts::forgetAll();
         prefs::Preferences::useFile(QString());
     }
     // The first number this device draws at the fixture's time.

@@ -1,5 +1,6 @@
 #include "session/workspace_session.h"
 
+#include "activity/state/performance_cache.h"
 #include "activity/ui/performance_section.h"
 #include "automations/register.h"
 #include "automations/state/notification_sound_work.h"
@@ -7,18 +8,21 @@
 #include "base/stream.h"
 #include "catalogue/data/workspace_lists.h"
 #include "common/db/connection.h"
+#include "common/documents/logo_cache.h"
 #include "common/models/currency.h"
 #include "common/models/payment_mode.h"
 #include "common/services/notification_service.h"
-#include "contracts/ui/contract_generator.h"
+#include "contracts/data/pending_contracts.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/state/inbox_work.h"
+#include "inbox/state/template_sending.h"
 #include "modules.h"
 #include "platform/cloud/storage.h"
 #include "platform/prefs/preferences.h"
 #include "session/home_notices.h"
 #include "shell/ui/zerya_app.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/loopback_site.h"
 #include "store/app_database.h"
 #include "sync/data/quick_reply_cache.h"
 #include "sync/data/transferts.h"
@@ -30,7 +34,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace zerya;
 
@@ -106,6 +112,41 @@ QJsonObject sessionPendingContract(const QString& tenantId, const QString& id)
          {"contract", QVariantMap{{"number", QStringLiteral("CT-") + id}, {"clientName", "Awa Diop"}}},
          {"filledJson", "{}"}});
 }
+
+// A workspace's images for its documents (logo, a worker's signature, the
+// stamp), on a loopback site; "/lent/…" answers once released.
+class SessionImages {
+public:
+    SessionImages()
+    {
+        m_site.server().Get(R"(/(lent/)?(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.matches[1].length() > 0) {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return m_open; });
+            }
+            response.set_content("png:" + request.matches[2].str(), "image/png");
+        });
+        m_site.start();
+    }
+    ~SessionImages() { release(); }
+
+    QString url(const char* name) const { return m_site.origin() + QLatin1Char('/') + QLatin1String(name); }
+    QString slowUrl(const char* name) const { return m_site.origin() + QStringLiteral("/lent/") + QLatin1String(name); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    test::LoopbackSite m_site;
+};
 
 class WorkspaceSessionTest : public test::ShellTest {
 protected:
@@ -188,6 +229,45 @@ TEST_F(WorkspaceSessionTest, SigningOutAndBackLeavesNothingOfTheOldSessionRunnin
     }
 }
 
+// Signed out of one workspace and into another on the same device: none of
+// the first one's images (its logo, a worker's signature) is printed for the
+// second, not even one whose download ends after the sign-out.
+TEST_F(WorkspaceSessionTest, TheNextWorkspaceDoesNotSeeTheFirstOnesImages)
+{
+    SessionImages images;
+    const QString logo = images.url("logo");
+    const QString signature = images.url("signature");
+    const QString late = images.slowUrl("signature_tardive");
+    const test::TestUser first = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    const test::TestUser second = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t2"));
+    makeControllers();
+    {
+        ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+        app.resize(1200, 800);
+        app.QWidget::show();
+
+        ASSERT_NE(signInTo(app, first), nullptr);
+        for (const QString& url : {logo, signature}) {
+            ASSERT_TRUE(test::await(documents::fetchLogo(url)).has_value());
+            ASSERT_TRUE(documents::logoCached(url));
+        }
+        QCoro::Task<std::optional<QByteArray>> downloading = documents::fetchLogo(late);
+
+        signOut(app);
+        state::WorkspaceSession* next = signInTo(app, second);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->tenantId(), QStringLiteral("t2"));
+        images.release();
+        EXPECT_EQ(test::await(std::move(downloading)), std::optional(QByteArray("png:signature_tardive")))
+            << "the first workspace's document still gets it";
+        for (const QString& url : {logo, signature, late})
+            EXPECT_FALSE(documents::logoCached(url)) << url.toStdString();
+        signOut(app);
+    }
+    destroyControllers();
+    test::drainEvents();
+}
+
 TEST_F(WorkspaceSessionTest, EndingStopsTheSyncTheCacheAndTheUploadsAndRefusesNewWork)
 {
     VirtualClock clock;
@@ -229,6 +309,7 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
     auto upload = std::make_shared<SessionUploadTask>();
     auto lateUpload = std::make_shared<SessionUploadTask>();
     std::unique_ptr<ui::PerformanceSection> performance;
+    std::weak_ptr<QList<state::SendableTemplate>> templatesOfT1;
 
     struct Case {
         QString module;
@@ -252,14 +333,26 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
              EXPECT_EQ(s.uploads().size(), 0);
          }},
         {QStringLiteral("inbox"),
-         [](state::WorkspaceSession& s) {
+         [&](state::WorkspaceSession& s) {
              ASSERT_NE(s.chat(), nullptr);
              s.chat()->select(QStringLiteral("c1"));
              EXPECT_EQ(services::NotificationService::instance().activeConversationId(), QStringLiteral("c1"));
+             // The template picker's calls, plugged in over this workspace's list.
+             state::SendableTemplate own;
+             own.name = QStringLiteral("relance_t1");
+             own.status = QStringLiteral("APPROVED");
+             auto listed = std::make_shared<QList<state::SendableTemplate>>(QList<state::SendableTemplate>{own});
+             templatesOfT1 = listed;
+             state::InboxWork::of(&s)->templateSending().list = [listed]() -> QCoro::Task<QList<state::SendableTemplate>> {
+                 co_return *listed;
+             };
+             EXPECT_EQ(test::await(state::approvedTemplates(state::TemplateSending::of(&s))).size(), 1);
          },
-         [](state::WorkspaceSession&) {
+         [&](state::WorkspaceSession& s) {
              // Its conversation's notifications show again.
              EXPECT_FALSE(services::NotificationService::instance().activeConversationId().has_value());
+             EXPECT_TRUE(templatesOfT1.expired()) << "the picker's calls went with the session";
+             EXPECT_NE(state::TemplateSending::of(&s).list, nullptr);
          }},
         {QStringLiteral("automations"),
          [&](state::WorkspaceSession&) {
@@ -296,24 +389,31 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
              prefs::Preferences::instance().setValue(
                  QStringLiteral("contracts/pendingGenerations"),
                  QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)));
-             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t1")), 1);
+             EXPECT_EQ(data::PendingContracts(QStringLiteral("t1")).count(), 1);
          },
          [](state::WorkspaceSession&) {
-             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t1")), 0);
-             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t2")), 1) << "another workspace's";
+             EXPECT_EQ(data::PendingContracts(QStringLiteral("t1")).count(), 0);
+             EXPECT_EQ(data::PendingContracts(QStringLiteral("t2")).count(), 1) << "another workspace's";
          }},
         {QStringLiteral("activity"),
-         [&](state::WorkspaceSession&) {
+         [&](state::WorkspaceSession& s) {
              // The agents' performance of the month, counted here without a functions server.
              ui::PerformanceSection::Deps deps;
              deps.documents = cloud.documents();
-             performance = std::make_unique<ui::PerformanceSection>(QStringLiteral("t1"), state::AppContext{}, deps);
-             ASSERT_TRUE(test::waitUntil([] {
-                 return ui::PerformanceSection::enCache(QStringLiteral("t1"), models::TargetPeriod::Mois);
-             }));
+             state::AppContext context;
+             context.session = &s;
+             performance = std::make_unique<ui::PerformanceSection>(QStringLiteral("t1"), context, deps);
+             ASSERT_TRUE(test::waitUntil([&] { return performance->enCache(models::TargetPeriod::Mois); }));
+             EXPECT_FALSE(state::ActivityWork::of(&s)->performance()->isEmpty()) << "the session's cache";
          },
-         [&](state::WorkspaceSession&) {
-             EXPECT_FALSE(ui::PerformanceSection::enCache(QStringLiteral("t1"), models::TargetPeriod::Mois));
+         [&](state::WorkspaceSession& s) {
+             EXPECT_TRUE(state::ActivityWork::of(&s)->performance()->isEmpty());
+             // A section still on screen loads again and keeps nothing.
+             performance->choisir(models::TargetPeriod::Semaine);
+             ASSERT_TRUE(test::waitUntil(
+                 [&] { return !performance->enChargement() && !performance->enRafraichissement(); }));
+             EXPECT_FALSE(performance->enCache(models::TargetPeriod::Semaine));
+             EXPECT_TRUE(state::ActivityWork::of(&s)->performance()->isEmpty());
              performance.reset();
          }},
     };
@@ -330,13 +430,22 @@ TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
         EXPECT_TRUE(session.workingModules().contains(c.module));
         c.underWay(session);
     }
+    // The session's own: the images its documents printed.
+    SessionImages images;
+    const QStringList printed = {images.url("logo"), images.url("signature"), images.url("cachet")};
+    for (const QString& url : printed) {
+        ASSERT_TRUE(test::await(documents::fetchLogo(url)).has_value()) << url.toStdString();
+        EXPECT_TRUE(documents::logoCached(url));
+    }
     session.end();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module.toStdString());
         c.nothingLeft(session);
     }
+    for (const QString& url : printed)
+        EXPECT_FALSE(documents::logoCached(url)) << url.toStdString();
     automations::NotificationSoundWork::source() = previousSound;
-    ui::ContractGenerator::forgetPending();
+    data::PendingContracts::forgetAll();
 }
 
 } // namespace

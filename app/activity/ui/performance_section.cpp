@@ -44,25 +44,12 @@ namespace {
 constexpr QRgb kPsGreen = 0xFF388E3C;
 constexpr QRgb kPsOrange = 0xFFEF6C00;
 
-// The periods loaded by any section of the process, by workspace, period
-// and day: another workspace or the next day never reads as current.
-QHash<QString, PerformanceSection::Record>& psCache()
+// The session's cache, else one of the section's own.
+std::shared_ptr<state::PerformanceCache> psCacheOf(const state::AppContext& context)
 {
-    static QHash<QString, PerformanceSection::Record> cache;
-    return cache;
-}
-
-// Moves on at each emptying: a load begun before it stores nothing.
-quint64& psEpoch()
-{
-    static quint64 epoch = 0;
-    return epoch;
-}
-
-QString psKey(const QString& tenantId, models::TargetPeriod period, const QDateTime& now)
-{
-    return tenantId + QLatin1Char('|') + models::periodName(period) + QLatin1Char('|') +
-           now.toLocalTime().date().toString(Qt::ISODate);
+    if (state::ActivityWork* work = state::ActivityWork::of(context.session))
+        return work->performance();
+    return std::make_shared<state::PerformanceCache>();
 }
 
 QLabel* psHint(const QString& text, const QString& name, QWidget* parent)
@@ -131,7 +118,8 @@ PerformanceSection::PerformanceSection(QString tenantId, const state::AppContext
 
 PerformanceSection::PerformanceSection(QString tenantId, const state::AppContext& context, Deps deps,
                                        QWidget* parent)
-    : QWidget(parent), m_tenantId(std::move(tenantId)), m_context(context), m_deps(std::move(deps))
+    : QWidget(parent), m_tenantId(std::move(tenantId)), m_context(context), m_deps(std::move(deps)),
+      m_cache(psCacheOf(context))
 {
     setObjectName(QStringLiteral("performanceSection"));
     m_layout = new QVBoxLayout(this);
@@ -142,15 +130,9 @@ PerformanceSection::PerformanceSection(QString tenantId, const state::AppContext
 
 PerformanceSection::~PerformanceSection() = default;
 
-void PerformanceSection::viderCache()
+bool PerformanceSection::enCache(models::TargetPeriod period) const
 {
-    psCache().clear();
-    ++psEpoch();
-}
-
-bool PerformanceSection::enCache(const QString& tenantId, models::TargetPeriod period)
-{
-    return psCache().contains(psKey(tenantId, period, zerya::now()));
+    return m_cache->contains(state::PerformanceCache::key(m_tenantId, period, zerya::now()));
 }
 
 bool PerformanceSection::estActif(const models::SalesTargets& own)
@@ -235,12 +217,14 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
     QPointer<PerformanceSection> self(this);
     const models::TargetPeriod period = m_period;
     if (force)
-        viderCache();
-    const quint64 epoch = psEpoch();
+        m_cache->clear();
+    // Held by the load: it may end after the section and the session.
+    const std::shared_ptr<state::PerformanceCache> cache = m_cache;
+    const quint64 epoch = cache->epoch();
     const QDateTime now = zerya::now().toLocalTime();
-    const QString key = psKey(m_tenantId, period, now);
-    if (const auto it = psCache().constFind(key); it != psCache().cend()) {
-        appliquer(*it);
+    const QString key = state::PerformanceCache::key(m_tenantId, period, now);
+    if (const Record* cached = cache->find(key)) {
+        appliquer(*cached);
         co_return;
     }
 
@@ -309,8 +293,7 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
         // A later load of the same period brings fresher figures.
         if (self->m_loads.value(period) != number)
             co_return;
-        if (psEpoch() == epoch)
-            psCache().insert(key, record);
+        cache->insert(key, record, epoch);
         if (self->m_period != period)
             co_return;
         self->appliquer(record);

@@ -2,10 +2,12 @@
 
 // The dashboard's block of the sales agents' performance: for the day, the
 // week or the month, the team's gauges and one row per staff member with
-// active targets, measured against their targets. Loaded periods stay in a
-// cache shared by every instance, by workspace and day, until the refresh
-// control or the sign-out empties it.
+// active targets, measured against their targets. Loaded periods stay in
+// the workspace session's cache (`activity/state/performance_cache.h`),
+// shared by every section of the session, until the refresh control or the
+// sign-out empties it; a section outside a session keeps its own.
 
+#include "activity/state/performance_cache.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/reglages_presence.h"
 #include "session/app_context.h"
@@ -45,13 +47,7 @@ public:
         data::CallableClient client; // the results function
     };
 
-    // One loaded period.
-    struct Record {
-        models::SalesTargets company;
-        QList<models::TargetIndicator> indicators;
-        QList<models::SalesResult> results;
-        QMap<QString, models::SalesTargets> targets; // by member uid
-    };
+    using Record = state::PerformanceRecord;
 
     PerformanceSection(QString tenantId, const state::AppContext& context, QWidget* parent = nullptr);
     PerformanceSection(QString tenantId, const state::AppContext& context, Deps deps, QWidget* parent = nullptr);
@@ -89,10 +85,8 @@ public:
     // A count, then " / " and the target when it is above 0.
     static QString celluleIndicateur(qint64 count, qint64 target);
 
-    // Empties the cache shared by every section (at sign-out).
-    static void viderCache();
     // Whether the cache holds the period for the workspace today.
-    static bool enCache(const QString& tenantId, models::TargetPeriod period);
+    bool enCache(models::TargetPeriod period) const;
 
 signals:
     void changed();
@@ -107,6 +101,7 @@ private:
     QString m_tenantId;
     state::AppContext m_context;
     Deps m_deps;
+    std::shared_ptr<state::PerformanceCache> m_cache;
     std::optional<models::ReglagesPresence> m_reglages;
     models::TargetPeriod m_period = models::TargetPeriod::Mois;
     QList<models::TargetIndicator> m_indicators = models::TargetIndicator::defaults();

@@ -33,6 +33,14 @@ QHash<QString, std::optional<QByteArray>>& logoCacheEntries()
     return entries;
 }
 
+// Moves on at each emptying: a download begun before it stores nothing, so
+// a workspace's logo never lands in the next one's cache.
+quint64& logoCacheEpoch()
+{
+    static quint64 epoch = 0;
+    return epoch;
+}
+
 QString logoCacheError(std::exception_ptr error)
 {
     try {
@@ -91,6 +99,7 @@ QCoro::Task<std::optional<QByteArray>> fetchLogo(QString url)
         co_return *it;
     if (!services::NetworkService::instance().online())
         co_return std::nullopt;
+    const quint64 epoch = logoCacheEpoch();
 
     std::optional<QByteArray> logo;
     if (services::estUrlDeStockage(key)) {
@@ -118,13 +127,20 @@ QCoro::Task<std::optional<QByteArray>> fetchLogo(QString url)
         if (failure)
             zlog(kLogoCacheTag, QStringLiteral("Logo via HTTP indisponible : ") + logoCacheError(failure));
     }
-    logoCacheEntries().insert(key, logo);
+    if (logoCacheEpoch() == epoch)
+        logoCacheEntries().insert(key, logo);
     co_return logo;
 }
 
 void clearLogoCache()
 {
     logoCacheEntries().clear();
+    ++logoCacheEpoch();
+}
+
+bool logoCached(const QString& url)
+{
+    return logoCacheEntries().contains(url.trimmed());
 }
 
 } // namespace zerya::documents

@@ -1,8 +1,11 @@
 #pragma once
 
-// The company logo printed on documents, downloaded once per process and
-// URL. A failed download made while the network was up is remembered too,
-// so an unreachable logo costs one wait per process, not one per document.
+// The images printed on documents (the company's logo, a worker's
+// signature, the contracts' stamp), downloaded once per URL for as long as
+// the workspace's session lasts: the session empties the cache when it
+// opens and when it ends, so nothing of one workspace is printed for the
+// next. A failed download made while the network was up is remembered too,
+// so an unreachable logo costs one wait per session, not one per document.
 // UI thread only.
 
 #include <QByteArray>
@@ -22,7 +25,10 @@ inline constexpr qint64 kLogoTimeoutMs = 8000;
 // 1 to 1 499 999 bytes). Nothing is cached for a blank URL or while offline.
 QCoro::Task<std::optional<QByteArray>> fetchLogo(QString url);
 
-// Forgets every logo (a new one was just uploaded).
+// Forgets every image (a new one was just uploaded, or the session ends); a
+// download under way then stores nothing.
 void clearLogoCache();
+// Whether the cache holds this URL's answer (an image or a failure).
+bool logoCached(const QString& url);
 
 } // namespace zerya::documents

@@ -9,11 +9,11 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "contracts/data/contract_paths.h"
+#include "contracts/data/pending_contracts.h"
 #include "contracts/services/contract_link_message.h"
 #include "contracts/services/contract_pdf.h"
 #include "contracts/services/contract_variables.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "platform/prefs/preferences.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -23,9 +23,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,100 +34,6 @@
 namespace zerya::ui {
 
 namespace {
-
-// An attempt that stopped after its number was given: the next attempt for
-// the same client and template goes on with it, after a restart too.
-struct ContractPendingGeneration {
-    models::Contract contract;
-    QString filledJson;
-};
-
-// Kept in the device's preferences. The signing token is left out: nothing
-// holds it before the contract is written, so a resumed attempt draws a new one.
-const QString kContractPendingPref = QStringLiteral("contracts/pendingGenerations");
-constexpr qsizetype kContractPendingMax = 50;
-
-QVariantMap contractPendingToMap(const QString& key, const ContractPendingGeneration& attempt)
-{
-    QVariantMap contract = attempt.contract.toMap();
-    contract.remove(QStringLiteral("signToken"));
-    return {{QStringLiteral("key"), key},
-            {QStringLiteral("id"), attempt.contract.id},
-            {QStringLiteral("createdAt"), attempt.contract.createdAt.toString(Qt::ISODateWithMs)},
-            {QStringLiteral("contract"), contract},
-            {QStringLiteral("filledJson"), attempt.filledJson}};
-}
-
-QList<QPair<QString, ContractPendingGeneration>> contractPendingRead()
-{
-    QList<QPair<QString, ContractPendingGeneration>> out;
-    const QVariant value = prefs::Preferences::instance().value(kContractPendingPref);
-    // An INI file may hand back a text with commas as a list of texts.
-    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                   : value.toString();
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    for (const QJsonValue& item : doc.array()) {
-        const QVariantMap entry = item.toObject().toVariantMap();
-        const QVariantMap stored = entry.value(QStringLiteral("contract")).toMap();
-        const QString key = entry.value(QStringLiteral("key")).toString();
-        ContractPendingGeneration attempt;
-        try {
-            attempt.contract = models::Contract::fromMap(entry.value(QStringLiteral("id")).toString(), stored);
-        } catch (...) {
-            continue; // a damaged note only costs a new number
-        }
-        attempt.contract.createdAt =
-            QDateTime::fromString(entry.value(QStringLiteral("createdAt")).toString(), Qt::ISODateWithMs);
-        attempt.contract.signToken = models::Contract::newToken();
-        attempt.filledJson = entry.value(QStringLiteral("filledJson")).toString();
-        if (key.isEmpty() || attempt.contract.id.isEmpty() || attempt.contract.number.isEmpty() ||
-            !attempt.contract.createdAt.isValid())
-            continue;
-        out.append({key, attempt});
-    }
-    return out;
-}
-
-void contractPendingWrite(const QList<QPair<QString, ContractPendingGeneration>>& entries)
-{
-    auto& preferences = prefs::Preferences::instance();
-    if (entries.isEmpty()) {
-        preferences.remove(kContractPendingPref);
-    } else {
-        QJsonArray array;
-        for (const auto& [key, attempt] : entries)
-            array.append(QJsonObject::fromVariantMap(contractPendingToMap(key, attempt)));
-        preferences.setValue(kContractPendingPref,
-                             QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    }
-    preferences.sync();
-}
-
-std::optional<ContractPendingGeneration> contractPendingFind(const QString& key)
-{
-    for (const auto& [k, attempt] : contractPendingRead())
-        if (k == key)
-            return attempt;
-    return std::nullopt;
-}
-
-// Replaces the attempt of that key (none: drops it).
-void contractPendingPut(const QString& key, const std::optional<ContractPendingGeneration>& attempt)
-{
-    QList<QPair<QString, ContractPendingGeneration>> entries = contractPendingRead();
-    entries.removeIf([&key](const auto& e) { return e.first == key; });
-    if (attempt)
-        entries.append({key, *attempt});
-    // Attempts nobody resumed do not pile up: the oldest go first.
-    while (entries.size() > kContractPendingMax)
-        entries.removeFirst();
-    contractPendingWrite(entries);
-}
-
-QString contractPendingKey(const QString& tenantId, const QString& conversationId, const QString& templateId)
-{
-    return tenantId + QLatin1Char('\n') + conversationId + QLatin1Char('\n') + templateId;
-}
 
 QDialog* contractProgressDialog(QWidget* context)
 {
@@ -162,7 +65,7 @@ public:
 
 // A new attempt: the number, the token and the filled body. Plain code, so
 // that nothing of it lives in a coroutine's nested scopes.
-ContractPendingGeneration contractNewAttempt(const data::ContractRepository& repository,
+data::PendingContract contractNewAttempt(const data::ContractRepository& repository,
                                              const models::ContractTemplate& chosen,
                                              const models::Conversation& conversation, const models::AppUser& user,
                                              const models::InvoiceSettings& invoice, const QString& city,
@@ -182,23 +85,24 @@ ContractPendingGeneration contractNewAttempt(const data::ContractRepository& rep
     c.byName = user.displayName;
     c.byUid = user.uid;
     c.createdAt = now;
-    ContractPendingGeneration attempt;
+    data::PendingContract attempt;
     attempt.filledJson = services::fillContractDelta(
         chosen.deltaJson, services::contractVariableValues(conversation, invoice, c.number, now.date()));
     attempt.contract = c;
     return attempt;
 }
 
-ContractPendingGeneration contractAttemptFor(const QString& key, const data::ContractRepository& repository,
+data::PendingContract contractAttemptFor(const data::PendingContracts& pending,
+                                             const data::ContractRepository& repository,
                                              const models::ContractTemplate& chosen,
                                              const models::Conversation& conversation, const models::AppUser& user,
                                              const models::InvoiceSettings& invoice, const QString& city,
                                              const QDateTime& now)
 {
-    if (std::optional<ContractPendingGeneration> pending = contractPendingFind(key))
-        return *pending;
-    ContractPendingGeneration attempt = contractNewAttempt(repository, chosen, conversation, user, invoice, city, now);
-    contractPendingPut(key, attempt);
+    if (std::optional<data::PendingContract> stopped = pending.find(conversation.conversationId, chosen.id))
+        return *stopped;
+    data::PendingContract attempt = contractNewAttempt(repository, chosen, conversation, user, invoice, city, now);
+    pending.put(conversation.conversationId, chosen.id, attempt);
     return attempt;
 }
 
@@ -210,7 +114,8 @@ struct ContractProduced {
 // Renders, uploads once, then writes the contract with its PDF; a failure
 // keeps the attempt for the next try.
 QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
-                                 std::shared_ptr<const data::ContractRepository> repository, QString key,
+                                 std::shared_ptr<const data::ContractRepository> repository,
+                                 data::PendingContracts pending,
                                               models::ContractTemplate chosen, models::Conversation conversation,
                                               models::AppUser user, models::InvoiceSettings invoice,
                                               models::ContractSettings settings, QString city,
@@ -218,8 +123,8 @@ QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
 {
     const QDateTime now = deps.now ? deps.now() : QDateTime::currentDateTime();
     ContractProduced& out = *result;
-    ContractPendingGeneration attempt =
-        contractAttemptFor(key, *repository, chosen, conversation, user, invoice, city, now);
+    data::PendingContract attempt =
+        contractAttemptFor(pending, *repository, chosen, conversation, user, invoice, city, now);
     out.contract = attempt.contract;
     out.pdf = co_await services::ContractPdf::build(out.contract, attempt.filledJson, invoice, settings,
                                                     chosen.withHeader);
@@ -234,40 +139,16 @@ QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
             url = co_await services::uploadConfigMedia(out.pdf, fileName, folder, type, tenantId);
         out.contract.pdfUrl = url;
         attempt.contract.pdfUrl = url;
-        contractPendingPut(key, attempt);
+        pending.put(conversation.conversationId, chosen.id, attempt);
     }
     // Written once its PDF is stored: a contract is never offered for
     // signing without it.
     const QString id = co_await repository->createContract(out.contract);
     out.contract.id = id;
-    contractPendingPut(key, std::nullopt);
+    pending.put(conversation.conversationId, chosen.id, std::nullopt);
 }
 
 } // namespace
-
-void ContractGenerator::forgetPending()
-{
-    contractPendingWrite({});
-}
-
-void ContractGenerator::forgetPending(const QString& tenantId)
-{
-    QList<QPair<QString, ContractPendingGeneration>> entries = contractPendingRead();
-    const QString prefix = tenantId + QLatin1Char('\n');
-    const qsizetype before = entries.size();
-    entries.removeIf([&prefix](const auto& entry) { return entry.first.startsWith(prefix); });
-    if (entries.size() != before)
-        contractPendingWrite(entries);
-}
-
-int ContractGenerator::pendingCount(const QString& tenantId)
-{
-    const QString prefix = tenantId + QLatin1Char('\n');
-    int count = 0;
-    for (const auto& entry : contractPendingRead())
-        count += entry.first.startsWith(prefix) ? 1 : 0;
-    return count;
-}
 
 QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Conversation conversation,
                                                     QString tenantId, models::AppUser user, ContractGeneratorDeps deps)
@@ -430,7 +311,7 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
         }
     };
 
-    const QString key = contractPendingKey(tenantId, conversation.conversationId, chosen.id);
+    const data::PendingContracts pending(tenantId);
     try {
         models::InvoiceSettings invoice;
         if (deps.fetchInvoice) {
@@ -440,7 +321,7 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
             invoice = co_await catalog.fetchInvoice();
         }
         const auto produced = std::make_shared<ContractProduced>();
-        co_await contractProduce(produced, repository, key, chosen, conversation, *user, invoice, settings, city, deps,
+        co_await contractProduce(produced, repository, pending, chosen, conversation, *user, invoice, settings, city, deps,
                                  tenantId);
         const ContractProduced& made = *produced;
         // Arguments made before the wait, not inside it.

@@ -4,8 +4,7 @@
 // chosen, variables filled, PDF rendered and stored, then the contract
 // written with its PDF in one go. A failed attempt is resumed by the next
 // one for the same conversation and template: same document, same number,
-// also after the program was closed (the attempt is kept in the device's
-// preferences).
+// also after the program was closed (`contracts/data/pending_contracts.h`).
 
 #include "common/models/app_user.h"
 #include "common/models/city.h"
@@ -54,12 +53,6 @@ public:
     // The branch the contract counts for; empty for none.
     static QCoro::Task<QString> resolveCity(QWidget* context, models::Conversation conversation, QString tenantId,
                                             models::AppUser user, ContractGeneratorDeps deps);
-    // Forgets the attempts waiting to be resumed, on this device.
-    static void forgetPending();
-    // Forgets those of one workspace: they hold its clients' data.
-    static void forgetPending(const QString& tenantId);
-    // How many of one workspace's attempts wait to be resumed.
-    static int pendingCount(const QString& tenantId);
 };
 
 } // namespace zerya::ui

@@ -113,6 +113,7 @@ void InboxWork::end()
     m_ended = true;
     if (m_chat)
         m_chat->dispose();
+    m_templates = TemplateSending::cloudFunctions();
 }
 
 ChatController* WorkspaceSession::chat()

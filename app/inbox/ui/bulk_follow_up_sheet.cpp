@@ -27,8 +27,10 @@ QString countLabel(int n)
 
 } // namespace
 
-RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent, std::optional<QStringList> phones)
-    : QWidget(parent), m_count(count), m_createdByName(std::move(createdByName)), m_phones(std::move(phones))
+RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent, std::optional<QStringList> phones,
+                           TemplateSending sending)
+    : QWidget(parent), m_count(count), m_createdByName(std::move(createdByName)), m_templateCalls(std::move(sending)),
+      m_phones(std::move(phones))
 {
     setObjectName(QStringLiteral("relanceSheet"));
     m_root = new QVBoxLayout(this);
@@ -44,8 +46,8 @@ void RelanceSheet::loadTemplates()
     m_templatesFailed = false;
     showPickList();
     QPointer<RelanceSheet> self(this);
-    [](QPointer<RelanceSheet> self) -> QCoro::Task<void> {
-        const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing();
+    [](QPointer<RelanceSheet> self, TemplateSending sending) -> QCoro::Task<void> {
+        const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing(std::move(sending));
         const bool failed = !read;
         const QList<SendableTemplate> approved = read.value_or(QList<SendableTemplate>{});
         if (!self)
@@ -54,7 +56,7 @@ void RelanceSheet::loadTemplates()
         self->m_templatesFailed = failed;
         if (!self->m_picked)
             self->showPickList();
-    }(self);
+    }(self, m_templateCalls);
 }
 
 QString RelanceSheet::resultMessage(const BroadcastResult& result)
@@ -229,7 +231,7 @@ QCoro::Task<void> RelanceSheet::send()
     std::optional<BroadcastResult> result;
     QString failure;
     try {
-        const auto broadcast = TemplateSending::instance().broadcast;
+        const auto broadcast = m_templateCalls.broadcast;
         if (!broadcast)
             throw TemplateSendError(QStringLiteral("Échec de l'opération. Réessayez."));
         result = co_await broadcast(request);
@@ -268,13 +270,13 @@ void RelanceSheet::setSending(bool sending)
 }
 
 QCoro::Task<void> RelanceAllSheet::show(QWidget* context, int count, QString createdByName,
-                                        std::optional<QStringList> phones)
+                                        std::optional<QStringList> phones, TemplateSending sending)
 {
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    SheetBuilder builder = [count, createdByName, phones](ZeryaSheet&) -> QWidget* {
-        return new RelanceSheet(count, createdByName, nullptr, phones);
+    SheetBuilder builder = [count, createdByName, phones, sending](ZeryaSheet&) -> QWidget* {
+        return new RelanceSheet(count, createdByName, nullptr, phones, sending);
     };
     co_await showZeryaSheet(context, builder, options);
 }

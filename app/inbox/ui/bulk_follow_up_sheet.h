@@ -24,9 +24,11 @@ class RelanceSheet : public QWidget {
     Q_OBJECT
 public:
     // createdByName: the signed-in user's display name; phones: when given,
-    // the only numbers the send may reach.
+    // the only numbers the send may reach; sending: the workspace session's
+    // template calls.
     RelanceSheet(int count, QString createdByName, QWidget* parent = nullptr,
-                 std::optional<QStringList> phones = std::nullopt);
+                 std::optional<QStringList> phones = std::nullopt,
+                 TemplateSending sending = TemplateSending::cloudFunctions());
 
     // "Relance envoyée à …" or the orange "Aucun envoi : …" text.
     static QString resultMessage(const BroadcastResult& result);
@@ -50,6 +52,7 @@ private:
 
     int m_count = 0;
     QString m_createdByName;
+    TemplateSending m_templateCalls;
     std::optional<QStringList> m_phones;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
@@ -66,7 +69,8 @@ private:
 struct RelanceAllSheet {
     // Completes when the sheet closes.
     static QCoro::Task<void> show(QWidget* context, int count, QString createdByName = {},
-                                  std::optional<QStringList> phones = std::nullopt);
+                                  std::optional<QStringList> phones = std::nullopt,
+                                  TemplateSending sending = TemplateSending::cloudFunctions());
 };
 
 } // namespace zerya::ui

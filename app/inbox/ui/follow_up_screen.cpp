@@ -301,7 +301,7 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
         phones = numbers;
     }
     connect(bulk, &QPushButton::clicked, this,
-            [this, n, phones] { RelanceAllSheet::show(this, n, m_createdByName, phones); });
+            [this, n, phones] { RelanceAllSheet::show(this, n, m_createdByName, phones, m_templateCalls); });
     layout->addWidget(bulk);
     layout->addWidget(theme::ZeryaTheme::divider(m_content));
 

@@ -8,6 +8,7 @@
 #include "base/subscription.h"
 #include "common/models/conversation.h"
 #include "inbox/state/inbox_matching.h"
+#include "inbox/state/template_sending.h"
 
 #include <QDateTime>
 #include <QList>
@@ -62,6 +63,9 @@ public:
                    QWidget* parent = nullptr, FollowUpSource source = {}, QString createdByName = {},
                    state::inbox::AgentScope scope = {});
 
+    // The bulk follow-up's template calls: the workspace session's.
+    void setTemplateSending(state::TemplateSending sending) { m_templateCalls = std::move(sending); }
+
 signals:
     void closeRequested();
 
@@ -75,6 +79,7 @@ private:
     std::function<void(const models::Conversation&)> m_open;
     FollowUpSource m_source;
     QString m_createdByName;
+    state::TemplateSending m_templateCalls = state::TemplateSending::cloudFunctions();
     state::inbox::AgentScope m_scope;
     QHBoxLayout* m_body = nullptr; // the content between two margins that take what it leaves
     QWidget* m_content = nullptr;

@@ -2,6 +2,7 @@
 
 #include "activity/register.h"
 
+#include "activity/state/performance_cache.h"
 #include "activity/ui/target_gauges.h"
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
@@ -9,7 +10,6 @@
 #include "platform/cloud/local/local_backend.h"
 #include "session/module.h"
 #include "session/workspace_session.h"
-#include "store/app_database.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/activity/ui/reply_gate.h"
@@ -17,7 +17,6 @@
 #include "tests/support/widget_shots.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -70,7 +69,7 @@ protected:
     {
         theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
         Clock::setCurrent(&clock);
-        PerformanceSection::viderCache();
+        signIn(QStringLiteral("t1"));
         cloud.signInAs(QStringLiteral("tenant_admin"));
         server.on("salesResults", [this](const FakeFunctionsServer::Request&) { return answer(); });
         member(QStringLiteral("t1"), QStringLiteral("u-ama"), QStringLiteral("Ama"), QStringLiteral("agent"));
@@ -82,7 +81,7 @@ protected:
         gate.release();
         section.reset();
         test::drainEvents();
-        PerformanceSection::viderCache();
+        session.reset();
         Clock::setCurrent(nullptr);
     }
 
@@ -122,11 +121,23 @@ protected:
         PerformanceSection::Deps deps;
         deps.documents = cloud.documents();
         deps.client = data::CallableClient(server.url(), nullptr);
-        section = std::make_unique<PerformanceSection>(tenant, state::AppContext{}, deps);
+        state::AppContext context;
+        context.session = session.get();
+        section = std::make_unique<PerformanceSection>(tenant, context, deps);
         section->resize(1000, 800);
         section->show();
         return section.get();
     }
+    // A new session, as a sign-in makes; the previous one ends first.
+    void signIn(const QString& tenant)
+    {
+        if (session)
+            session->end();
+        session = std::make_unique<state::WorkspaceSession>(
+            state::WorkspaceSession::User{tenant, QStringLiteral("u-admin"), QStringLiteral("Awa"), false}, nullptr,
+            std::vector<const zerya::session::Module*>{&activityModule()});
+    }
+    state::PerformanceCache& cache() { return *state::ActivityWork::of(session.get())->performance(); }
     bool settled()
     {
         const bool done = test::waitUntil([&] { return !section->enChargement() && !section->enRafraichissement(); });
@@ -154,6 +165,8 @@ protected:
     VirtualClock clock{QDateTime(QDate(2026, 5, 6), QTime(10, 0), Qt::LocalTime).toUTC()};
     test::CloudFixture cloud;
     FakeFunctionsServer server;
+    // The signed-in workspace's session, whose activity work holds the cache.
+    std::unique_ptr<state::WorkspaceSession> session;
     std::unique_ptr<PerformanceSection> section;
     QMap<QString, QVariantMap> counts;
     QMap<QString, QVariantMap> collected;
@@ -278,7 +291,7 @@ TEST_F(PerformanceSectionTest, MessagesWithoutFigures)
                                              "Objectifs de l'équipe pour suivre la performance ici.")));
 
     // No staff member at all, in another workspace.
-    PerformanceSection::viderCache();
+    signIn(QStringLiteral("t2"));
     cloud.signInAs(QStringLiteral("tenant_admin"), QStringLiteral("t2"));
     open(QStringLiteral("t2"));
     ASSERT_TRUE(settled());
@@ -352,7 +365,7 @@ TEST_F(PerformanceSectionTest, PeriodsComeBackFromTheCacheAndRefreshForgetsThem)
 
     // The week's load ends: stored, not shown.
     gate.release();
-    ASSERT_TRUE(test::waitUntil([] { return PerformanceSection::enCache(QStringLiteral("t1"), TargetPeriod::Semaine); }));
+    ASSERT_TRUE(test::waitUntil([&] { return section->enCache(TargetPeriod::Semaine); }));
     test::drainEvents();
     EXPECT_EQ(section->periode(), TargetPeriod::Mois);
     EXPECT_TRUE(pstTexts(section.get()).contains(QStringLiteral("Période en cours : depuis le 01/05/2026.")));
@@ -371,8 +384,8 @@ TEST_F(PerformanceSectionTest, PeriodsComeBackFromTheCacheAndRefreshForgetsThem)
     ASSERT_TRUE(settled());
     EXPECT_EQ(calls(), 3);
     EXPECT_EQ(cell(0, 1), QStringLiteral("9"));
-    EXPECT_TRUE(PerformanceSection::enCache(QStringLiteral("t1"), TargetPeriod::Semaine));
-    EXPECT_FALSE(PerformanceSection::enCache(QStringLiteral("t1"), TargetPeriod::Mois));
+    EXPECT_TRUE(section->enCache(TargetPeriod::Semaine));
+    EXPECT_FALSE(section->enCache(TargetPeriod::Mois));
 }
 
 TEST_F(PerformanceSectionTest, ClosedDayBanner)
@@ -392,7 +405,7 @@ TEST_F(PerformanceSectionTest, ClosedDayBanner)
     test::shootWidget(section.get(), QStringLiteral("performance-holiday"));
 
     // A Saturday.
-    PerformanceSection::viderCache();
+    cache().clear();
     clock.setNow(QDateTime(QDate(2026, 5, 9), QTime(10, 0), Qt::LocalTime).toUTC());
     open();
     ASSERT_TRUE(settled());
@@ -451,17 +464,13 @@ TEST_F(PerformanceSectionTest, CacheKeptByWorkspaceAndDayAndEmptiedAtSignOut)
     gate.hold();
     tap(QStringLiteral("performancePeriod_semaine"));
     ASSERT_TRUE(test::waitUntil([&] { return calls() == 4; }));
-    {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        state::WorkspaceSession signedIn({QStringLiteral("t2"), QStringLiteral("u-admin"), QStringLiteral("Awa"), false},
-                                         db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite"))),
-                                         {&activityModule()});
-        signedIn.end();
-    }
+    session->end();
     gate.release();
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(PerformanceSection::enCache(QStringLiteral("t2"), TargetPeriod::Semaine));
+    EXPECT_FALSE(section->enCache(TargetPeriod::Semaine));
+    EXPECT_FALSE(section->enCache(TargetPeriod::Mois));
+    // Signed in again: the new session's cache starts empty.
+    signIn(QStringLiteral("t2"));
     open(QStringLiteral("t2"));
     EXPECT_TRUE(section->enChargement());
     ASSERT_TRUE(settled());

@@ -5,7 +5,10 @@
 #include "base/clock.h"
 #include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
+#include "inbox/register.h"
+#include "inbox/state/inbox_work.h"
 #include "session/section_registry.h"
+#include "session/workspace_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
@@ -223,8 +226,7 @@ TEST(FollowUpScreenTest, RowActionsStayBesideTheClient)
 
 TEST(BulkFollowUpSheetTest, PickFillAndSend)
 {
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
         co_return QList<SendableTemplate>{makeTemplate("r1", "approved", "Bonjour {{1}}"),
                                           makeTemplate("r2", "REJECTED", "x")};
@@ -235,7 +237,7 @@ TEST(BulkFollowUpSheetTest, PickFillAndSend)
         co_return ui::BroadcastResult{std::nullopt, 3, 0};
     };
     {
-        ui::RelanceSheet sheet(3, "Moi");
+        ui::RelanceSheet sheet(3, "Moi", nullptr, std::nullopt, sending);
         sheet.show();
         ASSERT_TRUE(test::waitUntil([&] { return !sheet.findChildren<QPushButton*>("relanceTemplateRow").isEmpty(); }));
         EXPECT_EQ(sheet.findChildren<QPushButton*>("relanceTemplateRow").size(), 1);
@@ -252,13 +254,11 @@ TEST(BulkFollowUpSheetTest, PickFillAndSend)
         EXPECT_EQ(sent->renderedBody, "Bonjour Awa");
         EXPECT_TRUE(sent->followUpDue);
     }
-    sending = saved;
 }
 
 TEST(BulkFollowUpSheetTest, FailureKeepsTheSheetAndItsValues)
 {
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
         co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour {{1}}")};
     };
@@ -271,7 +271,7 @@ TEST(BulkFollowUpSheetTest, FailureKeepsTheSheetAndItsValues)
         throw ui::TemplateSendError("Modèle en pause.");
     };
     {
-        ui::RelanceSheet sheet(2, "");
+        ui::RelanceSheet sheet(2, "", nullptr, std::nullopt, sending);
         sheet.show();
         ASSERT_TRUE(test::waitUntil([&] { return sheet.findChild<QPushButton*>("relanceTemplateRow") != nullptr; }));
         sheet.findChild<QPushButton*>("relanceTemplateRow")->click();
@@ -295,13 +295,11 @@ TEST(BulkFollowUpSheetTest, FailureKeepsTheSheetAndItsValues)
         release.add(2);
         test::drainEvents();
     }
-    sending = saved;
 }
 
 TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheStage)
 {
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     int listed = 0;
     sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
         ++listed;
@@ -316,7 +314,12 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
     QWidget window;
     window.resize(400, 700);
     window.show();
-    auto task = ui::SendTemplatePicker::show(&window, QStringLiteral("Devis"), "t1");
+    // The picker's calls are the signed-in workspace's session's.
+    state::WorkspaceSession session({"t1", "u1", "Awa", false}, nullptr, {&inboxModule()});
+    state::InboxWork::of(&session)->templateSending() = sending;
+    state::AppContext context;
+    context.session = &session;
+    auto task = ui::SendTemplatePicker::show(&window, QStringLiteral("Devis"), "t1", context);
     QList<QPushButton*> rows;
     ASSERT_TRUE(test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -333,15 +336,13 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
     EXPECT_EQ(opened.value("tenantId").toString(), "t1");
     EXPECT_EQ(opened.value("variableCount").toInt(), 0);
     ui::registerSheet("SendTemplateSheet", {});
-    sending = saved;
 }
 
 // A template list that cannot be read says so and offers to ask again; it
 // never reads as a workspace without approved templates.
 TEST(BulkFollowUpSheetTest, FailedListSaysSoAndRetries)
 {
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     int listed = 0;
     sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
         if (++listed == 1)
@@ -349,7 +350,7 @@ TEST(BulkFollowUpSheetTest, FailedListSaysSoAndRetries)
         co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour")};
     };
     {
-        ui::RelanceSheet sheet(2, "");
+        ui::RelanceSheet sheet(2, "", nullptr, std::nullopt, sending);
         sheet.show();
         auto visible = [&sheet](const QString& name) {
             for (QWidget* w : sheet.findChildren<QWidget*>(name))
@@ -370,13 +371,11 @@ TEST(BulkFollowUpSheetTest, FailedListSaysSoAndRetries)
         EXPECT_EQ(listed, 2);
         EXPECT_EQ(visible("relanceFailure"), nullptr);
     }
-    sending = saved;
 }
 
 TEST(SendTemplatePickerTest, FailedListSaysSoAndRetries)
 {
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     int listed = 0;
     sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
         if (++listed == 1)
@@ -391,7 +390,12 @@ TEST(SendTemplatePickerTest, FailedListSaysSoAndRetries)
     QWidget window;
     window.resize(400, 700);
     window.show();
-    auto task = ui::SendTemplatePicker::show(&window, std::nullopt, "t1");
+    // The picker's calls are the signed-in workspace's session's.
+    state::WorkspaceSession session({"t1", "u1", "Awa", false}, nullptr, {&inboxModule()});
+    state::InboxWork::of(&session)->templateSending() = sending;
+    state::AppContext context;
+    context.session = &session;
+    auto task = ui::SendTemplatePicker::show(&window, std::nullopt, "t1", context);
     auto inPicker = [](const QString& name) -> QWidget* {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* picker = w->findChild<QWidget*>("templatePicker"))
@@ -413,7 +417,6 @@ TEST(SendTemplatePickerTest, FailedListSaysSoAndRetries)
     await(std::move(task));
     EXPECT_EQ(opened.value("name").toString(), "ok");
     ui::registerSheet("SendTemplateSheet", {});
-    sending = saved;
 }
 
 // A sales agent's follow-ups (list, bell count, bulk send) hold only the
@@ -436,8 +439,7 @@ TEST(FollowUpScreenTest, SalesAgentSeesAndRemindsOnlyTheirOwnClients)
             c.assignedTo = QString::fromUtf8(assignee);
         dueList << c;
     }
-    auto& sending = ui::TemplateSending::instance();
-    const auto saved = sending;
+    ui::TemplateSending sending;
     sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
         co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour")};
     };
@@ -459,6 +461,7 @@ TEST(FollowUpScreenTest, SalesAgentSeesAndRemindsOnlyTheirOwnClients)
         QWidget window;
         window.resize(500, 800);
         auto* screen = new ui::FollowUpScreen("t1", {}, &window, fake, "Moi", scope);
+        screen->setTemplateSending(sending);
         screen->resize(500, 800);
         window.show();
         source.add(dueList);
@@ -497,7 +500,6 @@ TEST(FollowUpScreenTest, SalesAgentSeesAndRemindsOnlyTheirOwnClients)
         }
         test::drainEvents();
     }
-    sending = saved;
 }
 
 // On a wide row the name, the due badge and the rest stand in columns at the
