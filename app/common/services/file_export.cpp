@@ -1,5 +1,6 @@
 #include "common/services/file_export.h"
 
+#include "base/background.h"
 #include "base/completion.h"
 #include "base/errors.h"
 #include "base/log.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -137,6 +139,17 @@ QString nomDeFichierSur(const QString& name, const QString& fallback)
     if (safe.isEmpty())
         safe = reduce(fallback);
     return safe.isEmpty() ? nomDeFichierParDefaut() : safe;
+}
+
+QCoro::Task<QByteArray> lireFichier(QString chemin)
+{
+    auto read = [chemin]() -> QByteArray {
+        QFile file(chemin);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FileExportException(file.errorString());
+        return file.readAll();
+    };
+    co_return co_await inBackground(std::move(read));
 }
 
 QCoro::Task<QString> ecrireTemporaire(QByteArray bytes, QString nom)

@@ -37,6 +37,10 @@ QString nomDeFichierParDefaut();
 // safe, else the default name) when nothing is left.
 QString nomDeFichierSur(const QString& name, const QString& fallback = {});
 
+// The whole file, read on the thread pool: a video can weigh hundreds of
+// megabytes. Throws FileExportException when it cannot be opened.
+QCoro::Task<QByteArray> lireFichier(QString chemin);
+
 // Writes the bytes to the temporary folder under the (made safe) name,
 // replacing any file there; the path written. Throws FileExportException.
 QCoro::Task<QString> ecrireTemporaire(QByteArray bytes, QString nom);

@@ -10,7 +10,6 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -311,16 +310,15 @@ QCoro::Task<void> AudioMessage::enregistrer()
         introuvable();
         co_return;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Attempt<QByteArray> bytes = co_await attempt(this, services::lireFichier(*path));
+    if (!bytes) {
         introuvable();
         co_return;
     }
-    QByteArray bytes = file.readAll();
     // Already reduced to a safe base name.
     QString nom = services::nomDeFichierDepuisUrl(m_url.toString(), nomParDefaut(zerya::now()));
     const Attempt<services::RangementFichier> rangement =
-        co_await attempt(this, services::rangerFichier(std::move(bytes), std::move(nom)));
+        co_await attempt(this, services::rangerFichier(std::move(*bytes), std::move(nom)));
     if (!rangement) {
         introuvable();
         co_return;

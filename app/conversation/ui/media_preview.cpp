@@ -9,7 +9,6 @@
 #include "widgets/basics/material_icons.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -229,11 +228,11 @@ QCoro::Task<void> MediaPreview::openDocument()
         if (fileName.toLower().endsWith(u".pdf")) {
             if (!screen)
                 co_return;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw services::FileExportException(file.errorString());
+            QByteArray bytes = co_await services::lireFichier(path);
+            if (!screen)
+                co_return;
             // The in-app viewer installed for PDFs, else the system's.
-            opened = co_await services::ouvrirPdf(screen.data(), file.readAll(), fileName);
+            opened = co_await services::ouvrirPdf(screen.data(), std::move(bytes), fileName);
             co_return;
         }
         opened = external && external(QUrl::fromLocalFile(path));

@@ -1,6 +1,5 @@
 #include "conversation/ui/media_viewers.h"
 
-#include "base/background.h"
 #include "base/guarded_await.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -17,7 +16,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -239,14 +237,7 @@ QRect MediaViewerPage::anchor() const
 QCoro::Task<QByteArray> MediaViewerPage::cachedBytes()
 {
     const QString path = co_await m_cache.file(m_url);
-    // A video can weigh hundreds of megabytes: read it off the UI thread.
-    auto read = [path]() -> QByteArray {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw services::FileExportException(file.errorString());
-        return file.readAll();
-    };
-    co_return co_await inBackground(std::move(read));
+    co_return co_await services::lireFichier(path);
 }
 
 QString MediaViewerPage::proposedName(const QString& fallback) const

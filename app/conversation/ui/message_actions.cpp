@@ -15,7 +15,6 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -148,10 +147,7 @@ QCoro::Task<void> saveMessageFile(QWidget* bubble, conversation::MediaCache& cac
     actionSnack(bubble, QStringLiteral("Préparation du fichier…"), 2000);
     try {
         const QString path = co_await cache.file(QUrl(*message.mediaUrl));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw services::FileExportException(file.errorString());
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = co_await services::lireFichier(path);
         const services::RangementFichier rangement =
             co_await services::rangerFichier(std::move(bytes), messageFileName(message));
         if (!alive)

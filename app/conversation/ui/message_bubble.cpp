@@ -18,7 +18,6 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -458,10 +457,9 @@ QCoro::Task<void> DocumentTile::open()
     try {
         const QString path = co_await cache.file(url);
         if (pdf && self) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw services::FileExportException(file.errorString());
-            QByteArray bytes = file.readAll();
+            QByteArray bytes = co_await services::lireFichier(path);
+            if (!self)
+                co_return;
             QString title = name.toLower().endsWith(u".pdf") ? name : name + QStringLiteral(".pdf");
             // Waits until the viewer is closed; the row stays busy meanwhile.
             co_await services::ouvrirPdf(self.data(), std::move(bytes), std::move(title));
@@ -489,10 +487,7 @@ QCoro::Task<void> DocumentTile::enregistrer()
     const QString name = m_name.trimmed();
     try {
         const QString path = co_await m_cache.file(url);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw services::FileExportException(file.errorString());
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = co_await services::lireFichier(path);
         // The sender chose the name: only its safe base name is offered.
         const QString proposed = name.isEmpty()
                                      ? services::nomDeFichierDepuisUrl(url.toString(), QStringLiteral("document"))

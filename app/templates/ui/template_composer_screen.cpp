@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/log.h"
+#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_sample_store.h"
 #include "templates/ui/template_preview.h"
@@ -14,7 +15,6 @@
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -42,7 +42,7 @@ constexpr char kComposerTag[] = "[MODÈLE]";
 constexpr int kPreviewWidth = 360;
 constexpr int kLongFailureMs = 8000;
 
-// The system's file dialog, the file read whole.
+// The system's file dialog, the file read whole off the UI thread.
 QCoro::Task<std::optional<TemplateComposerScreen::Echantillon>> composerSystemPicker(QWidget* parent, TypeEnTete kind)
 {
     QString filter;
@@ -53,10 +53,13 @@ QCoro::Task<std::optional<TemplateComposerScreen::Echantillon>> composerSystemPi
     const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un échantillon"), {}, filter);
     if (path.isEmpty())
         co_return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = co_await services::lireFichier(path);
+    } catch (const services::FileExportException&) {
         co_return std::nullopt;
-    co_return TemplateComposerScreen::Echantillon{file.readAll(), QFileInfo(path).fileName()};
+    }
+    co_return TemplateComposerScreen::Echantillon{std::move(bytes), QFileInfo(path).fileName()};
 }
 
 } // namespace

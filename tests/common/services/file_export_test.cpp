@@ -3,6 +3,7 @@
 #include "platform/files/reveal.h"
 #include "platform/files/save_dialog.h"
 #include "platform/paths/standard_paths.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,19 @@ TEST_F(FileExportTest, CancelledSaveShowsNothingAndABareNameGetsTheShortConfirma
     EXPECT_EQ(zone.shown[0].dureeMs, 3000);
     EXPECT_TRUE(zone.shown[0].action.isEmpty());
     EXPECT_TRUE(zone.shown[0].croix);
+}
+
+TEST_F(FileExportTest, FilesAreReadOffTheCallingThreadAndAMissingOneFails)
+{
+    // Read on this thread, the held file would never let the test write it.
+    test::HeldFile held(folder.filePath(QStringLiteral("video.mp4")));
+    ASSERT_TRUE(held.made());
+    QCoro::Task<QByteArray> reading = lireFichier(held.path());
+    const QByteArray video(300 * 1024, 'v'); // beyond a pipe's buffer
+    ASSERT_TRUE(held.release(video));
+    EXPECT_EQ(test::await(std::move(reading)), video);
+
+    EXPECT_THROW(test::await(lireFichier(folder.filePath(QStringLiteral("absent.pdf")))), FileExportException);
 }
 
 TEST_F(FileExportTest, FailedWritesReachTheCallerAndEmptyPathsRevealNothing)

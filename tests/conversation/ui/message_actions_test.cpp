@@ -13,6 +13,7 @@
 #include "tests/conversation/sending_world.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/fixtures/recording_save_dialog.h"
+#include "tests/support/held_file.h"
 #include "tests/support/hostile_labels.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
@@ -232,6 +233,29 @@ TEST_F(MessageActionsTest, SavingProposesTheMessageFileName)
     missing.mediaUrl = server.url(QStringLiteral("absent")).toString();
     run(missing, QStringLiteral("save"));
     EXPECT_EQ(snack(), QStringLiteral("Enregistrement impossible : fichier introuvable."));
+}
+
+TEST_F(MessageActionsTest, SavingReadsTheCachedFileWhileTheWindowKeepsRunning)
+{
+    ActionsSaveDialog dialog;
+    files::setSaveDialog(&dialog);
+    QTemporaryDir target;
+    dialog.answer = target.filePath(QStringLiteral("clip.mp4"));
+    const QUrl url = server.url(QStringLiteral("clip"));
+    const Message video = actionMessage(MessageType::Video, {}, url.toString(), QStringLiteral("video/mp4"));
+    // The cached copy gives its bytes only when the test, on the UI thread, hands them over.
+    test::HeldFile cached(cache.pathFor(url));
+    ASSERT_TRUE(cached.made());
+
+    auto task = ui::showMessageActions(bubble, *chat, video, [] {}, &cache);
+    auto* sheet = openedSheet<MessageActionSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->choose(QStringLiteral("save")));
+    const QByteArray bytes(200 * 1024, 'c');
+    ASSERT_TRUE(cached.release(bytes));
+    await(std::move(task));
+    EXPECT_EQ(QFile(*dialog.answer).size(), bytes.size());
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Fichier enregistré"))) << snack().toStdString();
 }
 
 TEST_F(MessageActionsTest, SharingHandsTheFileOrTheTextToTheShareSheet)
