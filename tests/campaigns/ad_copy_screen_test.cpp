@@ -1,6 +1,7 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
 #include "campaigns/register.h"
+#include "common/cloud/storage_media.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
@@ -13,12 +14,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -306,12 +309,12 @@ TEST_F(AdCopyScreenTest, RewriteStartsFromTheEditedTexts)
 TEST_F(AdCopyScreenTest, AttachmentsReplaceEachOtherOnlyOnceStored)
 {
     open();
-    nextFile = AdCopyScreen::PickedFile{"photo.webp", QByteArray(10, 'x')};
+    nextFile = AdCopyScreen::PickedFile{"photo.webp", QByteArray(10, 'x'), {}};
     click("adMediaTile");
     EXPECT_FALSE(error().isEmpty()) << "WhatsApp refuses WebP";
     EXPECT_TRUE(uploads.isEmpty());
 
-    nextFile = AdCopyScreen::PickedFile{"photo.jpg", QByteArray(2048, 'x')};
+    nextFile = AdCopyScreen::PickedFile{"photo.jpg", QByteArray(2048, 'x'), {}};
     click("adMediaTile");
     ASSERT_TRUE(waitUntil([&] { return screen->state().mediaUrl == "https://stockage.test/photo.jpg"; }));
     EXPECT_EQ(uploads.value(0), (QStringList{"photo.jpg", "annonces", "t1"}));
@@ -329,7 +332,7 @@ TEST_F(AdCopyScreenTest, AttachmentsReplaceEachOtherOnlyOnceStored)
     EXPECT_EQ(lastCall("generateAdVisuals", 1).value("photoUrl"), "https://stockage.test/photo.jpg");
 
     uploadFails = true;
-    nextFile = AdCopyScreen::PickedFile{"clip.mp4", QByteArray(4096, 'v')};
+    nextFile = AdCopyScreen::PickedFile{"clip.mp4", QByteArray(4096, 'v'), {}};
     click("adMediaTile");
     ASSERT_TRUE(waitUntil([&] { return !screen->state().uploading && !error().isEmpty(); }));
     EXPECT_EQ(screen->state().mediaUrl, "https://stockage.test/photo.jpg") << "the earlier medium stays";
@@ -352,6 +355,33 @@ TEST_F(AdCopyScreenTest, AttachmentsReplaceEachOtherOnlyOnceStored)
     click("adRemoveMedia");
     EXPECT_EQ(screen->state().mediaUrl, "");
     EXPECT_TRUE(waitUntil([&] { return deleted.size() == 2; }));
+}
+
+// The system's picker gives a path: measured before it is read, read off the UI thread once it passes.
+TEST_F(AdCopyScreenTest, AnAttachmentOnDiskIsMeasuredBeforeItIsRead)
+{
+    open();
+    QTemporaryDir dir;
+    const auto onDisk = [&](const QString& name, qint64 size) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)); // sparse
+        return AdCopyScreen::PickedFile{name, {}, path};
+    };
+    const qint64 tooBig = 17 * 1024 * 1024;
+    nextFile = onDisk("clip.mp4", tooBig);
+    click("adMediaTile");
+    EXPECT_EQ(error(), services::verifierMedia(tooBig, "video/mp4").message);
+    EXPECT_FALSE(error().isEmpty());
+    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_FALSE(screen->state().uploading);
+
+    nextFile = onDisk("photo.jpg", 3 * 1024 * 1024);
+    click("adMediaTile");
+    ASSERT_TRUE(waitUntil([&] { return screen->state().mediaUrl == "https://stockage.test/photo.jpg"; }));
+    EXPECT_EQ(uploads, (QList<QStringList>{{"photo.jpg", "annonces", "t1"}}));
+    EXPECT_EQ(screen->state().mediaSize, 3 * 1024 * 1024);
+    EXPECT_EQ(error(), "");
 }
 
 TEST_F(AdCopyScreenTest, HandsTheTextsAndPicturesOnByName)

@@ -3,6 +3,8 @@
 #include "automations/ui/message_preview.h"
 #include "automations/ui/message_variables_bar.h"
 #include "automations/ui/send_test_dialog.h"
+#include "base/guarded_await.h"
+#include "common/services/file_export.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
@@ -12,7 +14,6 @@
 #include "widgets/controls/snack_bar.h"
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -47,10 +48,7 @@ std::optional<AutoMessageForm::PickedFile> systemFilePicker(QWidget* parent, con
     const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un fichier"), QString(), filter);
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return AutoMessageForm::PickedFile{QFileInfo(path).fileName(), file.readAll()};
+    return AutoMessageForm::PickedFile{QFileInfo(path).fileName(), {}, path};
 }
 
 QStringList extensionsFor(AutoMediaType type)
@@ -230,6 +228,9 @@ void AutoMessageForm::emitContent(AutoMessageContent content)
 
 void AutoMessageForm::setUploading(bool uploading)
 {
+    // Already on while a picked file is read, then its upload.
+    if (uploading == m_uploading)
+        return;
     m_uploading = uploading;
     redraw();
     emit uploadingChanged(uploading);
@@ -449,16 +450,35 @@ QCoro::Task<void> AutoMessageForm::pickMedia(AutoMediaType type)
     if (m_uploading)
         co_return;
     const std::optional<PickedFile> file = m_options.pickFile(this, extensionsFor(type));
-    if (!file || file->bytes.isEmpty())
+    if (!file)
+        co_return;
+    // A file on disk is measured before it is read: one far above the limit is never read at all.
+    const qint64 size = file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size();
+    if (size <= 0)
         co_return;
     const QString mimeType = services::mimeForFileName(file->name);
     // The format as well as the size: WhatsApp refuses WebP pictures.
-    const services::VerdictTaille verdict = services::verifierMedia(file->bytes.size(), mimeType);
+    const services::VerdictTaille verdict = services::verifierMedia(size, mimeType);
     if (!verdict.accepte) {
         SnackBar::showMessage(this, verdict.message);
         co_return;
     }
-    co_await upload(file->bytes, file->name, mimeType, type, std::nullopt, file->name, kUploadFailure);
+    QByteArray bytes = file->bytes;
+    if (!file->path.isEmpty()) {
+        setUploading(true);
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
+        // Grown past the limit since it was measured: refused as well.
+        const services::VerdictTaille now =
+            read ? services::verifierMedia(read->size(), mimeType) : services::VerdictTaille{};
+        if (!read || read->isEmpty() || !now.accepte) {
+            setUploading(false);
+            if (read && !now.accepte)
+                SnackBar::showMessage(this, now.message);
+            co_return;
+        }
+        bytes = std::move(*read);
+    }
+    co_await upload(std::move(bytes), file->name, mimeType, type, std::nullopt, file->name, kUploadFailure);
 }
 
 QCoro::Task<void> AutoMessageForm::recordVoice()

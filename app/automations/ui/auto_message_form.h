@@ -36,6 +36,9 @@ public:
     struct PickedFile {
         QString name;
         QByteArray bytes;
+        // When set, the file on disk: measured first, read off the UI thread
+        // once its size passes; bytes are then unused.
+        QString path;
     };
 
     struct Options {
@@ -50,7 +53,7 @@ public:
         QString companyName;
 
         // What the editor reaches outside itself; empty: the real ones.
-        // One file with its bytes, none when cancelled; no extensions: any type.
+        // One file with its bytes or its path, none when cancelled; no extensions: any type.
         std::function<std::optional<PickedFile>(QWidget* parent, const QStringList& extensions)> pickFile;
         std::function<QCoro::Task<std::optional<RecordedAudio>>(QWidget* context)> record;
         // Gives the download URL.

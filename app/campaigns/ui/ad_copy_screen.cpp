@@ -1,9 +1,11 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "campaigns/ui/studio_parts.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
+#include "common/services/file_export.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -60,10 +62,7 @@ std::optional<AdCopyScreen::PickedFile> adSystemFilePicker(QWidget* parent, cons
                                                       QString(), filter);
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return AdCopyScreen::PickedFile{QFileInfo(path).fileName(), file.readAll()};
+    return AdCopyScreen::PickedFile{QFileInfo(path).fileName(), {}, path};
 }
 
 // A multi-line field at least minLines high that grows with its text
@@ -922,7 +921,9 @@ QCoro::Task<void> AdCopyScreen::joindre()
     if (!file)
         co_return;
     const QString mimeType = services::mimeForFileName(file->name);
-    const services::VerdictTaille verdict = services::verifierMedia(file->bytes.size(), mimeType);
+    // A file on disk is measured before it is read: one above the limit is never read.
+    const qint64 measured = file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size();
+    const services::VerdictTaille verdict = services::verifierMedia(measured, mimeType);
     if (!verdict.accepte) {
         m_state.error = verdict.message;
         refresh();
@@ -934,11 +935,28 @@ QCoro::Task<void> AdCopyScreen::joindre()
     refresh();
     const auto upload = m_deps.upload;
     const auto deleteMedia = m_deps.deleteMedia;
-    const qint64 size = file->bytes.size();
+    QByteArray bytes = file->bytes;
+    if (!file->path.isEmpty()) {
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
+        if (!read) {
+            m_state.uploading = false; // unreadable: as a picker that gave nothing
+            refresh();
+            co_return;
+        }
+        // Grown past the limit since it was measured.
+        const services::VerdictTaille now = services::verifierMedia(read->size(), mimeType);
+        if (!now.accepte) {
+            m_state.uploading = false;
+            m_state.error = now.message;
+            refresh();
+            co_return;
+        }
+        bytes = std::move(*read);
+    }
     QString url;
     std::exception_ptr failure;
     try {
-        url = co_await upload(file->bytes, file->name, kAdMediaFolder, mimeType, m_deps.tenantId);
+        url = co_await upload(bytes, file->name, kAdMediaFolder, mimeType, m_deps.tenantId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -953,7 +971,7 @@ QCoro::Task<void> AdCopyScreen::joindre()
     const QString previous = m_state.mediaUrl;
     m_state.mediaUrl = url;
     m_state.mediaType = mimeType;
-    m_state.mediaSize = size;
+    m_state.mediaSize = bytes.size();
     refresh();
     // The earlier file goes only once the new one is stored.
     if (!previous.isEmpty())

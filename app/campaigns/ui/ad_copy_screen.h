@@ -88,6 +88,9 @@ public:
     struct PickedFile {
         QString name;
         QByteArray bytes;
+        // When set, the file on disk: measured first, read off the UI thread
+        // once its size passes; bytes are then unused.
+        QString path;
     };
 
     struct Deps {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -76,7 +78,7 @@ protected:
 
     void pick(AutoMediaType type, const QString& name, qint64 size)
     {
-        picked = AutoMessageForm::PickedFile{name, QByteArray(size, 'x')};
+        picked = AutoMessageForm::PickedFile{name, QByteArray(size, 'x'), {}};
         await(form->pickMedia(type));
     }
     void record(qint64 size, qint64 durationMs)
@@ -242,6 +244,50 @@ TEST_F(AutoMessageFormTest, PickedFilesAreCheckedBeforeUpload)
     open();
     pick(AutoMediaType::Image, "x.png", 10);
     EXPECT_EQ(askedExtensions, (QStringList{"jpg", "jpeg", "png", "webp"}));
+}
+
+// The system's picker gives a path: the file is measured before it is read,
+// and read off the UI thread once it passes.
+TEST_F(AutoMessageFormTest, PickedFilesOnDiskAreMeasuredBeforeTheyAreRead)
+{
+    QTemporaryDir dir;
+    struct Case {
+        AutoMediaType type;
+        QString name;
+        qint64 size;
+        bool accepted;
+    };
+    for (const Case& c : {Case{AutoMediaType::Video, "demo.mp4", 17 * kMiB, false},
+                          Case{AutoMediaType::Document, "Archive.pdf", 101 * kMiB, false},
+                          Case{AutoMediaType::Image, "tarifs.png", 3 * kMiB, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        uploads.clear();
+        uploadingSignals.clear();
+        const QString path = dir.filePath(c.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(c.size)); // sparse: the disk holds no such bytes
+        }
+        open();
+        picked = AutoMessageForm::PickedFile{c.name, {}, path};
+        await(form->pickMedia(c.type));
+        const QString mime = services::mimeForFileName(c.name);
+        if (!c.accepted) {
+            EXPECT_EQ(snack(), services::verifierMedia(c.size, mime).message);
+            EXPECT_FALSE(snack().isEmpty());
+            EXPECT_TRUE(uploads.isEmpty());
+            EXPECT_TRUE(uploadingSignals.isEmpty());
+            EXPECT_FALSE(form->content().hasMedia());
+        } else {
+            ASSERT_EQ(uploads.size(), 1);
+            EXPECT_EQ(uploads.first(), (QStringList{c.name, "welcome", mime, "t1", QString::number(c.size)}));
+            EXPECT_EQ(form->content().mediaSize, c.size);
+            // One busy spell from the read to the end of the upload.
+            EXPECT_EQ(uploadingSignals, (QList<bool>{true, false}));
+        }
+        delete form;
+    }
 }
 
 TEST_F(AutoMessageFormTest, OnlyUploadsOfThisEditingAreDeleted)
