@@ -1,5 +1,6 @@
 #include "templates/ui/template_preview.h"
 
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 
 #include "widgets/basics/material_icons.h"
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -25,6 +27,7 @@ const QColor kLinkBlue(0x00, 0xA5, 0xF4);
 const QColor kMediaBandLight(0xD9, 0xD9, 0xD9);
 const QColor kMediaBandDark(0x3B, 0x4A, 0x54);
 constexpr int kBubbleMaxWidth = 320;
+constexpr int kSampleBandHeight = 150;
 
 QColor previewGrey()
 {
@@ -92,8 +95,40 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
 void TemplatePreview::setContent(const models::ApercuModele& content, const QByteArray& sample)
 {
     m_content = content;
-    m_sample = sample;
+    // The composer hands the same sample at each keystroke: the same data, compared only when it is not.
+    const bool same = sample.size() == m_sample.size() && (sample.constData() == m_sample.constData() || sample == m_sample);
+    if (!same) {
+        m_sample = sample;
+        m_sampleBand = QImage();
+        m_sampleDecoded = false;
+        m_sampleDecoding = false;
+        ++m_sampleGeneration;
+    }
     draw();
+}
+
+QCoro::Task<void> TemplatePreview::decodeSample()
+{
+    QPointer<TemplatePreview> self(this);
+    m_sampleDecoding = true;
+    const quint64 generation = m_sampleGeneration;
+    std::function<QImage()> work = [sample = m_sample] {
+        const QImage picture = QImage::fromData(sample);
+        if (picture.isNull())
+            return picture;
+        const QSize band(kBubbleMaxWidth, kSampleBandHeight);
+        const QImage covered = picture.scaled(band, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        return covered.copy((covered.width() - band.width()) / 2, (covered.height() - band.height()) / 2,
+                            band.width(), band.height());
+    };
+    const QImage decoded = co_await services::inPicturePool(this, std::move(work));
+    if (!self || generation != m_sampleGeneration)
+        co_return;
+    m_sampleDecoding = false;
+    m_sampleDecoded = true;
+    m_sampleBand = decoded;
+    if (m_content && m_content->enTete == TypeEnTete::image && !m_sampleBand.isNull())
+        draw();
 }
 
 void TemplatePreview::draw()
@@ -159,15 +194,14 @@ void TemplatePreview::draw()
 QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByteArray& sample, bool dark)
 {
     if (content.enTete == TypeEnTete::image && !sample.isEmpty()) {
-        QPixmap picture;
-        if (picture.loadFromData(sample)) {
-            const QSize band(kBubbleMaxWidth, 150);
-            const QPixmap covered = picture.scaled(band, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        // Until the sample is decoded (or when it is no picture), the band without it.
+        if (!m_sampleDecoded && !m_sampleDecoding)
+            QCoro::connect(decodeSample(), this, [] {});
+        if (!m_sampleBand.isNull()) {
             auto* label = new QLabel(m_bubble);
             label->setObjectName(QStringLiteral("previewImage"));
-            label->setPixmap(covered.copy((covered.width() - band.width()) / 2, (covered.height() - band.height()) / 2,
-                                          band.width(), band.height()));
-            label->setFixedHeight(band.height());
+            label->setPixmap(QPixmap::fromImage(m_sampleBand));
+            label->setFixedHeight(m_sampleBand.height());
             label->setStyleSheet(
                 QStringLiteral("border-top-left-radius: 4px; border-top-right-radius: %1px;").arg(theme::radius::xl));
             return label;

@@ -9,6 +9,9 @@
 
 #include <QByteArray>
 #include <QFrame>
+#include <QImage>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -22,11 +25,14 @@ class TemplatePreview : public QFrame {
 public:
     explicit TemplatePreview(QWidget* parent = nullptr);
 
-    // Draws the bubble again; the sample is drawn for an image header only.
+    // Draws the bubble again; the sample is drawn for an image header only,
+    // once decoded off the UI thread (a sample given again is not decoded
+    // again).
     void setContent(const models::ApercuModele& content, const QByteArray& sample);
 
 private:
     void draw();
+    QCoro::Task<void> decodeSample();
     QWidget* header(const models::ApercuModele& content, const QByteArray& sample, bool dark);
     QWidget* buttonsBlock(const models::ApercuModele& content, bool dark);
 
@@ -36,6 +42,12 @@ private:
     // What was last given, drawn again on a change of look.
     std::optional<models::ApercuModele> m_content;
     QByteArray m_sample;
+    // The sample's header band, cut from it once; null until then, or when
+    // the sample is no picture.
+    QImage m_sampleBand;
+    bool m_sampleDecoding = false;
+    bool m_sampleDecoded = false;
+    quint64 m_sampleGeneration = 0;
 };
 
 } // namespace zerya::ui

@@ -1,6 +1,9 @@
 #include "templates/ui/whatsapp_admin_screen.h"
 
+#include "base/guarded_await.h"
+#include "common/services/file_export.h"
 #include "common/services/image_cache.h"
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_diagnostic.h"
 #include "widgets/basics/clear_layout.h"
@@ -14,7 +17,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -89,6 +91,9 @@ QLabel* waIcon(QStringView name, QColor theme::ThemeData::*colour, int size, QWi
     return label;
 }
 
+// The preview's disc, the largest drawn, twice over for dense screens.
+constexpr int kWaLogoSide = 2 * 108;
+
 // A disc of the picture, or of the initials on the brand red's tint.
 QPixmap waDisc(const QImage& picture, const QString& initials, int diameter)
 {
@@ -127,10 +132,7 @@ std::optional<WhatsappAdminScreen::FichierChoisi> waSystemPicker(QWidget* parent
                                                       QStringLiteral("Images (*.jpg *.jpeg *.png)"));
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return WhatsappAdminScreen::FichierChoisi{QFileInfo(path).fileName(), {}};
-    return WhatsappAdminScreen::FichierChoisi{QFileInfo(path).fileName(), file.readAll()};
+    return WhatsappAdminScreen::FichierChoisi{QFileInfo(path).fileName(), {}, path};
 }
 
 } // namespace
@@ -493,10 +495,7 @@ QWidget* WhatsappAdminScreen::avatar(int diameter, QWidget* parent) const
     label->setObjectName(QStringLiteral("avatar"));
     label->setProperty("initiales", initiales);
     label->setFixedSize(diameter, diameter);
-    QImage picture;
-    if (m_logo)
-        picture = QImage::fromData(*m_logo);
-    label->setPixmap(waDisc(picture, initiales, diameter));
+    label->setPixmap(waDisc(m_logo ? m_logoImage : QImage(), initiales, diameter));
     const QString url = etat.profil.profilePictureUrl;
     if (!m_logo && !url.isEmpty()) {
         QPointer<QLabel> target(label);
@@ -880,6 +879,7 @@ QCoro::Task<void> WhatsappAdminScreen::enregistrer()
     }
     SnackBar::success(this, QStringLiteral("Fiche enregistrée chez Meta."));
     m_logo.reset();
+    m_logoImage = QImage();
     m_logoType.clear();
     refreshLogo();
     refreshPreview();
@@ -890,15 +890,47 @@ QCoro::Task<void> WhatsappAdminScreen::enregistrer()
 
 QCoro::Task<void> WhatsappAdminScreen::choisirLogo()
 {
+    if (m_logoEnLecture)
+        co_return;
     QPointer<WhatsappAdminScreen> self(this);
     const std::optional<FichierChoisi> file = m_deps.services.choisirFichier(this);
-    if (!self || !file || file->bytes.isEmpty())
+    if (!self || !file)
         co_return;
-    if (file->bytes.size() > kLogoMaxBytes) {
-        SnackBar::failure(this, QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera."));
+    // A file on disk is measured before it is read: one above the limit is never read.
+    const qint64 size = file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size();
+    if (size <= 0)
+        co_return;
+    const QString tropLourd = QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera.");
+    if (size > kLogoMaxBytes) {
+        SnackBar::failure(this, tropLourd);
         co_return;
     }
-    m_logo = file->bytes;
+    m_logoEnLecture = true;
+    QByteArray bytes = file->bytes;
+    if (!file->path.isEmpty()) {
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
+        if (!read || read->isEmpty() || read->size() > kLogoMaxBytes) {
+            m_logoEnLecture = false;
+            if (read && read->size() > kLogoMaxBytes)
+                SnackBar::failure(this, tropLourd);
+            co_return;
+        }
+        bytes = std::move(*read);
+    }
+    // Decoded once, no larger than the discs need; every redraw takes it as it is.
+    std::function<QImage()> decode = [bytes] {
+        const QImage whole = QImage::fromData(bytes);
+        const int side = kWaLogoSide;
+        if (whole.isNull() || (whole.width() <= side && whole.height() <= side))
+            return whole;
+        return whole.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    };
+    QImage picture = co_await services::inPicturePool(this, std::move(decode));
+    if (!self)
+        co_return;
+    m_logoEnLecture = false;
+    m_logo = std::move(bytes);
+    m_logoImage = std::move(picture);
     m_logoType = models::typeDuLogo(file->name);
     refreshLogo();
     refreshPreview();

@@ -10,6 +10,7 @@
 #include "templates/models/whatsapp_state.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,10 +42,14 @@ public:
     struct FichierChoisi {
         QString name;
         QByteArray bytes;
+        // When set, the file on disk: measured first, read off the UI thread
+        // once its size passes; bytes are then unused.
+        QString path;
     };
 
     struct Services {
-        // One jpg, jpeg or png file from the open dialog; none when cancelled.
+        // One jpg, jpeg or png file from the open dialog (its bytes or its
+        // path); none when cancelled.
         std::function<std::optional<FichierChoisi>(QWidget* parent)> choisirFichier;
         // False when no browser can open the page.
         std::function<bool(const QUrl&)> ouvrirUrl;
@@ -113,7 +118,10 @@ private:
     bool m_busy = false;
     QString m_categorie;
     std::optional<QByteArray> m_logo;
+    // The picked logo decoded once, off the UI thread; every avatar draws it.
+    QImage m_logoImage;
     QString m_logoType;
+    bool m_logoEnLecture = false;
     bool m_accuses = false;
     bool m_accusesBusy = false;
     bool m_filling = false;

@@ -1,5 +1,6 @@
 #include "templates/ui/whatsapp_admin_screen.h"
 
+#include "common/services/picture_work.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
@@ -10,18 +11,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace zerya;
@@ -230,14 +237,14 @@ TEST_F(WhatsappAdminScreenTest, SavesWhatWasTypedAndKeepsARefusedLogo)
 
     // A logo one byte over the limit is refused; one at the limit is taken.
     picked = WhatsappAdminScreen::FichierChoisi{QStringLiteral("logo.PNG"),
-                                                QByteArray(WhatsappAdminScreen::kLogoMaxBytes + 1, 'x')};
+                                                QByteArray(WhatsappAdminScreen::kLogoMaxBytes + 1, 'x'), {}};
     child<QPushButton>(QStringLiteral("logoButton"))->click();
     ASSERT_NE(ui::SnackBar::current(screen), nullptr);
     EXPECT_EQ(ui::SnackBar::current(screen)->message(), QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera."));
     EXPECT_FALSE(screen->logo().has_value());
     picked->bytes.chop(1);
     child<QPushButton>(QStringLiteral("logoButton"))->click();
-    ASSERT_TRUE(screen->logo().has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->logo().has_value(); }));
     EXPECT_EQ(screen->logoType(), QStringLiteral("image/png"));
     EXPECT_EQ(child<QTabBar>(QStringLiteral("tabs"))->currentIndex(), 1);
 
@@ -275,6 +282,60 @@ TEST_F(WhatsappAdminScreenTest, SavesWhatWasTypedAndKeepsARefusedLogo)
               QStringLiteral("RETAIL"));
     EXPECT_FALSE(screen->logo().has_value());
     EXPECT_EQ(server.callCount(QStringLiteral("whatsappStatus")), 2);
+}
+
+TEST_F(WhatsappAdminScreenTest, APickedLogoFileIsMeasuredThenReadAndDecodedOnceOffTheUiThread)
+{
+    open();
+    ASSERT_TRUE(settle());
+    std::atomic<int> decodes{0};
+    std::atomic<bool> decodedOnUiThread{false};
+    QThread* const uiThread = QThread::currentThread();
+    services::setPictureWorkProbe([&] {
+        ++decodes;
+        if (QThread::currentThread() == uiThread)
+            decodedOnUiThread = true;
+    });
+    const auto unprobe = qScopeGuard([] { services::setPictureWorkProbe({}); });
+    QTemporaryDir dir;
+
+    // Too heavy on disk: refused with the limit's words, never read.
+    const QString heavy = dir.filePath(QStringLiteral("lourd.png"));
+    {
+        QFile file(heavy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(WhatsappAdminScreen::kLogoMaxBytes + 1)); // sparse: no bytes written
+    }
+    picked = WhatsappAdminScreen::FichierChoisi{QStringLiteral("lourd.png"), {}, heavy};
+    child<QPushButton>(QStringLiteral("logoButton"))->click();
+    ASSERT_NE(ui::SnackBar::current(screen), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(screen)->message(), QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera."));
+    EXPECT_FALSE(screen->logo().has_value());
+
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage blue(640, 480, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    picked = WhatsappAdminScreen::FichierChoisi{QStringLiteral("logo.png"), {}, path};
+    child<QPushButton>(QStringLiteral("logoButton"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->logo().has_value(); }));
+    EXPECT_EQ(*screen->logo(), bytes);
+    EXPECT_EQ(screen->logoType(), QStringLiteral("image/png"));
+
+    // Each keystroke draws the preview's disc again, from the picture kept.
+    for (const QString& typed : {QStringLiteral("P"), QStringLiteral("Pa"), QStringLiteral("Pag")})
+        child<QLineEdit>(QStringLiteral("slogan"))->setText(typed);
+    EXPECT_EQ(decodes.load(), 1);
+    EXPECT_FALSE(decodedOnUiThread.load());
+    const QList<QLabel*> avatars = screen->findChildren<QLabel*>(QStringLiteral("avatar"));
+    ASSERT_EQ(avatars.size(), 2); // the edition's and the preview's
+    for (const QLabel* avatar : avatars) {
+        const QImage drawn = avatar->pixmap().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.rect().center()), QColor(Qt::blue)) << avatar->width();
+    }
 }
 
 TEST_F(WhatsappAdminScreenTest, LoadFailureOffersRetry)
