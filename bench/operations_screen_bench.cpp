@@ -122,7 +122,8 @@ struct OpsBenchList {
     void charger(QList<models::FieldOperation> ops)
     {
         model.setOperations(std::move(ops));
-        model.attendreComplet();
+        while (!model.complet())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 };
 

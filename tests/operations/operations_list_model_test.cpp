@@ -4,6 +4,8 @@
 
 #include "operations/ui/collections/operations_filters.h"
 #include "operations/ui/collections/operations_list_model.h"
+#include "base/guarded_await.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -364,7 +366,7 @@ TEST(OperationsListModelKept, LongListSnapshotsEqualAFullRecount)
     for (const OlmSnapshot& snapshot : snapshots) {
         const std::optional<QSet<QString>> changees = snapshot.change(ops);
         model.setOperations(ops, changees);
-        model.attendreComplet();
+        test::await(model.attendreComplet());
         ASSERT_TRUE(model.complet());
         olmExpectSame(model, ops, f, QString::fromUtf8(snapshot.name));
     }
@@ -398,7 +400,7 @@ TEST(OperationsListModelKept, ReadingsToldByTheirDifferencesEqualAFullRecount)
     model.setFiltres(f);
     model.setOperations(ops);
     EXPECT_FALSE(model.complet());
-    model.attendreComplet();
+    test::await(model.attendreComplet());
 
     const QList<OlmSnapshot> readings{
         {"the same operations, read again", [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
@@ -425,9 +427,46 @@ TEST(OperationsListModelKept, ReadingsToldByTheirDifferencesEqualAFullRecount)
         const QSet<QString> changees = operations::operationsChangees(avant, ops);
         EXPECT_EQ(changees, *expected) << reading.name;
         model.setOperations(ops, changees);
-        model.attendreComplet();
+        test::await(model.attendreComplet());
         olmExpectSame(model, ops, f, QString::fromUtf8(reading.name));
     }
+}
+
+// An export waits for the facts drawn on the thread pool without holding the
+// UI thread: the wait ends from the event loop, after the newest list's facts.
+TEST(OperationsListModelKept, WaitingForTheFactsLeavesTheUiThreadAndFollowsTheNewestList)
+{
+    QList<FieldOperation> ops = olmLongue(2500);
+    operations::OperationsListModel model;
+    model.setDrawnAtOnce(0);
+    model.setNow(kOlmNow);
+    model.setUser(QStringLiteral("u1"), QStringLiteral("U1"));
+    model.setPeriode(kOlmFrom, kOlmTo);
+    model.setFile(olmQueue());
+    OperationsFiltres f;
+    f.seesAll = true;
+    model.setFiltres(f);
+    model.setOperations(ops);
+    ASSERT_FALSE(model.complet());
+    QCoro::Task<void> waiting = model.attendreComplet();
+    // The facts arrive through the event loop: nothing was waited for here.
+    EXPECT_FALSE(waiting.isReady());
+    EXPECT_FALSE(model.complet());
+
+    ops.prepend(olmNouvelle(1));
+    model.setOperations(ops, QSet<QString>{QStringLiteral("n1")});
+    test::await(std::move(waiting));
+    EXPECT_TRUE(model.complet());
+    olmExpectSame(model, ops, f, QStringLiteral("the newest list"));
+    EXPECT_TRUE(model.attendreComplet().isReady()); // nothing left to draw
+
+    // A model gone before its facts ends the wait instead of leaving it hanging.
+    auto gone = std::make_unique<operations::OperationsListModel>();
+    gone->setDrawnAtOnce(0);
+    gone->setOperations(olmLongue(2500));
+    QCoro::Task<void> orphan = gone->attendreComplet();
+    gone.reset();
+    EXPECT_THROW(test::await(std::move(orphan)), OwnerGone);
 }
 
 // The view is handed a page of rows, and the next ones as it scrolls to the end.

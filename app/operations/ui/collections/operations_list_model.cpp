@@ -1,6 +1,8 @@
 #include "operations/ui/collections/operations_list_model.h"
 
 #include "base/background.h"
+#include "base/completion.h"
+#include "base/guarded_await.h"
 #include "base/clock.h"
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "common/theme/zerya_theme.h"
@@ -184,7 +186,11 @@ OperationsListModel::OperationsListModel(QObject* parent)
     });
 }
 
-OperationsListModel::~OperationsListModel() = default;
+OperationsListModel::~OperationsListModel()
+{
+    if (m_complet)
+        m_complet->finish(std::make_exception_ptr(OwnerGone{}));
+}
 
 void OperationsListModel::tirerFaits(const models::FieldOperation& op, Devises& devises, quint8& drapeaux,
                                      qint64& echeance, std::vector<MontantFait>& montants, QString& recherche)
@@ -445,6 +451,7 @@ void OperationsListModel::setOperations(QList<models::FieldOperation> operations
     if (old.size() > kOpsModelLongue)
         releaseInBackground(std::move(old));
     recompute();
+    signalerComplet();
 }
 
 void OperationsListModel::tasserMontants()
@@ -536,14 +543,25 @@ void OperationsListModel::lotArrive()
         placerLot(m_lotAVenir.takeResult());
     m_lotAVenir = {};
     recompute();
+    signalerComplet();
 }
 
-void OperationsListModel::attendreComplet()
+QCoro::Task<void> OperationsListModel::attendreComplet()
 {
-    if (!m_lotEnCours)
+    // Resumed from the event loop: a newer list may be drawing its facts by then.
+    while (m_lotEnCours) {
+        if (!m_complet)
+            m_complet = std::make_shared<Completion>();
+        const std::shared_ptr<Completion> complet = m_complet;
+        co_await Completion::wait(complet);
+    }
+}
+
+void OperationsListModel::signalerComplet()
+{
+    if (m_lotEnCours || !m_complet)
         return;
-    m_lotAVenir.waitForFinished();
-    lotArrive();
+    std::exchange(m_complet, nullptr)->finish();
 }
 
 void OperationsListModel::marquerFile()

@@ -22,9 +22,15 @@
 #include <QRect>
 #include <QSet>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace zerya {
+class Completion;
+}
 
 namespace zerya::operations {
 
@@ -99,8 +105,11 @@ public:
     // False while the facts of a long list are still drawn on the thread
     // pool: rows, counts and totals then cover the operations known so far.
     bool complet() const { return !m_lotEnCours; }
-    // Waits for those facts (an export needs every row).
-    void attendreComplet();
+    // Finishes once those facts are drawn (an export needs every row), those
+    // of a list given meanwhile included; at once when they are. The UI
+    // thread goes on meanwhile. A model destroyed first ends the wait with
+    // OwnerGone.
+    QCoro::Task<void> attendreComplet();
 
     const OperationsFiltres& filtres() const { return m_filtres; }
     const QList<models::FieldOperation>& operations() const { return m_all; }
@@ -168,6 +177,8 @@ private:
     bool dansBase(int i, const QString& q, bool perimetreOuvert, bool parLigne) const;
     void placerLot(LotFaits lot);
     void lotArrive();
+    // Tells the waiters of attendreComplet once no facts are being drawn.
+    void signalerComplet();
     // The operations in the scope, branch and search, narrowed from the last
     // pass when only the search grew.
     void calculerBase();
@@ -226,6 +237,7 @@ private:
     QFuture<LotFaits> m_lotAVenir;
     bool m_lotEnCours = false;
     QFutureWatcher<LotFaits>* m_lotGuet = nullptr;
+    std::shared_ptr<Completion> m_complet; // while someone waits for the facts
     std::vector<int> m_base;
     bool m_baseTout = true; // every operation: m_base left empty
     data::CityScope m_baseScope; // the perimeter of m_base

@@ -868,15 +868,15 @@ QCoro::Task<void> OperationsScreen::choisirProduit()
     setProduct(operations::ProduitFiltre{choice->id, choice->name});
 }
 
-void OperationsScreen::campagne()
+QCoro::Task<void> OperationsScreen::campagne()
 {
     operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
-    source.attendreComplet();
+    co_await source.attendreComplet();
     const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucune opération affichée : rien à qui écrire."), SnackKind::Info,
                               4000);
-        return;
+        co_return;
     }
     QString audience = QStringLiteral("Encaissements · ") + operations::libelleFiltre(m_filtres) +
                        QStringLiteral(" · ") + operations::libellePerimetre(m_filtres) + QStringLiteral(" · ") +
@@ -900,7 +900,7 @@ void OperationsScreen::campagne()
 QCoro::Task<void> OperationsScreen::exportExcel()
 {
     operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
-    source.attendreComplet();
+    co_await source.attendreComplet();
     const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty() || m_busy)
         co_return;
@@ -930,7 +930,7 @@ QCoro::Task<void> OperationsScreen::exportExcel()
 QCoro::Task<void> OperationsScreen::exportPdf()
 {
     operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
-    source.attendreComplet();
+    co_await source.attendreComplet();
     const QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty() || m_busy)
         co_return;

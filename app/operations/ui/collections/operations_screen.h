@@ -105,7 +105,7 @@ private:
     QString periodeTexte() const;
     QCoro::Task<void> choisirPeriode();
     QCoro::Task<void> choisirProduit();
-    void campagne();
+    QCoro::Task<void> campagne();
     // Both models follow the same filters, period, user and queue.
     template <typename F>
     void surLesDeux(F&& f)
