@@ -12,6 +12,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -548,12 +549,16 @@ void OperationsListModel::lotArrive()
 
 QCoro::Task<void> OperationsListModel::attendreComplet()
 {
-    // Resumed from the event loop: a newer list may be drawing its facts by then.
+    const QPointer<OperationsListModel> self(this);
+    // Resumed from the event loop: a newer list may be drawing its facts by
+    // then, or the model may have gone after the facts arrived.
     while (m_lotEnCours) {
         if (!m_complet)
             m_complet = std::make_shared<Completion>();
         const std::shared_ptr<Completion> complet = m_complet;
         co_await Completion::wait(complet);
+        if (!self)
+            throw OwnerGone{};
     }
 }
 
