@@ -7,6 +7,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -95,11 +96,13 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
 void TemplatePreview::setContent(const models::ApercuModele& content, const QByteArray& sample)
 {
     m_content = content;
-    // The composer hands the same sample at each keystroke: the same data, compared only when it is not.
-    const bool same = sample.size() == m_sample.size() && (sample.constData() == m_sample.constData() || sample == m_sample);
+    // The composer hands the same sample at each keystroke: the same data,
+    // compared byte for byte only when it is not.
+    const bool same = sample.size() == m_sample.size()
+                      && (sample.constData() == m_sample.constData() || sample == m_sample);
     if (!same) {
         m_sample = sample;
-        m_sampleBand = QImage();
+        m_sampleBand = QPixmap();
         m_sampleDecoded = false;
         m_sampleDecoding = false;
         ++m_sampleGeneration;
@@ -126,7 +129,7 @@ QCoro::Task<void> TemplatePreview::decodeSample()
         co_return;
     m_sampleDecoding = false;
     m_sampleDecoded = true;
-    m_sampleBand = decoded;
+    m_sampleBand = QPixmap::fromImage(decoded);
     if (m_content && m_content->enTete == TypeEnTete::image && !m_sampleBand.isNull())
         draw();
 }
@@ -200,7 +203,7 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
         if (!m_sampleBand.isNull()) {
             auto* label = new QLabel(m_bubble);
             label->setObjectName(QStringLiteral("previewImage"));
-            label->setPixmap(QPixmap::fromImage(m_sampleBand));
+            label->setPixmap(m_sampleBand);
             label->setFixedHeight(m_sampleBand.height());
             label->setStyleSheet(
                 QStringLiteral("border-top-left-radius: 4px; border-top-right-radius: %1px;").arg(theme::radius::xl));

@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 #include <QFrame>
-#include <QImage>
+#include <QPixmap>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,7 +44,7 @@ private:
     QByteArray m_sample;
     // The sample's header band, cut from it once; null until then, or when
     // the sample is no picture.
-    QImage m_sampleBand;
+    QPixmap m_sampleBand;
     bool m_sampleDecoding = false;
     bool m_sampleDecoded = false;
     quint64 m_sampleGeneration = 0;

@@ -84,7 +84,8 @@ protected:
             return times.takeFirst();
         };
         deps.editorHooks.pickFile = [](QWidget*, const QStringList&) {
-            return std::optional<ui::AutoMessageForm::PickedFile>({QStringLiteral("photo.jpg"), QByteArray(10, 'x'), {}});
+            return std::optional<ui::AutoMessageForm::PickedFile>(
+                ui::AutoMessageForm::PickedFile{QStringLiteral("photo.jpg"), QByteArray(10, 'x'), {}});
         };
         deps.editorHooks.upload = [this](QByteArray, QString, QString folder, QString, QString) -> QCoro::Task<QString> {
             uploadFolders << folder;

@@ -78,7 +78,8 @@ protected:
         };
         deps.editorServices = [this](ui::AutoMessageForm::Options& options) {
             options.pickFile = [](QWidget*, const QStringList&) {
-                return std::optional<ui::AutoMessageForm::PickedFile>({QStringLiteral("a.jpg"), QByteArray(10, 'x'), {}});
+                return std::optional<ui::AutoMessageForm::PickedFile>(
+                    ui::AutoMessageForm::PickedFile{QStringLiteral("a.jpg"), QByteArray(10, 'x'), {}});
             };
             options.upload = [this](QByteArray, QString, QString, QString, QString) -> QCoro::Task<QString> {
                 // Held until the test lets the upload finish.

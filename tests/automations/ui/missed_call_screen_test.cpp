@@ -66,7 +66,8 @@ protected:
             co_return;
         };
         deps.editorHooks.pickFile = [](QWidget*, const QStringList&) {
-            return std::optional<ui::AutoMessageForm::PickedFile>({QStringLiteral("photo.jpg"), QByteArray(10, 'x'), {}});
+            return std::optional<ui::AutoMessageForm::PickedFile>(
+                ui::AutoMessageForm::PickedFile{QStringLiteral("photo.jpg"), QByteArray(10, 'x'), {}});
         };
         deps.editorHooks.upload = [this](QByteArray, QString, QString folder, QString, QString) -> QCoro::Task<QString> {
             uploadFolders << folder;
