@@ -1,7 +1,9 @@
 #pragma once
 
 // Host side of the print channel: "warmup" and "printPdf" (PDF bytes or a
-// file path, and a job name), printed through the system print dialog.
+// file path, and a job name), printed through the system print dialog. The
+// printing itself (Qt Pdf, Qt Print Support) is libzerya_print.so's
+// (print_library.h), opened at the first of those calls.
 
 #include <memory>
 

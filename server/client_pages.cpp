@@ -8,6 +8,7 @@
 #include "common/models/tenant.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/pdf/pdf_reading.h"
 #include "server/call_context.h"
 #include "server/mail_channel.h"
 #include "server/mail_out.h"
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QUrl>
@@ -476,9 +476,10 @@ QByteArray signedContractPdf(const QString& original, const SignatureFacts& fact
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
-    QPdfDocument source;
-    if (source.load(original) != QPdfDocument::Error::None || source.pageCount() < 1)
+    const pdf::OpenedPdf opened = pdf::openPdf(original);
+    if (opened.error != pdf::PdfError::None || opened.document->pageCount() < 1)
         return {};
+    pdf::PdfReading& source = *opened.document;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     {

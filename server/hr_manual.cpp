@@ -34,10 +34,9 @@
 #include "platform/archive/zip_archive.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/pdf/pdf_reading.h"
 
 #include <QFileInfo>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -903,8 +902,8 @@ QString hrmPdfText(const QByteArray& bytes)
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         throw HttpsError::internal(QStringLiteral("Le PDF n'a pas pu être lu sur le serveur."));
-    QPdfDocument pdf;
-    if (pdf.load(file.fileName()) != QPdfDocument::Error::None)
+    const pdf::OpenedPdf opened = pdf::openPdf(file.fileName());
+    if (opened.error != pdf::PdfError::None)
         throw HttpsError::invalidArgument(QStringLiteral("Ce PDF n'a pas pu être lu (protégé ou endommagé ?)."));
     // A PDF's text runs lines together: a heading that follows a sentence's
     // end on the same line starts its own.
@@ -913,8 +912,8 @@ QString hrmPdfText(const QByteArray& bytes)
                        "(?:bis|ter|quater|quinquies|sexies|[a-z](?![a-z]))?\\s*[—–\\-:.)])"),
         QRegularExpression::UseUnicodePropertiesOption);
     QStringList pages;
-    for (int p = 0; p < pdf.pageCount(); ++p)
-        pages << pdf.getAllText(p).text().replace(kRunIn, QStringLiteral("\n"));
+    for (int p = 0; p < opened.document->pageCount(); ++p)
+        pages << opened.document->pageText(p).replace(kRunIn, QStringLiteral("\n"));
     return pages.join(QLatin1Char('\n'));
 }
 

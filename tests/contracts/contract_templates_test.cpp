@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfView>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,6 +244,18 @@ TEST_F(ContractTemplatesTest, PreviewShowsTheSampleContract)
     EXPECT_TRUE(pdf.has("Pour le client - Client Exemple"));
     editor->showPreview();
     ASSERT_TRUE(test::waitUntil([&] { return !editor->isPreviewBusy() && !editor->previewBytes().isEmpty(); }));
+
+    // The preview's pages view shows that document, all its pages fitted to
+    // the width.
+    auto* view = editor->findChild<QWidget*>(QStringLiteral("contractEditorPreviewView"));
+    ASSERT_NE(view, nullptr);
+    auto* pages = view->findChild<QPdfView*>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return pages->document()->status() == QPdfDocument::Status::Ready; }));
+    EXPECT_EQ(pages->document()->pageCount(), 2);
+    EXPECT_EQ(pages->pageMode(), QPdfView::PageMode::MultiPage);
+    EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    EXPECT_TRUE(view->isVisibleTo(editor));
 }
 
 TEST_F(ContractTemplatesTest, SettingsSheetLoadsPicksAndSaves)

@@ -2,6 +2,7 @@
 
 #include "platform/channel/host_services.h"
 #include "platform/channel/method_channel.h"
+#include "tests/support/loaded_libraries.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,25 @@ void expectError(const MethodResult& r, const char* code, const char* message)
 }
 
 } // namespace
+
+// The start loads neither Qt Pdf nor Qt Print Support: they come with
+// libzerya_print.so, which the channel opens beside the program.
+TEST_F(PrintChannelTest, TheProgramLeavesQtPdfAndPrintSupportToThePrintLibrary)
+{
+    const QStringList program = test::neededByFile(QStringLiteral(ZERYA_HOST_PROGRAM));
+    ASSERT_TRUE(program.contains(QStringLiteral("libQt6Widgets.so.6"))) << program.join(QLatin1Char(' ')).toStdString();
+    for (const QString& library : program) {
+        EXPECT_FALSE(library.contains(QLatin1String("Qt6Pdf"))) << library.toStdString();
+        EXPECT_FALSE(library.contains(QLatin1String("PrintSupport"))) << library.toStdString();
+    }
+
+    const MethodResult r = call("printPdf", QVariantMap{{"bytes", makePdf(2)}});
+    ASSERT_TRUE(r.isSuccess());
+    EXPECT_EQ(readBack(panel->outputPath).pages, 2);
+    const QStringList printing = test::neededBy(QStringLiteral("libzerya_print.so"));
+    EXPECT_TRUE(printing.contains(QStringLiteral("libQt6PrintSupport.so.6"))) << printing.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(printing.contains(QStringLiteral("libQt6Pdf.so.6")));
+}
 
 TEST_F(PrintChannelTest, WarmupAndUnknownMethods)
 {

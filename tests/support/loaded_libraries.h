@@ -1,13 +1,19 @@
 #pragma once
 
 // What the dynamic loader holds: which loaded library an address lies in,
-// and which libraries a loaded library asks for (its DT_NEEDED entries).
+// and which libraries a loaded library, or a program's file, asks for (its
+// DT_NEEDED entries).
 
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 
 namespace zerya::test {
@@ -59,6 +65,49 @@ inline QStringList neededBy(const QString& fileName)
         },
         &search);
     return search.needed;
+}
+
+// The libraries a 64-bit ELF file (a program, which cannot be loaded into
+// the test) asks the loader for, read from its dynamic section; none when
+// it cannot be read.
+inline QStringList neededByFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto fits = [&](quint64 offset, quint64 size) { return offset <= quint64(bytes.size()) && size <= quint64(bytes.size()) - offset; };
+    Elf64_Ehdr header{};
+    if (!fits(0, sizeof header))
+        return {};
+    std::memcpy(&header, bytes.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    const auto section = [&](int index) {
+        Elf64_Shdr s{};
+        const quint64 at = header.e_shoff + quint64(index) * header.e_shentsize;
+        if (index >= 0 && index < header.e_shnum && fits(at, sizeof s))
+            std::memcpy(&s, bytes.constData() + at, sizeof s);
+        return s;
+    };
+    QStringList needed;
+    for (int i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr dynamic = section(i);
+        if (dynamic.sh_type != SHT_DYNAMIC || !fits(dynamic.sh_offset, dynamic.sh_size))
+            continue;
+        const Elf64_Shdr strings = section(int(dynamic.sh_link));
+        if (!fits(strings.sh_offset, strings.sh_size))
+            continue;
+        for (quint64 at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            std::memcpy(&entry, bytes.constData() + dynamic.sh_offset + at, sizeof entry);
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size)
+                needed << QString::fromLocal8Bit(bytes.constData() + strings.sh_offset + entry.d_un.d_val);
+        }
+    }
+    return needed;
 }
 
 } // namespace zerya::test

@@ -2,7 +2,7 @@
 
 // A built PDF read back with QtPdf: its pages' texts, where a text sits on a
 // page, and its pages drawn as pictures. Header only: a suite that includes
-// it links Qt6::Pdf (the library does, publicly).
+// it links Qt6::Pdf (the fixtures do, publicly).
 
 #include <QByteArray>
 #include <QColor>

@@ -8,9 +8,9 @@
 #include "contracts/services/contract_pdf.h"
 #include "contracts/services/contract_variables.h"
 #include "contracts/ui/contract_ui_parts.h"
+#include "platform/pdf/pdf_pages_view.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/pdf_pages_view.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
@@ -23,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -134,13 +132,15 @@ ContractTemplateEditorScreen::ContractTemplateEditorScreen(Deps deps, QWidget* p
     m_previewError->setAlignment(Qt::AlignCenter);
     m_previewError->setWordWrap(true);
     m_previewStack->addWidget(m_previewError);
-    m_previewDocument = new QPdfDocument(this);
-    m_previewView = new PdfPagesView(m_previewStack);
-    m_previewView->setObjectName(QStringLiteral("contractEditorPreviewView"));
-    m_previewView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_previewView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_previewView->setDocument(m_previewDocument);
-    m_previewStack->addWidget(m_previewView);
+    m_previewView = pdf::makePdfPagesView(m_previewStack);
+    if (m_previewView) {
+        m_previewView->setObjectName(QStringLiteral("contractEditorPreviewView"));
+        m_previewView->setPageMode(pdf::PdfPagesView::PageMode::MultiPage);
+        m_previewView->setZoomMode(pdf::PdfPagesView::ZoomMode::FitToWidth);
+        m_previewStack->addWidget(m_previewView);
+    } else {
+        m_previewStack->addWidget(new QWidget(m_previewStack));
+    }
     previewLay->addWidget(m_previewStack);
     m_pages->addWidget(preview);
     lay->addWidget(m_pages, 1);
@@ -165,14 +165,8 @@ ContractTemplateEditorScreen::ContractTemplateEditorScreen(Deps deps, QWidget* p
     loadSettings();
 }
 
-ContractTemplateEditorScreen::~ContractTemplateEditorScreen()
-{
-    // The preview document reads from m_previewBuffer, a member, which goes
-    // before the children: the view's renderer thread stops and the document
-    // lets go of the buffer first.
-    delete std::exchange(m_previewView, nullptr);
-    m_previewDocument->close();
-}
+// The preview view keeps the bytes it shows, and lets go of them itself.
+ContractTemplateEditorScreen::~ContractTemplateEditorScreen() = default;
 
 QWidget* ContractTemplateEditorScreen::editionTab()
 {
@@ -585,11 +579,8 @@ QCoro::Task<void> ContractTemplateEditorScreen::refreshPreview()
         co_return;
     }
     m_previewBytes = bytes;
-    m_previewDocument->close();
-    m_previewBuffer.close();
-    m_previewBuffer.setData(m_previewBytes);
-    m_previewBuffer.open(QIODevice::ReadOnly);
-    m_previewDocument->load(&m_previewBuffer);
+    if (m_previewView)
+        m_previewView->loadBytes(m_previewBytes);
     m_previewStack->setCurrentIndex(2);
 }
 

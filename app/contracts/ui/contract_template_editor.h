@@ -7,7 +7,6 @@
 #include "common/models/invoice_settings.h"
 #include "contracts/data/contract_repository.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QWidget>
 
@@ -20,12 +19,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTextEdit;
+
+namespace zerya::pdf {
+class PdfPagesView;
+}
 
 namespace zerya::ui {
 
@@ -89,7 +90,6 @@ private:
     bool m_previewBusy = false;
     int m_previewRound = 0;
     QByteArray m_previewBytes;
-    QBuffer m_previewBuffer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QTabBar* m_tabs = nullptr;
@@ -104,8 +104,8 @@ private:
     QPushButton* m_save = nullptr;
     QStackedWidget* m_previewStack = nullptr;
     QLabel* m_previewError = nullptr;
-    QPdfDocument* m_previewDocument = nullptr;
-    QPdfView* m_previewView = nullptr;
+    // Null without libzerya_pdf.so: the preview's place then stays empty.
+    pdf::PdfPagesView* m_previewView = nullptr;
 };
 
 } // namespace zerya::ui

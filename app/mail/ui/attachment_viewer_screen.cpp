@@ -9,9 +9,9 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/media/media_playback.h"
 #include "platform/media/media_support.h"
+#include "platform/pdf/pdf_pages_view.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/pdf_pages_view.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/video_frame_view.h"
@@ -26,8 +26,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +41,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <cmath>
 #include <stdexcept>
@@ -125,18 +124,18 @@ QString viewerImageErrorText(QImageReader::ImageReaderError error)
     }
 }
 
-QString viewerPdfErrorText(QPdfDocument::Error error)
+QString viewerPdfErrorText(pdf::PdfError error)
 {
     switch (error) {
-    case QPdfDocument::Error::FileNotFound:
+    case pdf::PdfError::FileNotFound:
         return QStringLiteral("fichier introuvable");
-    case QPdfDocument::Error::InvalidFileFormat:
+    case pdf::PdfError::InvalidFileFormat:
         return QStringLiteral("ce n’est pas un document PDF valide");
-    case QPdfDocument::Error::IncorrectPassword:
+    case pdf::PdfError::IncorrectPassword:
         return QStringLiteral("document protégé par un mot de passe");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
+    case pdf::PdfError::UnsupportedSecurityScheme:
         return QStringLiteral("protection du document non prise en charge");
-    case QPdfDocument::Error::DataNotYetAvailable:
+    case pdf::PdfError::DataNotYetAvailable:
         return QStringLiteral("document incomplet");
     default:
         return QStringLiteral("erreur inconnue");
@@ -316,7 +315,10 @@ public:
 // Ctrl and the wheel zoom the pages; the wheel alone scrolls them.
 class ViewerPdfZoom : public QObject {
 public:
-    explicit ViewerPdfZoom(QPdfView* view) : QObject(view), m_view(view) { view->viewport()->installEventFilter(this); }
+    explicit ViewerPdfZoom(pdf::PdfPagesView* view) : QObject(view), m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -328,13 +330,13 @@ protected:
             return false;
         const qreal factor = std::pow(1.0015, wheel->angleDelta().y());
         const qreal current = m_view->zoomFactor();
-        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomMode(pdf::PdfPagesView::ZoomMode::Custom);
         m_view->setZoomFactor(std::clamp(current * factor, 0.25, 5.0));
         return true;
     }
 
 private:
-    QPdfView* m_view;
+    pdf::PdfPagesView* m_view;
 };
 
 class ViewerPdfView : public ViewerPane {
@@ -348,27 +350,25 @@ public:
         // Loaded from the path rather than from a buffer: the engine loads a
         // device on a thread of its own, which can deadlock when the document
         // goes while that load is still busy. The engine reads pages lazily.
-        auto* document = new QPdfDocument(this);
-        document->setObjectName(QStringLiteral("pdfDocument"));
-        const QPdfDocument::Error error = document->load(path);
-        if (error == QPdfDocument::Error::None && document->status() == QPdfDocument::Status::Ready)
-            showPages(document);
+        // Without libzerya_pdf.so there is no view, and no page to read.
+        std::unique_ptr<pdf::PdfPagesView> view(pdf::makePdfPagesView(nullptr));
+        const pdf::PdfError error = view ? view->loadFile(path) : pdf::PdfError::Unknown;
+        if (error == pdf::PdfError::None)
+            showPages(std::move(view));
         else
             showFailure(viewerPdfErrorText(error));
     }
 
 private:
-    void showPages(QPdfDocument* document)
+    void showPages(std::unique_ptr<pdf::PdfPagesView> view)
     {
-        if (findChild<QPdfView*>())
+        if (findChild<pdf::PdfPagesView*>())
             return;
-        auto* view = new PdfPagesView(this);
         view->setObjectName(QStringLiteral("pdfPages"));
-        view->setPageMode(QPdfView::PageMode::MultiPage);
-        view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        view->setDocument(document);
-        new ViewerPdfZoom(view);
-        setContent(view);
+        view->setPageMode(pdf::PdfPagesView::PageMode::MultiPage);
+        view->setZoomMode(pdf::PdfPagesView::ZoomMode::FitToWidth);
+        new ViewerPdfZoom(view.get());
+        setContent(view.release());
     }
     void showFailure(const QString& error)
     {

@@ -28,8 +28,11 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace zerya;
 using namespace zerya::ui;
@@ -222,6 +225,31 @@ TEST_F(AttachmentViewerTest, PdfShowsAllItsPagesAndOffersPrinting)
     SnackBar* snack = SnackBar::current(screen);
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->message(), QStringLiteral("Impression annulée ou indisponible."));
+}
+
+TEST_F(AttachmentViewerTest, CtrlAndTheWheelZoomThePdfsPagesTheWheelAloneScrolls)
+{
+    AttachmentViewerScreen* screen = open(writePdf(QStringLiteral("rapport.pdf"), 3), QStringLiteral("rapport.pdf"), QString());
+    QPdfView* pages = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (pages = screen->findChild<QPdfView*>()) != nullptr; }));
+    EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    const auto wheel = [&](int steps, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(50, 50);
+        QWheelEvent event(at, pages->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pages->viewport(), &event);
+    };
+
+    wheel(-1, Qt::NoModifier);
+    EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+
+    const qreal fitted = pages->zoomFactor();
+    wheel(1, Qt::ControlModifier);
+    EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::Custom);
+    EXPECT_NEAR(pages->zoomFactor(), std::clamp(fitted * std::pow(1.0015, 120), 0.25, 5.0), 1e-9);
+    // Up to five times, however far the wheel turns.
+    wheel(40, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(pages->zoomFactor(), 5.0);
 }
 
 TEST_F(AttachmentViewerTest, PrintIsOfferedOnlyForPdfs)
