@@ -1,4 +1,5 @@
 #include "ads/models/ad_measures.h"
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,16 @@ TEST(AdMeasures, NumberFormats)
         const char* n;
         const char* court;
     } cases[] = {
-        {1500, "1500", "1.5k"},      {12.5, "12.50", "13"},       {2, "2", "2"},
-        {2.5, "2.50", "3"},          {-0.25, "-0.25", "0"},      {2.999, "3.00", "3"},
-        {1000, "1000", "1.0k"},      {999.6, "999.60", "1000"},   {2500, "2500", "2.5k"},
-        {1500000, "1500000", "1.5M"}, {-2000, "-2000", "-2.0k"}, {999, "999", "999"},
-        {0.005, "0.01", "0"},        {-0.004, "0.00", "0"},
+        {1500, "1500", "1,5k"},      {12.5, "12,50", "12,5"},     {2, "2", "2"},
+        {2.5, "2,50", "2,5"},        {-0.25, "-0,25", "-0,3"},    {2.999, "3,00", "3"},
+        {1000, "1000", "1,0k"},      {999.6, "999,60", "999,6"},  {2500, "2500", "2,5k"},
+        {1500000, "1500000", "1,5M"}, {-2000, "-2000", "-2,0k"}, {999, "999", "999"},
+        {0.005, "0,01", "0"},        {-0.004, "0,00", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(n(c.value), QString::fromUtf8(c.n));
-        EXPECT_EQ(court(c.value), QString::fromUtf8(c.court));
+        EXPECT_EQ(montantCourt(c.value), QString::fromUtf8(c.court));
     }
 }
 
@@ -47,8 +48,8 @@ TEST(AdMeasures, ValuesOfAMeasureInItsUnit)
         double value;
         const char* text;
     } cases[] = {
-        {Mesure::profit, 1500, "1500 USD"}, {Mesure::contacts, 12, "12"},   {Mesure::conversion, 25.4, "25 %"},
-        {Mesure::conversion, 12.5, "13 %"}, {Mesure::roas, 1.5, "×1.50"},   {Mesure::panier, 12.5, "12.50 USD"},
+        {Mesure::profit, 1500, "1 500 USD"}, {Mesure::contacts, 12, "12"},   {Mesure::conversion, 25.4, "25 %"},
+        {Mesure::conversion, 12.5, "13 %"}, {Mesure::roas, 1.5, "×1,50"},   {Mesure::panier, 12.5, "12,50 USD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(libelle(c.mesure).toStdString());

@@ -1,5 +1,6 @@
 #include "ads/models/ad_chart.h"
 
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 
 #include <cmath>
@@ -108,18 +109,18 @@ QString cellule(const AdPerf& l, int colonne, const QString& c)
     switch (colonne) {
     case 0: return l.nomAffiche();
     case 1: return l.city.isEmpty() ? tiret : l.city;
-    case 2: return mnt(depense, c);
+    case 2: return montantTexte(depense, c);
     case 3: return QString::number(l.contacts);
     case 4: return QString::number(l.ventes);
     case 5:
         return l.contacts < 1 ? tiret : fixe(double(l.ventes) * 100 / double(l.contacts), 0) + QStringLiteral(" %");
-    case 6: return mnt(ca, c);
-    case 7: return mnt(marge, c);
-    case 8: return marge == 0 && depense == 0 ? tiret : mnt(marge - depense, c);
+    case 6: return montantTexte(ca, c);
+    case 7: return montantTexte(marge, c);
+    case 8: return marge == 0 && depense == 0 ? tiret : montantTexte(marge - depense, c);
     case 9: return depense > 0 ? QStringLiteral("×") + fixe(ca / depense, 2) : tiret;
-    case 10: return l.contacts > 0 && depense > 0 ? mnt(depense / double(l.contacts), c) : tiret;
-    case 11: return l.ventes < 1 ? tiret : mnt(ca / double(l.ventes), c);
-    case 12: return mnt(AdPerf::montant(l.restantDu, c), c);
+    case 10: return l.contacts > 0 && depense > 0 ? montantTexte(depense / double(l.contacts), c) : tiret;
+    case 11: return l.ventes < 1 ? tiret : montantTexte(ca / double(l.ventes), c);
+    case 12: return montantTexte(AdPerf::montant(l.restantDu, c), c);
     default: return {};
     }
 }

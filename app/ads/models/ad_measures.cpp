@@ -1,5 +1,6 @@
 #include "ads/models/ad_measures.h"
 
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 
 #include <QSet>
@@ -92,15 +93,10 @@ std::optional<double> valeur(const AdPerf& l, Mesure m, const QString& c)
     return std::nullopt;
 }
 
-QString mnt(double v, const QString& devise)
-{
-    return n(v) + QLatin1Char(' ') + devise;
-}
-
 QString fmt(double v, Mesure m, const QString& devise)
 {
     switch (unite(m)) {
-    case Unite::argent: return mnt(v, devise);
+    case Unite::argent: return montantTexte(v, devise);
     case Unite::nombre: return n(v);
     case Unite::pourcent: return fixe(v, 0) + QStringLiteral(" %");
     case Unite::ratio: return QStringLiteral("×") + fixe(v, 2);

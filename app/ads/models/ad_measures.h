@@ -35,9 +35,8 @@ QString libelle(Forme f);
 // ca, depense, marge and restantDu (0 when the currency is absent).
 std::optional<double> valeur(const AdPerf& ligne, Mesure m, const QString& devise);
 
-// "1500 USD".
-QString mnt(double valeur, const QString& devise);
-// A value of the measure in its unit: an amount, a count, "25 %", "×1.50".
+// A value of the measure in its unit: an amount ("1 500 USD"), a count,
+// "25 %", "×1,50".
 QString fmt(double valeur, Mesure m, const QString& devise);
 
 // Every currency of the lines' spends, turnover, margin and collections, in

@@ -1,6 +1,7 @@
 #include "ads/models/ad_reading.h"
 
 #include "ads/models/ad_measures.h"
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ QStringList lecture(const QList<AdPerf>& affichees, const QString& c)
         const AdPerf& meilleure = *classement.first().second;
         const std::optional<double> roas = meilleure.roas(c);
         out << QStringLiteral("« %1 » est la plus rentable : %2 de profit net%3.")
-                   .arg(meilleure.nomAffiche(), mnt(classement.first().first, c),
+                   .arg(meilleure.nomAffiche(), montantTexte(classement.first().first, c),
                         roas ? QStringLiteral(" (retour ×%1)").arg(fixe(*roas, 2)) : QString());
     }
     int pertes = 0;
@@ -66,11 +67,11 @@ QStringList lecture(const QList<AdPerf>& affichees, const QString& c)
     if (pertes > 0) {
         const auto& [perte, pire] = classement.last();
         if (pertes == 1)
-            out << QStringLiteral("« %1 » coûte %2 de plus qu'elle ne rapporte.").arg(pire->nomAffiche(), mnt(-perte, c));
+            out << QStringLiteral("« %1 » coûte %2 de plus qu'elle ne rapporte.").arg(pire->nomAffiche(), montantTexte(-perte, c));
         else
             out << QStringLiteral("%1 annonces sont à perte, dont « %2 » (%3).")
                        .arg(pertes)
-                       .arg(pire->nomAffiche(), mnt(-perte, c));
+                       .arg(pire->nomAffiche(), montantTexte(-perte, c));
     }
 
     // 3: contacts brought by an ad without a spend in the currency.
@@ -125,7 +126,7 @@ QString texteInvestissement(bool inclus, double total, const QString& devise)
     if (inclus)
         return QStringLiteral("Investissements compris dans le profit");
     return QStringLiteral("%1 d'investissement sur la période, hors profit. Toucher pour l'inclure.")
-        .arg(mnt(total, devise));
+        .arg(montantTexte(total, devise));
 }
 
 } // namespace zerya::models

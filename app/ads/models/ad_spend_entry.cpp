@@ -3,7 +3,7 @@
 #include "common/models/centimes.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
-#include "common/models/nombre_texte.h"
+#include "common/models/montant_texte.h"
 
 #include <algorithm>
 
@@ -96,13 +96,8 @@ QString texteSommes(const QList<SommeDevise>& sommes)
 {
     QStringList parts;
     for (const SommeDevise& s : sommes)
-        parts << n(s.montant) + QLatin1Char(' ') + s.devise;
+        parts << montantTexte(s.montant, s.devise);
     return parts.join(QStringLiteral(" · "));
-}
-
-QString texteMontantDepense(const AdSpend& spend)
-{
-    return n(spend.montant) + QLatin1Char(' ') + spend.devise;
 }
 
 QString sousTitreDepense(const AdSpend& spend)

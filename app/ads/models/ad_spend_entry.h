@@ -55,11 +55,8 @@ struct SommeDevise {
 
 // Summed in cents per currency, in the order each currency first occurs.
 QList<SommeDevise> sommesParDevise(const QList<AdSpend>& spends);
-// "900 CDF · 150 USD".
+// "900 CDF · 1 500,50 USD".
 QString texteSommes(const QList<SommeDevise>& sommes);
-
-// "12.50 USD".
-QString texteMontantDepense(const AdSpend& spend);
 // The day of a one-day spend, or "du 01/06/2026 au 30/06/2026 (30 j)",
 // then " · " and the category when it has one.
 QString sousTitreDepense(const AdSpend& spend);

@@ -6,6 +6,7 @@
 #include "ads/ui/ads_detail_table.h"
 #include "base/clock.h"
 #include "base/guarded_await.h"
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -382,11 +383,11 @@ void AdsAnalysisScreen::redraw()
         const models::SyntheseAnnonces& s = c.synthese();
         const QString teal = models::couleurPalette(0);
         const QString red = models::couleurAccent();
-        m_depense->setText(models::mnt(s.depense, devise));
+        m_depense->setText(models::montantTexte(s.depense, devise));
         adsAnalysisFigureStyle(m_depense, theme::text::body, red);
-        m_vendu->setText(models::mnt(s.ca, devise));
+        m_vendu->setText(models::montantTexte(s.ca, devise));
         adsAnalysisFigureStyle(m_vendu, theme::text::body, teal);
-        m_profit->setText(s.profit ? models::mnt(*s.profit, devise) : QStringLiteral("—"));
+        m_profit->setText(s.profit ? models::montantTexte(*s.profit, devise) : QStringLiteral("—"));
         adsAnalysisFigureStyle(m_profit, theme::text::title, s.profit && *s.profit < 0 ? red : teal);
         m_counts->setText(s.ligne);
 

@@ -2,7 +2,7 @@
 
 #include "ads/ui/ads_chart_card.h"
 
-#include "common/models/nombre_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/chart_items_qt.h"
 
@@ -167,7 +167,7 @@ void AdsChartCardQt::drawAxes(AdsChartCard& c)
     y->setStartValue(ticks.first());
     y->setRange(ticks.first(), ticks.last());
     for (int i = 0; i < ticks.size(); ++i)
-        y->append(adsChartUnique(models::court(ticks.at(i)), i), ticks.at(i));
+        y->append(adsChartUnique(models::montantCourt(ticks.at(i)), i), ticks.at(i));
 
     QFont small = c.font();
     small.setPixelSize(theme::text::caption);

@@ -6,6 +6,7 @@
 #include "base/guarded_await.h"
 #include "catalogue/data/expense_category_repository.h"
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/clear_layout.h"
@@ -351,7 +352,7 @@ QWidget* Depenses::ligne(const models::AdSpend& spend, QWidget* parent)
     lay->addWidget(icone);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(0);
-    auto* titre = depensesTexte(models::texteMontantDepense(spend), QStringLiteral("adSpendTitle"), row);
+    auto* titre = depensesTexte(models::montantTexte(spend.montant, spend.devise), QStringLiteral("adSpendTitle"), row);
     textes->addWidget(titre);
     auto* sous = depensesTexte(models::sousTitreDepense(spend), QStringLiteral("adSpendSubtitle"), row);
     if (invest) {
@@ -412,7 +413,7 @@ QCoro::Task<void> Depenses::supprimer(models::AdSpend spend)
     const QString titre = QStringLiteral("Supprimer cette dépense ?");
     const QString texte = QStringLiteral("La dépense de %1 (%2) ne comptera plus dans la rentabilité de cette "
                                          "campagne.")
-                              .arg(models::texteMontantDepense(spend), models::sousTitreDepense(spend));
+                              .arg(models::montantTexte(spend.montant, spend.devise), models::sousTitreDepense(spend));
     const bool oui = co_await guarded(this, confirmAlert(this, QStringLiteral("adSpendDelete"), titre, texte));
     if (!oui)
         co_return;

@@ -51,4 +51,22 @@ QString prixUnitaireTexte(double prix, const QString& devise)
     return montantAvecDecimales(prix, devise, decimales);
 }
 
+QString montantCourt(double montant)
+{
+    const auto uneDecimale = [](double v) {
+        const double arrondi = std::round(v * 10) / 10;
+        return QString::number(arrondi == 0 ? 0.0 : arrondi, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    const double absolu = std::abs(montant);
+    if (!std::isfinite(montant))
+        return QString::number(montant);
+    if (absolu >= 999'950)
+        return uneDecimale(montant / 1'000'000) + QLatin1Char('M');
+    if (absolu >= 999.95)
+        return uneDecimale(montant / 1'000) + QLatin1Char('k');
+    if (std::round(montant * 10) == std::round(montant) * 10)
+        return QString::number(std::round(montant) == 0 ? 0.0 : std::round(montant), 'f', 0);
+    return uneDecimale(montant);
+}
+
 } // namespace zerya::models

@@ -21,4 +21,24 @@ QString montantTexte(double montant, const QString& devise = {}, bool centimes =
 // third and fourth decimals when the price has them ("0,125", "1 250,0625").
 QString prixUnitaireTexte(double prix, const QString& devise = {});
 
+// Each currency's montantTexte with its code, in the map's order, joined by
+// `separateur`: "1 500 USD + 12,50 CDF"; "" when there is none. Any map of
+// codes to amounts (QMap, OrderedMap).
+template<class ParDevise>
+QString montantsTexte(const ParDevise& parDevise, const QString& separateur = QStringLiteral(" + "))
+{
+    QString texte;
+    for (const QString& devise : parDevise.keys()) {
+        if (!texte.isEmpty())
+            texte += separateur;
+        texte += montantTexte(parDevise.value(devise), devise);
+    }
+    return texte;
+}
+
+// The short form of a chart's axis: "999", "999,5", "2,5k", "12,0k",
+// "1,5M", "-2,0k": thousands and millions with one decimal, halves away
+// from zero.
+QString montantCourt(double montant);
+
 } // namespace zerya::models

@@ -11,22 +11,12 @@ QString fixe(double valeur, int decimales)
     const double echelle = std::pow(10.0, decimales);
     // std::round takes halves away from zero; a rounded zero has no sign.
     const double arrondi = std::round(valeur * echelle) / echelle;
-    return QString::number(arrondi == 0 ? 0.0 : arrondi, 'f', decimales);
+    return QString::number(arrondi == 0 ? 0.0 : arrondi, 'f', decimales).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString n(double valeur)
 {
     return fixe(valeur, valeur != std::round(valeur) ? 2 : 0);
-}
-
-QString court(double valeur)
-{
-    const double absolu = std::abs(valeur);
-    if (absolu >= 1'000'000)
-        return fixe(valeur / 1'000'000, 1) + QLatin1Char('M');
-    if (absolu >= 1'000)
-        return fixe(valeur / 1'000, 1) + QLatin1Char('k');
-    return fixe(valeur, 0);
 }
 
 } // namespace zerya::models

@@ -1,6 +1,7 @@
 #include "dashboard/models/finance_figures.h"
 
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 
 #include <QHash>
 #include <QMap>
@@ -46,34 +47,7 @@ bool isMoney(Serie serie)
     return serie != Serie::demoNombre && serie != Serie::produit;
 }
 
-QString fmt(double amount)
-{
-    const models::Centimes c = models::Centimes::de(amount);
-    if (c.nombre() % 100 == 0)
-        return QString::number(c.nombre() / 100);
-    return QString::number(c.montant(), 'f', 2);
-}
-
-QString money(double amount, const QString& devise)
-{
-    return fmt(amount) + QLatin1Char(' ') + devise;
-}
-
-QString moneyList(const MontantsParDevise& amounts)
-{
-    QStringList parts;
-    for (const QString& d : amounts.keys())
-        parts << money(amounts.value(d), d);
-    return parts.join(QStringLiteral(" + "));
-}
-
 namespace {
-
-// One decimal, halves away from zero (0.25 -> "0.3").
-QString ffOneDecimal(double x)
-{
-    return QString::number(std::round(x * 10.0) / 10.0, 'f', 1);
-}
 
 void ffAdd(MontantsParDevise& into, const MontantsParDevise& amounts)
 {
@@ -181,17 +155,6 @@ bool ffInside(const QDateTime& at, const QDateTime& start, const QDateTime& end)
 }
 
 } // namespace
-
-QString shortAmount(double x)
-{
-    if (x >= 1000000)
-        return ffOneDecimal(x / 1000000) + QLatin1Char('M');
-    if (x >= 1000)
-        return ffOneDecimal(x / 1000) + QLatin1Char('k');
-    if (x == std::floor(x))
-        return QString::number(x, 'f', 0);
-    return ffOneDecimal(x);
-}
 
 QList<FieldOperation> inPeriod(const QList<FieldOperation>& year, const QDateTime& start, const QDateTime& end)
 {
@@ -307,7 +270,7 @@ QList<TableRow> productRows(const QList<ProductRow>& rows)
     QList<TableRow> out;
     out.reserve(rows.size());
     for (const ProductRow& r : rows)
-        out.append({{r.name, QString::number(r.qte), moneyList(r.total)}, {}});
+        out.append({{r.name, QString::number(r.qte), models::montantsTexte(r.total)}, {}});
     return out;
 }
 
@@ -316,7 +279,7 @@ QList<TableRow> branchRows(const QList<BranchRow>& rows)
     QList<TableRow> out;
     out.reserve(rows.size());
     for (const BranchRow& r : rows)
-        out.append({{r.label, QString::number(r.count), moneyList(r.paid)}, {}});
+        out.append({{r.label, QString::number(r.count), models::montantsTexte(r.paid)}, {}});
     return out;
 }
 
@@ -328,8 +291,8 @@ QList<TableRow> debtorRows(const QList<FieldOperation>& debtors, const QDateTime
         TableRow row;
         row.cells = {debtorClient(op),
                      debtorWhatsapp(op),
-                     moneyList(op.paidByCurrency()),
-                     moneyList(op.remainingByCurrency()),
+                     models::montantsTexte(op.paidByCurrency()),
+                     models::montantsTexte(op.remainingByCurrency()),
                      dayText(op.createdAt),
                      op.dueDate ? dayText(*op.dueDate) : QStringLiteral("—")};
         row.alert << 3;

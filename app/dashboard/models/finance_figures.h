@@ -24,16 +24,6 @@ QString label(Serie serie);
 // Whether the values are amounts in the dominant currency.
 bool isMoney(Serie serie);
 
-// "1500", "12.50": two decimals only when there is a fraction, a point, no
-// grouping.
-QString fmt(double amount);
-// fmt, a space, the code: "1500 USD".
-QString money(double amount, const QString& devise);
-// Each currency's money(), joined by " + "; "" when none.
-QString moneyList(const models::MontantsParDevise& amounts);
-// The chart's axis label: "2.5M", "12.0k", "999", "999.5".
-QString shortAmount(double x);
-
 struct Totals {
     models::MontantsParDevise collected;
     models::MontantsParDevise outstanding;

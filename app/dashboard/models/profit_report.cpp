@@ -160,28 +160,6 @@ OrderedMap<QString, Jour> totalParDevise(const QList<Jour>& jours)
     return out;
 }
 
-QString fmt(double montant)
-{
-    const bool fraction = montant != std::floor(montant);
-    const int decimales = std::abs(montant) < 1000 && fraction ? 2 : 0;
-    const QString texte = QString::number(montant, 'f', decimales);
-    const qsizetype point = texte.indexOf(QLatin1Char('.'));
-    QString entier = point < 0 ? texte : texte.left(point);
-    const QString signe = entier.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString();
-    if (!signe.isEmpty())
-        entier.remove(0, 1);
-    QString groupe;
-    for (qsizetype i = 0; i < entier.size(); ++i) {
-        if (i > 0 && (entier.size() - i) % 3 == 0)
-            groupe += QLatin1Char(' ');
-        groupe += entier.at(i);
-    }
-    QString out = signe + groupe;
-    if (point >= 0)
-        out += QLatin1Char(',') + texte.mid(point + 1);
-    return out;
-}
-
 QString dateFr(const QDateTime& moment)
 {
     return models::jourLongTexte(moment.toLocalTime().date());

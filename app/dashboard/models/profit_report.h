@@ -79,9 +79,6 @@ QList<Jour> agreger(const QList<models::FieldOperation>& operations, const QList
 // every day (their date meaningless).
 OrderedMap<QString, Jour> totalParDevise(const QList<Jour>& jours);
 
-// "12", "12,50", "1 235", "-2 500": two decimals below 1000 when there is a
-// fraction, else rounded to units; thousands split by a space.
-QString fmt(double montant);
 // "5 janv. 2025".
 QString dateFr(const QDateTime& moment);
 

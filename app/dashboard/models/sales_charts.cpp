@@ -41,19 +41,6 @@ qint64 scAdd(qint64 a, qint64 b)
     return Centimes::brut(a + b).nombre();
 }
 
-QString scGroups(qint64 whole)
-{
-    QString digits = QString::number(whole);
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(' ');
-        out += digits.at(i);
-    }
-    return out;
-}
-
 // What a cell sums by.
 struct ScCle {
     int mois;
@@ -288,27 +275,6 @@ QStringList partsPourcent(const QList<QPair<QString, double>>& pie)
         out.append(total > 0 ? QString::number(qint64(std::round(entry.second / total * 100))) + QLatin1Char('%')
                              : QString());
     return out;
-}
-
-QString montantN(double value)
-{
-    const qint64 cents = Centimes::de(value).nombre();
-    const bool negative = cents < 0;
-    const qint64 abs = negative ? -cents : cents;
-    QString out = (negative ? QStringLiteral("-") : QString()) + scGroups(abs / 100);
-    if (abs % 100 != 0)
-        out += QStringLiteral(".%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
-    return out;
-}
-
-QString montantCompact(double value)
-{
-    const double a = std::abs(value);
-    if (a >= 1'000'000)
-        return QString::number(std::round(value / 100'000) / 10, 'f', 1) + QLatin1Char('M');
-    if (a >= 1'000)
-        return QString::number(qint64(std::round(value / 1'000))) + QLatin1Char('k');
-    return QString::number(qint64(std::round(value)));
 }
 
 } // namespace zerya::models

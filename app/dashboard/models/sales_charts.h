@@ -116,9 +116,4 @@ SalesFigures salesFigures(const CellulesVentes& cellules, const SalesChoices& ch
 // empty texts when the total is not above 0.
 QStringList partsPourcent(const QList<QPair<QString, double>>& pie);
 
-// "1 234 567.50", "1 500", "-1 500".
-QString montantN(double value);
-// "2.3M", "2k", "999".
-QString montantCompact(double value);
-
 } // namespace zerya::models

@@ -1,5 +1,6 @@
 #include "dashboard/services/debtors_statement_pdf.h"
 
+#include "common/models/montant_texte.h"
 #include "common/services/report_helpers.h"
 #include "dashboard/models/finance_figures.h"
 
@@ -74,7 +75,7 @@ documents::PdfDocument debtorsDocument(const QList<models::FieldOperation>& rows
     table.style = dsStyle(8.5);
     for (const models::FieldOperation& op : rows)
         table.addRow({debtorsText(finance::debtorClient(op)), finance::debtorWhatsapp(op),
-                      finance::moneyList(op.paidByCurrency()), finance::moneyList(op.remainingByCurrency()),
+                      models::montantsTexte(op.paidByCurrency()), models::montantsTexte(op.remainingByCurrency()),
                       finance::dayText(op.createdAt),
                       op.dueDate ? finance::dayText(*op.dueDate) : QStringLiteral("-")});
     body.table(std::move(table));

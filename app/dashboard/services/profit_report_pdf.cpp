@@ -1,6 +1,7 @@
 #include "dashboard/services/profit_report_pdf.h"
 
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 #include "common/services/report_helpers.h"
 
 #include <QMap>
@@ -30,18 +31,11 @@ bool profitPdfAuDessus(double montant)
 
 } // namespace
 
-QString montantProfitPdf(double montant)
-{
-    const double v = montant + 0.0; // no "-0"
-    const bool fraction = v != std::floor(v);
-    return QString::number(v, 'f', fraction ? 2 : 0);
-}
-
 QStringList ligneTotal(const QString& label, const QStringList& devises, const std::function<double(const QString&)>& montant)
 {
     QStringList cells{texteRapport(label)};
     for (const QString& d : devises)
-        cells << montantProfitPdf(montant(d));
+        cells << models::montantTexte(montant(d));
     return cells;
 }
 
@@ -130,10 +124,10 @@ documents::PdfDocument profitReportDocument(const std::optional<QImage>& logo, c
     jours.style = profitPdfStyle(8);
     jours.rows.reserve(lignes.size());
     for (const LigneProfit& l : lignes)
-        jours.addRow({dateFr(l.date), texteRapport(l.devise), montantProfitPdf(l.ventes), montantProfitPdf(l.cout),
-                      montantProfitPdf(l.ventes - l.cout), montantProfitPdf(l.charges),
-                      montantProfitPdf(l.ventes - l.cout - l.charges),
-                      profitPdfAuDessus(l.investissements) ? montantProfitPdf(l.investissements) : QString()});
+        jours.addRow({dateFr(l.date), texteRapport(l.devise), models::montantTexte(l.ventes), models::montantTexte(l.cout),
+                      models::montantTexte(l.ventes - l.cout), models::montantTexte(l.charges),
+                      models::montantTexte(l.ventes - l.cout - l.charges),
+                      profitPdfAuDessus(l.investissements) ? models::montantTexte(l.investissements) : QString()});
     body.table(jours);
     body.space(10);
     body.text(QStringLiteral("La TVA ne figure pas dans ces chiffres : elle est collectee pour l'Etat. Les "

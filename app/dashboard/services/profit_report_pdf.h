@@ -21,9 +21,6 @@
 
 namespace zerya::dashboard {
 
-// "1234.50", "1200", "-3": two decimals when there is a fraction, a point, no grouping.
-QString montantProfitPdf(double montant);
-
 // The label, then one amount text per currency of the sorted list.
 QStringList ligneTotal(const QString& label, const QStringList& devises, const std::function<double(const QString&)>& montant);
 

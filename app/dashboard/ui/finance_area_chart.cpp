@@ -1,5 +1,6 @@
 #include "dashboard/ui/finance_area_chart.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "dashboard/models/finance_figures.h"
 
@@ -51,7 +52,7 @@ void FinanceAreaChart::paintArea(QPainter& p, const QSizeF& size, const std::arr
         // Kept inside the canvas: the top line's label would be cut in half.
         p.drawText(QRectF(0, std::max(0.0, y - 8), left - 4, 16),
                    (y < 8 ? Qt::AlignTop : Qt::AlignVCenter) | Qt::AlignRight,
-                   finance::shortAmount(i * top / 4));
+                   models::montantCourt(i * top / 4));
     }
 
     QList<QPointF> points;

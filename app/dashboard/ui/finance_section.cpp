@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/log.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "dashboard/services/debtors_statement_pdf.h"
@@ -139,7 +140,7 @@ QStringList fsAmountLines(const models::MontantsParDevise& amounts)
 {
     QStringList lines;
     for (const QString& d : amounts.keys())
-        lines << finance::fmt(amounts.value(d)) + QLatin1Char(' ') + d;
+        lines << models::montantTexte(amounts.value(d), d);
     if (lines.isEmpty())
         lines << QStringLiteral("—");
     return lines;

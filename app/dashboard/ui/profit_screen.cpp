@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "dashboard/data/profit_repository.h"
@@ -160,15 +161,10 @@ struct ProfitLigne {
     bool negatif = false;
 };
 
-QString profitMontant(double montant, const QString& devise)
-{
-    return dashboard::profit::fmt(montant) + QLatin1Char(' ') + devise;
-}
-
 ProfitLigne profitLigne(const QString& label, const QString& devise, double montant, bool discret = false,
                         bool gras = false)
 {
-    return {ProfitLigne::Sorte::ligne, label, profitMontant(montant, devise), discret, gras, montant < 0};
+    return {ProfitLigne::Sorte::ligne, label, models::montantTexte(montant, devise), discret, gras, montant < 0};
 }
 
 QList<ProfitLigne> profitLignesJour(const Jour& jour)
@@ -225,7 +221,7 @@ public:
             update();
         }
         m_titre->setText(QStringLiteral("BÉNÉFICE NET ") + devise);
-        m_net->setText(dashboard::profit::fmt(net));
+        m_net->setText(models::montantTexte(net));
         const double remises = total.remises.value(devise, 0);
         const double investi = total.investissements.value(devise, 0);
         ligne(0, QStringLiteral("Ventes hors taxes"), devise, total.ventes.value(devise, 0));
@@ -278,7 +274,7 @@ private:
                 at += m_lignes[i].label ? 1 : 0;
             m_v->insertLayout(at, row);
         }
-        l.montant->setText(profitMontant(montant, devise));
+        l.montant->setText(models::montantTexte(montant, devise));
         if (gras) {
             if (montant < 0) {
                 QPalette palette = l.montant->palette();

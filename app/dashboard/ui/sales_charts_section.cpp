@@ -6,6 +6,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "catalogue/data/category_repository.h"
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "dashboard/data/sales_charts_repository.h"
@@ -243,7 +244,7 @@ public:
     void set(const QString& devise, double sum)
     {
         m_devise->setText(QStringLiteral("CA ") + devise);
-        m_value->setText(models::montantN(sum));
+        m_value->setText(models::montantTexte(sum));
     }
 
 private:
@@ -746,7 +747,7 @@ void SalesChartsSection::refreshPie()
     m_pieTips.clear();
     QStringList legend;
     for (int i = 0; i < pie.size(); ++i) {
-        const QString tip = pie.at(i).first + QStringLiteral(" — ") + models::montantN(pie.at(i).second);
+        const QString tip = pie.at(i).first + QStringLiteral(" — ") + models::montantTexte(pie.at(i).second);
         m_pieTips.append(tip);
         legend.append(tip);
     }

@@ -2,6 +2,7 @@
 
 #include "dashboard/ui/sales_charts_section.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/chart_items_qt.h"
 
@@ -153,7 +154,7 @@ void SalesChartsSectionQt::showTrend(SalesChartsSection& s, const QStringList& s
     const QStringList labels = s.m_trendYLabels->categoriesLabels();
     const double step = (s.m_trendY->max() - s.m_trendY->min()) / 4;
     for (int i = 0; i <= 4; ++i) {
-        const QString text = models::montantCompact(s.m_trendY->min() + step * i) + QString(i, QChar(0x200B));
+        const QString text = models::montantCourt(s.m_trendY->min() + step * i) + QString(i, QChar(0x200B));
         if (i < labels.size() && labels.at(i) != text)
             s.m_trendYLabels->replaceLabel(labels.at(i), text);
     }
@@ -215,7 +216,7 @@ void SalesChartsSectionQt::placeTrendSeries(SalesChartsSection& s, const QString
             set->setBorderColor(scsChartPalette(i));
             QObject::connect(set, &QBarSet::hovered, &s, [set](bool on, int index) {
                 if (on)
-                    scsTip(models::montantN(set->at(index)));
+                    scsTip(models::montantTexte(set->at(index)));
                 else
                     QToolTip::hideText();
             });
@@ -263,7 +264,7 @@ void SalesChartsSectionQt::placeTrendSeries(SalesChartsSection& s, const QString
         line->setMarkerSize(6);
         QObject::connect(line, &QLineSeries::hovered, &s, [](const QPointF& p, bool on) {
             if (on)
-                scsTip(models::montantN(p.y()));
+                scsTip(models::montantTexte(p.y()));
             else
                 QToolTip::hideText();
         });

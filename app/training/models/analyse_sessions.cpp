@@ -1,6 +1,7 @@
 #include "training/models/analyse_sessions.h"
 
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 
 #include <QHash>
@@ -142,15 +143,10 @@ QString libelle(FormeAnalyse f)
     return {};
 }
 
-QString montantAnalyse(double montant, const QString& devise)
-{
-    return n(montant) + QLatin1Char(' ') + devise;
-}
-
 QString texteMesure(MesureAnalyse m, double v, const QString& devise)
 {
     if (enArgent(m))
-        return montantAnalyse(v, devise);
+        return montantTexte(v, devise);
     if (m == MesureAnalyse::inscrits)
         return n(v);
     return analysePourcent(v);

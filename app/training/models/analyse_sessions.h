@@ -53,9 +53,8 @@ inline constexpr FormeAnalyse kFormesAnalyse[] = {FormeAnalyse::barres, FormeAna
 QString cle(FormeAnalyse f);
 QString libelle(FormeAnalyse f);
 
-// "1500 USD", "1234.50 CDF".
-QString montantAnalyse(double montant, const QString& devise);
-// A measure's value as shown: an amount, a count, or a rounded percentage.
+// A measure's value as shown: an amount ("1 234,50 USD"), a count, or a
+// rounded percentage.
 QString texteMesure(MesureAnalyse m, double v, const QString& devise);
 
 struct AnalyseSessions {

@@ -26,13 +26,6 @@ constexpr int kFormationHauteurDefilement = 520;
 
 } // namespace
 
-QString montantFormation(double montant)
-{
-    if (std::isfinite(montant) && montant == std::trunc(montant))
-        return QString::number(montant, 'f', 0);
-    return QString::number(montant, 'f', 2);
-}
-
 QString montantSaisie(double montant)
 {
     if (std::isfinite(montant) && montant == std::trunc(montant))

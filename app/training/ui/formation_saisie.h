@@ -16,9 +16,6 @@ class QWidget;
 
 namespace zerya::ui {
 
-// No decimals when whole, else two, a point, no thousands separator
-// (1500, 12.50).
-QString montantFormation(double montant);
 // The amount as a form starts from: plain decimal form, a whole amount
 // keeping one decimal (150.0).
 QString montantSaisie(double montant);

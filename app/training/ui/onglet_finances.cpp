@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "training/ui/formation_saisie.h"
@@ -209,7 +210,7 @@ QWidget* OngletFinances::chiffres(const QString& devise, const models::MontantsB
     auto* v = new QVBoxLayout(carte);
     v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     v->setSpacing(theme::space::xxs);
-    const auto texte = [&devise](double montant) { return montantFormation(montant) + u' ' + devise; };
+    const auto texte = [&devise](double montant) { return models::montantTexte(montant) + u' ' + devise; };
     const double marge = m.marge();
     v->addWidget(financesLigne(QStringLiteral("financesEncaisse"), QStringLiteral("Encaissé"), texte(m.encaisse),
                                theme::surplusTeal(), true, carte));
@@ -256,7 +257,7 @@ QWidget* OngletFinances::ligne(const models::DepenseFormation& d, QWidget* paren
         sous += QStringLiteral(" · ") + d.par;
     textes->addWidget(financesTexte(sous, QStringLiteral("depenseDetail"), theme::text::caption, ligne));
     h->addLayout(textes, 1);
-    auto* montant = new QLabel(montantFormation(d.montant) + u' ' + d.devise, ligne);
+    auto* montant = new QLabel(models::montantTexte(d.montant) + u' ' + d.devise, ligne);
     montant->setObjectName(QStringLiteral("depenseMontant"));
     montant->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:bold;color:%2;")
                                .arg(theme::text::label)

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "clientbase/models/client_cible.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/workspace_session.h"
 #include "sync/file_argent.h"
@@ -241,9 +242,9 @@ QWidget* OngletInscrits::carte(const models::Inscription& i, QWidget* parent)
     QString montants;
     if (i.montantConvenu > 0) {
         const double reste = std::max(0.0, i.montantConvenu - i.montantPaye);
-        montants = QStringLiteral("Payé ") + montantFormation(i.montantPaye) + QStringLiteral(" / ") +
-                   montantFormation(i.montantConvenu) + u' ' + i.devise +
-                   (reste > 0 ? QStringLiteral(" — reste ") + montantFormation(reste) : QStringLiteral(" — soldé"));
+        montants = QStringLiteral("Payé ") + models::montantTexte(i.montantPaye) + QStringLiteral(" / ") +
+                   models::montantTexte(i.montantConvenu) + u' ' + i.devise +
+                   (reste > 0 ? QStringLiteral(" — reste ") + models::montantTexte(reste) : QStringLiteral(" — soldé"));
     } else {
         montants = QStringLiteral("Aucun montant convenu");
     }
@@ -417,7 +418,7 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
 QCoro::Task<void> OngletInscrits::retirer(models::Inscription i)
 {
     const QString texte = i.nom + QStringLiteral(" sortira de la liste, et les règlements déjà saisis (") +
-                          montantFormation(i.montantPaye) + u' ' + i.devise +
+                          models::montantTexte(i.montantPaye) + u' ' + i.devise +
                           QStringLiteral(") disparaîtront du compte de cette promotion. Pour un élève qui arrête, "
                                          "préférez le statut « Abandonné » : la trace reste.");
     QDialog* dialog = alertDialog(this, QStringLiteral("retirerDialog"), QStringLiteral("Retirer de la promotion"));

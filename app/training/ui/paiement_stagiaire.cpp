@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/models/field_operation.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -61,8 +62,8 @@ QCoro::Task<void> encaisserStagiaire(QPointer<QWidget> ecran, PaiementStagiaire 
     QDialog* dialog = alertDialog(ecran, QStringLiteral("encaisserDialog"), QStringLiteral("Encaisser"));
     dialog->setMinimumWidth(kPaiementLargeur);
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* resume = new QLabel(i.nom + QStringLiteral(" — convenu ") + montantFormation(i.montantConvenu) + u' ' +
-                                  i.devise + QStringLiteral(", déjà payé ") + montantFormation(i.montantPaye) + u' ' +
+    auto* resume = new QLabel(i.nom + QStringLiteral(" — convenu ") + models::montantTexte(i.montantConvenu) + u' ' +
+                                  i.devise + QStringLiteral(", déjà payé ") + models::montantTexte(i.montantPaye) + u' ' +
                                   i.devise + u'.',
                               dialog);
     resume->setObjectName(QStringLiteral("encaisserResume"));

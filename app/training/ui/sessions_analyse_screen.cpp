@@ -2,6 +2,7 @@
 
 #include "ads/models/ad_chart.h"
 #include "base/errors.h"
+#include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -523,9 +524,9 @@ void SessionsAnalyseScreen::redessiner()
     m_formes->setCurrent(models::cle(m_forme));
 
     const models::SyntheseAnalyse synthese = models::syntheseAnalyse(m_analyse.lignes, devise);
-    m_encaisse->setText(models::montantAnalyse(synthese.encaisse, devise));
-    m_depense->setText(models::montantAnalyse(synthese.depense, devise));
-    m_marge->setText(models::montantAnalyse(synthese.marge, devise));
+    m_encaisse->setText(models::montantTexte(synthese.encaisse, devise));
+    m_depense->setText(models::montantTexte(synthese.depense, devise));
+    m_marge->setText(models::montantTexte(synthese.marge, devise));
     m_marge->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800; color: %2;")
                                .arg(theme::text::subtitle)
                                .arg(analyseCouleurMarge(synthese.marge)));

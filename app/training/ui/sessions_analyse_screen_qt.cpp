@@ -3,7 +3,7 @@
 #include "training/ui/sessions_analyse_screen.h"
 
 #include "ads/models/ad_chart.h"
-#include "common/models/nombre_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/chart_items_qt.h"
 
@@ -190,7 +190,7 @@ QWidget* SessionsAnalyseGraphiqueQt::axes(SessionsAnalyseGraphique& g)
     y->setStartValue(graduations.first());
     y->setRange(graduations.first(), graduations.last());
     for (int i = 0; i < graduations.size(); ++i)
-        y->append(analyseUnique(models::court(graduations[i]), i), graduations[i]);
+        y->append(analyseUnique(models::montantCourt(graduations[i]), i), graduations[i]);
     QFont petite = g.font();
     petite.setPixelSize(kAnalyseAxeX);
     x->setLabelsFont(petite);

@@ -3,7 +3,7 @@
 #include "base/background.h"
 #include "base/errors.h"
 #include "base/log.h"
-#include "common/models/nombre_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -138,7 +138,7 @@ SessionsComptes sessionsCompter(const QList<Inscription>& inscriptions, const QL
 
 QString sessionsTexteReste(double reste, const QString& devise)
 {
-    return QStringLiteral("Reste à encaisser : ") + SessionsScreen::montant(reste, devise) +
+    return QStringLiteral("Reste à encaisser : ") + models::montantTexte(reste, devise) +
            QStringLiteral(" — non compté dans la marge tant que l’argent n’est pas entré.");
 }
 
@@ -155,11 +155,6 @@ QStringList sessionsFormeResume(const models::BilanSession& total)
 } // namespace
 
 // ---- texts ----
-
-QString SessionsScreen::montant(double valeur, const QString& devise)
-{
-    return models::n(valeur) + u' ' + devise;
-}
 
 QString SessionsScreen::periode(const SessionFormation& session)
 {
@@ -537,9 +532,9 @@ void SessionsScreen::montrerResume()
             if (label && label->text() != texte)
                 label->setText(texte);
         };
-        changer(labels.encaisse, montant(m.encaisse, it.key()));
-        changer(labels.depense, montant(m.depense, it.key()));
-        changer(labels.marge, montant(m.marge(), it.key()));
+        changer(labels.encaisse, models::montantTexte(m.encaisse, it.key()));
+        changer(labels.depense, models::montantTexte(m.depense, it.key()));
+        changer(labels.marge, models::montantTexte(m.marge(), it.key()));
         if (m.resteAEncaisser > 0)
             changer(labels.reste, sessionsTexteReste(m.resteAEncaisser, it.key()));
     }
@@ -574,15 +569,15 @@ QWidget* SessionsScreen::resume(QWidget* parent)
         b->setSpacing(theme::space::xs);
         auto* colonnes = new QHBoxLayout;
         colonnes->setSpacing(theme::space::m);
-        colonnes->addWidget(sessionsColonne(QStringLiteral("Encaissé"), montant(m.encaisse, devise),
+        colonnes->addWidget(sessionsColonne(QStringLiteral("Encaissé"), models::montantTexte(m.encaisse, devise),
                                             theme::investmentTeal(), false,
                                             QStringLiteral("sessionsEncaisse_") + devise, bloc, labels.encaisse),
                             1, Qt::AlignTop);
-        colonnes->addWidget(sessionsColonne(QStringLiteral("Dépensé"), montant(m.depense, devise), sessionsRouge(),
+        colonnes->addWidget(sessionsColonne(QStringLiteral("Dépensé"), models::montantTexte(m.depense, devise), sessionsRouge(),
                                             false, QStringLiteral("sessionsDepense_") + devise, bloc, labels.depense),
                             1, Qt::AlignTop);
         const double marge = m.marge();
-        colonnes->addWidget(sessionsColonne(QStringLiteral("Marge"), montant(marge, devise),
+        colonnes->addWidget(sessionsColonne(QStringLiteral("Marge"), models::montantTexte(marge, devise),
                                             sessionsCouleurMarge(marge), true,
                                             QStringLiteral("sessionsMarge_") + devise, bloc, labels.marge),
                             1, Qt::AlignTop);
@@ -612,13 +607,13 @@ CarteSession SessionsScreen::carteSession(const SessionFormation& session, const
         const models::MontantsBilan& m = it.value();
         if (m.encaisse > 0 || m.depense > 0)
             c.pastilles << CarteSession::Pastille{QStringLiteral("trending_up"),
-                                                  QStringLiteral("Marge ") + montant(m.marge(), it.key()),
+                                                  QStringLiteral("Marge ") + models::montantTexte(m.marge(), it.key()),
                                                   sessionsCouleurMarge(m.marge())};
     }
     for (auto it = bilan.parDevise.cbegin(); it != bilan.parDevise.cend(); ++it) {
         if (it.value().resteAEncaisser > 0)
             c.pastilles << CarteSession::Pastille{QStringLiteral("hourglass_empty"),
-                                                  QStringLiteral("Reste ") + montant(it.value().resteAEncaisser, it.key()),
+                                                  QStringLiteral("Reste ") + models::montantTexte(it.value().resteAEncaisser, it.key()),
                                                   theme::cautionAmber()};
     }
     return c;

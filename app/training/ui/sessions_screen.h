@@ -148,8 +148,6 @@ public:
     void ouvrirAnalyse();
     void ouvrirReglages();
 
-    // 1500, 12.50, -40, then a space and the code.
-    static QString montant(double valeur, const QString& devise);
     // The period as its mode and dates say it.
     static QString periode(const models::SessionFormation& session);
     // "Lundi 08:00 – 10:00 · Jeudi 18:00 – 20:00".

@@ -74,12 +74,12 @@ TEST(AdSpendEntry, SumsPerCurrencyInTheOrderTheyFirstOccur)
               (QList<models::SommeDevise>{{"CDF", 900}, {"USD", 150}}));
     EXPECT_EQ(models::texteSommes(models::sommesParDevise(charges)), QStringLiteral("900 CDF · 150 USD"));
     EXPECT_EQ(models::texteSommes(models::sommesParDevise({adFormEntrySpend(0.1, "USD"), adFormEntrySpend(0.2, "USD")})),
-              QStringLiteral("0.30 USD"))
+              QStringLiteral("0,30 USD"))
         << "counted in cents";
     EXPECT_TRUE(models::sommesParDevise({}).isEmpty());
 
-    EXPECT_EQ(models::texteMontantDepense(adFormEntrySpend(300, "USD")), QStringLiteral("300 USD"));
-    EXPECT_EQ(models::texteMontantDepense(adFormEntrySpend(12.5, "USD")), QStringLiteral("12.50 USD"));
+    EXPECT_EQ(models::texteSommes(models::sommesParDevise({adFormEntrySpend(1500.5, "USD")})),
+              QStringLiteral("1 500,50 USD"));
 }
 
 TEST(AdSpendEntry, CategoriesAndTheLinesOfASpend)

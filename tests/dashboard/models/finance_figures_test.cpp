@@ -44,25 +44,21 @@ FieldOperation ffOp(OperationKind kind, int month, QList<models::OperationLine> 
 
 } // namespace
 
-TEST(FinanceFigures, AmountTexts)
+// The block's tables write their sums as every screen does: thousands
+// grouped by a space, a decimal comma, each currency joined by " + ".
+TEST(FinanceFigures, TablesWriteAmountsTheFrenchWay)
 {
-    EXPECT_EQ(fmt(1500), "1500");
-    EXPECT_EQ(fmt(12.5), "12.50");
-    EXPECT_EQ(fmt(1234567.891), "1234567.89");
-    EXPECT_EQ(money(1500, "USD"), "1500 USD");
-    models::MontantsParDevise two;
-    two.insert("USD", 150);
-    two.insert("CDF", 20000.5);
-    EXPECT_EQ(moneyList(two), "150 USD + 20000.50 CDF");
-    EXPECT_EQ(moneyList({}), "");
+    FieldOperation op = ffOp(OperationKind::sale, 4, {ffLine("Pompe", 1234.25, 2), ffLine("Pompe", 20000.5, 1, "CDF")},
+                             {{12.5, "USD"}});
+    op.phone = "+243 81";
+    const FinanceFigures f = computeFigures({op}, ffAt(4, 1), ffAt(4, 30), Serie::encaisse, {}, ffAt(5));
 
-    const struct {
-        double x;
-        const char* text;
-    } shorts[] = {{999, "999"},   {999.5, "999.5"}, {1000, "1.0k"}, {12000, "12.0k"}, {2500000, "2.5M"},
-                  {0.25, "0.3"},  {0.5, "0.5"},     {0.75, "0.8"},  {0, "0"},         {1, "1"}};
-    for (const auto& c : shorts)
-        EXPECT_EQ(shortAmount(c.x), c.text) << c.x;
+    ASSERT_EQ(f.productTable.size(), 1);
+    EXPECT_EQ(f.productTable[0].cells, (QStringList{"Pompe", "3", "2 468,50 USD + 20 000,50 CDF"}));
+    ASSERT_EQ(f.branchTable.size(), 1);
+    EXPECT_EQ(f.branchTable[0].cells.value(2), "12,50 USD");
+    ASSERT_EQ(f.debtorTable.size(), 1);
+    EXPECT_EQ(f.debtorTable[0].cells.mid(2, 2), (QStringList{"12,50 USD", "2 456 USD + 20 000,50 CDF"}));
 }
 
 // The list is newest first: on a tie the currency met first wins.
@@ -169,7 +165,7 @@ TEST(FinanceFigures, TilesAndTablesOfThePeriod)
     EXPECT_EQ(f.branches[1].label, "Kin");
     EXPECT_EQ(f.branches[2].label, "— non renseigné") << "the em dash sorts after letters";
     EXPECT_EQ(f.branches[2].count, 1);
-    EXPECT_EQ(moneyList(f.branches[2].paid), "250 CDF");
+    EXPECT_EQ(f.branchTable[2].cells.value(2), "250 CDF");
 
     // A period outside the year: nothing in the tiles and tables, the year's
     // chart and debtors still there.

@@ -1,5 +1,7 @@
 #include "dashboard/models/sales_charts.h"
 
+#include "common/models/montant_texte.h"
+
 #include <gtest/gtest.h>
 
 using namespace zerya;
@@ -155,17 +157,18 @@ TEST(SalesChartsModel, SharesAndNumberTexts)
     EXPECT_EQ(partsPourcent({{"a", 3}, {"b", 1}}), (QStringList{"75%", "25%"}));
     EXPECT_EQ(partsPourcent({{"a", 0}}), QStringList{QString()});
 
-    const std::pair<double, const char*> ns[] = {{1234567.5, "1 234 567.50"}, {999, "999"}, {-1500, "-1 500"},
-                                                 {1500, "1 500"},          {0, "0"},     {0.05, "0.05"},
-                                                 {-0.5, "-0.50"},          {100000, "100 000"}};
+    // The section's figures and axis, as every screen writes amounts.
+    const std::pair<double, const char*> ns[] = {{1234567.5, "1 234 567,50"}, {999, "999"}, {-1500, "-1 500"},
+                                                 {1500, "1 500"},          {0, "0"},     {0.05, "0,05"},
+                                                 {-0.5, "-0,50"},          {100000, "100 000"}};
     for (const auto& [v, text] : ns)
-        EXPECT_EQ(montantN(v), QString::fromUtf8(text)) << v;
+        EXPECT_EQ(montantTexte(v), QString::fromUtf8(text)) << v;
 
-    const std::pair<double, const char*> cs[] = {{1500, "2k"},       {2345678, "2.3M"}, {999, "999"},
-                                                 {1000000, "1.0M"},  {1000, "1k"},      {-2500, "-3k"},
+    const std::pair<double, const char*> cs[] = {{1500, "1,5k"},     {2345678, "2,3M"}, {999, "999"},
+                                                 {1000000, "1,0M"},  {1000, "1,0k"},    {-2500, "-2,5k"},
                                                  {0, "0"}};
     for (const auto& [v, text] : cs)
-        EXPECT_EQ(montantCompact(v), QString::fromUtf8(text)) << v;
+        EXPECT_EQ(montantCourt(v), QString::fromUtf8(text)) << v;
 
     EXPECT_EQ(paletteRgb(0), 0xFFE4322Bu);
     EXPECT_EQ(paletteRgb(13), paletteRgb(1));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 using namespace zerya;
@@ -30,12 +31,10 @@ QByteArray prpBuild(const QList<LigneProfit>& rows, bool tronque = false)
 
 TEST(ProfitReportPdf, AmountTexts)
 {
-    EXPECT_EQ(dashboard::montantProfitPdf(1234.5), "1234.50");
-    EXPECT_EQ(dashboard::montantProfitPdf(1200), "1200");
-    EXPECT_EQ(dashboard::montantProfitPdf(-3), "-3");
-    EXPECT_EQ(dashboard::montantProfitPdf(-0.0), "0");
-    EXPECT_EQ(dashboard::ligneTotal("Coût — total", {"CDF", "USD"}, [](const QString& d) { return d == "USD" ? 2.5 : 4000; }),
-              (QStringList{"Coût - total", "4000", "2.50"}));
+    const QHash<QString, double> sommes{{"CDF", 4000}, {"USD", 2.5}, {"EUR", -0.0}, {"XAF", -1234.5}};
+    EXPECT_EQ(dashboard::ligneTotal("Coût — total", {"CDF", "USD", "EUR", "XAF"},
+                                    [&](const QString& d) { return sommes.value(d); }),
+              (QStringList{"Coût - total", "4 000", "2,50", "0", "-1 234,50"}));
 }
 
 TEST(ProfitReportPdf, TotalsAndDaysReadBack)

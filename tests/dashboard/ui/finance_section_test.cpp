@@ -142,7 +142,7 @@ TEST_F(FinanceSectionTest, FiguresTablesChartAndDebtors)
 
     const QStringList texts = fstTexts(s);
     EXPECT_TRUE(texts.contains("50 USD")) << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.contains("20000.50 CDF"));
+    EXPECT_TRUE(texts.contains("20 000,50 CDF"));
     EXPECT_TRUE(texts.contains("150 USD")) << "the invoice's remainder";
     EXPECT_TRUE(texts.contains(QStringLiteral("Total encaissé — %1, en USD").arg(fstYear())));
     EXPECT_FALSE(s->findChild<QWidget*>("financeCapWarning"));
@@ -266,7 +266,7 @@ TEST_F(FinanceSectionTest, ASectionClosedWhileItsYearIsSummedHasNothingRunAfterw
     closed.reset();
     held.release();
     ASSERT_TRUE(test::waitUntil([&] { return keptChanged; }));
-    EXPECT_TRUE(fstTexts(kept).contains("15000 USD")) << fstTexts(kept).join('|').toStdString();
+    EXPECT_TRUE(fstTexts(kept).contains("15 000 USD")) << fstTexts(kept).join('|').toStdString();
 }
 
 // A year past the live read's cap, with the workspace's server: its figures

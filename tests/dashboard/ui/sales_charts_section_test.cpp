@@ -3,6 +3,7 @@
 #include "operations/data/operation_repository.h"
 
 #include "base/clock.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
@@ -380,7 +381,7 @@ TEST_F(SalesChartsSectionTest, AYearOverSeveralPagesIsReadWhole)
         ids.insert(op.id);
     }
     EXPECT_EQ(ids.size(), count - demos);
-    EXPECT_EQ(texts(s, "scsTotalValeur"), QStringList{models::montantN(count - demos)});
+    EXPECT_EQ(texts(s, "scsTotalValeur"), QStringList{models::montantTexte(count - demos)});
     EXPECT_EQ(s->findChild<QLabel*>("scsTronque"), nullptr);
 }
 

@@ -185,7 +185,7 @@ TEST(AnalyseSessionsTest, ValueTexts)
         MesureAnalyse m;
         double v;
         const char* texte;
-    } cases[] = {{MesureAnalyse::marge, 1500, "1500 USD"},      {MesureAnalyse::attendu, 1234.5, "1234.50 USD"},
+    } cases[] = {{MesureAnalyse::marge, 1500, "1 500 USD"},     {MesureAnalyse::attendu, 1234.5, "1 234,50 USD"},
                  {MesureAnalyse::inscrits, 12, "12"},           {MesureAnalyse::remplissage, 49.6, "50 %"},
                  {MesureAnalyse::abandon, 12.4, "12 %"}};
     for (const auto& c : cases)

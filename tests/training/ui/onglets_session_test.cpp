@@ -702,7 +702,7 @@ TEST_F(OngletsSessionTest, ExpensesAreAddedFromTheDialogAndDeletedAtOnce)
     EXPECT_EQ(depenses[0].devise, QStringLiteral("USD"));
     EXPECT_EQ(depenses[0].par, QStringLiteral("Awa"));
     EXPECT_EQ(depenses[0].date, QDate::currentDate().toString("yyyy-MM-dd"));
-    EXPECT_EQ(onglet.findChild<QLabel*>("depenseMontant")->text(), QStringLiteral("12.50 USD"));
+    EXPECT_EQ(onglet.findChild<QLabel*>("depenseMontant")->text(), QStringLiteral("12,50 USD"));
 
     onglet.findChild<QToolButton*>("depenseSupprimer")->click();
     ASSERT_TRUE(test::waitUntil([&] { return onglet.findChildren<QWidget*>("depenseLigne").isEmpty(); }));

@@ -1,5 +1,6 @@
 #include "training/ui/sessions_screen.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/local/document_server.h"
 #include "session/section_registry.h"
@@ -173,10 +174,10 @@ protected:
 
 TEST(SessionsTextsTest, AmountsPeriodsSlotsAndPlaces)
 {
-    EXPECT_EQ(SessionsScreen::montant(1500, "USD"), "1500 USD");
-    EXPECT_EQ(SessionsScreen::montant(12.5, "USD"), "12.50 USD");
-    EXPECT_EQ(SessionsScreen::montant(-40, "CDF"), "-40 CDF");
-    EXPECT_EQ(SessionsScreen::montant(0, "USD"), "0 USD");
+    EXPECT_EQ(models::montantTexte(1500, "USD"), "1 500 USD");
+    EXPECT_EQ(models::montantTexte(12.5, "USD"), "12,50 USD");
+    EXPECT_EQ(models::montantTexte(-40, "CDF"), "-40 CDF");
+    EXPECT_EQ(models::montantTexte(0, "USD"), "0 USD");
 
     const struct {
         ModeFormation mode;
@@ -260,9 +261,9 @@ TEST_F(SessionsScreenTest, TheSummaryKeepsEachCurrencyApart)
 
     // A new payment comes in by itself.
     inscription("i1", "s1", "inscrit", 1600, 1587.5);
-    attendre([&] { return texte("sessionsEncaisse_USD") == "1637.50 USD"; });
-    EXPECT_EQ(texte("sessionsReste_USD").left(31), QStringLiteral("Reste à encaisser : 12.50 USD —"));
-    EXPECT_EQ(textes(carte("s1"), "Reste"), QStringList{"Reste 12.50 USD"});
+    attendre([&] { return texte("sessionsEncaisse_USD") == "1 637,50 USD"; });
+    EXPECT_EQ(texte("sessionsReste_USD").left(31), QStringLiteral("Reste à encaisser : 12,50 USD —"));
+    EXPECT_EQ(textes(carte("s1"), "Reste"), QStringList{"Reste 12,50 USD"});
 }
 
 TEST_F(SessionsScreenTest, EachCardShowsItsSessionAndItsOwnMoney)
