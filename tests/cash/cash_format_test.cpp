@@ -1,5 +1,5 @@
-#include "cash/services/cash_format.h"
 #include "cash/ui/cash_period.h"
+#include "common/models/montant_texte.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,8 @@ TEST(CashAmountTexts, EachWayOfWritingAnAmount)
         {100000, "100 000", "100 000,00"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(montantCaisse(c.amount), QString::fromUtf8(c.caisse)) << c.amount;
-        EXPECT_EQ(montantSimple(c.amount), QString::fromUtf8(c.caisse)) << c.amount;
-        EXPECT_EQ(montantRapport(c.amount), QString::fromUtf8(c.rapport)) << c.amount;
+        EXPECT_EQ(models::montantTexte(c.amount), QString::fromUtf8(c.caisse)) << c.amount;
+        EXPECT_EQ(models::montantTexte(c.amount, {}, true), QString::fromUtf8(c.rapport)) << c.amount;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "cash/services/cash_report_pdf.h"
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -1070,7 +1071,7 @@ QString cashScreenUsdRecounted(CashScreen* screen)
         if (e.amountOut > 0 && e.deviseOut == "USD")
             total -= models::Centimes::de(e.amountOut);
     }
-    return CashScreen::n(total.montant()) + " USD";
+    return models::montantTexte(total.montant()) + " USD";
 }
 
 } // namespace
@@ -1354,7 +1355,7 @@ TEST_F(CashScreenTest, TheCardsFollowEachCurrencyOfTheBook)
             if (e.amountOut > 0 && e.deviseOut == devise)
                 total -= models::Centimes::de(e.amountOut);
         }
-        return CashScreen::n(total.montant()) + " " + devise;
+        return models::montantTexte(total.montant()) + " " + devise;
     };
     const auto tous = [&](const QString& devise) {
         auto* card = find<QWidget>("cashCard_" + devise);

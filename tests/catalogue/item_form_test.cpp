@@ -1,6 +1,7 @@
 #include "catalogue/ui/item_form.h"
 
 #include "base/errors.h"
+#include "common/models/montant_texte.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/drop_down.h"
@@ -26,9 +27,9 @@ namespace {
 
 TEST(ItemFormNumbers, AmountsAndTypedNumbers)
 {
-    EXPECT_EQ(ItemForm::amountText(1500), "1 500");
-    EXPECT_EQ(ItemForm::amountText(12.5), "12,50");
-    EXPECT_EQ(ItemForm::amountText(0.1), "0,10");
+    EXPECT_EQ(models::montantTexte(1500), "1 500");
+    EXPECT_EQ(models::montantTexte(12.5), "12,50");
+    EXPECT_EQ(models::montantTexte(0.1), "0,10");
     EXPECT_EQ(ItemForm::readNumber("12,5"), std::optional<double>(12.5));
     EXPECT_EQ(ItemForm::readNumber(" 7 "), std::optional<double>(7));
     EXPECT_EQ(ItemForm::readNumber("abc"), std::nullopt);

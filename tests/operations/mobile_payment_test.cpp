@@ -1,3 +1,4 @@
+#include "common/models/montant_texte.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
 
@@ -200,8 +201,8 @@ TEST(MobilePaymentRules, ConversionBetweenCurrencies)
         EXPECT_EQ(MobilePaymentScreen::lireNombre(QString::fromUtf8(hostile)), 0) << hostile;
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({{"USD", 3}, {"CDF", 5000}}), "CDF");
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({}), "USD");
-    EXPECT_EQ(MobilePaymentScreen::texteMontant(12.5), "12,50");
-    EXPECT_EQ(MobilePaymentScreen::texteMontant(13), "13");
+    EXPECT_EQ(models::montantTexte(12.5), "12,50");
+    EXPECT_EQ(models::montantTexte(13), "13");
 }
 
 TEST_F(MobilePaymentTest, StartRequestCarriesTheGatewayFields)

@@ -179,7 +179,7 @@ QString collTexts(const models::MontantsParDevise& m)
 {
     QStringList parts;
     for (const QString& d : m.keys())
-        parts << operations::argent(m.value(d), d);
+        parts << models::montantTexte(m.value(d), d);
     return parts.join(", ");
 }
 
@@ -245,8 +245,8 @@ TEST(OperationsCollectionsTotals, PerCurrencyWithTheQueuedRowsThatBelong)
     }
     operations::OperationsListModel empty;
     EXPECT_TRUE(empty.totaux().vide());
-    EXPECT_EQ(operations::montant(150), "150");
-    EXPECT_EQ(operations::montant(12.5), "12,50");
+    EXPECT_EQ(models::montantTexte(150), "150");
+    EXPECT_EQ(models::montantTexte(12.5), "12,50");
 }
 
 TEST(OperationsCollectionsTile, TextsOfARow)

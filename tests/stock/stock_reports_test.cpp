@@ -1,3 +1,4 @@
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "platform/cloud/document_store.h"
 #include "session/section_registry.h"
@@ -94,8 +95,8 @@ TEST(StockReportBuilder, MergesBranchesPricesRowsAndTotalsPerCurrency)
         EXPECT_EQ(rows, c.rows) << c.what;
         EXPECT_EQ(stock::stockReportTotaux(rows), c.totals) << c.what;
     }
-    EXPECT_EQ(stock::stockReportFmt(2.5 * 3), "7,50");
-    EXPECT_EQ(stock::stockReportFmt(12), "12");
+    EXPECT_EQ(models::montantTexte(2.5 * 3), "7,50");
+    EXPECT_EQ(models::montantTexte(12), "12");
     EXPECT_EQ(stock::stockReportSommes({{"CDF", 0, 24000, 0}, {"USD", 0, 7.5, 0}}, &stock::StockReportTotal::vente),
               "24 000 CDF   7,50 USD");
 }
@@ -163,8 +164,8 @@ TEST(AgentsSituation, RowsAgentsDepotAndDocument)
     EXPECT_EQ(stock::agentsSituationFileName("Centre-Ville 2", QDate(2026, 3, 5)),
               "situation_agents_Centre_Ville_2_20260305.pdf");
     EXPECT_EQ(stock::agentsSituationFileName("Bénin", QDate(2026, 3, 5)), "situation_agents_B_nin_20260305.pdf");
-    EXPECT_EQ(stock::agentsSituationFmt(2.5), "2,50");
-    EXPECT_EQ(stock::agentsSituationFmt(3), "3");
+    EXPECT_EQ(models::montantTexte(2.5), "2,50");
+    EXPECT_EQ(models::montantTexte(3), "3");
 }
 
 // Screens over the embedded backend, with the data written as the server would.

@@ -1,5 +1,6 @@
 #include "tests/trade/trade_world.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/support/widget_shots.h"
 #include "trade/ui/trade/suppliers_screen.h"
@@ -457,11 +458,11 @@ TEST_F(TradeScreensTest, EditorKeepsTypedUnitPricesAndRefusesNegativeQuantities)
     auto* qty = e->findChild<QLineEdit*>("tradeLineQty");
     EXPECT_EQ(price->text(), "0,125");
     qty->setText("1000");
-    EXPECT_EQ(e->totalsText(), "Total USD : " + ui::formatMoney(125));
+    EXPECT_EQ(e->totalsText(), "Total USD : " + models::montantTexte(125));
 
     // A negative quantity lowers nothing and is refused by the button itself.
     qty->setText("-1000");
-    EXPECT_EQ(e->totalsText(), "Total USD : " + ui::formatMoney(0));
+    EXPECT_EQ(e->totalsText(), "Total USD : " + models::montantTexte(0));
     e->findChild<QPushButton*>("tradeEditorSave")->click();
     ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), "Vis, quantité : une quantité ne peut pas être négative.");

@@ -63,21 +63,8 @@ TEST(FormattersTest, FormatDurations)
     EXPECT_EQ(formatDurationMs(65'000), QStringLiteral("1:05"));
 }
 
-TEST(FormattersTest, MoneyAndTextsForButtons)
+TEST(FormattersTest, TextsForButtons)
 {
-    const struct {
-        double amount;
-        const char* currency;
-        const char* text;
-    } money[] = {
-        // French: a comma, thousands grouped by a space.
-        {1500, "USD", "1 500 USD"},  {12.5, "EUR", "12,50 EUR"}, {0.1 + 0.2, "USD", "0,30 USD"},
-        {1234567.5, "CDF", "1 234 567,50 CDF"}, {-3.5, "USD", "-3,50 USD"}, {5, "", "5"},
-        {-0.001, "USD", "0 USD"}, {12.004, "", "12"}, {999.999, "", "1 000"}, {-1500, "", "-1 500"},
-    };
-    for (const auto& m : money)
-        EXPECT_EQ(formatMoney(m.amount, QString::fromUtf8(m.currency)), QString::fromUtf8(m.text)) << m.text;
-
     EXPECT_EQ(mnemonicSafe("Stock & inventaire"), "Stock && inventaire");
     EXPECT_EQ(mnemonicSafe("A&&B&"), "A&&&&B&&");
     EXPECT_EQ(mnemonicSafe("Réglages"), "Réglages");

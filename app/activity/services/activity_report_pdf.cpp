@@ -4,6 +4,8 @@
 #include "common/documents/document_text.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 #include "pay/models/schema_commercial.h"
 
 #include <QHash>
@@ -73,17 +75,7 @@ QString arTaux(qint64 part, qint64 base)
 {
     if (base < 1)
         return QStringLiteral("-");
-    return QString::number(static_cast<double>(part) * 100.0 / static_cast<double>(base), 'f', 1)
-           + QStringLiteral(" %");
-}
-
-template<class Map>
-QString arMontants(const Map& amounts, const QString& separator)
-{
-    QStringList parts;
-    for (const QString& code : amounts.keys())
-        parts << ActivityReportPdf::amount(amounts.value(code), code);
-    return parts.join(separator);
+    return models::fixe(static_cast<double>(part) * 100.0 / static_cast<double>(base), 1) + QStringLiteral(" %");
 }
 
 void titre(PdfBlock& body, const QString& text)
@@ -158,12 +150,12 @@ QString stockCell(const models::ProductAgg& line, const QMap<QString, double>& s
     if (line.nature != QLatin1String("produit"))
         return QStringLiteral("-");
     const auto it = stock.constFind(line.productId);
-    return it == stock.constEnd() ? QStringLiteral("0") : ActivityReportPdf::n(*it);
+    return it == stock.constEnd() ? QStringLiteral("0") : models::montantTexte(*it);
 }
 
 QString montantsCell(const models::ProductAgg& line)
 {
-    return line.montants.isEmpty() ? QStringLiteral("-") : arMontants(line.montants, QStringLiteral(" + "));
+    return line.montants.isEmpty() ? QStringLiteral("-") : models::montantsTexte(line.montants, QStringLiteral(" + "));
 }
 
 // ---- Header -------------------------------------------------------------
@@ -312,7 +304,7 @@ void arObjectifs(PdfBlock& body, const ActivityReportInput& in)
                 table.addRow(_ligneRealise(in, indicator, attendu));
         }
         if (!in.periodResult->encaisse.isEmpty()) {
-            QStringList cells{QStringLiteral("Encaissé"), arMontants(in.periodResult->encaisse, QStringLiteral(" + "))};
+            QStringList cells{QStringLiteral("Encaissé"), models::montantsTexte(in.periodResult->encaisse, QStringLiteral(" + "))};
             if (attendu)
                 cells << QString();
             table.addRow(cells);
@@ -343,9 +335,9 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
     using P = ActivityReportPdf;
     if (d.transportPlafond > 0 || d.transportTotal > 0) {
         row(QStringLiteral("Transport"),
-            P::n(d.transportTotal) + QStringLiteral(" / ") + P::n(d.transportPlafond) + QLatin1Char(' ')
+            models::montantTexte(d.transportTotal) + QStringLiteral(" / ") + models::montantTexte(d.transportPlafond) + QLatin1Char(' ')
                 + d.transportDevise,
-            P::n(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise + QStringLiteral(" par jour ouvré, ")
+            models::montantTexte(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise + QStringLiteral(" par jour ouvré, ")
                 + models::conditionEnClair(d.transportCondition, d.transportIndicateur, d.transportDeborde)
                 + QStringLiteral(" - ") + QString::number(d.jours) + QStringLiteral(" jour(s) ouvré(s)"));
     }
@@ -355,7 +347,7 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
             regle += QStringLiteral(" - ") + QString::number(d.fixeFait) + QStringLiteral(" vente(s) sur ")
                      + QString::number(d.fixeObjectif);
         row(QStringLiteral("Salaire fixe"),
-            P::n(d.fixeMontant) + QStringLiteral(" / ") + P::n(d.fixePlafond) + QLatin1Char(' ') + d.fixeDevise, regle);
+            models::montantTexte(d.fixeMontant) + QStringLiteral(" / ") + models::montantTexte(d.fixePlafond) + QLatin1Char(' ') + d.fixeDevise, regle);
     }
     if (d.commissionTotal > 0 || !d.commissionDetail.isEmpty()) {
         QStringList units;
@@ -363,7 +355,7 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
             if (line.unites > 0)
                 units << line.nom + QStringLiteral(" × ") + QString::number(line.unites);
         }
-        row(QStringLiteral("Commission"), P::amount(d.commissionTotal, d.commissionDevise),
+        row(QStringLiteral("Commission"), models::montantTexte(d.commissionTotal, d.commissionDevise),
             units.isEmpty() ? QStringLiteral("à l'unité vendue") : units.join(QStringLiteral(" · ")));
     }
     if (table.rows.isEmpty()) {
@@ -375,18 +367,18 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
     body.space(4);
     const QString sep = QStringLiteral("  ·  ");
     if (!d.du.isEmpty())
-        body.text(_t(QStringLiteral("Total dû : ") + arMontants(d.du, sep)), arStyle(10, true, kArFonce));
+        body.text(_t(QStringLiteral("Total dû : ") + models::montantsTexte(d.du, sep)), arStyle(10, true, kArFonce));
     if (!d.paye.isEmpty()) {
-        body.text(_t(QStringLiteral("Déjà versé : ") + arMontants(d.payeParDevise(), sep)),
+        body.text(_t(QStringLiteral("Déjà versé : ") + models::montantsTexte(d.payeParDevise(), sep)),
                   arStyle(9, false, kArGris));
         if (d.solde())
             body.text(_t(QStringLiteral("Tout est soldé sur cette période.")), arStyle(10, true, kArGris));
         else
-            body.text(_t(QStringLiteral("Reste à payer : ") + arMontants(d.reste(), sep)),
+            body.text(_t(QStringLiteral("Reste à payer : ") + models::montantsTexte(d.reste(), sep)),
                       arStyle(10, true, kArRouge));
     }
     if (!d.encaisse.isEmpty())
-        body.text(_t(QStringLiteral("Encaissé par ses ventes : ") + arMontants(d.encaisse, QStringLiteral(" + "))),
+        body.text(_t(QStringLiteral("Encaissé par ses ventes : ") + models::montantsTexte(d.encaisse, QStringLiteral(" + "))),
                   arStyle(8.5, false, kArGris));
 }
 
@@ -429,7 +421,7 @@ void arEncaissements(PdfBlock& body, const ActivityReportInput& in, const models
         body.table(std::move(table));
         body.space(4);
         for (const QString& code : totals.keys())
-            body.text(QStringLiteral("TOTAL ") + code + QStringLiteral(" : ") + ActivityReportPdf::n(totals.value(code)),
+            body.text(QStringLiteral("TOTAL ") + code + QStringLiteral(" : ") + models::montantTexte(totals.value(code)),
                       arStyle(10.5, true, kArFonce, Qt::AlignRight));
     }
     if (in.operationsTronquees)
@@ -580,7 +572,7 @@ void _suiviPublicitaire(PdfBlock& body, const models::CityAdReport& r, bool with
     body.text(QStringLiteral("Produit : ") + p.productName, arStyle(10, true, kArFonce));
     body.space(4);
     const auto amounts = [](const models::AdAmounts& a) {
-        return a.isEmpty() ? QStringLiteral("-") : arMontants(a, QStringLiteral(" + "));
+        return a.isEmpty() ? QStringLiteral("-") : models::montantsTexte(a, QStringLiteral(" + "));
     };
     PdfTable conversion = arTableIndicateurs();
     conversion.addRow({QStringLiteral("Messages reçus (succursale)"), num(r.messagesIn)});
@@ -665,25 +657,14 @@ void _creances(PdfBlock& body, const CreancesRapport& debts)
     for (const QString& code : std::as_const(devises)) {
         const double du = debts.du.value(code, 0);
         const double paye = debts.paye.value(code, 0);
-        table.addRow({code, ActivityReportPdf::n(du), ActivityReportPdf::n(paye),
-                      ActivityReportPdf::n(debts.reste.value(code, 0)),
+        table.addRow({code, models::montantTexte(du), models::montantTexte(paye),
+                      models::montantTexte(debts.reste.value(code, 0)),
                       du <= 0 ? QStringLiteral("-") : arPct(paye * 100.0 / du)});
     }
     body.table(std::move(table));
     arNote(body, QString::number(debts.clients)
                      + QStringLiteral(" client(s) avec une dette ouverte. Etat a ce jour : une dette vit jusqu'a son "
                                       "paiement, elle n'appartient pas au mois ou elle est nee."));
-}
-
-QString arGroupe(const QString& digits)
-{
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3);
-    const qsizetype first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-    out += digits.left(first);
-    for (qsizetype i = first; i < digits.size(); i += 3)
-        out += QLatin1Char(' ') + digits.mid(i, 3);
-    return out;
 }
 
 } // namespace
@@ -733,29 +714,6 @@ QString LignePresenceRapport::hhmm(std::optional<int> minutes)
 }
 
 // ---- Formats ------------------------------------------------------------
-
-QString ActivityReportPdf::n(double value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    // Judged on the cents, so that the noise of summed doubles adds no ".00".
-    const bool fraction = std::llround(std::abs(value) * 100) % 100 != 0;
-    QString text = QString::number(std::abs(value), 'f', fraction ? 2 : 0);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? text : text.left(point);
-    QString out = arGroupe(whole);
-    if (point >= 0)
-        out += text.mid(point);
-    // No "-0" for a negative amount that rounds to nothing.
-    if (value < 0 && out != QLatin1String("0") && out != QLatin1String("0.00"))
-        out.prepend(QLatin1Char('-'));
-    return out;
-}
-
-QString ActivityReportPdf::amount(double value, const QString& currency)
-{
-    return n(value) + QLatin1Char(' ') + currency;
-}
 
 namespace {
 

@@ -120,10 +120,6 @@ public:
     static QString fileName(const QDateTime& from, const QDateTime& to);
 
     // The report's texts, public for the screens that show the same figures.
-    // "1 234 567", "1 234.50", "-1 000".
-    static QString n(double value);
-    // n + " " + currency.
-    static QString amount(double value, const QString& currency);
     // Response delays: "-", "45 s", "2 min", "1 h", "1 h 1 min"; the total
     // minutes are rounded before the hours are taken out.
     static QString secs(std::optional<qint64> seconds);

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/cloud/operator_workspace.h"
+#include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
@@ -193,26 +194,11 @@ QString cleJour(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString activityNumber(double amount)
-{
-    if (!std::isfinite(amount))
-        return QStringLiteral("0");
-    const double rounded = std::round(amount * 100.0) / 100.0;
-    if (rounded == std::trunc(rounded))
-        return QString::number(rounded, 'f', 0);
-    return QString::number(rounded, 'f', 2);
-}
-
-QString activityAmount(double amount, const QString& currency)
-{
-    return activityNumber(amount) + QLatin1Char(' ') + currency;
-}
-
 QString activityPct(std::optional<double> value)
 {
     if (!value)
         return QStringLiteral("—");
-    return QString::number(*value, 'f', 1) + QStringLiteral(" %");
+    return models::fixe(*value, 1) + QStringLiteral(" %");
 }
 
 QWidget* sectionError(const QString& text, QWidget* parent)

@@ -72,11 +72,7 @@ QString activityDate(const QDate& day);
 QString activityDateHeure(const QDateTime& at);
 QString cleJour(const QDateTime& at);
 QString cleJour(const QDate& day);
-// Two decimals when the amount has a fraction, else none; a point.
-QString activityNumber(double amount);
-// activityNumber + " " + currency.
-QString activityAmount(double amount, const QString& currency);
-// "—" when absent, else one decimal and " %".
+// "—" when absent, else one decimal and " %": "12,5 %".
 QString activityPct(std::optional<double> value);
 
 // How long one block's read may take before the block shows its failure.

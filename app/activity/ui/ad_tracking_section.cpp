@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/timeout.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "activity/ui/contracts_section.h"
@@ -80,10 +81,7 @@ QString atFailureText(const std::exception_ptr& error)
 
 QString atMoney(const models::AdAmounts& amounts)
 {
-    QStringList parts;
-    for (const QString& currency : amounts.keys())
-        parts.append(activityAmount(amounts.value(currency), currency));
-    return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" + "));
+    return amounts.isEmpty() ? QStringLiteral("—") : models::montantsTexte(amounts);
 }
 
 std::optional<double> atShare(qint64 part, qint64 whole)

@@ -5,6 +5,7 @@
 #include "base/timeout.h"
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -90,13 +91,13 @@ QStringList csValeurs(const CashCardFigures& f)
 {
     const double entrees = csTotal(f.entrees);
     const double depenses = csTotal(f.depenses);
-    return {activityAmount(f.maintenant.cash, f.devise),
-            activityAmount(csTotal(f.maintenant), f.devise),
-            QStringLiteral("+") + activityNumber(entrees) + QStringLiteral(" (dont ") + activityNumber(f.entrees.cash)
-                + QStringLiteral(" espèces)"),
-            QStringLiteral("-") + activityNumber(depenses) + QStringLiteral(" (dont ") + activityNumber(f.depenses.cash)
-                + QStringLiteral(" espèces)"),
-            activityAmount(models::moinsCentimes(entrees, depenses), f.devise)};
+    return {models::montantTexte(f.maintenant.cash, f.devise),
+            models::montantTexte(csTotal(f.maintenant), f.devise),
+            QStringLiteral("+") + models::montantTexte(entrees) + QStringLiteral(" (dont ")
+                + models::montantTexte(f.entrees.cash) + QStringLiteral(" espèces)"),
+            QStringLiteral("-") + models::montantTexte(depenses) + QStringLiteral(" (dont ")
+                + models::montantTexte(f.depenses.cash) + QStringLiteral(" espèces)"),
+            models::montantTexte(models::moinsCentimes(entrees, depenses), f.devise)};
 }
 
 void csSetText(QLabel* label, const QString& text)

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/tasks.h"
 #include "base/timeout.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/data/stock_repository.h"
 #include "widgets/basics/clear_layout.h"
@@ -40,7 +41,7 @@ QString ccStockValue(const models::ProductAgg& p, const StockLeft& stock)
 {
     if (p.nature != QLatin1String("produit") || !stock.quantites.contains(p.productId))
         return QStringLiteral("—");
-    return activityNumber(stock.quantites.value(p.productId));
+    return models::montantTexte(stock.quantites.value(p.productId));
 }
 
 constexpr int ccRowHeight = 40;
@@ -304,7 +305,7 @@ QList<CollectionsLine> ccLines(const QList<models::FieldOperation>& operations, 
         out.append({false, p.name, ccStockValue(p, stock), QString::number(p.qte), montantsLabel(p.montants)});
     const models::MontantsParDevise totals = models::totalsByDevise(products);
     for (const QString& devise : totals.keys())
-        out.append({true, QStringLiteral("TOTAL ") + devise, {}, {}, activityAmount(totals.value(devise), devise)});
+        out.append({true, QStringLiteral("TOTAL ") + devise, {}, {}, models::montantTexte(totals.value(devise), devise)});
     return out;
 }
 
@@ -331,12 +332,7 @@ QCoro::Task<StockLeft> fetchStockLeft(QString tenantId, QString uid, std::shared
 
 QString montantsLabel(const models::MontantsParDevise& montants)
 {
-    if (montants.isEmpty())
-        return QStringLiteral("—");
-    QStringList parts;
-    for (const QString& devise : montants.keys())
-        parts.append(activityAmount(montants.value(devise), devise));
-    return parts.join(QStringLiteral(" + "));
+    return montants.isEmpty() ? QStringLiteral("—") : models::montantsTexte(montants);
 }
 
 CollectionsSection::CollectionsSection(const ActivityIdentity& identity, const state::AppContext&, QWidget* parent)

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/models/jours_ouvrables.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "targets/target_repository.h"
@@ -175,12 +176,7 @@ QColor PerformanceSection::couleurAtteinte(double attainment)
 
 QString PerformanceSection::celluleEncaisse(const models::SalesResult& result)
 {
-    if (result.encaisse.isEmpty())
-        return QStringLiteral("—");
-    QStringList parts;
-    for (const QString& devise : result.encaisse.keys())
-        parts << activityAmount(result.encaisse.value(devise), devise);
-    return parts.join(QStringLiteral(" + "));
+    return result.encaisse.isEmpty() ? QStringLiteral("—") : models::montantsTexte(result.encaisse);
 }
 
 QString PerformanceSection::celluleIndicateur(qint64 count, qint64 target)

@@ -2,6 +2,7 @@
 
 #include "activity/ui/activity_view.h"
 #include "activity/ui/target_gauges.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/styled_label.h"
@@ -66,10 +67,7 @@ QString PeriodTargetsBlock::ligneEncaisse(const models::SalesResult& result)
 {
     if (result.encaisse.isEmpty())
         return {};
-    QStringList parts;
-    for (const QString& devise : result.encaisse.keys())
-        parts << activityNumber(result.encaisse.value(devise)) + QLatin1Char(' ') + devise;
-    return QStringLiteral("Encaissé : ") + parts.join(QStringLiteral(" + "));
+    return QStringLiteral("Encaissé : ") + models::montantsTexte(result.encaisse);
 }
 
 PeriodTargetsBlock::PeriodTargetsBlock(models::TargetPeriod period, const models::SalesTargets& targets,

@@ -4,6 +4,7 @@
 
 #include "base/tasks.h"
 #include "base/timeout.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/data/stock_repository.h"
 #include "widgets/basics/clear_layout.h"
@@ -274,12 +275,13 @@ QWidget* StockSection::table()
     for (const models::StockLevel& level : levels) {
         const double agents = m_alloc.parProduit.value(level.productId);
         lines.append({StockLine::Kind::level, level.productName.isEmpty() ? level.productId : level.productName,
-                      activityNumber(level.qte), activityNumber(agents), activityNumber(level.qte - agents)});
+                      models::montantTexte(level.qte), models::montantTexte(agents),
+                      models::montantTexte(level.qte - agents)});
         const auto shares = m_alloc.parAgent.find(level.productId);
         if (shares == m_alloc.parAgent.end())
             continue;
         for (const QString& agent : shares->keys())
-            lines.append({StockLine::Kind::agent, agent, {}, {}, activityNumber(shares->value(agent))});
+            lines.append({StockLine::Kind::agent, agent, {}, {}, models::montantTexte(shares->value(agent))});
     }
     m_shown = lines;
 

@@ -1,9 +1,9 @@
 #include "cash/services/cash_ledger_pdf.h"
 
-#include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 
@@ -62,11 +62,6 @@ documents::PdfDocument cashLedgerDocument(const QString& title)
     documents::PdfDocument doc(documents::PageFormat::a4(QMarginsF(28, 28, 28, 28)));
     doc.setTitle(title);
     return doc;
-}
-
-QString cashLedgerAmount(double amount, const QString& devise)
-{
-    return montantSimple(amount) + QLatin1Char(' ') + devise;
 }
 
 // Writes the document to the temporary folder as "<clean name>_<yyyyMMdd>.pdf",
@@ -215,10 +210,10 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
             cells << e.city;
         cells << e.byName;
         if (change) {
-            cells << cashLedgerAmount(e.amountOut, e.deviseOut) << cashLedgerAmount(e.amountIn, e.deviseIn)
-                  << (e.rate > 0 ? montantSimple(e.rate) : QString());
+            cells << models::montantTexte(e.amountOut, e.deviseOut) << models::montantTexte(e.amountIn, e.deviseIn)
+                  << (e.rate > 0 ? models::montantTexte(e.rate) : QString());
         } else {
-            cells << (depense ? cashLedgerAmount(e.amountOut, e.deviseOut) : cashLedgerAmount(e.amountIn, e.deviseIn))
+            cells << (depense ? models::montantTexte(e.amountOut, e.deviseOut) : models::montantTexte(e.amountIn, e.deviseIn))
                   << e.modeLabel;
         }
         table.addRow(std::move(cells));
@@ -236,7 +231,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
             devises << code;
     }
     for (const QString& code : devises)
-        totals.addRow({code, montantSimple(totaux.entrees.value(code, 0.0)), montantSimple(totaux.sorties.value(code, 0.0))});
+        totals.addRow({code, models::montantTexte(totaux.entrees.value(code, 0.0)), models::montantTexte(totaux.sorties.value(code, 0.0))});
     body.table(std::move(totals));
     body.space(8);
     body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, kCashLedgerInk});
@@ -274,12 +269,12 @@ QCoro::Task<QString> budgetPdf(QList<models::CashEntry> entries, QString perimet
         for (const auto& ligne : budget.lignes) {
             QStringList cells{ligne.categorie, QString::number(ligne.nombre)};
             for (const QString& code : budget.devises)
-                cells << (ligne.montants.contains(code) ? montantSimple(ligne.montants.value(code)) : QString());
+                cells << (ligne.montants.contains(code) ? models::montantTexte(ligne.montants.value(code)) : QString());
             table.addRow(std::move(cells));
         }
         QStringList total{QStringLiteral("TOTAL"), QString::number(entries.size())};
         for (const QString& code : budget.devises)
-            total << montantSimple(budget.totaux.value(code));
+            total << models::montantTexte(budget.totaux.value(code));
         table.addRow(std::move(total), QColor(), true);
         body.table(std::move(table));
     }

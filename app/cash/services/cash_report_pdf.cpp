@@ -2,10 +2,10 @@
 
 #include "base/background.h"
 #include "base/side_by_side.h"
-#include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 
@@ -39,12 +39,6 @@ QString cashRptDate(const QDate& day)
 QString cashRptDateTime(const QDateTime& at)
 {
     return models::dateHeureTexte(at.toLocalTime());
-}
-
-// Amount text of the report.
-QString _n(double amount)
-{
-    return montantRapport(amount);
 }
 
 // The typographic signs a table cell may carry, in their plain forms.
@@ -253,7 +247,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
     for (qsizetype c = 0; c < firstMoney; ++c)
         openingBold << c;
     for (qsizetype i = 0; i < n; ++i) {
-        opening << QStringLiteral("-") << QStringLiteral("-") << _n(solde[static_cast<size_t>(i)].montant());
+        opening << QStringLiteral("-") << QStringLiteral("-") << models::montantTexte(solde[static_cast<size_t>(i)].montant(), {}, true);
         openingBold << firstMoney + 3 * i + 2;
     }
     cashRptAccentRow(table, opening, openingBold);
@@ -289,9 +283,9 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
             cells << e.label << e.beneficiary << e.pieceNumber;
             for (qsizetype i = 0; i < n; ++i) {
                 const QString& code = d.devises.at(i);
-                cells << (e.deviseIn == code && e.amountIn > 0 ? _n(e.amountIn) : QString())
-                      << (e.deviseOut == code && e.amountOut > 0 ? _n(e.amountOut) : QString())
-                      << _n(soldes[static_cast<size_t>(r * n + i)].montant());
+                cells << (e.deviseIn == code && e.amountIn > 0 ? models::montantTexte(e.amountIn, {}, true) : QString())
+                      << (e.deviseOut == code && e.amountOut > 0 ? models::montantTexte(e.amountOut, {}, true) : QString())
+                      << models::montantTexte(soldes[static_cast<size_t>(r * n + i)].montant(), {}, true);
             }
             rows[r] = PdfTable::Row{cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor(), false};
         }
@@ -303,7 +297,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
         totals << QString();
     for (qsizetype i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
-        totals << _n(entrees[k].montant()) << _n(sorties[k].montant()) << _n(solde[k].montant());
+        totals << models::montantTexte(entrees[k].montant(), {}, true) << models::montantTexte(sorties[k].montant(), {}, true) << models::montantTexte(solde[k].montant(), {}, true);
     }
     // "TOTAUX" runs over the empty cells: the number column alone is too narrow for it.
     cashRptAccentRow(table, totals, {}, firstMoney);
@@ -340,13 +334,13 @@ void _parMoyen(PdfBlock& body, const CashRptData& d)
             totOut += out;
             totSolde += solde;
             PdfTable::Row row{
-                cashRptCells({label, _n(report.montant()), _n(in.montant()), _n(out.montant()), _n(solde.montant())}),
+                cashRptCells({label, models::montantTexte(report.montant(), {}, true), models::montantTexte(in.montant(), {}, true), models::montantTexte(out.montant(), {}, true), models::montantTexte(solde.montant(), {}, true)}),
                 QColor(), false};
             row.boldCells = {4};
             table.rows.append(std::move(row));
         }
-        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, _n(totReport.montant()), _n(totIn.montant()),
-                                 _n(totOut.montant()), _n(totSolde.montant())});
+        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, models::montantTexte(totReport.montant(), {}, true), models::montantTexte(totIn.montant(), {}, true),
+                                 models::montantTexte(totOut.montant(), {}, true), models::montantTexte(totSolde.montant(), {}, true)});
         tables.push_back(std::move(table));
     }
     if (tables.empty())
@@ -397,8 +391,8 @@ void _parSuccursale(PdfBlock& body, const CashRptData& d)
                 if (e->deviseOut == code)
                     out += Centimes::de(e->amountOut);
             }
-            PdfTable::Row row{cashRptCells({name, _n(report.montant()), _n(in.montant()), _n(out.montant()),
-                                            _n((report + in - out).montant())}),
+            PdfTable::Row row{cashRptCells({name, models::montantTexte(report.montant(), {}, true), models::montantTexte(in.montant(), {}, true), models::montantTexte(out.montant(), {}, true),
+                                            models::montantTexte((report + in - out).montant(), {}, true)}),
                               QColor(), false};
             row.boldCells = {4};
             table.rows.append(std::move(row));

@@ -2,8 +2,8 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "cash/services/cash_format.h"
 #include "cash/services/cash_ledger_pdf.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 
@@ -182,7 +182,7 @@ QList<CashEntry> CashLedgerScreen::affichees() const
     for (const CashEntry& e : entries()) {
         const QString texts[] = {e.label,     e.category,   e.beneficiary, e.motif,
                                  e.byName,    e.city,       e.modeLabel,   e.deviseIn,
-                                 e.deviseOut, cash::montantSimple(e.amountIn), cash::montantSimple(e.amountOut)};
+                                 e.deviseOut, models::montantTexte(e.amountIn), models::montantTexte(e.amountOut)};
         for (const QString& text : texts) {
             if (sansAccentNiCasse(text).contains(q)) {
                 out << e;
@@ -223,9 +223,9 @@ void CashLedgerScreen::refresh()
     const cash::TotauxDevise totaux = cash::totauxParDevise(m_shown);
     QStringList parts;
     for (const QString& devise : totaux.sorties.keys())
-        parts << ledgerMinus() + cash::montantSimple(totaux.sorties.value(devise)) + QLatin1Char(' ') + devise;
+        parts << ledgerMinus() + models::montantTexte(totaux.sorties.value(devise)) + QLatin1Char(' ') + devise;
     for (const QString& devise : totaux.entrees.keys())
-        parts << QStringLiteral("+ ") + cash::montantSimple(totaux.entrees.value(devise)) + QLatin1Char(' ') + devise;
+        parts << QStringLiteral("+ ") + models::montantTexte(totaux.entrees.value(devise)) + QLatin1Char(' ') + devise;
     m_totals->setText(parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral("   ·   ")));
     const qsizetype n = m_shown.size();
     m_count->setText(perimetre() + QStringLiteral("  ·  ") + QString::number(n) + QLatin1Char(' ') +
@@ -314,14 +314,14 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
 
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(theme::space::xxs);
-    const QString out = ledgerMinus() + cash::montantSimple(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
-    const QString in = QStringLiteral("+ ") + cash::montantSimple(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+    const QString out = ledgerMinus() + models::montantTexte(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
+    const QString in = QStringLiteral("+ ") + models::montantTexte(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
     const QString bold = QStringLiteral("font-weight:bold;");
     if (exchange) {
         trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));
         trailing->addWidget(ledgerLabel(in, QStringLiteral("cashLedgerRowIn"), ledgerColour(green) + bold, row));
         if (e.rate > 0)
-            trailing->addWidget(ledgerHint(QStringLiteral("taux ") + cash::montantSimple(e.rate),
+            trailing->addWidget(ledgerHint(QStringLiteral("taux ") + models::montantTexte(e.rate),
                                            QStringLiteral("cashLedgerRowRate"), row));
     } else if (outgoing) {
         trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
-#include "cash/services/cash_format.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "platform/cloud/cloud_app.h"
@@ -96,11 +96,6 @@ QVBoxLayout* cashScreenSlot(QVBoxLayout* into, QWidget* parent)
 }
 
 } // namespace
-
-QString CashScreen::n(double amount)
-{
-    return cash::montantCaisse(amount);
-}
 
 QString CashScreen::noMovementText(bool embedded)
 {
@@ -940,7 +935,7 @@ QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, co
     using models::Centimes;
     const Centimes cash = Centimes::de(o.cash) + Centimes::de(i.cash) - Centimes::de(s.cash);
     const Centimes other = Centimes::de(o.other) + Centimes::de(i.other) - Centimes::de(s.other);
-    const auto text = [](Centimes amount) { return n(amount.montant()); };
+    const auto text = [](Centimes amount) { return models::montantTexte(amount.montant()); };
     // A flow carries its sign only when something moved: "-0" reads as a debt.
     const auto flux = [&text](const QString& sign, const CashBalance& f) {
         const Centimes total = Centimes::de(f.cash) + Centimes::de(f.other);

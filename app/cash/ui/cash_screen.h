@@ -72,8 +72,6 @@ public:
     explicit CashScreen(Deps deps, QWidget* parent = nullptr);
     ~CashScreen() override;
 
-    // "1 234 567.50", "2 000", "-1 500".
-    static QString n(double amount);
     // The empty drawer's note: when sales enter the cash.
     static QString noMovementText(bool embedded);
 

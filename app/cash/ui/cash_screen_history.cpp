@@ -3,6 +3,7 @@
 #include "cash/ui/cash_screen.h"
 
 #include "base/errors.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "sync/argent_en_file.h"
@@ -187,7 +188,7 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
     auto* first = new QHBoxLayout;
     const QString label = request.label().isEmpty() ? QStringLiteral("Dépense") : request.label();
     first->addWidget(cashHistoryLine(label, row, QStringLiteral("cashMineLabel")), 1);
-    auto* amount = new QLabel(QStringLiteral("\u2212") + n(request.amount) + QLatin1Char(' ') + request.devise, row);
+    auto* amount = new QLabel(QStringLiteral("\u2212") + models::montantTexte(request.amount) + QLatin1Char(' ') + request.devise, row);
     amount->setObjectName(QStringLiteral("cashMineAmount"));
     QFont bold = amount->font();
     bold.setBold(true);
@@ -619,13 +620,13 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     QString amountText;
     QString colour;
     if (e.amountIn > 0 && e.amountOut > 0) {
-        amountText = QStringLiteral("-") + n(e.amountOut) + QLatin1Char(' ') + e.deviseOut + QStringLiteral("  →  +")
-                     + n(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+        amountText = QStringLiteral("-") + models::montantTexte(e.amountOut) + QLatin1Char(' ') + e.deviseOut + QStringLiteral("  →  +")
+                     + models::montantTexte(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
     } else if (e.amountIn > 0) {
-        amountText = QStringLiteral("+") + n(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+        amountText = QStringLiteral("+") + models::montantTexte(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
         colour = theme::css(theme::successGreen());
     } else {
-        amountText = QStringLiteral("-") + n(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
+        amountText = QStringLiteral("-") + models::montantTexte(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
         colour = theme::css(theme::brandRed());
     }
     auto* amount = new QLabel(amountText, row);
@@ -721,9 +722,9 @@ QCoro::Task<void> CashScreen::corriger(CashEntry entry)
     QPointer<CashScreen> self(this);
     QStringList inverse;
     if (entry.amountIn > 0)
-        inverse << QStringLiteral("-") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn;
+        inverse << QStringLiteral("-") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn;
     if (entry.amountOut > 0)
-        inverse << QStringLiteral("+") + n(entry.amountOut) + QLatin1Char(' ') + entry.deviseOut;
+        inverse << QStringLiteral("+") + models::montantTexte(entry.amountOut) + QLatin1Char(' ') + entry.deviseOut;
     const QString label = entry.label.isEmpty() ? models::label(entry.kind) : entry.label;
     const QString text = QStringLiteral("« ") + label
                          + QStringLiteral(" » reste dans la caisse, et une écriture inverse (")
@@ -755,7 +756,7 @@ QCoro::Task<void> CashScreen::retirer(CashEntry entry)
     if (entry.queueId.isEmpty())
         co_return;
     QPointer<CashScreen> self(this);
-    const QString text = QStringLiteral("Cette pièce de ") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
+    const QString text = QStringLiteral("Cette pièce de ") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
             + QStringLiteral(" n'est jamais partie au serveur : aucun stock n'a bougé, aucune recette n'a été écrite. "
                              "La retirer l'empêche simplement d'avoir lieu, et le solde revient à ce qu'il était.\n\n"
                              "C'est définitif : elle ne pourra pas être renvoyée.");

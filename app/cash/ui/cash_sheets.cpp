@@ -1,9 +1,9 @@
 #include "cash/ui/cash_sheets.h"
 
 #include "base/errors.h"
-#include "cash/services/cash_format.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/controls/progress_ring.h"
@@ -367,7 +367,7 @@ protected:
     {
         const double dispo = cashSheetDispo(m_soldes, devise, mode.code);
         line->setText(QStringLiteral("Disponible en %1 : %2 %3")
-                          .arg(mode.label.toLower(), cash::montantCaisse(dispo), devise));
+                          .arg(mode.label.toLower(), models::montantTexte(dispo), devise));
         const bool empty = !(dispo > 0);
         line->setProperty("empty", empty);
         theme::ZeryaTheme::setTextRole(line, empty ? theme::TextRole::error : theme::TextRole::hint);
@@ -419,7 +419,7 @@ protected:
     {
         SnackBar::showMessage(this,
                               QStringLiteral("Solde insuffisant : %1 %2 disponible en %3.")
-                                  .arg(cash::montantCaisse(dispo), devise, mode.label.toLower()),
+                                  .arg(models::montantTexte(dispo), devise, mode.label.toLower()),
                               SnackKind::Failure, kCashSheetLongMs, true);
     }
 
@@ -489,7 +489,7 @@ protected:
         QPointer<QWidget> self(this);
         const QString texte = QStringLiteral("Vous allez enregistrer %1 %2. C'est beaucoup pour une caisse : "
                                              "confirmez-vous ce montant ?")
-                                  .arg(cash::montantCaisse(amount), devise);
+                                  .arg(models::montantTexte(amount), devise);
         QString nom = QStringLiteral("cashUnusual");
         QString titre = QStringLiteral("Montant inhabituel");
         QString bouton = QStringLiteral("Confirmer");
@@ -821,8 +821,8 @@ private:
                                           "(« Diviser »)."));
         m_suspect->setVisible(changeSuspect(divide, amount, rate, from, to));
         const double result = cashsheets::resultatChange(divide, amount, rate);
-        m_result->setText(result == 0 ? QStringLiteral("—") : cash::montantCaisse(result) + QLatin1Char(' ') + to);
-        m_given->setText(QStringLiteral("en échange de %1 %2").arg(cash::montantCaisse(amount), from));
+        m_result->setText(result == 0 ? QStringLiteral("—") : models::montantTexte(result) + QLatin1Char(' ') + to);
+        m_given->setText(QStringLiteral("en échange de %1 %2").arg(models::montantTexte(amount), from));
         m_given->setVisible(amount > 0);
     }
 

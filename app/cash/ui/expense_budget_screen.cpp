@@ -1,8 +1,8 @@
 #include "cash/ui/expense_budget_screen.h"
 
 #include "base/text.h"
-#include "cash/services/cash_format.h"
 #include "cash/services/cash_ledger_pdf.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 
@@ -166,7 +166,7 @@ void ExpenseBudgetScreen::refresh()
         row->layout()->addWidget(budgetCellule(QString::number(ligne.nombre), kCountWidth, {true, {}}, row));
         for (const QString& devise : budget.devises) {
             const bool has = ligne.montants.contains(devise);
-            row->layout()->addWidget(budgetCellule(has ? cash::montantSimple(ligne.montants.value(devise))
+            row->layout()->addWidget(budgetCellule(has ? models::montantTexte(ligne.montants.value(devise))
                                                        : QStringLiteral("—"),
                                                    kCurrencyWidth, {true, has ? boldRed : budgetColour(t.hint)}, row));
         }
@@ -182,7 +182,7 @@ void ExpenseBudgetScreen::refresh()
         budgetCellule(QString::number(total), kCountWidth, {true, QStringLiteral("font-weight:bold;")}, sum));
     for (const QString& devise : budget.devises)
         sum->layout()->addWidget(
-            budgetCellule(cash::montantSimple(budget.totaux.value(devise)), kCurrencyWidth, {true, boldRed}, sum));
+            budgetCellule(models::montantTexte(budget.totaux.value(devise)), kCurrencyWidth, {true, boldRed}, sum));
     static_cast<QHBoxLayout*>(sum->layout())->addStretch(1);
     column->addWidget(sum);
     column->addStretch(1);

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
-#include "cash/services/cash_format.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -229,7 +229,7 @@ QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* pa
     v->setSpacing(theme::space::s);
 
     auto* top = new QHBoxLayout;
-    auto* amount = new QLabel(cash::montantCaisse(request.amount) + QLatin1Char(' ') + request.devise, card);
+    auto* amount = new QLabel(models::montantTexte(request.amount) + QLatin1Char(' ') + request.devise, card);
     amount->setObjectName(QStringLiteral("pendingAmount"));
     amount->setStyleSheet(
         QStringLiteral("font-size: %2px; font-weight: 700; color: %1;")
@@ -275,7 +275,7 @@ QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* pa
         balance = QStringLiteral("Solde de %1 : lecture en cours…").arg(request.city);
     } else {
         balance = QStringLiteral("Disponible en %1 à %2 : %3 %4")
-                      .arg(request.modeLabel.toLower(), request.city, cash::montantCaisse(*available), request.devise);
+                      .arg(request.modeLabel.toLower(), request.city, models::montantTexte(*available), request.devise);
         if (short_)
             balance += QStringLiteral(" — insuffisant");
     }
@@ -317,7 +317,7 @@ QCoro::Task<void> PendingExpensesScreen::trancher(PendingExpense request, bool a
                                   approve ? QStringLiteral("Valider la dépense ?") : QStringLiteral("Refuser la dépense"));
     auto* text = new QLabel(
         approve ? QStringLiteral("%1 %2 sortiront de la caisse de %3, au nom de %4. Le solde baissera immédiatement.")
-                      .arg(cash::montantCaisse(request.amount), request.devise, request.city, request.byName)
+                      .arg(models::montantTexte(request.amount), request.devise, request.city, request.byName)
                 : QStringLiteral("Rien ne sortira de la caisse. %1 verra votre motif : dites ce qui ne va pas.")
                       .arg(request.byName),
         dialog);

@@ -1,5 +1,6 @@
 #include "catalogue/ui/catalog_list.h"
 
+#include "common/models/montant_texte.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/formatters.h"
@@ -169,7 +170,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const
         return QString((item.isProduct() ? QStringLiteral("Produit") : QStringLiteral("Service"))
                        + (item.inCrm ? QStringLiteral(" · Dosra") : QString()));
     case PriceRole:
-        return formatMoney(item.pv, item.devise);
+        return models::montantTexte(item.pv, item.devise);
     case StockRole:
         return item.isProduct() && item.qte > 0 ? QString::number(item.qte) : QString();
     case CodeRole:
@@ -208,7 +209,7 @@ QString CatalogListModel::summaryOf(const CatalogItem& item)
 {
     QStringList parts;
     parts << (item.isProduct() ? QStringLiteral("Produit") : QStringLiteral("Service"));
-    parts << formatMoney(item.pv, item.devise);
+    parts << models::montantTexte(item.pv, item.devise);
     if (item.isProduct() && item.qte > 0)
         parts << QStringLiteral("stock ") + QString::number(item.qte);
     if (item.inCrm)

@@ -5,6 +5,7 @@
 #include "common/cloud/storage_media.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/drop_down.h"
@@ -119,11 +120,6 @@ QPixmap itemFormRounded(const QImage& image, int side, qreal dpr)
 }
 
 } // namespace
-
-QString ItemForm::amountText(double amount)
-{
-    return formatMoney(amount);
-}
 
 QString ItemForm::priceText(double price)
 {
@@ -315,7 +311,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     tvaLay->addStretch(1);
     tvaLay->addWidget(percent);
     m_tva->setTextMargins(0, 0, 20, 0); // the text stops before the "%"
-    m_tva->setText(m_item.tvaPercent ? amountText(*m_item.tvaPercent) : QString());
+    m_tva->setText(m_item.tvaPercent ? models::montantTexte(*m_item.tvaPercent) : QString());
     m_tvaError = itemFormError(QStringLiteral("itemFormTvaError"), this);
     v->addWidget(m_tvaError);
 

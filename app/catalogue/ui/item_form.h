@@ -85,10 +85,8 @@ public:
                                                    std::optional<models::CatalogItem> item, Options options,
                                                    std::shared_ptr<PhotoTrack> track);
 
-    // An amount as the form shows it: no decimals when whole, else two.
-    static QString amountText(double amount);
-    // A price as the form shows it: as amountText, with the digits beyond the
-    // cent a unit price may hold.
+    // A price as the form shows it: as models::montantTexte, with the digits
+    // beyond the cent a unit price may hold.
     static QString priceText(double price);
     // A typed amount read as every field reads one (common/models/montant_saisi.h);
     // none when empty or refused.

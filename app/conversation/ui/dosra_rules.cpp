@@ -19,13 +19,6 @@ QString generatePassword(QRandomGenerator* source)
     return password;
 }
 
-QString montantTexte(double amount)
-{
-    if (amount == std::floor(amount) && std::abs(amount) < 1e15)
-        return QString::number(qint64(amount));
-    return QString::number(amount, 'f', 2);
-}
-
 QString nouvelleFin(const QString& finActuelle, int mois, const QDate& today)
 {
     if (mois < 1)

@@ -20,9 +20,6 @@ inline constexpr int kPasswordLength = 8;
 // test hands its own generator.
 QString generatePassword(QRandomGenerator* source = nullptr);
 
-// An amount without decimals when whole, else with two ("12", "12.50").
-QString montantTexte(double amount);
-
 // The end of a subscription extended by `mois` months: from the current end
 // ("yyyy-MM-dd") when it can be read and is not before today, else from
 // today; the day of the month is kept, clamped to the target month's last

@@ -4,6 +4,8 @@
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
+#include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/dosra_rules.h"
 #include "platform/cloud/cloud_app.h"
@@ -29,7 +31,7 @@ const QColor kBlueGrey(0x60, 0x7D, 0x8B);
 
 QString initialMontant(const models::ClientDetails& client)
 {
-    return client.montantAbonnement ? dosra::montantTexte(*client.montantAbonnement) : QStringLiteral("12");
+    return client.montantAbonnement ? models::texteDeSaisie(*client.montantAbonnement) : QStringLiteral("12");
 }
 
 } // namespace
@@ -156,7 +158,7 @@ QString SubscriptionSheet::recap() const
     const int mois = dosra::nbMois(m_mois->text());
     const double total = mois >= 1 ? dosra::prixMois(m_montant->text()) * mois : 0;
     return (m_booking ? QStringLiteral("Total à encaisser : ") : QStringLiteral("Montant NON comptabilisé : "))
-           + dosra::montantTexte(total) + QStringLiteral(" USD\nNouvelle date de fin : ") + nouvelleFin();
+           + models::montantTexte(total, QStringLiteral("USD")) + QStringLiteral("\nNouvelle date de fin : ") + nouvelleFin();
 }
 
 void SubscriptionSheet::redraw()

@@ -2,10 +2,10 @@
 
 #include "common/models/client_phone.h"
 #include "base/log.h"
-#include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
 #include "common/documents/qr_code.h"
+#include "common/models/montant_texte.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -410,9 +410,9 @@ QString InvoicePdf::remiseText(const FieldOperation& operation, const QString& c
 {
     switch (operation.remiseType) {
     case models::RemiseType::montant:
-        return cash::montantSimple(operation.remiseValeur) + QStringLiteral(" ") + currency;
+        return models::montantTexte(operation.remiseValeur) + QStringLiteral(" ") + currency;
     case models::RemiseType::pourcentage:
-        return cash::montantSimple(operation.remiseValeur) + QStringLiteral(" %");
+        return models::montantTexte(operation.remiseValeur) + QStringLiteral(" %");
     case models::RemiseType::aucune:
         break;
     }

@@ -1,6 +1,5 @@
 #include "operations/services/tva_report_pdf.h"
 
-#include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
 #include "common/models/montant_texte.h"
 #include "common/services/report_helpers.h"
@@ -19,11 +18,6 @@ TextStyle tvaPdfStyle(double size, bool bold = false, QColor color = dashboard::
     style.bold = bold;
     style.color = color;
     return style;
-}
-
-QString tvaPdfNombre(double value)
-{
-    return cash::montantSimple(value);
 }
 
 QStringList tvaPdfTitres(const QStringList& titres)
@@ -51,12 +45,12 @@ documents::PdfTable tvaPdfDetail(const TvaRapport& report)
     for (const TvaLigne& l : report.lignes) {
         const QDateTime at = l.date.toLocalTime();
         const QString tva = l.taux > 0
-                                ? tvaPdfNombre(l.tva) + QStringLiteral(" (") + tvaPdfNombre(l.taux) + QStringLiteral("%)")
+                                ? models::montantTexte(l.tva) + QStringLiteral(" (") + models::montantTexte(l.taux) + QStringLiteral("%)")
                                 : QStringLiteral("-");
         table.addRow({dashboard::dateFr(at), dashboard::heureFr(at), printable(l.facture), printable(l.client),
                       printable(l.operateur), printable(l.produit), QString::number(l.qte), printable(models::prixUnitaireTexte(l.pu)),
-                      l.remise > 0.009 ? tvaPdfNombre(l.remise) : QString(), tvaPdfNombre(l.ht), tva,
-                      tvaPdfNombre(l.ttc), printable(l.devise)});
+                      l.remise > 0.009 ? models::montantTexte(l.remise) : QString(), models::montantTexte(l.ht), tva,
+                      models::montantTexte(l.ttc), printable(l.devise)});
     }
     return table;
 }
@@ -73,8 +67,8 @@ documents::PdfTable tvaPdfTotaux(const TvaRapport& report)
     table.style = tvaPdfStyle(9);
     for (const QString& devise : report.totaux.keys()) {
         const TvaTotal total = report.totaux.value(devise);
-        table.addRow({printable(total.devise), tvaPdfNombre(total.ht), tvaPdfNombre(total.tva),
-                      tvaPdfNombre(total.ttc)});
+        table.addRow({printable(total.devise), models::montantTexte(total.ht), models::montantTexte(total.tva),
+                      models::montantTexte(total.ttc)});
     }
     return table;
 }

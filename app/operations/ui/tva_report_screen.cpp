@@ -134,11 +134,6 @@ QLabel* tvaLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
-QString tvaNombre(double value)
-{
-    return formatMoney(value);
-}
-
 QDate tvaDernierJour(const DateRange& range)
 {
     return range.end.toLocalTime().date();
@@ -432,7 +427,7 @@ QWidget* TvaReportScreen::carteTotal(const operations::TvaTotal& total, QWidget*
     auto ligne = [&](const QString& label, double amount, const QString& name, bool emphasised) {
         auto* row = new QHBoxLayout;
         auto* left = new QLabel(label, card);
-        auto* right = new QLabel(formatMoney(amount, total.devise), card);
+        auto* right = new QLabel(models::montantTexte(amount, total.devise), card);
         right->setObjectName(name);
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (emphasised) {
@@ -473,11 +468,11 @@ QWidget* TvaReportScreen::tableau(QWidget* parent)
     for (int r = 0; r < lignes.size(); ++r) {
         const operations::TvaLigne& l = lignes.at(r);
         const QDateTime at = l.date.toLocalTime();
-        const QString tva = l.taux > 0 ? tvaNombre(l.tva) + QStringLiteral(" (") + tvaNombre(l.taux) + QStringLiteral(" %)")
+        const QString tva = l.taux > 0 ? models::montantTexte(l.tva) + QStringLiteral(" (") + models::montantTexte(l.taux) + QStringLiteral(" %)")
                                        : dash;
         const QStringList cells{tvaDateFr(at.date()), at.toString(QStringLiteral("HH:mm")), l.facture, l.client,
                                 l.operateur, l.produit, QString::number(l.qte), models::prixUnitaireTexte(l.pu),
-                                l.remise > 0.009 ? tvaNombre(l.remise) : dash, tvaNombre(l.ht), tva, tvaNombre(l.ttc),
+                                l.remise > 0.009 ? models::montantTexte(l.remise) : dash, models::montantTexte(l.ht), tva, models::montantTexte(l.ttc),
                                 l.devise};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));

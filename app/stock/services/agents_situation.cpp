@@ -1,7 +1,7 @@
 #include "stock/services/agents_situation.h"
 
-#include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 
 #include <QRegularExpression>
 
@@ -79,11 +79,6 @@ AgentsSituationTotals agentsSituationTotals(const QList<AgentSituationRow>& rows
     return t;
 }
 
-QString agentsSituationFmt(double value)
-{
-    return cash::montantSimple(value);
-}
-
 documents::PdfDocument agentsSituationDocument(const QList<AgentSituationRow>& rows, double depot,
                                                const QString& cityName, const QDateTime& now)
 {
@@ -114,18 +109,18 @@ documents::PdfDocument agentsSituationDocument(const QList<AgentSituationRow>& r
     for (const AgentSituationRow& r : rows) {
         // The agent's name once per run of his rows.
         const bool same = !first && r.uid == previous;
-        table.addRow({same ? QString() : printable(r.agentName), printable(r.productName), agentsSituationFmt(r.entrees),
-                      agentsSituationFmt(r.sorties), agentsSituationFmt(r.qte)});
+        table.addRow({same ? QString() : printable(r.agentName), printable(r.productName), models::montantTexte(r.entrees),
+                      models::montantTexte(r.sorties), models::montantTexte(r.qte)});
         previous = r.uid;
         first = false;
     }
-    table.addRow({QStringLiteral("TOTAL AGENTS"), QString(), agentsSituationFmt(t.entrees),
-                  agentsSituationFmt(t.sorties), agentsSituationFmt(t.qte)},
+    table.addRow({QStringLiteral("TOTAL AGENTS"), QString(), models::montantTexte(t.entrees),
+                  models::montantTexte(t.sorties), models::montantTexte(t.qte)},
                  {}, true);
     table.addRow({QStringLiteral("RESTE AU DEPOT (gestionnaire)"), QString(), QString(), QString(),
-                  agentsSituationFmt(depot)},
+                  models::montantTexte(depot)},
                  {}, true);
-    table.addRow({QStringLiteral("TOTAL VILLE"), QString(), QString(), QString(), agentsSituationFmt(t.qte + depot)}, {},
+    table.addRow({QStringLiteral("TOTAL VILLE"), QString(), QString(), QString(), models::montantTexte(t.qte + depot)}, {},
                  true);
     body.table(table);
     body.space(10);

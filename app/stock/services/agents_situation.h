@@ -44,9 +44,6 @@ struct AgentsSituationTotals {
 AgentsSituationTotals agentsSituationTotals(const QList<AgentSituationRow>& rows,
                                             const QList<models::StockLevel>& levels);
 
-// "3", "2.50".
-QString agentsSituationFmt(double value);
-
 documents::PdfDocument agentsSituationDocument(const QList<AgentSituationRow>& rows, double depot,
                                                const QString& cityName, const QDateTime& now);
 

@@ -1,7 +1,7 @@
 #include "stock/services/stock_report.h"
 
-#include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 
 #include <QHash>
 
@@ -79,16 +79,11 @@ QList<StockReportTotal> stockReportTotaux(const QList<StockReportRow>& rows)
     return totaux;
 }
 
-QString stockReportFmt(double value)
-{
-    return cash::montantSimple(value);
-}
-
 QString stockReportSommes(const QList<StockReportTotal>& totaux, double StockReportTotal::*champ)
 {
     QStringList parts;
     for (const StockReportTotal& t : totaux)
-        parts << stockReportFmt(t.*champ) + QLatin1Char(' ') + t.devise;
+        parts << models::montantTexte(t.*champ) + QLatin1Char(' ') + t.devise;
     return parts.join(QStringLiteral("   "));
 }
 
@@ -125,14 +120,14 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
     table.headingBackground = kStockReportAccent;
     table.style = stockReportStyle(8.5);
     for (const StockReportRow& r : rows) {
-        QStringList cells{printable(r.productName), stockReportFmt(r.qteInit), stockReportFmt(r.entrees),
-                          stockReportFmt(r.sorties), stockReportFmt(r.qte)};
+        QStringList cells{printable(r.productName), models::montantTexte(r.qteInit), models::montantTexte(r.entrees),
+                          models::montantTexte(r.sorties), models::montantTexte(r.qte)};
         const QString devise = QLatin1Char(' ') + printable(r.devise);
         if (admin)
-            cells << stockReportFmt(r.valeurAchat()) + devise;
-        cells << stockReportFmt(r.valeurVente()) + devise;
+            cells << models::montantTexte(r.valeurAchat()) + devise;
+        cells << models::montantTexte(r.valeurVente()) + devise;
         if (admin)
-            cells << stockReportFmt(r.benefice()) + devise;
+            cells << models::montantTexte(r.benefice()) + devise;
         table.addRow(cells);
     }
     body.table(table);

@@ -51,9 +51,6 @@ struct StockReportTotal {
 // One entry per currency, in the order the currencies first appear.
 QList<StockReportTotal> stockReportTotaux(const QList<StockReportRow>& rows);
 
-// "12", "7.50", "-3": no decimals when whole, else two; a point, no grouping.
-QString stockReportFmt(double value);
-
 // Each total with its currency, joined by three spaces.
 QString stockReportSommes(const QList<StockReportTotal>& totaux, double StockReportTotal::*champ);
 

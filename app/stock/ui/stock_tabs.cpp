@@ -2,7 +2,7 @@
 
 #include "base/background.h"
 #include "base/errors.h"
-#include "cash/services/cash_format.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "sync/argent_en_file.h"
@@ -136,7 +136,7 @@ QString stockTabsWhen(const QDateTime& at)
 
 QString stockQte(double qte)
 {
-    return cash::montantSimple(qte);
+    return models::montantTexte(qte);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "widgets/basics/formatters.h"
 
-#include "common/models/montant_texte.h"
-
 #include "base/clock.h"
 
 #include <cmath>
@@ -42,11 +40,6 @@ QString formatDurationMs(std::optional<qint64> milliseconds)
     if (!milliseconds || *milliseconds <= 0)
         return {};
     return formatDuration(std::chrono::milliseconds(*milliseconds));
-}
-
-QString formatMoney(double amount, const QString& currency)
-{
-    return models::montantTexte(amount, currency);
 }
 
 QString mnemonicSafe(const QString& text)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Sizes, durations and amounts as short texts, the default date range of
-// period pickers, and data shown on buttons and menu entries.
+// Sizes and durations as short texts (an amount is models::montantTexte),
+// the default date range of period pickers, and data shown on buttons and
+// menu entries.
 
 #include <QDateTime>
 #include <QString>
@@ -19,10 +20,6 @@ QString formatBytes(std::optional<qint64> bytes);
 QString formatDuration(std::chrono::milliseconds duration);
 // "" for none, zero or below; else formatDuration.
 QString formatDurationMs(std::optional<qint64> milliseconds);
-
-// An amount as every screen and document writes it (models::montantTexte):
-// "1 500 USD", "12,50 EUR", thousands grouped by a space.
-QString formatMoney(double amount, const QString& currency = {});
 
 // A text from data for a button, an action or a menu entry: Qt reads "&"
 // as the mark of a keyboard shortcut, so it is doubled to show as itself.

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/models/app_user.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "session/queued_money.h"
@@ -96,7 +97,7 @@ QWidget* ligne(const models::ArgentEnFile& op, const QDateTime& now, QWidget* pa
     layout->addLayout(texts, 1);
     // What a sale or a payment brought in; stock moves carry no amount.
     if (op.amount > 0) {
-        auto* montant = new QLabel(formatMoney(op.amount, op.devise), row);
+        auto* montant = new QLabel(models::montantTexte(op.amount, op.devise), row);
         montant->setObjectName(QStringLiteral("ligneMontant"));
         montant->setTextFormat(Qt::PlainText);
         montant->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body));

@@ -1,5 +1,6 @@
 #include "activity/services/activity_report_pdf.h"
 
+#include "common/models/montant_texte.h"
 #include "tests/support/pdf_read_back.h"
 
 #include <gtest/gtest.h>
@@ -174,12 +175,13 @@ void arpCheck(const ArpCase (&cases)[N])
 
 TEST(ActivityReportPdf, Formats)
 {
-    const std::pair<double, QString> numbers[] = {{1000, "1 000"},       {999, "999"},   {1234.5, "1 234.50"},
+    // The report's figures are the one French money text.
+    const std::pair<double, QString> numbers[] = {{1000, "1 000"},       {999, "999"},   {1234.5, "1 234,50"},
                                                  {1234567, "1 234 567"}, {-1000, "-1 000"}, {0, "0"},
-                                                 {0.5, "0.50"},          {-0.001, "0"},   {1000.0000001, "1 000"}};
+                                                 {0.5, "0,50"},          {-0.001, "0"},   {1000.0000001, "1 000"}};
     for (const auto& [value, text] : numbers)
-        EXPECT_EQ(ActivityReportPdf::n(value), text) << value;
-    EXPECT_EQ(ActivityReportPdf::amount(12500, "CDF"), "12 500 CDF");
+        EXPECT_EQ(models::montantTexte(value), text) << value;
+    EXPECT_EQ(models::montantTexte(12500, "CDF"), "12 500 CDF");
 
     // Around the hour the whole delay is rounded to minutes before the
     // hours are taken out.

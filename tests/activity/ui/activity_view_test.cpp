@@ -1,5 +1,6 @@
 #include "activity/ui/activity_view.h"
 
+#include "common/models/montant_texte.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/support/local_zone.h"
@@ -70,13 +71,14 @@ TEST(ActivityViewTest, LabelsAndFormats)
     EXPECT_EQ(ui::cleJour(at), QStringLiteral("2025-03-05"));
     EXPECT_EQ(ui::cleJour(at.date()), QStringLiteral("2025-03-05"));
 
+    // The blocks' figures are the one French money text.
     const std::pair<double, const char*> numbers[] = {
-        {1500, "1500"}, {2.5, "2.50"}, {0, "0"}, {-3.25, "-3.25"}, {20000.5, "20000.50"}, {1.999, "2"},
+        {1500, "1 500"}, {2.5, "2,50"}, {0, "0"}, {-3.25, "-3,25"}, {20000.5, "20 000,50"}, {1.999, "2"},
     };
     for (const auto& [value, text] : numbers)
-        EXPECT_EQ(ui::activityNumber(value), QString::fromUtf8(text)) << value;
-    EXPECT_EQ(ui::activityAmount(150, QStringLiteral("USD")), QStringLiteral("150 USD"));
-    EXPECT_EQ(ui::activityPct(12.345), QStringLiteral("12.3 %"));
+        EXPECT_EQ(models::montantTexte(value), QString::fromUtf8(text)) << value;
+    EXPECT_EQ(models::montantTexte(150, QStringLiteral("USD")), QStringLiteral("150 USD"));
+    EXPECT_EQ(ui::activityPct(12.345), QStringLiteral("12,3 %"));
     EXPECT_EQ(ui::activityPct(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(ui::activityPct(0.0), QStringLiteral("0.0 %"));
 }

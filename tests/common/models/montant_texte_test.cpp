@@ -11,6 +11,22 @@ using namespace zerya::models;
 
 namespace {
 
+TEST(MontantTexte, OneAmountTheFrenchWay)
+{
+    const struct {
+        double amount;
+        const char* currency;
+        const char* text;
+    } money[] = {
+        // French: a comma, thousands grouped by a space.
+        {1500, "USD", "1 500 USD"},  {12.5, "EUR", "12,50 EUR"}, {0.1 + 0.2, "USD", "0,30 USD"},
+        {1234567.5, "CDF", "1 234 567,50 CDF"}, {-3.5, "USD", "-3,50 USD"}, {5, "", "5"},
+        {-0.001, "USD", "0 USD"}, {12.004, "", "12"}, {999.999, "", "1 000"}, {-1500, "", "-1 500"},
+    };
+    for (const auto& m : money)
+        EXPECT_EQ(montantTexte(m.amount, QString::fromUtf8(m.currency)), QString::fromUtf8(m.text)) << m.text;
+}
+
 // A sum held in several currencies: each one written as the single amounts
 // are, in the map's own order (an OrderedMap keeps the first met first).
 TEST(MontantTexte, SumsPerCurrencyJoined)

@@ -1,5 +1,7 @@
 #include "conversation/ui/dosra_rules.h"
 
+#include "common/models/montant_saisi.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -36,13 +38,23 @@ TEST(DosraRules, NouvelleFinFromTheLaterOfTheCurrentEndAndToday)
             << c.fin << " + " << c.mois;
 }
 
-TEST(DosraRules, AmountsWithoutDecimalsOnlyWhenWhole)
+// The sheet starts from the client's monthly amount as a field shows it,
+// read back as the same amount by the field's own reading.
+TEST(DosraRules, MonthlyAmountShownThenReadBack)
 {
-    const QList<QPair<double, QString>> cases{
-        {12, "12"}, {0, "0"}, {36.0, "36"}, {12.5, "12.50"}, {0.1 * 3, "0.30"}, {1234.567, "1234.57"},
+    const struct {
+        double amount;
+        const char* text;
+        double read;
+    } cases[] = {
+        {12, "12", 12}, {0, "0", 0}, {36.0, "36", 36}, {12.5, "12,50", 12.5}, {0.1 * 3, "0,30", 0.3},
+        {1234.567, "1 234,57", 1234.57},
     };
-    for (const auto& [amount, expected] : cases)
-        EXPECT_EQ(dosra::montantTexte(amount), expected) << amount;
+    for (const auto& c : cases) {
+        const QString text = zerya::models::texteDeSaisie(c.amount);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.amount;
+        EXPECT_DOUBLE_EQ(dosra::prixMois(text), c.read) << c.amount;
+    }
 }
 
 TEST(DosraRules, MonthsAndMonthlyAmountAsTyped)

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(SubscriptionSheetTest, OpensWithTheClientsMonthlyAmount)
 {
-    const QList<QPair<std::optional<double>, QString>> cases{{std::nullopt, "12"}, {15.0, "15"}, {12.5, "12.50"}};
+    const QList<QPair<std::optional<double>, QString>> cases{{std::nullopt, "12"}, {15.0, "15"}, {12.5, "12,50"}};
     for (const auto& [montant, expected] : cases) {
         open(abonne(montant));
         EXPECT_EQ(child<QLineEdit>("subscriptionMontant")->text(), expected);
@@ -89,7 +89,7 @@ TEST_F(SubscriptionSheetTest, RecapFollowsTheFieldsAndTheBookingSwitch)
     open(abonne(12.5));
     EXPECT_EQ(child<QLabel>("subscriptionActuelle")->text(), QStringLiteral("Fin actuelle : 2027-01-31 · idm M-2041"));
     auto* recap = child<QLabel>("subscriptionRecap");
-    EXPECT_EQ(recap->text(), QStringLiteral("Total à encaisser : 12.50 USD\nNouvelle date de fin : 2027-02-28"));
+    EXPECT_EQ(recap->text(), QStringLiteral("Total à encaisser : 12,50 USD\nNouvelle date de fin : 2027-02-28"));
     setText("subscriptionMois", "4");
     EXPECT_EQ(recap->text(), QStringLiteral("Total à encaisser : 50 USD\nNouvelle date de fin : 2027-05-31"));
     setText("subscriptionMontant", "abc");

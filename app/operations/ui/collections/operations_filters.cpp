@@ -336,16 +336,6 @@ TotauxOperations totaux(const QList<models::FieldOperation>& shown, const Operat
     return t;
 }
 
-QString montant(double amount)
-{
-    return ui::formatMoney(amount);
-}
-
-QString argent(double amount, const QString& devise)
-{
-    return montant(amount) + QLatin1Char(' ') + devise;
-}
-
 QString jourTexte(const QDateTime& at)
 {
     return models::dateTexte(at.toLocalTime());

@@ -112,9 +112,6 @@ struct TotauxOperations {
 TotauxOperations totaux(const QList<models::FieldOperation>& shown, const OperationsFiltres& f,
                         const QList<models::ArgentEnFile>& retenues);
 
-// Amount texts: 150, 12.50, 3.00; with the code: "150 USD".
-QString montant(double amount);
-QString argent(double amount, const QString& devise);
 // 05/03/2026, 09h05, 20260305.
 QString jourTexte(const QDateTime& at);
 QString heureTexte(const QDateTime& at);

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "base/guarded_await.h"
 #include "base/clock.h"
+#include "common/models/montant_texte.h"
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/models/tva_report.h"
@@ -54,10 +55,10 @@ TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
               : !op.contactName.isEmpty()     ? op.contactName
                                               : op.phone;
     t.summary = ui::encaissements::libelleGenre(op.kind) + QStringLiteral(" · ") +
-                ui::encaissements::montantsJoints(op.paidByCurrency());
+                models::montantsTexte(op.paidByCurrency());
     const models::MontantsParDevise left = op.remainingByCurrency();
     if (!left.isEmpty())
-        t.summary += QStringLiteral(" · reste ") + ui::encaissements::montantsJoints(left);
+        t.summary += QStringLiteral(" · reste ") + models::montantsTexte(left);
     t.products = produitsTexte(op);
     t.date = jourTexte(op.createdAt) + QLatin1Char(' ') + heureTexte(op.createdAt);
     t.details = op.userName;
@@ -69,10 +70,10 @@ TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
         t.details += QStringLiteral(" · 🏢 ") + op.city;
     t.meta = t.date + QStringLiteral(" · ") + t.details;
     t.kind = ui::encaissements::libelleGenre(op.kind);
-    t.total = ui::encaissements::montantsJoints(op.totalsByCurrency());
-    t.paid = ui::encaissements::montantsJoints(op.paidByCurrency());
+    t.total = models::montantsTexte(op.totalsByCurrency());
+    t.paid = models::montantsTexte(op.paidByCurrency());
     if (!left.isEmpty())
-        t.left = QStringLiteral("reste ") + ui::encaissements::montantsJoints(left);
+        t.left = QStringLiteral("reste ") + models::montantsTexte(left);
     if (op.expiredAt(now))
         t.late = op.kind == models::OperationKind::invoice
                      ? QStringLiteral("⏰ Paiement en retard")

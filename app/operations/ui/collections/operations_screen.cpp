@@ -1122,7 +1122,7 @@ void OperationsScreen::redessiner()
             QStringList amountsText;
             for (const QString& d : amounts.keys())
                 amountsText << QStringLiteral("<b style='color:%1'>%2</b>")
-                                   .arg(theme::css(colour), operations::argent(amounts.value(d), d).toHtmlEscaped());
+                                   .arg(theme::css(colour), models::montantTexte(amounts.value(d), d).toHtmlEscaped());
             lignes.append({name,
                            QStringLiteral("<span style='color:%1'>%2 : </span>")
                                    .arg(theme::css(look.hint), label.toHtmlEscaped()) +

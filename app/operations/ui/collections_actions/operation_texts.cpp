@@ -3,6 +3,7 @@
 #include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/formatters.h"
 
@@ -79,19 +80,6 @@ QColor couleurGenre(const models::FieldOperation& operation)
     return theme::successGreen();
 }
 
-QString montantDevise(double amount, const QString& devise)
-{
-    return formatMoney(amount, devise);
-}
-
-QString montantsJoints(const models::MontantsParDevise& amounts)
-{
-    QStringList parts;
-    for (const QString& devise : amounts.keys())
-        parts << montantDevise(amounts.value(devise), devise);
-    return parts.join(QStringLiteral(" + "));
-}
-
 QStringList entreesMenu(const models::FieldOperation& operation, bool isAdmin)
 {
     QStringList out;
@@ -113,7 +101,7 @@ QList<LigneDetail> lignesDetail(const models::FieldOperation& op)
                        {}};
     for (const models::OperationLine& line : op.lines)
         out << opTxtValeur(line.name + QStringLiteral(" × ") + QString::number(line.qte),
-                           montantDevise(line.pv * double(line.qte), op.devise));
+                           models::montantTexte(line.pv * double(line.qte), op.devise));
 
     out << opTxtSeparateur();
     for (const QString& devise : op.totalsDetail.keys()) {
@@ -122,29 +110,29 @@ QList<LigneDetail> lignesDetail(const models::FieldOperation& op)
         const bool tva = t.tva > kOpTxtCentime;
         if (!remise && !tva)
             continue;
-        out << opTxtValeur(QStringLiteral("Sous-total ") + devise, montantDevise(t.brut, devise));
+        out << opTxtValeur(QStringLiteral("Sous-total ") + devise, models::montantTexte(t.brut, devise));
         if (remise) {
             QString libelle = QStringLiteral("Remise ");
             if (op.remiseType == models::RemiseType::montant)
-                libelle += montantDevise(op.remiseValeur, devise);
+                libelle += models::montantTexte(op.remiseValeur, devise);
             else if (op.remiseType == models::RemiseType::pourcentage)
-                libelle += formatMoney(op.remiseValeur) + QStringLiteral(" %");
-            out << opTxtValeur(libelle, QStringLiteral("-") + montantDevise(t.remise, devise));
+                libelle += models::montantTexte(op.remiseValeur) + QStringLiteral(" %");
+            out << opTxtValeur(libelle, QStringLiteral("-") + models::montantTexte(t.remise, devise));
         }
         if (tva) {
-            out << opTxtValeur(QStringLiteral("Hors taxes ") + devise, montantDevise(t.ht, devise));
-            out << opTxtValeur(QStringLiteral("TVA ") + devise, montantDevise(t.tva, devise));
+            out << opTxtValeur(QStringLiteral("Hors taxes ") + devise, models::montantTexte(t.ht, devise));
+            out << opTxtValeur(QStringLiteral("TVA ") + devise, models::montantTexte(t.tva, devise));
         }
         // With VAT the total holds it, which the label says beside "Hors taxes".
         out << opTxtValeur((tva ? QStringLiteral("Total TTC ") : QStringLiteral("Total ")) + devise,
-                           montantDevise(t.ttc, devise));
+                           models::montantTexte(t.ttc, devise));
     }
 
-    out << opTxtValeur(QStringLiteral("Encaissé"), montantDevise(op.paid, op.devise));
+    out << opTxtValeur(QStringLiteral("Encaissé"), models::montantTexte(op.paid, op.devise));
     if (op.kind != models::OperationKind::sale)
-        out << opTxtValeur(QStringLiteral("Prix total"), montantDevise(op.due, op.devise));
+        out << opTxtValeur(QStringLiteral("Prix total"), models::montantTexte(op.due, op.devise));
     if (op.due - op.paid > 0)
-        out << opTxtValeur(QStringLiteral("Reste à payer"), montantDevise(op.due - op.paid, op.devise));
+        out << opTxtValeur(QStringLiteral("Reste à payer"), models::montantTexte(op.due - op.paid, op.devise));
     if (op.dueDate)
         out << opTxtValeur(QStringLiteral("Échéance"), documents::dateFr(op.dueDate->toLocalTime()));
 
@@ -179,7 +167,7 @@ QString texteLivraison(const models::FieldOperation& op)
 QString texteSuppression(const models::FieldOperation& op)
 {
     QString text = QStringLiteral("Supprimer ") + libelleGenre(op.kind).toLower() + QStringLiteral(" de ")
-        + montantDevise(op.paid, op.devise) + QStringLiteral(" (") + op.invoiceNumber
+        + models::montantTexte(op.paid, op.devise) + QStringLiteral(" (") + op.invoiceNumber
         + QStringLiteral(") encaissé par ") + op.userName + QStringLiteral(" ?\n\n");
     if (op.crmSynced)
         text += QStringLiteral("La vente sera annulée au CRM et le stock rendu. ");

@@ -20,10 +20,6 @@ QString iconeGenre(models::OperationKind kind);
 // A demo in brand red, a sale in green, an invoice in orange until settled.
 QColor couleurGenre(const models::FieldOperation& operation);
 
-// "1500 USD", "12.50 CDF": no decimals when whole, else two, a point, no grouping.
-QString montantDevise(double amount, const QString& devise);
-// Per currency, joined by " + ".
-QString montantsJoints(const models::MontantsParDevise& amounts);
 
 // The options menu's values, in order: "livrer", "remettre", "ecrire", "supprimer".
 QStringList entreesMenu(const models::FieldOperation& operation, bool isAdmin);

@@ -1,6 +1,7 @@
 #include "operations/ui/collections_actions/operation_validation.h"
 
 #include "base/errors.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "operations/data/operation_repository.h"
@@ -98,8 +99,8 @@ SheetBuilder opValMeansBuilder(models::FieldOperation op, QStringList caisses, s
                 content, true));
             if (!op.isSettled()) {
                 auto* partial = opValLabel(QStringLiteral("Facture réglée en partie : ")
-                                               + montantDevise(op.paid, op.devise) + QStringLiteral(" sur ")
-                                               + montantDevise(op.due, op.devise)
+                                               + models::montantTexte(op.paid, op.devise) + QStringLiteral(" sur ")
+                                               + models::montantTexte(op.due, op.devise)
                                                + QStringLiteral(". Vous validez l'acompte ; le reste continue de "
                                                                 "figurer comme dû."),
                                            content, false);

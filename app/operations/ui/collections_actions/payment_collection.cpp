@@ -4,6 +4,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/document_text.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/services/mobile_payment_service.h"
@@ -30,11 +31,6 @@ namespace zerya::ui::encaissements {
 namespace {
 
 constexpr double kPayColSolde = 0.009;
-
-QString payColMontant(double amount)
-{
-    return MobilePaymentScreen::texteMontant(amount);
-}
 
 QPushButton* payColPuce(const QString& text, const QString& objectName, QWidget* parent)
 {
@@ -71,7 +67,7 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
         auto* chips = new QWidget(this);
         auto* flow = new FlowLayout(chips);
         for (const QString& devise : m_reste.keys()) {
-            QPushButton* chip = payColPuce(devise + QStringLiteral(" — ") + payColMontant(m_reste.value(devise)),
+            QPushButton* chip = payColPuce(devise + QStringLiteral(" — ") + models::montantTexte(m_reste.value(devise)),
                                            QStringLiteral("paymentFormCurrency"), chips);
             chip->setProperty("devise", devise);
             connect(chip, &QPushButton::clicked, this, [this, devise] { choisirDevise(devise); });
@@ -83,7 +79,7 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
 
     m_libelle = new QLabel(this);
     column->addWidget(m_libelle);
-    m_montant = new QLineEdit(payColMontant(m_reste.value(m_devise)), this);
+    m_montant = new QLineEdit(models::montantTexte(m_reste.value(m_devise)), this);
     m_montant->setObjectName(QStringLiteral("paymentFormAmount"));
     m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_montant, &QLineEdit::textChanged, this, [this] { redessiner(); });
@@ -159,16 +155,16 @@ QString PaymentForm::avis() const
         QString text = QStringLiteral("✅ Ce versement solde la facture. Le contact passera en « Client ».");
         // The invoice takes what it is owed, never more: the rest goes back to the client.
         if (const double rendu = aRendre(); rendu > 0) {
-            const QString du = payColMontant(impute()) + QLatin1Char(' ') + m_devise;
+            const QString du = models::montantTexte(impute()) + QLatin1Char(' ') + m_devise;
             text += services::MobilePaymentService::estMobile(m_mode.code)
                         ? QStringLiteral(" Seuls ") + du + QStringLiteral(" seront demandés au client.")
                         : QStringLiteral(" ") + du + QStringLiteral(" imputés, à rendre au client : ") +
-                              payColMontant(rendu) + QLatin1Char(' ') + m_devise + QLatin1Char('.');
+                              models::montantTexte(rendu) + QLatin1Char(' ') + m_devise + QLatin1Char('.');
         }
         return text;
     }
     const double left = std::max(0.0, m_reste.value(m_devise) - valeur());
-    return QStringLiteral("Après ce versement, il restera ") + payColMontant(left) + QLatin1Char(' ') + m_devise
+    return QStringLiteral("Après ce versement, il restera ") + models::montantTexte(left) + QLatin1Char(' ') + m_devise
         + QStringLiteral(" à percevoir.");
 }
 
@@ -183,7 +179,7 @@ void PaymentForm::choisirDevise(const QString& devise)
     if (!m_reste.contains(devise))
         return;
     m_devise = devise;
-    m_montant->setText(payColMontant(m_reste.value(devise)));
+    m_montant->setText(models::montantTexte(m_reste.value(devise)));
     redessiner();
 }
 
@@ -200,7 +196,7 @@ void PaymentForm::redessiner()
     for (QPushButton* chip : std::as_const(m_modes))
         chip->setChecked(chip->property("code").toInt() == m_mode.code);
     m_libelle->setText(QStringLiteral("Montant reçu (") + m_devise + QStringLiteral(")"));
-    m_resteDu->setText(QStringLiteral("Reste dû : ") + payColMontant(m_reste.value(m_devise)) + QLatin1Char(' ')
+    m_resteDu->setText(QStringLiteral("Reste dû : ") + models::montantTexte(m_reste.value(m_devise)) + QLatin1Char(' ')
                        + m_devise);
     const bool lisible = models::lireMontantSaisi(m_montant->text()).ok();
     const QColor colour = !lisible ? theme::brandRed() : solde() ? theme::successGreen() : theme::warningOrange();
@@ -275,7 +271,7 @@ QCoro::Task<void> collect(QWidget* anchor, models::FieldOperation op, OperationA
         if (failure)
             SnackBar::showMessage(guard, failureText(failure), SnackKind::Failure, 7000, true);
         else {
-            const QString rendu = choix->aRendre > 0 ? QStringLiteral(" À rendre : ") + payColMontant(choix->aRendre) +
+            const QString rendu = choix->aRendre > 0 ? QStringLiteral(" À rendre : ") + models::montantTexte(choix->aRendre) +
                                                            QLatin1Char(' ') + choix->devise + QLatin1Char('.')
                                                      : QString();
             SnackBar::success(guard, (settled ? QStringLiteral("Facture ") + op.invoiceNumber + QStringLiteral(" soldée ✅")

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "base/errors.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/basics/formatters.h"
@@ -117,11 +118,6 @@ double MobilePaymentScreen::totalConverti(const QMap<QString, double>& montants,
     return QString::number(somme, 'f', 2).toDouble();
 }
 
-QString MobilePaymentScreen::texteMontant(double montant)
-{
-    return formatMoney(montant);
-}
-
 bool MobilePaymentScreen::pretAPayer() const
 {
     if (!(lireNombre(m_montant->text()) > 0))
@@ -154,7 +150,7 @@ void MobilePaymentScreen::choisirDevise(const QString& devise)
 
 void MobilePaymentScreen::recalculerMontant()
 {
-    m_montant->setText(texteMontant(totalConverti(m_deps.montants, m_devise, m_taux->text())));
+    m_montant->setText(models::montantTexte(totalConverti(m_deps.montants, m_devise, m_taux->text())));
 }
 
 void MobilePaymentScreen::construire()
@@ -179,7 +175,7 @@ void MobilePaymentScreen::construire()
     const QString nom = m_deps.contactName.trimmed().isEmpty() ? QStringLiteral("Client") : m_deps.contactName;
     corpsLayout->addWidget(momoLabel(nom, QStringLiteral("client"), QStringLiteral("font-weight: 700;")));
     for (auto it = m_deps.montants.cbegin(); it != m_deps.montants.cend(); ++it)
-        corpsLayout->addWidget(momoLabel(texteMontant(it.value()) + QLatin1Char(' ') + it.key(),
+        corpsLayout->addWidget(momoLabel(models::montantTexte(it.value()) + QLatin1Char(' ') + it.key(),
                                          QStringLiteral("du_") + it.key()));
     if (plusieursDevises())
         corpsLayout->addWidget(momoLabel(

@@ -77,8 +77,6 @@ public:
     // other currencies are left out.
     static double totalConverti(const QMap<QString, double>& montants, const QString& devise,
                                 const QString& tauxTexte);
-    // No decimals when whole, else exactly two.
-    static QString texteMontant(double montant);
     // An amount as every field reads it (common/models/montant_saisi.h); 0
     // when empty or refused. A rate takes more decimals than money.
     static constexpr int kDecimalesTaux = 6;

@@ -1,7 +1,7 @@
 #include "operations/ui/sale/sale_cart.h"
 
-#include "cash/services/cash_format.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 
 #include <cmath>
 
@@ -101,16 +101,6 @@ QList<models::OperationLine> SaleCart::lignesEnregistrees(const models::InvoiceS
     return out;
 }
 
-QString saleNombre(double value)
-{
-    return cash::montantSimple(value);
-}
-
-QString saleMontant(double value, const QString& devise)
-{
-    return saleNombre(value) + QLatin1Char(' ') + devise;
-}
-
 double saleLireMontant(const QString& text)
 {
     return models::montantOuZero(text);
@@ -123,7 +113,7 @@ QString saleRefusMontant(const QString& text)
 
 QString saleMontantRecu(double total)
 {
-    return total == 0 ? QString() : saleNombre(total);
+    return total == 0 ? QString() : models::montantTexte(total);
 }
 
 } // namespace zerya::ui

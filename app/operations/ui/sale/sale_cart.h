@@ -58,10 +58,6 @@ private:
     QList<SaleLine> m_lignes;
 };
 
-// "1500", "12.50": no decimals when whole, else two, a point, no grouping.
-QString saleNombre(double value);
-// "1500 USD".
-QString saleMontant(double value, const QString& devise);
 // A typed amount: a comma counts as the decimal point; unreadable or empty
 // gives 0; rounded to cents.
 double saleLireMontant(const QString& text);

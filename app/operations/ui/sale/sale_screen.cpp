@@ -495,7 +495,7 @@ QCoro::Task<void> SaleScreen::encaisser()
     if (kind == models::OperationKind::sale && recu < total - 0.009) {
         m_error = QStringLiteral("Montant reçu insuffisant : %1 reçus pour %2 à payer. Encaissez le total, ou "
                                  "choisissez « Facture à payer » pour laisser un reste dû.")
-                      .arg(saleMontant(recu, devise), saleMontant(total, devise));
+                      .arg(models::montantTexte(recu, devise), models::montantTexte(total, devise));
         SnackBar::failure(this, m_error);
         redraw();
         co_return;
@@ -856,9 +856,9 @@ void SaleScreen::redrawResults()
             continue;
         if (++shown > kResultats)
             break;
-        QString sub = saleMontant(item.pv, item.devise);
+        QString sub = models::montantTexte(item.pv, item.devise);
         if (item.isProduct() && m_stock.enabled)
-            sub += QStringLiteral(" · ") + saleNombre(stock.value(item.id, 0.0)) + QStringLiteral(" en stock");
+            sub += QStringLiteral(" · ") + models::montantTexte(stock.value(item.id, 0.0)) + QStringLiteral(" en stock");
         if (!item.isProduct())
             sub += QStringLiteral(" · service");
         auto* button = new QPushButton(item.name + QLatin1Char('\n') + sub, m_results);
@@ -900,7 +900,7 @@ void SaleScreen::redrawCart()
         top->addWidget(remove);
         cl->addLayout(top);
         auto* row = new QHBoxLayout;
-        auto* qte = new QPushButton(QStringLiteral("Qté  ") + saleNombre(line.qte), card);
+        auto* qte = new QPushButton(QStringLiteral("Qté  ") + models::montantTexte(line.qte), card);
         qte->setObjectName(QStringLiteral("saleLineQte"));
         qte->setFixedWidth(92);
         connect(qte, &QPushButton::clicked, this, [this, i] { startTask(modifierQte(i)); });
@@ -911,7 +911,7 @@ void SaleScreen::redrawCart()
         connect(prix, &QPushButton::clicked, this, [this, i] { startTask(modifierPrix(i)); });
         row->addWidget(qte);
         row->addWidget(prix, 1);
-        row->addWidget(saleScreenLabel(saleMontant(line.prix * line.qte, line.article.devise), card,
+        row->addWidget(saleScreenLabel(models::montantTexte(line.prix * line.qte, line.article.devise), card,
                                        QStringLiteral("saleLineTotal")));
         cl->addLayout(row);
         if (manque > 0) {
@@ -919,10 +919,10 @@ void SaleScreen::redrawCart()
             const bool bloquant = m_stock.blockSaleWithoutStock;
             const QColor colour = bloquant ? theme::brandRed() : theme::warningOrange();
             const QString text =
-                bloquant ? QStringLiteral("Stock insuffisant : ") + saleNombre(reste) + QStringLiteral(" disponible") +
+                bloquant ? QStringLiteral("Stock insuffisant : ") + models::montantTexte(reste) + QStringLiteral(" disponible") +
                                (reste > 1 ? QStringLiteral("s") : QString()) +
                                QStringLiteral(". La vente sera refusée — faites une entrée de stock.")
-                         : QStringLiteral("Il manque ") + saleNombre(manque) +
+                         : QStringLiteral("Il manque ") + models::montantTexte(manque) +
                                QStringLiteral(" en stock. La vente passera, le stock deviendra négatif.");
             QLabel* warning = saleScreenLabel(text, card, QStringLiteral("saleLineWarning"));
             warning->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
@@ -1000,7 +1000,7 @@ void SaleScreen::redrawPaiement()
         return;
     const bool aRendre = rendu > 0 && m_nature == models::OperationKind::sale;
     m_change->setText((aRendre ? QStringLiteral("À rendre ") : QStringLiteral("Reste à payer ")) +
-                      saleMontant(std::abs(rendu), devise));
+                      models::montantTexte(std::abs(rendu), devise));
     m_change->setStyleSheet(
         QStringLiteral("color: %1;").arg(theme::css(aRendre ? theme::successGreen() : theme::warningOrange())));
 }
@@ -1036,10 +1036,10 @@ void SaleScreen::redrawBarre()
     const int n = int(m_cart.lignes().size());
     m_lineCount->setText(QString::number(n) + QStringLiteral(" ligne") + (n >= 2 ? QStringLiteral("s") : QString()));
     const QString devise = m_cart.devise();
-    m_total->setText(saleMontant(m_cart.total(m_settings), devise));
+    m_total->setText(models::montantTexte(m_cart.total(m_settings), devise));
     const double tva = m_cart.tva(m_settings);
     m_vat->setVisible(tva > 0);
-    m_vat->setText(QStringLiteral("dont TVA ") + saleMontant(tva, devise));
+    m_vat->setText(QStringLiteral("dont TVA ") + models::montantTexte(tva, devise));
     const bool invoice = m_nature == models::OperationKind::invoice;
     if (m_busy) {
         m_submit->setText(m_progress.isEmpty() ? QStringLiteral("Patientez…") : m_progress);

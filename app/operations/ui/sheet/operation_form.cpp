@@ -6,6 +6,7 @@
 #include "base/timeout.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/services/invoice_pdf.h"
@@ -180,14 +181,14 @@ QString opFormEcartText(const QList<LigneFeuille>& cart, const QList<EcartTarif>
     models::TotauxParDevise sums;
     for (const EcartTarif& e : ecarts) {
         const LigneFeuille& l = cart.at(e.index);
-        rows << l.item.name.toHtmlEscaped() + QStringLiteral("<br>Tarif ") + formatMoney(l.item.pv)
-                + QStringLiteral(" · saisi ") + formatMoney(l.price) + QStringLiteral(" · écart ")
-                + formatMoney(e.ecart, l.item.devise);
+        rows << l.item.name.toHtmlEscaped() + QStringLiteral("<br>Tarif ") + models::montantTexte(l.item.pv)
+                + QStringLiteral(" · saisi ") + models::montantTexte(l.price) + QStringLiteral(" · écart ")
+                + models::montantTexte(e.ecart, l.item.devise);
         sums[l.item.devise].brut += e.ecart;
     }
     QStringList totals;
     for (const QString& devise : sums.keys())
-        totals << formatMoney(sums.value(devise).brut, devise);
+        totals << models::montantTexte(sums.value(devise).brut, devise);
     return rows.join(QStringLiteral("<br><br>")) + QStringLiteral("<hr><b>Que faire de ")
         + totals.join(QStringLiteral(" + ")) + QStringLiteral(" ?</b>");
 }
@@ -673,7 +674,7 @@ void OperationForm::syncAmounts()
         }
         if (m_touched.contains(devise))
             continue;
-        field->setText(m_kind == OperationKind::invoice ? QString() : formatMoney(totals.value(devise).ttc));
+        field->setText(m_kind == OperationKind::invoice ? QString() : models::montantTexte(totals.value(devise).ttc));
     }
     // In the order of the totals.
     for (const QString& devise : totals.keys()) {
@@ -692,7 +693,7 @@ void OperationForm::renderAmounts()
         if (!reste)
             continue;
         const double left = std::max(0.0, totals.value(devise).ttc - paidIn(devise));
-        reste->setText(QStringLiteral("Reste à payer ") + formatMoney(models::arrondiCentimes(left), devise));
+        reste->setText(QStringLiteral("Reste à payer ") + models::montantTexte(models::arrondiCentimes(left), devise));
         reste->setVisible(left > 0.009);
     }
 }
@@ -704,14 +705,14 @@ void OperationForm::renderTotals()
         delete item;
     }
     const models::TotauxParDevise totals = detail();
-    const QString valeur = formatMoney(feuilleMontantLu(m_remiseValue->text()));
+    const QString valeur = models::montantTexte(feuilleMontantLu(m_remiseValue->text()));
     const auto row = [this](const QString& label, const QString& devise, double amount, bool strong) {
         auto* w = new QWidget(m_recap);
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         auto* left = new QLabel(label, w);
         theme::ZeryaTheme::setTextRole(left, theme::TextRole::hint);
-        auto* right = new QLabel(formatMoney(amount, devise), w);
+        auto* right = new QLabel(models::montantTexte(amount, devise), w);
         right->setObjectName(strong ? QStringLiteral("operationTotal_") + devise : QString());
         right->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:%2px;")
                                  .arg(theme::css(theme::brandRed()))
@@ -731,7 +732,7 @@ void OperationForm::renderTotals()
                 devise, -t.remise, false);
         if (t.tva > 0.009) {
             row(QStringLiteral("Hors taxes"), devise, t.ht, false);
-            row(QStringLiteral("TVA ") + formatMoney(m_deps.settings.tvaPercent) + QStringLiteral(" %"), devise, t.tva,
+            row(QStringLiteral("TVA ") + models::montantTexte(m_deps.settings.tvaPercent) + QStringLiteral(" %"), devise, t.tva,
                 false);
         }
         row((t.tva > 0.009 ? QStringLiteral("Net à payer ") : QStringLiteral("Total ")) + devise, devise, t.ttc, true);
@@ -790,7 +791,7 @@ void OperationForm::renderCart()
         price->setText(models::texteDeSaisie(l.price, models::kDecimalesPrixUnitaire));
         price->setEnabled(editable);
         bottom->addWidget(price, 1);
-        auto* total = new QLabel(formatMoney(l.price * double(l.qty), l.item.devise), tile);
+        auto* total = new QLabel(models::montantTexte(l.price * double(l.qty), l.item.devise), tile);
         total->setObjectName(QStringLiteral("operationLineTotal"));
         total->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::brandRed())));
         bottom->addWidget(total);
@@ -799,7 +800,7 @@ void OperationForm::renderCart()
             if (!value || i >= m_cart.size())
                 return;
             m_cart[i].price = *value;
-            total->setText(formatMoney(m_cart.at(i).price * double(m_cart.at(i).qty), m_cart.at(i).item.devise));
+            total->setText(models::montantTexte(m_cart.at(i).price * double(m_cart.at(i).qty), m_cart.at(i).item.devise));
             syncAmounts();
             render();
         });

@@ -2,6 +2,7 @@
 
 #include "common/models/montant_saisi.h"
 
+#include "common/models/montant_texte.h"
 #include "widgets/basics/formatters.h"
 
 #include <cmath>
@@ -29,13 +30,13 @@ QString feuilleStockLabel(const models::CatalogItem& item, const models::StockCo
         return item.qte > 0 ? QStringLiteral(" · stock ") + QString::number(item.qte) : QString();
     if (stock.cityName.isEmpty())
         return {};
-    return QStringLiteral(" · stock ") + formatMoney(stock.dispo(item.id)) + QStringLiteral(" (") + stock.cityName
+    return QStringLiteral(" · stock ") + models::montantTexte(stock.dispo(item.id)) + QStringLiteral(" (") + stock.cityName
         + QStringLiteral(")");
 }
 
 QString feuilleOptionSubtitle(const models::CatalogItem& item, const models::StockContext& stock)
 {
-    return formatMoney(item.pv, item.devise) + feuilleStockLabel(item, stock);
+    return models::montantTexte(item.pv, item.devise) + feuilleStockLabel(item, stock);
 }
 
 std::optional<double> feuilleNombreLu(const QString& text, const models::ReglesMontant& regles)
@@ -84,7 +85,7 @@ std::optional<QString> feuilleValiderMontants(models::OperationKind kind, const 
             const double dispo = stock.dispo(l.item.id);
             if (dispo < double(l.qty))
                 return QStringLiteral("Stock insuffisant pour « ") + l.item.name + QStringLiteral(" » à ")
-                    + stock.cityName + QStringLiteral(" : ") + formatMoney(dispo) + QStringLiteral(" en stock, ")
+                    + stock.cityName + QStringLiteral(" : ") + models::montantTexte(dispo) + QStringLiteral(" en stock, ")
                     + QString::number(l.qty) + QStringLiteral(" demandé.");
         }
     }
@@ -94,7 +95,7 @@ std::optional<QString> feuilleValiderMontants(models::OperationKind kind, const 
             const double in = paid.value(devise, 0.0);
             if (in + 0.009 < total)
                 return QStringLiteral("Une vente doit être soldée. Il manque ")
-                    + formatMoney(models::arrondiCentimes(total - in), devise)
+                    + models::montantTexte(models::arrondiCentimes(total - in), devise)
                     + QStringLiteral(" — sinon émettez une facture à payer.");
         }
     }

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -264,7 +265,7 @@ void CityAgentsReportScreen::body()
             stockTotal += level.qte;
         auto* empty = plainText(QStringLiteral("Aucune part confiée aux agents de cette succursale.\nLe dépôt "
                                                        "détient tout le stock : ")
-                                            + stock::agentsSituationFmt(stockTotal) + QStringLiteral(" article(s)."),
+                                            + models::montantTexte(stockTotal) + QStringLiteral(" article(s)."),
                                         m_body, QStringLiteral("agentsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
@@ -329,9 +330,9 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
         const stock::AgentSituationRow& row = m_rows.at(r);
         grid->setItem(r, 0, agentsReportCell(row.agentName, false));
         grid->setItem(r, 1, agentsReportCell(row.productName, false));
-        grid->setItem(r, 2, agentsReportCell(stock::agentsSituationFmt(row.entrees), true, green));
-        grid->setItem(r, 3, agentsReportCell(stock::agentsSituationFmt(row.sorties), true, red));
-        grid->setItem(r, 4, agentsReportCell(stock::agentsSituationFmt(row.qte), true,
+        grid->setItem(r, 2, agentsReportCell(models::montantTexte(row.entrees), true, green));
+        grid->setItem(r, 3, agentsReportCell(models::montantTexte(row.sorties), true, red));
+        grid->setItem(r, 4, agentsReportCell(models::montantTexte(row.qte), true,
                                              row.qte < 0 ? negative : QColor(), true));
     }
     const auto closing = [&](int r, const QString& label) {
@@ -340,14 +341,14 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
             grid->setItem(r, c, agentsReportCell({}, c >= 2, {}, true));
     };
     closing(n, QStringLiteral("TOTAL AGENTS"));
-    grid->item(n, 2)->setText(stock::agentsSituationFmt(totals.entrees));
-    grid->item(n, 3)->setText(stock::agentsSituationFmt(totals.sorties));
-    grid->item(n, 4)->setText(stock::agentsSituationFmt(totals.qte));
+    grid->item(n, 2)->setText(models::montantTexte(totals.entrees));
+    grid->item(n, 3)->setText(models::montantTexte(totals.sorties));
+    grid->item(n, 4)->setText(models::montantTexte(totals.qte));
     closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"));
-    grid->item(n + 1, 4)->setText(stock::agentsSituationFmt(totals.depot));
+    grid->item(n + 1, 4)->setText(models::montantTexte(totals.depot));
     grid->item(n + 1, 4)->setForeground(totals.depot < 0 ? negative : red);
     closing(n + 2, QStringLiteral("TOTAL VILLE"));
-    grid->item(n + 2, 4)->setText(stock::agentsSituationFmt(totals.ville()));
+    grid->item(n + 2, 4)->setText(models::montantTexte(totals.ville()));
     grid->item(n + 2, 4)->setForeground(red);
     // The closing rows are tinted from the surface of the theme.
     theme::ZeryaTheme::follow(grid, [grid, n] {

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -291,10 +292,10 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
         auto* name = stockReportCell(row.productName, false);
         name->setToolTip(row.productName);
         table->setItem(r, c++, name);
-        table->setItem(r, c++, stockReportCell(stock::stockReportFmt(row.qteInit), true));
-        table->setItem(r, c++, stockReportCell(stock::stockReportFmt(row.entrees), true));
-        table->setItem(r, c++, stockReportCell(stock::stockReportFmt(row.sorties), true));
-        auto* reste = stockReportCell(stock::stockReportFmt(row.qte), true);
+        table->setItem(r, c++, stockReportCell(models::montantTexte(row.qteInit), true));
+        table->setItem(r, c++, stockReportCell(models::montantTexte(row.entrees), true));
+        table->setItem(r, c++, stockReportCell(models::montantTexte(row.sorties), true));
+        auto* reste = stockReportCell(models::montantTexte(row.qte), true);
         QFont bold = reste->font();
         bold.setBold(true);
         reste->setFont(bold);
@@ -302,10 +303,10 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
             reste->setForeground(red);
         table->setItem(r, c++, reste);
         if (m_admin)
-            table->setItem(r, c++, stockReportCell(stock::stockReportFmt(row.valeurAchat()) + devise, true));
-        table->setItem(r, c++, stockReportCell(stock::stockReportFmt(row.valeurVente()) + devise, true));
+            table->setItem(r, c++, stockReportCell(models::montantTexte(row.valeurAchat()) + devise, true));
+        table->setItem(r, c++, stockReportCell(models::montantTexte(row.valeurVente()) + devise, true));
         if (m_admin) {
-            auto* profit = stockReportCell(stock::stockReportFmt(row.benefice()) + devise, true);
+            auto* profit = stockReportCell(models::montantTexte(row.benefice()) + devise, true);
             profit->setForeground(row.benefice() >= 0 ? green : red);
             table->setItem(r, c++, profit);
         }
@@ -361,7 +362,7 @@ QWidget* StockReportScreen::totalsCard(const QString& key, const QString& title,
     lay->addLayout(texts, 1);
     QStringList lines;
     for (const stock::StockReportTotal& total : totaux)
-        lines << stock::stockReportFmt(total.*champ) + QLatin1Char(' ') + total.devise;
+        lines << models::montantTexte(total.*champ) + QLatin1Char(' ') + total.devise;
     auto* amounts = plainText(lines.join(QLatin1Char('\n')), card, QStringLiteral("stockReportCardAmounts"));
     amounts->setWordWrap(false);
     amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

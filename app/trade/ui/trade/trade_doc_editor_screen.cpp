@@ -7,6 +7,7 @@
 #include "common/cloud/storage_media.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -440,7 +441,7 @@ QString TradeDocEditorScreen::totalsText() const
 {
     QStringList parts;
     for (const auto& [currency, amount] : draft().totals())
-        parts << QStringLiteral("Total ") + currency + QStringLiteral(" : ") + formatMoney(amount);
+        parts << QStringLiteral("Total ") + currency + QStringLiteral(" : ") + models::montantTexte(amount);
     return parts.join(QStringLiteral("   ·   "));
 }
 

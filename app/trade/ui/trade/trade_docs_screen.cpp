@@ -1,6 +1,7 @@
 #include "trade/ui/trade/trade_docs_screen.h"
 
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
@@ -170,7 +171,7 @@ QString TradeDocsScreen::subtitleOf(const models::TradeDoc& doc)
 {
     QStringList totals;
     for (const auto& [currency, amount] : doc.totals())
-        totals << formatMoney(amount, currency);
+        totals << models::montantTexte(amount, currency);
     QStringList parts;
     if (!totals.isEmpty())
         parts << totals.join(QStringLiteral(" + "));
@@ -255,7 +256,7 @@ QWidget* TradeDocsScreen::rowFor(const models::TradeDoc& doc)
     // The same facts one by one, for the columns of a wide list.
     QStringList totals;
     for (const auto& [currency, amount] : doc.totals())
-        totals << formatMoney(amount, currency);
+        totals << models::montantTexte(amount, currency);
     const bool sent = !doc.sentChannel.isEmpty();
     const QString sentText = !sent                         ? QStringLiteral("Non envoyé")
                              : doc.sentChannel == u"email" ? QStringLiteral("Envoyé (e-mail)")
