@@ -1,3 +1,4 @@
+#include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
 #include "debts/models/debt.h"
 
@@ -50,9 +51,9 @@ TEST(DebtModel, ReadsReportsAndSkipsWhatIsNotAMap)
     EXPECT_EQ(d.factures.first().jours(), 0);
     ASSERT_EQ(d.factures.first().lines.size(), 1);
     EXPECT_DOUBLE_EQ(d.factures.first().lines.first().montant(), 10);
-    EXPECT_EQ(models::montantsFr(report.du), "3 000 CDF + 12,50 USD");
-    EXPECT_EQ(models::montantsFr(report.reste), "-2,50 USD");
-    EXPECT_EQ(models::montantsFr({}), "");
+    EXPECT_EQ(models::montantsTexte(report.du), "3 000 CDF + 12,50 USD");
+    EXPECT_EQ(models::montantsTexte(report.reste), "-2,50 USD");
+    EXPECT_EQ(models::montantsTexte({}), "");
     EXPECT_EQ(Debtor::fromMap({}).joursPlusAncienne(), 0);
 }
 
@@ -150,5 +151,5 @@ TEST(DebtModel, TypedAmounts)
         EXPECT_DOUBLE_EQ(models::lireMontant(hostile), 0) << hostile;
     EXPECT_EQ(models::montantSaisie(100.5), "100.50");
     EXPECT_EQ(models::montantSaisie(300), "300");
-    EXPECT_EQ(models::montantFr(0, "USD"), "0 USD");
+    EXPECT_EQ(models::montantTexte(0, "USD"), "0 USD");
 }

@@ -1,6 +1,7 @@
 #include "trade/services/trade_pdf.h"
 
 #include "common/documents/pdf_document.h"
+#include "common/models/montant_texte.h"
 #include "tests/support/pdf_read_back.h"
 #include "tests/support/test_support.h"
 
@@ -45,7 +46,7 @@ TEST(TradePdfAmounts, GroupedWithADecimalComma)
         {3, "3"}, {1500, "1 500"}, {1234.5, "1 234,50"}, {2.5, "2,50"}, {1234567, "1 234 567"}, {0, "0"}, {-1500, "-1 500"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(TradePdf::amount(value), text) << value;
+        EXPECT_EQ(models::montantTexte(value), text) << value;
 }
 
 TEST(TradePdf, PurchaseOrderContent)

@@ -38,16 +38,6 @@ const QHash<char32_t, QString>& docTextReplacements()
 
 } // namespace
 
-QString money(double amount, const QString& currency)
-{
-    return printable(models::montantTexte(amount)) + QLatin1Char(' ') + currency;
-}
-
-QString unitPrice(double price, const QString& currency)
-{
-    return printable(models::prixUnitaireTexte(price)) + QLatin1Char(' ') + currency;
-}
-
 QString printable(const QString& text)
 {
     // Nearly every text is plain Latin-1 (no-break space aside): shared as it is.

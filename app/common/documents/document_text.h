@@ -1,20 +1,12 @@
 #pragma once
 
-// The small texts every printed document shares: amounts, dates, times, and
-// the mapping that keeps a text within the documents' Latin-1 font.
+// The small texts every printed document shares: dates, times, and the
+// mapping that keeps a text within the documents' Latin-1 font.
 
 #include <QDateTime>
 #include <QString>
 
 namespace zerya::documents {
-
-// "1 234 567,50 USD": models::montantTexte with plain spaces between
-// thousands, then the currency code as given (an empty code still leaves
-// the space).
-QString money(double amount, const QString& currency);
-// A unit price the same way, its third and fourth decimals kept
-// (models::prixUnitaireTexte).
-QString unitPrice(double price, const QString& currency);
 
 // The text with typographic signs turned into their plain forms (dashes,
 // quotes, spaces, "EUR", arrows, check marks) and every other character

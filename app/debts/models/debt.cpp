@@ -235,19 +235,6 @@ QString montantSaisie(double montant)
     return QString::number(montant, 'f', 2);
 }
 
-QString montantFr(double montant, const QString& devise)
-{
-    return models::montantTexte(montant, devise);
-}
-
-QString montantsFr(const Montants& montants)
-{
-    QStringList parts;
-    for (auto it = montants.cbegin(); it != montants.cend(); ++it)
-        parts.append(montantFr(it.value(), it.key()));
-    return parts.join(QStringLiteral(" + "));
-}
-
 double lireMontant(const QString& texte)
 {
     return montantOuZero(texte);

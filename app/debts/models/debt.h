@@ -99,11 +99,8 @@ struct DebtReport {
 // out; a value that is neither a number nor null throws FormatError.
 Montants parDevise(const QVariant& value, const QString& key);
 
-// "3000 CDF + 12.50 USD": codes ascending, two decimals only with a
-// fraction, a point, no grouping.
-QString montantsFr(const Montants& montants);
-QString montantFr(double montant, const QString& devise);
-// No decimals when whole, else exactly two, a point.
+// An amount as the debts' fields start from, which their validators keep to
+// digits and separators: no decimals when whole, else exactly two, a point.
 QString montantSaisie(double montant);
 // Trimmed, "," as "."; 0 when it does not read as a number.
 double lireMontant(const QString& texte);

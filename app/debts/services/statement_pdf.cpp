@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/montant_texte.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -27,11 +28,6 @@ TextStyle stmtStyle(double size, bool bold = false, QColor color = QColor(0, 0, 
                     Qt::Alignment alignment = Qt::AlignLeft)
 {
     return TextStyle{size, bold, false, alignment, color};
-}
-
-QString stmtMoney(const models::Montants& m, const QString& devise)
-{
-    return documents::money(m.value(devise), devise);
 }
 
 // A label above its amount.
@@ -137,9 +133,11 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
         totals.text(devise, stmtStyle(8, true, kStmtGrey));
         totals.space(2);
         std::vector<PdfBlock> cols;
-        cols.push_back(stmtColumn(QStringLiteral("Total facturé"), stmtMoney(debtor.du, devise), stmtStyle(11, true)));
-        cols.push_back(stmtColumn(QStringLiteral("Déjà payé"), stmtMoney(debtor.paye, devise), stmtStyle(11, true)));
-        cols.push_back(stmtColumn(QStringLiteral("Reste à payer"), stmtMoney(debtor.reste, devise),
+        cols.push_back(stmtColumn(QStringLiteral("Total facturé"), models::montantTexte(debtor.du.value(devise), devise),
+                                  stmtStyle(11, true)));
+        cols.push_back(stmtColumn(QStringLiteral("Déjà payé"), models::montantTexte(debtor.paye.value(devise), devise),
+                                  stmtStyle(11, true)));
+        cols.push_back(stmtColumn(QStringLiteral("Reste à payer"), models::montantTexte(debtor.reste.value(devise), devise),
                                   stmtStyle(13, true, kStmtRed)));
         totals.columns({1, 1, 1}, std::move(cols));
         totals.space(6);
@@ -163,7 +161,7 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
         card.space(4);
         for (const models::DebtLine& line : invoice.lines) {
             card.pair(line.name + QStringLiteral("   x") + quantite(line.qte),
-                      documents::money(line.montant(), line.devise), stmtStyle(8.5),
+                      models::montantTexte(line.montant(), line.devise), stmtStyle(8.5),
                       stmtStyle(8.5, false, QColor(0, 0, 0), Qt::AlignRight));
             card.space(1.5);
         }
@@ -172,9 +170,9 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
         card.space(3.75);
         for (auto it = invoice.reste.cbegin(); it != invoice.reste.cend(); ++it) {
             const QString& devise = it.key();
-            card.pair(QStringLiteral("Facturé ") + stmtMoney(invoice.totals, devise) + QStringLiteral("   ·   Payé ")
-                          + stmtMoney(invoice.paid, devise),
-                      QStringLiteral("Reste ") + stmtMoney(invoice.reste, devise), stmtStyle(8.5),
+            card.pair(QStringLiteral("Facturé ") + models::montantTexte(invoice.totals.value(devise), devise)
+                          + QStringLiteral("   ·   Payé ") + models::montantTexte(invoice.paid.value(devise), devise),
+                      QStringLiteral("Reste ") + models::montantTexte(invoice.reste.value(devise), devise), stmtStyle(8.5),
                       stmtStyle(9.5, true, kStmtRed, Qt::AlignRight));
         }
         body.box(card, QColor(), kStmtLight, QMarginsF(8, 8, 8, 8), 0.7);
@@ -214,15 +212,16 @@ documents::PdfDocument StatementPdf::composeThermal(const Debtor& debtor, const 
                        QString(), 7.5);
         for (auto it = invoice.reste.cbegin(); it != invoice.reste.cend(); ++it)
             stmtTicketLine(body,
-                           QStringLiteral("  du ") + stmtMoney(invoice.totals, it.key()) + QStringLiteral(" / paye ")
-                               + stmtMoney(invoice.paid, it.key()),
-                           stmtMoney(invoice.reste, it.key()), 7.5);
+                           QStringLiteral("  du ") + models::montantTexte(invoice.totals.value(it.key()), it.key())
+                               + QStringLiteral(" / paye ") + models::montantTexte(invoice.paid.value(it.key()), it.key()),
+                           models::montantTexte(invoice.reste.value(it.key()), it.key()), 7.5);
     }
     stmtTicketRule(body);
     for (const QString& devise : debtor.devises()) {
-        stmtTicketLine(body, QStringLiteral("TOTAL FACTURE ") + devise, stmtMoney(debtor.du, devise));
-        stmtTicketLine(body, QStringLiteral("DEJA PAYE ") + devise, stmtMoney(debtor.paye, devise));
-        stmtTicketLine(body, QStringLiteral("RESTE A PAYER ") + devise, stmtMoney(debtor.reste, devise), 9.5, true);
+        stmtTicketLine(body, QStringLiteral("TOTAL FACTURE ") + devise, models::montantTexte(debtor.du.value(devise), devise));
+        stmtTicketLine(body, QStringLiteral("DEJA PAYE ") + devise, models::montantTexte(debtor.paye.value(devise), devise));
+        stmtTicketLine(body, QStringLiteral("RESTE A PAYER ") + devise,
+                       models::montantTexte(debtor.reste.value(devise), devise), 9.5, true);
     }
     stmtTicketRule(body);
     stmtCentre(body, QStringLiteral("Merci de votre confiance"), 8);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_texte.h"
 #include "operations/services/mobile_payment_service.h"
 
 #include <QPointer>
@@ -102,7 +103,7 @@ QCoro::Task<QString> DebtSettling::encaisser(double montant)
             setBusy(false, failureText(failure));
         std::rethrow_exception(failure);
     }
-    QString message = models::montantFr(montant, devise) + QStringLiteral(" encaissés sur ")
+    QString message = models::montantTexte(montant, devise) + QStringLiteral(" encaissés sur ")
                       + QString::number(reply.imputations.size()) + QStringLiteral(" facture(s)");
     if (reply.soldees >= 1)
         message += QStringLiteral(" — ") + QString::number(reply.soldees) + QStringLiteral(" soldée(s) ✅");

@@ -1,5 +1,6 @@
 #include "debts/ui/debt_widgets.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 
 #include <QFrame>
@@ -66,11 +67,11 @@ QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du
         });
         layout->addWidget(codeLabel);
         auto* row = new QHBoxLayout;
-        row->addWidget(debtWidgetColumn(QStringLiteral("Facturé"), models::montantFr(du.value(code), code), false,
+        row->addWidget(debtWidgetColumn(QStringLiteral("Facturé"), models::montantTexte(du.value(code), code), false,
                                         QStringLiteral("du_") + code, box), 1);
-        row->addWidget(debtWidgetColumn(QStringLiteral("Payé"), models::montantFr(paye.value(code), code), false,
+        row->addWidget(debtWidgetColumn(QStringLiteral("Payé"), models::montantTexte(paye.value(code), code), false,
                                         QStringLiteral("paye_") + code, box), 1);
-        row->addWidget(debtWidgetColumn(QStringLiteral("Reste"), models::montantFr(reste.value(code), code), true,
+        row->addWidget(debtWidgetColumn(QStringLiteral("Reste"), models::montantTexte(reste.value(code), code), true,
                                         QStringLiteral("reste_") + code, box), 1);
         layout->addLayout(row);
     }

@@ -4,6 +4,7 @@
 #include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/montant_texte.h"
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
@@ -80,7 +81,7 @@ QWidget* debtorInvoiceCard(const DebtInvoice& invoice, bool busy, std::function<
     auto* number = new QLabel(invoice.invoiceNumber.isEmpty() ? QStringLiteral("Facture") : invoice.invoiceNumber, head);
     number->setObjectName(QStringLiteral("debtInvoiceNumber"));
     number->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto* reste = new QLabel(models::montantsFr(invoice.reste), head);
+    auto* reste = new QLabel(models::montantsTexte(invoice.reste), head);
     reste->setObjectName(QStringLiteral("debtInvoiceReste"));
     const bool vieille = invoice.jours() > 60;
     reste->setProperty("vieille", vieille);
@@ -104,9 +105,9 @@ QWidget* debtorInvoiceCard(const DebtInvoice& invoice, bool busy, std::function<
     d->setContentsMargins(0, 0, 0, 0);
     for (auto it = invoice.reste.cbegin(); it != invoice.reste.cend(); ++it) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Dû ") + models::montantFr(invoice.totals.value(it.key()), it.key()), detail), 1);
-        row->addWidget(new QLabel(QStringLiteral("Payé ") + models::montantFr(invoice.paid.value(it.key()), it.key()), detail), 1);
-        auto* r = new QLabel(QStringLiteral("Reste ") + models::montantFr(it.value(), it.key()), detail);
+        row->addWidget(new QLabel(QStringLiteral("Dû ") + models::montantTexte(invoice.totals.value(it.key()), it.key()), detail), 1);
+        row->addWidget(new QLabel(QStringLiteral("Payé ") + models::montantTexte(invoice.paid.value(it.key()), it.key()), detail), 1);
+        auto* r = new QLabel(QStringLiteral("Reste ") + models::montantTexte(it.value(), it.key()), detail);
         r->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(theme::css(theme::brandRed())));
         row->addWidget(r, 1);
         d->addLayout(row);
@@ -117,7 +118,7 @@ QWidget* debtorInvoiceCard(const DebtInvoice& invoice, bool busy, std::function<
         auto* name = new QLabel(line.name + QStringLiteral("  ×") + debtorQuantite(line.qte), detail);
         name->setObjectName(QStringLiteral("debtLine"));
         row->addWidget(name, 1);
-        row->addWidget(new QLabel(models::montantFr(line.montant(), line.devise), detail));
+        row->addWidget(new QLabel(models::montantTexte(line.montant(), line.devise), detail));
         d->addLayout(row);
     }
     if (invoice.lines.isEmpty())
@@ -428,7 +429,7 @@ QCoro::Task<void> DebtorScreen::annuler()
         co_return;
     QPointer<DebtorScreen> self(this);
     const models::Debtor& debtor = m_deps.debtor;
-    const QString texte = models::montantsFr(debtor.reste) + QStringLiteral(" ne seront plus réclamés à ") + debtor.nom()
+    const QString texte = models::montantsTexte(debtor.reste) + QStringLiteral(" ne seront plus réclamés à ") + debtor.nom()
                           + QStringLiteral(".\n\nRien n'est effacé : les ") + QString::number(debtor.factures.size())
                           + QStringLiteral(" facture(s) restent au dossier avec leurs montants et votre motif. Elles "
                                            "sortent des relances, pas de la comptabilité.");

@@ -3,6 +3,7 @@
 #include "base/background.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
 #include "debts/ui/debt_widgets.h"
@@ -160,7 +161,7 @@ void debtsFillCard(DebtsScreen::Carte& c, const models::Debtor& debtor)
     c.vieille = vieille;
     const QString red = theme::css(theme::brandRed());
     c.name->setText(debtor.nom());
-    c.amount->setText(models::montantsFr(debtor.reste));
+    c.amount->setText(models::montantsTexte(debtor.reste));
     if (retone) {
         c.amount->setProperty("vieille", vieille);
         c.amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)

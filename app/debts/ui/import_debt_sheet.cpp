@@ -544,7 +544,7 @@ QCoro::Task<void> ImportDebtSheet::enregistrer()
         // Over the screen below: the sheet is closing.
         SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
                               QStringLiteral("Dette inscrite (") + reply.invoiceNumber + QStringLiteral(") — ")
-                                  + models::montantSaisie(reply.reste) + QLatin1Char(' ') + devise
+                                  + models::montantTexte(reply.reste, devise)
                                   + QStringLiteral(" à recouvrer."),
                               SnackKind::Success, 5000);
         if (m_sheet)
@@ -609,8 +609,8 @@ void ImportDebtSheet::redessiner()
     m_resteBox->setVisible(total() > 0);
     const bool doit = total() - payeValeur() > 0;
     if (reste() > models::kToleranceDette)
-        m_resteBox->setText(QStringLiteral("<b>Reste à devoir : ") + models::montantSaisie(reste()) + QLatin1Char(' ')
-                            + devise.toHtmlEscaped() + QStringLiteral("</b>"));
+        m_resteBox->setText(QStringLiteral("<b>Reste à devoir : ")
+                            + models::montantTexte(reste(), devise).toHtmlEscaped() + QStringLiteral("</b>"));
     else
         m_resteBox->setText(QStringLiteral("<b>Rien ne resterait dû : cette créance est soldée, il n'y a pas lieu de la "
                                            "reprendre.</b>"));
@@ -636,9 +636,9 @@ void ImportDebtSheet::redessiner()
         const Article& a = m_articles.at(i);
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(QStringLiteral("<b>%1</b><br>%2 × %3 %4 = %5 %4")
-                                     .arg(a.name.toHtmlEscaped(), models::montantSaisie(a.qte),
-                                          models::montantSaisie(a.pv), devise.toHtmlEscaped(),
-                                          models::montantSaisie(a.qte * a.pv)),
+                                     .arg(a.name.toHtmlEscaped(), models::montantTexte(a.qte),
+                                          models::montantTexte(a.pv), devise.toHtmlEscaped(),
+                                          models::montantTexte(a.qte * a.pv)),
                                  m_lines);
         label->setObjectName(QStringLiteral("importLine"));
         label->setTextFormat(Qt::RichText);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/services/mobile_payment_service.h"
 #include "widgets/basics/clear_layout.h"
@@ -18,7 +19,6 @@
 
 namespace zerya::ui {
 
-using models::montantFr;
 
 namespace {
 
@@ -68,7 +68,7 @@ void SettleDebtSheet::construire()
     bold.setBold(true);
     title->setFont(theme::ZeryaTheme::scaled(bold, 1.2));
     layout->addWidget(title);
-    layout->addWidget(settleCaption(QStringLiteral("Doit ") + models::montantsFr(m_deps.debtor.reste)
+    layout->addWidget(settleCaption(QStringLiteral("Doit ") + models::montantsTexte(m_deps.debtor.reste)
                                         + QStringLiteral(" sur ") + QString::number(m_deps.debtor.factures.size())
                                         + QStringLiteral(" facture(s)."),
                                     this));
@@ -78,7 +78,7 @@ void SettleDebtSheet::construire()
         layout->addWidget(settleCaption(QStringLiteral("Devise encaissée"), this));
         auto* row = new QHBoxLayout;
         for (const QString& code : devises) {
-            QPushButton* chip = settleChip(code + QStringLiteral(" — ") + montantFr(m_deps.debtor.reste.value(code), code),
+            QPushButton* chip = settleChip(code + QStringLiteral(" — ") + models::montantTexte(m_deps.debtor.reste.value(code), code),
                                            QStringLiteral("settleCurrency_") + code, this);
             connect(chip, &QPushButton::clicked, this, [this, code] { choisirDevise(code); });
             m_deviseChips.append(chip);
@@ -184,7 +184,7 @@ void SettleDebtSheet::redessiner()
     m_preview->setVisible(montant > 0);
     if (montant > 0) {
         if (depasse) {
-            auto* box = new QLabel(QStringLiteral("Ce montant dépasse la dette de ") + montantFr(depassement, devise)
+            auto* box = new QLabel(QStringLiteral("Ce montant dépasse la dette de ") + models::montantTexte(depassement, devise)
                                        + QStringLiteral(". On n'encaisse jamais plus que ce qui est dû — corrigez, ou "
                                                         "enregistrez le surplus comme une nouvelle vente."),
                                    m_preview);
@@ -209,7 +209,7 @@ void SettleDebtSheet::redessiner()
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(
                     theme::css(row.solde ? theme::successGreen() : theme::warningOrange())));
                 auto* amount = new QLabel(
-                    QStringLiteral("<b>%1</b>").arg(montantFr(row.montant, devise).toHtmlEscaped()), m_preview);
+                    QStringLiteral("<b>%1</b>").arg(models::montantTexte(row.montant, devise).toHtmlEscaped()), m_preview);
                 amount->setObjectName(QStringLiteral("settleRowAmount"));
                 amount->setTextFormat(Qt::RichText);
                 line->addWidget(label, 1);
@@ -223,7 +223,7 @@ void SettleDebtSheet::redessiner()
             auto* bilan = new QHBoxLayout;
             bilan->addWidget(new QLabel(QStringLiteral("Restera dû après ce versement"), m_preview), 1);
             auto* restera = new QLabel(
-                QStringLiteral("<b>%1</b>").arg(montantFr(totalDu() - montant, devise).toHtmlEscaped()), m_preview);
+                QStringLiteral("<b>%1</b>").arg(models::montantTexte(totalDu() - montant, devise).toHtmlEscaped()), m_preview);
             restera->setObjectName(QStringLiteral("settleRemaining"));
             restera->setTextFormat(Qt::RichText);
             bilan->addWidget(restera);
@@ -234,7 +234,7 @@ void SettleDebtSheet::redessiner()
     m_errorLabel->setText(m_settling->error());
     m_errorLabel->setVisible(!m_settling->error().isEmpty());
     m_cancel->setEnabled(!occupe);
-    m_submit->setText(occupe ? QStringLiteral("…") : QStringLiteral("Encaisser ") + montantFr(montant, devise));
+    m_submit->setText(occupe ? QStringLiteral("…") : QStringLiteral("Encaisser ") + models::montantTexte(montant, devise));
     m_submit->setEnabled(m_settling->mayRecord(montant));
 }
 

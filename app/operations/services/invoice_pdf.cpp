@@ -55,14 +55,6 @@ QString invJoined(const QStringList& parts, const QString& separator)
     return kept.join(separator);
 }
 
-QString invAmounts(const models::MontantsParDevise& amounts, const QString& separator)
-{
-    QStringList parts;
-    for (const QString& currency : amounts.keys())
-        parts << documents::money(amounts.value(currency), currency);
-    return parts.join(separator);
-}
-
 void invHeader(PdfBlock& body, const FieldOperation& op, const models::InvoiceSettings& settings, const QImage& logo)
 {
     const QString company = settings.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : settings.companyName;
@@ -193,8 +185,8 @@ void invTable(PdfBlock& body, const FieldOperation& op)
     table.verticalPadding = 7;
     table.style = invStyle(9.5);
     for (const auto& line : op.lines) {
-        table.addRow({documents::printable(line.name), QString::number(line.qte), documents::unitPrice(line.pv, line.devise),
-                      documents::money(line.pv * static_cast<double>(line.qte), line.devise)});
+        table.addRow({documents::printable(line.name), QString::number(line.qte), models::prixUnitaireTexte(line.pv, line.devise),
+                      models::montantTexte(line.pv * static_cast<double>(line.qte), line.devise)});
     }
     body.table(std::move(table));
 }
@@ -202,10 +194,10 @@ void invTable(PdfBlock& body, const FieldOperation& op)
 void invRow(PdfBlock& block, const QString& label, double amount, const QString& currency, bool emphasised = false)
 {
     if (emphasised)
-        block.pair(documents::printable(label), documents::money(amount, currency), invStyle(12, true),
+        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(12, true),
                    invStyle(12, true, kInvRouge));
     else
-        block.pair(documents::printable(label), documents::money(amount, currency), invStyle(9.5, false, kInvGris),
+        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(9.5, false, kInvGris),
                    invStyle(9.5, false, kInvFonce));
 }
 
@@ -229,7 +221,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
             if (detail->remise > 0.009) {
                 const QString value = InvoicePdf::remiseText(op, currency);
                 block.pair(documents::printable(QStringLiteral("Remise ") + value),
-                           QStringLiteral("-") + documents::money(detail->remise, currency),
+                           QStringLiteral("-") + models::montantTexte(detail->remise, currency),
                            invStyle(9.5, false, kInvGris), invStyle(9.5, false, kInvFonce));
             }
             if (taxed) {
@@ -266,7 +258,7 @@ PdfBlock invPaymentHistory(const FieldOperation& op)
             label += QStringLiteral(" · ") + payment.modeLabel;
         if (!payment.byName.isEmpty())
             label += QStringLiteral(" — ") + payment.byName;
-        inner.pair(documents::printable(label), documents::money(payment.amount, payment.devise), invStyle(9),
+        inner.pair(documents::printable(label), models::montantTexte(payment.amount, payment.devise), invStyle(9),
                    invStyle(9, true));
     }
     PdfBlock block;
@@ -287,7 +279,7 @@ PdfBlock invNotice(const QString& title, const QString& text, const QColor& acce
 
 PdfBlock invAdvanceNotice(const FieldOperation& op)
 {
-    QString text = QStringLiteral("Les frais de démonstration de ") + documents::money(op.paid, op.devise) +
+    QString text = QStringLiteral("Les frais de démonstration de ") + models::montantTexte(op.paid, op.devise) +
                    QStringLiteral(" sont entièrement déduits du prix de l'équipement si la commande est confirmée");
     if (op.dueDate)
         text += QStringLiteral(" avant le ") + invLocalDate(*op.dueDate);
@@ -297,7 +289,7 @@ PdfBlock invAdvanceNotice(const FieldOperation& op)
 
 PdfBlock invDueNotice(const FieldOperation& op, const models::MontantsParDevise& remaining)
 {
-    QString text = QStringLiteral("Montant restant dû : ") + invAmounts(remaining, QStringLiteral("  +  ")) +
+    QString text = QStringLiteral("Montant restant dû : ") + models::montantsTexte(remaining, QStringLiteral("  +  ")) +
                    QStringLiteral(".");
     if (op.dueDate)
         text += QStringLiteral(" À régler au plus tard le ") + invLocalDate(*op.dueDate) + QStringLiteral(".");
@@ -317,7 +309,7 @@ PdfBlock invSituation(const QList<FieldOperation>& dettes)
     for (const auto& dette : dettes) {
         const models::MontantsParDevise remaining = dette.remainingByCurrency();
         inner.pair(documents::printable(dette.invoiceNumber + QStringLiteral("   ") + invLocalDate(dette.createdAt)),
-                   invAmounts(remaining, QStringLiteral(" + ")), invStyle(9), invStyle(9));
+                   models::montantsTexte(remaining, QStringLiteral(" + ")), invStyle(9), invStyle(9));
         for (const QString& currency : remaining.keys()) {
             const double amount = remaining.value(currency);
             if (amount > 0)
@@ -327,7 +319,7 @@ PdfBlock invSituation(const QList<FieldOperation>& dettes)
     inner.rule(0.5, kInvFilet);
     for (const QString& currency : owed.keys())
         inner.pair(documents::printable(QStringLiteral("TOTAL DÛ, hors cette pièce")),
-                   documents::money(owed.value(currency), currency), invStyle(10, true),
+                   models::montantTexte(owed.value(currency), currency), invStyle(10, true),
                    invStyle(10, true, kInvRouge));
     PdfBlock block;
     block.box(std::move(inner), {}, kInvRouge, QMarginsF(10, 8, 10, 8), 1);

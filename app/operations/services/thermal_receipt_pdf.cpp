@@ -1,6 +1,7 @@
 #include "operations/services/thermal_receipt_pdf.h"
 
 #include "base/clock.h"
+#include "common/models/montant_texte.h"
 #include "common/models/search_folding.h"
 #include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
@@ -89,15 +90,15 @@ void ticketClient(PdfBlock& block, const FieldOperation& op)
 void ticketArticles(PdfBlock& block, const FieldOperation& op)
 {
     if (op.lines.isEmpty()) {
-        ticketLigne(block, QStringLiteral("Prestation"), documents::money(op.due, op.devise));
+        ticketLigne(block, QStringLiteral("Prestation"), models::montantTexte(op.due, op.devise));
         return;
     }
     for (const auto& line : op.lines) {
         block.text(documents::printable(line.name), ticketStyle(11, true));
         ticketLigne(block,
                     QStringLiteral("  ") + QString::number(line.qte) + QStringLiteral(" x ") +
-                        documents::unitPrice(line.pv, line.devise),
-                    documents::money(line.pv * static_cast<double>(line.qte), line.devise));
+                        models::prixUnitaireTexte(line.pv, line.devise),
+                    models::montantTexte(line.pv * static_cast<double>(line.qte), line.devise));
     }
 }
 
@@ -118,20 +119,20 @@ void ticketTotaux(PdfBlock& block, const FieldOperation& op)
         if (op.totalsDetail.contains(currency)) {
             const models::TotauxDevise d = op.totalsDetail.value(currency);
             if (d.remise > 0.009 || d.tva > 0.009) {
-                ticketLigne(block, QStringLiteral("Sous-total"), documents::money(d.brut, currency));
+                ticketLigne(block, QStringLiteral("Sous-total"), models::montantTexte(d.brut, currency));
                 if (d.remise > 0.009)
                     ticketLigne(block, QStringLiteral("Remise ") + InvoicePdf::remiseText(op, currency),
-                                QStringLiteral("-") + documents::money(d.remise, currency));
+                                QStringLiteral("-") + models::montantTexte(d.remise, currency));
                 if (d.tva > 0.009) {
-                    ticketLigne(block, QStringLiteral("Hors taxes"), documents::money(d.ht, currency));
-                    ticketLigne(block, QStringLiteral("TVA"), documents::money(d.tva, currency));
+                    ticketLigne(block, QStringLiteral("Hors taxes"), models::montantTexte(d.ht, currency));
+                    ticketLigne(block, QStringLiteral("TVA"), models::montantTexte(d.tva, currency));
                 }
             }
         }
-        ticketLigne(block, QStringLiteral("TOTAL"), documents::money(t, currency), true, 13);
-        ticketLigne(block, QStringLiteral("Payé"), documents::money(p, currency));
+        ticketLigne(block, QStringLiteral("TOTAL"), models::montantTexte(t, currency), true, 13);
+        ticketLigne(block, QStringLiteral("Payé"), models::montantTexte(p, currency));
         if (r > 0)
-            ticketLigne(block, QStringLiteral("RESTE À PAYER"), documents::money(r, currency), true, 13);
+            ticketLigne(block, QStringLiteral("RESTE À PAYER"), models::montantTexte(r, currency), true, 13);
         else
             ticketLigne(block, QStringLiteral("Solde"), QStringLiteral("PAYÉ"), true);
     }
@@ -151,13 +152,13 @@ void ticketDettes(PdfBlock& block, const QList<FieldOperation>& dettes)
             const double amount = remaining.value(currency);
             if (amount <= 0)
                 continue;
-            ticketLigne(block, QStringLiteral("  reste"), documents::money(amount, currency), false, 9);
+            ticketLigne(block, QStringLiteral("  reste"), models::montantTexte(amount, currency), false, 9);
             owed[currency] += amount;
         }
     }
     block.space(2);
     for (const QString& currency : owed.keys())
-        ticketLigne(block, QStringLiteral("TOTAL DÛ (hors ce jour)"), documents::money(owed.value(currency), currency),
+        ticketLigne(block, QStringLiteral("TOTAL DÛ (hors ce jour)"), models::montantTexte(owed.value(currency), currency),
                     true, 13);
 }
 

@@ -112,11 +112,6 @@ QString decompteNomEntreprise(const state::AppContext& context)
     return context.tenant->tenant()->businessName();
 }
 
-QString decompteMontantDevise(double montant, const QString& devise)
-{
-    return DecomptesCommerciauxModel::montant(montant) + u' ' + devise;
-}
-
 } // namespace
 
 std::pair<QDate, QDate> CommercialDecompteScreen::periodeParDefaut(QDate aujourdhui)
@@ -674,7 +669,7 @@ QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteComme
             fait->setObjectName(QStringLiteral("decompteJourCompte"));
             rangee->addWidget(fait, 1);
             auto* montant =
-                new QLabel(j.du > 0 ? decompteMontantDevise(j.du, d.transportDevise) : QStringLiteral("—"), contenu);
+                new QLabel(j.du > 0 ? models::montantTexte(j.du, d.transportDevise) : QStringLiteral("—"), contenu);
             montant->setObjectName(QStringLiteral("decompteJourMontant"));
             montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (!(j.du > 0)) {
@@ -687,7 +682,7 @@ QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteComme
         corps->addWidget(theme::ZeryaTheme::divider(contenu));
         auto* total = new QHBoxLayout;
         auto* totalLibelle = new QLabel(QStringLiteral("Total"), contenu);
-        auto* totalMontant = new QLabel(decompteMontantDevise(d.transportTotal, d.transportDevise), contenu);
+        auto* totalMontant = new QLabel(models::montantTexte(d.transportTotal, d.transportDevise), contenu);
         totalMontant->setObjectName(QStringLiteral("decompteJoursTotal"));
         QFont gras = totalLibelle->font();
         gras.setBold(true);
@@ -726,7 +721,7 @@ void CommercialDecompteScreen::bandeauTotal()
         }
     }
     for (int i = 0; i < m_totalDevises.size(); ++i)
-        m_totalMontants.at(i)->setText(decompteMontantDevise(totaux.value(m_totalDevises.at(i)), m_totalDevises.at(i)));
+        m_totalMontants.at(i)->setText(models::montantTexte(totaux.value(m_totalDevises.at(i)), m_totalDevises.at(i)));
     m_totalAgents->setText(QString::number(m_modele->decomptes().size()) + QStringLiteral(" agent(s)"));
 }
 

@@ -3,7 +3,6 @@
 #include "base/background.h"
 #include "base/side_by_side.h"
 #include "common/models/centimes.h"
-#include "common/models/montant_texte.h"
 
 #include <QStringList>
 
@@ -186,11 +185,6 @@ QString DecomptesCommerciauxModel::jourLisible(const QString& cle)
     // A day that no calendar has (31 February) names no weekday.
     const QString nom = date.isValid() ? QString::fromLatin1(kJours[date.dayOfWeek() - 1]) : QString();
     return nom + u' ' + parts.at(2) + u'/' + parts.at(1);
-}
-
-QString DecomptesCommerciauxModel::montant(double valeur)
-{
-    return models::montantTexte(valeur);
 }
 
 } // namespace zerya::ui

@@ -73,8 +73,6 @@ public:
     // A day key as a short French day: "mer 05/02"; the key unchanged when
     // it is not three parts.
     static QString jourLisible(const QString& cle);
-    // No decimals for a whole amount, else two.
-    static QString montant(double valeur);
 
 private:
     void filtrer();

@@ -39,11 +39,6 @@ constexpr int kPayerResteMontant = 15;
 constexpr double kPayerFondResume = 0.07;
 constexpr double kPayerFondSansCaisse = 0.14;
 
-QString payerMontant(double montant, const QString& devise)
-{
-    return models::montantTexte(montant, devise);
-}
-
 // A cash desk refusal says why in its own words; anything else as the HR
 // screens word a failure.
 QString payerEchec(const std::exception_ptr& echec)
@@ -340,7 +335,7 @@ void PayerCommercialSheet::rafraichirResume()
         auto* h = new QHBoxLayout(rangee);
         h->setContentsMargins(0, 0, 0, 0);
         auto* gauche = new QLabel(libelle, rangee);
-        auto* droite = new QLabel(payerMontant(montant, m_devise), rangee);
+        auto* droite = new QLabel(models::montantTexte(montant, m_devise), rangee);
         droite->setObjectName(QString::fromLatin1(nom) + QStringLiteral("Montant"));
         droite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (fort) {
@@ -436,7 +431,7 @@ QCoro::Task<void> PayerCommercialSheet::payer()
     ZeryaSheet* sheet = ZeryaSheet::of(this);
     // Over the screen beneath: the sheet closes at once.
     QWidget* hote = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
-    SnackBar::success(hote, payerMontant(montant, m_devise) + QStringLiteral(" remis à ") + m_decompte.nom);
+    SnackBar::success(hote, models::montantTexte(montant, m_devise) + QStringLiteral(" remis à ") + m_decompte.nom);
     if (sheet)
         sheet->pop(true);
 }

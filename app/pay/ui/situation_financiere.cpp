@@ -56,7 +56,7 @@ QWidget* situationTotal(const QString& libelle, bool appuye, const QColor& coule
 
 QString situationMontants(const models::MontantsParDevise& montants)
 {
-    return montants.isEmpty() ? QStringLiteral("—") : SituationFinanciere::entrees(montants, QStringLiteral("  ·  "));
+    return montants.isEmpty() ? QStringLiteral("—") : models::montantsTexte(montants, QStringLiteral("  ·  "));
 }
 
 int situationPart(double part)
@@ -65,19 +65,6 @@ int situationPart(double part)
 }
 
 } // namespace
-
-QString SituationFinanciere::n(double montant)
-{
-    return models::montantTexte(montant);
-}
-
-QString SituationFinanciere::entrees(const models::MontantsParDevise& montants, const QString& separateur)
-{
-    QStringList parts;
-    for (const QString& devise : montants.keys())
-        parts << n(montants.value(devise)) + QLatin1Char(' ') + devise;
-    return parts.join(separateur);
-}
 
 double SituationFinanciere::remplissage(double montant, double plafond)
 {
@@ -104,7 +91,7 @@ QList<SituationFinanciere::Poste> SituationFinanciere::postes(const models::Deco
         Poste p{QStringLiteral("Transport"), d.transportTotal, d.transportPlafond, d.transportDevise,
                 models::conditionEnClair(d.transportCondition, d.transportIndicateur, d.transportDeborde), {}};
         if (d.transportMontantJour > 0)
-            p.detail = n(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise
+            p.detail = models::montantTexte(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise
                        + QStringLiteral(" par jour ouvré · ") + situationEntier(d.jours) + QStringLiteral(" jour(s)");
         out << p;
     }
@@ -129,7 +116,8 @@ QList<SituationFinanciere::Poste> SituationFinanciere::postes(const models::Deco
         }
         for (const models::CommissionProduit& c : d.commissionDetail) {
             const double prix = c.unites == 0 ? 0 : c.montant / double(c.unites);
-            lignes << c.nom + QStringLiteral(" : ") + situationEntier(c.unites) + QStringLiteral(" × ") + n(prix);
+            lignes << c.nom + QStringLiteral(" : ") + situationEntier(c.unites) + QStringLiteral(" × ")
+                          + models::montantTexte(prix);
         }
         out << Poste{QStringLiteral("Commission"), d.commissionTotal, 0, d.commissionDevise,
                      QStringLiteral("à l'unité vendue"), lignes.join(QLatin1Char('\n'))};
@@ -311,9 +299,9 @@ void SituationFinanciere::remplir()
     for (int i = 0; i < m_vues.size(); ++i) {
         const Poste& p = m_forme.postes.at(i);
         const PosteVue& vue = m_vues.at(i);
-        vue.montant->setText(n(p.montant));
+        vue.montant->setText(models::montantTexte(p.montant));
         if (vue.plafond)
-            vue.plafond->setText(QStringLiteral(" / ") + n(p.plafond));
+            vue.plafond->setText(QStringLiteral(" / ") + models::montantTexte(p.plafond));
         vue.devise->setText(p.devise);
         if (vue.barre)
             vue.barre->setValue(situationPart(remplissage(p.montant, p.plafond)));
@@ -329,7 +317,7 @@ void SituationFinanciere::remplir()
         m_reste->setText(situationMontants(m_decompte.reste()));
     if (m_encaisse)
         m_encaisse->setText(QStringLiteral("Encaissé par ses ventes : ")
-                            + entrees(m_decompte.encaisse, QStringLiteral(" + ")));
+                            + models::montantsTexte(m_decompte.encaisse, QStringLiteral(" + ")));
 }
 
 } // namespace zerya::ui

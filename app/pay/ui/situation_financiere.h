@@ -39,10 +39,6 @@ public:
     static QList<Poste> postes(const models::DecompteCommercial& decompte);
     // The rule of the fixed salary.
     static QString regleFixe(const QString& condition);
-    // An amount as every screen and paper writes it: "1 500", "1 500,50".
-    static QString n(double montant);
-    // "1 500 USD" entries joined by `separateur`.
-    static QString entrees(const models::MontantsParDevise& montants, const QString& separateur);
     // How full a ceiling's bar is: 0 to 1.
     static double remplissage(double montant, double plafond);
     // Green 388E3C: what is paid, a period settled.

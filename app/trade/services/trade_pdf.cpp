@@ -132,18 +132,13 @@ void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdf
     table.style = tradeStyle(9);
     table.gridColor = kTradeLightGrey;
     for (const models::TradeLine& line : doc.lines)
-        table.addRow({line.name, TradePdf::amount(line.qte),
-                      documents::unitPrice(line.price, line.devise),
-                      TradePdf::amount(line.price * line.qte) + QLatin1Char(' ') + line.devise});
+        table.addRow({line.name, models::montantTexte(line.qte),
+                      models::prixUnitaireTexte(line.price, line.devise),
+                      models::montantTexte(line.price * line.qte, line.devise)});
     body.table(std::move(table));
 }
 
 } // namespace
-
-QString TradePdf::amount(double value)
-{
-    return documents::printable(models::montantTexte(value));
-}
 
 documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const models::InvoiceSettings& settings,
                                          const QImage& logo)
@@ -164,7 +159,7 @@ documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const mode
     tradeLinesTable(body, doc, texts);
     body.space(12);
     for (const auto& [currency, total] : doc.totals())
-        body.text(QStringLiteral("TOTAL ") + currency + QStringLiteral(" : ") + amount(total),
+        body.text(QStringLiteral("TOTAL ") + currency + QStringLiteral(" : ") + models::montantTexte(total),
                   tradeStyle(11, true, QColor(0, 0, 0), Qt::AlignRight));
     if (!doc.note.isEmpty()) {
         body.space(12);

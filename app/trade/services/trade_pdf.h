@@ -25,9 +25,6 @@ public:
     // The document without building it; a null logo leaves it out.
     static documents::PdfDocument compose(const models::TradeDoc& doc, const models::InvoiceSettings& settings,
                                           const QImage& logo);
-    // "1 500", "1 234.50", "3": two decimals only with a fraction, a space
-    // between groups of three digits, a decimal point.
-    static QString amount(double value);
 };
 
 } // namespace zerya::services

@@ -314,14 +314,14 @@ QString celluleAnalyse(const LigneAnalyse& l, int colonne, const QString& devise
     switch (colonne) {
     case 0: return l.nom();
     case 1: return QString::number(l.inscrits);
-    case 2: return montantAnalyse(l.encaisse, devise);
-    case 3: return montantAnalyse(l.depense, devise);
-    case 4: return montantAnalyse(l.marge(), devise);
+    case 2: return montantTexte(l.encaisse, devise);
+    case 3: return montantTexte(l.depense, devise);
+    case 4: return montantTexte(l.marge(), devise);
     case 5: return taux(l.tauxMarge());
     case 6: return taux(l.remplissage());
     case 7: return taux(l.recouvrement());
     case 8: return taux(l.tauxAbandon());
-    case 9: return montantAnalyse(l.reste, devise);
+    case 9: return montantTexte(l.reste, devise);
     default: return {};
     }
 }
@@ -345,7 +345,7 @@ SyntheseAnalyse syntheseAnalyse(const QList<LigneAnalyse>& lignes, const QString
     if (s.encaisse > 0)
         parts << QString::number(std::lround(100 * s.marge / s.encaisse)) + QStringLiteral(" % de marge");
     if (reste > 0)
-        parts << QStringLiteral("reste ") + montantAnalyse(reste, devise) + QStringLiteral(" à encaisser");
+        parts << QStringLiteral("reste ") + montantTexte(reste, devise) + QStringLiteral(" à encaisser");
     s.ligne = parts.join(QStringLiteral(" · "));
     return s;
 }
@@ -366,7 +366,7 @@ QStringList lectureAnalyse(const QList<LigneAnalyse>& lignes, const QString& dev
     const LigneAnalyse& meilleure = *parMarge.front();
     if (meilleure.marge() > 0) {
         QString phrase = guillemets(meilleure) + QStringLiteral(" est la plus rentable : ") +
-                         montantAnalyse(meilleure.marge(), devise) + QStringLiteral(" de marge");
+                         montantTexte(meilleure.marge(), devise) + QStringLiteral(" de marge");
         if (const std::optional<double> t = meilleure.tauxMarge())
             phrase += QStringLiteral(" (") + QString::number(std::lround(*t)) +
                       QStringLiteral(" % de ce qui est entré)");
@@ -379,12 +379,12 @@ QStringList lectureAnalyse(const QList<LigneAnalyse>& lignes, const QString& dev
             pertes.push_back(l);
     if (pertes.size() == 1) {
         const LigneAnalyse& p = *pertes.front();
-        out << guillemets(p) + QStringLiteral(" perd ") + montantAnalyse(moinsCentimes(p.depense, p.encaisse), devise) +
+        out << guillemets(p) + QStringLiteral(" perd ") + montantTexte(moinsCentimes(p.depense, p.encaisse), devise) +
                    QStringLiteral(" : ses dépenses dépassent ce qui est entré.");
     } else if (pertes.size() > 1) {
         const LigneAnalyse& p = *pertes.back();
         out << QString::number(pertes.size()) + QStringLiteral(" promotions sont à perte, dont ") + guillemets(p) +
-                   QStringLiteral(" (") + montantAnalyse(moinsCentimes(p.depense, p.encaisse), devise) +
+                   QStringLiteral(" (") + montantTexte(moinsCentimes(p.depense, p.encaisse), devise) +
                    QStringLiteral(").");
     }
 
@@ -400,7 +400,7 @@ QStringList lectureAnalyse(const QList<LigneAnalyse>& lignes, const QString& dev
     if (areclamer)
         out << guillemets(*areclamer) + QStringLiteral(" n’a encaissé que ") +
                    QString::number(std::lround(recouvrementMin)) + QStringLiteral(" % du convenu — ") +
-                   montantAnalyse(areclamer->reste, devise) + QStringLiteral(" restent à réclamer.");
+                   montantTexte(areclamer->reste, devise) + QStringLiteral(" restent à réclamer.");
 
     qsizetype videes = 0;
     for (const LigneAnalyse& l : lignes)

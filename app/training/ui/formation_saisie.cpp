@@ -26,13 +26,6 @@ constexpr int kFormationHauteurDefilement = 520;
 
 } // namespace
 
-QString montantSaisie(double montant)
-{
-    if (std::isfinite(montant) && montant == std::trunc(montant))
-        return QString::number(montant, 'f', 1);
-    return QString::number(montant, 'f', QLocale::FloatingPointShortest);
-}
-
 double lireMontantFormation(const QString& texte)
 {
     return models::montantOuZero(texte);

@@ -16,9 +16,6 @@ class QWidget;
 
 namespace zerya::ui {
 
-// The amount as a form starts from: plain decimal form, a whole amount
-// keeping one decimal (150.0).
-QString montantSaisie(double montant);
 // A typed amount as the shared parser reads it; 0 when empty or refused.
 double lireMontantFormation(const QString& texte);
 // Why the typed amount is refused, in French; empty when it is read. A

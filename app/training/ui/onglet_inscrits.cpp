@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "clientbase/models/client_cible.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/workspace_session.h"
@@ -333,7 +334,7 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
     optionsMontant.clavier = ClavierFormation::decimal;
     const ChampFormation montant = champFormation(
         QStringLiteral("Montant convenu (") + session.devise + u')',
-        montantSaisie(existante ? existante->montantConvenu : session.prix), QStringLiteral("inscritMontantChamp"),
+        models::texteDeSaisie(existante ? existante->montantConvenu : session.prix), QStringLiteral("inscritMontantChamp"),
         corps, optionsMontant);
     OptionsChampFormation optionsNote;
     optionsNote.lignes = 2;

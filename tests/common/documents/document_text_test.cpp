@@ -1,4 +1,5 @@
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,12 @@ TEST(DocumentText, MoneyGroupsThousandsAndShowsCentsOnlyWhenThereAreSome)
         {1000, "USD", "1 000 USD"},
         {-0.5, "USD", "-0,50 USD"},
         {-999999, "USD", "-999 999 USD"},
-        {1000, "", "1 000 "},
+        {1000, "", "1 000"},
         {123456789.01, "FC", "123 456 789,01 FC"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(money(c.amount, QString::fromUtf8(c.currency)), QString::fromUtf8(c.expected)) << c.amount;
-    EXPECT_TRUE(money(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("USD")).endsWith(" USD"));
+        EXPECT_EQ(zerya::models::montantTexte(c.amount, QString::fromUtf8(c.currency)), QString::fromUtf8(c.expected)) << c.amount;
+    EXPECT_TRUE(zerya::models::montantTexte(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("USD")).endsWith(" USD"));
 }
 
 TEST(DocumentText, UnitPricesKeepTheDigitsBeyondTheCent)
@@ -46,7 +47,7 @@ TEST(DocumentText, UnitPricesKeepTheDigitsBeyondTheCent)
         {1000000.001, "1 000 000,001 USD"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(unitPrice(c.price, QStringLiteral("USD")), QString::fromUtf8(c.expected)) << c.price;
+        EXPECT_EQ(zerya::models::prixUnitaireTexte(c.price, QStringLiteral("USD")), QString::fromUtf8(c.expected)) << c.price;
 }
 
 TEST(DocumentText, PrintableKeepsLatin1AndMapsOrDropsTheRest)

@@ -1,3 +1,4 @@
+#include "common/models/montant_texte.h"
 #include "pay/ui/performance_longue.h"
 #include "pay/ui/situation_financiere.h"
 
@@ -87,7 +88,7 @@ TEST(SituationFinanciere, AmountsGroupedByThreeWithDecimalsOnlyWhenNotWhole)
         {1500.5, "1 500,50"}, {0, "0"},       {45000, "45 000"}, {0.05, "0,05"},
     };
     for (const auto& [montant, texte] : cas)
-        EXPECT_EQ(SituationFinanciere::n(montant), texte) << montant;
+        EXPECT_EQ(models::montantTexte(montant), texte) << montant;
 }
 
 TEST(SituationFinanciere, WhichPayItemsShow)
