@@ -295,7 +295,7 @@ TEST_F(ContactSheetTest, TheOperatorSectionStampsBrevloAndReadsADecimalComma)
         EXPECT_EQ(saved->business.brevloSince, c.expected == u"today" ? today : c.expected);
         EXPECT_EQ(saved->business.hasBrevlo, c.brevlo);
         EXPECT_EQ(saved->business.montantAbonnement, 12.5);
-        EXPECT_EQ(ContactSheet::amountText(saved->business.montantAbonnement), QStringLiteral("12.50"));
+        EXPECT_EQ(ContactSheet::amountText(saved->business.montantAbonnement), QStringLiteral("12,50"));
         closeSheets();
     }
 }
@@ -310,7 +310,8 @@ TEST(ContactSheetRules, AmountsReadAndWrite)
         EXPECT_EQ(ContactSheet::amountOf(text), amount) << text.toStdString();
     EXPECT_EQ(ContactSheet::amountText(std::nullopt), QString());
     EXPECT_EQ(ContactSheet::amountText(12.0), QStringLiteral("12"));
-    EXPECT_EQ(ContactSheet::amountText(12.5), QStringLiteral("12.50"));
+    EXPECT_EQ(ContactSheet::amountText(12.5), QStringLiteral("12,50"));
+    EXPECT_EQ(ContactSheet::amountOf(ContactSheet::amountText(1500.5)), 1500.5) << "read back as written";
 }
 
 TEST(ContactSheetRules, TheEndDatePickerOpensInsideItsRange)

@@ -169,7 +169,7 @@ TEST(SaisieAbo, LecturesEtApercus)
         const char* apercu;
     } cas[] = {
         {150, "150", 100, "Il restera 50 $ à régler."},
-        {150.5, "150.50", 150.5, "Son compte sera soldé."},
+        {150.5, "150,50", 150.5, "Son compte sera soldé."},
         {150, "150", 150.005, "Son compte sera soldé."},
         {150, "150", 200, "Il aura 50 $ d'avance."},
         {0, "", 10, "Il ne doit rien : ce règlement passera en avance."},

@@ -332,12 +332,11 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
     const auto row = [&table](const QString& poste, const QString& acquis, const QString& regle) {
         table.addRow({_t(poste), _t(acquis), _t(regle)});
     };
-    using P = ActivityReportPdf;
     if (d.transportPlafond > 0 || d.transportTotal > 0) {
         row(QStringLiteral("Transport"),
-            models::montantTexte(d.transportTotal) + QStringLiteral(" / ") + models::montantTexte(d.transportPlafond) + QLatin1Char(' ')
-                + d.transportDevise,
-            models::montantTexte(d.transportMontantJour) + QLatin1Char(' ') + d.transportDevise + QStringLiteral(" par jour ouvré, ")
+            models::montantTexte(d.transportTotal) + QStringLiteral(" / ")
+                + models::montantTexte(d.transportPlafond, d.transportDevise),
+            models::montantTexte(d.transportMontantJour, d.transportDevise) + QStringLiteral(" par jour ouvré, ")
                 + models::conditionEnClair(d.transportCondition, d.transportIndicateur, d.transportDeborde)
                 + QStringLiteral(" - ") + QString::number(d.jours) + QStringLiteral(" jour(s) ouvré(s)"));
     }
@@ -347,7 +346,8 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
             regle += QStringLiteral(" - ") + QString::number(d.fixeFait) + QStringLiteral(" vente(s) sur ")
                      + QString::number(d.fixeObjectif);
         row(QStringLiteral("Salaire fixe"),
-            models::montantTexte(d.fixeMontant) + QStringLiteral(" / ") + models::montantTexte(d.fixePlafond) + QLatin1Char(' ') + d.fixeDevise, regle);
+            models::montantTexte(d.fixeMontant) + QStringLiteral(" / ") + models::montantTexte(d.fixePlafond, d.fixeDevise),
+            regle);
     }
     if (d.commissionTotal > 0 || !d.commissionDetail.isEmpty()) {
         QStringList units;

@@ -226,11 +226,7 @@ ContactSheet::DateRange ContactSheet::endDateRange(const QString& fieldText, con
 
 QString ContactSheet::amountText(const std::optional<double>& amount)
 {
-    if (!amount)
-        return {};
-    if (*amount == std::trunc(*amount))
-        return QString::number(*amount, 'f', 0);
-    return QString::number(*amount, 'f', 2);
+    return amount ? models::texteDeSaisie(*amount) : QString();
 }
 
 std::optional<double> ContactSheet::amountOf(const QString& text)

@@ -85,7 +85,7 @@ public:
         QDate initial;
     };
     static DateRange endDateRange(const QString& fieldText, const QDate& today);
-    // The amount field's text for a stored amount: "", "12" or "12.50".
+    // The amount field's text for a stored amount: "", "12" or "12,50".
     static QString amountText(const std::optional<double>& amount);
     // The amount stored for the field's text: "12,5" gives 12.5; none for
     // an empty text or not a number.

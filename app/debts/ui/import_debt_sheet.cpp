@@ -6,6 +6,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/contact_repository.h"
 #include "sync/data/firestore_chat_repository.h"

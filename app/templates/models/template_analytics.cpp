@@ -91,12 +91,4 @@ QString templateCategoryLabel(const QString& category)
     return category.toLower();
 }
 
-QString costText(double amount, int decimals, const QString& currency)
-{
-    QString text = QString::number(amount, 'f', decimals).replace(u'.', u',');
-    if (!currency.isEmpty())
-        text += u' ' + currency;
-    return text;
-}
-
 } // namespace zerya::models

@@ -62,8 +62,4 @@ struct TemplateAnalytics {
 // "AUTHENTICATION" -> "authentification", anything else in lower case.
 QString templateCategoryLabel(const QString& category);
 
-// The amount with `decimals` decimals and a decimal comma, then a space and
-// the currency when there is one ("12,50 XOF", "0,0125").
-QString costText(double amount, int decimals, const QString& currency);
-
 } // namespace zerya::models

@@ -1,5 +1,7 @@
 #include "templates/models/whatsapp_diagnostic.h"
 
+#include "common/models/montant_texte.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
@@ -81,10 +83,7 @@ QString montant(const QVariant& amount, const QString& currency)
 {
     if (!amount.isValid() || amount.isNull())
         return QStringLiteral("—");
-    QString text = QString::number(amount.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-    if (!currency.isEmpty())
-        text += QLatin1Char(' ') + currency;
-    return text;
+    return montantTexte(amount.toDouble(), currency, true);
 }
 
 QString valeurDiagnostic(const QVariant& value)

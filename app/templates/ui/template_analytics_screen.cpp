@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/models/date_texte.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 
 #include "widgets/controls/app_nav_menu.h"
@@ -495,7 +496,7 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
         heading->addWidget(tag);
         lines->addLayout(heading);
         auto* amount = new QHBoxLayout;
-        QLabel* estimated = statsText(box, models::costText(cost.estimated, 2, cost.currency),
+        QLabel* estimated = statsText(box, models::montantTexte(cost.estimated, cost.currency, true),
                                       QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
         estimated->setObjectName(QStringLiteral("estimatedCost"));
         estimated->setWordWrap(false);
@@ -503,12 +504,12 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
         amount->addWidget(statsNote(box, QStringLiteral("sur la période"), theme::text::label), 1, Qt::AlignBottom);
         lines->addLayout(amount);
         addCostLine(box, lines, QStringLiteral("Coût moyen par message envoyé"),
-                    models::costText(cost.unit, 4, cost.currency), QStringLiteral("unitCost"));
+                    models::prixUnitaireTexte(cost.unit, cost.currency), QStringLiteral("unitCost"));
         addCostLine(box, lines, QStringLiteral("Messages envoyés"), statsCountText(data.sent),
                     QStringLiteral("costSent"));
         lines->addWidget(theme::ZeryaTheme::divider(box));
         addCostLine(box, lines, QStringLiteral("Facturé par Meta — catégorie ") + label,
-                    models::costText(cost.categoryCost, 2, cost.currency), QStringLiteral("categoryCost"));
+                    models::montantTexte(cost.categoryCost, cost.currency, true), QStringLiteral("categoryCost"));
         addCostLine(box, lines, QStringLiteral("Unités facturées dans la catégorie"),
                     statsCountText(cost.categoryConversations), QStringLiteral("categoryUnits"));
         lines->addWidget(statsNote(

@@ -1,5 +1,6 @@
 #include "templates/models/template_analytics.h"
 
+#include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,9 @@ TEST(TemplateAnalyticsFigures, RatesLabelsAndAmounts)
     for (const auto& [category, label] : labels)
         EXPECT_EQ(templateCategoryLabel(category), label) << category;
 
-    EXPECT_EQ(costText(1.5, 2, "USD"), "1,50 USD");
-    EXPECT_EQ(costText(0.0125, 4, ""), "0,0125");
-    EXPECT_EQ(costText(1234.567, 2, "CDF"), "1234,57 CDF");
+    // The costs' texts: the money text with its cents, a unit cost with its
+    // digits beyond the cent.
+    EXPECT_EQ(montantTexte(1.5, "USD", true), "1,50 USD");
+    EXPECT_EQ(prixUnitaireTexte(0.0125), "0,0125");
+    EXPECT_EQ(montantTexte(1234.567, "CDF", true), "1 234,57 CDF");
 }

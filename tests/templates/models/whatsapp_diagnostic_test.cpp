@@ -86,7 +86,7 @@ TEST(WhatsappDiagnostic, CallingStatus)
 TEST(WhatsappDiagnostic, AmountsAndReportedValues)
 {
     EXPECT_EQ(montant(12.5, QStringLiteral("USD")), QStringLiteral("12,50 USD"));
-    EXPECT_EQ(montant(12345.678, QString()), QStringLiteral("12345,68")); // no thousands separator
+    EXPECT_EQ(montant(12345.678, QString()), QStringLiteral("12 345,68"));
     EXPECT_EQ(montant(0, QStringLiteral("EUR")), QStringLiteral("0,00 EUR"));
     EXPECT_EQ(montant(QVariant(), QStringLiteral("USD")), QStringLiteral("—"));
 

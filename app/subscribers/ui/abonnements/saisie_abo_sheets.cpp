@@ -330,11 +330,7 @@ QCoro::Task<std::optional<models::PaiementAbo>> PaiementAboSheet::show(QWidget* 
 
 QString PaiementAboSheet::montantInitial(const models::EtatAbonne& etat)
 {
-    if (etat.solde <= 0)
-        return {};
-    if (etat.solde == std::floor(etat.solde))
-        return QString::number(qint64(etat.solde));
-    return QString::number(etat.solde, 'f', 2);
+    return etat.solde > 0 ? models::texteDeSaisie(etat.solde) : QString();
 }
 
 QString PaiementAboSheet::apercu(const models::EtatAbonne& etat, double montant)
