@@ -4,6 +4,8 @@
 #include "agent/models/ai_usage.h"
 
 #include "common/models/app_user.h"
+#include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 #include "common/models/tenant.h"
 
 #include <cmath>
@@ -18,9 +20,9 @@ bool aiAgentMayManage(const AppUser* user, const Tenant* tenant)
 QString aiUsdTexte(double amount)
 {
     if (std::isfinite(amount) && amount >= 1)
-        return QString::number(amount, 'f', 2) + QStringLiteral(" $");
+        return montantTexte(amount, QStringLiteral("$"), true);
     const double cents = std::isfinite(amount) ? amount * 100 : 0;
-    return QString::number(cents, 'f', 1) + QStringLiteral(" ¢");
+    return fixe(cents, 1) + QStringLiteral(" ¢");
 }
 
 QString aiCanalLibelle(const QString& key)

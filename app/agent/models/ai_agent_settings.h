@@ -18,8 +18,7 @@ struct Tenant;
 // An administrator of a workspace whose WhatsApp channel is on.
 bool aiAgentMayManage(const AppUser* user, const Tenant* tenant);
 
-// The card's amounts: from 1 dollar "12.50 $", below in cents "3.5 ¢"
-// (a point before the decimals).
+// The card's amounts: from 1 dollar "12,50 $", below in cents "3,5 ¢".
 QString aiUsdTexte(double amount);
 // "whatsapp" → "Réponses WhatsApp"…; an unknown key unchanged.
 QString aiCanalLibelle(const QString& key);

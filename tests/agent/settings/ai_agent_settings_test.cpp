@@ -14,7 +14,8 @@ TEST(AiAgentSettingsRules, WritesAmountsAndChannels)
         double amount;
         QString text;
     } amounts[] = {
-        {0.004, "0.4 ¢"}, {0.0345, "3.5 ¢"}, {0, "0.0 ¢"}, {0.999, "99.9 ¢"}, {1, "1.00 $"}, {12.5, "12.50 $"},
+        {0.004, "0,4 ¢"}, {0.0345, "3,5 ¢"}, {0, "0,0 ¢"}, {0.999, "99,9 ¢"}, {1, "1,00 $"}, {12.5, "12,50 $"},
+        {1234.5, "1 234,50 $"},
     };
     for (const auto& a : amounts)
         EXPECT_EQ(models::aiUsdTexte(a.amount), a.text) << a.amount;

@@ -4,6 +4,7 @@
 
 #include "clientbase/ui/parc/courbe_monotone.h"
 #include "clientbase/ui/parc/mrr_colors.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/chart_scale.h"
 
@@ -53,7 +54,7 @@ QCategoryAxis* mgAxeValeurs(double maximum)
     axe->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axe->setStartValue(0);
     for (const qint64 v : axisGridValues(top, 4))
-        axe->append(MrrScreen::compact(double(v)), double(v));
+        axe->append(models::montantCourt(double(v)), double(v));
     axe->setRange(0, double(top));
     axe->setLabelsFont(mgPolice(9));
     axe->setLabelsColor(theme::ZeryaTheme::current().hint);

@@ -4,6 +4,8 @@
 #include "clientbase/ui/parc/bouton_releve.h"
 #include "clientbase/ui/parc/mrr_colors.h"
 #include "clientbase/ui/parc/mrr_graphique.h"
+#include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
@@ -41,19 +43,6 @@ const QString kMsRefus = QStringLiteral("Réservé aux administrateurs de l'espa
 qint64 msArrondi(double x)
 {
     return static_cast<qint64>(std::round(x)); // halves away from zero
-}
-
-// "1234567" as "1 234 567": a space before each group of three digits.
-QString msGrouper(const QString& chiffres)
-{
-    QString out;
-    const qsizetype n = chiffres.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(' ');
-        out += chiffres[i];
-    }
-    return out;
 }
 
 QLabel* msTexte(const QString& texte, QWidget* parent, const QString& nom, theme::TextRole role = theme::TextRole::body)
@@ -162,36 +151,10 @@ bool MrrAnnee::aDesMoisAVenir() const
 
 // ---- Formats and rules ------------------------------------------------------------
 
-QString MrrScreen::n(double x)
-{
-    const double a = std::abs(x);
-    QString corps;
-    if (a >= 100)
-        corps = QString::number(std::round(a), 'f', 0);
-    else if (std::fmod(a, 1.0) != 0)
-        corps = QString::number(std::round(a * 100) / 100, 'f', 2);
-    else
-        corps = QString::number(a, 'f', 0);
-    const qsizetype point = corps.indexOf(QLatin1Char('.'));
-    const QString entiers = point < 0 ? corps : corps.left(point);
-    const QString reste = point < 0 ? QString() : corps.mid(point);
-    return (x < 0 ? QStringLiteral("-") : QString()) + msGrouper(entiers) + reste;
-}
-
-QString MrrScreen::compact(double x)
-{
-    const double a = std::abs(x);
-    if (a >= 1000000)
-        return QString::number(x / 1000000, 'f', 1) + QLatin1Char('M');
-    if (a >= 1000)
-        return QString::number(x / 1000, 'f', 1) + QLatin1Char('k');
-    return QString::number(x, 'f', 0);
-}
-
 QString MrrScreen::valeurLue(double v, MrrMesure mesure)
 {
     if (mesure == MrrMesure::argent)
-        return n(v) + QStringLiteral(" USD");
+        return models::montantTexte(v, QStringLiteral("USD"));
     return QString::number(static_cast<qint64>(v)) + QStringLiteral(" client(s)");
 }
 
@@ -199,7 +162,7 @@ QString MrrScreen::texteDelta(std::optional<double> pct)
 {
     if (!pct)
         return QStringLiteral("—");
-    const QString chiffre = QString::number(*pct, 'f', 1) + QStringLiteral(" %");
+    const QString chiffre = models::fixe(*pct, 1) + QStringLiteral(" %");
     return *pct >= 0 ? QStringLiteral("+") + chiffre : chiffre;
 }
 
@@ -537,7 +500,7 @@ QWidget* MrrScreen::indicateur(const models::MrrReport& r, QWidget* parent)
 
     auto* ligneArgent = new QHBoxLayout;
     ligneArgent->setSpacing(theme::space::m);
-    QLabel* montant = msGras(n(courant ? courant->mrr : 0.0) + QStringLiteral(" USD"), carte,
+    QLabel* montant = msGras(models::montantTexte(courant ? courant->mrr : 0.0, QStringLiteral("USD")), carte,
                              QStringLiteral("mrrMontant"), 30, mrrcolors::argent());
     montant->setWordWrap(false);
     ligneArgent->addWidget(montant);
@@ -556,9 +519,10 @@ QWidget* MrrScreen::indicateur(const models::MrrReport& r, QWidget* parent)
     v->addLayout(ligneClients);
 
     const double panier = courant && courant->clients >= 1 ? courant->mrr / double(courant->clients) : 0.0;
-    v->addWidget(msTexte(QStringLiteral("Mois précédent : ") + n(avant ? avant->mrr : 0.0) + QStringLiteral(" USD · ") +
-                             QString::number(avant ? avant->clients : 0) +
-                             QStringLiteral(" client(s). Panier moyen : ") + n(panier) + QStringLiteral(" USD."),
+    v->addWidget(msTexte(QStringLiteral("Mois précédent : ")
+                             + models::montantTexte(avant ? avant->mrr : 0.0, QStringLiteral("USD"))
+                             + QStringLiteral(" · ") + QString::number(avant ? avant->clients : 0) +
+                             QStringLiteral(" client(s). Panier moyen : ") + models::montantTexte(panier) + QStringLiteral(" USD."),
                          carte, QStringLiteral("mrrPrecedent"), theme::TextRole::hint));
     return carte;
 }
@@ -582,7 +546,7 @@ QWidget* MrrScreen::etatDeclare(const models::MrrReport& r, QWidget* parent)
     };
     colonne(msGras(QString::number(r.abonnements.actifs), carte, QStringLiteral("mrrActifs"), 22, QColor()),
             QStringLiteral("abonnements valides"), QStringLiteral("mrrActifsLegende"));
-    colonne(msGras(n(r.abonnements.montantDosra) + QStringLiteral(" USD"), carte, QStringLiteral("mrrAttendu"), 22,
+    colonne(msGras(models::montantTexte(r.abonnements.montantDosra, QStringLiteral("USD")), carte, QStringLiteral("mrrAttendu"), 22,
                    theme::infoBlue()),
             QStringLiteral("attendu par mois"), QStringLiteral("mrrAttenduLegende"));
     v->addLayout(colonnes);
@@ -768,7 +732,7 @@ QWidget* MrrScreen::conversion(const models::MrrReport& r, QWidget* parent)
     auto* taux = new QHBoxLayout;
     taux->setSpacing(theme::space::m);
     const double pour1000 = std::round(double(c.convertis) * 1000 / double(c.total));
-    QLabel* grand = msGras(QString::number(pour1000 / 10, 'f', 1) + QStringLiteral(" %"), carte,
+    QLabel* grand = msGras(models::fixe(pour1000 / 10, 1) + QStringLiteral(" %"), carte,
                            QStringLiteral("mrrConversionTaux"), 28, theme::accentPurple());
     grand->setWordWrap(false);
     taux->addWidget(grand);

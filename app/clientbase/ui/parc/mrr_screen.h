@@ -90,11 +90,6 @@ public:
     MrrMesure mesure() const { return m_mesure; }
     MrrForme forme() const { return m_forme; }
 
-    // Amounts: grouped by spaces, two decimals below 100 when there is a
-    // fraction (1 234 567, 12.50, -2 500).
-    static QString n(double x);
-    // Axis ticks: 950, 1.5k, 2.5M.
-    static QString compact(double x);
     static QString valeurLue(double v, MrrMesure mesure);
     // "+2.0 %", "-12.3 %", "—" without a comparison.
     static QString texteDelta(std::optional<double> pct);

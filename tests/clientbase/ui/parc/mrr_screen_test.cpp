@@ -2,6 +2,7 @@
 
 #include "clientbase/ui/parc/courbe_monotone.h"
 #include "clientbase/ui/parc/mrr_graphique.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
@@ -72,22 +73,23 @@ QVariantMap mstDocument()
 
 TEST(MrrScreenFormats, AmountsAndAxisTicks)
 {
+    // The screen's amounts and axis are the shared money texts.
     const std::pair<double, const char*> montants[] = {
-        {1234567.4, "1 234 567"}, {12.5, "12.50"}, {12.0, "12"},    {-2500.0, "-2 500"}, {99.5, "99.50"},
-        {100.4, "100"},           {1234567, "1 234 567"}, {0, "0"}, {999.5, "1 000"},    {-0.25, "-0.25"},
-        {100, "100"},             {-99.999, "-100.00"},
+        {1234567.4, "1 234 567,40"}, {12.5, "12,50"}, {12.0, "12"},    {-2500.0, "-2 500"}, {99.5, "99,50"},
+        {100.4, "100,40"},           {1234567, "1 234 567"}, {0, "0"}, {999.5, "999,50"},   {-0.25, "-0,25"},
+        {100, "100"},                {-99.999, "-100"},
     };
     for (const auto& [x, texte] : montants)
-        EXPECT_EQ(MrrScreen::n(x), QString::fromUtf8(texte)) << x;
-    const std::pair<double, const char*> ticks[] = {{950, "950"},         {1500, "1.5k"}, {2500000, "2.5M"},
-                                                    {1000, "1.0k"},       {0, "0"},       {999999, "1000.0k"}};
+        EXPECT_EQ(models::montantTexte(x), QString::fromUtf8(texte)) << x;
+    const std::pair<double, const char*> ticks[] = {{950, "950"},         {1500, "1,5k"}, {2500000, "2,5M"},
+                                                    {1000, "1,0k"},       {0, "0"},       {999999, "1,0M"}};
     for (const auto& [x, texte] : ticks)
-        EXPECT_EQ(MrrScreen::compact(x), QString::fromUtf8(texte)) << x;
-    EXPECT_EQ(MrrScreen::valeurLue(99.5, MrrMesure::argent), "99.50 USD");
+        EXPECT_EQ(models::montantCourt(x), QString::fromUtf8(texte)) << x;
+    EXPECT_EQ(MrrScreen::valeurLue(99.5, MrrMesure::argent), "99,50 USD");
     EXPECT_EQ(MrrScreen::valeurLue(3.9, MrrMesure::clients), "3 client(s)");
     EXPECT_EQ(MrrScreen::texteDelta(std::nullopt), "—");
-    EXPECT_EQ(MrrScreen::texteDelta(0.0), "+0.0 %");
-    EXPECT_EQ(MrrScreen::texteDelta(-12.345), "-12.3 %");
+    EXPECT_EQ(MrrScreen::texteDelta(0.0), "+0,0 %");
+    EXPECT_EQ(MrrScreen::texteDelta(-12.345), "-12,3 %");
     EXPECT_EQ(MrrScreen::texteDelta(25.0), "+25.0 %");
     EXPECT_EQ(MrrScreen::moisCourt(2), "Fév");
     EXPECT_EQ(MrrScreen::moisCourt(13), "");
@@ -292,7 +294,7 @@ TEST_F(MrrScreenTest, ShowsTheReportLiveAndKeepsTheChoices)
     EXPECT_EQ(text("mrrMontant"), "1 310 USD");
     EXPECT_EQ(text("mrrDeltaTexte"), "+10.5 %");
     EXPECT_EQ(text("mrrClients"), "18 client(s) abonnés");
-    EXPECT_EQ(text("mrrPrecedent"), "Mois précédent : 1 185 USD · 17 client(s). Panier moyen : 72.78 USD.");
+    EXPECT_EQ(text("mrrPrecedent"), "Mois précédent : 1 185 USD · 17 client(s). Panier moyen : 72,78 USD.");
     EXPECT_TRUE(text("mrrDeclaresNote").endsWith("3 fiche(s) active(s) n'ont aucun montant renseigné : elles manquent au total."));
     EXPECT_EQ(text("mrrConversionTaux"), "60.4 %");
     EXPECT_EQ(text("mrrConversionLigne2023"), "0/0");
