@@ -25,6 +25,7 @@
 #include "common/models/argent_en_file.h"
 #include "common/models/cash_entry.h"
 #include "common/models/centimes.h"
+#include "common/models/montant_texte.h"
 #include "platform/cloud/local/document_server.h"
 #include "server/embedded_server.h"
 #include "session/auth_controller.h"
@@ -285,7 +286,7 @@ struct CashScreenBenchWorld {
         qint64 usdCents = 0;
         QString usdTous() const
         {
-            return ui::CashScreen::n(models::Centimes::brut(usdCents).montant()) + QStringLiteral(" USD");
+            return models::montantTexte(models::Centimes::brut(usdCents).montant()) + QStringLiteral(" USD");
         }
     };
     Expected expected(int followed) const

@@ -4,6 +4,7 @@
 // WhatsApp sandbox and zerya-local's arrival of a client's message.
 
 #include "app_loader.h"
+#include "common/models/montant_texte.h"
 #include "main_window.h"
 
 #include "base/clock.h"
@@ -1994,9 +1995,9 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     book = openBranchBook();
     ASSERT_NE(book, nullptr);
     const QString advanceLine = QStringLiteral("Facture — ") + sold.invoiceNumber + QStringLiteral(" = +")
-                                + ui::CashScreen::n(100) + QStringLiteral(" USD");
+                                + models::montantTexte(100) + QStringLiteral(" USD");
     const QString repaymentLine = QStringLiteral("Règlement de dette — ") + sold.invoiceNumber + QStringLiteral(" = +")
-                                  + ui::CashScreen::n(72.26) + QStringLiteral(" USD");
+                                  + models::montantTexte(72.26) + QStringLiteral(" USD");
     EXPECT_TRUE(test::waitUntil([&] {
         const QStringList lines = sfCashLines();
         return lines.size() == 2 && lines.contains(advanceLine) && lines.contains(repaymentLine);

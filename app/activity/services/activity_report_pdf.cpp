@@ -4,6 +4,7 @@
 #include "common/documents/document_text.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 #include "pay/models/schema_commercial.h"
@@ -51,12 +52,12 @@ QString _t(const QString& text)
 
 QString _d(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at);
 }
 
 QString _dh(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return models::dateHeureTexte(at);
 }
 
 // Half away from zero, as a whole number's text.

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/cloud/operator_workspace.h"
+#include "common/models/date_texte.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -171,17 +172,17 @@ QString periodLabel(IntFilter filter, const std::optional<DateRange>& range)
 
 QString activityDate(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at);
 }
 
 QString activityDate(const QDate& day)
 {
-    return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(day);
 }
 
 QString activityDateHeure(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM HH:mm"));
+    return models::jourMoisHeureTexte(at);
 }
 
 QString cleJour(const QDateTime& at)

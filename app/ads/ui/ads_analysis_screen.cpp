@@ -6,6 +6,7 @@
 #include "ads/ui/ads_detail_table.h"
 #include "base/clock.h"
 #include "base/guarded_await.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -355,8 +356,8 @@ void AdsAnalysisScreen::redraw()
     const QString devise = c.devise();
     m_periodes->setCurrent(c.cleperiode());
     m_dates->setText(QStringLiteral("Du %1 au %2")
-                         .arg(c.debut().toString(QStringLiteral("dd/MM/yyyy")),
-                              c.fin().toString(QStringLiteral("dd/MM/yyyy"))));
+                         .arg(models::dateTexte(c.debut()),
+                              models::dateTexte(c.fin())));
     m_invest->setVisible(c.totalInvestissement() > 0 || c.inclureInvestissement());
     m_invest->setChecked(c.inclureInvestissement());
     m_invest->setText(models::texteInvestissement(c.inclureInvestissement(), c.totalInvestissement(), devise));

@@ -1,6 +1,7 @@
 #include "automations/ui/reminder_form.h"
 
 #include "base/clock.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
 #include "templates/data/template_repository.h"
@@ -111,7 +112,7 @@ QDateTime ReminderForm::defaultDue(const QDateTime& now)
 
 QString ReminderForm::formatDue(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy 'à' HH'h'mm"));
+    return models::dateAHeureTexte(at);
 }
 
 ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversation conversation,

@@ -3,6 +3,7 @@
 #include "automations/ui/reminder_form.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/firestore_chat_repository.h"
@@ -788,10 +789,9 @@ models::Conversation RemindersScreen::conversationFromParams(const QVariantMap& 
 QString RemindersScreen::stamp(const QDateTime& at, const QDateTime& now)
 {
     const QDateTime local = at.toLocalTime();
-    QString text = local.toString(QStringLiteral("dd/MM"));
-    if (local.date().year() != now.toLocalTime().date().year())
-        text += QStringLiteral("/") + QString::number(local.date().year());
-    return text + QStringLiteral(" à ") + local.toString(QStringLiteral("HH:mm"));
+    const QString jour = local.date().year() != now.toLocalTime().date().year() ? models::dateTexte(local)
+                                                                                : models::jourMoisTexte(local);
+    return jour + QStringLiteral(" à ") + models::heureTexte(local);
 }
 
 QString RemindersScreen::statusLine(const Reminder& r, const QDateTime& now)

@@ -2,6 +2,7 @@
 
 #include "campaigns/ui/campaign_detail_chart.h"
 #include "campaigns/ui/studio_parts.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/basics/flow_layout.h"
@@ -366,8 +367,8 @@ QString CampaignDetailScreen::launchText(const std::optional<QDateTime>& at)
 {
     if (!at)
         return QStringLiteral("—");
-    return QLocale(QLocale::French, QLocale::France)
-        .toString(at->toLocalTime(), QStringLiteral("d MMMM yyyy 'à' HH:mm"));
+    const QDateTime local = at->toLocalTime();
+    return models::jourEnLettres(local.date()) + QStringLiteral(" à ") + models::heureTexte(local);
 }
 
 QString CampaignDetailScreen::uncountedFailuresText(qint64 failed)

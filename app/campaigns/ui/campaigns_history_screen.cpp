@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "campaigns/ui/studio_parts.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -122,7 +123,8 @@ QList<CampaignCard::Stat> CampaignCard::stats(const models::Campaign& c)
 
 QString CampaignCard::dateText(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM HH'h'mm"));
+    const QDateTime local = at.toLocalTime();
+    return models::jourMoisTexte(local) + QLatin1Char(' ') + models::heureHTexte(local);
 }
 
 QString CampaignCard::remainingText(const models::Campaign& campaign)

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "cash/services/cash_ledger_pdf.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -165,7 +166,7 @@ QString CashLedgerScreen::indice(CashKind kind)
 QString CashLedgerScreen::quand(const QDateTime& at, const QDateTime& now)
 {
     const QDateTime local = at.toLocalTime();
-    const QString time = local.toString(QStringLiteral("HH:mm"));
+    const QString time = models::heureTexte(local);
     if (local.date() == now.toLocalTime().date())
         return time;
     return cash::jourCourt(local.date()) + QLatin1Char(' ') + time;

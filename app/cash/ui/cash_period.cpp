@@ -69,7 +69,7 @@ QString jour(const QDate& day)
 
 QString jourCourt(const QDate& day)
 {
-    return day.toString(QStringLiteral("dd/MM"));
+    return models::jourMoisTexte(day);
 }
 
 } // namespace zerya::cash

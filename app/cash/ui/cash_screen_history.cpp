@@ -3,6 +3,7 @@
 #include "cash/ui/cash_screen.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -106,7 +107,7 @@ private:
 
 QString cashHistoryTime(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return models::jourMoisHeureTexte(at.toLocalTime());
 }
 
 // A question with a "no" and a "yes" button; true only on yes.
@@ -214,7 +215,7 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
     if (!request.pieceNumber.isEmpty())
         parts << QStringLiteral("pièce ") + request.pieceNumber;
     if (request.at)
-        parts << request.at->toLocalTime().toString(QStringLiteral("dd/MM 'à' HH:mm"));
+        parts << models::jourMoisAHeureTexte(request.at->toLocalTime());
     auto* second = new QHBoxLayout;
     auto* icon = new QLabel(row);
     icon->setPixmap(icons::pixmap(refused ? u"cancel" : u"schedule", colour, 14));

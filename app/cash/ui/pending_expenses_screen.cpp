@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
@@ -62,7 +63,7 @@ QLabel* pendingChip(const QString& text, const QString& name, QWidget* parent)
 
 QString pendingWhen(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM 'à' HH:mm"));
+    return models::jourMoisAHeureTexte(at);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/values.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
 
@@ -578,7 +579,7 @@ QString phraseEcheance(const EtatAbonne& e)
     if (d >= 2 && d <= 14)
         return QStringLiteral("Expire dans %1 jours").arg(d);
     if (d > 14)
-        return QStringLiteral("Couvert jusqu'au ") + e.echeance.addDays(-1).toString(QStringLiteral("dd/MM"));
+        return QStringLiteral("Couvert jusqu'au ") + models::jourMoisTexte(e.echeance.addDays(-1));
     const int depuis = -d;
     return QStringLiteral("Expiré depuis %1 jour").arg(depuis) + (depuis > 1 ? QStringLiteral("s") : QString());
 }

@@ -24,11 +24,30 @@ QString dateTexte(const QDateTime& at)
     return dateTexte(at.date());
 }
 
+QString jourMoisTexte(const QDate& day)
+{
+    if (!day.isValid())
+        return {};
+    return deuxChiffres(day.day()) + QLatin1Char('/') + deuxChiffres(day.month());
+}
+
 QString jourMoisTexte(const QDateTime& at)
+{
+    return at.isValid() ? jourMoisTexte(at.date()) : QString();
+}
+
+QString jourMoisHeureTexte(const QDateTime& at)
 {
     if (!at.isValid())
         return {};
-    return deuxChiffres(at.date().day()) + QLatin1Char('/') + deuxChiffres(at.date().month());
+    return jourMoisTexte(at) + QLatin1Char(' ') + heureTexte(at);
+}
+
+QString jourMoisAHeureTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return jourMoisTexte(at) + QStringLiteral(" à ") + heureTexte(at);
 }
 
 QString heureTexte(const QDateTime& at)
@@ -52,11 +71,25 @@ QString dateHeureTexte(const QDateTime& at)
     return dateTexte(at) + QLatin1Char(' ') + heureTexte(at);
 }
 
+QString dateHeureHTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return dateTexte(at) + QLatin1Char(' ') + heureHTexte(at);
+}
+
 QString dateAHeureTexte(const QDateTime& at)
 {
     if (!at.isValid())
         return {};
     return dateTexte(at) + QStringLiteral(" à ") + heureHTexte(at);
+}
+
+QString dateAHeureDeuxPointsTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return dateTexte(at) + QStringLiteral(" à ") + heureTexte(at);
 }
 
 QString jourLongTexte(const QDate& day)

@@ -14,15 +14,24 @@ namespace zerya::models {
 QString dateTexte(const QDate& day);
 QString dateTexte(const QDateTime& at);
 // "05/03".
+QString jourMoisTexte(const QDate& day);
 QString jourMoisTexte(const QDateTime& at);
+// "05/03 09:05".
+QString jourMoisHeureTexte(const QDateTime& at);
+// "05/03 à 09:05".
+QString jourMoisAHeureTexte(const QDateTime& at);
 // "09:05".
 QString heureTexte(const QDateTime& at);
 // "09h05".
 QString heureHTexte(const QDateTime& at);
 // "05/03/2025 09:05".
 QString dateHeureTexte(const QDateTime& at);
+// "05/03/2025 09h05".
+QString dateHeureHTexte(const QDateTime& at);
 // "05/03/2025 à 09h05".
 QString dateAHeureTexte(const QDateTime& at);
+// "05/03/2025 à 09:05".
+QString dateAHeureDeuxPointsTexte(const QDateTime& at);
 // "5 mars 2025", "12 janv. 2026": the month's short French name.
 QString jourLongTexte(const QDate& day);
 

@@ -42,8 +42,8 @@ QString detailDayStamp(const QDateTime& at)
 
 QString detailTimeStamp(const QDateTime& at)
 {
-    return QLocale(QLocale::French, QLocale::France)
-        .toString(at.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
+    const QDateTime local = at.toLocalTime();
+    return models::jourLongTexte(local.date()) + QStringLiteral(" · ") + models::heureTexte(local);
 }
 
 void addDetailRow(QList<Row>& rows, const QString& label, const std::optional<QString>& value, bool copy = false)

@@ -1,6 +1,7 @@
 #include "dashboard/models/finance_figures.h"
 
 #include "common/models/centimes.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 
 #include <QHash>
@@ -262,7 +263,7 @@ QString debtorWhatsapp(const FieldOperation& op)
 
 QString dayText(const QDateTime& at)
 {
-    return at.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at.toLocalTime().date());
 }
 
 QList<TableRow> productRows(const QList<ProductRow>& rows)

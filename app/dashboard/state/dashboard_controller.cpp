@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 
 #include <QPointer>
 
@@ -59,14 +60,12 @@ DashboardPeriod pickedRange(const QDate& first, const QDate& last)
 
 QString periodLabel(const DashboardPeriod& period)
 {
-    const QString format = QStringLiteral("dd/MM/yyyy");
-    return period.start.toString(format) + QStringLiteral(" — ") + period.end.toString(format);
+    return models::dateTexte(period.start) + QStringLiteral(" — ") + models::dateTexte(period.end);
 }
 
 QString stamp(const QDateTime& at)
 {
-    const QDateTime local = at.toLocalTime();
-    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" à ") + local.toString(QStringLiteral("HH:mm"));
+    return models::jourMoisAHeureTexte(at.toLocalTime());
 }
 
 QString dashboardSignature(const DashboardPeriod& period, const std::optional<QString>& agentUid,

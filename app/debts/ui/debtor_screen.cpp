@@ -4,6 +4,7 @@
 #include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
@@ -93,7 +94,7 @@ QWidget* debtorInvoiceCard(const DebtInvoice& invoice, bool busy, std::function<
     layout->addWidget(head);
     QStringList infos;
     if (invoice.createdAt)
-        infos.append(invoice.createdAt->toString(QStringLiteral("dd/MM/yyyy")));
+        infos.append(models::dateTexte(*invoice.createdAt));
     if (invoice.jours() >= 1)
         infos.append(QStringLiteral("il y a ") + QString::number(invoice.jours()) + QStringLiteral(" j"));
     infos.append(QString::number(invoice.lines.size()) + QStringLiteral(" article(s)"));

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -45,7 +46,7 @@ QString importDigits(const QString& text)
 
 QString importDate(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at);
 }
 
 QLabel* importHint(const QString& text, QWidget* parent, const char* name = nullptr)

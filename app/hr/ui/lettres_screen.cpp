@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
 #include "hr/models/message_echec.h"
@@ -120,7 +121,7 @@ QPushButton* lettresBouton(const QString& texte, QStringView icone, bool plein, 
 QString FicheLettre::ligneInfos(const Lettre& lettre)
 {
     return QStringList{lettre.numero, models::libelleForme(lettre.forme),
-                       lettre.creeeLe.toString(QStringLiteral("dd/MM/yyyy"))}
+                       models::dateTexte(lettre.creeeLe)}
         .join(QStringLiteral(" · "));
 }
 
@@ -632,7 +633,7 @@ QWidget* LettresScreen::ligne(const Lettre& lettre, QWidget* parent)
     theme::ZeryaTheme::setTextRole(sous, theme::TextRole::hint);
     textes->addWidget(sous);
     rangee->addLayout(textes, 1);
-    QLabel* date = lettresHint(lettre.creeeLe.toString(QStringLiteral("dd/MM")), theme::text::caption, ligne);
+    QLabel* date = lettresHint(models::jourMoisTexte(lettre.creeeLe), theme::text::caption, ligne);
     date->setObjectName(QStringLiteral("lettresLigneDate"));
     date->setWordWrap(false);
     rangee->addWidget(date, 0, Qt::AlignVCenter);

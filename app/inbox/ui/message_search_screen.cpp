@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/cloud/network_service.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/inbox_matching.h"
 #include "widgets/basics/material_icons.h"
@@ -289,7 +290,7 @@ void MessageSearchScreen::choosePeriod(int days)
 
 QString MessageSearchScreen::hitTime(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return models::jourMoisHeureTexte(at.toLocalTime());
 }
 
 QString MessageSearchScreen::hitFooter(const data::MessageHit& hit)

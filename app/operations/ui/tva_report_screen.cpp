@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -468,11 +469,13 @@ QWidget* TvaReportScreen::tableau(QWidget* parent)
     for (int r = 0; r < lignes.size(); ++r) {
         const operations::TvaLigne& l = lignes.at(r);
         const QDateTime at = l.date.toLocalTime();
-        const QString tva = l.taux > 0 ? models::montantTexte(l.tva) + QStringLiteral(" (") + models::montantTexte(l.taux) + QStringLiteral(" %)")
+        const QString tva = l.taux > 0 ? models::montantTexte(l.tva) + QStringLiteral(" (")
+                                             + models::montantTexte(l.taux) + QStringLiteral(" %)")
                                        : dash;
-        const QStringList cells{tvaDateFr(at.date()), at.toString(QStringLiteral("HH:mm")), l.facture, l.client,
+        const QStringList cells{tvaDateFr(at.date()), models::heureTexte(at), l.facture, l.client,
                                 l.operateur, l.produit, QString::number(l.qte), models::prixUnitaireTexte(l.pu),
-                                l.remise > 0.009 ? models::montantTexte(l.remise) : dash, models::montantTexte(l.ht), tva, models::montantTexte(l.ttc),
+                                l.remise > 0.009 ? models::montantTexte(l.remise) : dash, models::montantTexte(l.ht),
+                                tva, models::montantTexte(l.ttc),
                                 l.devise};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));

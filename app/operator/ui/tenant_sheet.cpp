@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operator/data/tenant_document_repository.h"
 #include "widgets/basics/clear_layout.h"
@@ -40,7 +41,7 @@ const QString kTenantSheetTranscription = QStringLiteral(
 
 QString tenantSheetDay(const QDateTime& when)
 {
-    return when.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(when.toLocalTime());
 }
 
 // The small red capitals over each section.

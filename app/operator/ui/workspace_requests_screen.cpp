@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/choice_chip.h"
@@ -140,7 +141,7 @@ QString workspaceRequestDate(const std::optional<QDateTime>& when, const QString
 {
     if (!when)
         return none;
-    return QLocale(QLocale::French, QLocale::France).toString(when->toLocalTime(), QStringLiteral("dd/MM/yyyy 'à' HH:mm"));
+    return models::dateAHeureDeuxPointsTexte(when->toLocalTime());
 }
 
 // The list.

@@ -5,6 +5,7 @@
 #include "base/values.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/centimes.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "hr/services/entete_rh_pdf.h"
 #include "pay/models/schema_commercial.h"
@@ -42,7 +43,7 @@ QString decompteEntrees(const models::MontantsParDevise& montants)
 
 QString decompteDate(const QDate& jour)
 {
-    return jour.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(jour);
 }
 
 documents::PdfBlock decompteEntete(const models::InvoiceSettings& settings, const QImage& logo, const QDate& du,

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -121,7 +122,7 @@ std::pair<QDate, QDate> CommercialDecompteScreen::periodeParDefaut(QDate aujourd
 
 QString CommercialDecompteScreen::textePeriode(QDate du, QDate au)
 {
-    return du.toString(QStringLiteral("dd/MM")) + QStringLiteral(" → ") + au.toString(QStringLiteral("dd/MM"));
+    return models::jourMoisTexte(du) + QStringLiteral(" → ") + models::jourMoisTexte(au);
 }
 
 QString CommercialDecompteScreen::cleDuJour(QDate jour)

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/timeout.h"
+#include "common/models/date_texte.h"
 #include "common/services/boot_trace.h"
 #include "platform/cloud/auth.h"
 #include "platform/cloud/cloud_app.h"
@@ -170,7 +171,7 @@ QCoro::Task<QString> DiagnosticProbe::checkToken() const
         co_return QStringLiteral("EXPIRÉ — sans rattachement entreprise");
     QString label = QStringLiteral("valide");
     if (result.expirationTime.isValid())
-        label += QStringLiteral(" jusqu'à ") + result.expirationTime.toLocalTime().toString(QStringLiteral("HH:mm"));
+        label += QStringLiteral(" jusqu'à ") + models::heureTexte(result.expirationTime.toLocalTime());
     co_return label;
 }
 

@@ -1,6 +1,7 @@
 #include "stock/services/agents_situation.h"
 
 #include "common/documents/document_text.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ documents::PdfDocument agentsSituationDocument(const QList<AgentSituationRow>& r
     doc.setTitle(printable(QStringLiteral("Situation des agents - ") + cityName));
     documents::PdfBlock& body = doc.body();
     body.text(QStringLiteral("Situation des agents"), agentsSituationStyle(17, true));
-    body.text(printable(cityName + QStringLiteral("  -  ") + now.toString(QStringLiteral("dd/MM/yyyy HH'h'mm"))),
+    body.text(printable(cityName + QStringLiteral("  -  ") + models::dateHeureHTexte(now)),
               agentsSituationStyle(10));
     body.space(12);
 

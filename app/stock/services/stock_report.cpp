@@ -1,6 +1,7 @@
 #include "stock/services/stock_report.h"
 
 #include "common/documents/document_text.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 
 #include <QHash>
@@ -94,7 +95,7 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
     doc.setTitle(printable(QStringLiteral("Rapport de stock — ") + scopeName));
     documents::PdfBlock& body = doc.body();
     body.text(QStringLiteral("Rapport de stock"), stockReportStyle(17, true));
-    const QString stamp = now.toString(QStringLiteral("dd/MM/yyyy HH'h'mm"));
+    const QString stamp = models::dateHeureHTexte(now);
     body.text(printable(scopeName + QStringLiteral("  ·  ") + stamp + QStringLiteral("  ·  ")
                         + QString::number(rows.size()) + QStringLiteral(" produit(s)")),
               stockReportStyle(10));

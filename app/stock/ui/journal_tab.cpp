@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/basics/clear_layout.h"
@@ -30,7 +31,7 @@ constexpr qint64 kJournalDayMs = 24LL * 60 * 60 * 1000;
 
 QString journalWhen(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return models::jourMoisHeureTexte(at.toLocalTime());
 }
 
 QToolButton* journalChip(const QString& text, bool selected, const QString& name, QWidget* parent)
@@ -241,9 +242,9 @@ void StockMovesTab::buildChips()
         m_chips->addWidget(chip);
     }
     const bool custom = m_period == QLatin1String("custom");
-    const QString label = custom && m_range ? m_range->start.toLocalTime().toString(QStringLiteral("dd/MM"))
+    const QString label = custom && m_range ? models::jourMoisTexte(m_range->start.toLocalTime())
                                                   + QStringLiteral(" → ")
-                                                  + m_range->end.toLocalTime().toString(QStringLiteral("dd/MM"))
+                                                  + models::jourMoisTexte(m_range->end.toLocalTime())
                                             : QStringLiteral("Période…");
     auto* chip = journalChip(label, custom, QStringLiteral("stockJournalChip_custom"), host);
     connect(chip, &QToolButton::clicked, this, [this] { startTask(choisirPlage()); });

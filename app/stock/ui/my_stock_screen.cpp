@@ -1,6 +1,7 @@
 #include "stock/ui/my_stock_screen.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "stock/services/stock_statements.h"
@@ -53,7 +54,7 @@ QWidget* monStockEntete(const QString& title, const QColor& colour, const QStrin
 QString monStockWhen(const QDateTime& at)
 {
     const QDateTime local = at.toLocalTime();
-    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" à ") + local.toString(QStringLiteral("HH:mm"));
+    return models::jourMoisAHeureTexte(local);
 }
 
 } // namespace

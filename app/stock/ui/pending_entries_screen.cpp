@@ -1,5 +1,6 @@
 #include "stock/ui/pending_entries_screen.h"
 
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/basics/clear_layout.h"
@@ -211,7 +212,7 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
         parts << QStringLiteral("saisi par ") + entry.byName;
     if (entry.at) {
         const QDateTime local = entry.at->toLocalTime();
-        parts << local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" à ") + local.toString(QStringLiteral("HH:mm"));
+        parts << models::jourMoisAHeureTexte(local);
     }
     if (!entry.motif.isEmpty())
         parts << entry.motif;

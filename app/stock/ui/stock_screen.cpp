@@ -3,6 +3,7 @@
 #include "base/background.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "session/auth_controller.h"
@@ -102,7 +103,7 @@ QString stockScreenPendingText(int count)
 QString stockScreenWhen(const QDateTime& at)
 {
     const QDateTime local = at.toLocalTime();
-    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" à ") + local.toString(QStringLiteral("HH:mm"));
+    return models::jourMoisAHeureTexte(local);
 }
 
 } // namespace

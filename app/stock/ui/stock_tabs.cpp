@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
@@ -129,7 +130,7 @@ QString stockTabsQteStyle(const QLabel* qte, const theme::ThemeData& t)
 // The day/month hour:minute of the hand-overs.
 QString stockTabsWhen(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return models::jourMoisHeureTexte(at.toLocalTime());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "users/data/report_repository.h"
@@ -139,7 +140,7 @@ QString ReportsScreen::lastLine(const AppReport& report)
     const QString name = report.reporterName.trimmed();
     QString line = QStringLiteral("Signalé par ") + (name.isEmpty() ? QStringLiteral("un agent") : name);
     if (report.createdAt)
-        line += QStringLiteral(" · ") + report.createdAt->toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+        line += QStringLiteral(" · ") + models::jourMoisHeureTexte(report.createdAt->toLocalTime());
     if (report.traite())
         line += QStringLiteral(" · traité");
     return line;

@@ -4,6 +4,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "clientbase/data/mrr_repository.h"
 #include "clientbase/ui/fidelisation/barre_ville.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "session/auth_controller.h"
@@ -61,7 +62,7 @@ QLabel* pfsTexte(const QString& texte, const QString& nom, QWidget* parent, int 
 // The day `jours` × 24 h before now, as "dd/MM".
 QString pfsJour(int jours, const QDateTime& maintenant)
 {
-    return maintenant.addSecs(-qint64(jours) * 24 * 3600).toLocalTime().toString(QStringLiteral("dd/MM"));
+    return models::jourMoisTexte(maintenant.addSecs(-qint64(jours) * 24 * 3600).toLocalTime());
 }
 
 } // namespace

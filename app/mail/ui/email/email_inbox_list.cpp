@@ -1,5 +1,6 @@
 #include "mail/ui/email/email_inbox_list.h"
 
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/time_format.h"
@@ -20,7 +21,7 @@ QString whenLabel(const QDateTime& date, const QDateTime& now)
 {
     if (TimeFormat::dayDifference(date, now) == 0)
         return TimeFormat::hm(date);
-    return date.toTimeZone(QTimeZone::systemTimeZone()).toString(QStringLiteral("dd/MM"));
+    return models::jourMoisTexte(date.toTimeZone(QTimeZone::systemTimeZone()));
 }
 
 QString purgeNotice(const models::EmailMessage& message, const QDateTime& now)

@@ -1,5 +1,6 @@
 #include "mail/ui/email/email_view_screen.h"
 
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "mail/ui/email/attachment_tile.h"
 #include "widgets/basics/material_icons.h"
@@ -103,7 +104,7 @@ QString replySubject(const QString& subject)
 
 QString emailDateText(const QDateTime& at, const QTimeZone& zone)
 {
-    return QLocale::c().toString(at.toTimeZone(zone), QStringLiteral("dd/MM/yyyy 'à' HH'h'mm"));
+    return models::dateAHeureTexte(at.toTimeZone(zone));
 }
 
 EmailViewScreen::EmailViewScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))

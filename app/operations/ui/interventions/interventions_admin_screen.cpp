@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/basics/choice_chip.h"
@@ -428,8 +429,8 @@ void InterventionsAdminScreen::redessinerFiltres()
         const InterventionPeriode p = intervPeriodes().at(i);
         QString label = interventionPeriodeLabel(p);
         if (p == InterventionPeriode::personnalise && m_range)
-            label = m_range->start.toLocalTime().toString(QStringLiteral("dd/MM")) + QStringLiteral(" → ")
-                    + m_range->end.toLocalTime().toString(QStringLiteral("dd/MM"));
+            label = models::jourMoisTexte(m_range->start.toLocalTime()) + QStringLiteral(" → ")
+                    + models::jourMoisTexte(m_range->end.toLocalTime());
         m_chips[i]->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         m_chips[i]->setAccessibleName(label);
         m_chips[i]->setChecked(p == m_periode);
@@ -520,7 +521,7 @@ QWidget* InterventionsAdminScreen::ligne(const models::Intervention& interventio
         texts->addWidget(description);
     }
     const QString meta = intervention.modeLabel() + QStringLiteral(" · ") + intervention.byName + QStringLiteral(" · ")
-                         + intervention.at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm"));
+                         + models::dateAHeureDeuxPointsTexte(intervention.at.toLocalTime());
     auto* metaLabel = new QLabel(meta, row);
     metaLabel->setObjectName(QStringLiteral("interventionRowMeta"));
     metaLabel->setTextFormat(Qt::PlainText);

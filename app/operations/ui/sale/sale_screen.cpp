@@ -5,6 +5,7 @@
 #include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -828,7 +829,7 @@ void SaleScreen::redraw()
     m_natureSale->setChecked(m_nature == models::OperationKind::sale);
     m_natureInvoice->setChecked(m_nature == models::OperationKind::invoice);
     m_dueDate->setVisible(m_nature == models::OperationKind::invoice);
-    m_dueDate->setText(QStringLiteral("À payer avant le ") + m_echeance.toString(QStringLiteral("dd/MM/yyyy")) +
+    m_dueDate->setText(QStringLiteral("À payer avant le ") + models::dateTexte(m_echeance) +
                        QStringLiteral("  modifier"));
 
     redrawSuccursale();

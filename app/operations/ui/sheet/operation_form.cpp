@@ -6,6 +6,7 @@
 #include "base/timeout.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -862,7 +863,7 @@ void OperationForm::render()
     m_dueLabel->setText(invoice ? QStringLiteral("À régler avant le") : QStringLiteral("Avance valable jusqu'au"));
     m_dueHint->setText(invoice ? QStringLiteral("Cette date apparaît sur la facture et déclenche les relances.")
                                : QStringLiteral("Un mois par défaut, ou la date promise par le client"));
-    m_dueButton->setText(m_dueDate ? m_dueDate->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"));
+    m_dueButton->setText(m_dueDate ? models::dateTexte(*m_dueDate) : QStringLiteral("—"));
 
     m_errorBox->setText(m_error);
     m_errorBox->setVisible(!m_error.isEmpty());

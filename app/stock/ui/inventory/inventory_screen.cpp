@@ -1,6 +1,7 @@
 #include "stock/ui/inventory/inventory_screen.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "session/auth_controller.h"
@@ -97,7 +98,7 @@ QString inventorySubtitle(const Inventaire& inventaire)
     parts << QString::number(inventaire.lignes) + QStringLiteral(" référence")
                  + (inventaire.lignes >= 2 ? QStringLiteral("s") : QString());
     if (inventaire.at)
-        parts << inventaire.at->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+        parts << models::dateTexte(inventaire.at->toLocalTime());
     if (inventaire.status == StatutInventaire::valide && !inventaire.validatedByName.isEmpty())
         parts << QStringLiteral("validé par ") + inventaire.validatedByName;
     if (inventaire.status == StatutInventaire::annule && !inventaire.cancelledByName.isEmpty())

@@ -1,6 +1,7 @@
 #include "stock/ui/reports/stock_audit_screen.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "stock/data/stock_repository.h"
@@ -278,7 +279,7 @@ void StockAuditScreen::redraw()
                 QStringLiteral("stockAuditAllGood"), theme::successGreen(), u"verified",
                 QStringLiteral("Tout concorde.\n\n") + QString::number(r.controles)
                     + QStringLiteral(" référence(s) contrôlée(s) le ")
-                    + m_resultAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH'h'mm"))
+                    + models::dateAHeureTexte(m_resultAt)
                     + QStringLiteral(". Chaque solde découle exactement de son journal. Ce contrôle est enregistré : "
                                      "il pourra être ressorti tel quel.")));
         }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -212,7 +213,7 @@ void AgentStatementScreen::redraw()
         StatementRows rows(m_table);
         for (qsizetype i = 0; i < all.size(); ++i) {
             const stock::AgentStatementLine& l = all.at(i);
-            rows.add({{l.at ? l.at->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—")},
+            rows.add({{l.at ? models::dateHeureTexte(l.at->toLocalTime()) : QStringLiteral("—")},
                       {l.productName},
                       {l.label},
                       {l.entree > 0 ? stock::texteQuantite(l.entree) : QStringLiteral("—"), theme::successGreen()},

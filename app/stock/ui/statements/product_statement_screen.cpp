@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -341,8 +342,8 @@ void ProductStatementScreen::redraw()
     const bool custom = m_periode == PeriodeReleve::plage;
     m_customChip->setChecked(custom);
     m_customChip->setText(custom && m_premier && m_dernier
-                              ? m_premier->toString(QStringLiteral("dd/MM")) + QStringLiteral(" → ") +
-                                    m_dernier->toString(QStringLiteral("dd/MM"))
+                              ? models::jourMoisTexte(*m_premier) + QStringLiteral(" → ") +
+                                    models::jourMoisTexte(*m_dernier)
                               : QStringLiteral("Période…"));
     if (!ready()) {
         m_body->setCurrentIndex(0);
@@ -382,7 +383,7 @@ void ProductStatementScreen::remplirTable(const stock::ProductStatement& st)
     for (qsizetype i = 0; i < st.lines.size(); ++i) {
         const stock::ProductStatementLine& l = st.lines.at(i);
         const QString date =
-            l.at ? l.at->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
+            l.at ? models::dateHeureTexte(l.at->toLocalTime()) : QStringLiteral("—");
         const int row = rows.add({{date},
                                   {l.label},
                                   {l.entree > 0 ? stock::texteQuantite(l.entree) : QStringLiteral("—"), green},

@@ -5,6 +5,7 @@
 #include "base/guarded_await.h"
 #include "base/text.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -447,7 +448,7 @@ QWidget* RecoveryScreen::tile(const RecoveryRequest& request, QWidget* parent)
 
 QString RecoveryScreen::stamp(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm"));
+    return models::dateAHeureDeuxPointsTexte(at.toLocalTime());
 }
 
 QString RecoveryScreen::since(const QDateTime& at, const QDateTime& now)
