@@ -3,6 +3,7 @@
 #include "campaigns/ui/campaign_detail_chart.h"
 #include "campaigns/ui/studio_parts.h"
 #include "common/models/date_texte.h"
+#include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/basics/flow_layout.h"
@@ -349,7 +350,7 @@ QList<CampaignDetailScreen::Rate> CampaignDetailScreen::rates(const models::Camp
 
 QString CampaignDetailScreen::rateText(double value)
 {
-    return QString::number(value * 100, 'f', 1) + QStringLiteral(" %");
+    return models::fixe(value * 100, 1) + QStringLiteral(" %");
 }
 
 QList<QPair<QString, qint64>> CampaignDetailScreen::topEmojis(const QMap<QString, qint64>& emojis)

@@ -3,6 +3,7 @@
 #include "base/ids.h"
 #include "base/log.h"
 #include "common/cloud/cloud_paths.h"
+#include "common/models/nombre_texte.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/paths/standard_paths.h"
@@ -49,10 +50,10 @@ const QHash<QString, QString>& configMediaExtensions()
     return byType;
 }
 
-// "5.3": one decimal, a point as separator.
+// "5,3": one decimal, a decimal comma.
 QString mo(qint64 bytes)
 {
-    return QString::number(double(bytes) / double(LimitesMedia::kMo), 'f', 1);
+    return models::fixe(double(bytes) / double(LimitesMedia::kMo), 1);
 }
 
 QString limitInMo(qint64 limit)

@@ -6,6 +6,8 @@
 #include "common/documents/document_text.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_table.h"
+#include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 #include "common/services/file_export.h"
 #include "common/services/report_helpers.h"
 #include "platform/paths/standard_paths.h"
@@ -332,7 +334,7 @@ void dpSection(PdfBlock& body, const QString& title, const PdfBlock& content, qs
 
 QString dpDays(std::optional<double> days)
 {
-    return days ? QString::number(*days, 'f', 1) + QStringLiteral(" j") : QStringLiteral("-");
+    return days ? models::fixe(*days, 1) + QStringLiteral(" j") : QStringLiteral("-");
 }
 
 } // namespace
@@ -341,7 +343,7 @@ QString percent(std::optional<double> value)
 {
     if (!value)
         return QStringLiteral("—");
-    return QString::number(*value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" %");
+    return models::fixe(*value, 1) + QStringLiteral(" %");
 }
 
 QString duration(std::optional<qint64> seconds)
@@ -502,7 +504,7 @@ documents::PdfDocument pdfDocument(const models::AnalyticsReport& r, const QStri
             {QStringLiteral("Expiré < 90 jours"), dpInt(f.expired)},
             {QStringLiteral("Expiré ≥ 90 jours"), dpInt(f.longExpired)},
             {QStringLiteral("Réabonnements (période)"), dpInt(f.renewals)},
-            {QStringLiteral("Revenu réabonnements (USD)"), QString::number(f.renewalRevenue, 'f', 2)},
+            {QStringLiteral("Revenu réabonnements (USD)"), models::montantTexte(f.renewalRevenue, {}, true)},
         };
         dpSection(body, QStringLiteral("Fidélisation des abonnés"),
                   dpTable({3, 2}, {QStringLiteral("Indicateur"), QStringLiteral("Valeur")}, rows));

@@ -5,6 +5,7 @@
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -85,7 +86,7 @@ QString StatementPdf::fileName(const Debtor& debtor)
 
 QString StatementPdf::quantite(double qte)
 {
-    return qte == std::trunc(qte) ? QString::number(qte, 'f', 0) : QString::number(qte, 'f', 2);
+    return models::n(qte);
 }
 
 documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImage& logo,

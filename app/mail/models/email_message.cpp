@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/values.h"
+#include "common/models/nombre_texte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ QString EmailAttachment::sizeLabel() const
     if (size < 1)
         return {};
     if (size >= kEmailMo)
-        return QString::number(double(size) / double(kEmailMo), 'f', 1) + QStringLiteral(" Mo");
+        return fixe(double(size) / double(kEmailMo), 1) + QStringLiteral(" Mo");
     // std::round takes halves away from zero.
     return QString::number(qint64(std::round(double(size) / double(kEmailKo)))) + QStringLiteral(" Ko");
 }

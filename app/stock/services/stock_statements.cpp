@@ -1,3 +1,4 @@
+#include "common/models/nombre_texte.h"
 #include "stock/services/stock_statements.h"
 
 #include <QHash>
@@ -58,9 +59,7 @@ QString ProductStatementLine::detail() const
 
 QString texteQuantite(double q)
 {
-    if (std::isfinite(q) && q == std::floor(q))
-        return QString::number(q, 'f', 0);
-    return QString::number(q, 'f', 2);
+    return models::n(q);
 }
 
 QString propre(const QString& text)

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
+#include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
 
 #include "widgets/controls/app_nav_menu.h"
@@ -72,7 +73,7 @@ QColor statsNoticeTint()
 
 QString statsRateText(double rate)
 {
-    return QString::number(rate * 100, 'f', 1) + QStringLiteral(" %");
+    return models::fixe(rate * 100, 1) + QStringLiteral(" %");
 }
 
 QLabel* statsText(QWidget* parent, const QString& text, const QString& style = {},

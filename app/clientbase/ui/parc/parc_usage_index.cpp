@@ -1,4 +1,5 @@
 #include "clientbase/ui/parc/parc_usage_index.h"
+#include "common/models/nombre_texte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ QString parcQuand(const std::optional<QDateTime>& at)
 QString parcTaux(int actifs, int total)
 {
     const double taux = total > 0 ? double(actifs) * 100.0 / double(total) : 0.0;
-    return QString::number(taux, 'f', 1);
+    return models::fixe(taux, 1);
 }
 
 int parcPourcent(int part, int total)
