@@ -53,7 +53,7 @@ TEST(DebtModel, ReadsReportsAndSkipsWhatIsNotAMap)
     EXPECT_DOUBLE_EQ(d.factures.first().lines.first().montant(), 10);
     EXPECT_EQ(models::montantsTexte(report.du), "3 000 CDF + 12,50 USD");
     EXPECT_EQ(models::montantsTexte(report.reste), "-2,50 USD");
-    EXPECT_EQ(models::montantsTexte({}), "");
+    EXPECT_EQ(models::montantsTexte(models::Montants{}), "");
     EXPECT_EQ(Debtor::fromMap({}).joursPlusAncienne(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "clientbase/data/product_followup_repository.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
@@ -280,8 +281,8 @@ void ReportPeriodDialog::pickFin()
 
 void ReportPeriodDialog::refresh()
 {
-    m_debutValue->setText(activityDate(m_debut));
-    m_finValue->setText(activityDate(m_fin));
+    m_debutValue->setText(models::dateTexte(m_debut));
+    m_finValue->setText(models::dateTexte(m_fin));
 }
 
 // ---- The screen's report actions ----

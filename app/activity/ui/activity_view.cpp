@@ -165,24 +165,9 @@ std::pair<QDateTime, QDateTime> boundsFor(IntFilter filter, const std::optional<
 QString periodLabel(IntFilter filter, const std::optional<DateRange>& range)
 {
     if (filter == IntFilter::Plage && range)
-        return QStringLiteral("Du ") + activityDate(range->start.toLocalTime().date()) + QStringLiteral(" au ")
-               + activityDate(range->end.toLocalTime().date());
+        return QStringLiteral("Du ") + models::dateTexte(range->start.toLocalTime().date()) + QStringLiteral(" au ")
+               + models::dateTexte(range->end.toLocalTime().date());
     return intFilterLabel(filter);
-}
-
-QString activityDate(const QDateTime& at)
-{
-    return models::dateTexte(at);
-}
-
-QString activityDate(const QDate& day)
-{
-    return models::dateTexte(day);
-}
-
-QString activityDateHeure(const QDateTime& at)
-{
-    return models::jourMoisHeureTexte(at);
 }
 
 QString cleJour(const QDateTime& at)

@@ -66,10 +66,7 @@ std::pair<QDateTime, QDateTime> boundsFor(IntFilter filter, const std::optional<
 // "Du 01/03/2025 au 05/03/2025" for a chosen range, else the label.
 QString periodLabel(IntFilter filter, const std::optional<DateRange>& range);
 
-// Formats: dd/MM/yyyy, dd/MM HH:mm, yyyy-MM-dd.
-QString activityDate(const QDateTime& at);
-QString activityDate(const QDate& day);
-QString activityDateHeure(const QDateTime& at);
+// The day's key: yyyy-MM-dd.
 QString cleJour(const QDateTime& at);
 QString cleJour(const QDate& day);
 // "—" when absent, else one decimal and " %": "12,5 %".

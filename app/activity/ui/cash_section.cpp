@@ -5,6 +5,7 @@
 #include "base/timeout.h"
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -402,7 +403,7 @@ void CashSection::rebuild()
 
     m_title->setText(QStringLiteral("Caisse — ") + m_city);
     m_history->setEnabled(!m_loading);
-    m_day->setText(QStringLiteral("Situation du ") + activityDate(zerya::now().toLocalTime().date()));
+    m_day->setText(QStringLiteral("Situation du ") + models::dateTexte(zerya::now().toLocalTime().date()));
     for (QPushButton* chip : std::as_const(m_chips)) {
         chip->setChecked(chip->text() == m_city);
         chip->setEnabled(!m_loading);

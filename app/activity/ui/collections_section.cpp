@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/tasks.h"
 #include "base/timeout.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/data/stock_repository.h"
@@ -432,7 +433,7 @@ void CollectionsSection::rebuild()
     clearLayout(m_content);
     m_wide = Responsive::isWide(this);
     const QDate today = zerya::now().toLocalTime().date();
-    m_since->setText(QStringLiteral("Depuis le ") + activityDate(QDate(today.year(), today.month(), 1))
+    m_since->setText(QStringLiteral("Depuis le ") + models::dateTexte(QDate(today.year(), today.month(), 1))
                      + QStringLiteral(" — toutes opérations, frais de démonstration compris, et stock confié."));
 
     if (m_loading) {

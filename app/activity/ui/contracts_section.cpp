@@ -4,6 +4,7 @@
 #include "activity/ui/ad_tracking_section.h"
 #include "base/clock.h"
 #include "base/timeout.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -232,7 +233,7 @@ QWidget* ContractsSection::userBody()
         row.iconColour = c.isSigned() ? theme::successGreen() : hint;
         row.client = c.clientName.trimmed().isEmpty() ? QStringLiteral("+") + c.clientPhone : c.clientName;
         row.state = c.isSigned() ? QStringLiteral("Signé") : QStringLiteral("En attente");
-        row.when = activityDateHeure(c.createdAt.toLocalTime());
+        row.when = models::jourMoisHeureTexte(c.createdAt.toLocalTime());
         rows.append(row);
     }
     lay->addWidget(activityRowsBox(QStringLiteral("Contrats de la période"), rows, QStringLiteral("contractsList"),

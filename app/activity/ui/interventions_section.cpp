@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/timeout.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
@@ -241,7 +242,7 @@ QWidget* InterventionsSection::figures()
         row.iconColour = hint;
         row.client = i.clientName.trimmed().isEmpty() ? QStringLiteral("+") + i.phone : i.clientName;
         row.state = i.isRemote() ? QStringLiteral("À distance") : QStringLiteral("Sur place");
-        row.when = activityDateHeure(i.at.toLocalTime());
+        row.when = models::jourMoisHeureTexte(i.at.toLocalTime());
         rows.append(row);
     }
     lay->addWidget(activityRowsBox(QStringLiteral("Clients"), rows, QStringLiteral("interventionsClients"), box));

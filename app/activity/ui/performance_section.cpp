@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/models/date_texte.h"
 #include "common/models/jours_ouvrables.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -411,7 +412,7 @@ QWidget* PerformanceSection::construireContenu()
 
     const QDateTime now = zerya::now().toLocalTime();
     const QDateTime start = models::periodStart(m_period, now);
-    column->addWidget(psHint(QStringLiteral("Période en cours : depuis le ") + activityDate(start) +
+    column->addWidget(psHint(QStringLiteral("Période en cours : depuis le ") + models::dateTexte(start) +
                                  QLatin1Char('.'),
                              QStringLiteral("performanceSince"), root));
 

@@ -2,6 +2,7 @@
 
 #include "activity/ui/activity_view.h"
 #include "activity/ui/target_gauges.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -91,7 +92,7 @@ PeriodTargetsBlock::PeriodTargetsBlock(models::TargetPeriod period, const models
     m_titre = styledLabel(models::periodLabel(period), QStringLiteral("periodTitle"), this, 15, 700,
                           theme::brandRed());
     m_titre->setWordWrap(false);
-    m_depuis = styledLabel(QStringLiteral("depuis le ") + activityDate(models::periodStart(period, now)),
+    m_depuis = styledLabel(QStringLiteral("depuis le ") + models::dateTexte(models::periodStart(period, now)),
                            QStringLiteral("periodSince"), this, 12, 400, {}, true);
     header->addWidget(m_titre, 0, Qt::AlignVCenter);
     header->addWidget(m_depuis, 1, Qt::AlignVCenter);

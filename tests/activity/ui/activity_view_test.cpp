@@ -1,5 +1,6 @@
 #include "activity/ui/activity_view.h"
 
+#include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -65,9 +66,9 @@ TEST(ActivityViewTest, LabelsAndFormats)
     EXPECT_EQ(ui::periodLabel(IntFilter::Semaine, std::nullopt), QStringLiteral("Cette semaine"));
 
     const QDateTime at = avAt(2025, 3, 5, 8, 7);
-    EXPECT_EQ(ui::activityDate(at), QStringLiteral("05/03/2025"));
-    EXPECT_EQ(ui::activityDate(at.date()), QStringLiteral("05/03/2025"));
-    EXPECT_EQ(ui::activityDateHeure(at), QStringLiteral("05/03 08:07"));
+    EXPECT_EQ(models::dateTexte(at), QStringLiteral("05/03/2025"));
+    EXPECT_EQ(models::dateTexte(at.date()), QStringLiteral("05/03/2025"));
+    EXPECT_EQ(models::jourMoisHeureTexte(at), QStringLiteral("05/03 08:07"));
     EXPECT_EQ(ui::cleJour(at), QStringLiteral("2025-03-05"));
     EXPECT_EQ(ui::cleJour(at.date()), QStringLiteral("2025-03-05"));
 
