@@ -231,7 +231,8 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
             devises << code;
     }
     for (const QString& code : devises)
-        totals.addRow({code, models::montantTexte(totaux.entrees.value(code, 0.0)), models::montantTexte(totaux.sorties.value(code, 0.0))});
+        totals.addRow({code, models::montantTexte(totaux.entrees.value(code, 0.0)),
+                       models::montantTexte(totaux.sorties.value(code, 0.0))});
     body.table(std::move(totals));
     body.space(8);
     body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, kCashLedgerInk});

@@ -247,7 +247,8 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
     for (qsizetype c = 0; c < firstMoney; ++c)
         openingBold << c;
     for (qsizetype i = 0; i < n; ++i) {
-        opening << QStringLiteral("-") << QStringLiteral("-") << models::montantTexte(solde[static_cast<size_t>(i)].montant(), {}, true);
+        opening << QStringLiteral("-") << QStringLiteral("-")
+                << models::montantTexte(solde[static_cast<size_t>(i)].montant(), {}, true);
         openingBold << firstMoney + 3 * i + 2;
     }
     cashRptAccentRow(table, opening, openingBold);
@@ -297,7 +298,9 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
         totals << QString();
     for (qsizetype i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
-        totals << models::montantTexte(entrees[k].montant(), {}, true) << models::montantTexte(sorties[k].montant(), {}, true) << models::montantTexte(solde[k].montant(), {}, true);
+        totals << models::montantTexte(entrees[k].montant(), {}, true)
+               << models::montantTexte(sorties[k].montant(), {}, true)
+               << models::montantTexte(solde[k].montant(), {}, true);
     }
     // "TOTAUX" runs over the empty cells: the number column alone is too narrow for it.
     cashRptAccentRow(table, totals, {}, firstMoney);
@@ -334,13 +337,17 @@ void _parMoyen(PdfBlock& body, const CashRptData& d)
             totOut += out;
             totSolde += solde;
             PdfTable::Row row{
-                cashRptCells({label, models::montantTexte(report.montant(), {}, true), models::montantTexte(in.montant(), {}, true), models::montantTexte(out.montant(), {}, true), models::montantTexte(solde.montant(), {}, true)}),
+                cashRptCells({label, models::montantTexte(report.montant(), {}, true),
+                              models::montantTexte(in.montant(), {}, true), models::montantTexte(out.montant(), {}, true),
+                              models::montantTexte(solde.montant(), {}, true)}),
                 QColor(), false};
             row.boldCells = {4};
             table.rows.append(std::move(row));
         }
-        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, models::montantTexte(totReport.montant(), {}, true), models::montantTexte(totIn.montant(), {}, true),
-                                 models::montantTexte(totOut.montant(), {}, true), models::montantTexte(totSolde.montant(), {}, true)});
+        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, models::montantTexte(totReport.montant(), {}, true),
+                                 models::montantTexte(totIn.montant(), {}, true),
+                                 models::montantTexte(totOut.montant(), {}, true),
+                                 models::montantTexte(totSolde.montant(), {}, true)});
         tables.push_back(std::move(table));
     }
     if (tables.empty())
@@ -391,7 +398,9 @@ void _parSuccursale(PdfBlock& body, const CashRptData& d)
                 if (e->deviseOut == code)
                     out += Centimes::de(e->amountOut);
             }
-            PdfTable::Row row{cashRptCells({name, models::montantTexte(report.montant(), {}, true), models::montantTexte(in.montant(), {}, true), models::montantTexte(out.montant(), {}, true),
+            PdfTable::Row row{cashRptCells({name, models::montantTexte(report.montant(), {}, true),
+                                            models::montantTexte(in.montant(), {}, true),
+                                            models::montantTexte(out.montant(), {}, true),
                                             models::montantTexte((report + in - out).montant(), {}, true)}),
                               QColor(), false};
             row.boldCells = {4};
