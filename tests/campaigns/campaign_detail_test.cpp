@@ -254,10 +254,10 @@ TEST_F(CampaignDetailTest, FiguresAndRatesOfEachChannel)
     screen->resize(420, 1400);
     ASSERT_TRUE(waitUntil([&] { return columns() == 2; }));
     const QMap<QString, QStringList> rows = rateRows();
-    EXPECT_EQ(rows.value("Taux de délivrance"), (QStringList{"0.0 %", "0", "0 délivrés sur 3 envoyés"}));
-    EXPECT_EQ(rows.value("Taux de lecture"), (QStringList{"0.0 %", "0", "0 lus sur 0 délivrés"}));
-    EXPECT_EQ(rows.value("Taux de réaction"), (QStringList{"0.0 %", "0", "0 réactions sur 0 délivrés"}));
-    EXPECT_EQ(rows.value("Taux d'échec"), (QStringList{"25.0 %", "250", "1 échecs sur 4 tentatives"}));
+    EXPECT_EQ(rows.value("Taux de délivrance"), (QStringList{"0,0 %", "0", "0 délivrés sur 3 envoyés"}));
+    EXPECT_EQ(rows.value("Taux de lecture"), (QStringList{"0,0 %", "0", "0 lus sur 0 délivrés"}));
+    EXPECT_EQ(rows.value("Taux de réaction"), (QStringList{"0,0 %", "0", "0 réactions sur 0 délivrés"}));
+    EXPECT_EQ(rows.value("Taux d'échec"), (QStringList{"25,0 %", "250", "1 échecs sur 4 tentatives"}));
 
     answerDetail({{"id", "c1"}, {"channel", "email"}, {"subject", "Soldes"}, {"sent", 7}, {"failed", 1},
                   {"noEmail", 4}, {"reactions", 3}});
@@ -268,7 +268,7 @@ TEST_F(CampaignDetailTest, FiguresAndRatesOfEachChannel)
     EXPECT_EQ(textOf("dateLine"), "—");
     EXPECT_EQ(figureTitles(), (QStringList{"Ciblés", "Envoyés", "Échecs", "Sans e-mail"}));
     EXPECT_EQ(rateRows().keys(), QStringList{"Taux d'échec"});
-    EXPECT_EQ(rateRows().value("Taux d'échec"), (QStringList{"12.5 %", "125", ""}));
+    EXPECT_EQ(rateRows().value("Taux d'échec"), (QStringList{"12,5 %", "125", ""}));
     EXPECT_TRUE(texts(part("ratesBlock"))
                     .contains("Le canal e-mail ne renvoie ni accusé de réception ni accusé de lecture : seuls les "
                               "refus du serveur d'envoi sont connus."));

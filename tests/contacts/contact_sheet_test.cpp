@@ -394,7 +394,7 @@ TEST_F(ContactSheetTest, TheFormStartsFromTheStoredRecord)
     ContactSheet* sheet = open(start, true);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(field<QLineEdit>(sheet, "contactTelWhatsapp")->text(), start.phone);
-    EXPECT_EQ(field<QLineEdit>(sheet, "contactMontantAbo")->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(field<QLineEdit>(sheet, "contactMontantAbo")->text(), QStringLiteral("12,50"));
     ASSERT_TRUE(waitUntil([&] { return sheet->sectorChoices().size() > 1; }));
     EXPECT_EQ(sheet->sectorChoices().first(), QStringLiteral("Orfèvrerie")) << "kept first when the list lacks it";
     EXPECT_EQ(field<QComboBox>(sheet, "contactSecteur")->currentText(), QStringLiteral("Orfèvrerie"));

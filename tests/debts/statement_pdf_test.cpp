@@ -37,7 +37,7 @@ models::Debtor stmtDebtor(int invoices = 1)
 TEST(StatementPdf, FileNameKeepsOnlyPlainLettersAndDigits)
 {
     EXPECT_EQ(StatementPdf::fileName(stmtDebtor()), "situation-_toile___Fils.pdf");
-    EXPECT_EQ(StatementPdf::quantite(2.5), "2.50");
+    EXPECT_EQ(StatementPdf::quantite(2.5), "2,50");
     EXPECT_EQ(StatementPdf::quantite(3), "3");
 }
 
@@ -54,7 +54,7 @@ TEST(StatementPdf, BothFormsReadBack)
     EXPECT_TRUE(doc.has("3 000 CDF"));
     EXPECT_TRUE(doc.has("DÉTAIL DES FACTURES OUVERTES"));
     EXPECT_TRUE(doc.has("Riz - sac \"luxe\""));
-    EXPECT_TRUE(doc.has("x2.50"));
+    EXPECT_TRUE(doc.has("x2,50"));
     EXPECT_LT(doc.flat().indexOf("CDF"), doc.flat().indexOf("USD"));
 
     const QByteArray ticket = test::await(StatementPdf::buildThermal(stmtDebtor(), QByteArray(), settings));

@@ -308,7 +308,7 @@ TEST_F(StockStatementScreensTest, MyStockAcceptsAndRefusesHandOvers)
     QDialog* d = dialog("myStockAnswerDialog");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->findChild<QLabel*>("myStockAnswerText")->text(),
-              "Vous déclarez avoir reçu 2.50 × Savon. Cette quantité entrera dans votre part de stock, et vous en "
+              "Vous déclarez avoir reçu 2,50 × Savon. Cette quantité entrera dans votre part de stock, et vous en "
               "répondrez.");
     EXPECT_EQ(d->findChild<QPlainTextEdit*>(), nullptr);
     d->findChild<QPushButton*>("myStockAnswerConfirm")->click();

@@ -104,7 +104,7 @@ TEST(StockStatements, ProductStatementEdges)
     // A count against the opening; a fraction is written with two decimals.
     const auto count = stock::buildProductStatement({releveMove("inventaire", 2.5, 12.5, 1)}, {}, {}, 10);
     EXPECT_EQ(count.lines[0].entree, 2.5);
-    EXPECT_EQ(count.lines[0].motif, "comptage : 2.50");
+    EXPECT_EQ(count.lines[0].motif, "comptage : 2,50");
     // A sale whose operation is unknown keeps the move's author.
     const auto unknown = stock::buildProductStatement(
         {releveMove("vente", 1, 1, 1, {{"operationId", "op2"}, {"byName", "Awa"}})},
@@ -156,7 +156,7 @@ TEST(StockStatements, AgentStatementWalksBackFromHoldings)
 TEST(StockStatements, TextsAndFileNames)
 {
     EXPECT_EQ(stock::texteQuantite(12), "12");
-    EXPECT_EQ(stock::texteQuantite(12.5), "12.50");
+    EXPECT_EQ(stock::texteQuantite(12.5), "12,50");
     EXPECT_EQ(stock::texteQuantite(-3), "-3");
     EXPECT_EQ(stock::texteQuantite(1234567), "1234567");
     EXPECT_EQ(stock::texteMouvements(1), "1 mouvement");

@@ -286,13 +286,13 @@ TEST(ActivityReportPdf, FullReportInOrder)
         "Présent, à l'heure", "08:05", "17:00", "8 h 55", "Heures sup.", "35 min",
         // targets: the expected column, a month-only indicator's "-"
         "Réalisé du 01/03/2025 au 31/03/2025", "Indicateur Réalisé Attendu à ce jour", "Visites 42 105",
-        "Ventes 7 -", "Encaissé 1 234.50 USD", "Cibles en cours", "Jour - Visites : 3 / 5",
+        "Ventes 7 -", "Encaissé 1 234,50 USD", "Cibles en cours", "Jour - Visites : 3 / 5",
         "Mois - Visites : 42 / 100 - Ventes : 7 / 20",
         // pay
         "Transport 40 000 / 60 000 CDF", "2 000 CDF par jour ouvré", "21 jour(s) ouvré(s)", "Kit solaire × 3",
         "Total dû : 40 000 CDF", "Trimestre 60 75 % En bonne voie", "Année 0 - ",
         // collections and stock
-        "Kit solaire 3 2 2 000 USD", "Pose - 1 12 500 CDF", "Lampe LED 4.50 0 -", "TOTAL USD : 2 000",
+        "Kit solaire 3 2 2 000 USD", "Pose - 1 12 500 CDF", "Lampe LED 4,50 0 -", "TOTAL USD : 2 000",
         "TOTAL CDF : 12 500",
         // interventions
         "Sur place : 2 - À distance : 2 - Total : 4", "+243810000001 À distance 04/03/2025 10:30 Réglage",
@@ -301,9 +301,9 @@ TEST(ActivityReportPdf, FullReportInOrder)
         "Vous, sur la période 3 2 1", "Vous, depuis toujours 12 8 4", "Succursale de Gombe (toute l'équipe) 40 - -",
         "C-001 +243990000000 Location panneau 02/03/2025 09:05 Signé le 09/03/2025", "Signé C-003", "En attente",
         // ad tracking
-        "dont décrochés 5 (62.5 %)", "Temps de réponse moyen 2 min", "Temps de réponse médian 1 h",
+        "dont décrochés 5 (62,5 %)", "Temps de réponse moyen 2 min", "Temps de réponse médian 1 h",
         "Produit : Kit solaire", "Ventes du produit 10 (12 unité(s))", "Montant encaissé -",
-        "Taux de conversion 12.5 %", "Taux de démonstration 0.0 %", "Toutes démonstrations de la succursale 0",
+        "Taux de conversion 12,5 %", "Taux de démonstration 0,0 %", "Toutes démonstrations de la succursale 0",
         // relation, receivables
         "Clients en attente de rappel 4 Aujourd'hui, tous agents",
         "Dossiers que vous avez clos 6 Du 01/03/2025 au 31/03/2025", "CDF 0 0 0 -", "USD 1 000 250 750 25 %",

@@ -570,10 +570,10 @@ TEST_F(ActivityFollowupTest, AdFiguresInAndOutOfTheOperatorsWorkspace)
         QStringList conversionCards;
     };
     const Case cases[] = {
-        {"elsewhere", false, true, {"Messages reçus=40", "Ventes du produit=4", "Conversion=10.0 %"}},
+        {"elsewhere", false, true, {"Messages reçus=40", "Ventes du produit=4", "Conversion=10,0 %"}},
         {"home", true, true,
-         {"Messages reçus=40", "Ventes du produit=4", "Conversion=10.0 %", "Démonstrations=10",
-          "Taux de démo=25.0 %"}},
+         {"Messages reçus=40", "Ventes du produit=4", "Conversion=10,0 %", "Démonstrations=10",
+          "Taux de démo=25,0 %"}},
         {"no product", false, false, {}},
     };
     for (const Case& c : cases) {
@@ -591,7 +591,7 @@ TEST_F(ActivityFollowupTest, AdFiguresInAndOutOfTheOperatorsWorkspace)
         EXPECT_EQ(cards(tracking), (QStringList{"Messages reçus=40", "Appels reçus=8", "Réponses (équipe)=30",
                                                 "Vos réponses=12", "Messages non lus=4", "Réponse moyenne=1 h"}));
         EXPECT_EQ(text(tracking, "adCallsLine"),
-                  QStringLiteral("Appels décrochés : 3 (37.5 %) · manqués : 5. Non lus répartis sur 2 discussion(s). "
+                  QStringLiteral("Appels décrochés : 3 (37,5 %) · manqués : 5. Non lus répartis sur 2 discussion(s). "
                                  "Réponse médiane : 1h30."));
         EXPECT_NE(text(tracking, "adSampled"), QStringLiteral("(absent)"));
         EXPECT_EQ(cards(conversion), c.conversionCards);
@@ -605,7 +605,7 @@ TEST_F(ActivityFollowupTest, AdFiguresInAndOutOfTheOperatorsWorkspace)
             continue;
         }
         EXPECT_EQ(conversion->findChild<QLabel*>("activitySectionSubtitle")->text(), QStringLiteral("Box — Ce mois"));
-        EXPECT_EQ(text(conversion, "adSalesAmounts"), QStringLiteral("Encaissé sur ce produit : 2.50 CDF + 150 USD"));
+        EXPECT_EQ(text(conversion, "adSalesAmounts"), QStringLiteral("Encaissé sur ce produit : 2,50 CDF + 150 USD"));
         EXPECT_EQ(text(conversion, "adDemoAmounts"),
                   c.home ? QStringLiteral("Démonstrations : —") : QStringLiteral("(absent)"));
         EXPECT_EQ(text(conversion, "adQuantities"),

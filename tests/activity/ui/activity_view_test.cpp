@@ -81,7 +81,7 @@ TEST(ActivityViewTest, LabelsAndFormats)
     EXPECT_EQ(models::montantTexte(150, QStringLiteral("USD")), QStringLiteral("150 USD"));
     EXPECT_EQ(ui::activityPct(12.345), QStringLiteral("12,3 %"));
     EXPECT_EQ(ui::activityPct(std::nullopt), QStringLiteral("—"));
-    EXPECT_EQ(ui::activityPct(0.0), QStringLiteral("0.0 %"));
+    EXPECT_EQ(ui::activityPct(0.0), QStringLiteral("0,0 %"));
 }
 
 TEST(ActivityViewTest, IdentityVisibility)

@@ -266,9 +266,9 @@ TEST_F(CashStockSectionsTest, CashCardsChipsAndTheDayOfTheSelectedBranch)
     // Yesterday's 100 is in the drawer, not in today's flows.
     EXPECT_TRUE(csShows(section, "-440 USD"));
     EXPECT_TRUE(csShows(section, "-540 USD")) << csTexts(section).join('|').toStdString();
-    EXPECT_TRUE(csShows(section, "+2000 (dont 1500 espèces)"));
-    EXPECT_TRUE(csShows(section, "-2540 (dont 2540 espèces)"));
-    EXPECT_TRUE(csShows(section, "12.50 CDF"));
+    EXPECT_TRUE(csShows(section, "+2 000 (dont 1 500 espèces)"));
+    EXPECT_TRUE(csShows(section, "-2 540 (dont 2 540 espèces)"));
+    EXPECT_TRUE(csShows(section, "12,50 CDF"));
     EXPECT_EQ(section->findChildren<QPushButton*>("cashChip").size(), 2);
     test::shootWidget(&column.window, "activity-cash");
 
@@ -276,7 +276,7 @@ TEST_F(CashStockSectionsTest, CashCardsChipsAndTheDayOfTheSelectedBranch)
     section->choisirSuccursale("Goma");
     ASSERT_TRUE(waitUntil([&] { return !section->enChargement() && csShows(section, "7 EUR"); }));
     EXPECT_TRUE(csShows(section, "Caisse — Goma"));
-    EXPECT_FALSE(csShows(section, "12.50 CDF"));
+    EXPECT_FALSE(csShows(section, "12,50 CDF"));
 
     // The cash book by name for the branch, then a reload.
     section->findChild<QPushButton*>("cashHistory")->click();
@@ -472,8 +472,8 @@ TEST_F(CashStockSectionsTest, StockTableByProductWithAgentsLinesAndTheAgentsScre
     using Kind = ui::StockLine::Kind;
     const QList<ui::StockLine> lines = section->lignesAffichees();
     EXPECT_EQ(csStock(lines, Kind::level, &ui::StockLine::name), (QStringList{"p3", "Huile", "riz"}));
-    EXPECT_TRUE(csHas(section, "2.50"));
-    EXPECT_TRUE(csHas(section, "-1.50")); // agents hold more than the level shows
+    EXPECT_TRUE(csHas(section, "2,50"));
+    EXPECT_TRUE(csHas(section, "-1,50")); // agents hold more than the level shows
     EXPECT_EQ(csStock(lines, Kind::agent, &ui::StockLine::name), (QStringList{"Ben", "Awa"}));
     EXPECT_EQ(csStock(lines, Kind::agent, &ui::StockLine::depot), (QStringList{"4", "3"}));
     // The table is as tall as its lines: none cut, no scrolling of its own.
@@ -564,16 +564,16 @@ TEST_F(CashStockSectionsTest, CollectionsFollowTheOperationsBlock)
     section->appliquer({sale, other}, stock, false, false);
     // Wide: the table, with its totals per currency.
     EXPECT_FALSE(section->findChild<QWidget*>("collectionsTable") == nullptr);
-    EXPECT_TRUE(csHas(section, "25 USD + 1000 CDF"));
+    EXPECT_TRUE(csHas(section, "25 USD + 1 000 CDF"));
     EXPECT_TRUE(csHas(section, "TOTAL USD"));
     EXPECT_TRUE(csHas(section, "45 USD"));
-    EXPECT_TRUE(csHas(section, "1000 CDF"));
+    EXPECT_TRUE(csHas(section, "1 000 CDF"));
     QStringList stocks;
     for (const ui::CollectionsLine& l : section->lignesAffichees())
         if (!l.total)
             stocks << l.stock;
     // A service shows no stock even with an allocation of its id.
-    EXPECT_EQ(stocks, (QStringList{"4", "—", "1.50"}));
+    EXPECT_EQ(stocks, (QStringList{"4", "—", "1,50"}));
     test::shootWidget(&column.window, "activity-collections");
 
     // Narrow: the cards; the held product unsold reads 0 and "—".
@@ -581,7 +581,7 @@ TEST_F(CashStockSectionsTest, CollectionsFollowTheOperationsBlock)
     drainEvents();
     EXPECT_EQ(section->findChild<QWidget*>("collectionsTable"), nullptr);
     EXPECT_TRUE(csHas(section, "Vendus : 0"));
-    EXPECT_TRUE(csHas(section, "Stock : 1.50"));
+    EXPECT_TRUE(csHas(section, "Stock : 1,50"));
     column.window.resize(820, 900);
     drainEvents();
     EXPECT_FALSE(section->findChild<QWidget*>("collectionsTable") == nullptr);

@@ -221,9 +221,9 @@ TEST(PerformanceFigures, CellTexts)
     r.encaisse[QStringLiteral("USD")] = 1500;
     r.encaisse[QStringLiteral("CDF")] = 2500.5;
     if constexpr (std::is_same_v<decltype(r.encaisse), QMap<QString, double>>) {
-        EXPECT_EQ(PerformanceSection::celluleEncaisse(r), QStringLiteral("2500.50 CDF + 1500 USD"));
+        EXPECT_EQ(PerformanceSection::celluleEncaisse(r), QStringLiteral("2 500,50 CDF + 1 500 USD"));
     } else {
-        EXPECT_EQ(PerformanceSection::celluleEncaisse(r), QStringLiteral("1500 USD + 2500.50 CDF"));
+        EXPECT_EQ(PerformanceSection::celluleEncaisse(r), QStringLiteral("1 500 USD + 2 500,50 CDF"));
     }
     EXPECT_EQ(PerformanceSection::celluleIndicateur(5, 10), QStringLiteral("5 / 10"));
     EXPECT_EQ(PerformanceSection::celluleIndicateur(5, 0), QStringLiteral("5"));
@@ -251,7 +251,7 @@ TEST_F(PerformanceSectionTest, TableGaugesAndTexts)
     EXPECT_EQ(cell(0, 2), QStringLiteral("6 / 4"));
     EXPECT_EQ(t->item(0, 2)->foreground().color(), pstGreen);
     EXPECT_NE(t->item(0, 1)->foreground().color(), pstGreen);
-    EXPECT_TRUE(cell(0, 3).contains(QStringLiteral("1500 USD")) && cell(0, 3).contains(QStringLiteral("2500.50 CDF")));
+    EXPECT_TRUE(cell(0, 3).contains(QStringLiteral("1 500 USD")) && cell(0, 3).contains(QStringLiteral("2 500,50 CDF")));
     EXPECT_EQ(badge(0), QStringLiteral("100 %"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("—"));
     EXPECT_EQ(badge(1), QStringLiteral("5 %")); // (0.1 + 0) / 2

@@ -205,9 +205,9 @@ TEST(PeriodTargetsBlock, BlocksForEachPeriod)
               QStringLiteral("Décompte incomplet : trop de fiches sur la période, ces chiffres sont un minimum."));
     // The currencies in the order the result holds them.
     if constexpr (std::is_same_v<decltype(month.encaisse), QMap<QString, double>>) {
-        EXPECT_EQ(mois->encaisse(), QStringLiteral("Encaissé : 20000.50 CDF + 150 USD"));
+        EXPECT_EQ(mois->encaisse(), QStringLiteral("Encaissé : 20 000,50 CDF + 150 USD"));
     } else {
-        EXPECT_EQ(mois->encaisse(), QStringLiteral("Encaissé : 150 USD + 20000.50 CDF"));
+        EXPECT_EQ(mois->encaisse(), QStringLiteral("Encaissé : 150 USD + 20 000,50 CDF"));
     }
 
     host.show();

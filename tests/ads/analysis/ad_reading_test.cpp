@@ -53,7 +53,7 @@ TEST(AdReading, SentencesAtTheirThresholds)
         QStringList phrases;
     } cases[] = {
         {"best with a return", adReadingLines({{.nom = "Promo", .marge = 300, .depense = 100, .ca = 250}}),
-         {QStringLiteral("« Promo » est la plus rentable : 200 USD de profit net (retour ×2.50).")}},
+         {QStringLiteral("« Promo » est la plus rentable : 200 USD de profit net (retour ×2,50).")}},
         {"best without spend", adReadingLines({{.nom = "Bouche", .marge = 40}}),
          {QStringLiteral("« Bouche » est la plus rentable : 40 USD de profit net.")}},
         {"no profit, no spend, contacts",
@@ -61,7 +61,7 @@ TEST(AdReading, SentencesAtTheirThresholds)
          {QStringLiteral("1 annonce a amené des contacts sans budget saisi : leur rentabilité ne peut pas être "
                          "calculée. Ajoutez la dépense au registre des campagnes.")}},
         {"one loser", adReadingLines({{.nom = "Gagne", .marge = 100, .depense = 20}, {.nom = "Perd", .depense = 30}}),
-         {QStringLiteral("« Gagne » est la plus rentable : 80 USD de profit net (retour ×0.00)."),
+         {QStringLiteral("« Gagne » est la plus rentable : 80 USD de profit net (retour ×0,00)."),
           QStringLiteral("« Perd » coûte 30 USD de plus qu'elle ne rapporte.")}},
         {"three losers",
          adReadingLines({{.nom = "A", .depense = 50}, {.nom = "B", .depense = 200}, {.nom = "C", .depense = 10}}),
@@ -113,9 +113,9 @@ TEST(AdReading, Summary)
     EXPECT_EQ(s.ca, 300);
     ASSERT_TRUE(s.profit);
     EXPECT_EQ(*s.profit, -80);
-    EXPECT_EQ(s.ligne, QStringLiteral("2 annonces · 3 contacts · 2 ventes · retour ×1.50"));
+    EXPECT_EQ(s.ligne, QStringLiteral("2 annonces · 3 contacts · 2 ventes · retour ×1,50"));
 
     EXPECT_EQ(texteInvestissement(true, 0, kAdReadingUsd), QStringLiteral("Investissements compris dans le profit"));
     EXPECT_EQ(texteInvestissement(false, 1500, kAdReadingUsd),
-              QStringLiteral("1500 USD d'investissement sur la période, hors profit. Toucher pour l'inclure."));
+              QStringLiteral("1 500 USD d'investissement sur la période, hors profit. Toucher pour l'inclure."));
 }

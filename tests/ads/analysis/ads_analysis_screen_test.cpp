@@ -190,14 +190,14 @@ TEST_F(AdsAnalysisScreenTest, DrawsTheReportInItsCurrencies)
               (QStringList{"Toutes", "Promo rentrée", "Soldes d'hiver à Gombe", "Pagnes", "Téléphones",
                            "Rentrée Lubumbashi", "120210000"}));
     EXPECT_TRUE(shown("adsAnalysisPartial"));
-    EXPECT_EQ(text("adsAnalysisSpent"), QStringLiteral("100000 CDF"));
-    EXPECT_EQ(text("adsAnalysisProfit"), QStringLiteral("240000 CDF"));
-    EXPECT_EQ(text("adsAnalysisCounts"), QStringLiteral("6 annonces · 55 contacts · 27 ventes · retour ×9.00"));
+    EXPECT_EQ(text("adsAnalysisSpent"), QStringLiteral("100 000 CDF"));
+    EXPECT_EQ(text("adsAnalysisProfit"), QStringLiteral("240 000 CDF"));
+    EXPECT_EQ(text("adsAnalysisCounts"), QStringLiteral("6 annonces · 55 contacts · 27 ventes · retour ×9,00"));
     // The investment of the period, left out until included.
     ASSERT_TRUE(shown("adsAnalysisInvest"));
     auto* invest = screen->findChild<QCheckBox*>(QStringLiteral("adsAnalysisInvest"));
-    EXPECT_EQ(invest->text(), QStringLiteral("50000 CDF d'investissement sur la période, hors profit. Toucher pour l'inclure."));
-    EXPECT_EQ(text("adsAnalysisSentence0"), QStringLiteral("« Pagnes » est la plus rentable : 150000 CDF de profit net (retour ×6.00)."));
+    EXPECT_EQ(invest->text(), QStringLiteral("50 000 CDF d'investissement sur la période, hors profit. Toucher pour l'inclure."));
+    EXPECT_EQ(text("adsAnalysisSentence0"), QStringLiteral("« Pagnes » est la plus rentable : 150 000 CDF de profit net (retour ×6,00)."));
     EXPECT_EQ(screen->table()->model()->rowCount(), 6);
     test::shootWidget(screen.get(), QStringLiteral("ads-analysis-cdf-barres"));
 
@@ -294,7 +294,7 @@ TEST_F(AdsAnalysisScreenTest, TheTableFiltersAloneAndTheInvestmentSwitchReloads)
     EXPECT_EQ(table->note()->text(),
               QStringLiteral("1 annonce(s) sur 6 — les totaux et le graphique, eux, portent sur toute la période."));
     // The summary keeps all the shown lines.
-    EXPECT_EQ(text("adsAnalysisCounts"), QStringLiteral("6 annonces · 55 contacts · 27 ventes · retour ×3.06"));
+    EXPECT_EQ(text("adsAnalysisCounts"), QStringLiteral("6 annonces · 55 contacts · 27 ventes · retour ×3,06"));
     field->setText(QStringLiteral("zzz"));
     emit field->textEdited(field->text());
     test::drainEvents();

@@ -271,7 +271,7 @@ TEST_F(AdCampaignFormTest, ASpendIsDeletedOnlyOnceConfirmedAndAFailureIsShown)
         ASSERT_TRUE(test::waitUntil([&] { return amount->text().isEmpty(); }));
     }
     ASSERT_TRUE(test::waitUntil([&] { return rows().size() == 2; }));
-    EXPECT_EQ(spends->findChild<QLabel*>("adSpendsTotal")->text(), QStringLiteral("Total dépensé : 312.50 USD"));
+    EXPECT_EQ(spends->findChild<QLabel*>("adSpendsTotal")->text(), QStringLiteral("Total dépensé : 312,50 USD"));
     if (SnackBar* bar = SnackBar::current(screen.get()))
         bar->dismiss();
     // The picture shows the spends, at the bottom, whatever the width.

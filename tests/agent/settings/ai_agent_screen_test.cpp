@@ -306,8 +306,8 @@ TEST_F(AiAgentScreenTest, ShowsTheMonthsConsumption)
     for (QWidget* row : find<QWidget>("aiAgentUsageCard")->findChildren<QWidget*>("aiAgentUsageRow"))
         rows << row->findChild<QLabel*>("aiAgentUsageLabel")->text() + " = " +
                     row->findChild<QLabel*>("aiAgentUsageValue")->text();
-    EXPECT_EQ(rows, (QStringList{"Coût estimé = 1.00 $", "Appels = 42", "Tokens = 1 234 567",
-                                 "Réponses WhatsApp (40) = 0.4 ¢", "zzz (2) = 2.50 $"}));
+    EXPECT_EQ(rows, (QStringList{"Coût estimé = 1,00 $", "Appels = 42", "Tokens = 1 234 567",
+                                 "Réponses WhatsApp (40) = 0,4 ¢", "zzz (2) = 2,50 $"}));
     EXPECT_EQ(find<QLabel>("aiAgentUsageTitle")->text(), QStringLiteral("Consommation — 2026-12"));
     EXPECT_EQ(find<QLabel>("aiAgentUsageModel")->text(), QStringLiteral("Modèle : gpt-4o (défaut de la plateforme)"));
     EXPECT_TRUE(find<QLabel>("aiAgentUsageKnowledge")->text().startsWith(

@@ -18,19 +18,19 @@ constexpr qint64 kMo = 1'048'576;
 
 TEST(VerdictTaille, FormatAndSizeRulesGiveTheExactFrenchVerdicts)
 {
-    const QString image5 = QStringLiteral("Cette image fait 5.0 Mo : WhatsApp n'accepte que 5 Mo pour une image. "
+    const QString image5 = QStringLiteral("Cette image fait 5,0 Mo : WhatsApp n'accepte que 5 Mo pour une image. "
                                           "Vous pouvez l'envoyer en DOCUMENT (jusqu'à 100 Mo) : le client la "
                                           "recevra en pièce jointe.");
-    const QString video20 = QStringLiteral("Cette vidéo fait 20.0 Mo : WhatsApp n'accepte que 16 Mo pour une vidéo. "
+    const QString video20 = QStringLiteral("Cette vidéo fait 20,0 Mo : WhatsApp n'accepte que 16 Mo pour une vidéo. "
                                            "Vous pouvez l'envoyer en DOCUMENT (jusqu'à 100 Mo) : le client la "
                                            "recevra en pièce jointe.");
     const QString pdf150 =
-        QStringLiteral("Ce fichier fait 150.0 Mo. WhatsApp n'accepte que 100 Mo, quel que soit le type.");
-    const QString sticker = QStringLiteral("Cette autocollant fait 0.6 Mo : WhatsApp n'accepte que 0.5 Mo pour une "
+        QStringLiteral("Ce fichier fait 150,0 Mo. WhatsApp n'accepte que 100 Mo, quel que soit le type.");
+    const QString sticker = QStringLiteral("Cette autocollant fait 0,6 Mo : WhatsApp n'accepte que 0,5 Mo pour une "
                                            "autocollant. Vous pouvez l'envoyer en DOCUMENT (jusqu'à 100 Mo) : le "
                                            "client la recevra en pièce jointe.");
     const QString video200 =
-        QStringLiteral("Ce fichier fait 200.0 Mo. WhatsApp n'accepte que 16 Mo, quel que soit le type.");
+        QStringLiteral("Ce fichier fait 200,0 Mo. WhatsApp n'accepte que 16 Mo, quel que soit le type.");
     const QString webp = QStringLiteral(
         "Le WebP n'est accepté que pour les autocollants. Enregistrez l'image en JPG ou en PNG.");
     const QString unknown =

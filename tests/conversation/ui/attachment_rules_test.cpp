@@ -68,7 +68,7 @@ TEST(AttachmentRulesTest, VerdictsBeforeUpload)
         }
     }
     EXPECT_EQ(att::verdictDocument(120'000'000).message,
-              QStringLiteral("Ce fichier fait 114.4 Mo. WhatsApp n'accepte que 100 Mo, quel que soit le type."));
+              QStringLiteral("Ce fichier fait 114,4 Mo. WhatsApp n'accepte que 100 Mo, quel que soit le type."));
 }
 
 TEST(AttachmentRulesTest, TheTwoExtensionTables)

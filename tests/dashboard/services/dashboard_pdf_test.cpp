@@ -107,9 +107,9 @@ TEST(DashboardPdf, ReportReadBack)
         "Généré le 2025-03-31 18:05", "Plafond d'analyse atteint : les chiffres ci-dessous sont un minimum.",
         "Indicateurs clés", "Conversations", "1234", "Taux 12,5 %", "800 automatiques", "40 appels reçus",
         "1re réponse (méd.)", "5 min 7 s", "Activité quotidienne", "Reçus", "Envoyés", "Performance par agent",
-        "Conv. client", "Amani Kasongo", "1 h 00", "Entonnoir de vente", "Nouveau", "2.5 j", "Motifs de perte",
+        "Conv. client", "Amani Kasongo", "1 h 00", "Entonnoir de vente", "Nouveau", "2,5 j", "Motifs de perte",
         "@Trop cher", "Campagnes publicitaires", QString(40, QLatin1Char('c')) + "...", "37,5 %",
-        "Fidélisation des abonnés", "Expiré >= 90 jours", "125.50", "Réactivité détaillée",
+        "Fidélisation des abonnés", "Expiré >= 90 jours", "125,50", "Réactivité détaillée",
         "1re réponse - 90e centile", "10 / 4 / 80",
     };
     qsizetype last = -1;

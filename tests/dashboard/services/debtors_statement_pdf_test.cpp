@@ -55,7 +55,7 @@ TEST(DebtorsStatementPdf, RowsHeaderAndFooter)
         EXPECT_TRUE(pdf.has(heading)) << heading;
     EXPECT_TRUE(pdf.has("L'atelier... Kivu - Nord - Sud")) << "typographic signs folded";
     EXPECT_TRUE(pdf.has("+243999"));
-    EXPECT_TRUE(pdf.has("150 USD + 20000.50 CDF"));
+    EXPECT_TRUE(pdf.has("150 USD + 20 000,50 CDF"));
     EXPECT_TRUE(pdf.has("20 USD"));
     EXPECT_TRUE(pdf.has("80 USD"));
     EXPECT_TRUE(pdf.has("05/03/2025"));

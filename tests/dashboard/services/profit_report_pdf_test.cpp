@@ -52,17 +52,17 @@ TEST(ProfitReportPdf, TotalsAndDaysReadBack)
     EXPECT_TRUE(pdf.has("Du 1 mars 2025 au 14 mars 2025"));
     EXPECT_FALSE(pdf.has("Periode trop large"));
     EXPECT_LT(pdf.at("CDF USD"), pdf.at("Ventes hors taxes"));
-    EXPECT_TRUE(pdf.has("Ventes hors taxes 7500 160"));
-    EXPECT_TRUE(pdf.has("Cout de la marchandise -3000 -80"));
-    EXPECT_TRUE(pdf.has("MARGE BRUTE 4500 80"));
+    EXPECT_TRUE(pdf.has("Ventes hors taxes 7 500 160"));
+    EXPECT_TRUE(pdf.has("Cout de la marchandise -3 000 -80"));
+    EXPECT_TRUE(pdf.has("MARGE BRUTE 4 500 80"));
     EXPECT_TRUE(pdf.has("dont remises accordees 0 -20"));
     EXPECT_TRUE(pdf.has("Charges 0 -100"));
-    EXPECT_TRUE(pdf.has("MARGE NETTE (brut - charges) 4500 -20"));
-    EXPECT_TRUE(pdf.has("Investissements (hors calcul) 0.01 500"));
+    EXPECT_TRUE(pdf.has("MARGE NETTE (brut - charges) 4 500 -20"));
+    EXPECT_TRUE(pdf.has("Investissements (hors calcul) 0,01 500"));
     EXPECT_TRUE(pdf.has("Date Devise Ventes H.T. Coût march. Marge brute Charges Marge nette Investis."));
     EXPECT_TRUE(pdf.has("14/03/2025 USD 150 80 70 30 40 500"));
     // 0.009 of investment: an empty cell.
-    EXPECT_TRUE(pdf.has("14/03/2025 CDF 7500 3000 4500 0 4500 12/03/2025"));
+    EXPECT_TRUE(pdf.has("14/03/2025 CDF 7 500 3 000 4 500 0 4 500 12/03/2025"));
     EXPECT_TRUE(pdf.has("12/03/2025 USD 10 0 10 70 -60"));
     EXPECT_TRUE(pdf.has("La TVA ne figure pas dans ces chiffres"));
 }

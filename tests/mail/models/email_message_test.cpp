@@ -198,8 +198,8 @@ TEST(EmailAttachmentTest, SizeLabel)
         {1, "0 Ko"},        {500, "0 Ko"},
         {511, "0 Ko"},      {512, "1 Ko"},
         {1536, "2 Ko"},     {1048575, "1024 Ko"},
-        {1048576, "1.0 Mo"}, {1572864, "1.5 Mo"},
-        {20971520, "20.0 Mo"},
+        {1048576, "1,0 Mo"}, {1572864, "1,5 Mo"},
+        {20971520, "20,0 Mo"},
     };
     for (const auto& [size, label] : cases) {
         SCOPED_TRACE(size);

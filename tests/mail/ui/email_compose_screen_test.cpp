@@ -358,7 +358,7 @@ TEST_F(EmailComposeScreenTest, TenMegabytesIsTheLastSizeAttached)
     EXPECT_EQ(screen->attachments().at(0).size, EmailComposeScreen::kMaxAttachmentBytes);
     EXPECT_EQ(screen->attachments().at(1).name, QStringLiteral("liste.csv"));
     EXPECT_EQ(screen->errorText(), QStringLiteral("« video.bin » dépasse 10 Mo et ne peut être joint."));
-    EXPECT_EQ(chipNames(), (QStringList{QStringLiteral("plans.pdf · 10.0 Mo"), QStringLiteral("liste.csv · 0 Ko")}));
+    EXPECT_EQ(chipNames(), (QStringList{QStringLiteral("plans.pdf · 10,0 Mo"), QStringLiteral("liste.csv · 0 Ko")}));
     EXPECT_EQ(find<QPushButton>("composeAttach")->text(), QStringLiteral("Joindre"));
     EXPECT_FALSE(screen->isUploading());
     test::shootWidget(screen, QStringLiteral("email_compose_new"));

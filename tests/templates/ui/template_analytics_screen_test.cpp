@@ -178,8 +178,8 @@ TEST_F(TemplateAnalyticsScreenTest, AsksForTheLastThirtyDaysAndShowsTheFigures)
     EXPECT_EQ(textOf("deliveredCardValue"), french.toString(1000));
     EXPECT_EQ(textOf("readCardValue"), "250");
     EXPECT_EQ(textOf("clickedCardValue"), "12");
-    EXPECT_EQ(textOf("deliveryRate"), "81.0 %");
-    EXPECT_EQ(textOf("readRate"), "25.0 %");
+    EXPECT_EQ(textOf("deliveryRate"), "81,0 %");
+    EXPECT_EQ(textOf("readRate"), "25,0 %");
     // No currency: the amounts end with their digits; an unknown category in lower case.
     EXPECT_EQ(textOf("estimatedCost"), "1,50");
     EXPECT_EQ(textOf("unitCost"), "0,0012");
@@ -220,7 +220,7 @@ TEST_F(TemplateAnalyticsScreenTest, EachReplyShowsItsView)
         {"no series, agent", StatsReply::ok(statsReply({}, {}, {{"debug", noSeries}})), false, "emptyView",
          {"Rien reçu de Meta"}, {"Activer les statistiques chez Meta"}},
         {"reads without sends", StatsReply::ok(statsReply({{"read", 3}})), false, "statisticsView",
-         {"0.0 %", "Aucun point sur cette période."}, {}},
+         {"0,0 %", "Aucun point sur cette période."}, {}},
         {"analytics off, administrator",
          StatsReply::error("FAILED_PRECONDITION", "Template INSIGHTS are off for this WABA", 400), true,
          "errorView", {"Template INSIGHTS are off for this WABA", "Activer les statistiques", kAnalyticsOffHelp,
@@ -328,7 +328,7 @@ TEST_F(TemplateAnalyticsScreenTest, AnAdministratorSwitchesAnalyticsOn)
     EXPECT_EQ(ui::SnackBar::current(screen.get())->kind(), ui::SnackKind::Success);
     EXPECT_EQ(ui::SnackBar::current(screen.get())->message(), "Statistiques activées ✅ Les données vont apparaître.");
     EXPECT_EQ(shownView(), "statisticsView");
-    EXPECT_EQ(textOf("deliveryRate"), "100.0 %");
+    EXPECT_EQ(textOf("deliveryRate"), "100,0 %");
 }
 
 TEST_F(TemplateAnalyticsScreenTest, RetryLoadsAgain)

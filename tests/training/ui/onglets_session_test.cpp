@@ -535,7 +535,7 @@ TEST_F(OngletsSessionTest, ShotsOfTheTraineesTab)
     QDialog* form = SheetHost::shownDialog(QStringLiteral("inscritDialog"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->findChild<QLineEdit*>("inscritTelChamp")->isEnabled());
-    EXPECT_EQ(form->findChild<QLineEdit*>("inscritMontantChamp")->text(), QStringLiteral("200.0"));
+    EXPECT_EQ(form->findChild<QLineEdit*>("inscritMontantChamp")->text(), QStringLiteral("200"));
     test::drainEvents();
     if (!qEnvironmentVariable("ZERYA_TEST_SHOTS").isEmpty())
         form->grab().save(qEnvironmentVariable("ZERYA_TEST_SHOTS") + "/inscrit-formulaire.png");
@@ -610,31 +610,31 @@ TEST_F(OngletsSessionTest, FinancesAreSummedPerCurrency)
     ASSERT_TRUE(test::waitUntil([&] {
         return onglet.findChildren<QFrame*>("financesCarte").size() == 2 &&
                onglet.findChildren<QWidget*>("depenseLigne").size() == 2 &&
-               ongletsMontant(onglet.findChildren<QFrame*>("financesCarte")[1], "financesEncaisse") == "20000 CDF";
+               ongletsMontant(onglet.findChildren<QFrame*>("financesCarte")[1], "financesEncaisse") == "20 000 CDF";
     }));
     const QList<QFrame*> cartesDevises = onglet.findChildren<QFrame*>("financesCarte");
     const QWidget* usd = cartesDevises[0];
     const QWidget* cdf = cartesDevises[1];
     EXPECT_EQ(usd->property("devise").toString(), QStringLiteral("USD"));
-    EXPECT_EQ(ongletsMontant(usd, "financesEncaisse"), QStringLiteral("1000 USD"));
+    EXPECT_EQ(ongletsMontant(usd, "financesEncaisse"), QStringLiteral("1 000 USD"));
     EXPECT_EQ(ongletsMontant(usd, "financesReste"), QStringLiteral("400 USD"));
-    EXPECT_EQ(ongletsMontant(usd, "financesDepense"), QStringLiteral("1200 USD"));
+    EXPECT_EQ(ongletsMontant(usd, "financesDepense"), QStringLiteral("1 200 USD"));
     EXPECT_EQ(ongletsMontant(usd, "financesMarge"), QStringLiteral("-200 USD"));
     EXPECT_EQ(usd->findChild<QLabel*>("financesTaux")->text(),
               QStringLiteral("-20 % de ce qui est entré reste après les dépenses."));
     EXPECT_EQ(usd->findChild<QLabel*>("financesSiSolde")->text(),
               QStringLiteral("Si tout le monde solde, la marge monterait à 200 USD. Tant que l’argent n’est pas "
                              "entré, elle ne compte pas."));
-    EXPECT_EQ(ongletsMontant(cdf, "financesEncaisse"), QStringLiteral("20000 CDF"));
-    EXPECT_EQ(ongletsMontant(cdf, "financesReste"), QStringLiteral("30000 CDF"));
-    EXPECT_EQ(ongletsMontant(cdf, "financesDepense"), QStringLiteral("5000 CDF"));
-    EXPECT_EQ(ongletsMontant(cdf, "financesMarge"), QStringLiteral("15000 CDF"));
+    EXPECT_EQ(ongletsMontant(cdf, "financesEncaisse"), QStringLiteral("20 000 CDF"));
+    EXPECT_EQ(ongletsMontant(cdf, "financesReste"), QStringLiteral("30 000 CDF"));
+    EXPECT_EQ(ongletsMontant(cdf, "financesDepense"), QStringLiteral("5 000 CDF"));
+    EXPECT_EQ(ongletsMontant(cdf, "financesMarge"), QStringLiteral("15 000 CDF"));
     QStringList details;
     for (const QWidget* l : onglet.findChildren<QWidget*>("depenseLigne"))
         details << l->findChild<QLabel*>("depenseDetail")->text() + " | " +
                        l->findChild<QLabel*>("depenseMontant")->text();
-    EXPECT_TRUE(details.contains("Formateur · 2026-12-01 · Awa | 1200 USD")) << details.join('\n').toStdString();
-    EXPECT_TRUE(details.contains("imprimerie · 2026-12-01 · Awa | 5000 CDF")) << details.join('\n').toStdString();
+    EXPECT_TRUE(details.contains("Formateur · 2026-12-01 · Awa | 1 200 USD")) << details.join('\n').toStdString();
+    EXPECT_TRUE(details.contains("imprimerie · 2026-12-01 · Awa | 5 000 CDF")) << details.join('\n').toStdString();
     test::shootWidget(&onglet, QStringLiteral("onglet-finances"));
 }
 

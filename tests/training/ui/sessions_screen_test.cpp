@@ -232,18 +232,18 @@ TEST_F(SessionsScreenTest, TheSummaryKeepsEachCurrencyApart)
     QWidget* usd = enfant<QWidget>("sessionsResume_USD");
     ASSERT_TRUE(cdf && usd);
     EXPECT_LT(cdf->y(), usd->y());
-    EXPECT_EQ(texte("sessionsEncaisse_CDF"), "20000 CDF");
+    EXPECT_EQ(texte("sessionsEncaisse_CDF"), "20 000 CDF");
     EXPECT_EQ(texte("sessionsDepense_CDF"), "0 CDF");
-    EXPECT_EQ(texte("sessionsMarge_CDF"), "20000 CDF");
+    EXPECT_EQ(texte("sessionsMarge_CDF"), "20 000 CDF");
     EXPECT_EQ(texte("sessionsReste_CDF"),
-              QStringLiteral("Reste à encaisser : 20000 CDF — non compté dans la marge tant que l’argent n’est pas "
+              QStringLiteral("Reste à encaisser : 20 000 CDF — non compté dans la marge tant que l’argent n’est pas "
                              "entré."));
     EXPECT_EQ(texte("sessionsEncaisse_USD"), "150 USD");
     EXPECT_EQ(texte("sessionsDepense_USD"), "170 USD");
     EXPECT_EQ(texte("sessionsMarge_USD"), "-20 USD");
     // The abandoned trainee owes nothing more.
     EXPECT_EQ(texte("sessionsReste_USD"),
-              QStringLiteral("Reste à encaisser : 1500 USD — non compté dans la marge tant que l’argent n’est pas "
+              QStringLiteral("Reste à encaisser : 1 500 USD — non compté dans la marge tant que l’argent n’est pas "
                              "entré."));
     EXPECT_EQ(enfant<QLabel>("sessionsEncaisse_USD")->styleSheet().contains(theme::css(theme::investmentTeal())), true);
     EXPECT_TRUE(enfant<QLabel>("sessionsMarge_USD")->styleSheet().contains(theme::css(theme::brandRed())));
@@ -256,7 +256,7 @@ TEST_F(SessionsScreenTest, TheSummaryKeepsEachCurrencyApart)
     EXPECT_EQ(s1->contenu().titre, "Couture");
     EXPECT_EQ(places(s1).texte, "1 inscrit");
     EXPECT_EQ(textes(s1, "Marge"), QStringList{"Marge -20 USD"});
-    EXPECT_EQ(textes(s1, "Reste"), QStringList{"Reste 1500 USD"});
+    EXPECT_EQ(textes(s1, "Reste"), QStringList{"Reste 1 500 USD"});
     test::shootWidget(screen, QStringLiteral("sessions_liste"));
 
     // A new payment comes in by itself.
@@ -308,7 +308,7 @@ TEST_F(SessionsScreenTest, EachCardShowsItsSessionAndItsOwnMoney)
     EXPECT_EQ(places(carte("egale")).couleur, theme::ZeryaTheme::current().hint);
 
     // Two currencies on one session: one margin each, never their sum.
-    EXPECT_EQ(textes(carte("mixte"), "Marge"), (QStringList{"Marge 20000 CDF", "Marge 50 USD"}));
+    EXPECT_EQ(textes(carte("mixte"), "Marge"), (QStringList{"Marge 20 000 CDF", "Marge 50 USD"}));
     test::shootWidget(screen, QStringLiteral("sessions_cartes"));
 }
 
@@ -490,7 +490,7 @@ TEST_F(SessionsScreenTest, NewFiguresChangeTheCardsAndTheSummaryInPlace)
     // A second currency adds its block.
     inscription("i2", "s1", "inscrit", 20000, 5000, "CDF");
     attendre([&] { return screen->findChild<QWidget*>("sessionsResume_CDF") != nullptr; });
-    EXPECT_EQ(texte("sessionsEncaisse_CDF"), "5000 CDF");
+    EXPECT_EQ(texte("sessionsEncaisse_CDF"), "5 000 CDF");
     EXPECT_EQ(texte("sessionsEncaisse_USD"), "100 USD");
     EXPECT_EQ(places(carte("s1")).texte, "2 inscrits");
 }

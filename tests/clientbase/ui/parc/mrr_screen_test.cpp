@@ -90,7 +90,7 @@ TEST(MrrScreenFormats, AmountsAndAxisTicks)
     EXPECT_EQ(MrrScreen::texteDelta(std::nullopt), "—");
     EXPECT_EQ(MrrScreen::texteDelta(0.0), "+0,0 %");
     EXPECT_EQ(MrrScreen::texteDelta(-12.345), "-12,3 %");
-    EXPECT_EQ(MrrScreen::texteDelta(25.0), "+25.0 %");
+    EXPECT_EQ(MrrScreen::texteDelta(25.0), "+25,0 %");
     EXPECT_EQ(MrrScreen::moisCourt(2), "Fév");
     EXPECT_EQ(MrrScreen::moisCourt(13), "");
 }
@@ -292,11 +292,11 @@ TEST_F(MrrScreenTest, ShowsTheReportLiveAndKeepsTheChoices)
     ASSERT_TRUE(test::waitUntil([&] { return screen->rapport().has_value(); }));
     EXPECT_EQ(text("mrrEntete"), "MRR — Aoû 2025");
     EXPECT_EQ(text("mrrMontant"), "1 310 USD");
-    EXPECT_EQ(text("mrrDeltaTexte"), "+10.5 %");
+    EXPECT_EQ(text("mrrDeltaTexte"), "+10,5 %");
     EXPECT_EQ(text("mrrClients"), "18 client(s) abonnés");
     EXPECT_EQ(text("mrrPrecedent"), "Mois précédent : 1 185 USD · 17 client(s). Panier moyen : 72,78 USD.");
     EXPECT_TRUE(text("mrrDeclaresNote").endsWith("3 fiche(s) active(s) n'ont aucun montant renseigné : elles manquent au total."));
-    EXPECT_EQ(text("mrrConversionTaux"), "60.4 %");
+    EXPECT_EQ(text("mrrConversionTaux"), "60,4 %");
     EXPECT_EQ(text("mrrConversionLigne2023"), "0/0");
     EXPECT_EQ(text("mrrConversionLigne2025"), "18/28  ·  64 %");
     EXPECT_TRUE(text("mrrNote").endsWith("\n\nRelevé du 14/8/2025 à 02h05."));

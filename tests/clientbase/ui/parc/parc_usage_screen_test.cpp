@@ -131,10 +131,10 @@ TEST(ParcUsageIndex, FiltersSearchCountsAndTiers)
         EXPECT_EQ(f.total, 4); // the chips count everything
     }
     const ui::ParcVue rien = index.calculer({{}, {}, QStringLiteral("zzz")}, QStringLiteral("jour"), kPuNow);
-    EXPECT_EQ(ui::parcTaux(rien.compte(models::UsageEtat::actif), rien.gardees), "0.0");
+    EXPECT_EQ(ui::parcTaux(rien.compte(models::UsageEtat::actif), rien.gardees), "0,0");
     EXPECT_TRUE(rien.membresOuverts.isEmpty());
     EXPECT_FALSE(rien.medianeJours);
-    EXPECT_EQ(ui::parcTaux(1, 3), "33.3");
+    EXPECT_EQ(ui::parcTaux(1, 3), "33,3");
     EXPECT_EQ(ui::parcPourcent(1, 3), 33);
 }
 
@@ -257,7 +257,7 @@ TEST_F(ParcUsageScreenTest, ShowsTheReadingFiltersAndOpensATier)
                                                         {"at", puIso(26)}}}}}}}});
     open(puUser(QStringLiteral("tenant_admin"), false));
     ASSERT_TRUE(test::waitUntil([&] { return screen->vue().total == 4 && !screen->marques().isEmpty(); }));
-    EXPECT_EQ(texte("parcTaux"), "25.0 %");
+    EXPECT_EQ(texte("parcTaux"), "25,0 %");
     EXPECT_EQ(texte("parcActifsSur"), "1 actifs sur 4");
     EXPECT_EQ(texte("parcTauxNote"),
               "Actif = une vente enregistrée dans les 7 derniers jours. Ancienneté médiane du parc : 1 mois.");
@@ -284,7 +284,7 @@ TEST_F(ParcUsageScreenTest, ShowsTheReadingFiltersAndOpensATier)
 
     // Nothing found: the open tier says so.
     screen->setRecherche(QStringLiteral("zzz"));
-    EXPECT_EQ(texte("parcTaux"), "0.0 %");
+    EXPECT_EQ(texte("parcTaux"), "0,0 %");
     EXPECT_TRUE(screen->findChild<QLabel*>("parcPersonne")->isVisibleTo(screen));
 
     // The ages move on with the clock.
