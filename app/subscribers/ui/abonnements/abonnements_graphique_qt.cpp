@@ -2,6 +2,7 @@
 
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
 
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/chart_items_qt.h"
 
@@ -34,13 +35,6 @@ QColor aboGraphiquePalette(int i)
     const QColor couleurs[] = {theme::brandRed(),     theme::successGreen(), theme::warningOrange(),
                                theme::infoBlue(),     theme::accentPurple(), theme::investmentTeal()};
     return couleurs[i % 6];
-}
-
-QString aboGraphiqueAxe(double v)
-{
-    if (v >= 1000)
-        return QString::number(v / 1000, 'f', 0) + QLatin1Char('k');
-    return QString::number(v, 'f', 0);
 }
 
 // Value ticks of the left axis: a round step giving about four intervals;
@@ -237,7 +231,7 @@ QWidget* AbonnementsGraphiqueQt::dessinAxes(AbonnementsGraphique& g)
     // A little headroom: the axis cuts a title that would stand out of the plot.
     axeY->setRange(0, graduations.last() * 1.06);
     for (double v : graduations)
-        axeY->append(aboGraphiqueAxe(v), v);
+        axeY->append(models::montantCourt(v), v);
     for (QAbstractAxis* axe : {static_cast<QAbstractAxis*>(axeX), static_cast<QAbstractAxis*>(axeY)}) {
         axe->setLabelsColor(t.hint);
         axe->setLabelsFont(g.font());
