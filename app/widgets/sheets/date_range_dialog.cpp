@@ -1,5 +1,6 @@
 #include "widgets/sheets/date_range_dialog.h"
 
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/controls/date_picker.h"
 #include "widgets/sheets/alert_dialog.h"
@@ -196,13 +197,13 @@ void DateRangeDialog::refresh()
     m_startEdit->setDate(m_start);
     m_endEdit->setDate(m_awaitingEnd ? m_start : m_end);
 
-    const QString from = m_start.toString(rangeDayFormat());
+    const QString from = models::dateTexte(m_start);
     if (m_awaitingEnd)
         m_summary->setText(QStringLiteral("Du %1 au … : touchez le dernier jour").arg(from));
     else if (m_start == m_end)
         m_summary->setText(QStringLiteral("Le %1").arg(from));
     else
-        m_summary->setText(QStringLiteral("Du %1 au %2").arg(from, m_end.toString(rangeDayFormat())));
+        m_summary->setText(QStringLiteral("Du %1 au %2").arg(from, models::dateTexte(m_end)));
 
     // The chosen days stand out in the calendar.
     m_calendar->setDateTextFormat(QDate(), QTextCharFormat());

@@ -1,5 +1,6 @@
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 
+#include "common/models/date_texte.h"
 #include "widgets/controls/zerya_search_field.h"
 
 #include <QHash>
@@ -295,15 +296,14 @@ std::optional<PeriodeAbo> periodePour(const QString& valeur, const QDateTime& no
 
 PeriodeAbo periodeEntre(const QDate& premier, const QDate& dernier)
 {
-    const QString f = QStringLiteral("dd/MM/yyyy");
     return PeriodeAbo{premier.startOfDay(), dernier.addDays(1).startOfDay(),
-                      QStringLiteral("Du ") + premier.toString(f) + QStringLiteral(" au ") + dernier.toString(f)};
+                      QStringLiteral("Du ") + models::dateTexte(premier) + QStringLiteral(" au ")
+                          + models::dateTexte(dernier)};
 }
 
 QString lignePeriode(const PeriodeAbo& p)
 {
-    const QString f = QStringLiteral("dd/MM/yyyy");
-    return p.debut.date().toString(f) + QStringLiteral(" → ") + p.fin.date().addDays(-1).toString(f);
+    return models::dateTexte(p.debut.date()) + QStringLiteral(" → ") + models::dateTexte(p.fin.date().addDays(-1));
 }
 
 QString libelle(MesureAbo m)
