@@ -1,6 +1,6 @@
 #include "hr/ui/onglet_personnel.h"
 
-#include "common/models/montant_texte.h"
+#include "common/models/abonnement.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/ui/travailleur_sheet.h"
 #include "hr/ui/vide_rh.h"
@@ -69,18 +69,12 @@ OngletPersonnel::Masse OngletPersonnel::masseSalariale(const QList<models::Trava
     }
     QStringList parts;
     for (const PersonnelTotal& total : std::as_const(totaux))
-        parts << montant(double(total.centimes) / 100.0, total.devise);
+        parts << models::montantAbo(total.devise, double(total.centimes) / 100.0);
     masse.ligne = QStringLiteral("Masse salariale : ") + parts.join(QStringLiteral(" + "));
     if (avecMontant < enPoste)
         masse.ligne += QStringLiteral(" · ") + QString::number(enPoste - avecMontant) +
                        QStringLiteral(" fiche(s) sans montant");
     return masse;
-}
-
-QString OngletPersonnel::montant(double valeur, const QString& devise)
-{
-    const bool entier = std::isfinite(valeur) && std::floor(valeur) == valeur;
-    return models::montantTexte(valeur, devise == u"USD" ? QStringLiteral("$") : devise, !entier);
 }
 
 QString OngletPersonnel::sousTitre(const models::Travailleur& t)

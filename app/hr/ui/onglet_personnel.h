@@ -32,8 +32,6 @@ public:
     // Over the workers in post: their number, then the salaries summed per
     // currency in the order the currencies are first met.
     static Masse masseSalariale(const QList<models::Travailleur>& gens);
-    // The tab's money: "1 234,50 $", "150 000 CDF"; decimals only when not whole.
-    static QString montant(double valeur, const QString& devise);
     // A row's grey line: post, number, "inactif" or "sans extraits", joined by " · ".
     static QString sousTitre(const models::Travailleur& t);
 

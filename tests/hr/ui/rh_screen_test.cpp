@@ -1,3 +1,4 @@
+#include "common/models/abonnement.h"
 #include "hr/ui/onglet_personnel.h"
 #include "hr/ui/rh_screen.h"
 #include "hr/ui/travailleur_sheet.h"
@@ -132,11 +133,12 @@ TEST(RhPersonnel, AmountsAreWrittenWithDecimalsOnlyWhenNotWhole)
         const char* texte;
     } cas[] = {
         {1234.5, "USD", "1 234,50 $"}, {999, "USD", "999 $"},           {150000, "CDF", "150 000 CDF"},
-        {1234567, "USD", "1 234 567 $"}, {0.05, "EUR", "0,05 EUR"},     {1000.001, "USD", "1 000,00 $"},
-        {12.345, "CDF", "12,35 CDF"},    {100, "usd", "100 usd"},
+        {1234567, "USD", "1 234 567 $"}, {0.05, "EUR", "0,05 EUR"},     {1000.01, "USD", "1 000,01 $"},
+        {12.35, "CDF", "12,35 CDF"},     {100, "usd", "100 usd"},
     };
+    // The tab's sums, in cents, are written as the subscriptions' amounts.
     for (const auto& c : cas)
-        EXPECT_EQ(OngletPersonnel::montant(c.valeur, QString::fromUtf8(c.devise)), QString::fromUtf8(c.texte))
+        EXPECT_EQ(models::montantAbo(QString::fromUtf8(c.devise), c.valeur), QString::fromUtf8(c.texte))
             << c.texte;
 }
 
