@@ -40,6 +40,13 @@ QString montantTexte(double montant, const QString& devise, bool centimes)
     return montantAvecDecimales(montant, devise, avecCentimes ? 2 : 0);
 }
 
+QString montantArrondiTexte(double montant, double seuil, const QString& devise)
+{
+    if (std::isfinite(montant) && std::abs(montant) >= seuil)
+        return montantAvecDecimales(std::round(montant), devise, 0);
+    return montantTexte(montant, devise);
+}
+
 QString prixUnitaireTexte(double prix, const QString& devise)
 {
     // Digits beyond the cent only when the price has them: 0,125 stays

@@ -17,6 +17,9 @@ inline constexpr char16_t kSeparateurMilliers = u' ';
 // always with `centimes`), then a space and the currency when there is one.
 // A tiny negative that rounds to zero has no sign.
 QString montantTexte(double montant, const QString& devise = {}, bool centimes = false);
+// The figures of a summary: as montantTexte, rounded to units from `seuil`
+// up in absolute value ("999,50", then "1 235" from 1000).
+QString montantArrondiTexte(double montant, double seuil, const QString& devise = {});
 // A unit price, which may have up to 4 decimals: as montantTexte, with the
 // third and fourth decimals when the price has them ("0,125", "1 250,0625").
 QString prixUnitaireTexte(double prix, const QString& devise = {});

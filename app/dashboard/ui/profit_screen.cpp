@@ -45,6 +45,14 @@ namespace zerya::ui {
 
 namespace {
 
+// The screen's figures are rounded to units from 1000 up.
+constexpr double kProfitArrondiDes = 1000;
+
+QString profitMontant(double montant, const QString& devise)
+{
+    return models::montantArrondiTexte(montant, kProfitArrondiDes, devise);
+}
+
 using dashboard::profit::Jour;
 using dashboard::profit::Periode;
 
@@ -164,7 +172,7 @@ struct ProfitLigne {
 ProfitLigne profitLigne(const QString& label, const QString& devise, double montant, bool discret = false,
                         bool gras = false)
 {
-    return {ProfitLigne::Sorte::ligne, label, models::montantTexte(montant, devise), discret, gras, montant < 0};
+    return {ProfitLigne::Sorte::ligne, label, profitMontant(montant, devise), discret, gras, montant < 0};
 }
 
 QList<ProfitLigne> profitLignesJour(const Jour& jour)
@@ -221,7 +229,7 @@ public:
             update();
         }
         m_titre->setText(QStringLiteral("BÉNÉFICE NET ") + devise);
-        m_net->setText(models::montantTexte(net));
+        m_net->setText(models::montantArrondiTexte(net, kProfitArrondiDes));
         const double remises = total.remises.value(devise, 0);
         const double investi = total.investissements.value(devise, 0);
         ligne(0, QStringLiteral("Ventes hors taxes"), devise, total.ventes.value(devise, 0));
@@ -274,7 +282,7 @@ private:
                 at += m_lignes[i].label ? 1 : 0;
             m_v->insertLayout(at, row);
         }
-        l.montant->setText(models::montantTexte(montant, devise));
+        l.montant->setText(profitMontant(montant, devise));
         if (gras) {
             if (montant < 0) {
                 QPalette palette = l.montant->palette();

@@ -50,12 +50,13 @@ models::CashEntry prExpense(const QDateTime& at, double amount, const QString& d
 TEST(ProfitFmt, AmountTexts)
 {
     const QList<std::pair<double, const char*>> cases{
-        {12, "12"},          {12.5, "12,50"},    {999.5, "999,50"},      {1234.56, "1 234,56"},
+        {12, "12"},          {12.5, "12,50"},    {999.5, "999,50"},      {1234.56, "1 235"},
         {-2500, "-2 500"},   {999.999, "1 000"}, {1234567, "1 234 567"}, {0, "0"},
-        {-12.25, "-12,25"},  {100, "100"},       {-999999.4, "-999 999,40"}, {0.05, "0,05"},
+        {-12.25, "-12,25"},  {100, "100"},       {-999999.4, "-999 999"}, {0.05, "0,05"},
     };
+    // The profit screen's figures: rounded to units from 1000 up.
     for (const auto& [amount, text] : cases)
-        EXPECT_EQ(models::montantTexte(amount), QString::fromUtf8(text)) << amount;
+        EXPECT_EQ(models::montantArrondiTexte(amount, 1000), QString::fromUtf8(text)) << amount;
 }
 
 TEST(ProfitAggregation, SalesCostsChargesAndInvestmentsPerDayAndCurrency)

@@ -38,6 +38,12 @@ namespace zerya::ui {
 
 namespace {
 
+// The screen's amounts are rounded to units from 100 up.
+QString mrrMontant(double montant, const QString& devise = {})
+{
+    return models::montantArrondiTexte(montant, 100, devise);
+}
+
 const QString kMsRefus = QStringLiteral("Réservé aux administrateurs de l'espace de l'opérateur.");
 
 qint64 msArrondi(double x)
@@ -154,7 +160,7 @@ bool MrrAnnee::aDesMoisAVenir() const
 QString MrrScreen::valeurLue(double v, MrrMesure mesure)
 {
     if (mesure == MrrMesure::argent)
-        return models::montantTexte(v, QStringLiteral("USD"));
+        return mrrMontant(v, QStringLiteral("USD"));
     return QString::number(static_cast<qint64>(v)) + QStringLiteral(" client(s)");
 }
 
@@ -500,7 +506,7 @@ QWidget* MrrScreen::indicateur(const models::MrrReport& r, QWidget* parent)
 
     auto* ligneArgent = new QHBoxLayout;
     ligneArgent->setSpacing(theme::space::m);
-    QLabel* montant = msGras(models::montantTexte(courant ? courant->mrr : 0.0, QStringLiteral("USD")), carte,
+    QLabel* montant = msGras(mrrMontant(courant ? courant->mrr : 0.0, QStringLiteral("USD")), carte,
                              QStringLiteral("mrrMontant"), 30, mrrcolors::argent());
     montant->setWordWrap(false);
     ligneArgent->addWidget(montant);
@@ -520,9 +526,9 @@ QWidget* MrrScreen::indicateur(const models::MrrReport& r, QWidget* parent)
 
     const double panier = courant && courant->clients >= 1 ? courant->mrr / double(courant->clients) : 0.0;
     v->addWidget(msTexte(QStringLiteral("Mois précédent : ")
-                             + models::montantTexte(avant ? avant->mrr : 0.0, QStringLiteral("USD"))
+                             + mrrMontant(avant ? avant->mrr : 0.0, QStringLiteral("USD"))
                              + QStringLiteral(" · ") + QString::number(avant ? avant->clients : 0) +
-                             QStringLiteral(" client(s). Panier moyen : ") + models::montantTexte(panier) + QStringLiteral(" USD."),
+                             QStringLiteral(" client(s). Panier moyen : ") + mrrMontant(panier) + QStringLiteral(" USD."),
                          carte, QStringLiteral("mrrPrecedent"), theme::TextRole::hint));
     return carte;
 }
@@ -546,7 +552,7 @@ QWidget* MrrScreen::etatDeclare(const models::MrrReport& r, QWidget* parent)
     };
     colonne(msGras(QString::number(r.abonnements.actifs), carte, QStringLiteral("mrrActifs"), 22, QColor()),
             QStringLiteral("abonnements valides"), QStringLiteral("mrrActifsLegende"));
-    colonne(msGras(models::montantTexte(r.abonnements.montantDosra, QStringLiteral("USD")), carte, QStringLiteral("mrrAttendu"), 22,
+    colonne(msGras(mrrMontant(r.abonnements.montantDosra, QStringLiteral("USD")), carte, QStringLiteral("mrrAttendu"), 22,
                    theme::infoBlue()),
             QStringLiteral("attendu par mois"), QStringLiteral("mrrAttenduLegende"));
     v->addLayout(colonnes);

@@ -73,14 +73,15 @@ QVariantMap mstDocument()
 
 TEST(MrrScreenFormats, AmountsAndAxisTicks)
 {
-    // The screen's amounts and axis are the shared money texts.
+    // The screen's amounts are the shared money texts rounded to units from
+    // 100 up; its axis takes the shared short form.
     const std::pair<double, const char*> montants[] = {
-        {1234567.4, "1 234 567,40"}, {12.5, "12,50"}, {12.0, "12"},    {-2500.0, "-2 500"}, {99.5, "99,50"},
-        {100.4, "100,40"},           {1234567, "1 234 567"}, {0, "0"}, {999.5, "999,50"},   {-0.25, "-0,25"},
-        {100, "100"},                {-99.999, "-100"},
+        {1234567.4, "1 234 567"}, {12.5, "12,50"}, {12.0, "12"},    {-2500.0, "-2 500"}, {99.5, "99,50"},
+        {100.4, "100"},           {1234567, "1 234 567"}, {0, "0"}, {999.5, "1 000"},   {-0.25, "-0,25"},
+        {100, "100"},             {-99.999, "-100"},
     };
     for (const auto& [x, texte] : montants)
-        EXPECT_EQ(models::montantTexte(x), QString::fromUtf8(texte)) << x;
+        EXPECT_EQ(models::montantArrondiTexte(x, 100), QString::fromUtf8(texte)) << x;
     const std::pair<double, const char*> ticks[] = {{950, "950"},         {1500, "1,5k"}, {2500000, "2,5M"},
                                                     {1000, "1,0k"},       {0, "0"},       {999999, "1,0M"}};
     for (const auto& [x, texte] : ticks)
