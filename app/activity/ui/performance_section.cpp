@@ -43,9 +43,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kPsGreen = 0xFF388E3C;
-constexpr QRgb kPsOrange = 0xFFEF6C00;
-
 // The session's cache, else one of the section's own.
 std::shared_ptr<state::PerformanceCache> psCacheOf(const state::AppContext& context)
 {
@@ -169,9 +166,9 @@ QString PerformanceSection::texteAtteinte(std::optional<double> attainment)
 QColor PerformanceSection::couleurAtteinte(double attainment)
 {
     if (attainment >= 1.0)
-        return QColor::fromRgba(kPsGreen);
+        return theme::settledGreen();
     if (attainment >= 0.6)
-        return QColor::fromRgba(kPsOrange);
+        return theme::warningOrange();
     return theme::brandRed();
 }
 
@@ -427,12 +424,12 @@ QWidget* PerformanceSection::construireContenu()
                 banner->setObjectName(QStringLiteral("performanceClosedDay"));
                 banner->setStyleSheet(QStringLiteral("QFrame#performanceClosedDay { background: %1; border-radius: "
                                                      "%2px; }")
-                                          .arg(theme::css(psAlpha(QColor::fromRgba(kPsOrange), 0.14)))
+                                          .arg(theme::css(psAlpha(theme::warningOrange(), 0.14)))
                                           .arg(theme::radius::m));
                 auto* row = new QHBoxLayout(banner);
                 row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
                 row->setSpacing(theme::space::s);
-                row->addWidget(icons::glyphLabel(u"event", QColor::fromRgba(kPsOrange), 18, banner), 0,
+                row->addWidget(icons::glyphLabel(u"event", theme::warningOrange(), 18, banner), 0,
                                Qt::AlignTop);
                 row->addWidget(styledLabel(QStringLiteral("Aujourd'hui n'est pas un jour ouvré (") + *notice +
                                                QStringLiteral("). Les barres du jour ne sont pas à atteindre."),
@@ -523,7 +520,7 @@ QWidget* PerformanceSection::construireTableau(const QList<models::SalesResult>&
             auto* cell = new QTableWidgetItem(celluleIndicateur(count, target));
             cell->setFont(semiBold);
             if (target > 0 && count >= target)
-                cell->setForeground(QColor::fromRgba(kPsGreen));
+                cell->setForeground(theme::settledGreen());
             table->setItem(row, 1 + i, cell);
         }
         table->setItem(row, columns - 2, new QTableWidgetItem(celluleEncaisse(r)));

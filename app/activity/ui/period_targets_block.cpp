@@ -17,8 +17,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kPtbOrange = 0xFFEF6C00;
-
 QString ptbText(const QLabel* label)
 {
     return label ? label->text() : QString();
@@ -107,7 +105,7 @@ PeriodTargetsBlock::PeriodTargetsBlock(models::TargetPeriod period, const models
     } else if (const auto notice = noticeDuJour(reglages, now)) {
         auto* box = new QFrame(this);
         box->setObjectName(QStringLiteral("periodNotice"));
-        QColor fond = QColor::fromRgba(kPtbOrange);
+        QColor fond = theme::warningOrange();
         fond.setAlphaF(0.12);
         box->setStyleSheet(QStringLiteral("QFrame#periodNotice { background: %1; border-radius: %2px; }")
                                .arg(theme::css(fond))
@@ -115,7 +113,7 @@ PeriodTargetsBlock::PeriodTargetsBlock(models::TargetPeriod period, const models
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
         row->setSpacing(theme::space::s);
-        row->addWidget(icons::glyphLabel(u"event_busy", QColor::fromRgba(kPtbOrange), 18, box), 0, Qt::AlignVCenter);
+        row->addWidget(icons::glyphLabel(u"event_busy", theme::warningOrange(), 18, box), 0, Qt::AlignVCenter);
         m_notice = styledLabel(*notice + QStringLiteral(" : rien ne vous est demandé aujourd'hui."),
                                QStringLiteral("periodNoticeText"), box, 12);
         row->addWidget(m_notice, 1);

@@ -14,8 +14,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kTgGreen = 0xFF388E3C;
-constexpr QRgb kTgOrange = 0xFFEF6C00;
 constexpr int kTgColumnGap = 12;
 constexpr int kTgRowGap = 14;
 constexpr int kTgBarHeight = 8;
@@ -87,9 +85,9 @@ QList<TargetGauges::Gauge> TargetGauges::gaugesFor(const QList<models::TargetInd
 QColor TargetGauges::colourFor(qint64 measured, qint64 target)
 {
     if (measured >= target)
-        return QColor::fromRgba(kTgGreen);
+        return theme::settledGreen();
     const double ratio = target > 0 ? std::clamp(double(measured) / double(target), 0.0, 1.0) : 0.0;
-    return ratio >= 0.6 ? QColor::fromRgba(kTgOrange) : theme::brandRed();
+    return ratio >= 0.6 ? theme::warningOrange() : theme::brandRed();
 }
 
 QString TargetGauges::footerFor(qint64 measured, qint64 target)
@@ -165,7 +163,7 @@ void TargetGauges::paintEvent(QPaintEvent*)
         const int h = std::min(height(), heightForWidth(w));
         const QRectF box(0.5, 0.5, w - 1, h - 1);
         p.setPen(Qt::NoPen);
-        p.setBrush(tgAlpha(QColor::fromRgba(kTgOrange), 0.10));
+        p.setBrush(tgAlpha(theme::warningOrange(), 0.10));
         p.drawRoundedRect(box, kTgBoxRadius, kTgBoxRadius);
         p.setPen(t.onSurface);
         p.setFont(tgFont(font(), 12.5, QFont::Normal));

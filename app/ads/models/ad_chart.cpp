@@ -2,6 +2,9 @@
 
 #include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
+#include "common/models/palette.h"
+
+#include <QColor>
 
 #include <cmath>
 
@@ -47,14 +50,12 @@ QString bulleEntree(const EntreeGraphique& entree, Mesure m, const QString& devi
 
 QString couleurPalette(int i)
 {
-    static const char* const palette[] = {"#00897B", "#3949AB", "#F9A825", "#6D4C41",
-                                          "#8E24AA", "#00838F", "#558B2F", "#D81B60"};
-    return QString::fromLatin1(palette[((i % 8) + 8) % 8]);
+    return QColor::fromRgba(palette::kAdSeries[((i % 8) + 8) % 8]).name(QColor::HexRgb).toUpper();
 }
 
 QString couleurAccent()
 {
-    return QStringLiteral("#E4322B");
+    return QColor::fromRgba(palette::kBrandRed).name(QColor::HexRgb).toUpper();
 }
 
 QString couleurBarre(int i, double valeur)

@@ -281,11 +281,9 @@ QWidget* AdsAnalysisScreen::buildReading(QWidget* parent)
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("adsAnalysisReading"));
     const QColor red(models::couleurAccent());
-    card->setStyleSheet(QStringLiteral("QFrame#adsAnalysisReading { background: rgba(%1, %2, %3, 0.06); border: none;"
-                                       " border-radius: %4px; }")
-                            .arg(red.red())
-                            .arg(red.green())
-                            .arg(red.blue())
+    card->setStyleSheet(QStringLiteral("QFrame#adsAnalysisReading { background: %1; border: none;"
+                                       " border-radius: %2px; }")
+                            .arg(theme::cssOpacity(red, 0.06))
                             .arg(theme::radius::l));
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);

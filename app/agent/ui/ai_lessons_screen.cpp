@@ -603,7 +603,7 @@ void AiLessonsScreen::buildList(Liste& liste, QWidget* parent)
     auto* column = new QWidget(scroll);
     liste.cards = new QVBoxLayout(column);
     liste.cards->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    liste.cards->setSpacing(10);
+    liste.cards->setSpacing(theme::space::snug);
     liste.cards->addStretch(1);
     scroll->setWidget(readableColumn(column, scroll));
     liste.listPage = scroll;

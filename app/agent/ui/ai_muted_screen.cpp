@@ -35,10 +35,6 @@ using models::AiHandoff;
 
 namespace {
 
-const QColor kAiMutedWhatsapp = QColor(0x25, 0xD3, 0x66);
-const QColor kAiMutedBlueGrey = QColor(0x54, 0x6E, 0x7A);
-const QColor kAiMutedIndigo = QColor(0x39, 0x49, 0xAB);
-
 QLabel* aiMutedGlyph(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
     return icons::glyphLabel(name, colour, size, parent);
@@ -323,13 +319,13 @@ QWidget* AiMutedScreen::carte(const AiHandoff& line, QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(theme::space::s);
     actions->addWidget(aiMutedRond(QStringLiteral("aiMutedWhatsapp"), u"chat", QStringLiteral("Écrire sur WhatsApp"),
-                                   kAiMutedWhatsapp, [this, line] { whatsapp(line); }, card));
+                                   theme::whatsappGreen(), [this, line] { whatsapp(line); }, card));
     if (!line.phone.isEmpty())
         actions->addWidget(aiMutedRond(QStringLiteral("aiMutedAppeler"), u"call", QStringLiteral("Appeler"),
-                                       kAiMutedBlueGrey, [this, line] { appeler(line); }, card));
+                                       theme::openBlueGrey(), [this, line] { appeler(line); }, card));
     if (!line.email.isEmpty())
         actions->addWidget(aiMutedRond(QStringLiteral("aiMutedEmail"), u"mail", QStringLiteral("Envoyer un e-mail"),
-                                       kAiMutedIndigo, [this, line] { QCoro::connect(email(line), this, [] {}); },
+                                       theme::indigoAccent(), [this, line] { QCoro::connect(email(line), this, [] {}); },
                                        card));
     actions->addStretch(1);
     if (m_busy.contains(line.conversationId)) {

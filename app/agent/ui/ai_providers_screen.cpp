@@ -230,7 +230,7 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, 88);
+    m_list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::fabRoom);
     m_list->setSpacing(theme::space::m);
     scroll->setWidget(readableColumn(content));
     m_listPage = scroll;

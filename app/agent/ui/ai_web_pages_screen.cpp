@@ -171,7 +171,7 @@ AiWebPagesScreen::AiWebPagesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lines = new QWidget(scroll);
     m_lines = new QVBoxLayout(lines);
-    m_lines->setContentsMargins(0, 0, 0, 88); // room for the floating button
+    m_lines->setContentsMargins(0, 0, 0, theme::space::fabRoom); // room for the floating button
     m_lines->setSpacing(0);
     scroll->setWidget(readableColumn(lines, scroll));
     m_listPage = scroll;
@@ -253,7 +253,7 @@ QWidget* AiWebPagesScreen::row(const WebPage& page, QWidget* parent)
     layout->setSpacing(theme::space::m);
 
     constexpr int kBadge = 40;
-    const QColor tint = page.enabled ? theme::brandRed() : QColor(0x9E, 0x9E, 0x9E);
+    const QColor tint = page.enabled ? theme::brandRed() : theme::neutralGrey();
     auto* badge = new QLabel(line);
     badge->setObjectName(QStringLiteral("webPageBadge"));
     badge->setFixedSize(kBadge, kBadge);

@@ -36,7 +36,7 @@ QWidget* feuilleAidePuce(const QString& text, QWidget* parent)
         return QStringLiteral("background: %1; border-radius: 3px;").arg(t.primary.name());
     });
     auto* dotColumn = new QVBoxLayout;
-    dotColumn->setContentsMargins(0, 7, 0, 0); // level with the first line
+    dotColumn->setContentsMargins(0, theme::space::helpDotDrop, 0, 0); // level with the first line
     dotColumn->addWidget(dot);
     dotColumn->addStretch(1);
     layout->addLayout(dotColumn);
@@ -56,7 +56,7 @@ QWidget* feuilleAide(const models::SujetAide& sujet, QWidget* parent)
     column->addWidget(new SheetHeader(sujet.titre, {}, {}, SheetHeader::standardInsets(), page));
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(20, theme::space::s, 20, 0); // level with the header's title
+    body->setContentsMargins(theme::space::sheetInset, theme::space::s, theme::space::sheetInset, 0); // level with the header's title
     body->setSpacing(theme::space::s);
     body->addWidget(feuilleAideTexte(sujet.intro, page, QStringLiteral("aideIntro")));
     for (const models::BlocAide& bloc : sujet.blocs) {

@@ -49,22 +49,22 @@ namespace {
 
 const QColor& handoffsTeal()
 {
-    static const QColor c(0x00, 0x89, 0x7B);
+    static const QColor c = theme::tealAccent();
     return c;
 }
 const QColor& handoffsIndigo()
 {
-    static const QColor c(0x39, 0x49, 0xAB);
+    static const QColor c = theme::indigoAccent();
     return c;
 }
 const QColor& handoffsWhatsapp()
 {
-    static const QColor c(0x25, 0xD3, 0x66);
+    static const QColor c = theme::whatsappGreen();
     return c;
 }
 const QColor& handoffsBlueGrey()
 {
-    static const QColor c(0x54, 0x6E, 0x7A);
+    static const QColor c = theme::openBlueGrey();
     return c;
 }
 

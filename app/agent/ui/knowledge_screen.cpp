@@ -295,7 +295,7 @@ protected:
         for (int k = 6; k > 0; --k) {
             QPainterPath shadow;
             shadow.addRoundedRect(QRectF(card).adjusted(-k, -k + 3, k, k + 3), 14 + k, 14 + k);
-            p.fillPath(shadow, QColor(0, 0, 0, 6));
+            p.fillPath(shadow, theme::black(6));
         }
         cards->paint(&p, option, dragged);
     }

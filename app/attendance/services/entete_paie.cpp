@@ -24,7 +24,7 @@ QString periodePaie(int annee, int mois)
 
 documents::PdfBlock entetePaie(const models::InvoiceSettings& settings, const QImage& logo, const EntetePaie& look)
 {
-    const QColor noir(0, 0, 0);
+    const QColor noir = QColor(Qt::black);
     documents::PdfBlock societe;
     const QString nom =
         settings.companyName.trimmed().isEmpty() ? QStringLiteral("Entreprise") : settings.companyName.trimmed();

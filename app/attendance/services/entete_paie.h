@@ -6,6 +6,7 @@
 
 #include "common/documents/pdf_block.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/palette.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,7 +15,7 @@
 namespace zerya::services {
 
 // The mid grey of the payroll documents' secondary texts.
-inline const QColor kPaieGris(0x6B, 0x72, 0x80);
+inline const QColor kPaieGris = QColor::fromRgba(palette::paper::kGreyText);
 
 // "mars 2025": the month's name in lower case, a space and the year.
 QString periodePaie(int annee, int mois);

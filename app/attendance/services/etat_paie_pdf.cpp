@@ -1,5 +1,6 @@
 #include "attendance/services/etat_paie_pdf.h"
 
+#include "common/models/palette.h"
 #include "attendance/services/entete_paie.h"
 
 #include "base/background.h"
@@ -18,9 +19,6 @@ namespace zerya::services {
 
 namespace {
 
-const QColor kEtatEncre(0, 0, 0);
-const QColor kEtatFond(0xEE, 0xEF, 0xF1);
-const QColor kEtatFilet(0xD4, 0xD7, 0xDC);
 
 constexpr double kEtatMarge = 24;
 constexpr double kEtatLogo = 38;
@@ -111,10 +109,10 @@ documents::PdfTable etatGrille(const QList<QVariantMap>& lignes, const QList<QVa
     table.widths << 1.2 << 1.2 << 1.2;
     table.alignments << Qt::AlignRight << Qt::AlignRight << Qt::AlignRight;
     table.repeatHeading = false;
-    table.style = etatStyle(8, false, kEtatEncre);
-    table.headingStyle = etatStyle(7.5, true, kEtatEncre);
-    table.headingBackground = kEtatFond;
-    table.gridColor = kEtatFilet;
+    table.style = etatStyle(8, false, QColor(Qt::black));
+    table.headingStyle = etatStyle(7.5, true, QColor(Qt::black));
+    table.headingBackground = QColor::fromRgba(palette::paper::kPanelPay);
+    table.gridColor = QColor::fromRgba(palette::paper::kRulePay);
     table.gridWidth = 0.3;
     table.outerFrame = false;
     table.padding = 3;
@@ -141,7 +139,7 @@ documents::PdfBlock etatChiffre(const QString& libelle, const QVariant& valeur, 
 {
     documents::PdfBlock bloc;
     bloc.text(libelle, etatStyle(6.5, false, kPaieGris, Qt::AlignRight))
-        .text(EtatPaiePdf::n(valeur), etatStyle(taille, true, kEtatEncre, Qt::AlignRight));
+        .text(EtatPaiePdf::n(valeur), etatStyle(taille, true, QColor(Qt::black), Qt::AlignRight));
     return bloc;
 }
 
@@ -157,7 +155,7 @@ documents::PdfBlock etatLesTotaux(const QVariantMap& totaux)
         const QVariantMap t = it.value().toMap();
         std::vector<documents::PdfBlock> cases;
         documents::PdfBlock code;
-        code.space((haut - etatHauteur(9.5)) / 2).text(it.key(), etatStyle(9.5, true, kEtatEncre));
+        code.space((haut - etatHauteur(9.5)) / 2).text(it.key(), etatStyle(9.5, true, QColor(Qt::black)));
         cases.push_back(std::move(code));
         documents::PdfBlock effectif;
         effectif.space((haut - etatHauteur(8.5)) / 2)
@@ -194,7 +192,7 @@ documents::PdfBlock etatLesTotaux(const QVariantMap& totaux)
 documents::PdfBlock etatSignature(const QString& libelle)
 {
     documents::PdfBlock bloc;
-    bloc.text(libelle, etatStyle(8.5, false, kEtatEncre)).space(28);
+    bloc.text(libelle, etatStyle(8.5, false, QColor(Qt::black))).space(28);
     bloc.drawing(QSizeF(kEtatSignature, 0.8),
                  [](QPainter& p) { p.fillRect(QRectF(0, 0, kEtatSignature, 0.8), kPaieGris); });
     return bloc;

@@ -30,8 +30,6 @@ namespace zerya::ui {
 namespace {
 
 // Dark orange and dark green of blames and congratulations.
-constexpr QRgb kDossierOrangeFonce = 0xFFE65100;
-constexpr QRgb kDossierVertFonce = 0xFF2E7D32;
 constexpr int kDossierIconeVide = 46;
 constexpr int kDossierIcone = 18;
 // Room left at the end of the list for the floating button.
@@ -48,9 +46,9 @@ struct DossierLook {
 DossierLook dossierLook(const QString& type)
 {
     if (type == u"blame")
-        return {QColor::fromRgba(kDossierOrangeFonce), QStringLiteral("gavel"), QStringLiteral("Blâme")};
+        return {theme::overOrange(), QStringLiteral("gavel"), QStringLiteral("Blâme")};
     if (type == u"felicitation")
-        return {QColor::fromRgba(kDossierVertFonce), QStringLiteral("emoji_events"), QStringLiteral("Félicitation")};
+        return {theme::successGreen(), QStringLiteral("emoji_events"), QStringLiteral("Félicitation")};
     return {QColor(), QStringLiteral("note"), QStringLiteral("Observation")};
 }
 
@@ -221,7 +219,7 @@ void DossierScreen::afficher()
             if (n.type == u"blame")
                 ++blames;
         if (blames > 0) {
-            const QColor orange = QColor::fromRgba(kDossierOrangeFonce);
+            const QColor orange = theme::overOrange();
             auto* bandeau = new QFrame(page);
             bandeau->setObjectName(QStringLiteral("dossierBandeau"));
             QColor teinte = orange;

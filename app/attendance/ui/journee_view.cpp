@@ -28,7 +28,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kPresenceVert = 0xFF388E3C;
 constexpr int kJourneeBadge = 36;
 constexpr int kJourneeIcone = 20;
 constexpr int kJourneeChiffre = 26;
@@ -44,7 +43,6 @@ QString journeeQuoiEnMots(const QString& quoi)
         return QStringLiteral("la sortie");
     return QStringLiteral("toute la journée");
 }
-
 
 // A box tinted lightly with `couleur`, rounded; its layout is the caller's.
 QFrame* journeeTeinte(const QColor& couleur, const QString& nom, QWidget* parent, bool bordure = false)
@@ -71,7 +69,7 @@ QToolButton* presenceFleche(const QString& icone, const QString& bulle, const QS
 
 QColor presenceVert()
 {
-    return QColor::fromRgba(kPresenceVert);
+    return theme::settledGreen();
 }
 
 QColor presenceOrange()

@@ -56,7 +56,7 @@ bool bulkNamesBranch(const QString& scope)
 }
 
 // Blue-grey, translucent: reads on both looks.
-const QColor kBulkCountTint(0x60, 0x7D, 0x8B, 0x26);
+const QColor kBulkCountTint = theme::translucent(theme::neutralBlueGrey(), 0x26);
 
 QLabel* bulkText(const QString& text, const QString& name, QWidget* parent, const QString& style = {})
 {

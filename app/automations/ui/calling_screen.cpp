@@ -25,9 +25,6 @@ namespace {
 
 enum CallingPage { CallingLoadingPage, CallingErrorPage, CallingSettingsPage };
 
-const QColor kCallingGreen(0x2E, 0x7D, 0x32);
-const QColor kCallingOrange(0xEF, 0x6C, 0x00);
-
 // Grey text at `pixels`, in the hint colour of the look of the moment.
 QLabel* callingNote(const QString& text, QWidget* parent, int pixels = theme::text::label)
 {
@@ -116,13 +113,13 @@ QWidget* CallingScreen::buildSettings()
 
     auto* banner = new QFrame(page);
     banner->setObjectName(QStringLiteral("callingWarning"));
-    QColor warningTint = kCallingOrange;
+    QColor warningTint = theme::warningOrange();
     warningTint.setAlpha(30);
     banner->setStyleSheet(QStringLiteral("#callingWarning { background: %1; border-radius: %2px; }")
                               .arg(theme::css(warningTint))
                               .arg(theme::radius::l));
     auto* bannerRow = new QHBoxLayout(banner);
-    bannerRow->addWidget(callingIcon(u"warning", kCallingOrange, 22, banner), 0, Qt::AlignTop);
+    bannerRow->addWidget(callingIcon(u"warning", theme::warningOrange(), 22, banner), 0, Qt::AlignTop);
     bannerRow->addWidget(
         wrappedText(QStringLiteral("Activer le bouton ne permet PAS encore de décrocher dans Zerya. Sur Cloud API, "
                                    "aucune app WhatsApp ne sonne : il faut le module vocal (à venir). N'activez "

@@ -23,10 +23,10 @@ struct ChatColours {
 ChatColours chatColours(bool dark)
 {
     if (dark)
-        return {QColor(0x0B, 0x14, 0x1A), QColor(0x00, 0x5C, 0x4B), QColor(0xE9, 0xED, 0xEF),
-                QColor(0x86, 0x96, 0xA0), QColor(0x53, 0xBD, 0xEB), QColor(255, 255, 255, 40)};
-    return {QColor(0xEC, 0xE5, 0xDD), QColor(0xD9, 0xFD, 0xD3), QColor(0x11, 0x1B, 0x21),
-            QColor(0x66, 0x77, 0x81), QColor(0x02, 0x7E, 0xB5), QColor(0, 0, 0, 30)};
+        return {theme::chatWallpaperDark(), theme::chatOutgoingDark(), theme::chatTextDark(),
+                theme::chatHintDark(), theme::readTickBlue(), theme::white(40)};
+    return {theme::chatWallpaperLight(), theme::chatOutgoingLight(), theme::chatTextLight(),
+            theme::chatHintLight(), theme::chatLinkLight(), theme::black(30)};
 }
 
 constexpr int kBubbleMaxWidth = 300;

@@ -208,7 +208,7 @@ QuickRepliesScreen::QuickRepliesScreen(Deps deps, QWidget* parent) : QWidget(par
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lines = new QWidget(scroll);
     m_lines = new QVBoxLayout(lines);
-    m_lines->setContentsMargins(0, 0, 0, 88); // room for the floating button
+    m_lines->setContentsMargins(0, 0, 0, theme::space::fabRoom); // room for the floating button
     m_lines->setSpacing(0);
     scroll->setWidget(readableColumn(lines, scroll));
     listLayout->addWidget(scroll, 1);

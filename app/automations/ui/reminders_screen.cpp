@@ -45,18 +45,13 @@ using models::ReminderStatus;
 
 namespace {
 
-QColor remindersShade(int rgb)
-{
-    return QColor::fromRgb(static_cast<QRgb>(rgb));
-}
-
-const QColor kRemRed700 = remindersShade(0xD32F2F);
-const QColor kRemBlueGrey = remindersShade(0x607D8B);
-const QColor kRemBlueGrey700 = remindersShade(0x455A64);
-const QColor kRemGreen700 = remindersShade(0x388E3C);
-const QColor kRemOrange800 = remindersShade(0xEF6C00);
-const QColor kRemGrey600 = remindersShade(0x757575);
-const QColor kRemGrey700 = remindersShade(0x616161);
+const QColor kRemRed700 = theme::failedRed();
+const QColor kRemBlueGrey = theme::neutralBlueGrey();
+const QColor kRemBlueGrey700 = theme::strongBlueGrey();
+const QColor kRemGreen700 = theme::settledGreen();
+const QColor kRemOrange800 = theme::warningOrange();
+const QColor kRemGrey600 = theme::mutedGrey();
+const QColor kRemGrey700 = theme::strongGrey();
 
 QString remindersCss(const QColor& c)
 {
@@ -514,7 +509,7 @@ public:
         auto* list = new QWidget(m_scroll);
         list->setObjectName(QStringLiteral("remindersList"));
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 90); // the floating button never hides the last one
+        rows->setContentsMargins(0, 0, 0, theme::space::fabRoom + theme::space::xxs); // the floating button never hides the last one
         rows->setSpacing(0);
         for (int i = 0; i < kept.size(); ++i) {
             if (i > 0)

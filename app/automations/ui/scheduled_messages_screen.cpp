@@ -34,7 +34,6 @@ const char kScheduledTag[] = "[PROGRAMMES]";
 constexpr char32_t kChatBubbleGlyph = 0xE0CB;   // chat_bubble_outline
 constexpr char32_t kDeleteOutlineGlyph = 0xE92E; // delete_outline
 // Queued or cancelled sends: the same grey in both themes.
-const QColor kScheduledWaitingGrey(0x9E, 0x9E, 0x9E);
 
 // One line, cut with an ellipsis at the width it is given.
 class ScheduledTitleLabel : public QLabel {
@@ -189,7 +188,7 @@ QColor ScheduledMessagesScreen::statusColor(const QString& status)
         return theme::successGreen();
     if (status == QLatin1String("failed"))
         return theme::brandRed();
-    return kScheduledWaitingGrey;
+    return theme::neutralGrey();
 }
 
 QString ScheduledMessagesScreen::whenText(const models::ScheduledMessage& message)
@@ -244,11 +243,8 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
     badge->setAlignment(Qt::AlignCenter);
     QColor fill = colour;
     fill.setAlphaF(0.15);
-    badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF())
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(theme::cssOpacity(fill, fill.alphaF()))
                              .arg(kBadge / 2));
     const QIcon icon = message.isTemplate() ? icons::icon(QStringLiteral("description"), colour, 22)
                                             : icons::icon(kChatBubbleGlyph, colour, 22);

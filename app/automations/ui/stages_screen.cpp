@@ -48,7 +48,6 @@ const QString kStageSaveFailed = QStringLiteral("L'étape n'a pas pu être enreg
 const QString kStageDeleteFailed = QStringLiteral("L'étape n'a pas pu être supprimée. Réessayez.");
 const QString kStageOrderFailed = QStringLiteral("Le nouvel ordre des étapes n'a pas pu être enregistré. Réessayez.");
 // The lost stages' badge, the same grey in both themes.
-const QColor kStagesLostGrey(0x75, 0x75, 0x75);
 const QString kReasonsFailed = QStringLiteral("Les motifs de perte n'ont pas pu être enregistrés. Réessayez.");
 
 // Grey text at `pixels`, in the hint colour of the look of the moment.
@@ -67,7 +66,7 @@ std::optional<std::pair<QString, QColor>> stageBadge(const SaleStage& s)
     if (s.isWon)
         return std::make_pair(QStringLiteral("Gagnée"), theme::successGreen());
     if (s.isLost)
-        return std::make_pair(QStringLiteral("Perdue"), kStagesLostGrey);
+        return std::make_pair(QStringLiteral("Perdue"), theme::mutedGrey());
     if (s.isDosra)
         return std::make_pair(QStringLiteral("Prospects Dosra"), theme::infoBlue());
     return std::nullopt;
@@ -98,7 +97,7 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 88); // room for the floating button
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom); // room for the floating button
     column->setSpacing(theme::space::s);
     column->addWidget(stagesNote(
         QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "

@@ -6,8 +6,6 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kChartSent(0x60, 0x7D, 0x8B);
-
 } // namespace
 
 CampaignDetailChart::CampaignDetailChart(QWidget* parent) : DayLineChart(parent)
@@ -50,7 +48,7 @@ DayLineChart::Axis CampaignDetailChart::axisFor(const QList<models::TemplateDail
 
 QList<QColor> CampaignDetailChart::seriesColours()
 {
-    return {kChartSent, theme::successGreen(), theme::brandRed(), theme::accentPurple()};
+    return {theme::neutralBlueGrey(), theme::successGreen(), theme::brandRed(), theme::accentPurple()};
 }
 
 } // namespace zerya::ui

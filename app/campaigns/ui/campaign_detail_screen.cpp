@@ -44,10 +44,6 @@ constexpr int kDetailPullThreshold = 240; // upward wheel travel at the top that
 constexpr int kDetailMaxEmojis = 12;
 
 // The figures' colours, the same on the cards, the rate bars, the legend and the chart.
-const QColor kDetailTargeted(0x54, 0x6E, 0x7A);
-const QColor kDetailSent(0x60, 0x7D, 0x8B);
-const QColor kDetailFailures(0xC6, 0x28, 0x28);
-const QColor kDetailWhatsappGreen(0x38, 0x8E, 0x3C);
 QColor detailDelivered() { return theme::successGreen(); }
 QColor detailRead() { return theme::brandRed(); }
 QColor detailReactions() { return theme::warningOrange(); }
@@ -311,14 +307,14 @@ void addHeaderLine(QWidget* parent, QVBoxLayout* into, QStringView icon, const Q
 QList<CampaignDetailScreen::Figure> CampaignDetailScreen::figures(const models::Campaign& c)
 {
     QList<Figure> out;
-    out << Figure{QStringLiteral("Ciblés"), QStringLiteral("groups"), c.recipients, kDetailTargeted};
-    out << Figure{QStringLiteral("Envoyés"), QStringLiteral("send"), c.sent, kDetailSent};
+    out << Figure{QStringLiteral("Ciblés"), QStringLiteral("groups"), c.recipients, theme::openBlueGrey()};
+    out << Figure{QStringLiteral("Envoyés"), QStringLiteral("send"), c.sent, theme::neutralBlueGrey()};
     if (c.isWhatsApp()) {
         out << Figure{QStringLiteral("Délivrés"), QStringLiteral("done_all"), c.delivered, detailDelivered()};
         out << Figure{QStringLiteral("Lus"), QStringLiteral("visibility"), c.read, detailRead()};
         out << Figure{QStringLiteral("Réactions"), QStringLiteral("add_reaction"), c.reactions, detailReactions()};
     }
-    out << Figure{QStringLiteral("Échecs"), QStringLiteral("error_outline"), c.failed, kDetailFailures};
+    out << Figure{QStringLiteral("Échecs"), QStringLiteral("error_outline"), c.failed, theme::deepRed()};
     if (c.noEmail > 0)
         out << Figure{QStringLiteral("Sans e-mail"), QStringLiteral("unsubscribe"), c.noEmail, detailSkipped()};
     if (c.noIdm > 0)
@@ -335,7 +331,7 @@ QList<CampaignDetailScreen::Rate> CampaignDetailScreen::rates(const models::Camp
     };
     const qint64 attempts = c.sent + c.failed;
     if (!c.isWhatsApp())
-        return {Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), kDetailFailures, {}}};
+        return {Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), theme::deepRed(), {}}};
     return {
         Rate{QStringLiteral("Taux de délivrance"), ratio(c.delivered, c.sent), detailDelivered(),
              QStringLiteral("%1 délivrés sur %2 envoyés").arg(c.delivered).arg(c.sent)},
@@ -343,7 +339,7 @@ QList<CampaignDetailScreen::Rate> CampaignDetailScreen::rates(const models::Camp
              QStringLiteral("%1 lus sur %2 délivrés").arg(c.read).arg(c.delivered)},
         Rate{QStringLiteral("Taux de réaction"), ratio(c.reactions, c.delivered), detailReactions(),
              QStringLiteral("%1 réactions sur %2 délivrés").arg(c.reactions).arg(c.delivered)},
-        Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), kDetailFailures,
+        Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), theme::deepRed(),
              QStringLiteral("%1 échecs sur %2 tentatives").arg(c.failed).arg(attempts)},
     };
 }
@@ -630,9 +626,9 @@ QWidget* CampaignDetailScreen::buildHeader(const models::Campaign& c)
     auto* channel = new QHBoxLayout;
     channel->setSpacing(theme::space::s);
     if (c.isWhatsApp()) {
-        channel->addWidget(detailIcon(card, u"chat_bubble", kDetailWhatsappGreen, 18));
+        channel->addWidget(detailIcon(card, u"chat_bubble", theme::settledGreen(), 18));
         QLabel* text = detailText(card, QStringLiteral("Diffusion WhatsApp"),
-                                  QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(kDetailWhatsappGreen)));
+                                  QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(theme::settledGreen())));
         text->setObjectName(QStringLiteral("channelText"));
         channel->addWidget(text, 1);
     } else {
@@ -777,7 +773,7 @@ QWidget* CampaignDetailScreen::buildMeta()
         auto* cards = new QHBoxLayout;
         cards->setSpacing(theme::space::m);
         cards->addWidget(detailFigureCard(view, {QStringLiteral("Envoyés (Meta)"), QStringLiteral("send"), meta.sent,
-                                                 kDetailSent}),
+                                                 theme::neutralBlueGrey()}),
                          1);
         cards->addWidget(detailFigureCard(view, {QStringLiteral("Clics"), QStringLiteral("ads_click"), meta.clicked,
                                                  detailClicks()}),
@@ -866,7 +862,7 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
         line->setSpacing(theme::space::m);
-        line->addWidget(detailIcon(row, u"person_off", kDetailFailures, 20), 0, Qt::AlignTop);
+        line->addWidget(detailIcon(row, u"person_off", theme::deepRed(), 20), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(theme::space::xxs);
         QLabel* name = detailText(row, failure.label, QStringLiteral("font-weight: 700;"));

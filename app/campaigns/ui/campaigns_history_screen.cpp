@@ -26,11 +26,6 @@ namespace zerya::ui {
 namespace {
 
 // The chips' shades, as the campaign screens have always shown them.
-const QColor kHistoryBlueGrey(0x60, 0x7D, 0x8B);
-const QColor kHistoryBlue700(0x19, 0x76, 0xD2);
-const QColor kHistoryTeal700(0x00, 0x79, 0x6B);
-const QColor kHistoryGreen700(0x38, 0x8E, 0x3C);
-const QColor kHistoryOrange800(0xEF, 0x6C, 0x00);
 
 QString historyCount(qint64 value)
 {
@@ -101,22 +96,22 @@ QWidget* historyStatChip(const CampaignCard::Stat& stat, QWidget* parent)
 QList<CampaignCard::Stat> CampaignCard::stats(const models::Campaign& c)
 {
     QList<Stat> out;
-    out << Stat{QStringLiteral("Ciblés"), historyCount(c.recipients), kHistoryBlueGrey};
-    out << Stat{QStringLiteral("Envoyés"), historyCount(c.sent), kHistoryBlue700};
+    out << Stat{QStringLiteral("Ciblés"), historyCount(c.recipients), theme::neutralBlueGrey()};
+    out << Stat{QStringLiteral("Envoyés"), historyCount(c.sent), theme::blueAccent()};
     if (c.isWhatsApp()) {
-        out << Stat{QStringLiteral("Délivrés"), historyCount(c.delivered), kHistoryTeal700};
-        out << Stat{QStringLiteral("Lus"), historyCount(c.read), kHistoryGreen700};
+        out << Stat{QStringLiteral("Délivrés"), historyCount(c.delivered), theme::surplusTeal()};
+        out << Stat{QStringLiteral("Lus"), historyCount(c.read), theme::settledGreen()};
         if (c.reactions > 0)
-            out << Stat{QStringLiteral("Réactions"), historyCount(c.reactions), kHistoryOrange800};
+            out << Stat{QStringLiteral("Réactions"), historyCount(c.reactions), theme::warningOrange()};
     } else if (c.noEmail > 0) {
-        out << Stat{QStringLiteral("Sans e-mail"), historyCount(c.noEmail), kHistoryOrange800};
+        out << Stat{QStringLiteral("Sans e-mail"), historyCount(c.noEmail), theme::warningOrange()};
     }
     if (c.failed > 0)
         out << Stat{QStringLiteral("Échecs"), historyCount(c.failed), theme::brandRed()};
     if (c.delivered >= 1) {
         // Halves away from zero, as std::llround does.
         const qint64 rate = std::llround(static_cast<double>(c.read) / static_cast<double>(c.delivered) * 100.0);
-        out << Stat{QStringLiteral("Taux de lecture"), historyCount(rate) + QStringLiteral(" %"), kHistoryGreen700};
+        out << Stat{QStringLiteral("Taux de lecture"), historyCount(rate) + QStringLiteral(" %"), theme::settledGreen()};
     }
     return out;
 }
@@ -154,7 +149,7 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
     channel->setObjectName(QStringLiteral("campaignChannelIcon"));
     channel->setProperty("symbole", campaign.isWhatsApp() ? QStringLiteral("chat_bubble") : QStringLiteral("alternate_email"));
     icons::setGlyph(channel, campaign.isWhatsApp() ? u"chat_bubble" : u"alternate_email",
-                    campaign.isWhatsApp() ? kHistoryGreen700 : theme::brandRed(), 18);
+                    campaign.isWhatsApp() ? theme::settledGreen() : theme::brandRed(), 18);
     top->addWidget(channel, 0, Qt::AlignTop);
     QLabel* title = historyLabel(campaign.title(), this,
                                  QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme::text::body));
@@ -261,7 +256,7 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
     m_listPage->setObjectName(QStringLiteral("campaignsList"));
     auto* listColumn = new QVBoxLayout(m_listPage);
     listColumn->setContentsMargins(theme::space::l, theme::space::m, theme::space::l,
-                                   90); // room for the floating button
+                                   theme::space::fabRoom + theme::space::xxs); // room for the floating button
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(theme::space::m);
     listColumn->addLayout(m_cards);

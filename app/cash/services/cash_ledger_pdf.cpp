@@ -1,5 +1,6 @@
 #include "cash/services/cash_ledger_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
@@ -20,8 +21,6 @@ using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
 
-const QColor kCashLedgerInk(0x1C, 0x16, 0x16);
-const QColor kCashLedgerWhite(0xFF, 0xFF, 0xFF);
 
 // "05/03/2025 14:07", in local time.
 QString _dateHeure(const QDateTime& at)
@@ -31,11 +30,11 @@ QString _dateHeure(const QDateTime& at)
 
 void _entete(PdfBlock& body, const QString& titre, const QString& perimetre, const QString& periode)
 {
-    body.text(titre, TextStyle{18, true, false, Qt::AlignLeft, kCashLedgerInk});
-    body.text(perimetre, TextStyle{12, true, false, Qt::AlignLeft, kCashLedgerInk});
+    body.text(titre, TextStyle{18, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+    body.text(perimetre, TextStyle{12, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
     body.text(QStringLiteral("Période : ") + periode + QStringLiteral("  ·  édité le ") +
                   _dateHeure(QDateTime::currentDateTime()),
-              TextStyle{8.5, false, false, Qt::AlignLeft, kCashLedgerInk});
+              TextStyle{8.5, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
     body.space(10);
 }
 
@@ -51,8 +50,8 @@ PdfTable cashLedgerTable(const QStringList& heading, QList<double> widths, QList
     table.heading = heading;
     table.widths = std::move(widths);
     table.alignments = std::move(alignments);
-    table.style = TextStyle{8, false, false, Qt::AlignLeft, kCashLedgerInk};
-    table.headingStyle = TextStyle{8, true, false, Qt::AlignLeft, kCashLedgerWhite};
+    table.style = TextStyle{8, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)};
+    table.headingStyle = TextStyle{8, true, false, Qt::AlignLeft, QColor(Qt::white)};
     table.headingBackground = theme::brandRed();
     return table;
 }
@@ -221,7 +220,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
     body.table(std::move(table));
 
     body.space(12);
-    body.text(QStringLiteral("Total de la période"), TextStyle{11, true, false, Qt::AlignLeft, kCashLedgerInk});
+    body.text(QStringLiteral("Total de la période"), TextStyle{11, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
     body.space(4);
     PdfTable totals = cashLedgerTable({QStringLiteral("Devise"), QStringLiteral("Entrées"), QStringLiteral("Sorties")},
                                       {1, 1.5, 1.5}, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight});
@@ -235,7 +234,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
                        models::montantTexte(totaux.sorties.value(code, 0.0))});
     body.table(std::move(totals));
     body.space(8);
-    body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, kCashLedgerInk});
+    body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
 
     QString base = titre.toLower();
     base.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -256,7 +255,7 @@ QCoro::Task<QString> budgetPdf(QList<models::CashEntry> entries, QString perimet
 
     if (budget.lignes.isEmpty()) {
         body.text(QStringLiteral("Aucune dépense sur cette période."),
-                  TextStyle{10, false, false, Qt::AlignLeft, kCashLedgerInk});
+                  TextStyle{10, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
     } else {
         QStringList heading{QStringLiteral("Catégorie"), QStringLiteral("Nombre")};
         QList<double> widths{2.6, 0.9};

@@ -155,7 +155,7 @@ public:
         setObjectName(QStringLiteral("cashSheetVeil"));
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("QWidget#cashSheetVeil { background: %1; }")
-                          .arg(theme::css(QColor(0, 0, 0, qRound(255 * 0.26)))));
+                          .arg(theme::css(theme::black(qRound(255 * 0.26)))));
         auto* layout = new QVBoxLayout(this);
         auto* ring = new ProgressRing(34, 3, this);
         ring->setFixedSize(34, 34);
@@ -196,7 +196,6 @@ public:
 private:
     QPointer<QWidget> m_veil;
 };
-
 
 // The workspace's currencies in order, then the other codes this drawer holds.
 QStringList cashSheetDevises(const CashBalances& soldes)

@@ -35,7 +35,7 @@ namespace {
 
 QString ledgerBaseRgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    return theme::cssOpacity(c, c.alphaF());
 }
 
 QPushButton* ledgerBaseChip(const QString& text, const QString& objectName, QWidget* parent)

@@ -95,7 +95,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("categoriesList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 90); // room for the floating button
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom + theme::space::xxs); // room for the floating button
     auto* note = new QLabel(QStringLiteral("Ces catégories sont proposées à l'enregistrement d'une référence du "
                                            "catalogue. Elles servent aussi à répartir les ventes dans le tableau de "
                                            "bord."),
@@ -114,7 +114,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
             m_search = text;
             redraw();
         },
-        QStringLiteral("Rechercher une catégorie…"), QMargins(0, 8, 0, 8), {}, list);
+        QStringLiteral("Rechercher une catégorie…"), QMargins(0, theme::space::s, 0, theme::space::s), {}, list);
     m_searchField->setObjectName(QStringLiteral("categoriesSearch"));
     m_searchField->hide();
     v->addWidget(m_searchField);

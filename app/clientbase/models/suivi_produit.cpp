@@ -1,6 +1,7 @@
 #include "clientbase/models/suivi_produit.h"
 
 #include "base/values.h"
+#include "common/models/palette.h"
 
 #include <algorithm>
 
@@ -20,10 +21,10 @@ struct SpEtatInfo {
 const SpEtatInfo& spInfo(EtatSuivi::Valeur valeur)
 {
     static const SpEtatInfo infos[] = {
-        {"ok", "\U0001F7E2", "Tout va bien", "utilise le produit", false, 0xFF43A047},
-        {"pas_demarre", "\U0001F7E1", "Pas encore démarré", "acquis, jamais lancé", true, 0xFFFF8F00},
-        {"difficulte", "\U0001F7E0", "Difficulté / en attente", "formation, matériel, question", true, 0xFFF4511E},
-        {"injoignable", "\U0001F534", "Injoignable", "ne répond pas — à rappeler", true, 0xFFE53935},
+        {"ok", "\U0001F7E2", "Tout va bien", "utilise le produit", false, palette::kFollowUpInUse},
+        {"pas_demarre", "\U0001F7E1", "Pas encore démarré", "acquis, jamais lancé", true, palette::kFollowUpNotStarted},
+        {"difficulte", "\U0001F7E0", "Difficulté / en attente", "formation, matériel, question", true, palette::kFollowUpDifficulty},
+        {"injoignable", "\U0001F534", "Injoignable", "ne répond pas — à rappeler", true, palette::kFollowUpUnreachable},
         {"abandon", "\u26AB", "Abandonné", "ne s'en servira pas", false, 0},
     };
     return infos[valeur];

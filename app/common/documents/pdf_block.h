@@ -6,6 +6,7 @@
 
 #include "common/documents/pdf_table.h"
 #include "common/documents/text_style.h"
+#include "common/models/palette.h"
 
 #include <QImage>
 #include <QList>
@@ -87,7 +88,7 @@ public:
     PdfBlock& text(QString text, TextStyle style = {});
     PdfBlock& image(QImage image, QSizeF box, Qt::Alignment alignment = Qt::AlignLeft);
     PdfBlock& space(double points);
-    PdfBlock& rule(double thickness = 0.5, QColor color = QColor(0x99, 0x99, 0x99));
+    PdfBlock& rule(double thickness = 0.5, QColor color = QColor::fromRgba(palette::paper::kGreyRule));
     PdfBlock& table(PdfTable table);
     PdfBlock& keepTogether(PdfBlock block);
     PdfBlock& columns(QList<double> widths, std::vector<PdfBlock> blocks, QList<double> points = {});

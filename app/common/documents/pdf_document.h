@@ -11,6 +11,7 @@
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_block.h"
 #include "common/documents/text_style.h"
+#include "common/models/palette.h"
 
 #include <QByteArray>
 #include <QString>
@@ -64,7 +65,9 @@ public:
     void setAuthor(const QString& author) { m_author = author; }
     // "Page x sur y" under the content of every page, in this style;
     // `onlyWhenSeveral`: none on a document of one page.
-    void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)},
+    void setPageNumbers(bool shown,
+                        TextStyle style = {8, false, false, Qt::AlignHCenter,
+                                           QColor::fromRgba(palette::paper::kGreyTextPlain)},
                         bool onlyWhenSeveral = false);
     // The page-number text, %1 the page and %2 the count.
     void setPageNumberFormat(QString format) { m_numberFormat = std::move(format); }

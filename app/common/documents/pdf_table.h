@@ -4,6 +4,7 @@
 // over as many pages as they need, each row whole on one page.
 
 #include "common/documents/text_style.h"
+#include "common/models/palette.h"
 
 #include <QColor>
 #include <QList>
@@ -33,8 +34,8 @@ struct PdfTable {
 
     TextStyle style = {};
     TextStyle headingStyle = {10, true};
-    QColor headingBackground = QColor(0xEE, 0xEE, 0xEE);
-    QColor gridColor = QColor(0xBB, 0xBB, 0xBB); // invalid: no lines
+    QColor headingBackground = QColor::fromRgba(palette::paper::kHeading);
+    QColor gridColor = QColor::fromRgba(palette::paper::kGrid); // invalid: no lines
     double gridWidth = 0.5;      // points
     double padding = 3;          // points inside each cell
     double verticalPadding = -1; // above and below the text; < 0: `padding`

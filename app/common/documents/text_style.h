@@ -12,7 +12,7 @@ struct TextStyle {
     bool bold = false;
     bool italic = false;
     Qt::Alignment alignment = Qt::AlignLeft;
-    QColor color = QColor(0, 0, 0);
+    QColor color = QColor(Qt::black);
     // The documents' base font; each system maps it to its own sans serif.
     QString family = QStringLiteral("Helvetica");
     // Points added between the lines of a wrapped text.

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
+#include "common/models/palette.h"
 #include "common/models/record_reading.h"
 
 #include <QRegularExpression>
@@ -587,11 +588,11 @@ QString phraseEcheance(const EtatAbonne& e)
 QRgb couleurStatut(StatutAbo s)
 {
     switch (s) {
-    case StatutAbo::aJour: return 0xFF388E3C;
-    case StatutAbo::bientot: return 0xFFEF6C00;
-    case StatutAbo::expire: return 0xFFE4322B;
+    case StatutAbo::aJour: return palette::kSettledGreen;
+    case StatutAbo::bientot: return palette::kWarningOrange;
+    case StatutAbo::expire: return palette::kBrandRed;
     }
-    return 0xFF388E3C;
+    return palette::kSettledGreen;
 }
 
 } // namespace zerya::models

@@ -3,6 +3,8 @@
 // A workspace (tenant): one business using the application, as the shell,
 // the theme and the top bars need it.
 
+#include "common/models/palette.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,7 @@ struct TenantModules {
 
 struct Tenant {
     // Opaque red E4322B: the colour of a workspace without a readable one.
-    static constexpr QRgb kDefaultBrandColor = 0xFFE4322B;
+    static constexpr QRgb kDefaultBrandColor = palette::kBrandRed;
 
     QString id;
     QString displayName;

@@ -12,6 +12,7 @@
 #include "common/documents/pdf_document.h"
 #include "common/documents/text_style.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/palette.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -25,10 +26,10 @@
 namespace zerya::dashboard {
 
 // Fixed whatever the workspace's brand colour.
-inline const QColor kRapportTexteFonce = QColor(0x1F, 0x29, 0x33);
-inline const QColor kRapportTexteGris = QColor(0x6B, 0x72, 0x80);
-inline const QColor kRapportRouge = QColor(0xE4, 0x32, 0x2B); // titles, rules, table header background
-inline const QColor kRapportEnteteTableauTexte = QColor(0xFF, 0xFF, 0xFF);
+inline const QColor kRapportTexteFonce = QColor::fromRgba(palette::paper::kInk);
+inline const QColor kRapportTexteGris = QColor::fromRgba(palette::paper::kGreyText);
+inline const QColor kRapportRouge = QColor::fromRgba(palette::kBrandRed); // titles, rules, table header background
+inline const QColor kRapportEnteteTableauTexte = QColor(Qt::white);
 
 // The text made safe for the documents' Latin-1 font (typographic signs
 // to their ASCII forms, other characters above U+00FF dropped).

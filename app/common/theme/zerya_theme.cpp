@@ -15,7 +15,7 @@ namespace zerya::theme {
 
 namespace {
 
-constexpr QRgb kBrandRed = 0xFFE4322B;
+constexpr QRgb kBrandRed = palette::kBrandRed;
 
 // A colour of the seed's hue at another lightness, as a tonal palette would give.
 QColor tone(const QColor& seed, double lightness, double maxSaturation = 1.0)
@@ -78,12 +78,415 @@ QColor surplusTeal(qreal opacity)
 
 QColor successGreen()
 {
-    return QColor(0x2E, 0x7D, 0x32);
+    return QColor::fromRgba(palette::kDoneGreen);
 }
 
 QColor warningOrange()
 {
-    return QColor(0xEF, 0x6C, 0x00);
+    return QColor::fromRgba(palette::kWarningOrange);
+}
+
+QColor settledGreen()
+{
+    return QColor::fromRgba(palette::kSettledGreen);
+}
+
+QColor reachedGreen()
+{
+    return QColor::fromRgba(palette::kReachedGreen);
+}
+
+QColor greenFill()
+{
+    return QColor::fromRgba(palette::kGreenFill);
+}
+
+QColor overOrange()
+{
+    return QColor::fromRgba(palette::kOverOrange);
+}
+
+QColor pendingOrange()
+{
+    return QColor::fromRgba(palette::kPendingOrange);
+}
+
+QColor orangeFill()
+{
+    return QColor::fromRgba(palette::kOrangeFill);
+}
+
+QColor failedRed()
+{
+    return QColor::fromRgba(palette::kFailedRed);
+}
+
+QColor neutralBlueGrey()
+{
+    return QColor::fromRgba(palette::kNeutralBlueGrey);
+}
+
+QColor openBlueGrey()
+{
+    return QColor::fromRgba(palette::kOpenBlueGrey);
+}
+
+QColor strongBlueGrey()
+{
+    return QColor::fromRgba(palette::kStrongBlueGrey);
+}
+
+QColor neutralGrey()
+{
+    return QColor::fromRgba(palette::kNeutralGrey);
+}
+
+QColor mutedGrey()
+{
+    return QColor::fromRgba(palette::kMutedGrey);
+}
+
+QColor strongGrey()
+{
+    return QColor::fromRgba(palette::kStrongGrey);
+}
+
+QColor whatsappGreen()
+{
+    return QColor(0x25, 0xD3, 0x66);
+}
+
+QColor signatureInk()
+{
+    return QColor(0x1A, 0x23, 0x7E);
+}
+
+QColor snackBarGrey()
+{
+    return QColor(0x32, 0x32, 0x32);
+}
+
+QColor tealAccent()
+{
+    return QColor(0x00, 0x89, 0x7B);
+}
+
+QColor indigoAccent()
+{
+    return QColor(0x39, 0x49, 0xAB);
+}
+
+QColor softIndigo()
+{
+    return QColor(0x5C, 0x6B, 0xC0);
+}
+
+QColor indigo()
+{
+    return QColor(0x3F, 0x51, 0xB5);
+}
+
+QColor blueAccent()
+{
+    return QColor(0x19, 0x76, 0xD2);
+}
+
+QColor slateBlueGrey()
+{
+    return QColor(0x37, 0x47, 0x4F);
+}
+
+QColor deepTeal()
+{
+    return QColor(0x00, 0x69, 0x5C);
+}
+
+QColor deepPurple()
+{
+    return QColor(0x67, 0x3A, 0xB7);
+}
+
+QColor softPurple()
+{
+    return QColor(0x7E, 0x57, 0xC2);
+}
+
+QColor brown()
+{
+    return QColor(0x6D, 0x4C, 0x41);
+}
+
+QColor lightGrey()
+{
+    return QColor(0xBD, 0xBD, 0xBD);
+}
+
+QColor brightOrange()
+{
+    return QColor(0xFB, 0x8C, 0x00);
+}
+
+QColor amber()
+{
+    return QColor(0xFF, 0xA0, 0x00);
+}
+
+QColor deepRed()
+{
+    return QColor(0xC6, 0x28, 0x28);
+}
+
+QColor cyanAccent()
+{
+    return QColor(0x00, 0x83, 0x8F);
+}
+
+QColor pausedYellow()
+{
+    return QColor(0x8E, 0x6E, 0x00);
+}
+
+QColor readTickBlue()
+{
+    return QColor(0x53, 0xBD, 0xEB);
+}
+
+QColor brandRedPale()
+{
+    return QColor(0xFC, 0xDA, 0xD7);
+}
+
+QColor brandRedDeep()
+{
+    return QColor(0x5A, 0x17, 0x12);
+}
+
+QColor chatWallpaperLight()
+{
+    return QColor(0xEC, 0xE5, 0xDD);
+}
+
+QColor chatWallpaperDark()
+{
+    return QColor(0x0B, 0x14, 0x1A);
+}
+
+QColor chatOutgoingLight()
+{
+    return QColor(0xD9, 0xFD, 0xD3);
+}
+
+QColor chatOutgoingDark()
+{
+    return QColor(0x00, 0x5C, 0x4B);
+}
+
+QColor chatOutgoingClassic()
+{
+    return QColor(0xDC, 0xF8, 0xC6);
+}
+
+QColor chatIncomingDark()
+{
+    return QColor(0x20, 0x2C, 0x33);
+}
+
+QColor chatTextLight()
+{
+    return QColor(0x11, 0x1B, 0x21);
+}
+
+QColor chatTextDark()
+{
+    return QColor(0xE9, 0xED, 0xEF);
+}
+
+QColor chatHintLight()
+{
+    return QColor(0x66, 0x77, 0x81);
+}
+
+QColor chatHintDark()
+{
+    return QColor(0x86, 0x96, 0xA0);
+}
+
+QColor chatLinkLight()
+{
+    return QColor(0x02, 0x7E, 0xB5);
+}
+
+QColor chatLinkBlue()
+{
+    return QColor(0x00, 0xA5, 0xF4);
+}
+
+QColor chatMediaBandLight()
+{
+    return QColor(0xD9, 0xD9, 0xD9);
+}
+
+QColor chatMediaBandDark()
+{
+    return QColor(0x3B, 0x4A, 0x54);
+}
+
+QColor chatMediaGrey()
+{
+    return QColor(0x8A, 0x8A, 0x8A);
+}
+
+QColor bubbleFooterDark()
+{
+    return QColor(0x23, 0x31, 0x38);
+}
+
+QColor loginLightStart()
+{
+    return QColor(0x8E, 0x14, 0x0F);
+}
+
+QColor loginLightEnd()
+{
+    return QColor(0xF2, 0x60, 0x4F);
+}
+
+QColor loginDarkStart()
+{
+    return QColor(0x06, 0x0C, 0x10);
+}
+
+QColor loginDarkEnd()
+{
+    return QColor(0x2A, 0x10, 0x0D);
+}
+
+QColor signupLightStart()
+{
+    return QColor(0xB3, 0x22, 0x1C);
+}
+
+QColor signupDarkEnd()
+{
+    return QColor(0x4A, 0x12, 0x0E);
+}
+
+QColor callBlue()
+{
+    return QColor(0x00, 0x57, 0xB8);
+}
+
+QColor emailBrown()
+{
+    return QColor(0xB5, 0x65, 0x1D);
+}
+
+QColor videoBackground()
+{
+    return QColor(0x10, 0x10, 0x10);
+}
+
+QColor noteAmber()
+{
+    return QColor(0xFF, 0xF8, 0xE1);
+}
+
+QColor noLetterGrey()
+{
+    return QColor(0xB0, 0xB0, 0xB0);
+}
+
+QColor metaBlue()
+{
+    return QColor(0x08, 0x66, 0xFF);
+}
+
+QColor tiktokBlack()
+{
+    return QColor(0x01, 0x01, 0x01);
+}
+
+QColor brightBlue()
+{
+    return QColor(0x1E, 0x88, 0xE5);
+}
+
+QColor deepOrange()
+{
+    return QColor(0xF4, 0x51, 0x1E);
+}
+
+QColor darkAmber()
+{
+    return QColor(0xFF, 0x8F, 0x00);
+}
+
+QColor amberYellow()
+{
+    return QColor(0xFF, 0xC1, 0x07);
+}
+
+QColor midGrey()
+{
+    return QColor(0x80, 0x80, 0x80);
+}
+
+QColor paperInk()
+{
+    return QColor::fromRgba(palette::paper::kInk);
+}
+
+QColor paperGrey()
+{
+    return QColor::fromRgba(palette::paper::kGreyText);
+}
+
+QColor paperRule()
+{
+    return QColor::fromRgba(palette::paper::kRule);
+}
+
+QColor translucent(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+QColor black(int alpha)
+{
+    return QColor(0, 0, 0, alpha);
+}
+
+QColor white(int alpha)
+{
+    return QColor(255, 255, 255, alpha);
+}
+
+std::span<const QRgb> salesSeriesColours()
+{
+    return palette::kSalesSeries;
+}
+
+std::span<const QRgb> installedBaseMonthColours()
+{
+    // Without alpha: they are read with QColor::fromRgb.
+    static constexpr QRgb months[12] = {0x00897B, 0x26A69A, 0x4DB6AC, 0x80CBC4, 0x5C6BC0, 0x7986CB,
+                                        0x9FA8DA, 0xB39DDB, 0xEF6C00, 0xFFA726, 0xFFB74D, 0xA1887F};
+    return months;
+}
+
+std::span<const QRgb> avatarColours()
+{
+    static constexpr QRgb colours[6] = {palette::kBrandRed, 0xFF8E44AD, 0xFF2980B9, 0xFF16A085, 0xFFD35400, 0xFF2C3E50};
+    return colours;
+}
+
+std::span<const QRgb> brandColourChoices()
+{
+    static constexpr QRgb choices[12] = {palette::kBrandRed, 0xFFC2185B, 0xFF7B1FA2, 0xFF512DA8,
+                                         0xFF1565C0, 0xFF00695C, 0xFF2E7D32, 0xFFE65100,
+                                         0xFF795548, 0xFF37474F, 0xFF880E4F, 0xFF283593};
+    return choices;
 }
 
 QColor cautionAmber(qreal opacity)
@@ -109,6 +512,16 @@ QColor instagramMagenta()
 QColor facebookBlue()
 {
     return QColor(0x18, 0x77, 0xF2);
+}
+
+QString cssRgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString cssOpacity(const QColor& c, qreal opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity);
 }
 
 QString css(const QColor& c)

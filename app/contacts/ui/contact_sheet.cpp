@@ -56,9 +56,6 @@ constexpr int kSheetFailureMs = 7000;
 const QString kSheetNoBranch = QStringLiteral("— Aucune —");
 const QString kClickToChatHost = QStringLiteral("https://wa.me/");
 // The chips' own colours.
-const QColor kSheetWhatsappGreen = QColor(0x25, 0xD3, 0x66);
-const QColor kCallBlue = QColor(0x00, 0x57, 0xB8);
-const QColor kEmailBrown = QColor(0xB5, 0x65, 0x1D);
 
 QString sheetDigits(const QString& text)
 {
@@ -398,17 +395,17 @@ void ContactSheet::buildHeader(QWidget* head)
     auto* chips = new QHBoxLayout;
     chips->setSpacing(theme::space::s);
     if (whatsapp.size() >= kMinPhoneDigits) {
-        QPushButton* b = sheetChip(QStringLiteral("chipWhatsapp"), QStringLiteral("WhatsApp"), u"chat", kSheetWhatsappGreen, head);
+        QPushButton* b = sheetChip(QStringLiteral("chipWhatsapp"), QStringLiteral("WhatsApp"), u"chat", theme::whatsappGreen(), head);
         connect(b, &QPushButton::clicked, this, [this, whatsapp] { openLink(QUrl(kClickToChatHost + whatsapp)); });
         chips->addWidget(b);
     }
     if (call.size() >= kMinPhoneDigits) {
-        QPushButton* b = sheetChip(QStringLiteral("chipCall"), QStringLiteral("Appeler"), u"phone", kCallBlue, head);
+        QPushButton* b = sheetChip(QStringLiteral("chipCall"), QStringLiteral("Appeler"), u"phone", theme::callBlue(), head);
         connect(b, &QPushButton::clicked, this, [this, call] { openLink(QUrl(QStringLiteral("tel:+") + call)); });
         chips->addWidget(b);
     }
     if (email.contains(u'@')) {
-        QPushButton* b = sheetChip(QStringLiteral("chipEmail"), QStringLiteral("E-mail"), u"alternate_email", kEmailBrown, head);
+        QPushButton* b = sheetChip(QStringLiteral("chipEmail"), QStringLiteral("E-mail"), u"alternate_email", theme::emailBrown(), head);
         connect(b, &QPushButton::clicked, this, [this, email] { writeEmail(email); });
         chips->addWidget(b);
     }

@@ -20,9 +20,6 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kListsWonGreen(0x38, 0x8E, 0x3C);
-const QColor kListsPersonGrey(0xBD, 0xBD, 0xBD);
-
 // ContactAvatar's looks, painted: the photo, else the initials on their
 // colour, else a person symbol on grey.
 void paintListAvatar(QPainter* p, const QRectF& circle, const QString& initials, const QImage& photo, QFont font)
@@ -48,7 +45,7 @@ void paintListAvatar(QPainter* p, const QRectF& circle, const QString& initials,
         p->setPen(Qt::white);
         p->drawText(circle, Qt::AlignCenter, initials);
     } else {
-        p->fillRect(circle, kListsPersonGrey);
+        p->fillRect(circle, theme::lightGrey());
         const int size = std::max(1, int(std::lround(1.1 * radius)));
         const QPixmap glyph = icons::pixmap(u"person", Qt::white, size, p->device()->devicePixelRatioF());
         p->drawPixmap(QPointF(circle.center().x() - size / 2.0, circle.center().y() - size / 2.0), glyph);
@@ -72,7 +69,7 @@ QSize listChipSize(const QString& stage, const QFont& base)
 // The stage chip, its left edge at `left`, centred on `centreY`.
 void paintListChip(QPainter* p, int left, int centreY, const QString& stage, bool won, const QFont& base, int maxWidth)
 {
-    const QColor colour = won ? kListsWonGreen : theme::brandRed();
+    const QColor colour = won ? theme::settledGreen() : theme::brandRed();
     QColor background = colour;
     background.setAlphaF(0.12);
     const QFont font = listChipFont(base);

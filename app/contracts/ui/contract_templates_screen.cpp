@@ -90,7 +90,7 @@ ContractTemplatesScreen::ContractTemplatesScreen(Deps deps, QWidget* parent) : Q
     m_listBox = new QWidget(scroll);
     m_listBox->setObjectName(QStringLiteral("contractTemplatesList"));
     m_list = new QVBoxLayout(m_listBox);
-    m_list->setContentsMargins(0, 0, 0, 88); // room for the floating button
+    m_list->setContentsMargins(0, 0, 0, theme::space::fabRoom); // room for the floating button
     m_list->setSpacing(0);
     scroll->setWidget(readableColumn(m_listBox, scroll));
     page.stack->addWidget(scroll);

@@ -27,12 +27,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kBannerGreen = 0xFF4CAF50;
-constexpr QRgb kBannerOrange = 0xFFFF9800;
-constexpr QRgb kBannerGrey = 0xFF9E9E9E;
-constexpr QRgb kBannerBlue700 = 0xFF1976D2;
-constexpr QRgb kBannerBlueGrey = 0xFF607D8B;
-
 QFont bannerFont(const QFont& base)
 {
     QFont font = base;
@@ -122,16 +116,16 @@ std::optional<SubscriptionState> subscriptionState(const QString& finAbonnement,
     const int d = state.days;
     const QString date = frDate(s);
     if (d >= 16) {
-        state.color = QColor(kBannerGreen);
+        state.color = theme::greenFill();
         state.text = QStringLiteral("Abonnement actif jusqu'au ") + date;
     } else if (d >= 0) {
-        state.color = QColor(kBannerOrange);
+        state.color = theme::orangeFill();
         state.text = QStringLiteral("Abonnement : expire le %1 (J-%2)").arg(date).arg(d);
     } else if (d >= -90) {
         state.color = theme::brandRed();
         state.text = QStringLiteral("Abonnement expiré le %1 (depuis %2 j)").arg(date).arg(-d);
     } else {
-        state.color = QColor(kBannerGrey);
+        state.color = theme::neutralGrey();
         state.text = QStringLiteral("Abonnement expiré depuis le ") + date;
     }
     state.relanceKind = QString::fromLatin1(d < -90 ? kRelanceLongExpired : d < 0 ? kRelanceExpired : kRelanceExpireSoon);
@@ -193,7 +187,7 @@ bool followUpIsOverdue(const std::optional<QDateTime>& dueAt, const QDateTime& n
 
 QColor followUpColor(bool overdue)
 {
-    return overdue ? theme::brandRed() : QColor(kBannerBlueGrey);
+    return overdue ? theme::brandRed() : theme::neutralBlueGrey();
 }
 
 QString followUpText(const models::Conversation& conversation, const QDateTime& now)
@@ -370,7 +364,7 @@ void AdReferralBanner::copyId()
 // ---- Outside template
 
 ExternalOriginBanner::ExternalOriginBanner(const models::ExternalOrigin& origin, QWidget* parent)
-    : BannerStrip(QColor(kBannerBlue700), QStringLiteral("outbound"), parent)
+    : BannerStrip(theme::blueAccent(), QStringLiteral("outbound"), parent)
 {
     setText(externalOriginText(origin), externalOriginTooltip(origin));
 }

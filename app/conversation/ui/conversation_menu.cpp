@@ -51,7 +51,6 @@ constexpr int kMinWhatsappDigits = 8;
 const QString kWhatsappLogo = QStringLiteral(":/assets/logo/whatsapp.svg");
 const QString kClickToChat = QStringLiteral("https://wa.me/");
 const QString kPayPath = QStringLiteral("/varko/mob/pcard2.php");
-const QColor kWhatsappGreen(0x25, 0xD3, 0x66);
 
 ConversationMenuEntry entry(QString key, QString label)
 {
@@ -266,7 +265,7 @@ QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::f
         if (!e.iconAsset.isEmpty()) {
             // The logo when the resources carry it, else a chat bubble in WhatsApp's green.
             action->setIcon(QFile::exists(e.iconAsset) ? QIcon(e.iconAsset)
-                                                       : icons::icon(u"chat", kWhatsappGreen, kWhatsappLogoSize));
+                                                       : icons::icon(u"chat", theme::whatsappGreen(), kWhatsappLogoSize));
         }
         const QString key = e.key;
         QObject::connect(action, &QAction::triggered, menu, [onSelect, key] {

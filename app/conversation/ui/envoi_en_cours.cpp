@@ -28,9 +28,7 @@ constexpr int kCadreAnneau = kAnneau + 2 * kBordAnneau;
 constexpr int kLargeurApercu = 240;
 
 // The grey fill of a picture that can no longer be read, the same in both looks.
-const QColor kEnvoiManquantGris(0x9E, 0x9E, 0x9E);
 // The near-black tile behind a video being sent.
-const QColor kEnvoiFondVideo(0x10, 0x10, 0x10);
 
 } // namespace
 
@@ -252,7 +250,7 @@ QLabel* EnvoiEnCours::construireTaille(bool surApercu)
         auto* ombre = new QGraphicsDropShadowEffect(m_taille);
         ombre->setBlurRadius(4);
         ombre->setOffset(0, 1);
-        ombre->setColor(QColor(0, 0, 0, 140));
+        ombre->setColor(theme::black(140));
         m_taille->setGraphicsEffect(ombre);
     } else {
         theme::ZeryaTheme::styleWith(m_taille, [](const theme::ThemeData& t) {
@@ -299,7 +297,7 @@ void EnvoiEnCours::construire()
     if (m_forme == Forme::Video) {
         fond->setFixedSize(220, 130);
         fond->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(theme::css(kEnvoiFondVideo))
+                                .arg(theme::css(theme::videoBackground()))
                                 .arg(theme::radius::m));
     } else {
         m_image = fond;
@@ -309,7 +307,9 @@ void EnvoiEnCours::construire()
     voile->setObjectName(QStringLiteral("envoiVoile"));
     voile->setAttribute(Qt::WA_StyledBackground);
     voile->setAttribute(Qt::WA_TransparentForMouseEvents);
-    voile->setStyleSheet(QStringLiteral("background: rgba(0,0,0,97); border-radius: %1px;").arg(theme::radius::m));
+    voile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(theme::cssRgba(theme::black(97)))
+                             .arg(theme::radius::m));
     apercu->poser(voile, Superposition::Place::Tout);
     apercu->poser(construireAnneau(true), Superposition::Place::Centre);
     apercu->poser(construireTaille(true), Superposition::Place::BasDroite, theme::space::s);
@@ -413,9 +413,9 @@ void EnvoiEnCours::montrerManquant()
     m_manquant = true;
     m_image->setFixedSize(kLargeurApercu, 160);
     m_image->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                               .arg(theme::css(kEnvoiManquantGris))
+                               .arg(theme::css(theme::neutralGrey()))
                                .arg(theme::radius::m));
-    m_image->setPixmap(icons::pixmap(QStringLiteral("image"), QColor(255, 255, 255, 200), 40));
+    m_image->setPixmap(icons::pixmap(QStringLiteral("image"), theme::white(200), 40));
 }
 
 } // namespace zerya::ui

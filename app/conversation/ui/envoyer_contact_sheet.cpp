@@ -144,7 +144,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<models::Travailleur> staff, QWidg
     m_envoyer = new QPushButton(body);
     m_envoyer->setObjectName(QStringLiteral("carteEnvoyer"));
     m_envoyer->setIcon(icons::icon(u"person_add", theme::onBrandRed(), 20));
-    layout->addSpacing(8);
+    layout->addSpacing(theme::space::s);
     layout->addWidget(m_envoyer);
     layout->addStretch(1);
     scroll->setWidget(body);

@@ -41,7 +41,6 @@ constexpr int kSendSize = 36;
 constexpr int kNoteEdge = 3; // the orange bar down a card's left side
 
 // The amber of a note card and the orange of its edge, the same in both looks.
-const QColor kNoteCardAmber(0xFF, 0xF8, 0xE1);
 
 // The grey pill at the top of the panel.
 class NotesHandle : public QWidget {
@@ -81,7 +80,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), theme::radius::l, theme::radius::l);
         p.setClipPath(shape);
-        QColor fill = kNoteCardAmber;
+        QColor fill = theme::noteAmber();
         if (theme::ZeryaTheme::current().dark)
             fill.setAlpha(26);
         p.fillRect(rect(), fill);

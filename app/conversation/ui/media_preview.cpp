@@ -64,7 +64,7 @@ MediaPreview::MediaPreview(QString type, QUrl url, QString fileName, std::option
         inner->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
         QColor text = palette().color(QPalette::WindowText);
         if (!text.isValid())
-            text = QColor(0, 0, 0, 222);
+            text = theme::black(222);
         inner->addWidget(new AudioMessage(m_url, text, m_size, m_durationMs, box, &m_cache));
         layout->addWidget(box);
     } else if (m_type == u"video")
@@ -98,13 +98,14 @@ void MediaPreview::addBadge(QVBoxLayout* layout)
         return;
     m_badge = new QLabel(text, layout->parentWidget());
     m_badge->setObjectName(QStringLiteral("mediaBadge"));
-    m_badge->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: rgba(0,0,0,140); "
+    m_badge->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: %6; "
                                           "border-radius: %3px; padding: %4px %5px;")
                                .arg(theme::css(theme::onMediaViewer()))
                                .arg(theme::text::caption)
                                .arg(theme::radius::s)
                                .arg(theme::space::xxs)
-                               .arg(theme::space::xs));
+                               .arg(theme::space::xs)
+                               .arg(theme::cssRgba(theme::black(140))));
     layout->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignBottom);
 }
 
@@ -151,11 +152,14 @@ void MediaPreview::buildVideo()
     box->setObjectName(QStringLiteral("mediaVideo"));
     box->setFixedHeight(150);
     box->setStyleSheet(
-        QStringLiteral("#mediaVideo { background: rgba(0,0,0,222); border-radius: %1px; }").arg(theme::radius::m));
+        QStringLiteral("#mediaVideo { background: %1; border-radius: %2px; }")
+            .arg(theme::cssRgba(theme::black(222)))
+            .arg(theme::radius::m));
     auto* play = new QToolButton(box);
     play->setIcon(ui::icons::icon(QStringLiteral("play_arrow"), theme::onMediaViewer(), 34));
     play->setIconSize(QSize(34, 34));
-    play->setStyleSheet(QStringLiteral("background: rgba(255,255,255,77); border-radius: 27px; padding: 10px;"));
+    play->setStyleSheet(QStringLiteral("background: %1; border-radius: 27px; padding: 10px;")
+                            .arg(theme::cssRgba(theme::white(77))));
     connect(play, &QToolButton::clicked, this, &MediaPreview::open);
     layout()->addWidget(box);
     auto* over = new QVBoxLayout(box);

@@ -34,7 +34,6 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kViewerBarHeight = 56;
-const QColor kViewerLightGrey(0xBD, 0xBD, 0xBD);
 
 // Save confirmations as snack bars over the viewer.
 class ViewerSnackZone final : public services::ZoneMessages {
@@ -385,7 +384,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     m_playbackError->setWordWrap(true);
     m_playbackError->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     m_playbackError->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(kViewerLightGrey)).arg(theme::text::label));
+        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(theme::lightGrey())).arg(theme::text::label));
     m_playbackError->hide();
     videoColumn->addWidget(m_playbackError, 1);
     m_stack->addWidget(m_videoPage);
@@ -393,7 +392,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     m_error = new QLabel(QStringLiteral("Impossible de lire la vidéo."), m_stack);
     m_error->setObjectName(QStringLiteral("videoError"));
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(kViewerLightGrey)));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::lightGrey())));
     m_stack->addWidget(m_error);
     setBody(m_stack);
 

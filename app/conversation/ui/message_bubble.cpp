@@ -43,23 +43,20 @@ BubbleColours bubbleColours(const theme::ThemeData& look)
     // The outgoing fill is the brand red's pale (or deep) wash; the badge
     // sits one step above the incoming fill in the dark.
     if (look.dark)
-        return {look.inputFill, QColor(0x5A, 0x17, 0x12), look.onSurface, look.hint, QColor(255, 255, 255, 13),
-                QColor(0x23, 0x31, 0x38)};
-    return {look.surface, QColor(0xFC, 0xDA, 0xD7), look.onSurface, look.hint, QColor(0, 0, 0, 13), look.surface};
+        return {look.inputFill, theme::brandRedDeep(), look.onSurface, look.hint, theme::white(13),
+                theme::bubbleFooterDark()};
+    return {look.surface, theme::brandRedPale(), look.onSurface, look.hint, theme::black(13), look.surface};
 }
 
 namespace {
 
 constexpr int kAudioMinWidth = 260;
 
-
 constexpr int kImageDecodeWidth = 540;
 constexpr int kImageShownWidth = 300;
 constexpr int kImageMaxHeight = 280;
 constexpr int kHighlightMs = 300;
 // The ticks of a message read, the same in both looks.
-const QColor kBubbleReadTick(0x53, 0xBD, 0xEB);
-
 
 QColor withAlpha(QColor colour, qreal alpha)
 {
@@ -154,13 +151,14 @@ BubbleStyle bubbleTextStyle(int size, QString extra, std::function<QColor(const 
 // The white on black of a size or duration over a picture.
 QString bubbleMediaBadgeStyle()
 {
-    return QStringLiteral("color: %1; font-size: %2px; background: rgba(0,0,0,140); border-radius: %3px; "
+    return QStringLiteral("color: %1; font-size: %2px; background: %6; border-radius: %3px; "
                           "padding: %4px %5px;")
         .arg(theme::css(theme::onMediaViewer()))
         .arg(theme::text::caption)
         .arg(theme::radius::s)
         .arg(theme::space::xxs)
-        .arg(theme::space::xs);
+        .arg(theme::space::xs)
+        .arg(theme::cssRgba(theme::black(140)));
 }
 
 // The picture of a message through the media cache: a tinted box with a
@@ -607,8 +605,8 @@ void MessageBubble::buildBubble()
     auto* row = new QHBoxLayout(this);
     // 1.5 above and below, rounded to whole pixels.
     const int across = theme::space::xxl + theme::space::l; // the gap left on the other side
-    row->setContentsMargins(mine ? across : theme::space::s, 1, mine ? theme::space::s : across,
-                            2 + (reaction ? 10 : 0));
+    row->setContentsMargins(mine ? across : theme::space::s, theme::space::hairline, mine ? theme::space::s : across,
+                            theme::space::xxs + (reaction ? theme::space::snug : 0));
     row->setSpacing(0);
 
     m_frame = new QFrame(this);
@@ -620,9 +618,10 @@ void MessageBubble::buildBubble()
         // The corner on the sender's side stays nearly square: the bubble's tail.
         return QStringLiteral("#bubbleFrame { background: %1; border-top-left-radius: %4px; "
                               "border-top-right-radius: %4px; border-bottom-%2-radius: 3px; "
-                              "border-bottom-%3-radius: %4px; border-bottom: 1px solid rgba(0,0,0,20); }")
+                              "border-bottom-%3-radius: %4px; border-bottom: 1px solid %5; }")
             .arg(theme::css(mine ? colours.outgoing : colours.incoming), own, other)
-            .arg(theme::radius::xl);
+            .arg(theme::radius::xl)
+            .arg(theme::cssRgba(theme::black(20)));
     });
     auto* column = new QVBoxLayout(m_frame);
     column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
@@ -645,11 +644,12 @@ void MessageBubble::buildBubble()
         m_reaction = styledLabel(*message.reaction, QStringLiteral("bubbleReaction"),
                                  BubbleStyle([](const theme::ThemeData& t) {
                                      return QStringLiteral("font-size: %1px; background: %2; border-radius: %3px; "
-                                                           "padding: 1px %4px; border: 1px solid rgba(0,0,0,25);")
+                                                           "padding: 1px %4px; border: 1px solid %5;")
                                          .arg(theme::text::label)
                                          .arg(theme::css(bubbleColours(t).badge))
                                          .arg(theme::radius::l)
-                                         .arg(theme::space::xs);
+                                         .arg(theme::space::xs)
+                                         .arg(theme::cssRgba(theme::black(25)));
                                  }),
                                  this);
         m_reaction->adjustSize();
@@ -809,8 +809,9 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
     play->setObjectName(QStringLiteral("bubbleVideoPlay"));
     play->setIcon(icons::icon(QStringLiteral("play_arrow"), theme::onMediaViewer(), 34));
     play->setIconSize(QSize(34, 34));
-    play->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,64); border: none; "
-                                       "border-radius: 25px; padding: 8px; }"));
+    play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; "
+                                       "border-radius: 25px; padding: 8px; }")
+                            .arg(theme::cssRgba(theme::white(64))));
     connect(play, &QToolButton::clicked, this, open);
     box->poser(play, Superposition::Place::Centre);
     const QString badge =
@@ -985,7 +986,7 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
         break;
     case StatusTick::Read:
         icon = QStringLiteral("done_all");
-        colour = kBubbleReadTick;
+        colour = theme::readTickBlue();
         break;
     case StatusTick::Failed:
         icon = QStringLiteral("error");

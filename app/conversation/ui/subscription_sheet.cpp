@@ -27,8 +27,6 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kBlueGrey(0x60, 0x7D, 0x8B);
-
 QString initialMontant(const models::ClientDetails& client)
 {
     return client.montantAbonnement ? models::texteDeSaisie(*client.montantAbonnement) : QStringLiteral("12");
@@ -241,7 +239,7 @@ QCoro::Task<void> SubscriptionSheet::submit()
                                               8000, true);
         if (bar && nonComptabilise) // blue-grey rather than the plain information grey
             bar->setStyleSheet(bar->styleSheet().replace(SnackBar::colorFor(SnackKind::Info).name(),
-                                                         kBlueGrey.name()));
+                                                         theme::neutralBlueGrey().name()));
     } else {
         setErreur(failure);
     }

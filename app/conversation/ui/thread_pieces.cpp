@@ -187,7 +187,7 @@ void JumpToBottom::paintEvent(QPaintEvent*)
     const theme::ThemeData& look = ZeryaTheme::current();
     const QRectF circle(4, 6, 42, 42);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
+    p.setBrush(theme::black(40));
     p.drawEllipse(circle.translated(0, 1.5));
     p.setBrush(look.surface);
     p.drawEllipse(circle);

@@ -1,6 +1,7 @@
 #include "dashboard/models/sales_charts.h"
 
 #include "common/models/centimes.h"
+#include "common/models/palette.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -11,10 +12,6 @@
 namespace zerya::models {
 
 namespace {
-
-constexpr std::array<quint32, 12> kScPalette = {0xFFE4322B, 0xFF1D7A46, 0xFF0057B8, 0xFFF4A261,
-                                                0xFF9D4EDD, 0xFF0096C7, 0xFF8E140F, 0xFF40916C,
-                                                0xFFE76F51, 0xFF48CAE4, 0xFF6D597A, 0xFFB5838D};
 
 using ScCents = std::array<qint64, 12>;
 
@@ -58,8 +55,8 @@ size_t qHash(const ScCle& k, size_t seed = 0)
 
 quint32 paletteRgb(int index)
 {
-    const int n = int(kScPalette.size());
-    return kScPalette[std::size_t(((index % n) + n) % n)];
+    const int n = int(palette::kSalesSeries.size());
+    return palette::kSalesSeries[std::size_t(((index % n) + n) % n)];
 }
 
 CatalogueIndex CatalogueIndex::fromItems(const QList<CatalogItem>& items)

@@ -1,5 +1,6 @@
 #include "dashboard/services/dashboard_pdf.h"
 
+#include "common/models/palette.h"
 #include "base/background.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -31,9 +32,6 @@ using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
 
-const QColor kDpLightGrey(0xE5, 0xE7, 0xEB);
-const QColor kDpReceived(0x9C, 0xA3, 0xAF);
-const QColor kDpPartial(0xFF, 0xF3, 0xCD);
 
 constexpr double kDpKpiWidth = 118;
 constexpr double kDpKpiPadding = 8;
@@ -115,7 +113,7 @@ PdfBlock dpKpiRow(QList<DpKpi> row)
         double x = 0;
         for (const DpKpi& k : row) {
             const double h = dpKpiHeight(!k.under.isEmpty());
-            QPen frame(kDpLightGrey);
+            QPen frame(QColor::fromRgba(palette::paper::kRule));
             frame.setWidthF(1);
             p.setPen(frame);
             p.setBrush(Qt::NoBrush);
@@ -203,7 +201,7 @@ PdfBlock dpDailyChart(const models::AnalyticsReport& r, double width)
             const double x = static_cast<double>(i) * column + 0.8;
             const double hIn = day.in * kDpBarScale / maximum;
             const double hOut = day.out * kDpBarScale / maximum;
-            p.fillRect(QRectF(x, kDpChartBand - hIn, bar, hIn), kDpReceived);
+            p.fillRect(QRectF(x, kDpChartBand - hIn, bar, hIn), QColor::fromRgba(palette::paper::kReceivedGrey));
             p.fillRect(QRectF(x, kDpChartBand - hIn - hOut, bar, hOut), kRapportRouge);
         }
         for (qsizetype i = 0; i < days.size(); ++i) {
@@ -214,7 +212,7 @@ PdfBlock dpDailyChart(const models::AnalyticsReport& r, double width)
             dpPaintText(p, QRectF(centre - 20, kDpChartBand + 3, 40, labelHeight), days.at(i).label, 6, false,
                         kRapportTexteGris, Qt::AlignHCenter);
         }
-        p.fillRect(QRectF(0, legendTop, 8, 8), kDpReceived);
+        p.fillRect(QRectF(0, legendTop, 8, 8), QColor::fromRgba(palette::paper::kReceivedGrey));
         p.setFont(dpDrawingFont(p, 7, false));
         const QFontMetricsF metrics(p.font(), p.device());
         const QString recus = documents::printable(QStringLiteral("Reçus"));
@@ -274,7 +272,7 @@ PdfBlock dpTable(QList<double> widths, const QStringList& heading, const QList<Q
     table.style = dpStyle(8.5, false, kRapportTexteFonce);
     table.headingStyle = styleEnteteTableau(8.5);
     table.headingBackground = kRapportTexteFonce;
-    table.gridColor = kDpLightGrey;
+    table.gridColor = QColor::fromRgba(palette::paper::kRule);
     table.gridWidth = 0.5;
     table.padding = 4;
     // One line of 8.5 points fills a 16-point row.
@@ -450,7 +448,7 @@ documents::PdfDocument pdfDocument(const models::AnalyticsReport& r, const QStri
         notice.text(QStringLiteral("Plafond d'analyse atteint : les chiffres ci-dessous sont un minimum. Réduisez la "
                                    "période pour un total exact."),
                     dpStyle(8, false, kRapportTexteFonce));
-        body.box(std::move(notice), kDpPartial, {}, QMarginsF(6, 6, 6, 6));
+        body.box(std::move(notice), QColor::fromRgba(palette::paper::kPartialTint), {}, QMarginsF(6, 6, 6, 6));
     }
 
     dpSection(body, QStringLiteral("Indicateurs clés"), dpKpis(r, width));

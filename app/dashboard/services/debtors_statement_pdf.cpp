@@ -1,6 +1,7 @@
 #include "dashboard/services/debtors_statement_pdf.h"
 
 #include "common/models/montant_texte.h"
+#include "common/models/palette.h"
 #include "common/services/report_helpers.h"
 #include "dashboard/models/finance_figures.h"
 
@@ -9,7 +10,7 @@ namespace zerya::dashboard {
 namespace {
 
 documents::TextStyle dsStyle(double size, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft,
-                             QColor color = QColor(0, 0, 0))
+                             QColor color = QColor(Qt::black))
 {
     documents::TextStyle s;
     s.size = size;
@@ -67,9 +68,9 @@ documents::PdfDocument debtorsDocument(const QList<models::FieldOperation>& rows
     table.widths = {3.2, 2.2, 1.8, 1.8, 1.6, 1.6};
     table.heading = {QStringLiteral("CLIENT"), QStringLiteral("WHATSAPP"), QStringLiteral("PAYE"),
                      QStringLiteral("RESTE"),  QStringLiteral("DATE"),     QStringLiteral("ECHEANCE")};
-    table.headingStyle = dsStyle(8, true, Qt::AlignLeft, QColor(0xFF, 0xFF, 0xFF));
-    table.headingBackground = QColor(0x1F, 0x29, 0x33);
-    table.gridColor = QColor(0xDD, 0xDD, 0xDD);
+    table.headingStyle = dsStyle(8, true, Qt::AlignLeft, QColor(Qt::white));
+    table.headingBackground = QColor::fromRgba(palette::paper::kInk);
+    table.gridColor = QColor::fromRgba(palette::paper::kGridLight);
     table.gridWidth = 0.5;
     table.padding = 5;
     table.style = dsStyle(8.5);

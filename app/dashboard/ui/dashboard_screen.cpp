@@ -241,7 +241,7 @@ QWidget* DashboardScreen::buildFilterBar()
     h->addSpacing(theme::space::s);
     for (const int days : kDashPresets) {
         if (days != kDashPresets[0])
-            h->addSpacing(6);
+            h->addSpacing(theme::space::tight);
         QPushButton* chip = dashChip(QStringLiteral("dashboardPreset_%1").arg(days), row);
         chip->setText(QStringLiteral("%1 j").arg(days));
         connect(chip, &QPushButton::clicked, this, [this, days] {
@@ -367,7 +367,7 @@ void DashboardScreen::rebuildColumn()
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("dashboardColumn"));
     auto* v = new QVBoxLayout(m_column);
-    v->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, 28);
+    v->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::dashboardFoot);
     v->setSpacing(0);
 
     const std::optional<models::AnalyticsReport>& report = m_controller->report();
@@ -510,7 +510,7 @@ QWidget* DashboardScreen::salesTrendCard(QWidget* parent)
     icon->setPixmap(icons::pixmap(u"pie_chart", dashboard::sections::red(), 28));
     h->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(QStringLiteral("Tendance des ventes"), card);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;").arg(theme::text::subtitle));
     texts->addWidget(title);

@@ -22,10 +22,10 @@ namespace zerya::dashboard {
 
 namespace sections {
 
-QColor red() { return QColor::fromRgb(0xE4, 0x32, 0x2B); }
-QColor green() { return QColor::fromRgb(0x4C, 0xAF, 0x50); }
-QColor orange() { return QColor::fromRgb(0xFF, 0x98, 0x00); }
-QColor grey() { return QColor::fromRgb(0x9E, 0x9E, 0x9E); }
+QColor red() { return theme::brandRed(); }
+QColor green() { return theme::greenFill(); }
+QColor orange() { return theme::orangeFill(); }
+QColor grey() { return theme::neutralGrey(); }
 
 } // namespace sections
 
@@ -240,7 +240,7 @@ DsBarLine dsBarLine(QWidget* parent)
     DsBarLine l;
     l.row = new QWidget(parent);
     l.line = new QHBoxLayout(l.row);
-    l.line->setContentsMargins(0, 5, 0, 5);
+    l.line->setContentsMargins(0, theme::space::narrow, 0, theme::space::narrow);
     l.line->setSpacing(0);
     return l;
 }
@@ -424,17 +424,17 @@ Section::Section(const QString& title, const QString& text, QWidget* content, QW
             .arg(theme::css(t.surface), theme::css(t.divider));
     });
     QVBoxLayout* column = dsColumn(this);
-    column->setContentsMargins(14, 12, 14, 14);
+    column->setContentsMargins(theme::space::roomy, theme::space::m, theme::space::roomy, theme::space::roomy);
     QLabel* heading = dsLabel(title, 15, 700, this);
     heading->setObjectName(QStringLiteral("sectionTitle"));
     column->addWidget(heading);
     if (!text.isEmpty()) {
-        column->addSpacing(2);
+        column->addSpacing(theme::space::xxs);
         QLabel* under = dsLabel(text, 12, 400, this, DsTone::hint);
         under->setObjectName(QStringLiteral("sectionText"));
         column->addWidget(under);
     }
-    column->addSpacing(12);
+    column->addSpacing(theme::space::m);
     if (content) {
         content->setParent(this);
         column->addWidget(content);
@@ -448,8 +448,8 @@ Table::Table(const QStringList& header, const QList<QStringList>& rows, const QL
     QVBoxLayout* column = dsColumn(this);
     const auto line = [&weights](QWidget* holder, const QStringList& cells, bool head) {
         auto* cellsLine = new QHBoxLayout(holder);
-        cellsLine->setContentsMargins(0, 6, 0, 6);
-        cellsLine->setSpacing(6);
+        cellsLine->setContentsMargins(0, theme::space::tight, 0, theme::space::tight);
+        cellsLine->setSpacing(theme::space::tight);
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = new DsCell(cells[c], c > 0, holder);
             dsSetFont(cell, head ? 11.5 : 13, head ? 600 : 400);
@@ -490,13 +490,13 @@ KpiCard::KpiCard(const KpiFigure& figure, QWidget* parent) : QFrame(parent)
             .arg(theme::css(t.divider));
     });
     QVBoxLayout* column = dsColumn(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(theme::space::tight);
     top->addWidget(ui::icons::glyphLabel(figure.icon, {}, 16, this));
     top->addWidget(dsElided(figure.label, 11.5, 400, this, DsTone::hint), 1);
     column->addLayout(top);
-    column->addSpacing(6);
+    column->addSpacing(theme::space::tight);
     QLabel* value = dsLabel(figure.value, 22, 800, this, DsTone::text, figure.valueColour.value_or(QColor()), false);
     value->setObjectName(QStringLiteral("kpiValue"));
     column->addWidget(value);
@@ -575,11 +575,11 @@ Legend::Legend(QWidget* parent) : QWidget(parent)
     line->setSpacing(0);
     line->addStretch(1);
     line->addWidget(new DsSwatch(dsReceivedColour, this), 0, Qt::AlignVCenter);
-    line->addSpacing(5);
+    line->addSpacing(theme::space::narrow);
     line->addWidget(dsLabel(QStringLiteral("Reçus"), 11.5, 400, this, DsTone::text, {}, false));
-    line->addSpacing(16);
+    line->addSpacing(theme::space::l);
     line->addWidget(new DsSwatch(red, this), 0, Qt::AlignVCenter);
-    line->addSpacing(5);
+    line->addSpacing(theme::space::narrow);
     line->addWidget(dsLabel(QStringLiteral("Envoyés"), 11.5, 400, this, DsTone::text, {}, false));
     line->addStretch(1);
 }
@@ -603,7 +603,7 @@ QVBoxLayout* dsBarsColumn(QWidget* chart, const QList<Point>& points, int height
     for (const Point& point : points)
         bars << BarPoint{point.in, point.out};
     column->addWidget(new BarsPainter(std::move(bars), height, chart));
-    column->addSpacing(4);
+    column->addSpacing(theme::space::xs);
     column->addWidget(new DsSlotLabels(labels, chart));
     return column;
 }
@@ -614,7 +614,7 @@ DailyChart::DailyChart(const QList<models::DayPoint>& days, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("dailyChart"));
     if (QVBoxLayout* column = dsBarsColumn(this, days, 150, dayLabels(days))) {
-        column->addSpacing(8);
+        column->addSpacing(theme::space::s);
         column->addWidget(new Legend(this));
     }
 }
@@ -710,7 +710,7 @@ QWidget* statuses(const models::AnalyticsReport& report, QWidget* parent)
         tile->setStyleSheet(QStringLiteral("QFrame#statusTile { background: %1; border-radius: 10px; }")
                                 .arg(theme::css(back)));
         QVBoxLayout* column = dsColumn(tile);
-        column->setContentsMargins(0, 12, 0, 12);
+        column->setContentsMargins(0, theme::space::m, 0, theme::space::m);
         QLabel* number = dsLabel(dsNum(kind.value), 20, 800, tile, DsTone::text, kind.colour, false);
         number->setAlignment(Qt::AlignCenter);
         column->addWidget(number);
@@ -719,7 +719,7 @@ QWidget* statuses(const models::AnalyticsReport& report, QWidget* parent)
         column->addWidget(label);
         auto* holder = new QWidget(tiles);
         auto* margin = new QHBoxLayout(holder);
-        margin->setContentsMargins(4, 0, 4, 0);
+        margin->setContentsMargins(theme::space::xs, 0, theme::space::xs, 0);
         margin->addWidget(tile);
         line->addWidget(holder, 1);
     }
@@ -735,8 +735,8 @@ QWidget* reactivity(const models::AnalyticsReport& report, QWidget* parent)
     const auto row = [box, column](const QString& label, const QString& value, const QString& hint) {
         auto* line = new QWidget(box);
         auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 5, 0, 5);
-        layout->setSpacing(12);
+        layout->setContentsMargins(0, theme::space::narrow, 0, theme::space::narrow);
+        layout->setSpacing(theme::space::m);
         auto* start = new QVBoxLayout;
         start->setSpacing(0);
         start->addWidget(dsLabel(label, 13.5, 400, line));
@@ -755,9 +755,9 @@ QWidget* reactivity(const models::AnalyticsReport& report, QWidget* parent)
         QStringLiteral("Le pire vécu client, hors 10 % de cas extrêmes"));
     row(QStringLiteral("Toutes réponses — médiane"), ReportExport::duration(r.replyMedianSec),
         QStringLiteral("Rythme d'échange une fois la conversation lancée"));
-    column->addSpacing(9);
+    column->addSpacing(theme::space::s + theme::space::hairline);
     column->addWidget(ZeryaTheme::divider(box));
-    column->addSpacing(10);
+    column->addSpacing(theme::space::snug);
     row(QStringLiteral("Conversations répondues"), dsNum(r.answeredConversations), {});
     row(QStringLiteral("Restées sans réponse"), dsNum(r.awaitingConversations), {});
     row(QStringLiteral("Taux de réponse"), ReportExport::percent(r.responseRate), {});
@@ -791,9 +791,9 @@ QWidget* prospectReaction(const models::AnalyticsReport& report, QWidget* parent
         dsAddFixed(l, dsNumberAtEnd(dsNum(row.count), 13, 700, l.row), 46);
         column->addWidget(l.row);
     }
-    column->addSpacing(8);
+    column->addSpacing(theme::space::s);
     auto* foot = new QHBoxLayout;
-    foot->setSpacing(12);
+    foot->setSpacing(theme::space::m);
     const QString median = stats.medianSec ? shortDuration(*stats.medianSec) : QStringLiteral("—");
     foot->addWidget(dsLabel(QStringLiteral("Délai médian : ") + median, 11.5, 400, box, DsTone::hint), 1);
     if (stats.replyRate) {
@@ -819,7 +819,7 @@ QWidget* funnel(const models::AnalyticsReport& report, QWidget* parent)
         auto* name = new QWidget(l.row);
         auto* nameLine = new QHBoxLayout(name);
         nameLine->setContentsMargins(0, 0, 0, 0);
-        nameLine->setSpacing(4);
+        nameLine->setSpacing(theme::space::xs);
         QColor fill = red();
         if (stage.isWon) {
             fill = green();
@@ -841,7 +841,7 @@ QWidget* funnel(const models::AnalyticsReport& report, QWidget* parent)
         dsAddFixed(l, dsNumberAtEnd(age, 11.5, 400, l.row, DsTone::hint), 58);
         column->addWidget(l.row);
     }
-    column->addSpacing(6);
+    column->addSpacing(theme::space::tight);
     QLabel* caption =
         dsLabel(QStringLiteral("Dossiers · ancienneté médiane dans l'étape"), 11, 400, box, DsTone::hint);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -860,12 +860,12 @@ QWidget* automation(const models::AnalyticsReport& report, QWidget* parent)
         head += QStringLiteral(" · ") + oneDecimal(*stats.autoStagedShare) + QStringLiteral(" % des dossiers actifs");
     column->addWidget(dsLabel(head, 13, 600, box));
     if (stats.autoStagedPeriod >= 1) {
-        column->addSpacing(2);
+        column->addSpacing(theme::space::xxs);
         column->addWidget(dsLabel(QStringLiteral("dont ") + dsNum(stats.autoStagedPeriod) +
                                       QStringLiteral(" sur la période analysée"),
                                   11.5, 400, box, DsTone::hint));
     }
-    column->addSpacing(10);
+    column->addSpacing(theme::space::snug);
     using Reason = models::AutomationReason;
     column->addWidget(dsItemTable<Reason>(
         stats.byReason,
@@ -927,7 +927,7 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
     setObjectName(QStringLiteral("dashboardSections"));
     QVBoxLayout* column = dsColumn(this);
     const auto add = [this, column](const QString& title, const QString& text, QWidget* content) {
-        column->addSpacing(12);
+        column->addSpacing(theme::space::m);
         column->addWidget(new Section(title, text, content, this));
     };
 
@@ -942,7 +942,7 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
     } else {
         column->addWidget(kpiGrid(report, this));
     }
-    column->addSpacing(8);
+    column->addSpacing(theme::space::s);
     if (blocks.performance)
         add(QStringLiteral("Performance des commerciaux"), QStringLiteral("Visites, démos et ventes face aux objectifs fixés"),
             blocks.performance);
@@ -950,7 +950,7 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
         add(QStringLiteral("Rapport financier"), QStringLiteral("Ce qui est rentré, d'où, et ce que l'on attend"),
             blocks.finance);
     if (blocks.salesTrendCard) {
-        column->addSpacing(12);
+        column->addSpacing(theme::space::m);
         blocks.salesTrendCard->setParent(this);
         column->addWidget(blocks.salesTrendCard);
     }
@@ -1006,7 +1006,7 @@ DashboardSections::DashboardSections(const models::AnalyticsReport& report, Bloc
             QStringLiteral("Ce que chaque pub Click to WhatsApp rapporte vraiment"), campaignTable(report));
     addLoyalty();
     add(QStringLiteral("Traitement"), {}, statuses(report));
-    column->addSpacing(8);
+    column->addSpacing(theme::space::s);
 }
 
 } // namespace zerya::dashboard

@@ -3,6 +3,8 @@
 // The finance block's monthly area chart: twelve values, January first,
 // drawn as a smooth red curve over a tinted area with a five-line scale.
 
+#include "common/theme/zerya_theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ public:
     explicit FinanceAreaChart(QWidget* parent = nullptr);
 
     // Repaints only when the values or the colour differ.
-    void setValues(const std::array<double, 12>& values, const QColor& line = QColor(0xE4, 0x32, 0x2B));
+    void setValues(const std::array<double, 12>& values, const QColor& line = theme::brandRed());
     const std::array<double, 12>& values() const { return m_values; }
 
     // The drawing on any canvas of that size.
@@ -30,7 +32,7 @@ protected:
 
 private:
     std::array<double, 12> m_values{};
-    QColor m_line = QColor(0xE4, 0x32, 0x2B);
+    QColor m_line = theme::brandRed();
 };
 
 } // namespace zerya::dashboard

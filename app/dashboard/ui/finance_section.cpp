@@ -32,9 +32,6 @@ namespace zerya::dashboard {
 
 namespace {
 
-const QColor kFsGreen(0x38, 0x8E, 0x3C);
-const QColor kFsOrange(0xEF, 0x6C, 0x00);
-const QColor kFsRed(0xE4, 0x32, 0x2B);
 const QList<int> kFsDebtorWidths{200, 140, 150, 150, 100, 100};
 
 QList<int> fsWidths(const QString& table)
@@ -104,8 +101,8 @@ public:
         setObjectName(QStringLiteral("financeTile"));
         setFixedWidth(168);
         m_box = new QVBoxLayout(this);
-        m_box->setContentsMargins(12, 10, 12, 10);
-        m_box->setSpacing(2);
+        m_box->setContentsMargins(theme::space::m, theme::space::snug, theme::space::m, theme::space::snug);
+        m_box->setSpacing(theme::space::xxs);
         m_box->addWidget(fsLabel(label, this, 12, false, theme::ZeryaTheme::current().hint));
     }
 
@@ -155,11 +152,11 @@ QLabel* fsHint(const QString& text, QWidget* parent, int px = 13)
 
 QWidget* fsCapWarning(QWidget* parent)
 {
-    auto* box = new FsTileFrame(QColor(0xFF, 0x98, 0x00, 31), parent);
+    auto* box = new FsTileFrame(theme::translucent(theme::orangeFill(), 31), parent);
     box->setObjectName(QStringLiteral("financeCapWarning"));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->addWidget(ui::icons::glyphLabel(u"warning_amber", QColor(0xFF, 0x98, 0x00), 18, box), 0, Qt::AlignTop);
+    row->setContentsMargins(theme::space::snug, theme::space::s, theme::space::snug, theme::space::s);
+    row->addWidget(ui::icons::glyphLabel(u"warning_amber", theme::orangeFill(), 18, box), 0, Qt::AlignTop);
     QLabel* text = fsLabel(FinanceSection::capWarningText(), box, 12);
     text->setWordWrap(true);
     row->addWidget(text, 1);
@@ -188,7 +185,7 @@ FinanceSection::FinanceSection(QString tenantId, QDateTime periodStart, QDateTim
     setObjectName(QStringLiteral("financeSection"));
     m_content = new QVBoxLayout(this);
     m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(14);
+    m_content->setSpacing(theme::space::roomy);
     m_year = QDate::currentDate().year();
     theme::ZeryaTheme::follow(this, [this] { rebuild(); });
 }
@@ -614,10 +611,10 @@ void FinanceSection::buildBody()
     m_tilesHolder->setObjectName(QStringLiteral("financeTiles"));
     auto* flow = new ui::FlowLayout(m_tilesHolder, 10);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_tiles = {new FsTile(QStringLiteral("Encaissé"), kFsGreen, 0.09, m_tilesHolder),
-               new FsTile(QStringLiteral("Reste à percevoir"), kFsOrange, 0.09, m_tilesHolder),
-               new FsTile(QStringLiteral("Démonstrations"), kFsRed, 0.08, m_tilesHolder),
-               new FsTile(QStringLiteral("Ventes"), kFsRed, 0.08, m_tilesHolder)};
+    m_tiles = {new FsTile(QStringLiteral("Encaissé"), theme::settledGreen(), 0.09, m_tilesHolder),
+               new FsTile(QStringLiteral("Reste à percevoir"), theme::warningOrange(), 0.09, m_tilesHolder),
+               new FsTile(QStringLiteral("Démonstrations"), theme::brandRed(), 0.08, m_tilesHolder),
+               new FsTile(QStringLiteral("Ventes"), theme::brandRed(), 0.08, m_tilesHolder)};
     for (QWidget* tile : std::as_const(m_tiles))
         flow->addWidget(tile);
     into->addWidget(m_tilesHolder);
@@ -627,7 +624,7 @@ void FinanceSection::buildBody()
     auto* box = new QWidget(m_body);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     m_chart = new FinanceAreaChart(box);
     column->addWidget(m_chart);
     m_caption = fsHint(QString(), box, 12);

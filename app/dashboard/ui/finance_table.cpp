@@ -1,5 +1,6 @@
 #include "dashboard/ui/finance_table.h"
 
+#include "common/theme/zerya_theme.h"
 #include "base/background.h"
 
 #include <QFont>
@@ -11,7 +12,6 @@
 namespace zerya::dashboard {
 
 namespace {
-const QColor kFtRed(0xE4, 0x32, 0x2B);
 constexpr int kFtRowHeight = 34;
 
 // The widths (a reset of the model forgets them) and every row shown: the
@@ -77,7 +77,7 @@ QVariant FinanceTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return row.cells.value(index.column());
     case Qt::ForegroundRole:
-        return alert ? QVariant(kFtRed) : QVariant();
+        return alert ? QVariant(theme::brandRed()) : QVariant();
     case Qt::FontRole: {
         if (!alert)
             return {};

@@ -60,7 +60,6 @@ using dashboard::profit::Periode;
 constexpr int kProfitPullThreshold = 240;
 constexpr double kProfitSeuil = 0.009;
 // The dashboard's warning orange, fixed whatever the theme.
-const QColor kProfitOrange = QColor(0xFF, 0x98, 0x00);
 
 struct ProfitSegment {
     Periode periode;
@@ -198,7 +197,7 @@ class ProfitCarteTotal : public QFrame {
 public:
     explicit ProfitCarteTotal(QWidget* parent) : QFrame(parent)
     {
-        setContentsMargins(1, 1, 1, 1);
+        setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline, theme::space::hairline);
         m_v = new QVBoxLayout(this);
         m_v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
         m_v->setSpacing(theme::space::xs);
@@ -785,14 +784,14 @@ void ProfitScreen::redessiner()
     if (m_truncated) {
         auto* box = new QFrame(content);
         box->setObjectName(QStringLiteral("profitTruncated"));
-        QColor fill = kProfitOrange;
+        QColor fill = theme::orangeFill();
         fill.setAlphaF(0.12);
         box->setStyleSheet(QStringLiteral("QFrame#profitTruncated{background:%1;border-radius:%2px;}")
                                .arg(theme::css(fill))
                                .arg(theme::radius::m));
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-        h->addWidget(icons::glyphLabel(u"warning_amber", kProfitOrange, 20, box), 0, Qt::AlignTop);
+        h->addWidget(icons::glyphLabel(u"warning_amber", theme::orangeFill(), 20, box), 0, Qt::AlignTop);
         h->addWidget(profitLabel(QStringLiteral("Période trop large : tout n'a pas été lu, les totaux sont incomplets. "
                                                 "Resserrez les dates."),
                                  QStringLiteral("profitTruncatedText"), box),

@@ -45,9 +45,6 @@ constexpr int kScsPieHeight = 190;
 // How long a year's load runs before its ring replaces the cards.
 constexpr int kScsRingDelayMs = 200;
 // Meaningful colours: the card icons, the totals tiles, the cap warning.
-constexpr QRgb kScsRed = 0xFFE4322B;
-constexpr QRgb kScsTileGreen = 0xFF4CAF50;
-constexpr QRgb kScsTotalGreen = 0xFF388E3C;
 
 const QStringList& scsMoisLongs()
 {
@@ -103,7 +100,7 @@ QWidget* scsTitle(const QString& icon, const QString& title, QWidget* parent)
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(theme::space::s);
-    lay->addWidget(icons::glyphLabel(icon, QColor::fromRgba(kScsRed), 20, row));
+    lay->addWidget(icons::glyphLabel(icon, theme::brandRed(), 20, row));
     lay->addWidget(scsText(title, 15, true, {}, row));
     lay->addStretch(1);
     return row;
@@ -141,7 +138,7 @@ QWidget* scsChooser(const QString& name, const QString& objectName, int width, D
     box->setFixedWidth(width);
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(1);
+    lay->setSpacing(theme::space::hairline);
     lay->addWidget(scsText(name, 10, false, scsHint(), box));
     combo = new DropDown(box);
     combo->setObjectName(objectName);
@@ -194,7 +191,7 @@ public:
             auto* entry = new QWidget(this);
             auto* h = new QHBoxLayout(entry);
             h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(6);
+            h->setSpacing(theme::space::tight);
             auto* square = new QLabel(entry);
             square->setFixedSize(11, 11);
             square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(scsPalette(i).name()));
@@ -228,15 +225,15 @@ public:
     explicit ScsTotal(QWidget* parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("scsTotal"));
-        QColor bg = QColor::fromRgba(kScsTileGreen);
+        QColor bg = theme::greenFill();
         bg.setAlphaF(0.10f);
         setStyleSheet(QStringLiteral("QFrame#scsTotal { background: %1; border-radius: 10px; }").arg(theme::css(bg)));
         auto* tl = new QVBoxLayout(this);
-        tl->setContentsMargins(10, 6, 10, 6);
-        tl->setSpacing(1);
+        tl->setContentsMargins(theme::space::snug, theme::space::tight, theme::space::snug, theme::space::tight);
+        tl->setSpacing(theme::space::hairline);
         m_devise = scsText(QString(), 10, false, scsHint(), this);
         tl->addWidget(m_devise);
-        m_value = scsText(QString(), 13, true, QColor::fromRgba(kScsTotalGreen), this);
+        m_value = scsText(QString(), 13, true, theme::settledGreen(), this);
         m_value->setObjectName(QStringLiteral("scsTotalValeur"));
         tl->addWidget(m_value);
     }
@@ -578,7 +575,7 @@ QWidget* SalesChartsSection::buildTrendCard()
     produitBox->setFixedWidth(210);
     auto* pLay = new QVBoxLayout(produitBox);
     pLay->setContentsMargins(0, 0, 0, 0);
-    pLay->setSpacing(1);
+    pLay->setSpacing(theme::space::hairline);
     pLay->addWidget(scsText(QStringLiteral("Produit"), 10, false, scsHint(), produitBox));
     auto* field = new TapFrame(produitBox);
     field->setObjectName(QStringLiteral("scsProduit"));
@@ -589,7 +586,7 @@ QWidget* SalesChartsSection::buildTrendCard()
             .arg(theme::radius::s);
     });
     auto* fLay = new QHBoxLayout(field);
-    fLay->setContentsMargins(theme::space::s, 2, 2, 2);
+    fLay->setContentsMargins(theme::space::s, theme::space::xxs, theme::space::xxs, theme::space::xxs);
     fLay->setSpacing(theme::space::xs);
     m_produitTexte = scsText({}, theme::text::label, false, {}, field);
     m_produitTexte->setObjectName(QStringLiteral("scsProduitTexte"));

@@ -60,7 +60,7 @@ SalesTrendScreen::SalesTrendScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_scroll->viewport()->installEventFilter(this);
     auto* content = new QWidget(m_scroll);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(14, 14, 14, 40);
+    m_column->setContentsMargins(theme::space::roomy, theme::space::roomy, theme::space::roomy, theme::space::salesTrendFoot);
     m_column->setSpacing(0);
     auto* intro = new QLabel(QStringLiteral("Le chiffre mois par mois et la part de chaque catégorie — par succursale "
                                             "ou toutes confondues, sur l'ensemble du catalogue ou sur un seul produit."),
@@ -71,7 +71,7 @@ SalesTrendScreen::SalesTrendScreen(Deps deps, QWidget* parent) : QWidget(parent)
         return QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(t.hint));
     });
     m_column->addWidget(intro);
-    m_column->addSpacing(14);
+    m_column->addSpacing(theme::space::roomy);
     m_column->addStretch(1);
     m_scroll->setWidget(content);
     root->addWidget(m_scroll, 1);

@@ -37,8 +37,6 @@ using models::DebtInvoice;
 namespace {
 
 // The settling button's green, the same in both looks.
-constexpr QRgb kDebtorSettleGreen = 0x388E3C;
-
 
 QCoro::Task<models::InvoiceSettings> debtorInvoiceSettings(QString tenantId)
 {
@@ -249,7 +247,7 @@ void DebtorScreen::construire()
     m_settle = new QPushButton(QStringLiteral("Encaisser"), this);
     m_settle->setObjectName(QStringLiteral("debtorSettle"));
     m_settle->setStyleSheet(QStringLiteral("background: %1; color: white; padding: %2px %3px;")
-                                .arg(theme::css(QColor(kDebtorSettleGreen)))
+                                .arg(theme::css(theme::settledGreen()))
                                 .arg(theme::space::s)
                                 .arg(theme::space::l));
     connect(m_settle, &QPushButton::clicked, this, [this] { encaisser(); });
@@ -284,7 +282,7 @@ void DebtorScreen::redessiner()
     m_listLayout->addWidget(count);
     for (const DebtInvoice& invoice : debtor.factures)
         m_listLayout->addWidget(debtorInvoiceCard(invoice, m_busy, [this, invoice] { remettreFacture(invoice); }, m_list));
-    m_listLayout->addSpacing(72);
+    m_listLayout->addSpacing(theme::space::debtorListEnd);
     m_listLayout->addStretch();
 }
 

@@ -1,5 +1,6 @@
 #include "hr/services/fiche_poste_pdf.h"
 
+#include "common/models/palette.h"
 #include "base/clock.h"
 #include "common/documents/logo_cache.h"
 #include "hr/models/date_en_lettres.h"
@@ -10,10 +11,6 @@ namespace zerya::hr {
 
 namespace {
 
-const QColor kFicheRouge(0xE4, 0x32, 0x2B);
-const QColor kFicheEncre(0x1F, 0x29, 0x33);
-const QColor kFicheGris(0x6B, 0x72, 0x80);
-const QColor kFicheFilet(0xD8, 0xDE, 0xE4);
 
 QString fichePdfTitreDocument(const models::Poste& poste)
 {
@@ -22,7 +19,7 @@ QString fichePdfTitreDocument(const models::Poste& poste)
 
 void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 {
-    documents::TextStyle style = styleRh(9.5, false, kFicheEncre);
+    documents::TextStyle style = styleRh(9.5, false, QColor::fromRgba(palette::paper::kInk));
     style.leading = 2.2;
     corps.space(1.5);
     if (ligne.puce) {
@@ -45,9 +42,9 @@ void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 documents::PdfBlock fichePdfCaseSignature(const QString& legende)
 {
     documents::PdfBlock boite;
-    boite.text(pdfTexte(legende), styleRh(8, false, kFicheGris));
-    filetRh(boite, 34, 0.6, kFicheFilet, 2);
-    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, kFicheGris));
+    boite.text(pdfTexte(legende), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+    filetRh(boite, 34, 0.6, QColor::fromRgba(palette::paper::kRuleJob), 2);
+    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, QColor::fromRgba(palette::paper::kGreyText)));
     return boite;
 }
 
@@ -64,27 +61,27 @@ documents::PdfDocument FichePostePdf::compose(const models::Poste& poste, const 
     documents::PdfDocument doc(formatRh());
     doc.setTitle(fichePdfTitreDocument(poste));
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, kFicheGris, kFicheFilet);
+    piedRh(doc, settings, QColor::fromRgba(palette::paper::kGreyText), QColor::fromRgba(palette::paper::kRuleJob));
 
     documents::PdfBlock rappel;
-    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, kFicheGris, Qt::AlignHCenter));
-    filetRh(rappel, 3, 0.5, kFicheFilet, 12);
+    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignHCenter));
+    filetRh(rappel, 3, 0.5, QColor::fromRgba(palette::paper::kRuleJob), 12);
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, kFicheEncre, kFicheGris));
-    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, kFicheRouge))
+    corps.keepTogether(enteteRh(settings, logo, QColor::fromRgba(palette::paper::kInk), QColor::fromRgba(palette::paper::kGreyText)));
+    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, QColor::fromRgba(palette::kBrandRed)))
         .space(3)
-        .text(pdfTexte(poste.titre), styleRh(12.5, true, kFicheEncre))
+        .text(pdfTexte(poste.titre), styleRh(12.5, true, QColor::fromRgba(palette::paper::kInk)))
         .space(2)
-        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, kFicheGris))
+        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)))
         .space(14);
 
     for (const models::BlocFiche& bloc : models::decouper(poste.fiche)) {
         if (!bloc.titre.isEmpty()) {
             documents::PdfBlock titre;
-            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, kFicheRouge));
-            filetRh(titre, 2, 0.6, kFicheFilet, 5);
+            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, QColor::fromRgba(palette::kBrandRed)));
+            filetRh(titre, 2, 0.6, QColor::fromRgba(palette::paper::kRuleJob), 5);
             // A section title never ends a page alone.
             if (!bloc.lignes.isEmpty())
                 fichePdfLigne(titre, bloc.lignes.front());

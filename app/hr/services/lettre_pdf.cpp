@@ -1,5 +1,6 @@
 #include "hr/services/lettre_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/documents/logo_cache.h"
 #include "common/services/file_export.h"
 #include "hr/models/date_en_lettres.h"
@@ -11,9 +12,6 @@ namespace zerya::hr {
 
 namespace {
 
-const QColor kLettreEncre(31, 41, 51);
-const QColor kLettreGris(107, 114, 128);
-const QColor kLettreFilet(229, 231, 235);
 
 QStringList lettrePdfParagraphes(const QString& corps)
 {
@@ -33,14 +31,14 @@ documents::PdfBlock lettrePdfSignature(const models::Lettre& lettre, const QImag
 {
     documents::PdfBlock bloc;
     if (signature.isNull()) {
-        filetRh(bloc, 34, 0.7, kLettreFilet, 3);
+        filetRh(bloc, 34, 0.7, QColor::fromRgba(palette::paper::kRule), 3);
     } else {
         bloc.image(signature, QSizeF(110, 38), Qt::AlignHCenter);
-        filetRh(bloc, 2, 0.7, kLettreFilet, 3);
+        filetRh(bloc, 2, 0.7, QColor::fromRgba(palette::paper::kRule), 3);
     }
-    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, kLettreEncre, Qt::AlignHCenter));
+    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, QColor::fromRgba(palette::paper::kInk), Qt::AlignHCenter));
     if (!lettre.auteurPoste.trimmed().isEmpty())
-        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, kLettreGris, Qt::AlignHCenter));
+        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignHCenter));
     return bloc;
 }
 
@@ -69,12 +67,12 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     documents::PdfDocument doc(formatRh());
     doc.setTitle(lettre.numero + QStringLiteral(" — ") + lettre.objet);
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, kLettreGris, kLettreFilet);
+    piedRh(doc, settings, QColor::fromRgba(palette::paper::kGreyText), QColor::fromRgba(palette::paper::kRule));
 
     documents::PdfBlock numero;
-    numero.text(pdfTexte(lettre.numero), styleRh(8, true, kLettreGris));
+    numero.text(pdfTexte(lettre.numero), styleRh(8, true, QColor::fromRgba(palette::paper::kGreyText)));
     documents::PdfBlock objet;
-    objet.text(pdfTexte(lettre.objet), styleRh(8, false, kLettreGris, Qt::AlignRight));
+    objet.text(pdfTexte(lettre.objet), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
     std::vector<documents::PdfBlock> rappelColonnes;
     rappelColonnes.push_back(std::move(numero));
     rappelColonnes.push_back(std::move(objet));
@@ -83,17 +81,17 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, kLettreEncre, kLettreGris));
-    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, kLettreEncre, Qt::AlignRight))
+    corps.keepTogether(enteteRh(settings, logo, QColor::fromRgba(palette::paper::kInk), QColor::fromRgba(palette::paper::kGreyText)));
+    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, QColor::fromRgba(palette::paper::kInk), Qt::AlignRight))
         .space(18)
-        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, kLettreEncre));
+        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, QColor::fromRgba(palette::paper::kInk)));
     const QString noms = lettre.nomsDestinataires();
     if (!noms.isEmpty())
-        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, kLettreGris));
+        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, QColor::fromRgba(palette::paper::kGreyText)));
     corps.space(16)
-        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, kLettreEncre))
+        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, QColor::fromRgba(palette::paper::kInk)))
         .space(14);
-    documents::TextStyle justifie = styleRh(10, false, kLettreEncre, Qt::AlignJustify);
+    documents::TextStyle justifie = styleRh(10, false, QColor::fromRgba(palette::paper::kInk), Qt::AlignJustify);
     justifie.leading = 2.6;
     for (const QString& paragraphe : lettrePdfParagraphes(lettre.corps))
         corps.text(pdfTexte(paragraphe), justifie).space(9);

@@ -6,6 +6,7 @@
 
 #include "common/documents/pdf_document.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/palette.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -56,7 +57,7 @@ public:
     // 255th, opaque.
     static QColor pdfDe(const QColor& couleur);
     // The workspace's brand colour, or the house red.
-    static QColor couleurParDefaut() { return QColor(0xE4, 0x32, 0x2B); }
+    static QColor couleurParDefaut() { return QColor::fromRgba(palette::kBrandRed); }
 };
 
 } // namespace zerya::services

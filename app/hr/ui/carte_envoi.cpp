@@ -33,7 +33,7 @@ namespace {
 // The WhatsApp bubble of an outgoing message, at 55 %.
 const QColor& envoiBulle()
 {
-    static const QColor c(0xDC, 0xF8, 0xC6);
+    static const QColor c = theme::chatOutgoingClassic();
     return c;
 }
 constexpr qreal kEnvoiBulleOpacite = 0.55;

@@ -26,7 +26,7 @@ namespace {
 // The check of a send already made.
 const QColor& fileEnvoiVert()
 {
-    static const QColor c(0x43, 0xA0, 0x47);
+    static const QColor c = theme::reachedGreen();
     return c;
 }
 constexpr int kFileEnvoiIcone = 22;

@@ -53,12 +53,9 @@ using models::FormeLettre;
 using models::Lettre;
 using models::Travailleur;
 
-// The paper of the letter's preview and its inks, as the PDF prints them.
-const QColor kComposerPapier(0xFF, 0xFF, 0xFF);
-const QColor kComposerEncre(31, 41, 51);
-const QColor kComposerGris(107, 114, 128);
-const QColor kComposerFilet(229, 231, 235);
-const QColor kComposerOmbre(0, 0, 0, 40);
+// The shadow under the letter's preview (its paper and inks are those the
+// PDF prints with: theme::paperInk() and the like).
+const QColor kComposerOmbre = theme::black(40);
 
 constexpr int kComposerLogo = 34;
 constexpr int kComposerSignatureHaute = 34;
@@ -299,7 +296,7 @@ QCoro::Task<std::optional<QString>> ConsigneSheet::ouvrir(QWidget* context, Form
 
 QColor vertWhatsApp()
 {
-    return QColor(0xDC, 0xF8, 0xC6);
+    return theme::chatOutgoingClassic();
 }
 
 // ---- ouvrirLaLettre ----
@@ -667,7 +664,7 @@ QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* paren
     auto* feuille = new QFrame(parent);
     feuille->setObjectName(QStringLiteral("composerFeuille"));
     feuille->setStyleSheet(QStringLiteral("QFrame#composerFeuille{background:%1;border-radius:%2px;}")
-                               .arg(theme::css(kComposerPapier))
+                               .arg(theme::css(QColor(Qt::white)))
                                .arg(theme::radius::s));
     auto* ombre = new QGraphicsDropShadowEffect(feuille);
     ombre->setBlurRadius(theme::space::l);
@@ -691,33 +688,33 @@ QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* paren
     auto* societe = new QVBoxLayout;
     societe->setSpacing(0);
     const QString nom = models::rogner(reglages().companyName);
-    QLabel* nomLabel = composerTexte(nom.isEmpty() ? QStringLiteral("Votre entreprise") : nom, kComposerEncre,
+    QLabel* nomLabel = composerTexte(nom.isEmpty() ? QStringLiteral("Votre entreprise") : nom, theme::paperInk(),
                                      theme::text::body, true, feuille);
     nomLabel->setObjectName(QStringLiteral("composerSociete"));
     societe->addWidget(nomLabel);
     if (!composerBlanc(m_settings.address))
-        societe->addWidget(composerTexte(m_settings.address, kComposerGris, theme::text::caption, false, feuille));
+        societe->addWidget(composerTexte(m_settings.address, theme::paperGrey(), theme::text::caption, false, feuille));
     entete->addLayout(societe, 1);
     v->addLayout(entete);
-    v->addWidget(composerFilet(kComposerEncre, 0, feuille));
+    v->addWidget(composerFilet(theme::paperInk(), 0, feuille));
 
-    QLabel* date = composerTexte(hr::LettrePdf::dateEnLettres(QDateTime::currentDateTime()), kComposerEncre,
+    QLabel* date = composerTexte(hr::LettrePdf::dateEnLettres(QDateTime::currentDateTime()), theme::paperInk(),
                                  theme::text::label, false, feuille);
     date->setAlignment(Qt::AlignRight);
     v->addWidget(date);
     const QString aQui = lettre.ligneDestinataire();
     QLabel* destinataire =
-        composerTexte(aQui.isEmpty() ? QStringLiteral("—") : aQui, kComposerEncre, theme::text::label, true, feuille);
+        composerTexte(aQui.isEmpty() ? QStringLiteral("—") : aQui, theme::paperInk(), theme::text::label, true, feuille);
     destinataire->setObjectName(QStringLiteral("composerApercuDestinataire"));
     v->addWidget(destinataire);
     QLabel* objet = composerTexte(QStringLiteral("Objet : ") +
                                       (lettre.objet.isEmpty() ? QStringLiteral("…") : lettre.objet),
-                                  kComposerEncre, theme::text::label, true, feuille);
+                                  theme::paperInk(), theme::text::label, true, feuille);
     objet->setObjectName(QStringLiteral("composerApercuObjet"));
     v->addWidget(objet);
     const bool vide = lettre.corps.isEmpty();
     QLabel* corps = composerTexte(vide ? QStringLiteral("Le texte de la lettre…") : lettre.corps,
-                                  vide ? kComposerGris : kComposerEncre, theme::text::label, false, feuille);
+                                  vide ? theme::paperGrey() : theme::paperInk(), theme::text::label, false, feuille);
     corps->setObjectName(QStringLiteral("composerApercuCorps"));
     corps->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(corps);
@@ -735,12 +732,12 @@ QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* paren
         image->setFixedHeight(kComposerSansSignature);
     }
     signature->addWidget(image, 0, Qt::AlignHCenter);
-    signature->addWidget(composerFilet(kComposerFilet, kComposerFiletSignature, feuille), 0, Qt::AlignHCenter);
-    QLabel* auteur = composerTexte(lettre.auteurNom, kComposerEncre, theme::text::label, true, feuille);
+    signature->addWidget(composerFilet(theme::paperRule(), kComposerFiletSignature, feuille), 0, Qt::AlignHCenter);
+    QLabel* auteur = composerTexte(lettre.auteurNom, theme::paperInk(), theme::text::label, true, feuille);
     auteur->setAlignment(Qt::AlignHCenter);
     signature->addWidget(auteur, 0, Qt::AlignHCenter);
     if (!composerBlanc(lettre.auteurPoste)) {
-        QLabel* poste = composerTexte(lettre.auteurPoste, kComposerGris, theme::text::caption, false, feuille);
+        QLabel* poste = composerTexte(lettre.auteurPoste, theme::paperGrey(), theme::text::caption, false, feuille);
         poste->setAlignment(Qt::AlignHCenter);
         signature->addWidget(poste, 0, Qt::AlignHCenter);
     }
@@ -765,7 +762,7 @@ QWidget* LettreComposerScreen::apercuMessage(QWidget* parent)
                              .arg(kComposerRayonBulle));
     auto* dedans = new QVBoxLayout(bulle);
     dedans->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    QLabel* message = composerTexte(texte, kComposerEncre, theme::text::body, false, bulle);
+    QLabel* message = composerTexte(texte, theme::paperInk(), theme::text::body, false, bulle);
     message->setObjectName(QStringLiteral("composerBulleTexte"));
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dedans->addWidget(message);

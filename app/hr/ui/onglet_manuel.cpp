@@ -63,15 +63,15 @@ struct ManuelTeinte {
 };
 ManuelTeinte manuelBleuGris()
 {
-    return {QColor(0x60, 0x7D, 0x8B), QColor(0x37, 0x47, 0x4F)};
+    return {theme::neutralBlueGrey(), theme::slateBlueGrey()};
 }
 ManuelTeinte manuelOrange()
 {
-    return {QColor(0xFF, 0x98, 0x00), theme::warningOrange()};
+    return {theme::orangeFill(), theme::warningOrange()};
 }
 ManuelTeinte manuelSarcelle()
 {
-    return {QColor(0x00, 0x96, 0x88), QColor(0x00, 0x69, 0x5C)};
+    return {theme::investmentTeal(), theme::deepTeal()};
 }
 
 QFont manuelPolicePuce(QFont base)

@@ -123,7 +123,7 @@ CartePageGarde::CartePageGarde(const models::ModelePageGarde& modele, QColor cou
     m_cadre->setGraphicsEffect(ombre);
 
     auto* rangee = new QHBoxLayout;
-    rangee->setSpacing(5);
+    rangee->setSpacing(theme::space::narrow);
     m_radio = new QLabel(this);
     m_radio->setFixedSize(kGardeRadio, kGardeRadio);
     rangee->addWidget(m_radio);

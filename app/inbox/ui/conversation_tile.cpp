@@ -223,7 +223,6 @@ int tileWidth(const MiniTileSpec& tile, const QFontMetrics& fm)
 }
 
 // The avatar of a contact without a letter to show: the same in both looks.
-const QColor kTileNoLetterAvatar(0xB0, 0xB0, 0xB0);
 
 // Read at paint time, so an open list follows a change of look.
 QColor secondaryText()
@@ -349,7 +348,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         const QString initials = c.initials();
         const bool letters = ContactAvatar::hasLetter(initials);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(letters ? ContactAvatar::colorFor(initials) : kTileNoLetterAvatar);
+        painter->setBrush(letters ? ContactAvatar::colorFor(initials) : theme::noLetterGrey());
         painter->drawEllipse(avatar);
         if (letters) {
             QFont f = option.font;

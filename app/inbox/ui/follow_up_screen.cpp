@@ -35,7 +35,6 @@ namespace {
 
 const QColor kAccent = theme::brandRed();
 // The badge of a follow-up not yet late: the same in both looks.
-const QColor kBlueGrey = QColor(0x60, 0x7D, 0x8B);
 const QColor kOrange = theme::warningOrange();
 const QColor kGreen = theme::successGreen();
 
@@ -351,7 +350,7 @@ QWidget* FollowUpScreen::makeRow(const Conversation& c)
                              .arg(theme::radius::s)
                              .arg(theme::space::xs)
                              .arg(theme::text::caption)
-                             .arg(theme::css(overdue ? kAccent : kBlueGrey)));
+                             .arg(theme::css(overdue ? kAccent : theme::neutralBlueGrey())));
     if (c.followUpBlocked) {
         auto* block = new QLabel(open);
         icons::setGlyph(block, u"block", kOrange, 14);

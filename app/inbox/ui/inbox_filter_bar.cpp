@@ -156,7 +156,7 @@ InboxFilterBar::InboxFilterBar(QList<FilterChip> chips, std::function<void(const
         theme::ZeryaTheme::styleWith(b, [on, accent, offText](const theme::ThemeData& t) {
             QColor tint = accent;
             tint.setAlphaF(t.dark ? 0.28 : 0.14);
-            const QColor offBg = t.dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 10);
+            const QColor offBg = t.dark ? theme::white(15) : theme::black(10);
             return QStringLiteral("QPushButton{border:none;border-radius:%1px;padding:%2px %3px;"
                                   "color:%4;background:%5;font-weight:%6;}")
                 .arg(theme::radius::pill)

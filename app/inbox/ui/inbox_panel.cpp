@@ -309,7 +309,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
     {
         auto* h = new QHBoxLayout(m_refreshIndicator);
-        h->setContentsMargins(0, 6, 0, 6);
+        h->setContentsMargins(0, theme::space::tight, 0, theme::space::tight);
         h->addWidget(new ProgressRing(20, 2, m_refreshIndicator), 0, Qt::AlignHCenter);
     }
     m_refreshIndicator->hide();

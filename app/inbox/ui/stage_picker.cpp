@@ -23,7 +23,6 @@ namespace {
 
 const QColor kStageAccent = theme::brandRed();
 const QColor kWonGreen = theme::successGreen();
-const QColor kGrey = QColor(0x9E, 0x9E, 0x9E);
 
 } // namespace
 
@@ -125,7 +124,7 @@ void StageSheet::showStages(const QList<SaleStage>& stages)
     }
     m_loading = nullptr;
     QPointer<StageSheet> self(this);
-    m_list->addWidget(makeRow(QStringLiteral("stageRow_none"), QStringLiteral("remove_circle_outline"), kGrey,
+    m_list->addWidget(makeRow(QStringLiteral("stageRow_none"), QStringLiteral("remove_circle_outline"), theme::neutralGrey(),
                               QStringLiteral("Hors pipeline"), QString(), !m_current.has_value(),
                               [self] {
                                   if (self)
@@ -135,7 +134,7 @@ void StageSheet::showStages(const QList<SaleStage>& stages)
         const QString icon = stage.isWon    ? QStringLiteral("emoji_events")
                              : stage.isLost ? QStringLiteral("highlight_off")
                                             : QStringLiteral("radio_button_unchecked");
-        const QColor color = stage.isWon ? kWonGreen : stage.isLost ? kGrey : kStageAccent;
+        const QColor color = stage.isWon ? kWonGreen : stage.isLost ? theme::neutralGrey() : kStageAccent;
         const bool checked = m_current && *m_current == stage.name;
         m_list->addWidget(makeRow(QStringLiteral("stageRow_") + stage.name, icon, color, stage.name,
                                   subtitleFor(stage), checked, [self, stage] {

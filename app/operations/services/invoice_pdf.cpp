@@ -1,5 +1,6 @@
 #include "operations/services/invoice_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/models/client_phone.h"
 #include "base/log.h"
 #include "common/documents/document_text.h"
@@ -20,18 +21,10 @@ using models::OperationKind;
 
 namespace {
 
-const QColor kInvRouge(0xE4, 0x32, 0x2B);
-const QColor kInvAmbre(0x9A, 0x62, 0x12);
-const QColor kInvFonce(0x22, 0x22, 0x22);
-const QColor kInvGris(0x6B, 0x6B, 0x6B);
-const QColor kInvFilet(0xD6, 0xD6, 0xD6);
-const QColor kInvBlanc(0xFF, 0xFF, 0xFF);
-const QColor kInvTeinteRouge(0xFC, 0xEE, 0xED);
-const QColor kInvTeinteAmbre(0xFB, 0xF3, 0xE4);
 constexpr double kInvTotalsWidth = 260;
 
 // Every text of the document goes through the printable mapping.
-TextStyle invStyle(double size, bool bold = false, QColor color = kInvFonce, Qt::Alignment alignment = Qt::AlignLeft)
+TextStyle invStyle(double size, bool bold = false, QColor color = QColor::fromRgba(palette::paper::kInkNeutral), Qt::Alignment alignment = Qt::AlignLeft)
 {
     return TextStyle{size, bold, false, alignment, std::move(color)};
 }
@@ -61,7 +54,7 @@ void invHeader(PdfBlock& body, const FieldOperation& op, const models::InvoiceSe
     PdfBlock middle;
     invPt(middle, company, invStyle(17, true));
     if (!settings.mention.isEmpty())
-        invPt(middle, settings.mention, invStyle(9, false, kInvGris));
+        invPt(middle, settings.mention, invStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
     const QString contact = invJoined(
         {settings.phone.isEmpty() ? QString() : QStringLiteral("Tél. ") + settings.phone, settings.email},
         QStringLiteral("  ·  "));
@@ -71,16 +64,16 @@ void invHeader(PdfBlock& body, const FieldOperation& op, const models::InvoiceSe
                                     QStringLiteral("  ·  "));
     for (const QString& line : {settings.address, contact, legal})
         if (!line.trimmed().isEmpty())
-            invPt(middle, line, invStyle(8.5, false, kInvGris));
+            invPt(middle, line, invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
 
     PdfBlock label;
-    invPt(label, InvoicePdf::docLabel(op), invStyle(12, true, kInvBlanc, Qt::AlignRight));
-    invPt(label, QStringLiteral("N° ") + op.invoiceNumber, invStyle(10, true, kInvBlanc, Qt::AlignRight));
+    invPt(label, InvoicePdf::docLabel(op), invStyle(12, true, QColor(Qt::white), Qt::AlignRight));
+    invPt(label, QStringLiteral("N° ") + op.invoiceNumber, invStyle(10, true, QColor(Qt::white), Qt::AlignRight));
     const QDateTime created = op.createdAt.toLocalTime();
     invPt(label, documents::dateFr(created) + QStringLiteral(" à ") + documents::timeText(created),
-          invStyle(9, false, kInvBlanc, Qt::AlignRight));
+          invStyle(9, false, QColor(Qt::white), Qt::AlignRight));
     PdfBlock right;
-    right.box(std::move(label), kInvRouge, {}, QMarginsF(10, 8, 10, 8));
+    right.box(std::move(label), QColor::fromRgba(palette::kBrandRed), {}, QMarginsF(10, 8, 10, 8));
 
     QList<double> widths;
     QList<double> points;
@@ -108,7 +101,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
     invPt(name, company, invStyle(10, true));
     PdfBlock mark;
     invPt(mark, InvoicePdf::docLabel(op) + QStringLiteral(" n° ") + op.invoiceNumber + QStringLiteral(" (suite)"),
-          invStyle(9, true, kInvRouge, Qt::AlignRight));
+          invStyle(9, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
     QList<double> widths;
     QList<double> points;
     std::vector<PdfBlock> columns;
@@ -127,7 +120,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
     points << 0;
     PdfBlock header;
     header.columns(std::move(widths), std::move(columns), std::move(points));
-    header.rule(0.5, kInvFilet);
+    header.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
     header.space(10);
     return header;
 }
@@ -135,7 +128,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
 void invParties(PdfBlock& body, const FieldOperation& op)
 {
     PdfBlock left;
-    invPt(left, QStringLiteral("CLIENT"), invStyle(8, true, kInvGris));
+    invPt(left, QStringLiteral("CLIENT"), invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
     QString name = op.client.entreprise;
     if (name.isEmpty())
         name = op.contactName;
@@ -154,20 +147,20 @@ void invParties(PdfBlock& body, const FieldOperation& op)
     PdfBlock right;
     const Qt::Alignment r = Qt::AlignRight;
     invPt(right, op.kind == OperationKind::invoice ? QStringLiteral("ÉMISE PAR") : QStringLiteral("ENCAISSÉ PAR"),
-          invStyle(8, true, kInvGris, r));
-    invPt(right, op.userName, invStyle(11, true, kInvFonce, r));
+          invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral), r));
+    invPt(right, op.userName, invStyle(11, true, QColor::fromRgba(palette::paper::kInkNeutral), r));
     if (!op.idSuc.isEmpty())
-        invPt(right, QStringLiteral("Point de vente ") + op.idSuc, invStyle(9, false, kInvFonce, r));
+        invPt(right, QStringLiteral("Point de vente ") + op.idSuc, invStyle(9, false, QColor::fromRgba(palette::paper::kInkNeutral), r));
     if (!op.paymentModeLabel.isEmpty() && op.paid > 0)
-        invPt(right, QStringLiteral("Payé par ") + op.paymentModeLabel, invStyle(9, true, kInvRouge, r));
-    invPt(right, QStringLiteral("Réf. ") + op.iu, invStyle(8, false, kInvGris, r));
+        invPt(right, QStringLiteral("Payé par ") + op.paymentModeLabel, invStyle(9, true, QColor::fromRgba(palette::kBrandRed), r));
+    invPt(right, QStringLiteral("Réf. ") + op.iu, invStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextNeutral), r));
 
     PdfBlock inner;
     std::vector<PdfBlock> columns;
     columns.push_back(std::move(left));
     columns.push_back(std::move(right));
     inner.columns({1, 1}, std::move(columns));
-    body.box(std::move(inner), {}, kInvFilet, QMarginsF(12, 10, 12, 10));
+    body.box(std::move(inner), {}, QColor::fromRgba(palette::paper::kRuleInvoice), QMarginsF(12, 10, 12, 10));
 }
 
 void invTable(PdfBlock& body, const FieldOperation& op)
@@ -177,9 +170,9 @@ void invTable(PdfBlock& body, const FieldOperation& op)
     table.alignments = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
     table.heading = {QStringLiteral("DÉSIGNATION"), QStringLiteral("QTÉ"), QStringLiteral("P.U."),
                      QStringLiteral("TOTAL")};
-    table.headingStyle = invStyle(9, true, kInvBlanc);
-    table.headingBackground = kInvFonce;
-    table.gridColor = kInvFilet;
+    table.headingStyle = invStyle(9, true, QColor(Qt::white));
+    table.headingBackground = QColor::fromRgba(palette::paper::kInkNeutral);
+    table.gridColor = QColor::fromRgba(palette::paper::kRuleInvoice);
     table.outerFrame = false;
     table.padding = 8;
     table.verticalPadding = 7;
@@ -195,10 +188,10 @@ void invRow(PdfBlock& block, const QString& label, double amount, const QString&
 {
     if (emphasised)
         block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(12, true),
-                   invStyle(12, true, kInvRouge));
+                   invStyle(12, true, QColor::fromRgba(palette::kBrandRed)));
     else
-        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(9.5, false, kInvGris),
-                   invStyle(9.5, false, kInvFonce));
+        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(9.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)),
+                   invStyle(9.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
 }
 
 PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& totals,
@@ -213,7 +206,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
             op.totalsDetail.contains(currency) ? std::optional(op.totalsDetail.value(currency)) : std::nullopt;
         if (several) {
             block.space(4);
-            invPt(block, QStringLiteral("EN ") + currency, invStyle(8, true, kInvGris));
+            invPt(block, QStringLiteral("EN ") + currency, invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
         }
         const bool taxed = detail && detail->tva > 0.009;
         if (detail && (detail->remise > 0.009 || taxed)) {
@@ -222,7 +215,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
                 const QString value = InvoicePdf::remiseText(op, currency);
                 block.pair(documents::printable(QStringLiteral("Remise ") + value),
                            QStringLiteral("-") + models::montantTexte(detail->remise, currency),
-                           invStyle(9.5, false, kInvGris), invStyle(9.5, false, kInvFonce));
+                           invStyle(9.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)), invStyle(9.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
             }
             if (taxed) {
                 invRow(block, QStringLiteral("Total hors taxes"), detail->ht, currency);
@@ -231,14 +224,14 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
         }
         invRow(block, taxed ? QStringLiteral("Total TTC") : QStringLiteral("Total"), t, currency);
         if (op.kind == OperationKind::demo) {
-            block.rule(0.5, kInvFilet);
+            block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
             invRow(block, QStringLiteral("AVANCE PAYÉE"), p, currency, true);
             if (t - p > 0.009)
                 invRow(block, QStringLiteral("Reste à payer"), t - p, currency);
         } else {
             if (p > 0 && t - p > 0.009)
                 invRow(block, QStringLiteral("Déjà versé"), p, currency);
-            block.rule(0.5, kInvFilet);
+            block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
             if (t - p > 0.009)
                 invRow(block, QStringLiteral("RESTE À PAYER"), t - p, currency, true);
             else
@@ -251,7 +244,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
 PdfBlock invPaymentHistory(const FieldOperation& op)
 {
     PdfBlock inner;
-    invPt(inner, QStringLiteral("VERSEMENTS"), invStyle(8, true, kInvGris));
+    invPt(inner, QStringLiteral("VERSEMENTS"), invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
     for (const auto& payment : op.payments) {
         QString label = invLocalDate(payment.at);
         if (!payment.modeLabel.isEmpty())
@@ -262,7 +255,7 @@ PdfBlock invPaymentHistory(const FieldOperation& op)
                    invStyle(9, true));
     }
     PdfBlock block;
-    block.box(std::move(inner), {}, kInvFilet, QMarginsF(10, 8, 10, 8));
+    block.box(std::move(inner), {}, QColor::fromRgba(palette::paper::kRuleInvoice), QMarginsF(10, 8, 10, 8));
     return block;
 }
 
@@ -284,7 +277,7 @@ PdfBlock invAdvanceNotice(const FieldOperation& op)
     if (op.dueDate)
         text += QStringLiteral(" avant le ") + invLocalDate(*op.dueDate);
     text += QStringLiteral(". Passé ce délai, ils couvrent le déplacement et restent acquis.");
-    return invNotice(QStringLiteral("AVANCE SUR COMMANDE"), text, kInvRouge, kInvTeinteRouge);
+    return invNotice(QStringLiteral("AVANCE SUR COMMANDE"), text, QColor::fromRgba(palette::kBrandRed), QColor::fromRgba(palette::paper::kRedTint));
 }
 
 PdfBlock invDueNotice(const FieldOperation& op, const models::MontantsParDevise& remaining)
@@ -295,15 +288,15 @@ PdfBlock invDueNotice(const FieldOperation& op, const models::MontantsParDevise&
         text += QStringLiteral(" À régler au plus tard le ") + invLocalDate(*op.dueDate) + QStringLiteral(".");
     text += QStringLiteral(" Le règlement peut se faire en une ou plusieurs fois ; chaque versement donne lieu à un "
                            "reçu.");
-    return invNotice(QStringLiteral("FACTURE EN ATTENTE DE RÈGLEMENT"), text, kInvAmbre, kInvTeinteAmbre);
+    return invNotice(QStringLiteral("FACTURE EN ATTENTE DE RÈGLEMENT"), text, QColor::fromRgba(palette::paper::kAmber), QColor::fromRgba(palette::paper::kAmberTint));
 }
 
 PdfBlock invSituation(const QList<FieldOperation>& dettes)
 {
     PdfBlock inner;
-    invPt(inner, QStringLiteral("SITUATION DE VOTRE COMPTE"), invStyle(10, true, kInvRouge));
+    invPt(inner, QStringLiteral("SITUATION DE VOTRE COMPTE"), invStyle(10, true, QColor::fromRgba(palette::kBrandRed)));
     invPt(inner, QStringLiteral("Hors la présente pièce, les factures suivantes restent ouvertes :"),
-          invStyle(8.5, false, kInvGris));
+          invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
     inner.space(4);
     models::MontantsParDevise owed;
     for (const auto& dette : dettes) {
@@ -316,13 +309,13 @@ PdfBlock invSituation(const QList<FieldOperation>& dettes)
                 owed[currency] += amount;
         }
     }
-    inner.rule(0.5, kInvFilet);
+    inner.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
     for (const QString& currency : owed.keys())
         inner.pair(documents::printable(QStringLiteral("TOTAL DÛ, hors cette pièce")),
                    models::montantTexte(owed.value(currency), currency), invStyle(10, true),
-                   invStyle(10, true, kInvRouge));
+                   invStyle(10, true, QColor::fromRgba(palette::kBrandRed)));
     PdfBlock block;
-    block.box(std::move(inner), {}, kInvRouge, QMarginsF(10, 8, 10, 8), 1);
+    block.box(std::move(inner), {}, QColor::fromRgba(palette::kBrandRed), QMarginsF(10, 8, 10, 8), 1);
     return block;
 }
 
@@ -331,27 +324,27 @@ PdfBlock invSignature(const FieldOperation& op, const models::InvoiceSettings& s
     PdfBlock left;
     if (auto code = documents::encodeQr(op.invoiceNumber)) {
         auto paint = [code = *code](QPainter& p) {
-            QPen pen(kInvFilet);
+            QPen pen(QColor::fromRgba(palette::paper::kRuleInvoice));
             pen.setWidthF(0.6);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(0.3, 0.3, 61.4, 61.4), 4, 4);
-            documents::paintQr(p, code, QRectF(5, 5, 52, 52), QColor(0, 0, 0));
+            documents::paintQr(p, code, QRectF(5, 5, 52, 52), QColor(Qt::black));
         };
         left.drawing(QSizeF(62, 62), std::move(paint), Qt::AlignHCenter);
     }
     left.space(2);
-    invPt(left, op.invoiceNumber, invStyle(7, true, kInvFonce, Qt::AlignHCenter));
+    invPt(left, op.invoiceNumber, invStyle(7, true, QColor::fromRgba(palette::paper::kInkNeutral), Qt::AlignHCenter));
     PdfBlock right;
     invPt(right, QStringLiteral("VÉRIFICATION"), invStyle(9, true));
     invPt(right, QStringLiteral("Scannez ce code pour retrouver la pièce n° ") + op.invoiceNumber + QStringLiteral("."),
-          invStyle(8.5, false, kInvGris));
+          invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
     if (!settings.footer.isEmpty()) {
         right.space(4);
-        invPt(right, settings.footer, invStyle(8.5, false, kInvFonce));
+        invPt(right, settings.footer, invStyle(8.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
     }
     PdfBlock block;
-    block.rule(0.5, kInvFilet);
+    block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
     block.space(6);
     std::vector<PdfBlock> columns;
     columns.push_back(std::move(left));
@@ -367,13 +360,13 @@ documents::PdfDocument::Watermark invWatermark(const FieldOperation& op, const s
     mark.radians = 0.6;
     if (text) {
         mark.text = *text;
-        mark.style = invStyle(80, true, kInvRouge);
+        mark.style = invStyle(80, true, QColor::fromRgba(palette::kBrandRed));
     } else if (op.kind == OperationKind::invoice && !op.isSettled()) {
         mark.text = QStringLiteral("À PAYER");
-        mark.style = invStyle(110, true, kInvAmbre);
+        mark.style = invStyle(110, true, QColor::fromRgba(palette::paper::kAmber));
     } else {
         mark.text = QStringLiteral("PAYÉ");
-        mark.style = invStyle(150, true, kInvRouge);
+        mark.style = invStyle(150, true, QColor::fromRgba(palette::kBrandRed));
     }
     return mark;
 }
@@ -433,8 +426,8 @@ documents::PdfDocument InvoicePdf::compose(const FieldOperation& operation, cons
     doc.setAuthor(settings.companyName);
     doc.setWatermark(invWatermark(operation, watermarkText));
     doc.setLaterPageHeader(invLaterHeader(operation, settings, logo));
-    doc.setFooterNote(QStringLiteral("Document émis électroniquement, valable sans signature."), kInvFilet, 8);
-    doc.setPageNumbers(true, invStyle(8, false, kInvGris, Qt::AlignRight), true);
+    doc.setFooterNote(QStringLiteral("Document émis électroniquement, valable sans signature."), QColor::fromRgba(palette::paper::kRuleInvoice), 8);
+    doc.setPageNumbers(true, invStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextNeutral), Qt::AlignRight), true);
 
     const models::MontantsParDevise totals = operation.totalsByCurrency();
     const models::MontantsParDevise paid = operation.paidByCurrency();

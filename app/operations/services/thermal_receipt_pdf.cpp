@@ -24,7 +24,7 @@ namespace {
 
 TextStyle ticketStyle(double size, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft)
 {
-    return TextStyle{size, bold, false, alignment, QColor(0, 0, 0)};
+    return TextStyle{size, bold, false, alignment, QColor(Qt::black)};
 }
 
 // A label on the left taking the free width, a value on the right.
@@ -169,7 +169,7 @@ void ticketPied(PdfBlock& block, const FieldOperation& op, const models::Invoice
     if (!op.invoiceNumber.trimmed().isEmpty()) {
         if (auto code = documents::encodeQr(op.invoiceNumber)) {
             auto paint = [code = *code](QPainter& p) {
-                documents::paintQr(p, code, QRectF(0, 0, 90, 90), QColor(0, 0, 0));
+                documents::paintQr(p, code, QRectF(0, 0, 90, 90), QColor(Qt::black));
             };
             block.drawing(QSizeF(90, 90), std::move(paint), Qt::AlignHCenter);
         }

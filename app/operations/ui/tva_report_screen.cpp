@@ -94,7 +94,7 @@ QCoro::Task<TvaLu> tvaLire(QString tenantId, std::shared_ptr<cloud::DocumentStor
 
 QString tvaRgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    return theme::cssOpacity(c, c.alphaF());
 }
 
 // Grey text of `px` pixels, following the look.

@@ -155,7 +155,8 @@ OnboardingScreen::OnboardingScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_name = field(QStringLiteral("Nom de l'entreprise"), QStringLiteral("onboardingName"), QString(), QString(),
                    requiredCheck, content);
     m_brandColor = field(QStringLiteral("Couleur de marque (hex)"), QStringLiteral("onboardingBrandColor"),
-                         QStringLiteral("#E4322B"), QStringLiteral("#E4322B"), requiredCheck, content);
+                         theme::css(theme::brandRed()).toUpper(), theme::css(theme::brandRed()).toUpper(), requiredCheck,
+                         content);
     m_lang = field(QStringLiteral("Langue des modèles"), QStringLiteral("onboardingLang"), QStringLiteral("fr"),
                    QStringLiteral("fr"), {}, content);
 

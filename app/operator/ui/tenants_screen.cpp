@@ -43,13 +43,6 @@ using models::TenantSummary;
 namespace {
 
 // The last-opening colours and the chips' own, as the operator knows them.
-constexpr QRgb kTenantsSeenRed = 0xFFD32F2F;
-constexpr QRgb kTenantsSeenGreen = 0xFF388E3C;
-constexpr QRgb kTenantsBlueGrey = 0xFF546E7A;
-constexpr QRgb kTenantsWhatsappGreen = 0xFF2E7D32;
-constexpr QRgb kTenantsIndigo = 0xFF3949AB;
-constexpr QRgb kTenantsGrey = 0xFF757575;
-constexpr QRgb kTenantsTeal = 0xFF00897B;
 
 constexpr int kTenantsRowHeight = 76;
 constexpr int kTenantsMoreHeight = 52;
@@ -232,9 +225,9 @@ QString tenantSeenLabel(std::optional<int> idleDays)
 QColor tenantSeenColor(std::optional<int> idleDays)
 {
     if (!idleDays || *idleDays > 30)
-        return QColor::fromRgba(kTenantsSeenRed);
+        return theme::failedRed();
     if (*idleDays <= 7)
-        return QColor::fromRgba(kTenantsSeenGreen);
+        return theme::settledGreen();
     return theme::warningOrange();
 }
 
@@ -259,16 +252,16 @@ QList<TenantChip> tenantChips(const TenantSummary& tenant, const QDateTime& now)
     const std::optional<int> idle = tenant.idleDays(now);
     QList<TenantChip> chips;
     chips << TenantChip{tenantAccountsLabel(tenant.userCount), QStringLiteral("people"),
-                        QColor::fromRgba(kTenantsBlueGrey)};
+                        theme::openBlueGrey()};
     chips << TenantChip{tenantSeenLabel(idle), QStringLiteral("schedule"), tenantSeenColor(idle)};
     if (tenant.modules.whatsapp)
-        chips << TenantChip{QStringLiteral("WhatsApp"), QStringLiteral("chat"), QColor::fromRgba(kTenantsWhatsappGreen)};
+        chips << TenantChip{QStringLiteral("WhatsApp"), QStringLiteral("chat"), theme::successGreen()};
     if (tenant.modules.email)
-        chips << TenantChip{QStringLiteral("E-mail"), QStringLiteral("mail"), QColor::fromRgba(kTenantsIndigo)};
+        chips << TenantChip{QStringLiteral("E-mail"), QStringLiteral("mail"), theme::indigoAccent()};
     if (!tenant.modules.whatsapp && !tenant.modules.email)
-        chips << TenantChip{QStringLiteral("Carnet seul"), QStringLiteral("contacts"), QColor::fromRgba(kTenantsGrey)};
+        chips << TenantChip{QStringLiteral("Carnet seul"), QStringLiteral("contacts"), theme::mutedGrey()};
     if (tenant.crm.connected())
-        chips << TenantChip{QStringLiteral("CRM"), QStringLiteral("link"), QColor::fromRgba(kTenantsTeal)};
+        chips << TenantChip{QStringLiteral("CRM"), QStringLiteral("link"), theme::tealAccent()};
     return chips;
 }
 

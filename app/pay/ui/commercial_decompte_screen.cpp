@@ -303,7 +303,7 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     auto* liste = new QWidget(m_defilement);
     m_cartes = new QVBoxLayout(liste);
     m_cartes->setContentsMargins(0, 0, 0, theme::space::l);
-    m_cartes->setSpacing(10);
+    m_cartes->setSpacing(theme::space::snug);
     m_cartes->addStretch(1);
     m_defilement->setWidget(liste);
     connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this,

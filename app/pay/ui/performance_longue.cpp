@@ -11,8 +11,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kPerformanceAtteint = 0x43A047;
-
 } // namespace
 
 QColor PerformanceLongue::couleur(const QString& niveau, const QColor& discret)
@@ -20,7 +18,7 @@ QColor PerformanceLongue::couleur(const QString& niveau, const QColor& discret)
     if (niveau == QStringLiteral("excellent"))
         return SituationFinanciere::vert();
     if (niveau == QStringLiteral("atteint"))
-        return QColor(kPerformanceAtteint);
+        return theme::reachedGreen();
     if (niveau == QStringLiteral("limite"))
         return theme::cautionAmber();
     if (niveau == QStringLiteral("insuffisant"))

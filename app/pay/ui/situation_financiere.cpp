@@ -20,7 +20,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kSituationVert = 0x388E3C;
 // The titles' and the figures' sizes of the block, from the type scale.
 constexpr int kSituationChiffre = theme::text::subtitle;
 
@@ -75,7 +74,7 @@ double SituationFinanciere::remplissage(double montant, double plafond)
 
 QColor SituationFinanciere::vert()
 {
-    return QColor(kSituationVert);
+    return theme::settledGreen();
 }
 
 QString SituationFinanciere::regleFixe(const QString& condition)

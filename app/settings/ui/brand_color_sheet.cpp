@@ -34,10 +34,8 @@ QString discStyle(const QColor& color, bool chosen, const QColor& ring)
 
 QList<QColor> BrandColorSheet::presets()
 {
-    static const QList<QRgb> values = {0xFFE4322B, 0xFFC2185B, 0xFF7B1FA2, 0xFF512DA8, 0xFF1565C0, 0xFF00695C,
-                                       0xFF2E7D32, 0xFFE65100, 0xFF795548, 0xFF37474F, 0xFF880E4F, 0xFF283593};
     QList<QColor> colors;
-    for (QRgb value : values)
+    for (QRgb value : theme::brandColourChoices())
         colors.append(QColor::fromRgba(value));
     return colors;
 }
@@ -94,7 +92,7 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     codeRow->addWidget(m_preview);
     m_hex = new QLineEdit(data::brandHex(start), this);
     m_hex->setObjectName(QStringLiteral("hexField"));
-    m_hex->setPlaceholderText(QStringLiteral("#1565C0"));
+    m_hex->setPlaceholderText(theme::css(theme::infoBlue()).toUpper());
     m_hex->setAccessibleName(QStringLiteral("Code exact (charte graphique)"));
     m_hex->setToolTip(QStringLiteral("Code exact (charte graphique)"));
     connect(m_hex, &QLineEdit::textEdited, this, &BrandColorSheet::onHex);
@@ -173,11 +171,8 @@ void BrandColorSheet::refresh()
         m_discs.at(i)->setProperty("chosen", chosen);
     }
     // The preview keeps the transparency of a starting colour.
-    m_preview->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
-                                 .arg(m_selected.red())
-                                 .arg(m_selected.green())
-                                 .arg(m_selected.blue())
-                                 .arg(m_selected.alpha())
+    m_preview->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                 .arg(theme::cssRgba(m_selected))
                                  .arg(theme::radius::m));
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());

@@ -22,7 +22,6 @@ namespace zerya::ui::settings {
 
 namespace {
 
-const QColor kDeletionOrange(0xFB, 0x8C, 0x00);
 const QColor kDeletionGreen = theme::successGreen();
 // The six digits of the code, large enough to read back at a glance.
 constexpr int kDeletionCodePixels = 28;
@@ -149,7 +148,7 @@ DeleteAccountScreen::DeleteAccountScreen(Deps deps, QWidget* parent) : QWidget(p
              QStringLiteral("L'historique des conversations et les messages envoyés à vos clients"),
              QStringLiteral("Les étapes de vente, modèles et réponses rapides de l'entreprise")},
             page));
-        v->addWidget(new NoticeBox(QStringLiteral("info_outline"), kDeletionOrange,
+        v->addWidget(new NoticeBox(QStringLiteral("info_outline"), theme::brightOrange(),
                                    QStringLiteral("Les conversations qui vous étaient attribuées repartent dans la "
                                                   "file de l'équipe : aucun client ne se retrouve sans suivi."),
                                    page));
@@ -207,7 +206,7 @@ DeleteAccountScreen::DeleteAccountScreen(Deps deps, QWidget* parent) : QWidget(p
     // Step 3: the typed word.
     {
         auto [page, v] = newPage();
-        v->addWidget(deletionIcon(QStringLiteral("warning_amber"), kDeletionOrange, page));
+        v->addWidget(deletionIcon(QStringLiteral("warning_amber"), theme::brightOrange(), page));
         v->addWidget(deletionTitle(QStringLiteral("Dernière confirmation"), page));
         v->addWidget(deletionText(QStringLiteral("Après validation, votre compte sera supprimé immédiatement et vous "
                                                  "serez déconnecté. Cette action ne peut pas être annulée."),

@@ -24,9 +24,6 @@ namespace zerya::ui::settings {
 
 namespace {
 
-const QColor kRed(0xE4, 0x32, 0x2B);
-const QColor kOrange(0xE6, 0x51, 0x00);
-
 struct DiagCard {
     QFrame* frame;
     QVBoxLayout* rows;
@@ -240,18 +237,18 @@ void DiagnosticScreen::refresh()
     else if (*reachable)
         showValue(m_serverValue, QStringLiteral("répond"));
     else
-        showValue(m_serverValue, QStringLiteral("NE RÉPOND PAS"), kRed);
+        showValue(m_serverValue, QStringLiteral("NE RÉPOND PAS"), theme::brandRed());
 
     const QString token = m_token.value_or(QStringLiteral("non vérifié"));
     showValue(m_tokenValue, token,
-              token.startsWith(QStringLiteral("EXPIRÉ")) ? std::optional<QColor>(kRed) : std::nullopt);
+              token.startsWith(QStringLiteral("EXPIRÉ")) ? std::optional<QColor>(theme::brandRed()) : std::nullopt);
 
     if (m_measuring)
         showValue(m_roundTripValue, QStringLiteral("mesure en cours…"));
     else if (m_measuredMs)
         showValue(m_roundTripValue, QStringLiteral("%1 ms").arg(*m_measuredMs));
     else if (m_failure)
-        showValue(m_roundTripValue, *m_failure, kRed);
+        showValue(m_roundTripValue, *m_failure, theme::brandRed());
     else
         showValue(m_roundTripValue, QStringLiteral("non testé"));
     m_test->setEnabled(!m_measuring);
@@ -259,7 +256,7 @@ void DiagnosticScreen::refresh()
     const QList<data::BootStep> steps = data::bootSteps();
     for (int i = 0; i < steps.size() && i < m_stepValues.size(); ++i)
         showValue(m_stepValues.at(i), data::stepOnPage(steps.at(i)),
-                  data::stepIsSlow(steps.at(i)) ? std::optional<QColor>(kOrange) : std::nullopt);
+                  data::stepIsSlow(steps.at(i)) ? std::optional<QColor>(theme::overOrange()) : std::nullopt);
 }
 
 } // namespace zerya::ui::settings

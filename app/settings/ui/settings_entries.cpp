@@ -1,5 +1,6 @@
 #include "settings/ui/settings_entries.h"
 
+#include "common/theme/zerya_theme.h"
 #include "common/models/app_tabs.h"
 #include "common/theme/theme_controller.h"
 #include "platform/cloud/cloud_app.h"
@@ -77,7 +78,7 @@ using state::AppContext;
 
 QColor accent()
 {
-    return QColor::fromRgba(0xFFE4322B);
+    return theme::brandRed();
 }
 
 QStringList words(const char* list)
@@ -673,7 +674,7 @@ QList<SettingEntry> buildEntries()
                                "whatsapp, profil, logo, photo, description, nom, affiche, "
                                "qualite, verification, delier, "
                                "deconnecter, compte, meta, business, fiche, apercu");
-        e.iconColor = QColor::fromRgba(0xFF25D366);
+        e.iconColor = theme::whatsappGreen();
         t << e;
     }
     t << opens(adminSec, "Routage par campagne", "campaign", "Router les contacts venant des pubs Click to WhatsApp",

@@ -159,7 +159,7 @@ constexpr int kIconSize = 24;
 
 QColor hubAccent()
 {
-    return QColor::fromRgba(0xFFE4322B);
+    return theme::brandRed();
 }
 
 } // namespace

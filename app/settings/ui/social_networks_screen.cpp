@@ -31,8 +31,6 @@ namespace {
 
 const QString kMetaDevelopers = QStringLiteral("https://developers.facebook.com");
 const QColor kSocialGreen = theme::successGreen();
-const QColor kSocialOrange(0xFB, 0x8C, 0x00);
-const QColor kSocialBlueGrey(0x60, 0x7D, 0x8B);
 
 QLabel* socialBold(const QString& text, QWidget* parent, int pixelSize = 0)
 {
@@ -72,7 +70,7 @@ QWidget* statusLine(bool ok, const QString& title, const QString& detail, const 
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     h->addWidget(socialGlyph(ok ? QStringLiteral("check_circle") : QStringLiteral("warning_amber"),
-                             ok ? kSocialGreen : kSocialOrange, 20, line),
+                             ok ? kSocialGreen : theme::brightOrange(), 20, line),
                  0, Qt::AlignTop);
     auto* v = new QVBoxLayout;
     auto* t = new QLabel(title, line);
@@ -143,7 +141,7 @@ const QList<SocialNetwork>& SocialNetwork::all()
         {QStringLiteral("tiktok"),
          QStringLiteral("TikTok"),
          QStringLiteral("music_note"),
-         QColor(0x01, 0x01, 0x01),
+         theme::tiktokBlack(),
          QStringLiteral("Commentaires de vos vidéos"),
          false,
          QStringLiteral("TikTok utilise une autre interface que Meta : elle demande son propre raccordement. La place "
@@ -189,7 +187,7 @@ SocialNetworksScreen::SocialNetworksScreen(Deps deps, QWidget* parent) : QWidget
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(theme::space::m);
     v->addWidget(m_cardsHost);
-    v->addWidget(new NoticeBox(QStringLiteral("lock"), kSocialBlueGrey,
+    v->addWidget(new NoticeBox(QStringLiteral("lock"), theme::neutralBlueGrey(),
                                QStringLiteral("Le jeton part directement de ce champ vers le coffre sécurisé. Il n'est "
                                               "écrit ni dans la base de données, ni dans les journaux, et il ne "
                                               "s'affiche jamais ensuite — pas même à nous."),
@@ -445,8 +443,9 @@ QCoro::Task<void> SocialNetworksScreen::tutoriel(SocialNetwork network)
         v->addWidget(explorer, 0, Qt::AlignLeft);
         auto* amber = new QFrame(w);
         amber->setObjectName(QStringLiteral("tutorialAmber"));
-        amber->setStyleSheet(QStringLiteral("QFrame#tutorialAmber{background:rgba(255,193,7,0.15);"
-                                            "border-radius:%1px;}")
+        amber->setStyleSheet(QStringLiteral("QFrame#tutorialAmber{background:%1;"
+                                            "border-radius:%2px;}")
+                                 .arg(theme::cssOpacity(theme::amberYellow(), 0.15))
                                  .arg(theme::radius::l));
         auto* av = new QVBoxLayout(amber);
         av->addWidget(socialBold(QStringLiteral("Ce que vous n'avez PAS à faire"), amber));

@@ -414,12 +414,13 @@ QWidget* TargetsScreen::indicatorChips()
     lay->setSpacing(theme::space::s);
     const bool deletable = indicatorChipDeletable(int(m_indicators.size()));
     const QString chipStyle =
-        QStringLiteral("QToolButton{border:1px solid rgba(128,128,128,90);border-radius:%1px;padding:%2px %3px;"
+        QStringLiteral("QToolButton{border:1px solid %5;border-radius:%1px;padding:%2px %3px;"
                        "font-size:%4px;}")
             .arg(theme::radius::pill)
             .arg(theme::space::xs)
             .arg(theme::space::m)
-            .arg(theme::text::label);
+            .arg(theme::text::label)
+            .arg(theme::cssRgba(theme::translucent(theme::midGrey(), 90)));
     for (const TargetIndicator& indicator : m_indicators) {
         auto* chip = new QToolButton(box);
         chip->setObjectName(QStringLiteral("indicatorChip_") + indicator.id);

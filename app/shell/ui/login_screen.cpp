@@ -52,10 +52,6 @@ constexpr int kLoginLogoTileRadius = 20;
 constexpr int kLoginCardRadius = 18;
 constexpr int kLoginBrandTitlePixels = 30;
 // The page's gradient, light and dark: the brand's own colours, whatever the workspace's.
-const QColor kLoginLightStart(0x8E, 0x14, 0x0F);
-const QColor kLoginLightEnd(0xF2, 0x60, 0x4F);
-const QColor kLoginDarkStart(0x06, 0x0C, 0x10);
-const QColor kLoginDarkEnd(0x2A, 0x10, 0x0D);
 const QString kLocalPasswordReset =
     QStringLiteral("Sur ce poste, le mot de passe se change avec la commande zerya-local set-password.");
 
@@ -493,13 +489,13 @@ void LoginScreen::paintEvent(QPaintEvent*)
     const bool dark = darkTheme();
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     if (dark) {
-        gradient.setColorAt(0, kLoginDarkStart);
+        gradient.setColorAt(0, theme::loginDarkStart());
         gradient.setColorAt(0.58, theme::ZeryaTheme::current().pageBackground);
-        gradient.setColorAt(1, kLoginDarkEnd);
+        gradient.setColorAt(1, theme::loginDarkEnd());
     } else {
-        gradient.setColorAt(0, kLoginLightStart);
+        gradient.setColorAt(0, theme::loginLightStart());
         gradient.setColorAt(0.55, theme::brandRed());
-        gradient.setColorAt(1, kLoginLightEnd);
+        gradient.setColorAt(1, theme::loginLightEnd());
     }
     p.fillRect(rect(), gradient);
 
@@ -507,9 +503,9 @@ void LoginScreen::paintEvent(QPaintEvent*)
     const double dim = dark ? 0.35 : 1.0;
     const auto glow = [&](double cx, double cy, double radius, double opacity) {
         QRadialGradient g(QPointF(cx, cy), radius);
-        QColor centre(255, 255, 255);
+        QColor centre = QColor(Qt::white);
         centre.setAlphaF(opacity * dim);
-        QColor rim(255, 255, 255, 0);
+        QColor rim = theme::white(0);
         g.setColorAt(0, centre);
         g.setColorAt(1, rim);
         p.setPen(Qt::NoPen);

@@ -34,9 +34,6 @@ const QString kCreationImpossible = QStringLiteral("Création impossible pour le
 const QString kNoAccountMade = QStringLiteral("\n\nAucun compte n'a été créé.");
 constexpr int kSignupCardRadius = 18;
 // The page's gradient: the brand's own colours, whatever the workspace's.
-const QColor kSignupLightStart(0xB3, 0x22, 0x1C);
-const QColor kSignupLightEnd(0xF2, 0x60, 0x4F);
-const QColor kSignupDarkEnd(0x4A, 0x12, 0x0E);
 
 // Paints the brand gradient behind the page.
 class GradientPage : public QWidget {
@@ -51,10 +48,10 @@ protected:
         const theme::ThemeData& look = theme::ZeryaTheme::current();
         if (look.dark) {
             g.setColorAt(0, look.pageBackground);
-            g.setColorAt(1, kSignupDarkEnd);
+            g.setColorAt(1, theme::signupDarkEnd());
         } else {
-            g.setColorAt(0, kSignupLightStart);
-            g.setColorAt(1, kSignupLightEnd);
+            g.setColorAt(0, theme::signupLightStart());
+            g.setColorAt(1, theme::loginLightEnd());
         }
         p.fillRect(rect(), g);
     }

@@ -1,5 +1,6 @@
 #include "stock/services/agents_situation.h"
 
+#include "common/models/palette.h"
 #include "common/documents/document_text.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
@@ -14,7 +15,7 @@ namespace {
 
 using documents::printable;
 
-documents::TextStyle agentsSituationStyle(double size, bool bold = false, QColor color = QColor(0, 0, 0))
+documents::TextStyle agentsSituationStyle(double size, bool bold = false, QColor color = QColor(Qt::black))
 {
     documents::TextStyle style;
     style.size = size;
@@ -103,7 +104,7 @@ documents::PdfDocument agentsSituationDocument(const QList<AgentSituationRow>& r
     table.widths = {3, 4, 1.5, 1.5, 1.5};
     table.alignments = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     table.headingStyle = agentsSituationStyle(9, true, Qt::white);
-    table.headingBackground = QColor(0xE4, 0x32, 0x2B);
+    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
     table.style = agentsSituationStyle(9);
     QString previous;
     bool first = true;

@@ -1,5 +1,6 @@
 #include "stock/services/stock_report.h"
 
+#include "common/models/palette.h"
 #include "common/documents/document_text.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
@@ -15,10 +16,8 @@ namespace {
 using documents::printable;
 using documents::TextStyle;
 
-const QColor kStockReportAccent(0xE4, 0x32, 0x2B);
-const QColor kStockReportProfit(0x1B, 0x7A, 0x3D);
 
-TextStyle stockReportStyle(double size, bool bold = false, QColor color = QColor(0, 0, 0))
+TextStyle stockReportStyle(double size, bool bold = false, QColor color = QColor(Qt::black))
 {
     TextStyle style;
     style.size = size;
@@ -118,7 +117,7 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
     for (qsizetype i = 0; i < table.heading.size(); ++i)
         table.alignments << (i == 0 ? Qt::AlignLeft : Qt::AlignRight);
     table.headingStyle = stockReportStyle(8.5, true, Qt::white);
-    table.headingBackground = kStockReportAccent;
+    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
     table.style = stockReportStyle(8.5);
     for (const StockReportRow& r : rows) {
         QStringList cells{printable(r.productName), models::montantTexte(r.qteInit), models::montantTexte(r.entrees),
@@ -144,7 +143,7 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
               stockReportStyle(10, true));
     if (admin)
         body.text(printable(QStringLiteral("Bénéfice éventuel : ") + stockReportSommes(totaux, &StockReportTotal::benefice)),
-                  stockReportStyle(10, true, kStockReportProfit));
+                  stockReportStyle(10, true, QColor::fromRgba(palette::paper::kProfitGreen)));
     return doc;
 }
 

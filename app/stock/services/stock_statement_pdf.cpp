@@ -1,5 +1,6 @@
 #include "stock/services/stock_statement_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/documents/page_format.h"
 #include "common/models/date_texte.h"
 
@@ -11,7 +12,7 @@ constexpr double kRelevePdfMargin = 28;
 
 QColor relevePdfAccent()
 {
-    return QColor(0xE4, 0x32, 0x2B);
+    return QColor::fromRgba(palette::kBrandRed);
 }
 
 QString relevePdfDate(const std::optional<QDateTime>& at)

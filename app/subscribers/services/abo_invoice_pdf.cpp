@@ -1,5 +1,6 @@
 #include "subscribers/services/abo_invoice_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/documents/logo_cache.h"
 
 #include <cmath>
@@ -13,14 +14,6 @@ using models::montantAbo;
 
 namespace {
 
-const QColor kAboPdfSombre(0x1F, 0x29, 0x33);
-const QColor kAboPdfGris(0x6B, 0x72, 0x80);
-const QColor kAboPdfRouge(0xE4, 0x32, 0x2B);
-const QColor kAboPdfVert(0x2E, 0x7D, 0x32);
-const QColor kAboPdfFilet(0xE5, 0xE7, 0xEB);
-const QColor kAboPdfEntete(0xF3, 0xF4, 0xF6);
-const QColor kAboPdfRougePale(0xFD, 0xEC, 0xEA);
-const QColor kAboPdfVertPale(0xE8, 0xF5, 0xE9);
 
 TextStyle aboPdfStyle(double size, const QColor& color, bool bold = false, Qt::Alignment align = Qt::AlignLeft)
 {
@@ -48,20 +41,20 @@ PdfBlock aboPdfEntete(const models::FactureAbo& f, const models::InvoiceSettings
 {
     PdfBlock societe;
     societe.text(s.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : s.companyName,
-                 aboPdfStyle(15, kAboPdfSombre, true));
+                 aboPdfStyle(15, QColor::fromRgba(palette::paper::kInk), true));
     const QString contact = aboPdfJoints({s.phone, s.email});
     const QString registres = aboPdfJoints({s.rccm.isEmpty() ? QString() : QStringLiteral("RCCM ") + s.rccm,
                                             s.idNational.isEmpty() ? QString() : QStringLiteral("ID Nat. ") + s.idNational});
     for (const QString& ligne : {s.address, contact, registres}) {
         if (!ligne.trimmed().isEmpty())
-            societe.text(ligne, aboPdfStyle(8.5, kAboPdfGris));
+            societe.text(ligne, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
     }
 
     PdfBlock droite;
-    droite.text(QStringLiteral("FACTURE"), aboPdfStyle(17, kAboPdfRouge, true, Qt::AlignRight));
-    droite.text(f.numero, aboPdfStyle(10, kAboPdfSombre, false, Qt::AlignRight));
+    droite.text(QStringLiteral("FACTURE"), aboPdfStyle(17, QColor::fromRgba(palette::kBrandRed), true, Qt::AlignRight));
+    droite.text(f.numero, aboPdfStyle(10, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignRight));
     droite.space(3);
-    droite.text(QStringLiteral("Émise le ") + models::dateFacture(f.date), aboPdfStyle(8.5, kAboPdfGris, false, Qt::AlignRight));
+    droite.text(QStringLiteral("Émise le ") + models::dateFacture(f.date), aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
 
     PdfBlock entete;
     if (!logo.isNull()) {
@@ -71,7 +64,7 @@ PdfBlock aboPdfEntete(const models::FactureAbo& f, const models::InvoiceSettings
     } else {
         entete.columns({1, 1}, {std::move(societe), std::move(droite)}, {0, 170});
     }
-    entete.space(10).rule(1.6, kAboPdfRouge).space(12);
+    entete.space(10).rule(1.6, QColor::fromRgba(palette::kBrandRed)).space(12);
     return entete;
 }
 
@@ -79,20 +72,20 @@ PdfBlock aboPdfDestinataire(const models::Abonne& a, const models::FactureAbo& f
                             const std::optional<models::FormuleAbo>& formule)
 {
     PdfBlock gauche;
-    gauche.text(QStringLiteral("FACTURÉ À"), aboPdfStyle(8, kAboPdfGris, true));
+    gauche.text(QStringLiteral("FACTURÉ À"), aboPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true));
     gauche.space(3);
-    gauche.text(a.titre(), aboPdfStyle(12, kAboPdfSombre, true));
+    gauche.text(a.titre(), aboPdfStyle(12, QColor::fromRgba(palette::paper::kInk), true));
     for (const QString& ligne : {a.telephone, a.email, a.ville}) {
         if (!ligne.trimmed().isEmpty())
-            gauche.text(ligne, aboPdfStyle(9, kAboPdfGris));
+            gauche.text(ligne, aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText)));
     }
 
     PdfBlock paires;
     auto paire = [&paires](const QString& label, const QString& valeur) {
         PdfBlock l;
-        l.text(label, aboPdfStyle(8.5, kAboPdfGris));
+        l.text(label, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
         PdfBlock v;
-        v.text(valeur, aboPdfStyle(9, kAboPdfSombre, true));
+        v.text(valeur, aboPdfStyle(9, QColor::fromRgba(palette::paper::kInk), true));
         paires.columns({0, 1}, {std::move(l), std::move(v)}, {82, 0});
         paires.space(2);
     };
@@ -101,7 +94,7 @@ PdfBlock aboPdfDestinataire(const models::Abonne& a, const models::FactureAbo& f
         paire(QStringLiteral("Formule"), formule->nom);
     paire(QStringLiteral("À régler avant le"), models::dateFacture(f.echeance));
     PdfBlock droite;
-    droite.box(std::move(paires), QColor(), kAboPdfFilet, QMarginsF(9, 9, 9, 9));
+    droite.box(std::move(paires), QColor(), QColor::fromRgba(palette::paper::kRule), QMarginsF(9, 9, 9, 9));
 
     PdfBlock rangee;
     rangee.columns({1, 0}, {std::move(gauche), std::move(droite)}, {0, 230});
@@ -114,10 +107,10 @@ PdfTable aboPdfLignes(const models::FactureAbo& f)
     t.widths = {5, 1.1, 1.8, 1.8};
     t.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     t.heading = {QStringLiteral("Désignation"), QStringLiteral("Qté"), QStringLiteral("P. U."), QStringLiteral("Montant")};
-    t.headingStyle = aboPdfStyle(8.5, kAboPdfGris, true);
-    t.headingBackground = kAboPdfEntete;
-    t.style = aboPdfStyle(9.5, kAboPdfSombre);
-    t.gridColor = kAboPdfFilet;
+    t.headingStyle = aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText), true);
+    t.headingBackground = QColor::fromRgba(palette::paper::kShade);
+    t.style = aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kInk));
+    t.gridColor = QColor::fromRgba(palette::paper::kRule);
     t.padding = 6;
     t.verticalPadding = 5;
     t.outerFrame = false;
@@ -138,7 +131,7 @@ PdfBlock aboPdfTotaux(const models::FactureAbo& f)
     PdfBlock totaux;
     auto ligne = [&totaux](const QString& label, const QString& valeur) {
         PdfBlock p;
-        p.pair(label, valeur, aboPdfStyle(9.5, kAboPdfGris), aboPdfStyle(9.5, kAboPdfSombre, false, Qt::AlignRight));
+        p.pair(label, valeur, aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kGreyText)), aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignRight));
         totaux.box(std::move(p), QColor(), QColor(), QMarginsF(8, 2, 8, 2));
     };
     ligne(QStringLiteral("Total"), montantAbo(f.devise, f.total));
@@ -146,12 +139,12 @@ PdfBlock aboPdfTotaux(const models::FactureAbo& f)
         ligne(QStringLiteral("Déjà réglé"), QStringLiteral("- ") + montantAbo(f.devise, f.dejaRegle));
     totaux.space(4);
     const bool du = !f.estSoldee();
-    const QColor couleur = du ? kAboPdfRouge : kAboPdfVert;
+    const QColor couleur = du ? QColor::fromRgba(palette::kBrandRed) : QColor::fromRgba(palette::kDoneGreen);
     PdfBlock bande;
     bande.pair(du ? QStringLiteral("NET À PAYER") : QStringLiteral("SOLDÉ"), montantAbo(f.devise, f.netAPayer),
-               aboPdfStyle(10, du ? kAboPdfSombre : kAboPdfVert, true),
+               aboPdfStyle(10, du ? QColor::fromRgba(palette::paper::kInk) : QColor::fromRgba(palette::kDoneGreen), true),
                aboPdfStyle(13, couleur, true, Qt::AlignRight));
-    totaux.box(std::move(bande), du ? kAboPdfRougePale : kAboPdfVertPale, QColor(), QMarginsF(8, 6, 8, 6));
+    totaux.box(std::move(bande), du ? QColor::fromRgba(palette::paper::kPaleRed) : QColor::fromRgba(palette::paper::kPaleGreen), QColor(), QMarginsF(8, 6, 8, 6));
 
     PdfBlock rangee;
     rangee.columns({1, 0}, {PdfBlock(), std::move(totaux)}, {0, 230});
@@ -162,20 +155,20 @@ PdfBlock aboPdfReglement(const models::FactureAbo& f, const models::InvoiceSetti
 {
     PdfBlock out;
     if (f.estSoldee()) {
-        out.text(QStringLiteral("Cette facture est soldée. Aucun versement n'est attendu."), aboPdfStyle(9, kAboPdfGris));
+        out.text(QStringLiteral("Cette facture est soldée. Aucun versement n'est attendu."), aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText)));
         return out;
     }
     PdfBlock contenu;
-    contenu.text(QStringLiteral("RÈGLEMENT"), aboPdfStyle(8, kAboPdfGris, true));
+    contenu.text(QStringLiteral("RÈGLEMENT"), aboPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true));
     contenu.space(3);
     contenu.text(QStringLiteral("À régler avant le ") + models::dateFacture(f.echeance) +
                      QStringLiteral(". Un reçu vous sera envoyé dès réception."),
-                 aboPdfStyle(9, kAboPdfSombre));
+                 aboPdfStyle(9, QColor::fromRgba(palette::paper::kInk)));
     if (!s.mention.trimmed().isEmpty()) {
         contenu.space(4);
-        contenu.text(s.mention, aboPdfStyle(8.5, kAboPdfGris));
+        contenu.text(s.mention, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
     }
-    out.box(std::move(contenu), QColor(), kAboPdfFilet, QMarginsF(9, 9, 9, 9));
+    out.box(std::move(contenu), QColor(), QColor::fromRgba(palette::paper::kRule), QMarginsF(9, 9, 9, 9));
     return out;
 }
 
@@ -188,15 +181,15 @@ documents::PdfDocument AboInvoicePdf::document(const models::Abonne& abonne, con
     documents::PdfDocument doc(documents::PageFormat::a4(QMarginsF(36, 36, 36, 30)));
     doc.setTitle(facture.numero + QStringLiteral(" - ") + abonne.titre());
     doc.setAuthor(reglages.companyName);
-    doc.setPageNumbers(true, aboPdfStyle(7.5, kAboPdfGris, false, Qt::AlignRight), true);
+    doc.setPageNumbers(true, aboPdfStyle(7.5, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight), true);
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
-    doc.setFooterNote(reglages.footer, kAboPdfFilet, 4);
+    doc.setFooterNote(reglages.footer, QColor::fromRgba(palette::paper::kRule), 4);
 
     PdfBlock suite;
     PdfBlock numero;
-    numero.text(facture.numero, aboPdfStyle(9, kAboPdfGris, true));
+    numero.text(facture.numero, aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText), true));
     PdfBlock mot;
-    mot.text(QStringLiteral("suite"), aboPdfStyle(9, kAboPdfGris, false, Qt::AlignRight));
+    mot.text(QStringLiteral("suite"), aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
     suite.columns({1, 1}, {std::move(numero), std::move(mot)});
     suite.space(10);
     doc.setLaterPageHeader(std::move(suite));

@@ -1,6 +1,7 @@
 #include "templates/models/whatsapp_diagnostic.h"
 
 #include "common/models/montant_texte.h"
+#include "common/models/palette.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -10,10 +11,10 @@ namespace zerya::models {
 
 namespace {
 
-const QColor kVert(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRouge(0xE4, 0x32, 0x2B);
-const QColor kGris(0x9E, 0x9E, 0x9E);
+const QColor kVert = QColor::fromRgba(palette::kDoneGreen);
+const QColor kOrange = QColor::fromRgba(palette::kWarningOrange);
+const QColor kRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kGris = QColor::fromRgba(palette::kNeutralGrey);
 
 } // namespace
 

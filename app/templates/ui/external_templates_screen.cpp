@@ -126,7 +126,7 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("externalTemplatesList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(0, 0, 0, 90); // room for the floating button
+    v->setContentsMargins(0, 0, 0, theme::space::fabRoom + theme::space::xxs); // room for the floating button
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     v->addLayout(m_rows);

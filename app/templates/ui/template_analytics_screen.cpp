@@ -42,10 +42,6 @@ constexpr int kStatsPullThreshold = 240; // upward wheel travel that pulls a ref
 constexpr int kStatsPresets[] = {7, 30, 90};
 
 // The series' colours, the same on the cards, the rates and the chart.
-const QColor kSentColour(0x60, 0x7D, 0x8B);
-const QColor kDeliveredColour(0x2E, 0x7D, 0x32);
-const QColor kClickedColour(0x6A, 0x1B, 0x9A);
-const QColor kNoticeOrange(0xEF, 0x6C, 0x00);
 
 const QString kStatsLoadFailed = QStringLiteral("Chargement impossible.");
 
@@ -66,7 +62,7 @@ QString statsCountText(qint64 value)
 
 QColor statsNoticeTint()
 {
-    QColor tint = kNoticeOrange;
+    QColor tint = theme::warningOrange();
     tint.setAlpha(0x1F);
     return tint;
 }
@@ -189,8 +185,8 @@ TemplateLineChart::TemplateLineChart(const QList<models::TemplateDailyPoint>& po
 {
     setObjectName(QStringLiteral("dailyChart"));
     QList<QDate> days;
-    Series sent{kSentColour, {}};
-    Series delivered{kDeliveredColour, {}};
+    Series sent{theme::neutralBlueGrey(), {}};
+    Series delivered{theme::successGreen(), {}};
     Series read{theme::brandRed(), {}};
     for (const auto& p : points) {
         days << p.start.date();
@@ -461,16 +457,16 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
     list->setSpacing(theme::space::m);
 
     auto* figures = new QGridLayout;
-    figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent, kSentColour),
+    figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent, theme::neutralBlueGrey()),
                        0, 0);
     figures->addWidget(figureCard(view, QStringLiteral("deliveredCard"), QStringLiteral("Délivrés"), data.delivered,
-                                  kDeliveredColour),
+                                  theme::successGreen()),
                        0, 1);
     figures->addWidget(figureCard(view, QStringLiteral("readCard"), QStringLiteral("Lus"), data.read,
                                   theme::brandRed()),
                        1, 0);
     figures->addWidget(figureCard(view, QStringLiteral("clickedCard"), QStringLiteral("Clics"), data.clicked,
-                                  kClickedColour),
+                                  theme::accentPurple()),
                        1, 1);
     list->addLayout(figures);
 
@@ -522,7 +518,7 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
         list->addWidget(box);
     }
 
-    addRate(view, list, QStringLiteral("Taux de distribution"), data.deliveryRate(), kDeliveredColour,
+    addRate(view, list, QStringLiteral("Taux de distribution"), data.deliveryRate(), theme::successGreen(),
             QStringLiteral("deliveryRate"));
     addRate(view, list, QStringLiteral("Taux de lecture"), data.readRate(), theme::brandRed(),
             QStringLiteral("readRate"));
@@ -532,8 +528,8 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
                                   .arg(theme::text::subtitle)
                                   .arg(theme::space::s)));
     auto* legend = new QHBoxLayout;
-    legend->addWidget(legendEntry(view, QStringLiteral("Envoyés"), kSentColour));
-    legend->addWidget(legendEntry(view, QStringLiteral("Délivrés"), kDeliveredColour));
+    legend->addWidget(legendEntry(view, QStringLiteral("Envoyés"), theme::neutralBlueGrey()));
+    legend->addWidget(legendEntry(view, QStringLiteral("Délivrés"), theme::successGreen()));
     legend->addWidget(legendEntry(view, QStringLiteral("Lus"), theme::brandRed()));
     legend->addStretch();
     list->addLayout(legend);
@@ -569,7 +565,7 @@ QWidget* TemplateAnalyticsScreen::buildEmpty()
         QLabel* box = statsText(view, *m_data->activation,
                                 QStringLiteral("padding: %3px; border-radius: %4px; border: 1px solid %1; "
                                                "background: %2;")
-                                    .arg(theme::css(kNoticeOrange), theme::css(statsNoticeTint()))
+                                    .arg(theme::css(theme::warningOrange()), theme::css(statsNoticeTint()))
                                     .arg(theme::space::s)
                                     .arg(theme::radius::l));
         box->setObjectName(QStringLiteral("activationBox"));

@@ -31,7 +31,6 @@ using models::TypeBouton;
 using models::TypeEnTete;
 using models::TypeOtp;
 
-const QColor kWarningOrange(0xF5, 0x7C, 0x00);
 const QColor kPassGreen = theme::successGreen();
 
 QLabel* composerSection(QWidget* parent, const QString& text)
@@ -600,7 +599,7 @@ void TemplateComposerScreen::refreshRulesPanel(const QList<models::ProblemeModel
         if (!p.bloquant)
             ordered << p;
     }
-    const QColor tone = problems.isEmpty() ? kPassGreen : blocking ? theme::brandRed() : kWarningOrange;
+    const QColor tone = problems.isEmpty() ? kPassGreen : blocking ? theme::brandRed() : theme::pendingOrange();
     m_rulesPanel->setProperty("tone", problems.isEmpty() ? "ok" : blocking ? "bloquant" : "avertissement");
     QColor fill = tone;
     fill.setAlphaF(0.08);
@@ -628,7 +627,7 @@ void TemplateComposerScreen::refreshRulesPanel(const QList<models::ProblemeModel
         row->setObjectName(QStringLiteral("ruleRow"));
         row->setWordWrap(true);
         row->setTextFormat(Qt::RichText);
-        const QColor bullet = p.bloquant ? theme::brandRed() : kWarningOrange;
+        const QColor bullet = p.bloquant ? theme::brandRed() : theme::pendingOrange();
         row->setText(QStringLiteral("<span style=\"color:%1\">%2</span><b>%3</b> — %4")
                          .arg(theme::css(bullet), p.bloquant ? QStringLiteral("• ") : QStringLiteral("◦ "),
                               p.champ.toHtmlEscaped(), p.message.toHtmlEscaped()));

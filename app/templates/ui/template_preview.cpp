@@ -21,18 +21,12 @@ using models::TypeBouton;
 using models::TypeEnTete;
 
 // WhatsApp's own looks, imitated on purpose.
-const QColor kChatLight(0xEC, 0xE5, 0xDD);
-const QColor kChatDark(0x0B, 0x14, 0x1A);
-const QColor kBubbleDark(0x20, 0x2C, 0x33);
-const QColor kLinkBlue(0x00, 0xA5, 0xF4);
-const QColor kMediaBandLight(0xD9, 0xD9, 0xD9);
-const QColor kMediaBandDark(0x3B, 0x4A, 0x54);
 constexpr int kBubbleMaxWidth = 320;
 constexpr int kSampleBandHeight = 150;
 
 QColor previewGrey()
 {
-    return QColor(0x8A, 0x8A, 0x8A);
+    return theme::chatMediaGrey();
 }
 
 // The font is set on the label itself, not in its style sheet, so that the
@@ -84,7 +78,7 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
     m_column->addStretch();
     theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
         return QStringLiteral("QFrame#templatePreview { background: %1; border-radius: %2px; }")
-            .arg(theme::css(t.dark ? kChatDark : kChatLight))
+            .arg(theme::css(t.dark ? theme::chatWallpaperDark() : theme::chatWallpaperLight()))
             .arg(theme::radius::xl);
     });
     theme::ZeryaTheme::follow(this, [this] {
@@ -146,11 +140,11 @@ void TemplatePreview::draw()
     m_bubble->setMaximumWidth(kBubbleMaxWidth);
     m_bubble->setStyleSheet(
         QStringLiteral("QFrame#previewBubble { background: %1; border-radius: 12px; border-top-left-radius: 4px; }")
-            .arg(theme::css(dark ? kBubbleDark : QColor(Qt::white))));
+            .arg(theme::css(dark ? theme::chatIncomingDark() : QColor(Qt::white))));
     auto* shadow = new QGraphicsDropShadowEffect(m_bubble);
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 1);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(theme::black(40));
     m_bubble->setGraphicsEffect(shadow);
     auto* column = new QVBoxLayout(m_bubble);
     column->setContentsMargins(0, 0, 0, 0);
@@ -233,7 +227,7 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
     band->setFixedHeight(120);
     band->setStyleSheet(QStringLiteral("QFrame#previewMediaBand { background: %1; border-top-left-radius: 4px; "
                                        "border-top-right-radius: 12px; }")
-                            .arg(theme::css(dark ? kMediaBandDark : kMediaBandLight)));
+                            .arg(theme::css(dark ? theme::chatMediaBandDark() : theme::chatMediaBandLight())));
     auto* column = new QVBoxLayout(band);
     column->setAlignment(Qt::AlignCenter);
     auto* glyph = new QLabel(band);
@@ -251,7 +245,7 @@ QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const QColor line = dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30);
+    const QColor line = dark ? theme::white(30) : theme::black(30);
     for (const auto& [type, label] : content.boutons) {
         auto* separator = new QFrame(block);
         separator->setFixedHeight(1);
@@ -263,13 +257,13 @@ QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool
         layout->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
         layout->addStretch();
         auto* glyph = new QLabel(row);
-        icons::setGlyph(glyph, previewButtonIcon(type), kLinkBlue, 16);
+        icons::setGlyph(glyph, previewButtonIcon(type), theme::chatLinkBlue(), 16);
         layout->addWidget(glyph);
         auto* caption = new QLabel(row);
         caption->setObjectName(QStringLiteral("previewButtonText"));
         caption->setTextFormat(Qt::PlainText);
         caption->setStyleSheet(
-            QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::body).arg(theme::css(kLinkBlue)));
+            QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::body).arg(theme::css(theme::chatLinkBlue())));
         caption->setText(fontMetrics().elidedText(label, Qt::ElideRight, kBubbleMaxWidth - 60));
         caption->setAccessibleName(label);
         layout->addWidget(caption);

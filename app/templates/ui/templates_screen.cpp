@@ -47,11 +47,6 @@ namespace {
 
 enum TemplatesPage { TemplatesLoadingPage, TemplatesMessagePage, TemplatesSetupPage, TemplatesErrorPage, TemplatesListPage };
 
-constexpr QRgb kApprovedGreen = 0xFF2E7D32;
-constexpr QRgb kPendingOrange = 0xFFEF6C00;
-constexpr QRgb kPausedYellow = 0xFF8E6E00;
-constexpr QRgb kNeutralGrey = 0xFF9E9E9E;
-
 const QString kLoadFailed = QStringLiteral("Chargement impossible.");
 
 // The card of one template; a click anywhere but on its menu opens it.
@@ -77,23 +72,22 @@ QLabel* centredMessage(QWidget* parent)
     return label;
 }
 
-
 } // namespace
 
 TemplatesScreen::StatusLook TemplatesScreen::statusLook(const QString& status)
 {
     const QString s = status.toUpper();
     if (s == u"APPROVED")
-        return {QColor(kApprovedGreen), QStringLiteral("Approuvé")};
+        return {theme::successGreen(), QStringLiteral("Approuvé")};
     if (s == u"PENDING" || s == u"PENDING_DELETION")
-        return {QColor(kPendingOrange), QStringLiteral("En attente")};
+        return {theme::warningOrange(), QStringLiteral("En attente")};
     if (s == u"REJECTED")
         return {theme::brandRed(), QStringLiteral("Refusé")};
     if (s == u"PAUSED")
-        return {QColor(kPausedYellow), QStringLiteral("En pause")};
+        return {theme::pausedYellow(), QStringLiteral("En pause")};
     if (s == u"DISABLED")
-        return {QColor(kNeutralGrey), QStringLiteral("Désactivé")};
-    return {QColor(kNeutralGrey), status};
+        return {theme::neutralGrey(), QStringLiteral("Désactivé")};
+    return {theme::neutralGrey(), status};
 }
 
 QString TemplatesScreen::categoryLabel(const QString& category)
@@ -205,7 +199,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     auto* cards = new QWidget(scroll);
     cards->setObjectName(QStringLiteral("templatesList"));
     auto* cv = new QVBoxLayout(cards);
-    cv->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, 90); // room for the floating button
+    cv->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::fabRoom + theme::space::xxs); // room for the floating button
     m_noMatch = centredMessage(cards);
     m_noMatch->setObjectName(QStringLiteral("templatesNoMatch"));
     m_noMatch->setText(QStringLiteral("Aucun résultat."));

@@ -42,11 +42,6 @@ namespace {
 
 enum WaBodyPage { WaLoadingPage, WaErrorPage, WaWelcomePage, WaTabsPage };
 
-const QColor kWaGreen(0x25, 0xD3, 0x66);
-const QColor kWaDone(0x2E, 0x7D, 0x32);
-const QColor kWaPending(0xEF, 0x6C, 0x00);
-const QColor kWaOther(0x9E, 0x9E, 0x9E);
-
 const QString kWaSave = QStringLiteral("Enregistrer chez Meta");
 
 QLabel* waText(const QString& text, QWidget* parent, const QString& style = {})
@@ -235,7 +230,7 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     column->setSpacing(theme::space::s);
-    column->addWidget(waIcon(u"chat", kWaGreen, 64, page), 0, Qt::AlignHCenter);
+    column->addWidget(waIcon(u"chat", theme::whatsappGreen(), 64, page), 0, Qt::AlignHCenter);
     auto* title = waText(QStringLiteral("Recevez vos messages WhatsApp dans Zerya"), page,
                          QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     title->setAlignment(Qt::AlignCenter);
@@ -281,7 +276,7 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     start->setObjectName(QStringLiteral("startButton"));
     start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
                                         "padding: %4px %5px; font-weight: 600; }")
-                             .arg(theme::css(kWaGreen), theme::css(theme::onBrandRed()))
+                             .arg(theme::css(theme::whatsappGreen()), theme::css(theme::onBrandRed()))
                              .arg(theme::radius::m)
                              .arg(theme::space::m)
                              .arg(theme::space::l));
@@ -436,7 +431,7 @@ QWidget* WhatsappAdminScreen::buildEdition()
 
     m_refus = new QFrame(page);
     m_refus->setObjectName(QStringLiteral("refusals"));
-    QColor refusalTint = kWaPending;
+    QColor refusalTint = theme::warningOrange();
     refusalTint.setAlpha(0x1F);
     m_refus->setStyleSheet(QStringLiteral("QFrame#refusals { background: %1; border-radius: %2px; }")
                                .arg(theme::css(refusalTint))
@@ -561,7 +556,7 @@ void WhatsappAdminScreen::refreshLogo()
     if (m_logo) {
         m_logoNote->setText(QStringLiteral("Nouveau logo choisi — il partira à l'enregistrement."));
         theme::ZeryaTheme::setTextRole(m_logoNote, theme::TextRole::caption);
-        m_logoNote->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(kWaDone)));
+        m_logoNote->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::successGreen())));
     } else {
         m_logoNote->setText(QStringLiteral("JPEG ou PNG, carré de préférence, 5 Mo au plus."));
         theme::ZeryaTheme::setTextRole(m_logoNote, theme::TextRole::hint);
@@ -600,7 +595,7 @@ void WhatsappAdminScreen::refreshState()
 
     clearLayout(m_bannerLayout);
     auto* first = new QHBoxLayout;
-    first->addWidget(waIcon(u"chat", kWaGreen, 22, m_banner));
+    first->addWidget(waIcon(u"chat", theme::whatsappGreen(), 22, m_banner));
     auto* name = waText(etat.nomVerifie.isEmpty() ? QStringLiteral("Nom affiché inconnu") : etat.nomVerifie, m_banner,
                         QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle));
     name->setObjectName(QStringLiteral("bannerName"));
@@ -633,13 +628,13 @@ void WhatsappAdminScreen::refreshState()
     clearLayout(m_exigencesLayout);
     for (const models::ExigenceMeta& exigence : etat.exigences(m_deps.metaBusinessSite)) {
         const char16_t* icon = u"help_outline";
-        QColor colour = kWaOther;
+        QColor colour = theme::neutralGrey();
         if (exigence.etat == QLatin1String("ok")) {
             icon = u"check_circle";
-            colour = kWaDone;
+            colour = theme::successGreen();
         } else if (exigence.etat == QLatin1String("attente")) {
             icon = u"hourglass_top";
-            colour = kWaPending;
+            colour = theme::warningOrange();
         } else if (exigence.etat == QLatin1String("manquant")) {
             icon = u"error";
             colour = theme::brandRed();
@@ -725,11 +720,11 @@ void WhatsappAdminScreen::refreshPreview()
     column->addWidget(number);
     auto* badge = new QLabel(QStringLiteral("Compte professionnel"), card);
     badge->setStyleSheet(QStringLiteral("font-size: %2px; font-weight: 600; color: %1;")
-                             .arg(theme::css(kWaDone))
+                             .arg(theme::css(theme::successGreen()))
                              .arg(theme::text::hint));
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch();
-    badgeRow->addWidget(waIcon(u"storefront", kWaDone, 16, card));
+    badgeRow->addWidget(waIcon(u"storefront", theme::successGreen(), 16, card));
     badgeRow->addWidget(badge);
     badgeRow->addStretch();
     column->addLayout(badgeRow);

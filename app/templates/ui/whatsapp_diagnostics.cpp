@@ -30,10 +30,7 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kDiagGrey(0x9E, 0x9E, 0x9E);
 // The badges' own colours, as WhatsApp and Meta draw them.
-const QColor kDiagWhatsAppGreen(0x25, 0xD3, 0x66);
-const QColor kDiagMetaBlue(0x08, 0x66, 0xFF);
 
 QLabel* diagLabel(const QString& text, QWidget* parent, const QString& style = {})
 {
@@ -141,12 +138,12 @@ void diagNameWithBadges(QVBoxLayout* into, QWidget* parent, const QVariantMap& r
     title->setObjectName(QStringLiteral("accountName"));
     row->addWidget(title);
     if (official)
-        row->addWidget(diagBadge(u"verified", QStringLiteral("Compte officiel"), kDiagWhatsAppGreen,
+        row->addWidget(diagBadge(u"verified", QStringLiteral("Compte officiel"), theme::whatsappGreen(),
                                  QStringLiteral("Coche verte WhatsApp : décernée par Meta aux marques notoires. Elle "
                                                 "ne se demande pas."),
                                  parent));
     if (verified)
-        row->addWidget(diagBadge(u"business", QStringLiteral("Entreprise vérifiée"), kDiagMetaBlue,
+        row->addWidget(diagBadge(u"business", QStringLiteral("Entreprise vérifiée"), theme::metaBlue(),
                                  QStringLiteral("Vérification d'entreprise validée par Meta : c'est elle qui débloque "
                                                 "les quotas d'envoi."),
                                  parent));
@@ -215,7 +212,7 @@ void diagCallingRows(QVBoxLayout* into, QWidget* parent, const QVariantMap& repo
         return;
     }
     auto* row = new QHBoxLayout;
-    row->addWidget(diagIcon(u"phone_disabled", kDiagGrey, 18, parent));
+    row->addWidget(diagIcon(u"phone_disabled", theme::neutralGrey(), 18, parent));
     row->addWidget(diagLabel(QStringLiteral("Appels non disponibles sur cette WABA"), parent,
                              QStringLiteral("font-size: %1px;").arg(theme::text::label)),
                    1);

@@ -1,5 +1,6 @@
 #include "trade/services/trade_pdf.h"
 
+#include "common/models/palette.h"
 #include "common/models/client_phone.h"
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
@@ -20,11 +21,8 @@ using models::TradeDocType;
 
 namespace {
 
-const QColor kTradeRed(0xE4, 0x32, 0x2B);
-const QColor kTradeGrey(0x66, 0x66, 0x66);
-const QColor kTradeLightGrey(0xCC, 0xCC, 0xCC);
 
-TextStyle tradeStyle(double size, bool bold = false, QColor color = QColor(0, 0, 0),
+TextStyle tradeStyle(double size, bool bold = false, QColor color = QColor(Qt::black),
                      Qt::Alignment alignment = Qt::AlignLeft)
 {
     TextStyle s;
@@ -70,20 +68,20 @@ void tradeLetterhead(PdfBlock& body, const models::TradeDoc& doc, const models::
     company.text(settings.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : settings.companyName,
                  tradeStyle(14, true));
     if (!settings.address.isEmpty())
-        company.text(settings.address, tradeStyle(8, false, kTradeGrey));
+        company.text(settings.address, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     const QString contact = tradeJoined({settings.phone, settings.email});
     if (!contact.isEmpty())
-        company.text(contact, tradeStyle(8, false, kTradeGrey));
+        company.text(contact, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     if (!settings.rccm.isEmpty())
-        company.text(QStringLiteral("RCCM ") + settings.rccm, tradeStyle(8, false, kTradeGrey));
+        company.text(QStringLiteral("RCCM ") + settings.rccm, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
 
     PdfBlock title;
-    title.text(texts.title, tradeStyle(13, true, kTradeRed, Qt::AlignRight));
-    title.text(QStringLiteral("N° ") + doc.number, tradeStyle(10, true, QColor(0, 0, 0), Qt::AlignRight));
-    title.text(documents::dateFr(doc.createdAt), tradeStyle(9, false, kTradeGrey, Qt::AlignRight));
+    title.text(texts.title, tradeStyle(13, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
+    title.text(QStringLiteral("N° ") + doc.number, tradeStyle(10, true, QColor(Qt::black), Qt::AlignRight));
+    title.text(documents::dateFr(doc.createdAt), tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight));
     if (doc.type == TradeDocType::proforma && doc.validUntil)
         title.text(QStringLiteral("Valable jusqu'au ") + documents::dateFr(*doc.validUntil),
-                   tradeStyle(9, false, kTradeGrey, Qt::AlignRight));
+                   tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight));
 
     QList<double> widths;
     QList<double> points;
@@ -107,7 +105,7 @@ void tradeLetterhead(PdfBlock& body, const models::TradeDoc& doc, const models::
 void tradePartyBox(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTexts& texts)
 {
     PdfBlock party;
-    party.text(texts.partyCaption, tradeStyle(7.5, true, kTradeGrey));
+    party.text(texts.partyCaption, tradeStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     party.space(2);
     party.text(doc.partyName.isEmpty() ? QStringLiteral("-") : doc.partyName, tradeStyle(11, true));
     // A proforma's client reads his number as every other document shows it.
@@ -115,10 +113,10 @@ void tradePartyBox(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTe
         doc.type == models::TradeDocType::proforma ? models::telephoneAffiche(doc.partyPhone) : doc.partyPhone;
     const QString contact = tradeJoined({phone, doc.partyEmail});
     if (!contact.isEmpty())
-        party.text(contact, tradeStyle(9, false, kTradeGrey));
+        party.text(contact, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     if (!doc.partyAddress.isEmpty())
-        party.text(doc.partyAddress, tradeStyle(9, false, kTradeGrey));
-    body.box(std::move(party), {}, kTradeLightGrey, QMarginsF(10, 10, 10, 10));
+        party.text(doc.partyAddress, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+    body.box(std::move(party), {}, QColor::fromRgba(palette::paper::kGridTrade), QMarginsF(10, 10, 10, 10));
 }
 
 void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTexts& texts)
@@ -127,10 +125,10 @@ void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdf
     table.widths = {0.46, 0.12, 0.21, 0.21};
     table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     table.heading = {QStringLiteral("Article"), QStringLiteral("Qté"), texts.unitPrice, QStringLiteral("Total")};
-    table.headingStyle = tradeStyle(9, true, QColor(0xFF, 0xFF, 0xFF));
-    table.headingBackground = kTradeRed;
+    table.headingStyle = tradeStyle(9, true, QColor(Qt::white));
+    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
     table.style = tradeStyle(9);
-    table.gridColor = kTradeLightGrey;
+    table.gridColor = QColor::fromRgba(palette::paper::kGridTrade);
     for (const models::TradeLine& line : doc.lines)
         table.addRow({line.name, models::montantTexte(line.qte),
                       models::prixUnitaireTexte(line.price, line.devise),
@@ -147,9 +145,9 @@ documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const mode
     documents::PdfDocument pdf(documents::PageFormat::a4(QMarginsF(36, 36, 36, 30)));
     pdf.setTitle(texts.title + QLatin1Char(' ') + doc.number);
     pdf.setAuthor(settings.companyName);
-    pdf.setWatermark({texts.watermark, tradeStyle(86, true, kTradeRed, Qt::AlignCenter), 0.07, 0.6});
-    pdf.setPageNumbers(true, tradeStyle(7.5, true, kTradeGrey, Qt::AlignRight), true);
-    pdf.setFooterNote(texts.footer, kTradeLightGrey, 8);
+    pdf.setWatermark({texts.watermark, tradeStyle(86, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignCenter), 0.07, 0.6});
+    pdf.setPageNumbers(true, tradeStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight), true);
+    pdf.setFooterNote(texts.footer, QColor::fromRgba(palette::paper::kGridTrade), 8);
 
     PdfBlock& body = pdf.body();
     tradeLetterhead(body, doc, settings, logo, texts);
@@ -160,22 +158,22 @@ documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const mode
     body.space(12);
     for (const auto& [currency, total] : doc.totals())
         body.text(QStringLiteral("TOTAL ") + currency + QStringLiteral(" : ") + models::montantTexte(total),
-                  tradeStyle(11, true, QColor(0, 0, 0), Qt::AlignRight));
+                  tradeStyle(11, true, QColor(Qt::black), Qt::AlignRight));
     if (!doc.note.isEmpty()) {
         body.space(12);
-        body.text(QStringLiteral("Note : ") + doc.note, tradeStyle(9, false, kTradeGrey));
+        body.text(QStringLiteral("Note : ") + doc.note, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     }
     body.space(20);
     PdfBlock issuer;
-    issuer.text(QStringLiteral("Émis par"), tradeStyle(8, false, QColor(0, 0, 0), Qt::AlignHCenter));
+    issuer.text(QStringLiteral("Émis par"), tradeStyle(8, false, QColor(Qt::black), Qt::AlignHCenter));
     issuer.space(24);
-    issuer.text(doc.byName, tradeStyle(9, false, kTradeGrey, Qt::AlignHCenter));
+    issuer.text(doc.byName, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignHCenter));
     PdfBlock signature;
     signature.columns({1, 0}, {PdfBlock(), std::move(issuer)}, {0, 160});
     body.keepTogether(std::move(signature));
     if (!settings.footer.isEmpty()) {
         body.space(14);
-        body.text(settings.footer, tradeStyle(8, false, kTradeGrey));
+        body.text(settings.footer, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
     }
     return pdf;
 }

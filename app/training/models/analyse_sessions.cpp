@@ -3,7 +3,9 @@
 #include "common/models/centimes.h"
 #include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
+#include "common/models/palette.h"
 
+#include <QColor>
 #include <QHash>
 #include <QSet>
 
@@ -258,14 +260,12 @@ QString texteSansPoint(MesureAnalyse m)
 
 QString couleurAnalyse(int i)
 {
-    static const char* const couleurs[] = {"#2E7D32", "#E4322B", "#1565C0", "#EF6C00",
-                                           "#6A1B9A", "#00838F", "#9E9D24", "#4E342E"};
-    return QString::fromLatin1(couleurs[((i % 8) + 8) % 8]);
+    return QColor::fromRgba(palette::kAnalysisSeries[((i % 8) + 8) % 8]).name(QColor::HexRgb).toUpper();
 }
 
 QString couleurBarreAnalyse(int i, double v)
 {
-    return v >= 0 ? couleurAnalyse(i) : QStringLiteral("#E4322B");
+    return v >= 0 ? couleurAnalyse(i) : QColor::fromRgba(palette::kBrandRed).name(QColor::HexRgb).toUpper();
 }
 
 std::optional<QString> refusSecteursAnalyse(MesureAnalyse m)

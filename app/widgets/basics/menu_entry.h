@@ -22,7 +22,7 @@ public:
         : m_action(action), m_menu(menu)
     {
         auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(16, 6, 16, 6);
+        v->setContentsMargins(theme::space::l, theme::space::tight, theme::space::l, theme::space::tight);
         v->setSpacing(0);
         v->addWidget(new QLabel(title, this));
         if (!subtitle.isEmpty()) {
@@ -69,7 +69,7 @@ public:
     {
         const QColor hint = theme::ZeryaTheme::current().hint;
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 16, 6);
+        row->setContentsMargins(theme::space::m, theme::space::tight, theme::space::l, theme::space::tight);
         auto* glyph = new QLabel(this);
         glyph->setFixedSize(30, 26);
         glyph->setPixmap(icons::pixmap(icon, hint, 22));

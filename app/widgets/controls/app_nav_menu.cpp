@@ -365,7 +365,9 @@ PitchList::PitchList(bool onColor, bool compact, QWidget* parent) : QWidget(pare
             // On the brand colour: white whatever the theme.
             icons::setGlyph(icon, p.icone, Qt::white, iconSize);
             title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: white;").arg(titleSize));
-            text->setStyleSheet(QStringLiteral("font-size: %1px; color: rgba(255, 255, 255, 0.85);").arg(textSize));
+            text->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
+                                     .arg(textSize)
+                                     .arg(theme::cssOpacity(Qt::white, 0.85)));
         } else {
             icons::setGlyph(icon, p.icone, theme::brandRed(), iconSize);
             theme::ZeryaTheme::styleWith(title, [titleSize](const theme::ThemeData& t) {

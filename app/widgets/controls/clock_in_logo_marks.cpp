@@ -1,5 +1,6 @@
 #include "widgets/controls/clock_in_logo_marks.h"
 
+#include "common/theme/zerya_theme.h"
 #include "widgets/controls/zerya_logo.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ QWidget* clockInTitleRow(ClockInLogoMark::Style style, const QString& title, QWi
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    h->setSpacing(theme::space::snug);
     h->addWidget(new ClockInLogoMark(style, row));
     auto* label = new QLabel(title, row);
     label->setObjectName(QStringLiteral("clockInTitle"));

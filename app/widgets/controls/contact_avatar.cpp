@@ -12,14 +12,16 @@
 namespace zerya::ui {
 
 namespace {
-const QColor kPhotoBackground(0xFC, 0xDA, 0xD7);
-const QColor kPersonBackground(0xBD, 0xBD, 0xBD);
 } // namespace
 
 const QList<QColor>& ContactAvatar::palette()
 {
-    static const QList<QColor> colors{theme::brandRed(), QColor(0x8E, 0x44, 0xAD), QColor(0x29, 0x80, 0xB9),
-                                      QColor(0x16, 0xA0, 0x85), QColor(0xD3, 0x54, 0x00), QColor(0x2C, 0x3E, 0x50)};
+    static const QList<QColor> colors = [] {
+        QList<QColor> all;
+        for (QRgb value : theme::avatarColours())
+            all.append(QColor::fromRgba(value));
+        return all;
+    }();
     return colors;
 }
 
@@ -86,7 +88,7 @@ void ContactAvatar::paintEvent(QPaintEvent*)
 
     switch (shown) {
     case Kind::Photo: {
-        p.fillRect(circle, kPhotoBackground);
+        p.fillRect(circle, theme::brandRedPale());
         if (!m_photo.isNull()) {
             // Cover the circle, centred.
             const QSizeF size = QSizeF(m_photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
@@ -107,7 +109,7 @@ void ContactAvatar::paintEvent(QPaintEvent*)
         break;
     }
     case Kind::Person: {
-        p.fillRect(circle, kPersonBackground);
+        p.fillRect(circle, theme::lightGrey());
         const int size = std::max(1, static_cast<int>(std::lround(1.1 * m_radius)));
         const QPixmap glyph = icons::pixmap(u"person", Qt::white, size, devicePixelRatioF());
         p.drawPixmap(QPointF(circle.center().x() - size / 2.0, circle.center().y() - size / 2.0), glyph);

@@ -19,13 +19,6 @@ constexpr int kIconSize = 11;
 constexpr int kIconGap = 2;
 
 // The tiles' own colours, the same in light and dark.
-constexpr QRgb kMiniTilePending = 0xFFF57C00;
-constexpr QRgb kMiniTileOpen = 0xFF546E7A;
-constexpr QRgb kMiniTileWonStage = 0xFF388E3C;
-constexpr QRgb kMiniTileCompany = 0xFF5C6BC0;
-constexpr QRgb kMiniTilePerson = 0xFF607D8B;
-constexpr QRgb kMiniTileBrevlo = 0xFF7E57C2;
-constexpr QRgb kMiniTileDosra = 0xFF6D4C41;
 
 bool blank(const std::optional<QString>& text)
 {
@@ -97,33 +90,33 @@ QList<MiniTileSpec> conversationMiniTiles(const models::Conversation& c, const Q
         tiles.append({QStringLiteral("☎ Numéro invalide"), theme::brandRed(), QStringLiteral("phone_disabled")});
 
     if (c.status == u"pending")
-        tiles.append({QStringLiteral("En attente"), QColor::fromRgba(kMiniTilePending), QStringLiteral("schedule")});
+        tiles.append({QStringLiteral("En attente"), theme::pendingOrange(), QStringLiteral("schedule")});
     else if (c.status == u"resolved")
         tiles.append({QStringLiteral("Résolue"), theme::successGreen(), QStringLiteral("check_circle")});
     else
-        tiles.append({QStringLiteral("Ouverte"), QColor::fromRgba(kMiniTileOpen), QStringLiteral("mark_chat_unread")});
+        tiles.append({QStringLiteral("Ouverte"), theme::openBlueGrey(), QStringLiteral("mark_chat_unread")});
 
     if (!blank(c.stage)) {
         const QString& stage = *c.stage; // shown and looked up as stored
-        tiles.append({stage, wonStageNames.contains(stage) ? QColor::fromRgba(kMiniTileWonStage) : theme::brandRed(),
+        tiles.append({stage, wonStageNames.contains(stage) ? theme::settledGreen() : theme::brandRed(),
                       QString()});
     }
     const QString company = c.business.entreprise.trimmed();
     if (!company.isEmpty())
-        tiles.append({company, QColor::fromRgba(kMiniTileCompany), QStringLiteral("storefront")});
+        tiles.append({company, theme::softIndigo(), QStringLiteral("storefront")});
     if (!blank(c.assignedToName)) {
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         const QString firstWord = c.assignedToName->trimmed().split(spaces).value(0);
-        tiles.append({firstWord, QColor::fromRgba(kMiniTilePerson), QStringLiteral("person")});
+        tiles.append({firstWord, theme::neutralBlueGrey(), QStringLiteral("person")});
     }
     if (!blank(c.city))
         tiles.append({c.city->trimmed(), theme::surplusTeal(), QStringLiteral("place")});
     if (c.isWorker)
-        tiles.append({QStringLiteral("Équipe"), QColor::fromRgba(kMiniTilePerson), QStringLiteral("badge")});
+        tiles.append({QStringLiteral("Équipe"), theme::neutralBlueGrey(), QStringLiteral("badge")});
     if (c.business.hasBrevlo)
-        tiles.append({QStringLiteral("Brevlo"), QColor::fromRgba(kMiniTileBrevlo), QStringLiteral("point_of_sale")});
+        tiles.append({QStringLiteral("Brevlo"), theme::softPurple(), QStringLiteral("point_of_sale")});
     if (!c.business.idmClient.trimmed().isEmpty())
-        tiles.append({QStringLiteral("Dosra"), QColor::fromRgba(kMiniTileDosra), QStringLiteral("how_to_reg")});
+        tiles.append({QStringLiteral("Dosra"), theme::brown(), QStringLiteral("how_to_reg")});
     return tiles;
 }
 

@@ -22,7 +22,6 @@ constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
 constexpr char kPaneProperty[] = "zeryaSnackPane";
 // The dark grey of a plain notice, the same in light and dark.
-constexpr QRgb kSnackInfoGrey = 0xFF323232;
 
 // The nearest marked pane holding the context inside its window.
 QWidget* paneOf(QWidget* context, const QWidget* window)
@@ -82,7 +81,7 @@ QColor SnackBar::colorFor(SnackKind kind)
     case SnackKind::Info:
         break;
     }
-    return QColor::fromRgba(kSnackInfoGrey);
+    return theme::snackBarGrey();
 }
 
 void SnackBar::markPane(QWidget* pane)
@@ -102,11 +101,13 @@ SnackBar::SnackBar(QWidget* window, QWidget* pane, const QString& message, Snack
                                  "QFrame#zeryaSnackBar QToolButton { border: none; background: transparent; }"
                                  "QFrame#zeryaSnackBar QPushButton { color: white; background: transparent;"
                                  " border: none; border-radius: %3px; padding: 6px 10px; font-weight: 700; }"
-                                 "QFrame#zeryaSnackBar QPushButton:hover { background: rgba(255, 255, 255, 0.16); }"
-                                 "QFrame#zeryaSnackBar QPushButton:pressed { background: rgba(255, 255, 255, 0.28); }")
+                                 "QFrame#zeryaSnackBar QPushButton:hover { background: %4; }"
+                                 "QFrame#zeryaSnackBar QPushButton:pressed { background: %5; }")
                       .arg(colorFor(kind).name())
                       .arg(theme::radius::m)
-                      .arg(theme::radius::s));
+                      .arg(theme::radius::s)
+                      .arg(theme::cssOpacity(Qt::white, 0.16))
+                      .arg(theme::cssOpacity(Qt::white, 0.28)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(theme::space::l, theme::space::m, closeButton ? theme::space::s : theme::space::l,
                             theme::space::m);

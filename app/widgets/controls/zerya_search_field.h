@@ -4,6 +4,8 @@
 // with: no regard to case, to common French and Western European accents,
 // nor to spaces at both ends.
 
+#include "common/theme/zerya_theme.h"
+
 #include <QMargins>
 #include <QStringList>
 #include <QWidget>
@@ -24,7 +26,7 @@ class ZeryaSearchField : public QWidget {
     Q_OBJECT
 public:
     // The insets most screens pass.
-    static QMargins standardInsets() { return QMargins(12, 8, 12, 8); }
+    static QMargins standardInsets() { return QMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s); }
 
     ZeryaSearchField(std::function<void(const QString&)> onChanged, const QString& hint, QMargins insets = {},
                      const QString& initialValue = {}, QWidget* parent = nullptr);

@@ -224,23 +224,23 @@ void ConnectionBanner::actualiser()
         hide();
         return;
     case Etat::SessionEnCache:
-        c = {QColor::fromRgba(kOrange), QStringLiteral("cloud_off"), horsLigne, reessayer, recycler(true), false};
+        c = {theme::warningOrange(), QStringLiteral("cloud_off"), horsLigne, reessayer, recycler(true), false};
         break;
     case Etat::Retablissement:
-        c = {QColor::fromRgba(kBleuGris), QStringLiteral("cloud_sync"),
+        c = {theme::neutralBlueGrey(), QStringLiteral("cloud_sync"),
              QStringLiteral("Rétablissement de la connexion…"), QString(), {}, true};
         break;
     case Etat::ReseauBloquant:
-        c = {QColor::fromRgba(kRougeErreur), QStringLiteral("portable_wifi_off"),
+        c = {theme::failedRed(), QStringLiteral("portable_wifi_off"),
              QStringLiteral("Ce réseau bloque Zerya — passez aux données mobiles"), reessayer, recycler(false), false};
         break;
     case Etat::ServeurInjoignable:
         // Nothing to recycle: the next call that reaches the host clears the strip.
-        c = {QColor::fromRgba(kOrange), QStringLiteral("cloud_off"),
+        c = {theme::warningOrange(), QStringLiteral("cloud_off"),
              QStringLiteral("Serveur de l'espace injoignable — vérifiez votre connexion"), QString(), {}, false};
         break;
     case Etat::HorsLigne:
-        c = {QColor::fromRgba(kOrange), QStringLiteral("cloud_off"), horsLigne, reessayer, recycler(false), false};
+        c = {theme::warningOrange(), QStringLiteral("cloud_off"), horsLigne, reessayer, recycler(false), false};
         break;
     }
     m_bandeau->afficher(c);

@@ -62,10 +62,6 @@ private:
 class ConnectionBanner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kOrange = 0xFFEF6C00;
-    static constexpr QRgb kRougeErreur = 0xFFD32F2F;
-    static constexpr QRgb kBleuGris = 0xFF607D8B;
-
     enum class Etat {
         Aucun,          // nothing to say: no strip
         SessionEnCache, // session restored from the device, not yet confirmed

@@ -69,7 +69,9 @@ ZeryaAppBar::ZeryaAppBar(const QString& title, const QList<QWidget*>& actions, Q
     theme::ZeryaTheme::setTextRole(m_title, theme::TextRole::subtitle);
     // The bar's texts are white in both looks: its second line a paler one.
     m_header->setStyleSheet(
-        QStringLiteral("font-size: %1px; color: rgba(255, 255, 255, 0.70);").arg(theme::text::caption));
+        QStringLiteral("font-size: %1px; color: %2;")
+            .arg(theme::text::caption)
+            .arg(theme::cssOpacity(Qt::white, 0.70)));
     for (QLabel* l : {m_title, m_header}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setTextFormat(Qt::PlainText);

@@ -25,11 +25,10 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kIconSize = 24;
-constexpr QRgb kVert = 0xFF388E3C;
 
 QColor couleurPour(int refusees)
 {
-    return refusees > 0 ? theme::brandRed() : QColor::fromRgba(BoutonEnFile::kOrange);
+    return refusees > 0 ? theme::brandRed() : theme::warningOrange();
 }
 
 QString iconePour(int refusees)
@@ -136,7 +135,7 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
 
     auto* box = new QFrame(body);
     box->setObjectName(QStringLiteral("detailEnFileRassurance"));
-    QColor tint = QColor::fromRgba(kVert);
+    QColor tint = theme::settledGreen();
     tint.setAlphaF(0.09);
     box->setStyleSheet(QStringLiteral("#detailEnFileRassurance { background: %1; border-radius: %2px; }")
                            .arg(css(tint))
@@ -146,12 +145,12 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     boxLayout->setSpacing(theme::space::xs);
     auto* boxHead = new QHBoxLayout;
     auto* verified = new QLabel(box);
-    icons::setGlyph(verified, u"verified", QColor::fromRgba(kVert), 20);
+    icons::setGlyph(verified, u"verified", theme::settledGreen(), 20);
     boxHead->addWidget(verified);
     boxHead->addWidget(texte(QStringLiteral("Rien n'est perdu."),
                              QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
                                  .arg(theme::text::body)
-                                 .arg(css(QColor::fromRgba(kVert))),
+                                 .arg(css(theme::settledGreen())),
                              box),
                        1);
     boxLayout->addLayout(boxHead);
@@ -199,7 +198,6 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     column->addStretch();
     return body;
 }
-
 
 } // namespace
 

@@ -35,9 +35,6 @@ public:
     // The live queue of one workspace.
     using Source = std::function<Stream<QList<models::ArgentEnFile>>(const QString& tenantId)>;
 
-    // Orange for waiting operations, brand red once one is refused.
-    static constexpr QRgb kOrange = 0xFFEF6C00;
-
     // The signed-in workspace's queue on the sync coordinator's database.
     // sansMarge: no 4-pixel gap on the trailing side.
     explicit BoutonEnFile(state::AuthController* auth, bool sansMarge = false, QWidget* parent = nullptr);

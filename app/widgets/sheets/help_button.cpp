@@ -31,7 +31,7 @@ void HelpButton::paintEvent(QPaintEvent*)
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
     p.setClipPath(circle);
-    QColor fill(255, 255, 255);
+    QColor fill = QColor(Qt::white);
     fill.setAlphaF(isDown() ? 0.28 : underMouse() ? 0.22 : 0.16);
     p.fillPath(circle, fill);
     const QPixmap glyph = icons::pixmap(u"help_outline", Qt::white, 21, devicePixelRatioF());

@@ -23,9 +23,6 @@ const QString kPaveMinus = QStringLiteral("−"); // U+2212, what the key shows
 constexpr int kPaveMaxTyped = 9;
 constexpr int kPaveResultSize = 38;
 // Keypad colours that no theme token carries.
-constexpr QRgb kPaveOverBorder = 0xFFF57C00;
-constexpr QRgb kPaveOverText = 0xFFE65100;
-constexpr QRgb kPaveBlueGrey = 0xFF607D8B;
 
 bool paveIsDigitKey(const QString& key)
 {
@@ -239,7 +236,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
                 fill.setAlphaF(figure ? 0.45 : 0.80);
                 const QColor text = key == QStringLiteral("C") ? theme::brandRed()
                     : figure                                   ? look.onSurface
-                                                               : QColor::fromRgba(kPaveBlueGrey);
+                                                               : theme::neutralBlueGrey();
                 return QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                       "border-radius: %3px; font-size: %4px; font-weight: 600; }")
                     .arg(theme::css(fill), theme::css(text))
@@ -298,7 +295,7 @@ void PaveBody::refresh()
     QColor boxFill = look.surfaceHighest;
     boxFill.setAlphaF(0.5);
     const QString border = over
-        ? QStringLiteral("1.5px solid %1").arg(theme::css(QColor::fromRgba(kPaveOverBorder)))
+        ? QStringLiteral("1.5px solid %1").arg(theme::css(theme::pendingOrange()))
         : QStringLiteral("none");
     m_box->setStyleSheet(QStringLiteral("#paveDisplay { background: %1; border-radius: %3px; border: %2; }")
                              .arg(theme::css(boxFill), border)
@@ -328,7 +325,7 @@ void PaveBody::refresh()
             m_stockText->setText(QStringLiteral("Il n'en reste que ") + maxText + QStringLiteral(" en stock."));
             m_stockText->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
                                            .arg(theme::text::hint)
-                                           .arg(theme::css(QColor::fromRgba(kPaveOverText))));
+                                           .arg(theme::css(theme::overOrange())));
         } else {
             icons::setGlyph(m_stockIcon, QStringLiteral("inventory_2"), look.hint, 15);
             m_stockText->setText(maxText + QStringLiteral(" en stock"));

@@ -3,6 +3,8 @@
 // The header of form sheets: grab handle, title, subtitle, optional actions
 // and a close cross that pops the sheet.
 
+#include "common/theme/zerya_theme.h"
+
 #include <QMargins>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class SheetHeader : public QWidget {
     Q_OBJECT
 public:
     // The insets the screens pass around the title row.
-    static QMargins standardInsets() { return QMargins(20, 10, 8, 4); }
+    static QMargins standardInsets() { return QMargins(theme::space::sheetInset, theme::space::snug, theme::space::s, theme::space::xs); }
 
     explicit SheetHeader(const QString& title, const QString& subtitle = {}, const QList<QWidget*>& actions = {},
                          QMargins insets = {}, QWidget* parent = nullptr);

@@ -20,7 +20,6 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr QRgb kSignatureInk = 0xFF1A237E; // dark blue ink, on any background
 constexpr qreal kSignaturePen = 2.6;
 constexpr qreal kSignatureDot = 1.4;
 constexpr int kSignatureWidth = 420;
@@ -45,7 +44,7 @@ QByteArray signaturePng(const QImage& image)
 
 void peindreLesTraits(QPainter& painter, const QList<SignatureStroke>& strokes)
 {
-    QPen pen(QColor::fromRgba(kSignatureInk), kSignaturePen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(theme::signatureInk(), kSignaturePen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(pen);

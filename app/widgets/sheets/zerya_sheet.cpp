@@ -32,7 +32,7 @@ constexpr int kCrossSize = 22;
 constexpr int kCrossRight = 2;
 constexpr int kMaxSheetWidth = 640;
 // The dimming over the window under a sheet: black at 54 %, the usual modal barrier.
-constexpr QRgb kScrim = 0x8A000000;
+constexpr int kScrimAlpha = 0x8A;
 
 // The content under a close cross in the top right corner.
 class AvecCroix : public QWidget {
@@ -132,7 +132,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kScrim));
+        p.fillRect(rect(), theme::black(kScrimAlpha));
     }
     void mousePressEvent(QMouseEvent* event) override
     {

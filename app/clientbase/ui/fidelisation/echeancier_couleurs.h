@@ -5,6 +5,7 @@
 // contact buttons.
 
 #include "clientbase/models/suivi_abonnement.h"
+#include "common/theme/zerya_theme.h"
 
 #include <QColor>
 
@@ -17,32 +18,32 @@ inline QColor avecOpacite(QColor c, qreal opacity)
 }
 
 // The due badge of an end still to come: darkest orange on orange.
-inline QColor orangeTexte() { return QColor::fromRgb(0xE6, 0x51, 0x00); }
-inline QColor orangeFond() { return avecOpacite(QColor::fromRgb(0xFF, 0x98, 0x00), 0.13); }
+inline QColor orangeTexte() { return theme::overOrange(); }
+inline QColor orangeFond() { return avecOpacite(theme::orangeFill(), 0.13); }
 // A gesture without an answer; the "arrête les rappels" check mark.
-inline QColor tealGeste() { return QColor::fromRgb(0x00, 0x79, 0x6B); }
+inline QColor tealGeste() { return theme::surplusTeal(); }
 // A closed file, and the snack bars of a recorded gesture.
-inline QColor vertClos() { return QColor::fromRgb(0x38, 0x8E, 0x3C); }
+inline QColor vertClos() { return theme::settledGreen(); }
 // The contact buttons.
-inline QColor bleuGris() { return QColor::fromRgb(0x60, 0x7D, 0x8B); }
-inline QColor indigo() { return QColor::fromRgb(0x3F, 0x51, 0xB5); }
-inline QColor violetProfond() { return QColor::fromRgb(0x67, 0x3A, 0xB7); }
-inline QColor teal() { return QColor::fromRgb(0x00, 0x96, 0x88); }
+inline QColor bleuGris() { return theme::neutralBlueGrey(); }
+inline QColor indigo() { return theme::indigo(); }
+inline QColor violetProfond() { return theme::deepPurple(); }
+inline QColor teal() { return theme::investmentTeal(); }
 
 // The colour that marks an answer on a card; `hint` for a refusal.
 inline QColor couleurIssue(models::IssueEchelon issue, const QColor& hint)
 {
     switch (issue) {
     case models::IssueEchelon::promesse:
-        return QColor::fromRgb(0x00, 0x89, 0x7B);
+        return theme::tealAccent();
     case models::IssueEchelon::paye:
-        return QColor::fromRgb(0x43, 0xA0, 0x47);
+        return theme::reachedGreen();
     case models::IssueEchelon::echelonnement:
-        return QColor::fromRgb(0x1E, 0x88, 0xE5);
+        return theme::brightBlue();
     case models::IssueEchelon::difficulte:
-        return QColor::fromRgb(0xF4, 0x51, 0x1E);
+        return theme::deepOrange();
     case models::IssueEchelon::injoignable:
-        return QColor::fromRgb(0xFF, 0x8F, 0x00);
+        return theme::darkAmber();
     case models::IssueEchelon::refus:
         break;
     }

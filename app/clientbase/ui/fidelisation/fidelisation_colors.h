@@ -18,7 +18,7 @@ inline QColor tint(QColor c, qreal opacity)
 // Up to date, and the WhatsApp buttons.
 inline QColor vert()
 {
-    return QColor(0x38, 0x8E, 0x3C);
+    return theme::settledGreen();
 }
 
 // Ending within 15 days.
@@ -36,19 +36,19 @@ inline QColor rouge()
 // Ended longer ago.
 inline QColor gris()
 {
-    return QColor(0x75, 0x75, 0x75);
+    return theme::mutedGrey();
 }
 
 // Declared lost, and the point-of-sale block.
 inline QColor violet()
 {
-    return QColor(0x67, 0x3A, 0xB7);
+    return theme::deepPurple();
 }
 
 // The point-of-sale block's texts and icons.
 inline QColor violetClair()
 {
-    return QColor(0x7E, 0x57, 0xC2);
+    return theme::softPurple();
 }
 
 // An account in the accounting product, and the product figures.
@@ -60,7 +60,7 @@ inline QColor sarcelle()
 // Behind the audience note of a relaunch.
 inline QColor grisBleu(qreal opacity)
 {
-    return tint(QColor(0x60, 0x7D, 0x8B), opacity);
+    return tint(theme::neutralBlueGrey(), opacity);
 }
 
 } // namespace zerya::ui::fidelisation

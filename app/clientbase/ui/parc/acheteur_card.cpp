@@ -32,11 +32,11 @@ namespace {
 // indigo 500, teal 500, orange 800 and orange 500).
 QColor acBleuGris()
 {
-    return QColor(0x60, 0x7D, 0x8B);
+    return theme::neutralBlueGrey();
 }
 QColor acIndigo()
 {
-    return QColor(0x3F, 0x51, 0xB5);
+    return theme::indigo();
 }
 QColor acOrangeFonce()
 {
@@ -44,7 +44,7 @@ QColor acOrangeFonce()
 }
 QColor acOrange(qreal opacity)
 {
-    QColor c(0xFF, 0x98, 0x00);
+    QColor c = theme::orangeFill();
     c.setAlphaF(float(opacity));
     return c;
 }
@@ -367,12 +367,12 @@ QWidget* messageCentre(const QColor& couleurTexte, const QString& texte, const Q
     auto* bloc = new QWidget(parent);
     bloc->setObjectName(QStringLiteral("messageCentre"));
     auto* corps = new QVBoxLayout(bloc);
-    corps->setContentsMargins(34, 0, 34, 0);
+    corps->setContentsMargins(theme::space::messageCentreInset, 0, theme::space::messageCentreInset, 0);
     corps->setSpacing(0);
     corps->addStretch(1);
     QLabel* symbole = icons::glyphLabel(icone, couleurIcone, 40, bloc);
     corps->addWidget(symbole, 0, Qt::AlignHCenter);
-    corps->addSpacing(12);
+    corps->addSpacing(theme::space::m);
     QLabel* message = styledLabel(texte, QStringLiteral("messageTexte"), bloc, theme::text::label, 400, couleurTexte);
     message->setAlignment(Qt::AlignHCenter);
     // Line height 1.45 needs the document's own spacing: a rich label of

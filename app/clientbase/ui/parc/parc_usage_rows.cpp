@@ -58,7 +58,7 @@ PurBouton purBouton(ParcBouton bouton, bool marquee)
     case ParcBouton::appeler:
         return {QStringLiteral("call"), parcBleuGris()};
     case ParcBouton::email:
-        return {QStringLiteral("mail"), QColor::fromRgb(0x3F, 0x51, 0xB5)};
+        return {QStringLiteral("mail"), theme::indigo()};
     case ParcBouton::echanges:
         return {QStringLiteral("history"), parcBleuGris()};
     case ParcBouton::noter:
@@ -96,7 +96,7 @@ QColor parcCouleur(UsageEtat etat)
 {
     switch (etat.valeur()) {
     case UsageEtat::actif:
-        return QColor::fromRgb(0x38, 0x8E, 0x3C);
+        return theme::settledGreen();
     case UsageEtat::decrochage:
         return theme::warningOrange();
     case UsageEtat::abandonne:
@@ -109,12 +109,12 @@ QColor parcCouleur(UsageEtat etat)
 
 QColor parcBleuGris()
 {
-    return QColor::fromRgb(0x60, 0x7D, 0x8B);
+    return theme::neutralBlueGrey();
 }
 
 QColor parcSarcelle()
 {
-    return QColor::fromRgb(0x00, 0x89, 0x7B);
+    return theme::tealAccent();
 }
 
 QString parcTitreFiche(const ParcFiche& fiche)

@@ -38,8 +38,6 @@ namespace zerya::ui::parc {
 
 namespace {
 
-constexpr QRgb kPfsVert = 0xFF43A047;
-constexpr QRgb kPfsOrangeTousAchats = 0xFFEF6C00;
 constexpr int kPfsIconeAccueil = 64;
 constexpr int kPfsIcone = 20;
 constexpr int kPfsAnneauPuce = 14;
@@ -685,7 +683,7 @@ QWidget* ProductFollowupScreen::bandeau(QWidget* parent)
     auto* lay = new QHBoxLayout(b);
     lay->setContentsMargins(0, 0, 0, theme::space::xs);
     lay->setSpacing(theme::space::s);
-    lay->addWidget(m_depuis ? icons::glyphLabel(u"all_inclusive", QColor::fromRgba(kPfsOrangeTousAchats), 18, b)
+    lay->addWidget(m_depuis ? icons::glyphLabel(u"all_inclusive", theme::warningOrange(), 18, b)
                             : icons::glyphLabel(u"calendar_today", QColor(), 18, b));
     QLabel* t = pfsTexte(texteBandeau(m_joursLibres, m_depuis, zerya::now()), QStringLiteral("bandeauJalonTexte"), b,
                          theme::text::hint, 400, true);
@@ -814,7 +812,7 @@ QWidget* ProductFollowupScreen::corpsARevoir(QWidget* parent)
                                   : QStringLiteral("Rien à revoir : les suivis posés sur ") + nom
                                         + QStringLiteral(" sont réglés ou refermés.");
         lay->addWidget(messageCentre(theme::ZeryaTheme::current().hint, texte, QStringLiteral("task_alt"),
-                                     QColor::fromRgba(kPfsVert), w),
+                                     theme::reachedGreen(), w),
                        1);
         return w;
     }

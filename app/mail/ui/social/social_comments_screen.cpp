@@ -93,7 +93,7 @@ protected:
         if (m_video) {
             const QRectF rond(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 140));
+            p.setBrush(theme::black(140));
             p.drawEllipse(rond);
             p.drawPixmap(rond.toRect().adjusted(3, 3, -3, -3), icons::pixmap(u"play_arrow", theme::onMediaViewer(), 18));
         }

@@ -37,10 +37,6 @@ namespace zerya::ui {
 namespace {
 
 // The window banner's documented greens and oranges.
-constexpr QRgb kStsOuverteFond = 0xFF4CAF50;
-constexpr QRgb kStsOuverteIcone = 0xFF388E3C;
-constexpr QRgb kStsFermeeFond = 0xFFFF9800;
-constexpr QRgb kStsFermeeTexte = 0xFFE65100;
 constexpr double kStsOuverteOpacite = 0.10;
 constexpr double kStsFermeeOpacite = 0.12;
 constexpr double kStsErreurOpacite = 0.10;
@@ -333,10 +329,10 @@ void SocialThreadScreen::reconstruire()
     const QDateTime maintenant = zerya::now();
     m_ouverte = m_deps.fil.fenetreOuverte(maintenant);
 
-    const QColor fond = m_ouverte ? QColor::fromRgba(kStsOuverteFond) : QColor::fromRgba(kStsFermeeFond);
+    const QColor fond = m_ouverte ? theme::greenFill() : theme::orangeFill();
     QColor teinte = fond;
     teinte.setAlphaF(m_ouverte ? kStsOuverteOpacite : kStsFermeeOpacite);
-    const QColor texte = m_ouverte ? successGreen() : QColor::fromRgba(kStsFermeeTexte);
+    const QColor texte = m_ouverte ? successGreen() : theme::overOrange();
     // Restyled only when the window or the look changes, not at each keystroke.
     const QString style = QStringLiteral("QWidget#socialThreadBanniere{background:%1;}"
                                          "QLabel#socialThreadBanniereTexte{color:%2;}")
@@ -350,7 +346,7 @@ void SocialThreadScreen::reconstruire()
                                        : stsFermee());
     const bool verrou = !m_ouverte && !icons::glyph(u"lock_clock").isEmpty();
     icons::setGlyph(m_banniereIcone, m_ouverte ? u"schedule" : (verrou ? u"lock_clock" : u"lock"),
-                    m_ouverte ? QColor::fromRgba(kStsOuverteIcone) : warningOrange(), kStsIcone);
+                    m_ouverte ? theme::settledGreen() : warningOrange(), kStsIcone);
 
     const QString message = m_champ->toPlainText();
     m_ia->setSymbol(message.isEmpty() ? QStringLiteral("auto_awesome") : QStringLiteral("refresh"),

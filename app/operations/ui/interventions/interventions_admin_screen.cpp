@@ -68,7 +68,7 @@ QString intervPeriodeKey(InterventionPeriode periode)
 
 QString intervRgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    return theme::cssOpacity(c, c.alphaF());
 }
 
 QFrame* intervDivider(QWidget* parent)

@@ -243,7 +243,7 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     content->setObjectName(QStringLiteral("inventoryLines"));
     m_list = new QVBoxLayout(content);
     // The bottom leaves room for the floating button.
-    m_list->setContentsMargins(theme::space::m, 0, theme::space::m, 96);
+    m_list->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::fabRoom + theme::space::s);
     m_list->setSpacing(theme::space::xxs);
     scroll->setWidget(readableColumn(content, scroll));
     sl->addWidget(scroll, 1);
