@@ -28,6 +28,15 @@ using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
 
+const QColor kArRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kArFonce = QColor::fromRgba(palette::paper::kInkWarm);
+const QColor kArGris = QColor::fromRgba(palette::paper::kGreyTextWarm);
+const QColor kArVert = QColor::fromRgba(palette::kDoneGreen);
+const QColor kArOrange = QColor::fromRgba(palette::kWarningOrange);
+const QColor kArFilet = QColor::fromRgba(palette::paper::kRuleWarm);
+const QColor kArBande = QColor::fromRgba(palette::paper::kBand);
+const QColor kArBoite = QColor::fromRgba(palette::paper::kBox);
+const QColor kArBlanc = QColor(Qt::white);
 
 const QMarginsF kArMarges(36, 36, 36, 30);
 
@@ -74,26 +83,26 @@ QString arTaux(qint64 part, qint64 base)
 void titre(PdfBlock& body, const QString& text)
 {
     body.space(16);
-    body.text(text, arStyle(11.5, true, QColor::fromRgba(palette::kBrandRed)));
+    body.text(text, arStyle(11.5, true, kArRouge));
     body.space(6);
 }
 
 void arNote(PdfBlock& body, const QString& text)
 {
     body.space(3);
-    body.text(text, arStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+    body.text(text, arStyle(8, false, kArGris));
 }
 
 // A list or a figure the report knows to be short.
 void arAlerte(PdfBlock& body, const QString& text)
 {
     body.space(3);
-    body.text(text, arStyle(8, true, QColor::fromRgba(palette::kBrandRed)));
+    body.text(text, arStyle(8, true, kArRouge));
 }
 
 void arVide(PdfBlock& body, const QString& text)
 {
-    body.text(text, arStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+    body.text(text, arStyle(9, false, kArGris));
 }
 
 PdfTable arTable(QList<double> widths, QList<Qt::Alignment> alignments, QStringList heading, double cellSize = 9)
@@ -102,10 +111,10 @@ PdfTable arTable(QList<double> widths, QList<Qt::Alignment> alignments, QStringL
     table.widths = std::move(widths);
     table.alignments = std::move(alignments);
     table.heading = std::move(heading);
-    table.style = arStyle(cellSize, false, QColor::fromRgba(palette::paper::kInkWarm));
-    table.headingStyle = arStyle(9, true, QColor(Qt::white));
-    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
-    table.gridColor = QColor::fromRgba(palette::paper::kRuleWarm);
+    table.style = arStyle(cellSize, false, kArFonce);
+    table.headingStyle = arStyle(9, true, kArBlanc);
+    table.headingBackground = kArRouge;
+    table.gridColor = kArFilet;
     table.gridWidth = 0.5;
     table.padding = 3;
     return table;
@@ -117,10 +126,10 @@ PdfTable arTablePale(QList<double> widths, QList<Qt::Alignment> alignments, QStr
     table.widths = std::move(widths);
     table.alignments = std::move(alignments);
     table.heading = std::move(heading);
-    table.style = arStyle(9, false, QColor::fromRgba(palette::paper::kInkWarm));
-    table.headingStyle = arStyle(8.5, true, QColor::fromRgba(palette::paper::kInkWarm));
-    table.headingBackground = QColor::fromRgba(palette::paper::kBand);
-    table.gridColor = QColor::fromRgba(palette::paper::kRuleWarm);
+    table.style = arStyle(9, false, kArFonce);
+    table.headingStyle = arStyle(8.5, true, kArFonce);
+    table.headingBackground = kArBande;
+    table.gridColor = kArFilet;
     table.gridWidth = 0.5;
     table.padding = 4;
     // 18 pt rows: a 9 pt line is about 10.4 pt high.
@@ -158,8 +167,8 @@ void arEntete(PdfBlock& body, const ActivityReportInput& in, const QImage& logo)
     const auto& s = in.invoiceSettings;
     PdfBlock company;
     company.text(s.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : s.companyName,
-                 arStyle(14, true, QColor::fromRgba(palette::paper::kInkWarm)));
-    const TextStyle small = arStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextWarm));
+                 arStyle(14, true, kArFonce));
+    const TextStyle small = arStyle(8, false, kArGris);
     if (!s.address.isEmpty())
         company.text(s.address, small);
     QStringList contact;
@@ -171,10 +180,10 @@ void arEntete(PdfBlock& body, const ActivityReportInput& in, const QImage& logo)
         company.text(contact.join(QStringLiteral(" - ")), small);
 
     PdfBlock right;
-    right.text(QStringLiteral("RAPPORT"), arStyle(13, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
+    right.text(QStringLiteral("RAPPORT"), arStyle(13, true, kArRouge, Qt::AlignRight));
     right.text(QStringLiteral("du ") + _d(in.from) + QStringLiteral(" au ") + _d(in.to),
-               arStyle(10, true, QColor::fromRgba(palette::paper::kInkWarm), Qt::AlignRight));
-    right.text(in.agentName, arStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextWarm), Qt::AlignRight));
+               arStyle(10, true, kArFonce, Qt::AlignRight));
+    right.text(in.agentName, arStyle(9, false, kArGris, Qt::AlignRight));
 
     std::vector<PdfBlock> columns;
     QList<double> widths;
@@ -191,7 +200,7 @@ void arEntete(PdfBlock& body, const ActivityReportInput& in, const QImage& logo)
     widths << 1 << 1;
     points << 0 << 0;
     body.columns(widths, std::move(columns), points);
-    body.space(6).rule(0.5, QColor::fromRgba(palette::paper::kRuleWarm)).space(4);
+    body.space(6).rule(0.5, kArFilet).space(4);
 }
 
 // ---- 1. Attendance of the day -------------------------------------------
@@ -199,15 +208,15 @@ void arEntete(PdfBlock& body, const ActivityReportInput& in, const QImage& logo)
 PdfBlock _chiffrePresence(const QString& label, const QString& value)
 {
     PdfBlock figure;
-    figure.text(label, arStyle(7, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
-    figure.text(value, arStyle(10, true, QColor::fromRgba(palette::paper::kInkWarm)));
+    figure.text(label, arStyle(7, false, kArGris));
+    figure.text(value, arStyle(10, true, kArFonce));
     return figure;
 }
 
 void _presenceDuJour(PdfBlock& body, const LignePresenceRapport& line)
 {
     PdfBlock verdict;
-    verdict.text(QStringLiteral("PRÉSENCE DU JOUR"), arStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+    verdict.text(QStringLiteral("PRÉSENCE DU JOUR"), arStyle(7.5, true, kArGris));
     verdict.space(2);
     verdict.text(line.verdict(), arStyle(10, true, line.verdictColor()));
 
@@ -226,7 +235,7 @@ void _presenceDuJour(PdfBlock& body, const LignePresenceRapport& line)
     PdfBlock inside;
     inside.columns(widths, std::move(columns));
     body.space(10);
-    body.box(std::move(inside), QColor::fromRgba(palette::paper::kBox), QColor(), QMarginsF(10, 8, 10, 8));
+    body.box(std::move(inside), kArBoite, QColor(), QMarginsF(10, 8, 10, 8));
 }
 
 // ---- 2. Targets ---------------------------------------------------------
@@ -271,9 +280,9 @@ void _objectifsPeriode(PdfBlock& body, const ActivityReportInput& in, models::Ta
     if (lines.isEmpty())
         return;
     body.space(4);
-    body.text(models::periodLabel(period), arStyle(9.5, true, QColor::fromRgba(palette::paper::kInkWarm)));
+    body.text(models::periodLabel(period), arStyle(9.5, true, kArFonce));
     for (const QString& line : std::as_const(lines))
-        body.text(line, arStyle(8.5, false, QColor::fromRgba(palette::paper::kInkWarm)));
+        body.text(line, arStyle(8.5, false, kArFonce));
 }
 
 void arObjectifs(PdfBlock& body, const ActivityReportInput& in)
@@ -283,9 +292,9 @@ void arObjectifs(PdfBlock& body, const ActivityReportInput& in)
     titre(body, QStringLiteral("OBJECTIFS"));
     if (in.periodResult) {
         body.text(QStringLiteral("Réalisé du ") + _d(in.from) + QStringLiteral(" au ") + _d(in.to),
-                  arStyle(9.5, true, QColor::fromRgba(palette::paper::kInkWarm)));
+                  arStyle(9.5, true, kArFonce));
         if (in.joursOuvrables && in.joursOuvrables->total != 0)
-            body.text(_t(in.joursOuvrables->phrase()), arStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+            body.text(_t(in.joursOuvrables->phrase()), arStyle(8.5, false, kArGris));
         body.space(4);
         const bool attendu = _colonneAttendu(in);
         PdfTable table = attendu ? arTable({3, 1.4, 1.6}, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight},
@@ -308,7 +317,7 @@ void arObjectifs(PdfBlock& body, const ActivityReportInput& in)
                                           "le réalisé peut être plus élevé."));
     }
     body.space(8);
-    body.text(QStringLiteral("Cibles en cours"), arStyle(9.5, true, QColor::fromRgba(palette::paper::kInkWarm)));
+    body.text(QStringLiteral("Cibles en cours"), arStyle(9.5, true, kArFonce));
     for (const auto period : models::kTargetPeriods)
         _objectifsPeriode(body, in, period);
 }
@@ -353,26 +362,26 @@ void _situationFinanciere(PdfBlock& body, const models::DecompteCommercial& d)
     }
     if (table.rows.isEmpty()) {
         body.text(_t(QStringLiteral("Aucun traitement réglé : rien n'est dû par ce calcul.")),
-                  arStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+                  arStyle(9, false, kArGris));
         return;
     }
     body.table(std::move(table));
     body.space(4);
     const QString sep = QStringLiteral("  ·  ");
     if (!d.du.isEmpty())
-        body.text(_t(QStringLiteral("Total dû : ") + models::montantsTexte(d.du, sep)), arStyle(10, true, QColor::fromRgba(palette::paper::kInkWarm)));
+        body.text(_t(QStringLiteral("Total dû : ") + models::montantsTexte(d.du, sep)), arStyle(10, true, kArFonce));
     if (!d.paye.isEmpty()) {
         body.text(_t(QStringLiteral("Déjà versé : ") + models::montantsTexte(d.payeParDevise(), sep)),
-                  arStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+                  arStyle(9, false, kArGris));
         if (d.solde())
-            body.text(_t(QStringLiteral("Tout est soldé sur cette période.")), arStyle(10, true, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+            body.text(_t(QStringLiteral("Tout est soldé sur cette période.")), arStyle(10, true, kArGris));
         else
             body.text(_t(QStringLiteral("Reste à payer : ") + models::montantsTexte(d.reste(), sep)),
-                      arStyle(10, true, QColor::fromRgba(palette::kBrandRed)));
+                      arStyle(10, true, kArRouge));
     }
     if (!d.encaisse.isEmpty())
         body.text(_t(QStringLiteral("Encaissé par ses ventes : ") + models::montantsTexte(d.encaisse, QStringLiteral(" + "))),
-                  arStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+                  arStyle(8.5, false, kArGris));
 }
 
 // ---- 4. Long-term performance -------------------------------------------
@@ -391,7 +400,7 @@ void _performanceLongue(PdfBlock& body, const QList<QPair<QString, models::Perfo
     }
     body.table(std::move(table));
     body.space(3);
-    body.text(_t(QStringLiteral("Un tiret : aucun objectif fixé sur la période.")), arStyle(7.5, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+    body.text(_t(QStringLiteral("Un tiret : aucun objectif fixé sur la période.")), arStyle(7.5, false, kArGris));
 }
 
 // ---- 5. Collections and stock -------------------------------------------
@@ -415,7 +424,7 @@ void arEncaissements(PdfBlock& body, const ActivityReportInput& in, const models
         body.space(4);
         for (const QString& code : totals.keys())
             body.text(QStringLiteral("TOTAL ") + code + QStringLiteral(" : ") + models::montantTexte(totals.value(code)),
-                      arStyle(10.5, true, QColor::fromRgba(palette::paper::kInkWarm), Qt::AlignRight));
+                      arStyle(10.5, true, kArFonce, Qt::AlignRight));
     }
     if (in.operationsTronquees)
         arAlerte(body, QStringLiteral("Liste incomplète : la lecture des opérations s'est arrêtée à sa limite ; seules "
@@ -435,7 +444,7 @@ void arInterventions(PdfBlock& body, const ActivityReportInput& in)
         const auto total = list.size();
         body.text(QStringLiteral("Sur place : ") + QString::number(total - remote) + QStringLiteral("   -   À distance : ")
                       + QString::number(remote) + QStringLiteral("   -   Total : ") + QString::number(total),
-                  arStyle(10, true, QColor::fromRgba(palette::paper::kInkWarm)));
+                  arStyle(10, true, kArFonce));
         body.space(4);
 
         PdfTable table = arTable({2.4, 1.2, 1.6, 4}, {},
@@ -462,13 +471,13 @@ void arInterventions(PdfBlock& body, const ActivityReportInput& in)
                          [&counts](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
 
         body.space(6);
-        body.text(QStringLiteral("Répartition par type d'intervention :"), arStyle(9, true, QColor::fromRgba(palette::paper::kInkWarm)));
+        body.text(QStringLiteral("Répartition par type d'intervention :"), arStyle(9, true, kArFonce));
         for (const QString& type : std::as_const(types)) {
             const qsizetype count = counts.value(type);
             body.text(QStringLiteral("- ") + type + QStringLiteral(" : ") + QString::number(count) + QStringLiteral(" (")
                           + arRond(static_cast<double>(count) * 100.0 / static_cast<double>(total))
                           + QStringLiteral(" %)"),
-                      arStyle(8.5, false, QColor::fromRgba(palette::paper::kInkWarm)));
+                      arStyle(8.5, false, kArFonce));
         }
     }
     if (in.interventionsTronquees)
@@ -562,7 +571,7 @@ void _suiviPublicitaire(PdfBlock& body, const models::CityAdReport& r, bool with
                                     "messages de la campagne à toutes les ventes de l'entreprise."));
         return;
     }
-    body.text(QStringLiteral("Produit : ") + p.productName, arStyle(10, true, QColor::fromRgba(palette::paper::kInkWarm)));
+    body.text(QStringLiteral("Produit : ") + p.productName, arStyle(10, true, kArFonce));
     body.space(4);
     const auto amounts = [](const models::AdAmounts& a) {
         return a.isEmpty() ? QStringLiteral("-") : models::montantsTexte(a, QStringLiteral(" + "));
@@ -680,10 +689,10 @@ QString LignePresenceRapport::verdict() const
 QColor LignePresenceRapport::verdictColor() const
 {
     if (ferie || !ouvre)
-        return QColor::fromRgba(palette::paper::kGreyTextWarm);
+        return kArGris;
     if (!pointe)
-        return QColor::fromRgba(palette::kBrandRed);
-    return retardMin < 1 ? QColor::fromRgba(palette::kDoneGreen) : QColor::fromRgba(palette::kWarningOrange);
+        return kArRouge;
+    return retardMin < 1 ? kArVert : kArOrange;
 }
 
 QString LignePresenceRapport::duree(int minutes)
@@ -764,9 +773,9 @@ QByteArray ActivityReportPdf::build(const Input& in)
     documents::PdfDocument doc(documents::PageFormat::a4(kArMarges));
     doc.setTitle(QStringLiteral("Rapport d'activité - ") + in.agentName);
     doc.setAuthor(in.invoiceSettings.companyName);
-    doc.setPageNumbers(true, arStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextWarm), Qt::AlignRight), true);
-    doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), QColor::fromRgba(palette::paper::kRuleWarm), 6);
-    doc.setFooterNoteStyle(arStyle(7.5, false, QColor::fromRgba(palette::paper::kGreyTextWarm)));
+    doc.setPageNumbers(true, arStyle(7.5, true, kArGris, Qt::AlignRight), true);
+    doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), kArFilet, 6);
+    doc.setFooterNoteStyle(arStyle(7.5, false, kArGris));
 
     PdfBlock& body = doc.body();
     arEntete(body, in, logo);

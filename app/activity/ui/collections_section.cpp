@@ -384,7 +384,8 @@ QWidget* CollectionsSection::table(QWidget* parent) const
             .arg(theme::radius::l);
     });
     auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline, theme::space::hairline);
+    lay->setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline,
+                            theme::space::hairline);
     lay->addWidget(new PaintedRowsView(new CcModel(m_lines, true), new CcTableDelegate(box->font()),
                                        QStringLiteral("collectionsRows"), box));
     return box;

@@ -56,7 +56,8 @@ QWidget* feuilleAide(const models::SujetAide& sujet, QWidget* parent)
     column->addWidget(new SheetHeader(sujet.titre, {}, {}, SheetHeader::standardInsets(), page));
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(theme::space::sheetInset, theme::space::s, theme::space::sheetInset, 0); // level with the header's title
+    // Level with the header's title.
+    body->setContentsMargins(theme::space::sheetInset, theme::space::s, theme::space::sheetInset, 0);
     body->setSpacing(theme::space::s);
     body->addWidget(feuilleAideTexte(sujet.intro, page, QStringLiteral("aideIntro")));
     for (const models::BlocAide& bloc : sujet.blocs) {

@@ -17,6 +17,10 @@ namespace zerya::services {
 
 namespace {
 
+const QColor kBulletinNoir = QColor(Qt::black);
+const QColor kBulletinPanneau = QColor::fromRgba(palette::paper::kPanel);
+const QColor kBulletinFilet = QColor::fromRgba(palette::paper::kRuleCool);
+const QColor kBulletinOrange = QColor::fromRgba(palette::kWarningOrange);
 
 constexpr double kBulletinLibelle = 72; // the labels of the identity box
 constexpr double kBulletinSignature = 150;
@@ -27,7 +31,7 @@ QString bulletinN(double montant)
     return models::montantTexte(montant);
 }
 
-documents::TextStyle bulletinStyle(double taille, bool gras = false, const QColor& couleur = QColor(Qt::black),
+documents::TextStyle bulletinStyle(double taille, bool gras = false, const QColor& couleur = kBulletinNoir,
                                    Qt::Alignment alignement = Qt::AlignLeft)
 {
     return hr::styleRh(taille, gras, couleur, alignement);
@@ -74,7 +78,7 @@ documents::PdfBlock bulletinIdentite(const QString& nom, const QString& posteNom
     documents::PdfBlock contenu;
     contenu.columns({1, 1}, std::move(colonnes));
     documents::PdfBlock boite;
-    boite.box(std::move(contenu), QColor::fromRgba(palette::paper::kPanel), {}, QMarginsF(9, 9, 9, 9), 0);
+    boite.box(std::move(contenu), kBulletinPanneau, {}, QMarginsF(9, 9, 9, 9), 0);
     return boite;
 }
 
@@ -85,8 +89,8 @@ documents::PdfTable bulletinGrille()
     table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
     table.style = bulletinStyle(9);
     table.headingStyle = bulletinStyle(8, true);
-    table.headingBackground = QColor::fromRgba(palette::paper::kPanel);
-    table.gridColor = QColor::fromRgba(palette::paper::kRuleCool);
+    table.headingBackground = kBulletinPanneau;
+    table.gridColor = kBulletinFilet;
     table.gridWidth = 0.3;
     table.padding = 6;
     table.verticalPadding = 4;
@@ -112,7 +116,7 @@ void bulletinTableau(documents::PdfBlock& corps, const QString& titre, const QLi
     pied.addRow({hr::pdfTexte(libelleTotal), QString(), bulletinN(total) + QLatin1Char(' ') + devise}, {}, true);
     documents::PdfBlock bas;
     bas.drawing(QSizeF(largeur, kBulletinTrait),
-                [largeur](QPainter& p) { p.fillRect(QRectF(0, 0, largeur, kBulletinTrait), QColor(Qt::black)); });
+                [largeur](QPainter& p) { p.fillRect(QRectF(0, 0, largeur, kBulletinTrait), kBulletinNoir); });
     bas.table(std::move(pied));
     corps.keepTogether(std::move(bas));
 }
@@ -187,13 +191,13 @@ documents::PdfDocument BulletinPdf::compose(int annee, int mois, const models::B
     corps.space(16);
     documents::PdfBlock net;
     net.pair(QStringLiteral("NET À PAYER"), bulletinN(b.resteAPayer) + QLatin1Char(' ') + b.devise,
-             bulletinStyle(12, true), bulletinStyle(15, true, QColor(Qt::black), Qt::AlignRight));
-    corps.box(std::move(net), {}, QColor(Qt::black), QMarginsF(10, 9, 10, 9), 1);
+             bulletinStyle(12, true), bulletinStyle(15, true, kBulletinNoir, Qt::AlignRight));
+    corps.box(std::move(net), {}, kBulletinNoir, QMarginsF(10, 9, 10, 9), 1);
     if (b.reportAvance > 0)
         corps.space(8).text(QStringLiteral("Avance supérieure au net : ") + bulletinN(b.reportAvance)
                                 + QLatin1Char(' ') + b.devise
                                 + QStringLiteral(" restent à récupérer sur le mois suivant."),
-                            bulletinStyle(9, false, QColor::fromRgba(palette::kWarningOrange)));
+                            bulletinStyle(9, false, kBulletinOrange));
     corps.space(14).text(hr::pdfTexte(explication(b)), bulletinStyle(7.5, false, kPaieGris));
 
     corps.space(26);

@@ -19,6 +19,9 @@ namespace zerya::services {
 
 namespace {
 
+const QColor kEtatEncre = QColor(Qt::black);
+const QColor kEtatFond = QColor::fromRgba(palette::paper::kPanelPay);
+const QColor kEtatFilet = QColor::fromRgba(palette::paper::kRulePay);
 
 constexpr double kEtatMarge = 24;
 constexpr double kEtatLogo = 38;
@@ -109,10 +112,10 @@ documents::PdfTable etatGrille(const QList<QVariantMap>& lignes, const QList<QVa
     table.widths << 1.2 << 1.2 << 1.2;
     table.alignments << Qt::AlignRight << Qt::AlignRight << Qt::AlignRight;
     table.repeatHeading = false;
-    table.style = etatStyle(8, false, QColor(Qt::black));
-    table.headingStyle = etatStyle(7.5, true, QColor(Qt::black));
-    table.headingBackground = QColor::fromRgba(palette::paper::kPanelPay);
-    table.gridColor = QColor::fromRgba(palette::paper::kRulePay);
+    table.style = etatStyle(8, false, kEtatEncre);
+    table.headingStyle = etatStyle(7.5, true, kEtatEncre);
+    table.headingBackground = kEtatFond;
+    table.gridColor = kEtatFilet;
     table.gridWidth = 0.3;
     table.outerFrame = false;
     table.padding = 3;
@@ -139,7 +142,7 @@ documents::PdfBlock etatChiffre(const QString& libelle, const QVariant& valeur, 
 {
     documents::PdfBlock bloc;
     bloc.text(libelle, etatStyle(6.5, false, kPaieGris, Qt::AlignRight))
-        .text(EtatPaiePdf::n(valeur), etatStyle(taille, true, QColor(Qt::black), Qt::AlignRight));
+        .text(EtatPaiePdf::n(valeur), etatStyle(taille, true, kEtatEncre, Qt::AlignRight));
     return bloc;
 }
 
@@ -155,7 +158,7 @@ documents::PdfBlock etatLesTotaux(const QVariantMap& totaux)
         const QVariantMap t = it.value().toMap();
         std::vector<documents::PdfBlock> cases;
         documents::PdfBlock code;
-        code.space((haut - etatHauteur(9.5)) / 2).text(it.key(), etatStyle(9.5, true, QColor(Qt::black)));
+        code.space((haut - etatHauteur(9.5)) / 2).text(it.key(), etatStyle(9.5, true, kEtatEncre));
         cases.push_back(std::move(code));
         documents::PdfBlock effectif;
         effectif.space((haut - etatHauteur(8.5)) / 2)
@@ -192,7 +195,7 @@ documents::PdfBlock etatLesTotaux(const QVariantMap& totaux)
 documents::PdfBlock etatSignature(const QString& libelle)
 {
     documents::PdfBlock bloc;
-    bloc.text(libelle, etatStyle(8.5, false, QColor(Qt::black))).space(28);
+    bloc.text(libelle, etatStyle(8.5, false, kEtatEncre)).space(28);
     bloc.drawing(QSizeF(kEtatSignature, 0.8),
                  [](QPainter& p) { p.fillRect(QRectF(0, 0, kEtatSignature, 0.8), kPaieGris); });
     return bloc;

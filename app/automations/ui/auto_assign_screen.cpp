@@ -151,7 +151,8 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("autoAssignList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::fabRoom + theme::space::xxs); // the floating button never hides the last one
+    // The floating button never hides the last one.
+    v->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::fabRoom + theme::space::xxs);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     v->addLayout(m_rows);

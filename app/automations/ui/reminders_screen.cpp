@@ -509,7 +509,8 @@ public:
         auto* list = new QWidget(m_scroll);
         list->setObjectName(QStringLiteral("remindersList"));
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, theme::space::fabRoom + theme::space::xxs); // the floating button never hides the last one
+        // The floating button never hides the last one.
+        rows->setContentsMargins(0, 0, 0, theme::space::fabRoom + theme::space::xxs);
         rows->setSpacing(0);
         for (int i = 0; i < kept.size(); ++i) {
             if (i > 0)

@@ -97,7 +97,8 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom); // room for the floating button
+    // Room for the floating button.
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom);
     column->setSpacing(theme::space::s);
     column->addWidget(stagesNote(
         QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "

@@ -111,7 +111,8 @@ QList<CampaignCard::Stat> CampaignCard::stats(const models::Campaign& c)
     if (c.delivered >= 1) {
         // Halves away from zero, as std::llround does.
         const qint64 rate = std::llround(static_cast<double>(c.read) / static_cast<double>(c.delivered) * 100.0);
-        out << Stat{QStringLiteral("Taux de lecture"), historyCount(rate) + QStringLiteral(" %"), theme::settledGreen()};
+        out << Stat{QStringLiteral("Taux de lecture"), historyCount(rate) + QStringLiteral(" %"),
+                    theme::settledGreen()};
     }
     return out;
 }

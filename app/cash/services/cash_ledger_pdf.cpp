@@ -21,6 +21,8 @@ using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
 
+const QColor kCashLedgerInk = QColor::fromRgba(palette::paper::kInkWarm);
+const QColor kCashLedgerWhite = QColor(Qt::white);
 
 // "05/03/2025 14:07", in local time.
 QString _dateHeure(const QDateTime& at)
@@ -30,11 +32,11 @@ QString _dateHeure(const QDateTime& at)
 
 void _entete(PdfBlock& body, const QString& titre, const QString& perimetre, const QString& periode)
 {
-    body.text(titre, TextStyle{18, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
-    body.text(perimetre, TextStyle{12, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+    body.text(titre, TextStyle{18, true, false, Qt::AlignLeft, kCashLedgerInk});
+    body.text(perimetre, TextStyle{12, true, false, Qt::AlignLeft, kCashLedgerInk});
     body.text(QStringLiteral("Période : ") + periode + QStringLiteral("  ·  édité le ") +
                   _dateHeure(QDateTime::currentDateTime()),
-              TextStyle{8.5, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+              TextStyle{8.5, false, false, Qt::AlignLeft, kCashLedgerInk});
     body.space(10);
 }
 
@@ -50,8 +52,8 @@ PdfTable cashLedgerTable(const QStringList& heading, QList<double> widths, QList
     table.heading = heading;
     table.widths = std::move(widths);
     table.alignments = std::move(alignments);
-    table.style = TextStyle{8, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)};
-    table.headingStyle = TextStyle{8, true, false, Qt::AlignLeft, QColor(Qt::white)};
+    table.style = TextStyle{8, false, false, Qt::AlignLeft, kCashLedgerInk};
+    table.headingStyle = TextStyle{8, true, false, Qt::AlignLeft, kCashLedgerWhite};
     table.headingBackground = theme::brandRed();
     return table;
 }
@@ -220,7 +222,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
     body.table(std::move(table));
 
     body.space(12);
-    body.text(QStringLiteral("Total de la période"), TextStyle{11, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+    body.text(QStringLiteral("Total de la période"), TextStyle{11, true, false, Qt::AlignLeft, kCashLedgerInk});
     body.space(4);
     PdfTable totals = cashLedgerTable({QStringLiteral("Devise"), QStringLiteral("Entrées"), QStringLiteral("Sorties")},
                                       {1, 1.5, 1.5}, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight});
@@ -234,7 +236,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
                        models::montantTexte(totaux.sorties.value(code, 0.0))});
     body.table(std::move(totals));
     body.space(8);
-    body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+    body.text(QStringLiteral("%1 écriture(s)").arg(entries.size()), TextStyle{9, false, false, Qt::AlignLeft, kCashLedgerInk});
 
     QString base = titre.toLower();
     base.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -255,7 +257,7 @@ QCoro::Task<QString> budgetPdf(QList<models::CashEntry> entries, QString perimet
 
     if (budget.lignes.isEmpty()) {
         body.text(QStringLiteral("Aucune dépense sur cette période."),
-                  TextStyle{10, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+                  TextStyle{10, false, false, Qt::AlignLeft, kCashLedgerInk});
     } else {
         QStringList heading{QStringLiteral("Catégorie"), QStringLiteral("Nombre")};
         QList<double> widths{2.6, 0.9};

@@ -25,6 +25,12 @@ using documents::PdfTable;
 using documents::TextStyle;
 
 constexpr double kCashRptCellSize = 7.5;
+const QColor kCashRptDarkRed = QColor::fromRgba(palette::paper::kDarkRed);
+const QColor kCashRptPink = QColor::fromRgba(palette::paper::kPink);
+const QColor kCashRptInk = QColor::fromRgba(palette::paper::kInkWarm);
+const QColor kCashRptGrid = QColor::fromRgba(palette::paper::kGridWarm);
+const QColor kCashRptGrey = QColor::fromRgba(palette::paper::kGreyTextCash);
+const QColor kCashRptWhite = QColor(Qt::white);
 
 QString cashRptDate(const QDate& day)
 {
@@ -75,18 +81,18 @@ PdfTable cashRptTable(QList<double> widths, QList<Qt::Alignment> alignments, con
     table.alignments = std::move(alignments);
     table.heading = cashRptCells(heading);
     table.repeatHeading = false;
-    table.style = TextStyle{kCashRptCellSize, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)};
-    table.headingStyle = TextStyle{kCashRptCellSize, true, false, Qt::AlignLeft, QColor(Qt::white)};
+    table.style = TextStyle{kCashRptCellSize, false, false, Qt::AlignLeft, kCashRptInk};
+    table.headingStyle = TextStyle{kCashRptCellSize, true, false, Qt::AlignLeft, kCashRptWhite};
     table.headingBackground = theme::brandRed();
-    table.gridColor = QColor::fromRgba(palette::paper::kGridWarm);
+    table.gridColor = kCashRptGrid;
     table.padding = 3;
     return table;
 }
 
 void cashRptAccentRow(PdfTable& table, const QStringList& cells, QList<qsizetype> boldCells = {}, qsizetype span = 1)
 {
-    PdfTable::Row row{cashRptCells(cells), QColor::fromRgba(palette::paper::kDarkRed), boldCells.isEmpty()};
-    row.color = QColor(Qt::white);
+    PdfTable::Row row{cashRptCells(cells), kCashRptDarkRed, boldCells.isEmpty()};
+    row.color = kCashRptWhite;
     row.boldCells = std::move(boldCells);
     row.span = span;
     table.rows.append(std::move(row));
@@ -102,7 +108,7 @@ void _titreBloc(PdfBlock& block, const QString& title)
 
 void cashRptNote(PdfBlock& block, const QString& note)
 {
-    block.text(note, TextStyle{7.5, false, true, Qt::AlignLeft, QColor::fromRgba(palette::paper::kGreyTextCash)});
+    block.text(note, TextStyle{7.5, false, true, Qt::AlignLeft, kCashRptGrey});
 }
 
 const QList<double> kCashRptSummaryWidths = {2.2, 1.3, 1.3, 1.3, 1.3};
@@ -157,8 +163,8 @@ void cashRptHeader(PdfBlock& body, const CashReportInput& in)
     PdfBlock left;
     const auto& s = in.settings;
     left.text(s.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : s.companyName,
-              TextStyle{11, true, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
-    const TextStyle small{8, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)};
+              TextStyle{11, true, false, Qt::AlignLeft, kCashRptInk});
+    const TextStyle small{8, false, false, Qt::AlignLeft, kCashRptInk};
     if (!s.address.isEmpty())
         left.text(s.address, small);
     QStringList contact;
@@ -171,8 +177,8 @@ void cashRptHeader(PdfBlock& body, const CashReportInput& in)
 
     PdfBlock right;
     right.text(QStringLiteral("RAPPORT DE CAISSE"), TextStyle{14, true, false, Qt::AlignRight, theme::brandRed()});
-    right.text(in.perimetre, TextStyle{9, true, false, Qt::AlignRight, QColor::fromRgba(palette::paper::kInkWarm)});
-    const TextStyle line{8, false, false, Qt::AlignRight, QColor::fromRgba(palette::paper::kInkWarm)};
+    right.text(in.perimetre, TextStyle{9, true, false, Qt::AlignRight, kCashRptInk});
+    const TextStyle line{8, false, false, Qt::AlignRight, kCashRptInk};
     right.text(QStringLiteral("du %1 au %2").arg(cashRptDate(in.start), cashRptDate(in.end.date())), line);
     right.text(in.cashOnly ? QStringLiteral("Espèces seulement") : QStringLiteral("Tous moyens de paiement"), line);
     right.text(QStringLiteral("Édité par ") + in.userName, line);
@@ -190,7 +196,7 @@ void cashRptHeader(PdfBlock& body, const CashReportInput& in)
     columns.push_back(std::move(left));
     columns.push_back(std::move(right));
     body.columns(widths, std::move(columns));
-    body.space(4).rule(0.5, QColor::fromRgba(palette::paper::kGridWarm)).space(6);
+    body.space(4).rule(0.5, kCashRptGrid).space(6);
 }
 
 PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
@@ -283,7 +289,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
                       << (e.deviseOut == code && e.amountOut > 0 ? models::montantTexte(e.amountOut, {}, true) : QString())
                       << models::montantTexte(soldes[static_cast<size_t>(r * n + i)].montant(), {}, true);
             }
-            rows[r] = PdfTable::Row{cashRptCells(cells), number % 2 == 0 ? QColor::fromRgba(palette::paper::kPink) : QColor(), false};
+            rows[r] = PdfTable::Row{cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor(), false};
         }
     };
     zerya::sideBySide(count, zerya::sideBySideRuns(count, 2000), format);
@@ -413,8 +419,8 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
     documents::PdfDocument doc(format);
     doc.setTitle(QStringLiteral("Rapport de caisse - ") + in.perimetre);
     doc.setAuthor(in.settings.companyName);
-    doc.setPageNumbers(true, TextStyle{7, false, false, Qt::AlignRight, QColor::fromRgba(palette::paper::kGreyTextCash)});
-    doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), QColor::fromRgba(palette::paper::kGridWarm), 6);
+    doc.setPageNumbers(true, TextStyle{7, false, false, Qt::AlignRight, kCashRptGrey});
+    doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), kCashRptGrid, 6);
     doc.setProgress(in.progress);
 
     const CashRptData data = cashRptData(in);
@@ -423,7 +429,7 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
 
     if (data.devises.isEmpty()) {
         body.text(QStringLiteral("Aucun mouvement de caisse sur cette période."),
-                  TextStyle{9, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kInkWarm)});
+                  TextStyle{9, false, false, Qt::AlignLeft, kCashRptInk});
     } else {
         body.table(cashRptMainTable(data, format.contentWidth()));
         if (!in.cashOnly)
@@ -449,7 +455,7 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
                           : QStringLiteral("Ce document retient tous les moyens de paiement. Son solde final ne "
                                            "correspond PAS au comptage du tiroir : il inclut la banque et la monnaie "
                                            "mobile."),
-              TextStyle{8, false, false, Qt::AlignLeft, QColor::fromRgba(palette::paper::kGreyTextCash)});
+              TextStyle{8, false, false, Qt::AlignLeft, kCashRptGrey});
     return doc;
 }
 

@@ -95,7 +95,8 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("categoriesList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom + theme::space::xxs); // room for the floating button
+    // Room for the floating button.
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom + theme::space::xxs);
     auto* note = new QLabel(QStringLiteral("Ces catégories sont proposées à l'enregistrement d'une référence du "
                                            "catalogue. Elles servent aussi à répartir les ventes dans le tableau de "
                                            "bord."),

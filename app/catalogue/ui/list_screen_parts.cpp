@@ -52,7 +52,9 @@ ScrollColumn scrollColumn(QWidget* parent, const QString& objectName)
     auto* inner = new QWidget(scroll);
     inner->setObjectName(objectName);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::fabRoom + theme::space::xxs); // room for the floating button
+    // Room for the floating button.
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l,
+                               theme::space::fabRoom + theme::space::xxs);
     scroll->setWidget(readableColumn(inner, scroll));
     return {scroll, column};
 }

@@ -23,7 +23,8 @@ const SpEtatInfo& spInfo(EtatSuivi::Valeur valeur)
     static const SpEtatInfo infos[] = {
         {"ok", "\U0001F7E2", "Tout va bien", "utilise le produit", false, palette::kFollowUpInUse},
         {"pas_demarre", "\U0001F7E1", "Pas encore démarré", "acquis, jamais lancé", true, palette::kFollowUpNotStarted},
-        {"difficulte", "\U0001F7E0", "Difficulté / en attente", "formation, matériel, question", true, palette::kFollowUpDifficulty},
+        {"difficulte", "\U0001F7E0", "Difficulté / en attente", "formation, matériel, question", true,
+         palette::kFollowUpDifficulty},
         {"injoignable", "\U0001F534", "Injoignable", "ne répond pas — à rappeler", true, palette::kFollowUpUnreachable},
         {"abandon", "\u26AB", "Abandonné", "ne s'en servira pas", false, 0},
     };

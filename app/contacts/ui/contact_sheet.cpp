@@ -395,17 +395,20 @@ void ContactSheet::buildHeader(QWidget* head)
     auto* chips = new QHBoxLayout;
     chips->setSpacing(theme::space::s);
     if (whatsapp.size() >= kMinPhoneDigits) {
-        QPushButton* b = sheetChip(QStringLiteral("chipWhatsapp"), QStringLiteral("WhatsApp"), u"chat", theme::whatsappGreen(), head);
+        QPushButton* b = sheetChip(QStringLiteral("chipWhatsapp"), QStringLiteral("WhatsApp"), u"chat",
+                                   theme::whatsappGreen(), head);
         connect(b, &QPushButton::clicked, this, [this, whatsapp] { openLink(QUrl(kClickToChatHost + whatsapp)); });
         chips->addWidget(b);
     }
     if (call.size() >= kMinPhoneDigits) {
-        QPushButton* b = sheetChip(QStringLiteral("chipCall"), QStringLiteral("Appeler"), u"phone", theme::callBlue(), head);
+        QPushButton* b = sheetChip(QStringLiteral("chipCall"), QStringLiteral("Appeler"), u"phone", theme::callBlue(),
+                                   head);
         connect(b, &QPushButton::clicked, this, [this, call] { openLink(QUrl(QStringLiteral("tel:+") + call)); });
         chips->addWidget(b);
     }
     if (email.contains(u'@')) {
-        QPushButton* b = sheetChip(QStringLiteral("chipEmail"), QStringLiteral("E-mail"), u"alternate_email", theme::emailBrown(), head);
+        QPushButton* b = sheetChip(QStringLiteral("chipEmail"), QStringLiteral("E-mail"), u"alternate_email",
+                                   theme::emailBrown(), head);
         connect(b, &QPushButton::clicked, this, [this, email] { writeEmail(email); });
         chips->addWidget(b);
     }

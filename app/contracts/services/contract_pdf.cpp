@@ -34,6 +34,11 @@ constexpr double kContractMarginRight = 48;
 constexpr double kContractMarginBottom = 40;
 constexpr double kContractFooterGap = 4;
 
+const QColor kContractBrandRed = QColor::fromRgba(palette::kBrandRed);
+const QColor kContractDarkGrey = QColor::fromRgba(palette::kStrongGrey);
+const QColor kContractGrey = QColor::fromRgba(palette::kMutedGrey);
+const QColor kContractLightGrey = QColor::fromRgba(palette::kNeutralGrey);
+const QColor kContractRuleGrey = QColor::fromRgba(palette::paper::kRuleContract);
 
 double cpt(double points)
 {
@@ -311,10 +316,10 @@ QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonO
             painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                              QFontMetricsF(nameFont, &writer).elidedText(company, Qt::ElideRight, nameBox.width()));
             painter.setFont(numberFont);
-            painter.setPen(QColor::fromRgba(palette::kStrongGrey));
+            painter.setPen(kContractDarkGrey);
             painter.drawText(QRectF(left + width - numberWidth, top, numberWidth, rowH),
                              Qt::AlignRight | Qt::AlignVCenter, numberText);
-            painter.fillRect(QRectF(left, top + rowH + cpt(5) - cpt(0.5), width, cpt(1)), QColor::fromRgba(palette::paper::kRuleContract));
+            painter.fillRect(QRectF(left, top + rowH + cpt(5) - cpt(0.5), width, cpt(1)), kContractRuleGrey);
         }
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, page * flowHeight, width, flowHeight);
@@ -326,7 +331,7 @@ QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonO
         painter.restore();
 
         painter.setFont(labelFont);
-        painter.setPen(QColor::fromRgba(palette::kMutedGrey));
+        painter.setPen(kContractGrey);
         painter.drawText(QRectF(left, top + cpt(format.contentHeight()) - labelHeight, width, labelHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
                          ContractPdf::pageLabel(number, page + 1, total));
@@ -344,10 +349,10 @@ QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonO
         painter.drawText(QRectF(x, y, boxWidth, h), align, line);
         return h;
     };
-    text(QStringLiteral("SIGNATURES"), contractFont(kContractBaseFamily, 12, true), QColor::fromRgba(palette::kBrandRed), cpt(48),
+    text(QStringLiteral("SIGNATURES"), contractFont(kContractBaseFamily, 12, true), kContractBrandRed, cpt(48),
          cpt(60), pageWidth - cpt(96));
     text(QStringLiteral("Contrat ") + number + QStringLiteral(" - ") + input.contract.clientName,
-         contractFont(kContractBaseFamily, 9), QColor::fromRgba(palette::kStrongGrey), cpt(48), cpt(80), pageWidth - cpt(96));
+         contractFont(kContractBaseFamily, 9), kContractDarkGrey, cpt(48), cpt(80), pageWidth - cpt(96));
     const double blockTop = pageHeight - cpt(230);
     const QFont boldNine = contractFont(kContractBaseFamily, 9, true);
     double y = blockTop;
@@ -359,7 +364,7 @@ QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonO
         contractDrawFitted(painter, *stamp, stampBox);
     } else {
         painter.setFont(contractFont(kContractBaseFamily, 8));
-        painter.setPen(QColor::fromRgba(palette::kNeutralGrey));
+        painter.setPen(kContractLightGrey);
         painter.drawText(stampBox, Qt::AlignCenter, QStringLiteral("(cachet)"));
     }
     y += cpt(110);
@@ -368,7 +373,7 @@ QByteArray contractPdfDocument(const ContractPdfInput& input, const QList<QJsonO
     text(QStringLiteral("Pour le client - ") + input.contract.clientName, boldNine, Qt::black, cpt(325), blockTop,
          pageWidth - cpt(325 + 20));
     const double labelY = pageHeight - cpt(28) - labelHeight;
-    text(ContractPdf::pageLabel(number, total, total), labelFont, QColor::fromRgba(palette::kMutedGrey), 0, labelY, pageWidth - cpt(48),
+    text(ContractPdf::pageLabel(number, total, total), labelFont, kContractGrey, 0, labelY, pageWidth - cpt(48),
          Qt::AlignRight | Qt::AlignTop);
     painter.end();
     return bytes;

@@ -265,7 +265,8 @@ QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::f
         if (!e.iconAsset.isEmpty()) {
             // The logo when the resources carry it, else a chat bubble in WhatsApp's green.
             action->setIcon(QFile::exists(e.iconAsset) ? QIcon(e.iconAsset)
-                                                       : icons::icon(u"chat", theme::whatsappGreen(), kWhatsappLogoSize));
+                                                       : icons::icon(u"chat", theme::whatsappGreen(),
+                                                                     kWhatsappLogoSize));
         }
         const QString key = e.key;
         QObject::connect(action, &QAction::triggered, menu, [onSelect, key] {

@@ -32,6 +32,9 @@ using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
 
+const QColor kDpLightGrey = QColor::fromRgba(palette::paper::kRule);
+const QColor kDpReceived = QColor::fromRgba(palette::paper::kReceivedGrey);
+const QColor kDpPartial = QColor::fromRgba(palette::paper::kPartialTint);
 
 constexpr double kDpKpiWidth = 118;
 constexpr double kDpKpiPadding = 8;
@@ -113,7 +116,7 @@ PdfBlock dpKpiRow(QList<DpKpi> row)
         double x = 0;
         for (const DpKpi& k : row) {
             const double h = dpKpiHeight(!k.under.isEmpty());
-            QPen frame(QColor::fromRgba(palette::paper::kRule));
+            QPen frame(kDpLightGrey);
             frame.setWidthF(1);
             p.setPen(frame);
             p.setBrush(Qt::NoBrush);
@@ -201,7 +204,7 @@ PdfBlock dpDailyChart(const models::AnalyticsReport& r, double width)
             const double x = static_cast<double>(i) * column + 0.8;
             const double hIn = day.in * kDpBarScale / maximum;
             const double hOut = day.out * kDpBarScale / maximum;
-            p.fillRect(QRectF(x, kDpChartBand - hIn, bar, hIn), QColor::fromRgba(palette::paper::kReceivedGrey));
+            p.fillRect(QRectF(x, kDpChartBand - hIn, bar, hIn), kDpReceived);
             p.fillRect(QRectF(x, kDpChartBand - hIn - hOut, bar, hOut), kRapportRouge);
         }
         for (qsizetype i = 0; i < days.size(); ++i) {
@@ -212,7 +215,7 @@ PdfBlock dpDailyChart(const models::AnalyticsReport& r, double width)
             dpPaintText(p, QRectF(centre - 20, kDpChartBand + 3, 40, labelHeight), days.at(i).label, 6, false,
                         kRapportTexteGris, Qt::AlignHCenter);
         }
-        p.fillRect(QRectF(0, legendTop, 8, 8), QColor::fromRgba(palette::paper::kReceivedGrey));
+        p.fillRect(QRectF(0, legendTop, 8, 8), kDpReceived);
         p.setFont(dpDrawingFont(p, 7, false));
         const QFontMetricsF metrics(p.font(), p.device());
         const QString recus = documents::printable(QStringLiteral("Reçus"));
@@ -272,7 +275,7 @@ PdfBlock dpTable(QList<double> widths, const QStringList& heading, const QList<Q
     table.style = dpStyle(8.5, false, kRapportTexteFonce);
     table.headingStyle = styleEnteteTableau(8.5);
     table.headingBackground = kRapportTexteFonce;
-    table.gridColor = QColor::fromRgba(palette::paper::kRule);
+    table.gridColor = kDpLightGrey;
     table.gridWidth = 0.5;
     table.padding = 4;
     // One line of 8.5 points fills a 16-point row.
@@ -448,7 +451,7 @@ documents::PdfDocument pdfDocument(const models::AnalyticsReport& r, const QStri
         notice.text(QStringLiteral("Plafond d'analyse atteint : les chiffres ci-dessous sont un minimum. Réduisez la "
                                    "période pour un total exact."),
                     dpStyle(8, false, kRapportTexteFonce));
-        body.box(std::move(notice), QColor::fromRgba(palette::paper::kPartialTint), {}, QMarginsF(6, 6, 6, 6));
+        body.box(std::move(notice), kDpPartial, {}, QMarginsF(6, 6, 6, 6));
     }
 
     dpSection(body, QStringLiteral("Indicateurs clés"), dpKpis(r, width));

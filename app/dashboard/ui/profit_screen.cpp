@@ -197,7 +197,8 @@ class ProfitCarteTotal : public QFrame {
 public:
     explicit ProfitCarteTotal(QWidget* parent) : QFrame(parent)
     {
-        setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline, theme::space::hairline);
+        setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline,
+                           theme::space::hairline);
         m_v = new QVBoxLayout(this);
         m_v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
         m_v->setSpacing(theme::space::xs);

@@ -60,7 +60,8 @@ SalesTrendScreen::SalesTrendScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_scroll->viewport()->installEventFilter(this);
     auto* content = new QWidget(m_scroll);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(theme::space::roomy, theme::space::roomy, theme::space::roomy, theme::space::salesTrendFoot);
+    m_column->setContentsMargins(theme::space::roomy, theme::space::roomy, theme::space::roomy,
+                                 theme::space::salesTrendFoot);
     m_column->setSpacing(0);
     auto* intro = new QLabel(QStringLiteral("Le chiffre mois par mois et la part de chaque catégorie — par succursale "
                                             "ou toutes confondues, sur l'ensemble du catalogue ou sur un seul produit."),

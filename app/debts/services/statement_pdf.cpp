@@ -22,6 +22,9 @@ using models::DebtInvoice;
 
 namespace {
 
+const QColor kStmtGrey = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kStmtLight = QColor::fromRgba(palette::paper::kRule);
+const QColor kStmtRed = QColor::fromRgba(palette::kBrandRed);
 
 TextStyle stmtStyle(double size, bool bold = false, QColor color = QColor(Qt::black),
                     Qt::Alignment alignment = Qt::AlignLeft)
@@ -33,7 +36,7 @@ TextStyle stmtStyle(double size, bool bold = false, QColor color = QColor(Qt::bl
 PdfBlock stmtColumn(const QString& label, const QString& amount, const TextStyle& amountStyle)
 {
     PdfBlock block;
-    block.text(label, stmtStyle(7.5, false, QColor::fromRgba(palette::paper::kGreyText)));
+    block.text(label, stmtStyle(7.5, false, kStmtGrey));
     block.text(amount, amountStyle);
     return block;
 }
@@ -98,9 +101,9 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
     PdfBlock company;
     company.text(settings.companyName, stmtStyle(14, true));
     if (!settings.address.trimmed().isEmpty())
-        company.text(settings.address, stmtStyle(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+        company.text(settings.address, stmtStyle(8, false, kStmtGrey));
     if (!settings.phone.trimmed().isEmpty())
-        company.text(QStringLiteral("Tél. ") + settings.phone, stmtStyle(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+        company.text(QStringLiteral("Tél. ") + settings.phone, stmtStyle(8, false, kStmtGrey));
     if (logo.isNull()) {
         body.keepTogether(company);
     } else {
@@ -112,7 +115,7 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
         body.columns({1, 0}, std::move(cols), {0, 56});
     }
     body.space(16);
-    body.text(QStringLiteral("SITUATION DE COMPTE"), stmtStyle(16, true, QColor::fromRgba(palette::kBrandRed)));
+    body.text(QStringLiteral("SITUATION DE COMPTE"), stmtStyle(16, true, kStmtRed));
     body.space(3);
     body.text(debtor.nom(), stmtStyle(11, true));
     QStringList infos;
@@ -121,29 +124,29 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
     if (!debtor.city.isEmpty())
         infos.append(debtor.city);
     infos.append(QStringLiteral("arrêté au ") + documents::dateFr(now));
-    body.text(infos.join(QStringLiteral("  ·  ")), stmtStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyText)));
+    body.text(infos.join(QStringLiteral("  ·  ")), stmtStyle(8.5, false, kStmtGrey));
     body.space(7.75);
-    body.rule(0.5, QColor::fromRgba(palette::paper::kRule));
+    body.rule(0.5, kStmtLight);
     body.space(7.75);
 
     body.space(14);
     PdfBlock totals;
     for (const QString& devise : debtor.devises()) {
-        totals.text(devise, stmtStyle(8, true, QColor::fromRgba(palette::paper::kGreyText)));
+        totals.text(devise, stmtStyle(8, true, kStmtGrey));
         totals.space(2);
         std::vector<PdfBlock> cols;
         cols.push_back(stmtColumn(QStringLiteral("Total facturé"), models::montantTexte(debtor.du.value(devise), devise), stmtStyle(11, true)));
         cols.push_back(stmtColumn(QStringLiteral("Déjà payé"), models::montantTexte(debtor.paye.value(devise), devise), stmtStyle(11, true)));
         cols.push_back(stmtColumn(QStringLiteral("Reste à payer"), models::montantTexte(debtor.reste.value(devise), devise),
-                                  stmtStyle(13, true, QColor::fromRgba(palette::kBrandRed))));
+                                  stmtStyle(13, true, kStmtRed)));
         totals.columns({1, 1, 1}, std::move(cols));
         totals.space(6);
     }
     totals.text(QString::number(debtor.factures.size())
                     + QStringLiteral(" facture(s) ouverte(s) · la plus ancienne remonte à ")
                     + QString::number(debtor.joursPlusAncienne(now)) + QStringLiteral(" jours"),
-                stmtStyle(8, false, QColor::fromRgba(palette::paper::kGreyText)));
-    body.box(totals, QColor(), QColor::fromRgba(palette::kBrandRed), QMarginsF(10, 10, 10, 10), 0.8);
+                stmtStyle(8, false, kStmtGrey));
+    body.box(totals, QColor(), kStmtRed, QMarginsF(10, 10, 10, 10), 0.8);
 
     body.space(16);
     body.text(QStringLiteral("DÉTAIL DES FACTURES OUVERTES"), stmtStyle(10, true));
@@ -154,7 +157,7 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
                                                      + QString::number(invoice.jours(now)) + QStringLiteral(" j)")
                                                : QString();
         card.pair(invoice.invoiceNumber, date, stmtStyle(10, true),
-                  stmtStyle(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
+                  stmtStyle(8, false, kStmtGrey, Qt::AlignRight));
         card.space(4);
         for (const models::DebtLine& line : invoice.lines) {
             card.pair(line.name + QStringLiteral("   x") + quantite(line.qte),
@@ -163,22 +166,22 @@ documents::PdfDocument StatementPdf::composeA4(const Debtor& debtor, const QImag
             card.space(1.5);
         }
         card.space(3.75);
-        card.rule(0.5, QColor::fromRgba(palette::paper::kRule));
+        card.rule(0.5, kStmtLight);
         card.space(3.75);
         for (auto it = invoice.reste.cbegin(); it != invoice.reste.cend(); ++it) {
             const QString& devise = it.key();
             card.pair(QStringLiteral("Facturé ") + models::montantTexte(invoice.totals.value(devise), devise) + QStringLiteral("   ·   Payé ")
                           + models::montantTexte(invoice.paid.value(devise), devise),
                       QStringLiteral("Reste ") + models::montantTexte(invoice.reste.value(devise), devise), stmtStyle(8.5),
-                      stmtStyle(9.5, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
+                      stmtStyle(9.5, true, kStmtRed, Qt::AlignRight));
         }
-        body.box(card, QColor(), QColor::fromRgba(palette::paper::kRule), QMarginsF(8, 8, 8, 8), 0.7);
+        body.box(card, QColor(), kStmtLight, QMarginsF(8, 8, 8, 8), 0.7);
         body.space(8);
     }
     body.space(18);
     body.text(QStringLiteral("Ce relevé n'est pas une facture : il récapitule des pièces déjà émises. Si l'une d'elles "
                              "vous paraît inexacte, signalez-le-nous avant tout règlement."),
-              stmtStyle(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+              stmtStyle(8, false, kStmtGrey));
     return doc;
 }
 

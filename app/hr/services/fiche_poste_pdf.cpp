@@ -11,6 +11,10 @@ namespace zerya::hr {
 
 namespace {
 
+const QColor kFicheRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kFicheEncre = QColor::fromRgba(palette::paper::kInk);
+const QColor kFicheGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kFicheFilet = QColor::fromRgba(palette::paper::kRuleJob);
 
 QString fichePdfTitreDocument(const models::Poste& poste)
 {
@@ -19,7 +23,7 @@ QString fichePdfTitreDocument(const models::Poste& poste)
 
 void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 {
-    documents::TextStyle style = styleRh(9.5, false, QColor::fromRgba(palette::paper::kInk));
+    documents::TextStyle style = styleRh(9.5, false, kFicheEncre);
     style.leading = 2.2;
     corps.space(1.5);
     if (ligne.puce) {
@@ -42,9 +46,9 @@ void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 documents::PdfBlock fichePdfCaseSignature(const QString& legende)
 {
     documents::PdfBlock boite;
-    boite.text(pdfTexte(legende), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)));
-    filetRh(boite, 34, 0.6, QColor::fromRgba(palette::paper::kRuleJob), 2);
-    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, QColor::fromRgba(palette::paper::kGreyText)));
+    boite.text(pdfTexte(legende), styleRh(8, false, kFicheGris));
+    filetRh(boite, 34, 0.6, kFicheFilet, 2);
+    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, kFicheGris));
     return boite;
 }
 
@@ -61,27 +65,27 @@ documents::PdfDocument FichePostePdf::compose(const models::Poste& poste, const 
     documents::PdfDocument doc(formatRh());
     doc.setTitle(fichePdfTitreDocument(poste));
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, QColor::fromRgba(palette::paper::kGreyText), QColor::fromRgba(palette::paper::kRuleJob));
+    piedRh(doc, settings, kFicheGris, kFicheFilet);
 
     documents::PdfBlock rappel;
-    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignHCenter));
-    filetRh(rappel, 3, 0.5, QColor::fromRgba(palette::paper::kRuleJob), 12);
+    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, kFicheGris, Qt::AlignHCenter));
+    filetRh(rappel, 3, 0.5, kFicheFilet, 12);
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, QColor::fromRgba(palette::paper::kInk), QColor::fromRgba(palette::paper::kGreyText)));
-    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, QColor::fromRgba(palette::kBrandRed)))
+    corps.keepTogether(enteteRh(settings, logo, kFicheEncre, kFicheGris));
+    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, kFicheRouge))
         .space(3)
-        .text(pdfTexte(poste.titre), styleRh(12.5, true, QColor::fromRgba(palette::paper::kInk)))
+        .text(pdfTexte(poste.titre), styleRh(12.5, true, kFicheEncre))
         .space(2)
-        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)))
+        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, kFicheGris))
         .space(14);
 
     for (const models::BlocFiche& bloc : models::decouper(poste.fiche)) {
         if (!bloc.titre.isEmpty()) {
             documents::PdfBlock titre;
-            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, QColor::fromRgba(palette::kBrandRed)));
-            filetRh(titre, 2, 0.6, QColor::fromRgba(palette::paper::kRuleJob), 5);
+            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, kFicheRouge));
+            filetRh(titre, 2, 0.6, kFicheFilet, 5);
             // A section title never ends a page alone.
             if (!bloc.lignes.isEmpty())
                 fichePdfLigne(titre, bloc.lignes.front());

@@ -12,6 +12,9 @@ namespace zerya::hr {
 
 namespace {
 
+const QColor kLettreEncre = QColor::fromRgba(palette::paper::kInk);
+const QColor kLettreGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kLettreFilet = QColor::fromRgba(palette::paper::kRule);
 
 QStringList lettrePdfParagraphes(const QString& corps)
 {
@@ -31,14 +34,14 @@ documents::PdfBlock lettrePdfSignature(const models::Lettre& lettre, const QImag
 {
     documents::PdfBlock bloc;
     if (signature.isNull()) {
-        filetRh(bloc, 34, 0.7, QColor::fromRgba(palette::paper::kRule), 3);
+        filetRh(bloc, 34, 0.7, kLettreFilet, 3);
     } else {
         bloc.image(signature, QSizeF(110, 38), Qt::AlignHCenter);
-        filetRh(bloc, 2, 0.7, QColor::fromRgba(palette::paper::kRule), 3);
+        filetRh(bloc, 2, 0.7, kLettreFilet, 3);
     }
-    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, QColor::fromRgba(palette::paper::kInk), Qt::AlignHCenter));
+    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, kLettreEncre, Qt::AlignHCenter));
     if (!lettre.auteurPoste.trimmed().isEmpty())
-        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignHCenter));
+        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, kLettreGris, Qt::AlignHCenter));
     return bloc;
 }
 
@@ -67,12 +70,12 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     documents::PdfDocument doc(formatRh());
     doc.setTitle(lettre.numero + QStringLiteral(" — ") + lettre.objet);
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, QColor::fromRgba(palette::paper::kGreyText), QColor::fromRgba(palette::paper::kRule));
+    piedRh(doc, settings, kLettreGris, kLettreFilet);
 
     documents::PdfBlock numero;
-    numero.text(pdfTexte(lettre.numero), styleRh(8, true, QColor::fromRgba(palette::paper::kGreyText)));
+    numero.text(pdfTexte(lettre.numero), styleRh(8, true, kLettreGris));
     documents::PdfBlock objet;
-    objet.text(pdfTexte(lettre.objet), styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
+    objet.text(pdfTexte(lettre.objet), styleRh(8, false, kLettreGris, Qt::AlignRight));
     std::vector<documents::PdfBlock> rappelColonnes;
     rappelColonnes.push_back(std::move(numero));
     rappelColonnes.push_back(std::move(objet));
@@ -81,17 +84,17 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, QColor::fromRgba(palette::paper::kInk), QColor::fromRgba(palette::paper::kGreyText)));
-    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, QColor::fromRgba(palette::paper::kInk), Qt::AlignRight))
+    corps.keepTogether(enteteRh(settings, logo, kLettreEncre, kLettreGris));
+    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, kLettreEncre, Qt::AlignRight))
         .space(18)
-        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, QColor::fromRgba(palette::paper::kInk)));
+        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, kLettreEncre));
     const QString noms = lettre.nomsDestinataires();
     if (!noms.isEmpty())
-        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, QColor::fromRgba(palette::paper::kGreyText)));
+        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, kLettreGris));
     corps.space(16)
-        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, QColor::fromRgba(palette::paper::kInk)))
+        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, kLettreEncre))
         .space(14);
-    documents::TextStyle justifie = styleRh(10, false, QColor::fromRgba(palette::paper::kInk), Qt::AlignJustify);
+    documents::TextStyle justifie = styleRh(10, false, kLettreEncre, Qt::AlignJustify);
     justifie.leading = 2.6;
     for (const QString& paragraphe : lettrePdfParagraphes(lettre.corps))
         corps.text(pdfTexte(paragraphe), justifie).space(9);

@@ -20,6 +20,11 @@ using models::nettoyerPourPdf;
 
 namespace {
 
+const QColor kManuelPdfRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kManuelPdfSombre = QColor::fromRgba(palette::paper::kInk);
+const QColor kManuelPdfGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kManuelPdfFilet = QColor::fromRgba(palette::paper::kRule);
+const QColor kManuelPdfOmbre = QColor::fromRgba(palette::paper::kShade);
 
 const QString kManuelPdfTitre = QStringLiteral("Manuel des procédures internes");
 
@@ -72,12 +77,12 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
     PdfBlock identite;
     // Without a name, the red title below says what the document is: once.
     if (!manuelPdfBlanc(nom))
-        identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, QColor::fromRgba(palette::paper::kInk), true));
+        identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
     if (!manuelPdfBlanc(s.address))
-        identite.text(nettoyerPourPdf(s.address), manuelPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText)));
+        identite.text(nettoyerPourPdf(s.address), manuelPdfStyle(8, kManuelPdfGris));
     const QString contact = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" - "));
     if (!manuelPdfBlanc(contact))
-        identite.text(nettoyerPourPdf(contact), manuelPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText)));
+        identite.text(nettoyerPourPdf(contact), manuelPdfStyle(8, kManuelPdfGris));
 
     PdfBlock out;
     if (!logo.isNull()) {
@@ -89,9 +94,9 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
     }
     out.space(14);
     out.text(nettoyerPourPdf(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")),
-             manuelPdfStyle(16, QColor::fromRgba(palette::kBrandRed), true, Qt::AlignHCenter));
+             manuelPdfStyle(16, kManuelPdfRouge, true, Qt::AlignHCenter));
     out.space(manuelPdfAutourDeLaRegle(4));
-    out.rule(1.4, QColor::fromRgba(palette::kBrandRed));
+    out.rule(1.4, kManuelPdfRouge);
     out.space(manuelPdfAutourDeLaRegle(14));
     return out;
 }
@@ -99,20 +104,20 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
 PdfBlock manuelPdfBandeau(const QString& nom)
 {
     PdfBlock gauche;
-    gauche.text(nettoyerPourPdf(nom), manuelPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true));
+    gauche.text(nettoyerPourPdf(nom), manuelPdfStyle(8, kManuelPdfGris, true));
     PdfBlock droite;
-    droite.text(nettoyerPourPdf(kManuelPdfTitre), manuelPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
+    droite.text(nettoyerPourPdf(kManuelPdfTitre), manuelPdfStyle(8, kManuelPdfGris, false, Qt::AlignRight));
     PdfBlock out;
     out.columns({1, 1}, {std::move(gauche), std::move(droite)});
     out.space(manuelPdfAutourDeLaRegle(3));
-    out.rule(0.5, QColor::fromRgba(palette::paper::kRule));
+    out.rule(0.5, kManuelPdfFilet);
     out.space(manuelPdfAutourDeLaRegle(10));
     return out;
 }
 
 void manuelPdfParagraphe(PdfBlock& out, const QString& texte)
 {
-    out.text(nettoyerPourPdf(texte), manuelPdfStyle(9, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignJustify, 2.2));
+    out.text(nettoyerPourPdf(texte), manuelPdfStyle(9, kManuelPdfSombre, false, Qt::AlignJustify, 2.2));
     out.space(5);
 }
 
@@ -129,10 +134,10 @@ void manuelPdfTableau(PdfBlock& out, const QStringList& lignes)
     for (const QString& titre : grille.entetes)
         t.heading << nettoyerPourPdf(titre);
     t.repeatHeading = false;
-    t.headingStyle = manuelPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true);
-    t.headingBackground = QColor::fromRgba(palette::paper::kShade);
-    t.style = manuelPdfStyle(8.5, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignLeft, 1.2);
-    t.gridColor = QColor::fromRgba(palette::paper::kRule);
+    t.headingStyle = manuelPdfStyle(8, kManuelPdfGris, true);
+    t.headingBackground = kManuelPdfOmbre;
+    t.style = manuelPdfStyle(8.5, kManuelPdfSombre, false, Qt::AlignLeft, 1.2);
+    t.gridColor = kManuelPdfFilet;
     t.gridWidth = 0.6;
     t.padding = 5;
     t.verticalPadding = 3;
@@ -158,14 +163,14 @@ void manuelPdfCorps(PdfBlock& body, const QList<models::ArticleProcedure>& artic
             derniereSection = article.section;
             if (!ManuelPdf::estLeTitreDuManuel(article.section, nom)) {
                 tete.space(16);
-                tete.text(nettoyerPourPdf(article.section), manuelPdfStyle(11.5, QColor::fromRgba(palette::kBrandRed), true));
+                tete.text(nettoyerPourPdf(article.section), manuelPdfStyle(11.5, kManuelPdfRouge, true));
                 tete.space(manuelPdfAutourDeLaRegle(3));
-                tete.rule(0.8, QColor::fromRgba(palette::kBrandRed));
+                tete.rule(0.8, kManuelPdfRouge);
                 tete.space(manuelPdfAutourDeLaRegle(8));
             }
         }
         tete.space(6);
-        tete.text(nettoyerPourPdf(article.titre), manuelPdfStyle(10.5, QColor::fromRgba(palette::paper::kInk), true));
+        tete.text(nettoyerPourPdf(article.titre), manuelPdfStyle(10.5, kManuelPdfSombre, true));
         tete.space(4);
         body.keepTogether(std::move(tete));
 
@@ -175,7 +180,7 @@ void manuelPdfCorps(PdfBlock& body, const QList<models::ArticleProcedure>& artic
             } else if (bloc.sousTitre) {
                 PdfBlock point;
                 point.space(6);
-                point.text(nettoyerPourPdf(*bloc.sousTitre), manuelPdfStyle(9.5, QColor::fromRgba(palette::paper::kInk), true));
+                point.text(nettoyerPourPdf(*bloc.sousTitre), manuelPdfStyle(9.5, kManuelPdfSombre, true));
                 point.space(2);
                 if (bloc.texte && !manuelPdfBlanc(*bloc.texte))
                     manuelPdfParagraphe(point, *bloc.texte);
@@ -214,11 +219,11 @@ documents::PdfDocument ManuelPdf::document(const QList<models::ArticleProcedure>
     doc.setAuthor(reglages.companyName);
     const QString nom = nomAffiche(reglages);
 
-    doc.setPageNumbers(true, manuelPdfStyle(7, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
+    doc.setPageNumbers(true, manuelPdfStyle(7, kManuelPdfGris, false, Qt::AlignRight));
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
     const QString pied = manuelPdfBlanc(reglages.footer) ? QStringLiteral("Document interne — ne pas diffuser")
                                                            : reglages.footer;
-    doc.setFooterNote(nettoyerPourPdf(pied), QColor::fromRgba(palette::paper::kRule), 6);
+    doc.setFooterNote(nettoyerPourPdf(pied), kManuelPdfFilet, 6);
     doc.setLaterPageHeader(manuelPdfBandeau(nom));
 
     PdfBlock& body = doc.body();

@@ -20,6 +20,9 @@ namespace zerya::services {
 
 namespace {
 
+const QColor kGardeEncre = QColor::fromRgba(palette::paper::kInk);
+const QColor kGardeGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kGardeFilet = QColor::fromRgba(palette::paper::kRule);
 
 constexpr double kGardePdfLargeur = 595.28;
 constexpr double kGardePdfHauteur = 841.89;
@@ -28,7 +31,7 @@ constexpr double kGardeMmHauteur = 297;
 
 struct GardeStyle {
     double taille = 10;
-    QColor couleur = QColor::fromRgba(palette::paper::kInk);
+    QColor couleur = kGardeEncre;
     bool gras = false;
     bool italique = false;
     double espacement = 0; // between letters
@@ -261,13 +264,13 @@ void gardePied(GardeColonne& col, const ContenuPageGarde& c, bool a)
 {
     const auto v = [a](double pdf, double mm) { return a ? mm : pdf; };
     if (!gardeBlanc(c.mention)) {
-        col.ajouterTexte(c.mention, {v(9.5, 3.4), QColor::fromRgba(palette::paper::kGreyText), false, true});
+        col.ajouterTexte(c.mention, {v(9.5, 3.4), kGardeGris, false, true});
         col.espace(v(12, 4));
     }
-    col.filet(v(0.8, 0.5), QColor::fromRgba(palette::paper::kRule));
+    col.filet(v(0.8, 0.5), kGardeFilet);
     col.espace(v(8, 3));
     const models::InvoiceSettings& s = c.reglages;
-    const GardeStyle contact{v(8.5, 3), QColor::fromRgba(palette::paper::kGreyText)};
+    const GardeStyle contact{v(8.5, 3), kGardeGris};
     if (!gardeBlanc(s.address))
         col.ajouterTexte(s.address, contact);
     if (!a) {
@@ -301,7 +304,7 @@ void gardeFilet(QPainter& p, const ContenuPageGarde& c, bool a, const QSizeF& pa
     pen.setCosmetic(a);
     p.setPen(pen);
     p.drawRect(exterieur);
-    pen.setColor(QColor::fromRgba(palette::paper::kRule));
+    pen.setColor(kGardeFilet);
     pen.setWidthF(in);
     p.setPen(pen);
     p.drawRect(interieur);
@@ -312,18 +315,18 @@ void gardeFilet(QPainter& p, const ContenuPageGarde& c, bool a, const QSizeF& pa
         col.logo(v(74, 26));
         col.espace(v(16, 5));
     }
-    col.ajouterTexte(c.reglages.companyName, {v(15, 5.2), QColor::fromRgba(palette::paper::kInk), true, false, v(1.6, 0.6)}, true);
+    col.ajouterTexte(c.reglages.companyName, {v(15, 5.2), kGardeEncre, true, false, v(1.6, 0.6)}, true);
     if (!a && !gardeBlanc(c.reglages.address)) {
         col.espace(5);
-        col.ajouterTexte(c.reglages.address, {9, QColor::fromRgba(palette::paper::kGreyText)});
+        col.ajouterTexte(c.reglages.address, {9, kGardeGris});
     }
     col.souple(4);
     col.barre(v(62, 22), v(2.4, 1.1), c.couleur);
     col.espace(v(22, 7));
-    col.ajouterTexte(c.titre, {v(27, 9.4), QColor::fromRgba(palette::paper::kInk), true, false, v(0.6, 0), 0, 3}, true);
+    col.ajouterTexte(c.titre, {v(27, 9.4), kGardeEncre, true, false, v(0.6, 0), 0, 3}, true);
     if (!gardeBlanc(c.sousTitre)) {
         col.espace(v(12, 4));
-        col.ajouterTexte(c.sousTitre, {v(12, 4.3), QColor::fromRgba(palette::paper::kGreyText)});
+        col.ajouterTexte(c.sousTitre, {v(12, 4.3), kGardeGris});
     }
     col.espace(v(22, 7));
     col.barre(v(62, 22), v(2.4, 1.1), c.couleur);
@@ -344,14 +347,14 @@ void gardeLaterale(QPainter& p, const ContenuPageGarde& c, bool a, const QSizeF&
     const double ecart = v(12, 4);
     const bool avecLogo = !logo.isNull();
     col.tete(cote, ecart,
-             col.texte(c.reglages.companyName, {v(12, 4.2), QColor::fromRgba(palette::paper::kInk), true, false, v(1.4, 0.5)}, true,
+             col.texte(c.reglages.companyName, {v(12, 4.2), kGardeEncre, true, false, v(1.4, 0.5)}, true,
                        zone.width() - (avecLogo ? cote + ecart : 0)),
              avecLogo);
     col.souple(3);
-    col.ajouterTexte(c.titre, {v(32, 11.2), QColor::fromRgba(palette::paper::kInk), true, false, 0, v(2, 0), 3});
+    col.ajouterTexte(c.titre, {v(32, 11.2), kGardeEncre, true, false, 0, v(2, 0), 3});
     if (!gardeBlanc(c.sousTitre)) {
         col.espace(v(14, 5));
-        col.ajouterTexte(c.sousTitre, {v(13, 4.6), QColor::fromRgba(palette::paper::kGreyText)});
+        col.ajouterTexte(c.sousTitre, {v(13, 4.6), kGardeGris});
     }
     col.espace(v(20, 7));
     col.barre(v(96, 34), v(3, 1.3), c.couleur);
@@ -376,7 +379,7 @@ void gardeBandeau(QPainter& p, const ContenuPageGarde& c, bool a, const QSizeF& 
     if (!gardeBlanc(c.sousTitre)) {
         col.barre(v(48, 17), v(2.4, 1.1), c.couleur);
         col.espace(v(12, 4));
-        col.ajouterTexte(c.sousTitre, {v(13, 4.6), QColor::fromRgba(palette::paper::kInk)});
+        col.ajouterTexte(c.sousTitre, {v(13, 4.6), kGardeEncre});
         col.espace(v(26, 9));
     }
     gardePied(col, c, a);

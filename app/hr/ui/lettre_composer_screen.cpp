@@ -704,7 +704,8 @@ QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* paren
     v->addWidget(date);
     const QString aQui = lettre.ligneDestinataire();
     QLabel* destinataire =
-        composerTexte(aQui.isEmpty() ? QStringLiteral("—") : aQui, theme::paperInk(), theme::text::label, true, feuille);
+        composerTexte(aQui.isEmpty() ? QStringLiteral("—") : aQui, theme::paperInk(), theme::text::label, true,
+                      feuille);
     destinataire->setObjectName(QStringLiteral("composerApercuDestinataire"));
     v->addWidget(destinataire);
     QLabel* objet = composerTexte(QStringLiteral("Objet : ") +

@@ -124,7 +124,8 @@ void StageSheet::showStages(const QList<SaleStage>& stages)
     }
     m_loading = nullptr;
     QPointer<StageSheet> self(this);
-    m_list->addWidget(makeRow(QStringLiteral("stageRow_none"), QStringLiteral("remove_circle_outline"), theme::neutralGrey(),
+    m_list->addWidget(makeRow(QStringLiteral("stageRow_none"), QStringLiteral("remove_circle_outline"),
+                              theme::neutralGrey(),
                               QStringLiteral("Hors pipeline"), QString(), !m_current.has_value(),
                               [self] {
                                   if (self)

@@ -21,10 +21,18 @@ using models::OperationKind;
 
 namespace {
 
+const QColor kInvRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kInvAmbre = QColor::fromRgba(palette::paper::kAmber);
+const QColor kInvFonce = QColor::fromRgba(palette::paper::kInkNeutral);
+const QColor kInvGris = QColor::fromRgba(palette::paper::kGreyTextNeutral);
+const QColor kInvFilet = QColor::fromRgba(palette::paper::kRuleInvoice);
+const QColor kInvBlanc = QColor(Qt::white);
+const QColor kInvTeinteRouge = QColor::fromRgba(palette::paper::kRedTint);
+const QColor kInvTeinteAmbre = QColor::fromRgba(palette::paper::kAmberTint);
 constexpr double kInvTotalsWidth = 260;
 
 // Every text of the document goes through the printable mapping.
-TextStyle invStyle(double size, bool bold = false, QColor color = QColor::fromRgba(palette::paper::kInkNeutral), Qt::Alignment alignment = Qt::AlignLeft)
+TextStyle invStyle(double size, bool bold = false, QColor color = kInvFonce, Qt::Alignment alignment = Qt::AlignLeft)
 {
     return TextStyle{size, bold, false, alignment, std::move(color)};
 }
@@ -54,7 +62,7 @@ void invHeader(PdfBlock& body, const FieldOperation& op, const models::InvoiceSe
     PdfBlock middle;
     invPt(middle, company, invStyle(17, true));
     if (!settings.mention.isEmpty())
-        invPt(middle, settings.mention, invStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+        invPt(middle, settings.mention, invStyle(9, false, kInvGris));
     const QString contact = invJoined(
         {settings.phone.isEmpty() ? QString() : QStringLiteral("Tél. ") + settings.phone, settings.email},
         QStringLiteral("  ·  "));
@@ -64,16 +72,16 @@ void invHeader(PdfBlock& body, const FieldOperation& op, const models::InvoiceSe
                                     QStringLiteral("  ·  "));
     for (const QString& line : {settings.address, contact, legal})
         if (!line.trimmed().isEmpty())
-            invPt(middle, line, invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+            invPt(middle, line, invStyle(8.5, false, kInvGris));
 
     PdfBlock label;
-    invPt(label, InvoicePdf::docLabel(op), invStyle(12, true, QColor(Qt::white), Qt::AlignRight));
-    invPt(label, QStringLiteral("N° ") + op.invoiceNumber, invStyle(10, true, QColor(Qt::white), Qt::AlignRight));
+    invPt(label, InvoicePdf::docLabel(op), invStyle(12, true, kInvBlanc, Qt::AlignRight));
+    invPt(label, QStringLiteral("N° ") + op.invoiceNumber, invStyle(10, true, kInvBlanc, Qt::AlignRight));
     const QDateTime created = op.createdAt.toLocalTime();
     invPt(label, documents::dateFr(created) + QStringLiteral(" à ") + documents::timeText(created),
-          invStyle(9, false, QColor(Qt::white), Qt::AlignRight));
+          invStyle(9, false, kInvBlanc, Qt::AlignRight));
     PdfBlock right;
-    right.box(std::move(label), QColor::fromRgba(palette::kBrandRed), {}, QMarginsF(10, 8, 10, 8));
+    right.box(std::move(label), kInvRouge, {}, QMarginsF(10, 8, 10, 8));
 
     QList<double> widths;
     QList<double> points;
@@ -101,7 +109,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
     invPt(name, company, invStyle(10, true));
     PdfBlock mark;
     invPt(mark, InvoicePdf::docLabel(op) + QStringLiteral(" n° ") + op.invoiceNumber + QStringLiteral(" (suite)"),
-          invStyle(9, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
+          invStyle(9, true, kInvRouge, Qt::AlignRight));
     QList<double> widths;
     QList<double> points;
     std::vector<PdfBlock> columns;
@@ -120,7 +128,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
     points << 0;
     PdfBlock header;
     header.columns(std::move(widths), std::move(columns), std::move(points));
-    header.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
+    header.rule(0.5, kInvFilet);
     header.space(10);
     return header;
 }
@@ -128,7 +136,7 @@ PdfBlock invLaterHeader(const FieldOperation& op, const models::InvoiceSettings&
 void invParties(PdfBlock& body, const FieldOperation& op)
 {
     PdfBlock left;
-    invPt(left, QStringLiteral("CLIENT"), invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+    invPt(left, QStringLiteral("CLIENT"), invStyle(8, true, kInvGris));
     QString name = op.client.entreprise;
     if (name.isEmpty())
         name = op.contactName;
@@ -147,20 +155,20 @@ void invParties(PdfBlock& body, const FieldOperation& op)
     PdfBlock right;
     const Qt::Alignment r = Qt::AlignRight;
     invPt(right, op.kind == OperationKind::invoice ? QStringLiteral("ÉMISE PAR") : QStringLiteral("ENCAISSÉ PAR"),
-          invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral), r));
-    invPt(right, op.userName, invStyle(11, true, QColor::fromRgba(palette::paper::kInkNeutral), r));
+          invStyle(8, true, kInvGris, r));
+    invPt(right, op.userName, invStyle(11, true, kInvFonce, r));
     if (!op.idSuc.isEmpty())
-        invPt(right, QStringLiteral("Point de vente ") + op.idSuc, invStyle(9, false, QColor::fromRgba(palette::paper::kInkNeutral), r));
+        invPt(right, QStringLiteral("Point de vente ") + op.idSuc, invStyle(9, false, kInvFonce, r));
     if (!op.paymentModeLabel.isEmpty() && op.paid > 0)
-        invPt(right, QStringLiteral("Payé par ") + op.paymentModeLabel, invStyle(9, true, QColor::fromRgba(palette::kBrandRed), r));
-    invPt(right, QStringLiteral("Réf. ") + op.iu, invStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextNeutral), r));
+        invPt(right, QStringLiteral("Payé par ") + op.paymentModeLabel, invStyle(9, true, kInvRouge, r));
+    invPt(right, QStringLiteral("Réf. ") + op.iu, invStyle(8, false, kInvGris, r));
 
     PdfBlock inner;
     std::vector<PdfBlock> columns;
     columns.push_back(std::move(left));
     columns.push_back(std::move(right));
     inner.columns({1, 1}, std::move(columns));
-    body.box(std::move(inner), {}, QColor::fromRgba(palette::paper::kRuleInvoice), QMarginsF(12, 10, 12, 10));
+    body.box(std::move(inner), {}, kInvFilet, QMarginsF(12, 10, 12, 10));
 }
 
 void invTable(PdfBlock& body, const FieldOperation& op)
@@ -170,9 +178,9 @@ void invTable(PdfBlock& body, const FieldOperation& op)
     table.alignments = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
     table.heading = {QStringLiteral("DÉSIGNATION"), QStringLiteral("QTÉ"), QStringLiteral("P.U."),
                      QStringLiteral("TOTAL")};
-    table.headingStyle = invStyle(9, true, QColor(Qt::white));
-    table.headingBackground = QColor::fromRgba(palette::paper::kInkNeutral);
-    table.gridColor = QColor::fromRgba(palette::paper::kRuleInvoice);
+    table.headingStyle = invStyle(9, true, kInvBlanc);
+    table.headingBackground = kInvFonce;
+    table.gridColor = kInvFilet;
     table.outerFrame = false;
     table.padding = 8;
     table.verticalPadding = 7;
@@ -188,10 +196,10 @@ void invRow(PdfBlock& block, const QString& label, double amount, const QString&
 {
     if (emphasised)
         block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(12, true),
-                   invStyle(12, true, QColor::fromRgba(palette::kBrandRed)));
+                   invStyle(12, true, kInvRouge));
     else
-        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(9.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)),
-                   invStyle(9.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
+        block.pair(documents::printable(label), models::montantTexte(amount, currency), invStyle(9.5, false, kInvGris),
+                   invStyle(9.5, false, kInvFonce));
 }
 
 PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& totals,
@@ -206,7 +214,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
             op.totalsDetail.contains(currency) ? std::optional(op.totalsDetail.value(currency)) : std::nullopt;
         if (several) {
             block.space(4);
-            invPt(block, QStringLiteral("EN ") + currency, invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+            invPt(block, QStringLiteral("EN ") + currency, invStyle(8, true, kInvGris));
         }
         const bool taxed = detail && detail->tva > 0.009;
         if (detail && (detail->remise > 0.009 || taxed)) {
@@ -215,7 +223,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
                 const QString value = InvoicePdf::remiseText(op, currency);
                 block.pair(documents::printable(QStringLiteral("Remise ") + value),
                            QStringLiteral("-") + models::montantTexte(detail->remise, currency),
-                           invStyle(9.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)), invStyle(9.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
+                           invStyle(9.5, false, kInvGris), invStyle(9.5, false, kInvFonce));
             }
             if (taxed) {
                 invRow(block, QStringLiteral("Total hors taxes"), detail->ht, currency);
@@ -224,14 +232,14 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
         }
         invRow(block, taxed ? QStringLiteral("Total TTC") : QStringLiteral("Total"), t, currency);
         if (op.kind == OperationKind::demo) {
-            block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
+            block.rule(0.5, kInvFilet);
             invRow(block, QStringLiteral("AVANCE PAYÉE"), p, currency, true);
             if (t - p > 0.009)
                 invRow(block, QStringLiteral("Reste à payer"), t - p, currency);
         } else {
             if (p > 0 && t - p > 0.009)
                 invRow(block, QStringLiteral("Déjà versé"), p, currency);
-            block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
+            block.rule(0.5, kInvFilet);
             if (t - p > 0.009)
                 invRow(block, QStringLiteral("RESTE À PAYER"), t - p, currency, true);
             else
@@ -244,7 +252,7 @@ PdfBlock invTotals(const FieldOperation& op, const models::MontantsParDevise& to
 PdfBlock invPaymentHistory(const FieldOperation& op)
 {
     PdfBlock inner;
-    invPt(inner, QStringLiteral("VERSEMENTS"), invStyle(8, true, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+    invPt(inner, QStringLiteral("VERSEMENTS"), invStyle(8, true, kInvGris));
     for (const auto& payment : op.payments) {
         QString label = invLocalDate(payment.at);
         if (!payment.modeLabel.isEmpty())
@@ -255,7 +263,7 @@ PdfBlock invPaymentHistory(const FieldOperation& op)
                    invStyle(9, true));
     }
     PdfBlock block;
-    block.box(std::move(inner), {}, QColor::fromRgba(palette::paper::kRuleInvoice), QMarginsF(10, 8, 10, 8));
+    block.box(std::move(inner), {}, kInvFilet, QMarginsF(10, 8, 10, 8));
     return block;
 }
 
@@ -277,7 +285,7 @@ PdfBlock invAdvanceNotice(const FieldOperation& op)
     if (op.dueDate)
         text += QStringLiteral(" avant le ") + invLocalDate(*op.dueDate);
     text += QStringLiteral(". Passé ce délai, ils couvrent le déplacement et restent acquis.");
-    return invNotice(QStringLiteral("AVANCE SUR COMMANDE"), text, QColor::fromRgba(palette::kBrandRed), QColor::fromRgba(palette::paper::kRedTint));
+    return invNotice(QStringLiteral("AVANCE SUR COMMANDE"), text, kInvRouge, kInvTeinteRouge);
 }
 
 PdfBlock invDueNotice(const FieldOperation& op, const models::MontantsParDevise& remaining)
@@ -288,15 +296,15 @@ PdfBlock invDueNotice(const FieldOperation& op, const models::MontantsParDevise&
         text += QStringLiteral(" À régler au plus tard le ") + invLocalDate(*op.dueDate) + QStringLiteral(".");
     text += QStringLiteral(" Le règlement peut se faire en une ou plusieurs fois ; chaque versement donne lieu à un "
                            "reçu.");
-    return invNotice(QStringLiteral("FACTURE EN ATTENTE DE RÈGLEMENT"), text, QColor::fromRgba(palette::paper::kAmber), QColor::fromRgba(palette::paper::kAmberTint));
+    return invNotice(QStringLiteral("FACTURE EN ATTENTE DE RÈGLEMENT"), text, kInvAmbre, kInvTeinteAmbre);
 }
 
 PdfBlock invSituation(const QList<FieldOperation>& dettes)
 {
     PdfBlock inner;
-    invPt(inner, QStringLiteral("SITUATION DE VOTRE COMPTE"), invStyle(10, true, QColor::fromRgba(palette::kBrandRed)));
+    invPt(inner, QStringLiteral("SITUATION DE VOTRE COMPTE"), invStyle(10, true, kInvRouge));
     invPt(inner, QStringLiteral("Hors la présente pièce, les factures suivantes restent ouvertes :"),
-          invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+          invStyle(8.5, false, kInvGris));
     inner.space(4);
     models::MontantsParDevise owed;
     for (const auto& dette : dettes) {
@@ -309,13 +317,13 @@ PdfBlock invSituation(const QList<FieldOperation>& dettes)
                 owed[currency] += amount;
         }
     }
-    inner.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
+    inner.rule(0.5, kInvFilet);
     for (const QString& currency : owed.keys())
         inner.pair(documents::printable(QStringLiteral("TOTAL DÛ, hors cette pièce")),
                    models::montantTexte(owed.value(currency), currency), invStyle(10, true),
-                   invStyle(10, true, QColor::fromRgba(palette::kBrandRed)));
+                   invStyle(10, true, kInvRouge));
     PdfBlock block;
-    block.box(std::move(inner), {}, QColor::fromRgba(palette::kBrandRed), QMarginsF(10, 8, 10, 8), 1);
+    block.box(std::move(inner), {}, kInvRouge, QMarginsF(10, 8, 10, 8), 1);
     return block;
 }
 
@@ -324,7 +332,7 @@ PdfBlock invSignature(const FieldOperation& op, const models::InvoiceSettings& s
     PdfBlock left;
     if (auto code = documents::encodeQr(op.invoiceNumber)) {
         auto paint = [code = *code](QPainter& p) {
-            QPen pen(QColor::fromRgba(palette::paper::kRuleInvoice));
+            QPen pen(kInvFilet);
             pen.setWidthF(0.6);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
@@ -334,17 +342,17 @@ PdfBlock invSignature(const FieldOperation& op, const models::InvoiceSettings& s
         left.drawing(QSizeF(62, 62), std::move(paint), Qt::AlignHCenter);
     }
     left.space(2);
-    invPt(left, op.invoiceNumber, invStyle(7, true, QColor::fromRgba(palette::paper::kInkNeutral), Qt::AlignHCenter));
+    invPt(left, op.invoiceNumber, invStyle(7, true, kInvFonce, Qt::AlignHCenter));
     PdfBlock right;
     invPt(right, QStringLiteral("VÉRIFICATION"), invStyle(9, true));
     invPt(right, QStringLiteral("Scannez ce code pour retrouver la pièce n° ") + op.invoiceNumber + QStringLiteral("."),
-          invStyle(8.5, false, QColor::fromRgba(palette::paper::kGreyTextNeutral)));
+          invStyle(8.5, false, kInvGris));
     if (!settings.footer.isEmpty()) {
         right.space(4);
-        invPt(right, settings.footer, invStyle(8.5, false, QColor::fromRgba(palette::paper::kInkNeutral)));
+        invPt(right, settings.footer, invStyle(8.5, false, kInvFonce));
     }
     PdfBlock block;
-    block.rule(0.5, QColor::fromRgba(palette::paper::kRuleInvoice));
+    block.rule(0.5, kInvFilet);
     block.space(6);
     std::vector<PdfBlock> columns;
     columns.push_back(std::move(left));
@@ -360,13 +368,13 @@ documents::PdfDocument::Watermark invWatermark(const FieldOperation& op, const s
     mark.radians = 0.6;
     if (text) {
         mark.text = *text;
-        mark.style = invStyle(80, true, QColor::fromRgba(palette::kBrandRed));
+        mark.style = invStyle(80, true, kInvRouge);
     } else if (op.kind == OperationKind::invoice && !op.isSettled()) {
         mark.text = QStringLiteral("À PAYER");
-        mark.style = invStyle(110, true, QColor::fromRgba(palette::paper::kAmber));
+        mark.style = invStyle(110, true, kInvAmbre);
     } else {
         mark.text = QStringLiteral("PAYÉ");
-        mark.style = invStyle(150, true, QColor::fromRgba(palette::kBrandRed));
+        mark.style = invStyle(150, true, kInvRouge);
     }
     return mark;
 }
@@ -426,8 +434,8 @@ documents::PdfDocument InvoicePdf::compose(const FieldOperation& operation, cons
     doc.setAuthor(settings.companyName);
     doc.setWatermark(invWatermark(operation, watermarkText));
     doc.setLaterPageHeader(invLaterHeader(operation, settings, logo));
-    doc.setFooterNote(QStringLiteral("Document émis électroniquement, valable sans signature."), QColor::fromRgba(palette::paper::kRuleInvoice), 8);
-    doc.setPageNumbers(true, invStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextNeutral), Qt::AlignRight), true);
+    doc.setFooterNote(QStringLiteral("Document émis électroniquement, valable sans signature."), kInvFilet, 8);
+    doc.setPageNumbers(true, invStyle(8, false, kInvGris, Qt::AlignRight), true);
 
     const models::MontantsParDevise totals = operation.totalsByCurrency();
     const models::MontantsParDevise paid = operation.paidByCurrency();

@@ -21,6 +21,11 @@ namespace zerya::services {
 
 namespace {
 
+const QColor kDecompteRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kDecompteEncre = QColor::fromRgba(palette::paper::kInk);
+const QColor kDecompteGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kDecompteFilet = QColor::fromRgba(palette::paper::kRule);
+const QColor kDecompteAvertissement = QColor::fromRgba(palette::paper::kWarningTint);
 
 const QString kDecompteTitre = QStringLiteral("Traitement des commerciaux");
 
@@ -46,16 +51,16 @@ documents::PdfBlock decompteEntete(const models::InvoiceSettings& settings, cons
                                    const QDate& au, const QDate& edition)
 {
     documents::PdfBlock identite;
-    identite.text(hr::pdfTexte(settings.companyName), hr::styleRh(13, true, QColor::fromRgba(palette::paper::kInk)));
+    identite.text(hr::pdfTexte(settings.companyName), hr::styleRh(13, true, kDecompteEncre));
     if (!settings.address.trimmed().isEmpty())
-        identite.text(hr::pdfTexte(settings.address.trimmed()), hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+        identite.text(hr::pdfTexte(settings.address.trimmed()), hr::styleRh(8, false, kDecompteGris));
 
     documents::PdfBlock titre;
-    titre.text(QStringLiteral("TRAITEMENT DES COMMERCIAUX"), hr::styleRh(12, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight))
+    titre.text(QStringLiteral("TRAITEMENT DES COMMERCIAUX"), hr::styleRh(12, true, kDecompteRouge, Qt::AlignRight))
         .text(hr::pdfTexte(QStringLiteral("Du ") + decompteDate(du) + QStringLiteral(" au ") + decompteDate(au)),
-              hr::styleRh(9, false, QColor::fromRgba(palette::paper::kInk), Qt::AlignRight))
+              hr::styleRh(9, false, kDecompteEncre, Qt::AlignRight))
         .text(hr::pdfTexte(QStringLiteral("Édité le ") + decompteDate(edition)),
-              hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
+              hr::styleRh(8, false, kDecompteGris, Qt::AlignRight));
 
     documents::PdfBlock entete;
     std::vector<documents::PdfBlock> colonnes;
@@ -72,16 +77,16 @@ documents::PdfBlock decompteEntete(const models::InvoiceSettings& settings, cons
         colonnes.push_back(std::move(titre));
         entete.columns({0, 0, 1, 1}, std::move(colonnes), {40, 10, 0, 0});
     }
-    hr::filetRh(entete, 8, 1.4, QColor::fromRgba(palette::kBrandRed), 12);
+    hr::filetRh(entete, 8, 1.4, kDecompteRouge, 12);
     return entete;
 }
 
 documents::PdfBlock decompteBandeau(const models::InvoiceSettings& settings)
 {
     documents::PdfBlock bandeau;
-    bandeau.pair(hr::pdfTexte(settings.companyName), kDecompteTitre, hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)),
-                 hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
-    hr::filetRh(bandeau, 3, 0.6, QColor::fromRgba(palette::paper::kRule), 10);
+    bandeau.pair(hr::pdfTexte(settings.companyName), kDecompteTitre, hr::styleRh(8, false, kDecompteGris),
+                 hr::styleRh(8, false, kDecompteGris, Qt::AlignRight));
+    hr::filetRh(bandeau, 3, 0.6, kDecompteFilet, 10);
     return bandeau;
 }
 
@@ -90,9 +95,9 @@ documents::PdfBlock decompteAvertissement()
     documents::PdfBlock texte;
     texte.text(hr::pdfTexte(QStringLiteral("PÉRIODE TROP LARGE : le calcul a été borné et ces chiffres sont incomplets. "
                                        "Ne payez rien sur cette base — resserrez la période.")),
-               hr::styleRh(8.5, false, QColor::fromRgba(palette::paper::kInk)));
+               hr::styleRh(8.5, false, kDecompteEncre));
     documents::PdfBlock bloc;
-    bloc.box(std::move(texte), QColor::fromRgba(palette::paper::kWarningTint), {}, QMarginsF(7, 7, 7, 7), 0);
+    bloc.box(std::move(texte), kDecompteAvertissement, {}, QMarginsF(7, 7, 7, 7), 0);
     bloc.space(10);
     return bloc;
 }
@@ -115,10 +120,10 @@ documents::PdfTable decompteTableau(const QList<models::DecompteCommercial>& dec
         table.widths << 1.4;
         table.alignments << Qt::AlignRight;
     }
-    table.style = hr::styleRh(8.5, false, QColor::fromRgba(palette::paper::kInk));
+    table.style = hr::styleRh(8.5, false, kDecompteEncre);
     table.headingStyle = hr::styleRh(8.5, true, Qt::white);
-    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
-    table.gridColor = QColor::fromRgba(palette::paper::kRule);
+    table.headingBackground = kDecompteRouge;
+    table.gridColor = kDecompteFilet;
 
     for (const models::DecompteCommercial& d : decomptes) {
         QStringList cells{hr::pdfTexte(d.nom), decompteEntier(d.jours)};
@@ -144,11 +149,11 @@ documents::PdfTable decompteTableau(const QList<models::DecompteCommercial>& dec
 void decompteLigne(documents::PdfBlock& boite, const DecomptePdf::Poste& poste)
 {
     documents::PdfBlock libelle;
-    libelle.text(hr::pdfTexte(poste.libelle), hr::styleRh(8.5, false, QColor::fromRgba(palette::paper::kInk)));
+    libelle.text(hr::pdfTexte(poste.libelle), hr::styleRh(8.5, false, kDecompteEncre));
     documents::PdfBlock montant;
-    montant.text(hr::pdfTexte(poste.montant), hr::styleRh(8.5, true, QColor::fromRgba(palette::paper::kInk)));
+    montant.text(hr::pdfTexte(poste.montant), hr::styleRh(8.5, true, kDecompteEncre));
     documents::PdfBlock note;
-    note.text(hr::pdfTexte(poste.note), hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+    note.text(hr::pdfTexte(poste.note), hr::styleRh(8, false, kDecompteGris));
     std::vector<documents::PdfBlock> colonnes;
     colonnes.push_back(std::move(libelle));
     colonnes.push_back(std::move(montant));
@@ -160,7 +165,7 @@ void decompteLigne(documents::PdfBlock& boite, const DecomptePdf::Poste& poste)
 documents::PdfBlock decompteBoite(const models::DecompteCommercial& d)
 {
     documents::PdfBlock contenu;
-    contenu.text(hr::pdfTexte(d.nom), hr::styleRh(10, true, QColor::fromRgba(palette::paper::kInk))).space(3);
+    contenu.text(hr::pdfTexte(d.nom), hr::styleRh(10, true, kDecompteEncre)).space(3);
     for (const DecomptePdf::Poste& poste : DecomptePdf::postes(d))
         decompteLigne(contenu, poste);
     if (!d.paye.isEmpty()) {
@@ -168,17 +173,17 @@ documents::PdfBlock decompteBoite(const models::DecompteCommercial& d)
         contenu.space(3);
         if (reste.isEmpty())
             contenu.text(hr::pdfTexte(QStringLiteral("Déjà soldé : ") + decompteEntrees(d.payeParDevise())),
-                         hr::styleRh(8.5, true, QColor::fromRgba(palette::paper::kGreyText)));
+                         hr::styleRh(8.5, true, kDecompteGris));
         else
             contenu.text(hr::pdfTexte(QStringLiteral("Déjà versé ") + decompteEntrees(d.payeParDevise())
                                   + QStringLiteral(" - reste ") + decompteEntrees(reste)),
-                         hr::styleRh(8.5, true, QColor::fromRgba(palette::kBrandRed)));
+                         hr::styleRh(8.5, true, kDecompteRouge));
     }
     if (!d.encaisse.isEmpty())
         contenu.space(3).text(hr::pdfTexte(QStringLiteral("Encaissé par ses ventes : ") + decompteEntrees(d.encaisse)),
-                              hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText)));
+                              hr::styleRh(8, false, kDecompteGris));
     documents::PdfBlock boite;
-    boite.box(std::move(contenu), {}, QColor::fromRgba(palette::paper::kRule), QMarginsF(7, 7, 7, 7), 1);
+    boite.box(std::move(contenu), {}, kDecompteFilet, QMarginsF(7, 7, 7, 7), 1);
     boite.space(8);
     return boite;
 }
@@ -186,8 +191,8 @@ documents::PdfBlock decompteBoite(const models::DecompteCommercial& d)
 documents::PdfBlock decompteSignature(const QString& libelle)
 {
     documents::PdfBlock bloc;
-    bloc.text(hr::pdfTexte(libelle), hr::styleRh(8, false, QColor::fromRgba(palette::paper::kGreyText))).space(26);
-    bloc.drawing(QSizeF(130, 0.8), [](QPainter& p) { p.fillRect(QRectF(0, 0, 130, 0.8), QColor::fromRgba(palette::paper::kRule)); });
+    bloc.text(hr::pdfTexte(libelle), hr::styleRh(8, false, kDecompteGris)).space(26);
+    bloc.drawing(QSizeF(130, 0.8), [](QPainter& p) { p.fillRect(QRectF(0, 0, 130, 0.8), kDecompteFilet); });
     return bloc;
 }
 
@@ -267,7 +272,7 @@ documents::PdfDocument DecomptePdf::compose(const QList<models::DecompteCommerci
     documents::PdfDocument doc(documents::PageFormat::a4(QMarginsF(38, 34, 38, 30)));
     doc.setTitle(kDecompteTitre);
     doc.setAuthor(settings.companyName);
-    doc.setPageNumbers(true, hr::styleRh(7.5, false, QColor::fromRgba(palette::paper::kGreyText), Qt::AlignRight));
+    doc.setPageNumbers(true, hr::styleRh(7.5, false, kDecompteGris, Qt::AlignRight));
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
     doc.setFooterNote(QStringLiteral("Montants par devise."), {}, 8);
     doc.setLaterPageHeader(decompteBandeau(settings));
@@ -280,7 +285,7 @@ documents::PdfDocument DecomptePdf::compose(const QList<models::DecompteCommerci
     // payments already made are deducted, not what was due.
     corps.table(decompteTableau(decomptes, devises(decomptes), totalReste(decomptes)));
     corps.space(14);
-    corps.text(hr::pdfTexte(QStringLiteral("LE DÉTAIL, AGENT PAR AGENT")), hr::styleRh(9.5, true, QColor::fromRgba(palette::kBrandRed))).space(6);
+    corps.text(hr::pdfTexte(QStringLiteral("LE DÉTAIL, AGENT PAR AGENT")), hr::styleRh(9.5, true, kDecompteRouge)).space(6);
     for (const models::DecompteCommercial& d : decomptes)
         corps.keepTogether(decompteBoite(d));
     corps.space(18);

@@ -16,6 +16,8 @@ namespace {
 using documents::printable;
 using documents::TextStyle;
 
+const QColor kStockReportAccent = QColor::fromRgba(palette::kBrandRed);
+const QColor kStockReportProfit = QColor::fromRgba(palette::paper::kProfitGreen);
 
 TextStyle stockReportStyle(double size, bool bold = false, QColor color = QColor(Qt::black))
 {
@@ -117,7 +119,7 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
     for (qsizetype i = 0; i < table.heading.size(); ++i)
         table.alignments << (i == 0 ? Qt::AlignLeft : Qt::AlignRight);
     table.headingStyle = stockReportStyle(8.5, true, Qt::white);
-    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
+    table.headingBackground = kStockReportAccent;
     table.style = stockReportStyle(8.5);
     for (const StockReportRow& r : rows) {
         QStringList cells{printable(r.productName), models::montantTexte(r.qteInit), models::montantTexte(r.entrees),
@@ -143,7 +145,7 @@ documents::PdfDocument stockReportDocument(const QList<StockReportRow>& rows, bo
               stockReportStyle(10, true));
     if (admin)
         body.text(printable(QStringLiteral("Bénéfice éventuel : ") + stockReportSommes(totaux, &StockReportTotal::benefice)),
-                  stockReportStyle(10, true, QColor::fromRgba(palette::paper::kProfitGreen)));
+                  stockReportStyle(10, true, kStockReportProfit));
     return doc;
 }
 

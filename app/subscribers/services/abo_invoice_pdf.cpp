@@ -14,6 +14,14 @@ using models::montantAbo;
 
 namespace {
 
+const QColor kAboPdfSombre = QColor::fromRgba(palette::paper::kInk);
+const QColor kAboPdfGris = QColor::fromRgba(palette::paper::kGreyText);
+const QColor kAboPdfRouge = QColor::fromRgba(palette::kBrandRed);
+const QColor kAboPdfVert = QColor::fromRgba(palette::kDoneGreen);
+const QColor kAboPdfFilet = QColor::fromRgba(palette::paper::kRule);
+const QColor kAboPdfEntete = QColor::fromRgba(palette::paper::kShade);
+const QColor kAboPdfRougePale = QColor::fromRgba(palette::paper::kPaleRed);
+const QColor kAboPdfVertPale = QColor::fromRgba(palette::paper::kPaleGreen);
 
 TextStyle aboPdfStyle(double size, const QColor& color, bool bold = false, Qt::Alignment align = Qt::AlignLeft)
 {
@@ -41,20 +49,20 @@ PdfBlock aboPdfEntete(const models::FactureAbo& f, const models::InvoiceSettings
 {
     PdfBlock societe;
     societe.text(s.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : s.companyName,
-                 aboPdfStyle(15, QColor::fromRgba(palette::paper::kInk), true));
+                 aboPdfStyle(15, kAboPdfSombre, true));
     const QString contact = aboPdfJoints({s.phone, s.email});
     const QString registres = aboPdfJoints({s.rccm.isEmpty() ? QString() : QStringLiteral("RCCM ") + s.rccm,
                                             s.idNational.isEmpty() ? QString() : QStringLiteral("ID Nat. ") + s.idNational});
     for (const QString& ligne : {s.address, contact, registres}) {
         if (!ligne.trimmed().isEmpty())
-            societe.text(ligne, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
+            societe.text(ligne, aboPdfStyle(8.5, kAboPdfGris));
     }
 
     PdfBlock droite;
-    droite.text(QStringLiteral("FACTURE"), aboPdfStyle(17, QColor::fromRgba(palette::kBrandRed), true, Qt::AlignRight));
-    droite.text(f.numero, aboPdfStyle(10, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignRight));
+    droite.text(QStringLiteral("FACTURE"), aboPdfStyle(17, kAboPdfRouge, true, Qt::AlignRight));
+    droite.text(f.numero, aboPdfStyle(10, kAboPdfSombre, false, Qt::AlignRight));
     droite.space(3);
-    droite.text(QStringLiteral("Émise le ") + models::dateFacture(f.date), aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
+    droite.text(QStringLiteral("Émise le ") + models::dateFacture(f.date), aboPdfStyle(8.5, kAboPdfGris, false, Qt::AlignRight));
 
     PdfBlock entete;
     if (!logo.isNull()) {
@@ -64,7 +72,7 @@ PdfBlock aboPdfEntete(const models::FactureAbo& f, const models::InvoiceSettings
     } else {
         entete.columns({1, 1}, {std::move(societe), std::move(droite)}, {0, 170});
     }
-    entete.space(10).rule(1.6, QColor::fromRgba(palette::kBrandRed)).space(12);
+    entete.space(10).rule(1.6, kAboPdfRouge).space(12);
     return entete;
 }
 
@@ -72,20 +80,20 @@ PdfBlock aboPdfDestinataire(const models::Abonne& a, const models::FactureAbo& f
                             const std::optional<models::FormuleAbo>& formule)
 {
     PdfBlock gauche;
-    gauche.text(QStringLiteral("FACTURÉ À"), aboPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true));
+    gauche.text(QStringLiteral("FACTURÉ À"), aboPdfStyle(8, kAboPdfGris, true));
     gauche.space(3);
-    gauche.text(a.titre(), aboPdfStyle(12, QColor::fromRgba(palette::paper::kInk), true));
+    gauche.text(a.titre(), aboPdfStyle(12, kAboPdfSombre, true));
     for (const QString& ligne : {a.telephone, a.email, a.ville}) {
         if (!ligne.trimmed().isEmpty())
-            gauche.text(ligne, aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText)));
+            gauche.text(ligne, aboPdfStyle(9, kAboPdfGris));
     }
 
     PdfBlock paires;
     auto paire = [&paires](const QString& label, const QString& valeur) {
         PdfBlock l;
-        l.text(label, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
+        l.text(label, aboPdfStyle(8.5, kAboPdfGris));
         PdfBlock v;
-        v.text(valeur, aboPdfStyle(9, QColor::fromRgba(palette::paper::kInk), true));
+        v.text(valeur, aboPdfStyle(9, kAboPdfSombre, true));
         paires.columns({0, 1}, {std::move(l), std::move(v)}, {82, 0});
         paires.space(2);
     };
@@ -94,7 +102,7 @@ PdfBlock aboPdfDestinataire(const models::Abonne& a, const models::FactureAbo& f
         paire(QStringLiteral("Formule"), formule->nom);
     paire(QStringLiteral("À régler avant le"), models::dateFacture(f.echeance));
     PdfBlock droite;
-    droite.box(std::move(paires), QColor(), QColor::fromRgba(palette::paper::kRule), QMarginsF(9, 9, 9, 9));
+    droite.box(std::move(paires), QColor(), kAboPdfFilet, QMarginsF(9, 9, 9, 9));
 
     PdfBlock rangee;
     rangee.columns({1, 0}, {std::move(gauche), std::move(droite)}, {0, 230});
@@ -107,10 +115,10 @@ PdfTable aboPdfLignes(const models::FactureAbo& f)
     t.widths = {5, 1.1, 1.8, 1.8};
     t.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     t.heading = {QStringLiteral("Désignation"), QStringLiteral("Qté"), QStringLiteral("P. U."), QStringLiteral("Montant")};
-    t.headingStyle = aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText), true);
-    t.headingBackground = QColor::fromRgba(palette::paper::kShade);
-    t.style = aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kInk));
-    t.gridColor = QColor::fromRgba(palette::paper::kRule);
+    t.headingStyle = aboPdfStyle(8.5, kAboPdfGris, true);
+    t.headingBackground = kAboPdfEntete;
+    t.style = aboPdfStyle(9.5, kAboPdfSombre);
+    t.gridColor = kAboPdfFilet;
     t.padding = 6;
     t.verticalPadding = 5;
     t.outerFrame = false;
@@ -131,7 +139,7 @@ PdfBlock aboPdfTotaux(const models::FactureAbo& f)
     PdfBlock totaux;
     auto ligne = [&totaux](const QString& label, const QString& valeur) {
         PdfBlock p;
-        p.pair(label, valeur, aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kGreyText)), aboPdfStyle(9.5, QColor::fromRgba(palette::paper::kInk), false, Qt::AlignRight));
+        p.pair(label, valeur, aboPdfStyle(9.5, kAboPdfGris), aboPdfStyle(9.5, kAboPdfSombre, false, Qt::AlignRight));
         totaux.box(std::move(p), QColor(), QColor(), QMarginsF(8, 2, 8, 2));
     };
     ligne(QStringLiteral("Total"), montantAbo(f.devise, f.total));
@@ -139,12 +147,12 @@ PdfBlock aboPdfTotaux(const models::FactureAbo& f)
         ligne(QStringLiteral("Déjà réglé"), QStringLiteral("- ") + montantAbo(f.devise, f.dejaRegle));
     totaux.space(4);
     const bool du = !f.estSoldee();
-    const QColor couleur = du ? QColor::fromRgba(palette::kBrandRed) : QColor::fromRgba(palette::kDoneGreen);
+    const QColor couleur = du ? kAboPdfRouge : kAboPdfVert;
     PdfBlock bande;
     bande.pair(du ? QStringLiteral("NET À PAYER") : QStringLiteral("SOLDÉ"), montantAbo(f.devise, f.netAPayer),
-               aboPdfStyle(10, du ? QColor::fromRgba(palette::paper::kInk) : QColor::fromRgba(palette::kDoneGreen), true),
+               aboPdfStyle(10, du ? kAboPdfSombre : kAboPdfVert, true),
                aboPdfStyle(13, couleur, true, Qt::AlignRight));
-    totaux.box(std::move(bande), du ? QColor::fromRgba(palette::paper::kPaleRed) : QColor::fromRgba(palette::paper::kPaleGreen), QColor(), QMarginsF(8, 6, 8, 6));
+    totaux.box(std::move(bande), du ? kAboPdfRougePale : kAboPdfVertPale, QColor(), QMarginsF(8, 6, 8, 6));
 
     PdfBlock rangee;
     rangee.columns({1, 0}, {PdfBlock(), std::move(totaux)}, {0, 230});
@@ -155,20 +163,20 @@ PdfBlock aboPdfReglement(const models::FactureAbo& f, const models::InvoiceSetti
 {
     PdfBlock out;
     if (f.estSoldee()) {
-        out.text(QStringLiteral("Cette facture est soldée. Aucun versement n'est attendu."), aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText)));
+        out.text(QStringLiteral("Cette facture est soldée. Aucun versement n'est attendu."), aboPdfStyle(9, kAboPdfGris));
         return out;
     }
     PdfBlock contenu;
-    contenu.text(QStringLiteral("RÈGLEMENT"), aboPdfStyle(8, QColor::fromRgba(palette::paper::kGreyText), true));
+    contenu.text(QStringLiteral("RÈGLEMENT"), aboPdfStyle(8, kAboPdfGris, true));
     contenu.space(3);
     contenu.text(QStringLiteral("À régler avant le ") + models::dateFacture(f.echeance) +
                      QStringLiteral(". Un reçu vous sera envoyé dès réception."),
-                 aboPdfStyle(9, QColor::fromRgba(palette::paper::kInk)));
+                 aboPdfStyle(9, kAboPdfSombre));
     if (!s.mention.trimmed().isEmpty()) {
         contenu.space(4);
-        contenu.text(s.mention, aboPdfStyle(8.5, QColor::fromRgba(palette::paper::kGreyText)));
+        contenu.text(s.mention, aboPdfStyle(8.5, kAboPdfGris));
     }
-    out.box(std::move(contenu), QColor(), QColor::fromRgba(palette::paper::kRule), QMarginsF(9, 9, 9, 9));
+    out.box(std::move(contenu), QColor(), kAboPdfFilet, QMarginsF(9, 9, 9, 9));
     return out;
 }
 
@@ -181,15 +189,15 @@ documents::PdfDocument AboInvoicePdf::document(const models::Abonne& abonne, con
     documents::PdfDocument doc(documents::PageFormat::a4(QMarginsF(36, 36, 36, 30)));
     doc.setTitle(facture.numero + QStringLiteral(" - ") + abonne.titre());
     doc.setAuthor(reglages.companyName);
-    doc.setPageNumbers(true, aboPdfStyle(7.5, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight), true);
+    doc.setPageNumbers(true, aboPdfStyle(7.5, kAboPdfGris, false, Qt::AlignRight), true);
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
-    doc.setFooterNote(reglages.footer, QColor::fromRgba(palette::paper::kRule), 4);
+    doc.setFooterNote(reglages.footer, kAboPdfFilet, 4);
 
     PdfBlock suite;
     PdfBlock numero;
-    numero.text(facture.numero, aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText), true));
+    numero.text(facture.numero, aboPdfStyle(9, kAboPdfGris, true));
     PdfBlock mot;
-    mot.text(QStringLiteral("suite"), aboPdfStyle(9, QColor::fromRgba(palette::paper::kGreyText), false, Qt::AlignRight));
+    mot.text(QStringLiteral("suite"), aboPdfStyle(9, kAboPdfGris, false, Qt::AlignRight));
     suite.columns({1, 1}, {std::move(numero), std::move(mot)});
     suite.space(10);
     doc.setLaterPageHeader(std::move(suite));

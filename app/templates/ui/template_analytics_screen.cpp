@@ -457,7 +457,8 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
     list->setSpacing(theme::space::m);
 
     auto* figures = new QGridLayout;
-    figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent, theme::neutralBlueGrey()),
+    figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent,
+                                  theme::neutralBlueGrey()),
                        0, 0);
     figures->addWidget(figureCard(view, QStringLiteral("deliveredCard"), QStringLiteral("Délivrés"), data.delivered,
                                   theme::successGreen()),

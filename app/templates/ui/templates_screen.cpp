@@ -199,7 +199,9 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     auto* cards = new QWidget(scroll);
     cards->setObjectName(QStringLiteral("templatesList"));
     auto* cv = new QVBoxLayout(cards);
-    cv->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::fabRoom + theme::space::xxs); // room for the floating button
+    // Room for the floating button.
+    cv->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m,
+                           theme::space::fabRoom + theme::space::xxs);
     m_noMatch = centredMessage(cards);
     m_noMatch->setObjectName(QStringLiteral("templatesNoMatch"));
     m_noMatch->setText(QStringLiteral("Aucun résultat."));

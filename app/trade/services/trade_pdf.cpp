@@ -21,6 +21,9 @@ using models::TradeDocType;
 
 namespace {
 
+const QColor kTradeRed = QColor::fromRgba(palette::kBrandRed);
+const QColor kTradeGrey = QColor::fromRgba(palette::paper::kGreyTextPlain);
+const QColor kTradeLightGrey = QColor::fromRgba(palette::paper::kGridTrade);
 
 TextStyle tradeStyle(double size, bool bold = false, QColor color = QColor(Qt::black),
                      Qt::Alignment alignment = Qt::AlignLeft)
@@ -68,20 +71,20 @@ void tradeLetterhead(PdfBlock& body, const models::TradeDoc& doc, const models::
     company.text(settings.companyName.isEmpty() ? QStringLiteral("Votre entreprise") : settings.companyName,
                  tradeStyle(14, true));
     if (!settings.address.isEmpty())
-        company.text(settings.address, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        company.text(settings.address, tradeStyle(8, false, kTradeGrey));
     const QString contact = tradeJoined({settings.phone, settings.email});
     if (!contact.isEmpty())
-        company.text(contact, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        company.text(contact, tradeStyle(8, false, kTradeGrey));
     if (!settings.rccm.isEmpty())
-        company.text(QStringLiteral("RCCM ") + settings.rccm, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        company.text(QStringLiteral("RCCM ") + settings.rccm, tradeStyle(8, false, kTradeGrey));
 
     PdfBlock title;
-    title.text(texts.title, tradeStyle(13, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignRight));
+    title.text(texts.title, tradeStyle(13, true, kTradeRed, Qt::AlignRight));
     title.text(QStringLiteral("N° ") + doc.number, tradeStyle(10, true, QColor(Qt::black), Qt::AlignRight));
-    title.text(documents::dateFr(doc.createdAt), tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight));
+    title.text(documents::dateFr(doc.createdAt), tradeStyle(9, false, kTradeGrey, Qt::AlignRight));
     if (doc.type == TradeDocType::proforma && doc.validUntil)
         title.text(QStringLiteral("Valable jusqu'au ") + documents::dateFr(*doc.validUntil),
-                   tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight));
+                   tradeStyle(9, false, kTradeGrey, Qt::AlignRight));
 
     QList<double> widths;
     QList<double> points;
@@ -105,7 +108,7 @@ void tradeLetterhead(PdfBlock& body, const models::TradeDoc& doc, const models::
 void tradePartyBox(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTexts& texts)
 {
     PdfBlock party;
-    party.text(texts.partyCaption, tradeStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+    party.text(texts.partyCaption, tradeStyle(7.5, true, kTradeGrey));
     party.space(2);
     party.text(doc.partyName.isEmpty() ? QStringLiteral("-") : doc.partyName, tradeStyle(11, true));
     // A proforma's client reads his number as every other document shows it.
@@ -113,10 +116,10 @@ void tradePartyBox(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTe
         doc.type == models::TradeDocType::proforma ? models::telephoneAffiche(doc.partyPhone) : doc.partyPhone;
     const QString contact = tradeJoined({phone, doc.partyEmail});
     if (!contact.isEmpty())
-        party.text(contact, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        party.text(contact, tradeStyle(9, false, kTradeGrey));
     if (!doc.partyAddress.isEmpty())
-        party.text(doc.partyAddress, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
-    body.box(std::move(party), {}, QColor::fromRgba(palette::paper::kGridTrade), QMarginsF(10, 10, 10, 10));
+        party.text(doc.partyAddress, tradeStyle(9, false, kTradeGrey));
+    body.box(std::move(party), {}, kTradeLightGrey, QMarginsF(10, 10, 10, 10));
 }
 
 void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdfTexts& texts)
@@ -126,9 +129,9 @@ void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdf
     table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     table.heading = {QStringLiteral("Article"), QStringLiteral("Qté"), texts.unitPrice, QStringLiteral("Total")};
     table.headingStyle = tradeStyle(9, true, QColor(Qt::white));
-    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
+    table.headingBackground = kTradeRed;
     table.style = tradeStyle(9);
-    table.gridColor = QColor::fromRgba(palette::paper::kGridTrade);
+    table.gridColor = kTradeLightGrey;
     for (const models::TradeLine& line : doc.lines)
         table.addRow({line.name, models::montantTexte(line.qte),
                       models::prixUnitaireTexte(line.price, line.devise),
@@ -145,9 +148,9 @@ documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const mode
     documents::PdfDocument pdf(documents::PageFormat::a4(QMarginsF(36, 36, 36, 30)));
     pdf.setTitle(texts.title + QLatin1Char(' ') + doc.number);
     pdf.setAuthor(settings.companyName);
-    pdf.setWatermark({texts.watermark, tradeStyle(86, true, QColor::fromRgba(palette::kBrandRed), Qt::AlignCenter), 0.07, 0.6});
-    pdf.setPageNumbers(true, tradeStyle(7.5, true, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignRight), true);
-    pdf.setFooterNote(texts.footer, QColor::fromRgba(palette::paper::kGridTrade), 8);
+    pdf.setWatermark({texts.watermark, tradeStyle(86, true, kTradeRed, Qt::AlignCenter), 0.07, 0.6});
+    pdf.setPageNumbers(true, tradeStyle(7.5, true, kTradeGrey, Qt::AlignRight), true);
+    pdf.setFooterNote(texts.footer, kTradeLightGrey, 8);
 
     PdfBlock& body = pdf.body();
     tradeLetterhead(body, doc, settings, logo, texts);
@@ -161,19 +164,19 @@ documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const mode
                   tradeStyle(11, true, QColor(Qt::black), Qt::AlignRight));
     if (!doc.note.isEmpty()) {
         body.space(12);
-        body.text(QStringLiteral("Note : ") + doc.note, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        body.text(QStringLiteral("Note : ") + doc.note, tradeStyle(9, false, kTradeGrey));
     }
     body.space(20);
     PdfBlock issuer;
     issuer.text(QStringLiteral("Émis par"), tradeStyle(8, false, QColor(Qt::black), Qt::AlignHCenter));
     issuer.space(24);
-    issuer.text(doc.byName, tradeStyle(9, false, QColor::fromRgba(palette::paper::kGreyTextPlain), Qt::AlignHCenter));
+    issuer.text(doc.byName, tradeStyle(9, false, kTradeGrey, Qt::AlignHCenter));
     PdfBlock signature;
     signature.columns({1, 0}, {PdfBlock(), std::move(issuer)}, {0, 160});
     body.keepTogether(std::move(signature));
     if (!settings.footer.isEmpty()) {
         body.space(14);
-        body.text(settings.footer, tradeStyle(8, false, QColor::fromRgba(palette::paper::kGreyTextPlain)));
+        body.text(settings.footer, tradeStyle(8, false, kTradeGrey));
     }
     return pdf;
 }

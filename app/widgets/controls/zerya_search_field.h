@@ -26,7 +26,8 @@ class ZeryaSearchField : public QWidget {
     Q_OBJECT
 public:
     // The insets most screens pass.
-    static QMargins standardInsets() { return QMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s); }
+    static QMargins standardInsets() { return QMargins(theme::space::m, theme::space::s, theme::space::m,
+                                                       theme::space::s); }
 
     ZeryaSearchField(std::function<void(const QString&)> onChanged, const QString& hint, QMargins insets = {},
                      const QString& initialValue = {}, QWidget* parent = nullptr);

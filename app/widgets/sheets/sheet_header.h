@@ -17,7 +17,8 @@ class SheetHeader : public QWidget {
     Q_OBJECT
 public:
     // The insets the screens pass around the title row.
-    static QMargins standardInsets() { return QMargins(theme::space::sheetInset, theme::space::snug, theme::space::s, theme::space::xs); }
+    static QMargins standardInsets() { return QMargins(theme::space::sheetInset, theme::space::snug, theme::space::s,
+                                                       theme::space::xs); }
 
     explicit SheetHeader(const QString& title, const QString& subtitle = {}, const QList<QWidget*>& actions = {},
                          QMargins insets = {}, QWidget* parent = nullptr);

@@ -607,7 +607,8 @@ QWidget* MrrScreen::courbe(const models::MrrReport& r, QWidget* parent)
                                  .arg(theme::radius::m)
                                  .arg(theme::css(mrrcolors::argent(0.15))));
         auto* h = new QHBoxLayout(boite);
-        h->setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline, theme::space::hairline);
+        h->setContentsMargins(theme::space::hairline, theme::space::hairline, theme::space::hairline,
+                              theme::space::hairline);
         h->setSpacing(0);
         auto* groupe = new QButtonGroup(boite);
         groupe->setExclusive(true);

@@ -147,7 +147,8 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     content->setObjectName(QStringLiteral("inventoryListContent"));
     m_list = new QVBoxLayout(content);
     // The bottom leaves room for the floating button.
-    m_list->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::fabRoom + theme::space::s);
+    m_list->setContentsMargins(theme::space::m, theme::space::m, theme::space::m,
+                               theme::space::fabRoom + theme::space::s);
     m_list->setSpacing(theme::space::s);
     scroll->setWidget(readableColumn(content, scroll));
     m_body->addWidget(scroll);

@@ -94,7 +94,8 @@ SuppliersScreen::SuppliersScreen(TradeDeps deps, QWidget* parent) : QWidget(pare
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("suppliersList"));
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(theme::space::s, 0, theme::space::s, theme::space::fabRoom + theme::space::xxs); // room for the floating button
+    // Room for the floating button.
+    column->setContentsMargins(theme::space::s, 0, theme::space::s, theme::space::fabRoom + theme::space::xxs);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     column->addLayout(m_rows);

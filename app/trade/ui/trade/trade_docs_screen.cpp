@@ -135,7 +135,8 @@ TradeDocsScreen::TradeDocsScreen(TradeDeps deps, TradeDocType type, Hooks hooks,
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("tradeDocsList"));
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(theme::space::s, 0, theme::space::s, theme::space::fabRoom + theme::space::xxs); // room for the floating button
+    // Room for the floating button.
+    column->setContentsMargins(theme::space::s, 0, theme::space::s, theme::space::fabRoom + theme::space::xxs);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
