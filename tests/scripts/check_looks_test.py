@@ -38,6 +38,7 @@ BAD = [
     ('arithmetic on numbers alone', 'col->addSpacing(8 + 4);', 'number 8 + 4'),
     ('a QMargins', 'const QMargins room(0, 8, 0, 8);', 'QMargins with the number 8'),
     ('a QMargins temporary', 'w->setContentsMargins(QMargins(0, 8, 0, 8));', 'QMargins'),
+    ('a spacing after a digit separator', "constexpr qint64 kBoundMs = 20'000; lay->setSpacing(10);", 'number 10'),
     ('a call over two lines', 'lay->setContentsMargins(0,\n                        6, 0, 0);', 'number 6'),
 ]
 
@@ -64,6 +65,7 @@ GOOD = [
     'label->setText(QStringLiteral("N° #12 de la liste, setSpacing(10)"));',
     'const QString url = QStringLiteral("https://example.org/#top"); // rgba(',
     "const char quote = '\"'; lay->setSpacing(0);",
+    "constexpr qint64 kDayMs = 86'400'000; const char16_t sep = u'\\''; lay->setSpacing(0);",
     'w->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::settledGreen())));',
     'const QRgb value = colour.rgba();',
     'QColor grey = QColor(kGreyValue);',

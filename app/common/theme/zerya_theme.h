@@ -42,6 +42,8 @@ QColor surplusTeal(qreal opacity = 1.0);
 // Status colours of counters and notices, the same in light and dark.
 QColor successGreen(); // 2E7D32
 QColor warningOrange(); // EF6C00
+QColor infoBlue(); // 1565C0
+QColor accentPurple(); // 6A1B9A
 // The status palette: one colour per state a screen shows, the same in light
 // and dark (values in common/models/palette.h).
 // Greens: done and approved are successGreen(); then settled, paid, at day
@@ -56,38 +58,54 @@ QColor pendingOrange(); // F57C00
 QColor orangeFill(); // FF9800
 // Reds: what failed (expired takes the brand red).
 QColor failedRed(); // D32F2F
+QColor deepRed(); // C62828, dark red of failures counted
 // Neutral and open states: blue-greys, light to strong, and greys.
 QColor neutralBlueGrey(); // 607D8B
 QColor openBlueGrey(); // 546E7A
 QColor strongBlueGrey(); // 455A64
+QColor slateBlueGrey(); // 37474F, the darkest blue-grey
 QColor neutralGrey(); // 9E9E9E
 QColor mutedGrey(); // 757575
 QColor strongGrey(); // 616161
-// Named colours of a few marks and inks.
-QColor whatsappGreen(); // 25D366, WhatsApp's own green
-QColor signatureInk(); // 1A237E, dark blue ink that reads on any background
-QColor snackBarGrey(); // 323232, behind a plain notice
-// Colours of marks, channels and measures that tell one kind from another.
+// Colours that tell one kind, channel, product or step from another.
 QColor tealAccent(); // 00897B, teal of a measure or a channel beside the others
+QColor deepTeal(); // 00695C, dark teal beside its teal
+QColor cyanAccent(); // 00838F, dark cyan of a series
 QColor indigoAccent(); // 3949AB, indigo of a channel or a count beside the greens
 QColor softIndigo(); // 5C6BC0, soft indigo: companies, clients counted
 QColor indigo(); // 3F51B5, indigo of mail and of a second measure
 QColor blueAccent(); // 1976D2, strong blue of what goes out
-QColor slateBlueGrey(); // 37474F, the darkest blue-grey
-QColor deepTeal(); // 00695C, dark teal beside its teal
+QColor brightBlue(); // 1E88E5, bright blue of a step
 QColor deepPurple(); // 673AB7, deep purple of a loyalty step
 QColor softPurple(); // 7E57C2, soft purple of a second product
 QColor brown(); // 6D4C41, brown of a third product
-QColor lightGrey(); // BDBDBD, behind a person without a photo
 QColor brightOrange(); // FB8C00, orange of a step still to take
+QColor deepOrange(); // F4511E, deep orange of a step
 QColor amber(); // FFA000, amber of a client waiting
-QColor deepRed(); // C62828, dark red of failures counted
-QColor cyanAccent(); // 00838F, dark cyan of a series
+QColor darkAmber(); // FF8F00, dark amber of a step
 QColor pausedYellow(); // 8E6E00, dark yellow of what is paused
+QColor callBlue(); // 0057B8, a call
+QColor emailBrown(); // B5651D, an email
+// The social networks' own marks: Instagram's magenta (C13584), Facebook's blue (1877F2).
+QColor instagramMagenta();
+QColor facebookBlue();
+QColor whatsappGreen(); // 25D366, WhatsApp's own green
+QColor metaBlue(); // 0866FF, Meta's own blue
+QColor tiktokBlack(); // 010101, TikTok's own black
+// Surfaces and inks of a few widgets.
+QColor snackBarGrey(); // 323232, behind a plain notice
+QColor signatureInk(); // 1A237E, dark blue ink that reads on any background
+QColor lightGrey(); // BDBDBD, behind a person without a photo
+QColor noLetterGrey(); // B0B0B0, an avatar without a letter
+QColor noteAmber(); // FFF8E1, behind an internal note
+QColor videoBackground(); // 101010, behind a video being sent
 QColor readTickBlue(); // 53BDEB, the blue of read ticks
 QColor brandRedPale(); // FCDAD7, the palest brand red: own bubbles, photo backgrounds
 QColor brandRedDeep(); // 5A1712, the deepest brand red: own bubbles in dark
-// Colours of the WhatsApp previews, the sign-in backdrops, channels and letters.
+QColor bubbleFooterDark(); // 233138, the footer of an own bubble, dark
+QColor amberYellow(); // FFC107, amber of a tutorial notice (washed)
+QColor midGrey(); // 808080, outline of a chip (washed)
+// The WhatsApp previews (a message as the contact will see it).
 QColor chatWallpaperLight(); // ECE5DD, behind a WhatsApp conversation, light
 QColor chatWallpaperDark(); // 0B141A, behind a WhatsApp conversation, dark
 QColor chatOutgoingLight(); // D9FDD3, an outgoing WhatsApp bubble, light
@@ -103,28 +121,19 @@ QColor chatLinkBlue(); // 00A5F4, a WhatsApp button link
 QColor chatMediaBandLight(); // D9D9D9, the band of a media header, light
 QColor chatMediaBandDark(); // 3B4A54, the band of a media header, dark
 QColor chatMediaGrey(); // 8A8A8A, the icon of a media header
-QColor bubbleFooterDark(); // 233138, the footer of an own bubble, dark
+// The gradients behind the sign-in and sign-up screens.
 QColor loginLightStart(); // 8E140F, the login backdrop gradient, light, from
 QColor loginLightEnd(); // F2604F, the login and signup backdrop gradient, light, to
 QColor loginDarkStart(); // 060C10, the login backdrop gradient, dark, from
 QColor loginDarkEnd(); // 2A100D, the login backdrop gradient, dark, to
 QColor signupLightStart(); // B3221C, the signup backdrop gradient, light, from
 QColor signupDarkEnd(); // 4A120E, the signup backdrop gradient, dark, to
-QColor callBlue(); // 0057B8, a call
-QColor emailBrown(); // B5651D, an email
-QColor videoBackground(); // 101010, behind a video being sent
-QColor noteAmber(); // FFF8E1, behind an internal note
-QColor noLetterGrey(); // B0B0B0, an avatar without a letter
-QColor metaBlue(); // 0866FF, Meta's own blue
-QColor tiktokBlack(); // 010101, TikTok's own black
-QColor brightBlue(); // 1E88E5, bright blue of a step
-QColor deepOrange(); // F4511E, deep orange of a step
-QColor darkAmber(); // FF8F00, dark amber of a step
-QColor amberYellow(); // FFC107, amber of a tutorial notice (washed)
-QColor midGrey(); // 808080, outline of a chip (washed)
-QColor paperInk(); // 1F2933, the ink of a letter on paper (the PDFs' own, palette::paper)
+// A letter's preview, in the inks the paper documents print with.
+QColor paperInk(); // 1F2933, the ink of a letter on paper
 QColor paperGrey(); // 6B7280, the grey text of a letter on paper
 QColor paperRule(); // E5E7EB, the rules of a letter on paper
+// Dark amber of cautions that warn without blocking (B77400); opacity from 0 to 1.
+QColor cautionAmber(qreal opacity = 1.0);
 // Translucent black and white (alpha from 0 to 255), for shadows, veils and
 // the washes drawn over pictures.
 QColor black(int alpha = 255);
@@ -133,19 +142,12 @@ QColor white(int alpha = 255);
 QColor translucent(QColor colour, int alpha);
 // Data palettes: colours that tell series apart rather than states.
 // The sales charts' series, the installed base's twelve months (January
-// first), the brand colours a workspace may choose.
+// first), the brand colours a workspace may choose, the avatars of contacts
+// without a photo (chosen by name).
 std::span<const QRgb> salesSeriesColours();
 std::span<const QRgb> installedBaseMonthColours();
 std::span<const QRgb> brandColourChoices();
-// The avatars of contacts without a photo, chosen by name.
 std::span<const QRgb> avatarColours();
-QColor infoBlue(); // 1565C0
-QColor accentPurple(); // 6A1B9A
-// The social networks' own marks: Instagram's magenta (C13584), Facebook's blue (1877F2).
-QColor instagramMagenta();
-QColor facebookBlue();
-// Dark amber of cautions that warn without blocking (B77400); opacity from 0 to 1.
-QColor cautionAmber(qreal opacity = 1.0);
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
 // rgba() style-sheet text with the alpha as given: from 0 to 255 (cssRgba),
