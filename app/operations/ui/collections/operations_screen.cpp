@@ -6,6 +6,7 @@
 #include "base/guarded_await.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_texte.h"
 #include "common/models/write_target.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
