@@ -7,7 +7,7 @@
 #include "agent/ui/ai_muted_screen.h"
 #include "agent/ui/ai_providers_screen.h"
 #include "agent/ui/ai_web_pages_screen.h"
-#include "agent/ui/feuille_aide.h"
+#include "agent/ui/bouton_aide.h"
 #include "agent/ui/handoff_digest_sheet.h"
 #include "agent/ui/handoffs_screen.h"
 #include "agent/ui/knowledge_screen.h"

@@ -14,8 +14,8 @@
 #include "settings/ui/sector_picker.h"
 #include "settings/ui/settings_screen.h"
 #include "settings/ui/social_networks_screen.h"
-#include "settings/ui/subscriber_reminders_screen.h"
-#include "settings/ui/team_targets_screen.h"
+#include "settings/ui/rappel_abonnement_screen.h"
+#include "settings/ui/targets_screen.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QPointer>

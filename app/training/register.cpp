@@ -2,7 +2,7 @@
 
 #include "session/module.h"
 #include "session/section_registry.h"
-#include "training/ui/formation_reglages_screen.h"
+#include "training/ui/formation_settings_screen.h"
 #include "training/ui/session_detail_screen.h"
 #include "training/ui/session_form_screen.h"
 #include "training/ui/sessions_analyse_screen.h"

@@ -6,7 +6,7 @@
 // replaced by a recorder.
 
 #include "base/clock.h"
-#include "cash/ui/ledger_base.h"
+#include "cash/ui/cash_ledger_base.h"
 #include "common/models/app_user.h"
 #include "common/models/cash_entry.h"
 #include "common/services/file_export.h"

@@ -4,7 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_error.h"
 #include "settings/ui/sector_picker.h"
-#include "settings/ui/subscriber_reminders_screen.h"
+#include "settings/ui/rappel_abonnement_screen.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/settings/settings_world.h"
 #include "tests/support/widget_shots.h"

@@ -1,4 +1,4 @@
-#include "stock/ui/move_sheet.h"
+#include "stock/ui/stock_move_sheet.h"
 
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"

@@ -1,7 +1,7 @@
 // The administrator's sheets and screens of the stock: the settings sheet
 // and the review of entries waiting for approval.
 
-#include "stock/ui/pending_entries_screen.h"
+#include "stock/ui/pending_stock_entries_screen.h"
 #include "stock/ui/stock_settings_sheet.h"
 
 #include "platform/cloud/cloud_app.h"

@@ -8,7 +8,7 @@
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
-#include "stock/ui/journal_tab.h"
+#include "stock/ui/stock_moves_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"

@@ -4,7 +4,7 @@
 // sales, or exchanges) over a period, for one branch or all, searchable,
 // with its totals per currency and an export of what it shows.
 
-#include "cash/ui/ledger_base.h"
+#include "cash/ui/cash_ledger_base.h"
 
 #include <QList>
 #include <QString>

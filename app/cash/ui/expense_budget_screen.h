@@ -3,7 +3,7 @@
 // What each expense category cost over a period, currency by currency, for
 // one branch's drawer or all of them, live, with an export of the table.
 
-#include "cash/ui/ledger_base.h"
+#include "cash/ui/cash_ledger_base.h"
 
 #include <QList>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/sheets/signature_pad.h"
+#include "widgets/sheets/zone_de_signature.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QBuffer>

@@ -20,7 +20,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/sheets/sheet_header.h"
-#include "widgets/sheets/signature_pad.h"
+#include "widgets/sheets/zone_de_signature.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>

@@ -6,7 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "operator/ui/broadcast_sheet.h"
 #include "operator/ui/crm_sheet.h"
-#include "operator/ui/platform_sender_sheet.h"
+#include "operator/ui/platform_email_sheet.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"

@@ -9,7 +9,7 @@
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "session/workspace_session.h"
-#include "stock/ui/journal_tab.h"
+#include "stock/ui/stock_moves_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"

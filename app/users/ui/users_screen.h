@@ -7,7 +7,7 @@
 #include "base/stream.h"
 #include "base/subscription.h"
 #include "session/app_context.h"
-#include "users/ui/user_forms.h"
+#include "users/ui/user_account_form.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

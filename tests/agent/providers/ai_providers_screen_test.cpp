@@ -1,6 +1,6 @@
 #include "agent/ui/ai_providers_screen.h"
 
-#include "agent/ui/ai_provider_sheets.h"
+#include "agent/ui/ai_provider_form.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/fixtures/fake_functions_server.h"

@@ -1,4 +1,4 @@
-#include "training/ui/formation_reglages_screen.h"
+#include "training/ui/formation_settings_screen.h"
 
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/local/document_server.h"

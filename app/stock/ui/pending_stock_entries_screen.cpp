@@ -1,4 +1,4 @@
-#include "stock/ui/pending_entries_screen.h"
+#include "stock/ui/pending_stock_entries_screen.h"
 
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"

@@ -1,4 +1,4 @@
-#include "settings/ui/team_targets_screen.h"
+#include "settings/ui/targets_screen.h"
 
 #include "base/errors.h"
 #include "base/tasks.h"

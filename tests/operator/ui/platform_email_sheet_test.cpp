@@ -1,4 +1,4 @@
-#include "operator/ui/platform_sender_sheet.h"
+#include "operator/ui/platform_email_sheet.h"
 
 #include "agent/data/super_admin_repository.h"
 #include "common/models/app_user.h"

@@ -1,4 +1,4 @@
-#include "stock/ui/journal_tab.h"
+#include "stock/ui/stock_moves_tab.h"
 
 #include "base/clock.h"
 #include "base/errors.h"

@@ -1,4 +1,4 @@
-#include "settings/ui/subscriber_reminders_screen.h"
+#include "settings/ui/rappel_abonnement_screen.h"
 
 #include "tests/settings/settings_world.h"
 #include "tests/support/widget_shots.h"

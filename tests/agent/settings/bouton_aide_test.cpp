@@ -1,4 +1,4 @@
-#include "agent/ui/feuille_aide.h"
+#include "agent/ui/bouton_aide.h"
 
 #include "common/theme/zerya_theme.h"
 #include "tests/support/sheet_host.h"

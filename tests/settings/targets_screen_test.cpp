@@ -1,4 +1,4 @@
-#include "settings/ui/team_targets_screen.h"
+#include "settings/ui/targets_screen.h"
 
 #include "base/clock.h"
 #include "platform/cloud/cloud_app.h"

@@ -1,4 +1,4 @@
-#include "training/ui/formation_reglages_screen.h"
+#include "training/ui/formation_settings_screen.h"
 
 #include "base/errors.h"
 #include "base/log.h"

@@ -1,4 +1,4 @@
-#include "agent/ui/ai_provider_sheets.h"
+#include "agent/ui/ai_provider_form.h"
 
 #include "base/errors.h"
 #include "base/guarded_await.h"

@@ -1,4 +1,4 @@
-#include "cash/ui/ledger_base.h"
+#include "cash/ui/cash_ledger_base.h"
 
 #include "base/clock.h"
 #include "base/errors.h"

@@ -1,4 +1,4 @@
-#include "stock/ui/move_sheet.h"
+#include "stock/ui/stock_move_sheet.h"
 
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"

@@ -1,4 +1,4 @@
-#include "settings/ui/subscriber_reminders_screen.h"
+#include "settings/ui/rappel_abonnement_screen.h"
 
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"

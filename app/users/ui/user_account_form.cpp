@@ -1,4 +1,4 @@
-#include "users/ui/user_forms.h"
+#include "users/ui/user_account_form.h"
 
 #include "base/errors.h"
 #include "base/guarded_await.h"

@@ -1,4 +1,4 @@
-#include "widgets/sheets/signature_pad.h"
+#include "widgets/sheets/zone_de_signature.h"
 
 #include "tests/support/test_support.h"
 
