@@ -3,7 +3,7 @@
 #include "ads/ui/ads_chart_card.h"
 #include "clientbase/ui/parc/mrr_graphique.h"
 #include "dashboard/ui/sales_charts_section.h"
-#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "subscribers/ui/abonnements_graphique.h"
 #include "training/ui/sessions_analyse_screen.h"
 #include "widgets/basics/charts_library.h"
 

@@ -22,8 +22,8 @@
 #include "server/embedded_server.h"
 #include "subscribers/data/abonnement_paths.h"
 #include "subscribers/data/abonnement_repository.h"
-#include "subscribers/ui/abonnements/abonnements_screen.h"
-#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "subscribers/ui/abonnements_screen.h"
+#include "subscribers/ui/abonnes_list_screen.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "widgets/controls/zerya_search_field.h"
 

@@ -4,12 +4,12 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
-#include "subscribers/ui/abonnements/abonne_detail_screen.h"
-#include "subscribers/ui/abonnements/abonne_form_sheet.h"
-#include "subscribers/ui/abonnements/abonnements_screen.h"
-#include "subscribers/ui/abonnements/abonnes_list_screen.h"
-#include "subscribers/ui/abonnements/offre_abo_screen.h"
-#include "subscribers/ui/abonnements/reglages_abo_sheet.h"
+#include "subscribers/ui/abonne_detail_screen.h"
+#include "subscribers/ui/abonne_form_sheet.h"
+#include "subscribers/ui/abonnements_screen.h"
+#include "subscribers/ui/abonnes_list_screen.h"
+#include "subscribers/ui/offre_abo_screen.h"
+#include "subscribers/ui/reglages_abo_sheet.h"
 #include "widgets/controls/snack_bar.h"
 
 namespace zerya {

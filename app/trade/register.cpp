@@ -4,9 +4,9 @@
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/tenant_controller.h"
-#include "trade/ui/trade/suppliers_screen.h"
-#include "trade/ui/trade/trade_doc_editor_screen.h"
-#include "trade/ui/trade/trade_docs_screen.h"
+#include "trade/ui/suppliers_screen.h"
+#include "trade/ui/trade_doc_editor_screen.h"
+#include "trade/ui/trade_docs_screen.h"
 
 namespace zerya {
 

@@ -1,6 +1,6 @@
 #include "tests/server/server_fixture.h"
 
-#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements_calculs.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
-#include "subscribers/ui/abonnements/abonne_detail_screen.h"
-#include "subscribers/ui/abonnements/offre_abo_screen.h"
-#include "subscribers/ui/abonnements/saisie_abo_sheets.h"
+#include "subscribers/ui/abonne_detail_screen.h"
+#include "subscribers/ui/offre_abo_screen.h"
+#include "subscribers/ui/saisie_abo_sheets.h"
 
 #include "base/clock.h"
 #include "base/errors.h"

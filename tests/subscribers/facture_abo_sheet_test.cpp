@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/facture_abo_sheet.h"
+#include "subscribers/ui/facture_abo_sheet.h"
 
 #include "base/errors.h"
 #include "tests/support/sheet_host.h"

@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/reglages_abo_sheet.h"
+#include "subscribers/ui/reglages_abo_sheet.h"
 
 #include "base/errors.h"
 #include "platform/cloud/cloud_app.h"

@@ -1,8 +1,8 @@
-#include "subscribers/ui/abonnements/abonne_form_sheet.h"
-#include "subscribers/ui/abonnements/abonnements_calculs.h"
-#include "subscribers/ui/abonnements/abonnements_graphique.h"
-#include "subscribers/ui/abonnements/abonnements_screen.h"
-#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "subscribers/ui/abonne_form_sheet.h"
+#include "subscribers/ui/abonnements_calculs.h"
+#include "subscribers/ui/abonnements_graphique.h"
+#include "subscribers/ui/abonnements_screen.h"
+#include "subscribers/ui/abonnes_list_screen.h"
 #include "widgets/controls/snack_bar.h"
 
 #include "common/theme/zerya_theme.h"

@@ -3,9 +3,9 @@
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/support/widget_shots.h"
-#include "trade/ui/trade/suppliers_screen.h"
-#include "trade/ui/trade/trade_doc_editor_screen.h"
-#include "trade/ui/trade/trade_docs_screen.h"
+#include "trade/ui/suppliers_screen.h"
+#include "trade/ui/trade_doc_editor_screen.h"
+#include "trade/ui/trade_docs_screen.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/controls/snack_bar.h"
 

@@ -1,7 +1,7 @@
 #include "tests/trade/trade_world.h"
 
 #include "platform/paths/standard_paths.h"
-#include "trade/ui/trade/send_trade_doc_sheet.h"
+#include "trade/ui/send_trade_doc_sheet.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/controls/snack_bar.h"
 

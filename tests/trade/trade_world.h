@@ -12,7 +12,7 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "trade/data/trade_repository.h"
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/saisie_abo_sheets.h"
+#include "subscribers/ui/saisie_abo_sheets.h"
 
 #include "base/clock.h"
 #include "common/models/date_texte.h"

@@ -1,4 +1,4 @@
-#include "trade/ui/trade/send_trade_doc_sheet.h"
+#include "trade/ui/send_trade_doc_sheet.h"
 
 #include "base/errors.h"
 #include "common/models/date_texte.h"

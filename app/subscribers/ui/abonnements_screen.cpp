@@ -1,9 +1,9 @@
-#include "subscribers/ui/abonnements/abonnements_screen.h"
+#include "subscribers/ui/abonnements_screen.h"
 
 #include "base/background.h"
 #include "common/theme/zerya_theme.h"
-#include "subscribers/ui/abonnements/abonne_form_sheet.h"
-#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "subscribers/ui/abonne_form_sheet.h"
+#include "subscribers/ui/abonnements_graphique.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/basics/tap_frame.h"

@@ -1,10 +1,10 @@
-#include "subscribers/ui/abonnements/offre_abo_screen.h"
+#include "subscribers/ui/offre_abo_screen.h"
 
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "subscribers/ui/abonnements/saisie_abo_sheets.h"
+#include "subscribers/ui/saisie_abo_sheets.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"

@@ -4,7 +4,7 @@
 // drawn as bars, a line, an area or a donut, in one currency at a time
 // (a currency selector shows when the period holds several).
 
-#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements_calculs.h"
 
 #include <QFrame>
 #include <QList>

@@ -4,7 +4,7 @@
 // created and edited in a sheet; administrators may delete them.
 
 #include "base/subscription.h"
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "common/models/catalog_item.h"
 #include "common/models/invoice_settings.h"
 #include "common/models/montant_saisi.h"
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include <QDateTime>
 #include <QList>

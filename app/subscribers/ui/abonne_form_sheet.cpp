@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/abonne_form_sheet.h"
+#include "subscribers/ui/abonne_form_sheet.h"
 
 #include "base/errors.h"
 #include "common/models/montant_saisi.h"

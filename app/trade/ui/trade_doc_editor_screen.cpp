@@ -1,4 +1,4 @@
-#include "trade/ui/trade/trade_doc_editor_screen.h"
+#include "trade/ui/trade_doc_editor_screen.h"
 
 #include "base/clock.h"
 #include "base/completion.h"
@@ -14,7 +14,7 @@
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "trade/services/trade_pdf.h"
-#include "trade/ui/trade/send_trade_doc_sheet.h"
+#include "trade/ui/send_trade_doc_sheet.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"

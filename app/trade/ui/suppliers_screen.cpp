@@ -1,4 +1,4 @@
-#include "trade/ui/trade/suppliers_screen.h"
+#include "trade/ui/suppliers_screen.h"
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"

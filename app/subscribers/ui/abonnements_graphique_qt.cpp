@@ -1,6 +1,6 @@
 // The subscribers dashboard chart's drawings on Qt Charts (libzerya_charts.so).
 
-#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "subscribers/ui/abonnements_graphique.h"
 
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"

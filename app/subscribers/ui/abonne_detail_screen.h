@@ -11,7 +11,7 @@
 #include "common/models/write_target.h"
 #include "session/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
-#include "subscribers/ui/abonnements/facture_abo_sheet.h"
+#include "subscribers/ui/facture_abo_sheet.h"
 
 #include <QList>
 #include <QPointer>

@@ -7,7 +7,7 @@
 
 #include "common/models/whatsapp_template.h"
 #include "trade/models/trade.h"
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include <QByteArray>
 #include <QList>

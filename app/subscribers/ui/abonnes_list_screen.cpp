@@ -1,9 +1,9 @@
-#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "subscribers/ui/abonnes_list_screen.h"
 
 #include "base/background.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
-#include "subscribers/ui/abonnements/abonne_form_sheet.h"
+#include "subscribers/ui/abonne_form_sheet.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"

@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "subscribers/ui/abonnements_graphique.h"
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/charts_library.h"

@@ -1,4 +1,4 @@
-#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements_calculs.h"
 
 #include "common/models/date_texte.h"
 #include "widgets/controls/zerya_search_field.h"

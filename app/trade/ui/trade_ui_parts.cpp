@@ -1,4 +1,4 @@
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"

@@ -9,7 +9,7 @@
 #include "base/subscription.h"
 #include "session/app_context.h"
 #include "subscribers/data/abonnement_repository.h"
-#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements_calculs.h"
 
 #include <QFuture>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "trade/ui/trade/trade_docs_screen.h"
+#include "trade/ui/trade_docs_screen.h"
 
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "trade/ui/trade/send_trade_doc_sheet.h"
-#include "trade/ui/trade/trade_doc_editor_screen.h"
+#include "trade/ui/send_trade_doc_sheet.h"
+#include "trade/ui/trade_doc_editor_screen.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"

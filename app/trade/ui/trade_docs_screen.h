@@ -6,7 +6,7 @@
 // orders are also written from here.
 
 #include "base/subscription.h"
-#include "trade/ui/trade/trade_ui_parts.h"
+#include "trade/ui/trade_ui_parts.h"
 
 #include <QList>
 #include <QString>
