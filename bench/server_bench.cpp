@@ -18,7 +18,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "server/embedded_server.h"
 #include "server/store.h"
-#include "server/templates_store.h"
+#include "server/outbound/templates_store.h"
 #include "sync/argent_en_file.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "bench/process_io.h"

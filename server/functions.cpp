@@ -1,6 +1,6 @@
 #include "server/functions.h"
 
-#include "server/campaigns_send.h"
+#include "server/outbound/campaigns_send.h"
 
 #include "server/function_table.h"
 

@@ -7,7 +7,7 @@
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
-#include "server/client_pages.h"
+#include "server/pages/client_pages.h"
 #include "server/server_environment.h"
 #include "server/store.h"
 

@@ -5,7 +5,7 @@
 // {"result": …} or {"error": {"message", "status"}}. The token is verified
 // with the embedded accounts' key; each call runs as one transaction on the
 // backend's worker. Beside them, the pages clients open from their links
-// (server/client_pages.h).
+// (server/pages/client_pages.h).
 
 #include "server/function_table.h"
 

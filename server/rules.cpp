@@ -8,7 +8,7 @@
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_provisioning.h"
-#include "server/presence_month.h"
+#include "server/hr/presence_month.h"
 #include "server/rules_language.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
-#include "server/accounts.h"
+#include "server/identity/accounts.h"
 #include "server/call_context.h"
 #include "server/store.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/paths/standard_paths.h"
 #include "server/call_context.h"
-#include "server/mail_channel.h"
+#include "server/outbound/mail_channel.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "platform/settings/app_settings.h"
 #include "server/call_context.h"
 #include "server/store.h"
-#include "server/mailbox_in.h"
-#include "server/whatsapp_out.h"
+#include "server/mail/mailbox_in.h"
+#include "server/outbound/whatsapp_out.h"
 
 #include <QCoreApplication>
 #include <QFile>
