@@ -1,43 +1,16 @@
-// Precompiled for the library and the tests: stable, widely used headers
-// only (Qt, QCoro, the standard library), never a header of ours that
-// changes with the code.
+// Precompiled for the screens, the library and the tests: the logic's
+// headers and the widgets'.
 #pragma once
 
-#include <QByteArray>
-#include <QDate>
-#include <QDateTime>
-#include <QHash>
-#include <QList>
-#include <QMap>
-#include <QObject>
-#include <QPointer>
-#include <QSet>
-#include <QString>
-#include <QStringList>
-#include <QTimer>
-#include <QUrl>
-#include <QVariant>
-#include <QVariantMap>
+#include "pch_logic.h"
 
-#include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
-#include <vector>

@@ -18,11 +18,6 @@ namespace okind = db::outbox_kind;
 
 namespace {
 
-[[noreturn]] void failRow(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 QString requiredText(const QJsonObject& payload, const QString& key)
 {
     const QJsonValue v = payload.value(key);

@@ -150,11 +150,6 @@ void outboxLog(const QString& message)
     zlog(LogTag::outbox, message);
 }
 
-[[noreturn]] void failRow(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 // The row as its kind sends it again; fails when its stored request cannot be read.
 OutboxRequest requestOf(const db::OutboxRow& row)
 {

@@ -4,6 +4,7 @@
 #include "sync/outbox_drain.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace zerya::sync {
 
@@ -74,6 +75,11 @@ const OutboxKinds& registeredOutboxKinds()
 void registerOutboxKinds(const QList<OutboxKind>& kinds)
 {
     outboxKindsOfTheProcess().add(kinds);
+}
+
+void failRow(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
 }
 
 } // namespace zerya::sync

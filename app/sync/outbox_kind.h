@@ -91,4 +91,8 @@ public:
 const OutboxKinds& registeredOutboxKinds();
 void registerOutboxKinds(const QList<OutboxKind>& kinds);
 
+// A row that cannot be sent as it is stored: ends its attempt with this
+// message, which the drain records against the row.
+[[noreturn]] void failRow(const QString& message);
+
 } // namespace zerya::sync

@@ -1,12 +1,11 @@
 #include "cash/services/cash_ledger_pdf.h"
 
-#include "common/models/palette.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
+#include "common/models/palette.h"
 #include "common/services/file_export.h"
-#include "common/theme/zerya_theme.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -42,7 +41,7 @@ void _entete(PdfBlock& body, const QString& titre, const QString& perimetre, con
 
 void cashLedgerWarning(PdfBlock& body, const QString& text)
 {
-    body.text(text, TextStyle{9, false, false, Qt::AlignLeft, theme::brandRed()});
+    body.text(text, TextStyle{9, false, false, Qt::AlignLeft, QColor::fromRgba(palette::kBrandRed)});
     body.space(6);
 }
 
@@ -54,7 +53,7 @@ PdfTable cashLedgerTable(const QStringList& heading, QList<double> widths, QList
     table.alignments = std::move(alignments);
     table.style = TextStyle{8, false, false, Qt::AlignLeft, kCashLedgerInk};
     table.headingStyle = TextStyle{8, true, false, Qt::AlignLeft, kCashLedgerWhite};
-    table.headingBackground = theme::brandRed();
+    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
     return table;
 }
 

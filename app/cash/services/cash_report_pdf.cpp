@@ -1,14 +1,13 @@
 #include "cash/services/cash_report_pdf.h"
 
-#include "common/models/palette.h"
 #include "base/background.h"
 #include "base/side_by_side.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
+#include "common/models/palette.h"
 #include "common/services/file_export.h"
-#include "common/theme/zerya_theme.h"
 
 #include <QImage>
 #include <QStringList>
@@ -83,7 +82,7 @@ PdfTable cashRptTable(QList<double> widths, QList<Qt::Alignment> alignments, con
     table.repeatHeading = false;
     table.style = TextStyle{kCashRptCellSize, false, false, Qt::AlignLeft, kCashRptInk};
     table.headingStyle = TextStyle{kCashRptCellSize, true, false, Qt::AlignLeft, kCashRptWhite};
-    table.headingBackground = theme::brandRed();
+    table.headingBackground = QColor::fromRgba(palette::kBrandRed);
     table.gridColor = kCashRptGrid;
     table.padding = 3;
     return table;
@@ -102,7 +101,7 @@ void cashRptAccentRow(PdfTable& table, const QStringList& cells, QList<qsizetype
 void _titreBloc(PdfBlock& block, const QString& title)
 {
     block.space(12);
-    block.text(title, TextStyle{10, true, false, Qt::AlignLeft, theme::brandRed()});
+    block.text(title, TextStyle{10, true, false, Qt::AlignLeft, QColor::fromRgba(palette::kBrandRed)});
     block.space(4);
 }
 
@@ -176,7 +175,7 @@ void cashRptHeader(PdfBlock& body, const CashReportInput& in)
         left.text(contact.join(QStringLiteral(" - ")), small);
 
     PdfBlock right;
-    right.text(QStringLiteral("RAPPORT DE CAISSE"), TextStyle{14, true, false, Qt::AlignRight, theme::brandRed()});
+    right.text(QStringLiteral("RAPPORT DE CAISSE"), TextStyle{14, true, false, Qt::AlignRight, QColor::fromRgba(palette::kBrandRed)});
     right.text(in.perimetre, TextStyle{9, true, false, Qt::AlignRight, kCashRptInk});
     const TextStyle line{8, false, false, Qt::AlignRight, kCashRptInk};
     right.text(QStringLiteral("du %1 au %2").arg(cashRptDate(in.start), cashRptDate(in.end.date())), line);
@@ -442,13 +441,13 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
     if (in.ouvertureTronquee) {
         body.text(QStringLiteral("Attention : le report d'ouverture a été calculé sur un nombre borné d'écritures "
                                  "antérieures. Il peut être incomplet sur un historique très long."),
-                  TextStyle{8, false, false, Qt::AlignLeft, theme::brandRed()});
+                  TextStyle{8, false, false, Qt::AlignLeft, QColor::fromRgba(palette::kBrandRed)});
     }
     if (in.tronque) {
         body.text(QStringLiteral("ATTENTION : cette période compte plus d'écritures que ce document ne peut en lire. "
                                  "Les plus récentes MANQUENT, et les totaux ci-dessus sont donc incomplets. Éditez le "
                                  "rapport sur des périodes plus courtes."),
-                  TextStyle{8, true, false, Qt::AlignLeft, theme::brandRed()});
+                  TextStyle{8, true, false, Qt::AlignLeft, QColor::fromRgba(palette::kBrandRed)});
     }
     body.text(in.cashOnly ? QStringLiteral("Ce document ne retient que les mouvements en espèces : son solde final doit "
                                            "correspondre au comptage du tiroir.")

@@ -1,0 +1,1 @@
+// The anchor of the logic's precompiled header.

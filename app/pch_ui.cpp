@@ -1,0 +1,1 @@
+// The anchor of the screens' precompiled header.
