@@ -5,7 +5,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/signup_screen.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 #include <QCheckBox>
 #include <QGraphicsEffect>

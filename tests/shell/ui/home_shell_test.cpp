@@ -10,7 +10,7 @@
 #include "session/home_notices.h"
 #include "shell/operator_notice_watch.h"
 #include "shell/ui/zerya_app.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "store/drira_duda_repository.h"
 #include "store/local_database.h"
 #include "sync/data/firestore_chat_repository.h"

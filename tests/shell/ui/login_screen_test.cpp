@@ -2,7 +2,7 @@
 
 #include "platform/cloud/local/local_auth.h"
 #include "shell/ui/signup_screen.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "store/daos/account_dao.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/widget_shots.h"

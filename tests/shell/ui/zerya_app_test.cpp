@@ -8,7 +8,7 @@
 #include "session/workspace_session.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/login_screen.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QChildEvent>
