@@ -178,6 +178,36 @@ class CheckLayersTest(unittest.TestCase):
                          ['app/inbox/ui/inbox_panel.cpp:9', 'app/inbox/ui/inbox_panel.cpp:12'])
         self.assertTrue(all('deliverTo' in l for l in lines), lines)
 
+    def test_a_controller_guards_its_waits_by_its_own_lifetime(self):
+        body = ('QCoro::Task<void> C::load()\n'
+                '{\n'
+                '    const auto rows = co_await guarded(this, m_repository.load());\n'
+                '    // QPointer<C> self(this) in a comment is no code\n'
+                '    QPointer<C> self(this);\n'
+                '    std::weak_ptr<bool> alive = m_alive;\n'
+                '    const auto stale = [gen = m_gen, this] { return gen != m_gen; };\n'
+                '}\n')
+        cases = [
+            ('a state/ controller', 'app/inbox/state/chat_controller.h', True),
+            ('a flat folder\'s controller', 'app/settings/account_controller.cpp', True),
+            ('a screen, not yet held to it', 'app/inbox/ui/inbox_panel.cpp', False),
+        ]
+        for what, path, refused in cases:
+            with self.subTest(what):
+                with tempfile.TemporaryDirectory(prefix='check-layers-') as root:
+                    write_tree(root, dict(CLEAN, **{path: []}))
+                    with open(os.path.join(root, path), 'a', encoding='utf-8') as f:
+                        f.write(body)
+                    status, lines = run_check(root)
+                if not refused:
+                    self.assertEqual((status, lines), (0, []))
+                    continue
+                self.assertEqual(status, 1)
+                start = 2  # the written header and the blank line after it
+                self.assertEqual([l.split(': ')[0] for l in lines],
+                                 [f'{path}:{start + n}' for n in (5, 6, 7)])
+                self.assertTrue(all('guarded(this' in l for l in lines), lines)
+
     def test_two_folders_that_include_each_other_are_both_reported(self):
         files = dict(CLEAN)
         files['platform/files/reveal.h'] = ['"base/log.h"', '"platform/cloud/cloud_app.h"']

@@ -2,9 +2,9 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 
-#include <QPointer>
 
 
 namespace zerya::dashboard {
@@ -189,18 +189,14 @@ QCoro::Task<void> DashboardController::refresh(bool force)
     const DashboardPeriod range = m_range;
     const std::optional<QString> agent = m_agentUid;
     const std::optional<QString> stage = m_stage;
-    const QPointer<DashboardController> self(this);
+    Attempt<models::AnalyticsReport> read =
+        co_await attempt(this, repository.fetch(range.start, range.end, agent, stage));
     std::optional<models::AnalyticsReport> report;
     QString failure;
-    try {
-        auto call = repository.fetch(range.start, range.end, agent, stage);
-        report = co_await std::move(call);
-    } catch (...) {
-        // A CallableException's message is the server's own sentence.
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    if (read)
+        report = std::move(*read);
+    else
+        failure = failureText(read.error()); // a CallableException's message is the server's own sentence
     if (report)
         m_cache.insert(sig, *report);
     // Filters moved on: this load only fed the cache.
@@ -230,16 +226,12 @@ QCoro::Task<void> DashboardController::rafraichirEnSilence()
     const DashboardPeriod range = m_range;
     const std::optional<QString> agent = m_agentUid;
     const std::optional<QString> stage = m_stage;
-    const QPointer<DashboardController> self(this);
+    // A silent failure leaves what is shown.
+    Attempt<models::AnalyticsReport> read =
+        co_await attempt(this, repository.fetch(range.start, range.end, agent, stage));
     std::optional<models::AnalyticsReport> report;
-    try {
-        auto call = repository.fetch(range.start, range.end, agent, stage);
-        report = co_await std::move(call);
-    } catch (...) {
-        // A silent failure leaves what is shown.
-    }
-    if (!self)
-        co_return;
+    if (read)
+        report = std::move(*read);
     m_silent = false;
     if (report && sig == signature()) {
         m_cache.insert(sig, *report);
