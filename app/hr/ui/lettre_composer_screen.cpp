@@ -8,7 +8,6 @@
 #include "hr/models/blancs.h"
 #include "hr/models/message_echec.h"
 #include "hr/services/lettre_pdf.h"
-#include "hr/services/route_lettre.h"
 #include "hr/ui/apercu_lettre.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -21,16 +20,11 @@
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/bouton_ia.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/controls/toggle_switch.h"
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
-#include "widgets/sheets/sheet_header.h"
-#include "widgets/sheets/zerya_sheet.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +34,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -3,9 +3,7 @@
 #include "base/background.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "base/log.h"
 #include "common/cloud/storage_media.h"
-#include "common/documents/logo_cache.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
@@ -36,7 +34,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
