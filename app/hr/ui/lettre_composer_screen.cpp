@@ -1,14 +1,14 @@
 #include "hr/ui/lettre_composer_screen.h"
 
 #include "base/completion.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
-#include "common/documents/logo_cache.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
 #include "hr/models/message_echec.h"
 #include "hr/services/lettre_pdf.h"
-#include "hr/services/route_lettre.h"
+#include "hr/ui/apercu_lettre.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "widgets/basics/choice_chip.h"
@@ -20,16 +20,11 @@
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/bouton_ia.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/controls/toggle_switch.h"
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
-#include "widgets/sheets/sheet_header.h"
-#include "widgets/sheets/zerya_sheet.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +34,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,18 +47,8 @@ using models::FormeLettre;
 using models::Lettre;
 using models::Travailleur;
 
-// The shadow under the letter's preview (its paper and inks are those the
-// PDF prints with: theme::paperInk() and the like).
-const QColor kComposerOmbre = theme::black(40);
-
-constexpr int kComposerLogo = 34;
-constexpr int kComposerSignatureHaute = 34;
-constexpr int kComposerSansSignature = 30;
-constexpr int kComposerFiletSignature = 130;
 constexpr int kComposerIconeBarre = 22;
 constexpr int kComposerIconeNote = 16;
-constexpr int kComposerLimiteModele = 1024;
-constexpr int kComposerRayonBulle = 10;
 // A recipient's chip keeps to this width: a long name is cut with "…".
 constexpr int kComposerPuceMax = 240;
 
@@ -101,27 +85,6 @@ int composerAvecAdresse(const QList<Travailleur>& gens)
     return int(std::count_if(gens.begin(), gens.end(), [](const Travailleur& t) { return t.email.contains(u'@'); }));
 }
 
-QLabel* composerTexte(const QString& texte, const QColor& couleur, int taille, bool gras, QWidget* parent)
-{
-    auto* label = new QLabel(texte, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;")
-                             .arg(theme::css(couleur))
-                             .arg(taille)
-                             .arg(gras ? 700 : 400));
-    return label;
-}
-
-QFrame* composerFilet(const QColor& couleur, int largeur, QWidget* parent)
-{
-    auto* filet = new QFrame(parent);
-    filet->setFixedHeight(1);
-    if (largeur > 0)
-        filet->setFixedWidth(largeur);
-    filet->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(theme::css(couleur)));
-    return filet;
-}
-
 QPixmap composerImage(const std::optional<QByteArray>& octets)
 {
     QPixmap image;
@@ -130,169 +93,7 @@ QPixmap composerImage(const std::optional<QByteArray>& octets)
     return image;
 }
 
-// A titled line with its explanation and its switch.
-QWidget* composerInterrupteur(const QString& titre, QLabel*& sousTitre, ToggleSwitch*& bouton, const char* nom,
-                              QWidget* parent)
-{
-    auto* ligne = new QWidget(parent);
-    auto* rangee = new QHBoxLayout(ligne);
-    rangee->setContentsMargins(theme::space::xl, theme::space::xs, theme::space::xl, theme::space::xs);
-    auto* textes = new QVBoxLayout;
-    textes->setSpacing(theme::space::xxs);
-    textes->addWidget(new QLabel(titre, ligne));
-    sousTitre = sheetHint(QString(), ligne);
-    sousTitre->setObjectName(QString::fromLatin1(nom) + QStringLiteral("Texte"));
-    textes->addWidget(sousTitre);
-    rangee->addLayout(textes, 1);
-    bouton = new ToggleSwitch(ligne);
-    bouton->setObjectName(QString::fromLatin1(nom));
-    bouton->setAccessibleName(titre);
-    rangee->addWidget(bouton, 0, Qt::AlignVCenter);
-    return ligne;
-}
-
 } // namespace
-
-// ---- CanalSheet ----
-
-CanalSheet::CanalSheet(FormeLettre forme, int avecNumero, int avecAdresse, const QString& libelle, QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("canalSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, theme::space::xl);
-    layout->setSpacing(theme::space::s);
-    layout->addWidget(new SheetHeader(QStringLiteral("Par quel canal ?"), {}, {}, SheetHeader::standardInsets(), this));
-
-    QLabel* texteWa = nullptr;
-    layout->addWidget(composerInterrupteur(QStringLiteral("WhatsApp"), texteWa, m_wa, "canalWhatsApp", this));
-    texteWa->setText(avecNumero > 0
-                         ? QStringLiteral("%1 destinataire(s) avec un numéro%2.")
-                               .arg(avecNumero)
-                               .arg(forme == FormeLettre::lettre ? QStringLiteral(" — le PDF est joint") : QString())
-                         : QStringLiteral("Aucun destinataire n'a de numéro."));
-    m_wa->setChecked(avecNumero > 0);
-    m_wa->setEnabled(avecNumero > 0);
-
-    QLabel* texteMail = nullptr;
-    layout->addWidget(composerInterrupteur(QStringLiteral("E-mail"), texteMail, m_mail, "canalEmail", this));
-    texteMail->setText(avecAdresse > 0 ? QStringLiteral("%1 destinataire(s) avec une adresse.").arg(avecAdresse)
-                                       : QStringLiteral("Aucun destinataire n'a d'adresse."));
-    m_mail->setChecked(avecAdresse > 0);
-    m_mail->setEnabled(avecAdresse > 0);
-
-    m_bouton = new QPushButton(libelle, this);
-    m_bouton->setObjectName(QStringLiteral("canalValider"));
-    theme::ZeryaTheme::makeRaised(m_bouton);
-    auto* bas = new QHBoxLayout;
-    bas->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, 0);
-    bas->addWidget(m_bouton);
-    layout->addLayout(bas);
-
-    connect(m_wa, &QCheckBox::toggled, this, &CanalSheet::rafraichir);
-    connect(m_mail, &QCheckBox::toggled, this, &CanalSheet::rafraichir);
-    connect(m_bouton, &QPushButton::clicked, this, &CanalSheet::choisi);
-    layout->addStretch(1);
-    rafraichir();
-}
-
-CanalSheet::Choix CanalSheet::choix() const
-{
-    return {m_mail->isChecked(), m_wa->isChecked()};
-}
-
-void CanalSheet::rafraichir()
-{
-    m_bouton->setEnabled(m_wa->isChecked() || m_mail->isChecked());
-}
-
-QCoro::Task<std::optional<CanalSheet::Choix>> CanalSheet::ouvrir(QWidget* context, FormeLettre forme, int avecNumero,
-                                                                 int avecAdresse, QString libelle)
-{
-    auto reponse = std::make_shared<std::optional<Choix>>();
-    SheetBuilder builder = [forme, avecNumero, avecAdresse, libelle, reponse](ZeryaSheet& sheet) -> QWidget* {
-        auto* contenu = new CanalSheet(forme, avecNumero, avecAdresse, libelle, &sheet);
-        QObject::connect(contenu, &CanalSheet::choisi, &sheet, [&sheet, contenu, reponse] {
-            *reponse = contenu->choix();
-            sheet.pop(true);
-        });
-        return contenu;
-    };
-    SheetOptions options;
-    options.closeButton = false; // the header carries it
-    options.useSafeArea = true;
-    const QVariant fermee = co_await showZeryaSheet(context, builder, options);
-    if (!fermee.isValid())
-        co_return std::nullopt;
-    co_return *reponse;
-}
-
-// ---- ConsigneSheet ----
-
-ConsigneSheet::ConsigneSheet(FormeLettre forme, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("consigneSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, theme::space::xl);
-    layout->setSpacing(theme::space::s);
-    layout->addWidget(
-        new SheetHeader(QStringLiteral("Que doit dire ce texte ?"), {}, {}, SheetHeader::standardInsets(), this));
-
-    auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
-    corps->setSpacing(theme::space::m);
-    layout->addLayout(corps);
-    QLabel* aide = sheetHint(QStringLiteral("Dites-le comme vous le diriez à quelqu'un. L'agent écrit la forme ; le "
-                                            "fond vient de vous, et il n'invente ni date, ni montant, ni article de "
-                                            "règlement."),
-                             this);
-    aide->setObjectName(QStringLiteral("consigneAide"));
-    corps->addWidget(aide);
-
-    m_champ = new QPlainTextEdit(this);
-    m_champ->setObjectName(QStringLiteral("consigneChamp"));
-    m_champ->setAccessibleName(QStringLiteral("Consigne"));
-    m_champ->setTabChangesFocus(true);
-    m_champ->setPlaceholderText(
-        forme == FormeLettre::lettre
-            ? QStringLiteral("Rappeler à Sorivel qu'il doit remettre son rapport de caisse chaque lundi avant midi.")
-            : QStringLiteral("Prévenir l'équipe que la réunion de lundi passe à 8 h au lieu de 9 h."));
-    corps->addWidget(m_champ);
-    growWithLines(m_champ, 2, 5);
-
-    auto* rediger = new QPushButton(QStringLiteral("Rédiger"), this);
-    rediger->setObjectName(QStringLiteral("consigneRediger"));
-    theme::ZeryaTheme::makeRaised(rediger);
-    connect(rediger, &QPushButton::clicked, this, &ConsigneSheet::redige);
-    corps->addWidget(rediger);
-    layout->addStretch(1);
-
-    // The field takes the focus once the sheet shows.
-    QTimer::singleShot(0, m_champ, [champ = m_champ] { champ->setFocus(Qt::OtherFocusReason); });
-}
-
-QString ConsigneSheet::texte() const
-{
-    return m_champ->toPlainText();
-}
-
-QCoro::Task<std::optional<QString>> ConsigneSheet::ouvrir(QWidget* context, FormeLettre forme)
-{
-    SheetBuilder builder = [forme](ZeryaSheet& sheet) -> QWidget* {
-        auto* contenu = new ConsigneSheet(forme, &sheet);
-        QObject::connect(contenu, &ConsigneSheet::redige, &sheet,
-                         [&sheet, contenu] { sheet.pop(QVariant(contenu->texte())); });
-        return contenu;
-    };
-    SheetOptions options;
-    options.closeButton = false; // the header carries it
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    const QVariant fermee = co_await showZeryaSheet(context, builder, options);
-    if (!fermee.isValid())
-        co_return std::nullopt;
-    co_return fermee.toString();
-}
 
 QColor vertWhatsApp()
 {
@@ -319,11 +120,14 @@ LettreComposerScreen::LettreComposerScreen(RhOnglet onglet, FormeLettre forme, s
       m_onglet(std::move(onglet)),
       m_reprise(std::move(lettre)),
       m_forme(forme),
-      m_tid(m_onglet.user ? m_onglet.user->tenantId : QString()),
-      m_repo(m_tid, m_onglet.user ? m_onglet.user->uid : QString(),
-             m_onglet.user && (m_onglet.user->isAdmin() || m_onglet.user->canHr), m_onglet.documents,
-             m_onglet.client)
+      m_tid(m_onglet.user ? m_onglet.user->tenantId : QString())
 {
+    m_controleur = new hr::LettreComposition(
+        m_onglet.repo,
+        data::LettreRepository(m_tid, m_onglet.user ? m_onglet.user->uid : QString(),
+                               m_onglet.user && (m_onglet.user->isAdmin() || m_onglet.user->canHr),
+                               m_onglet.documents, m_onglet.client),
+        data::CatalogRepository(m_tid, m_onglet.documents), m_onglet.user, m_reprise, m_onglet.context.tenant, this);
     setObjectName(QStringLiteral("lettreComposer"));
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -342,8 +146,8 @@ LettreComposerScreen::LettreComposerScreen(RhOnglet onglet, FormeLettre forme, s
     QAction* pdf = menu->addAction(QStringLiteral("Générer le PDF"));
     pdf->setObjectName(QStringLiteral("composerPdf"));
     m_menu->setMenu(menu);
-    connect(seulement, &QAction::triggered, this, [this] { QCoro::connect(enregistrerSeulement(), this, [] {}); });
-    connect(pdf, &QAction::triggered, this, [this] { QCoro::connect(voirLePdf(), this, [] {}); });
+    connect(seulement, &QAction::triggered, this, &LettreComposerScreen::enregistrerSeulement);
+    connect(pdf, &QAction::triggered, this, &LettreComposerScreen::voirLePdf);
 
     m_envoyer = new QToolButton(this);
     m_envoyer->setObjectName(QStringLiteral("composerEnvoyer"));
@@ -394,7 +198,6 @@ LettreComposerScreen::LettreComposerScreen(RhOnglet onglet, FormeLettre forme, s
         m_objet->setText(m_reprise->objet);
         m_corps->setPlainText(m_reprise->corps);
         m_pied->setText(m_reprise->signaturePied);
-        m_ia = m_reprise->redigeeParIA;
     }
     const auto edite = [this] {
         oublierLEnregistree();
@@ -404,9 +207,10 @@ LettreComposerScreen::LettreComposerScreen(RhOnglet onglet, FormeLettre forme, s
     connect(m_corps, &QPlainTextEdit::textChanged, this, edite);
     connect(m_pied, &QLineEdit::textChanged, this, edite);
 
+    suivreLeControleur();
     disposer();
     rafraichir();
-    QCoro::connect(charger(), this, [] {});
+    QCoro::connect(m_controleur->charger(), this, [] {});
 }
 
 LettreComposerScreen::~LettreComposerScreen()
@@ -488,7 +292,7 @@ QWidget* LettreComposerScreen::formulaire()
     note->addWidget(icons::glyphLabel(u"info_outline", theme::brandRed(), kComposerIconeNote, m_noteIA), 0,
                     Qt::AlignTop);
     const QString noteIA = QStringLiteral("Texte écrit par l'IA. Relisez-le : une lettre engage l'entreprise.");
-    QLabel* noteTexte = composerTexte(noteIA, theme::brandRed(), theme::text::hint, false, m_noteIA);
+    QLabel* noteTexte = apercuTexte(noteIA, theme::brandRed(), theme::text::hint, false, m_noteIA);
     note->addWidget(noteTexte, 1);
     v->addWidget(m_noteIA);
 
@@ -534,7 +338,7 @@ QWidget* LettreComposerScreen::carteDestinataires(QWidget* parent)
     m_tous = new QPushButton(carte);
     m_tous->setObjectName(QStringLiteral("composerTous"));
     theme::ZeryaTheme::makeTextButton(m_tous);
-    connect(m_tous, &QPushButton::clicked, this, &LettreComposerScreen::toutOuRien);
+    connect(m_tous, &QPushButton::clicked, m_controleur, &hr::LettreComposition::toutOuRien);
     entete->addWidget(m_tous);
     v->addLayout(entete);
 
@@ -552,20 +356,20 @@ QWidget* LettreComposerScreen::carteDestinataires(QWidget* parent)
 
 void LettreComposerScreen::redessinerDestinataires()
 {
-    m_compteDestinataires->setText(m_selection.isEmpty()
-                                       ? QStringLiteral("Aucun destinataire")
-                                       : QStringLiteral("%1 destinataire(s)").arg(m_selection.size()));
-    m_tous->setText(m_selection.size() == m_actifs.size() ? QStringLiteral("Aucun") : QStringLiteral("Toute l'équipe"));
-    m_aucunTravailleur->setVisible(m_actifs.isEmpty());
-    m_puces->setVisible(!m_actifs.isEmpty());
+    const QList<Travailleur>& selection = m_controleur->selection();
+    const QList<Travailleur>& actifs = m_controleur->actifs();
+    m_compteDestinataires->setText(selection.isEmpty() ? QStringLiteral("Aucun destinataire")
+                                                       : QStringLiteral("%1 destinataire(s)").arg(selection.size()));
+    m_tous->setText(selection.size() == actifs.size() ? QStringLiteral("Aucun") : QStringLiteral("Toute l'équipe"));
+    m_aucunTravailleur->setVisible(actifs.isEmpty());
+    m_puces->setVisible(!actifs.isEmpty());
     clearLayout(m_flux);
-    for (const Travailleur& t : m_actifs) {
+    for (const Travailleur& t : actifs) {
         auto* puce = new QPushButton(m_puces);
         puce->setObjectName(QStringLiteral("composerPuce"));
         puce->setCheckable(true);
         puce->setCursor(Qt::PointingHandCursor);
-        puce->setChecked(std::any_of(m_selection.begin(), m_selection.end(),
-                                     [&](const Travailleur& s) { return s.id == t.id; }));
+        puce->setChecked(m_controleur->choisi(t.id));
         theme::ZeryaTheme::styleWith(puce, choiceChipStyle);
         // Measured in the chip's own font, once its style is applied.
         puce->ensurePolished();
@@ -579,38 +383,9 @@ void LettreComposerScreen::redessinerDestinataires()
             puce->setIcon(icons::icon(u"link_off", theme::warningOrange(), kComposerIconeNote));
             puce->setProperty("injoignable", true);
         }
-        connect(puce, &QPushButton::clicked, this, [this, t] { basculer(t); });
+        connect(puce, &QPushButton::clicked, this, [this, t] { m_controleur->basculer(t); });
         m_flux->addWidget(puce);
     }
-}
-
-void LettreComposerScreen::basculer(const Travailleur& travailleur)
-{
-    const auto place = std::find_if(m_selection.begin(), m_selection.end(),
-                                    [&](const Travailleur& s) { return s.id == travailleur.id; });
-    if (place != m_selection.end())
-        m_selection.erase(place);
-    else
-        m_selection << travailleur;
-    oublierLEnregistree();
-    redessinerDestinataires();
-    redessinerApercu();
-}
-
-void LettreComposerScreen::toutOuRien()
-{
-    if (m_selection.size() == m_actifs.size()) {
-        m_selection.clear();
-    } else {
-        for (const Travailleur& t : m_actifs) {
-            if (std::none_of(m_selection.begin(), m_selection.end(),
-                             [&](const Travailleur& s) { return s.id == t.id; }))
-                m_selection << t;
-        }
-    }
-    oublierLEnregistree();
-    redessinerDestinataires();
-    redessinerApercu();
 }
 
 Lettre LettreComposerScreen::vivante() const
@@ -623,13 +398,13 @@ Lettre LettreComposerScreen::vivante() const
         l.auteurUid = m_onglet.user->uid;
         l.auteurNom = m_onglet.user->displayName;
     }
-    if (m_expediteur) {
-        l.auteurPoste = m_expediteur->posteNom;
-        l.signatureUrl = m_expediteur->signatureUrl;
+    if (const std::optional<Travailleur>& expediteur = m_controleur->expediteur()) {
+        l.auteurPoste = expediteur->posteNom;
+        l.signatureUrl = expediteur->signatureUrl;
     }
     l.forme = m_forme;
     l.signaturePied = m_pied->text();
-    for (const Travailleur& t : m_selection)
+    for (const Travailleur& t : m_controleur->selection())
         // The worker's account lets the letter show in that person's own list.
         l.destinataires << models::DestinataireLettre{t.id, t.titre(), t.telephone, t.email, t.uid};
     l.creeeLe = QDateTime::currentDateTime();
@@ -654,136 +429,10 @@ void LettreComposerScreen::redessinerApercu()
 {
     clearLayout(m_apercu);
     if (m_forme == FormeLettre::lettre)
-        m_apercu->addWidget(apercuLettre(vivante(), m_colonneApercu));
+        m_apercu->addWidget(apercuLettre(vivante(), m_controleur->settings(), m_controleur->reglages().companyName,
+                                         m_logo, m_signature, m_colonneApercu));
     else
-        m_apercu->addWidget(apercuMessage(m_colonneApercu));
-}
-
-QWidget* LettreComposerScreen::apercuLettre(const Lettre& lettre, QWidget* parent)
-{
-    auto* feuille = new QFrame(parent);
-    feuille->setObjectName(QStringLiteral("composerFeuille"));
-    feuille->setStyleSheet(QStringLiteral("QFrame#composerFeuille{background:%1;border-radius:%2px;}")
-                               .arg(theme::css(QColor(Qt::white)))
-                               .arg(theme::radius::s));
-    auto* ombre = new QGraphicsDropShadowEffect(feuille);
-    ombre->setBlurRadius(theme::space::l);
-    ombre->setOffset(0, theme::space::xxs);
-    ombre->setColor(kComposerOmbre);
-    feuille->setGraphicsEffect(ombre);
-    auto* v = new QVBoxLayout(feuille);
-    v->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
-    v->setSpacing(theme::space::s);
-
-    auto* entete = new QHBoxLayout;
-    entete->setSpacing(theme::space::s);
-    if (!m_settings.logoUrl.trimmed().isEmpty() && !m_logo.isNull()) {
-        auto* logo = new QLabel(feuille);
-        logo->setObjectName(QStringLiteral("composerLogo"));
-        logo->setFixedSize(kComposerLogo, kComposerLogo);
-        logo->setAlignment(Qt::AlignCenter);
-        logo->setPixmap(m_logo.scaled(kComposerLogo, kComposerLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        entete->addWidget(logo, 0, Qt::AlignTop);
-    }
-    auto* societe = new QVBoxLayout;
-    societe->setSpacing(0);
-    const QString nom = models::rogner(reglages().companyName);
-    QLabel* nomLabel = composerTexte(nom.isEmpty() ? QStringLiteral("Votre entreprise") : nom, theme::paperInk(),
-                                     theme::text::body, true, feuille);
-    nomLabel->setObjectName(QStringLiteral("composerSociete"));
-    societe->addWidget(nomLabel);
-    if (!composerBlanc(m_settings.address))
-        societe->addWidget(composerTexte(m_settings.address, theme::paperGrey(), theme::text::caption, false, feuille));
-    entete->addLayout(societe, 1);
-    v->addLayout(entete);
-    v->addWidget(composerFilet(theme::paperInk(), 0, feuille));
-
-    QLabel* date = composerTexte(hr::LettrePdf::dateEnLettres(QDateTime::currentDateTime()), theme::paperInk(),
-                                 theme::text::label, false, feuille);
-    date->setAlignment(Qt::AlignRight);
-    v->addWidget(date);
-    const QString aQui = lettre.ligneDestinataire();
-    QLabel* destinataire =
-        composerTexte(aQui.isEmpty() ? QStringLiteral("—") : aQui, theme::paperInk(), theme::text::label, true,
-                      feuille);
-    destinataire->setObjectName(QStringLiteral("composerApercuDestinataire"));
-    v->addWidget(destinataire);
-    QLabel* objet = composerTexte(QStringLiteral("Objet : ") +
-                                      (lettre.objet.isEmpty() ? QStringLiteral("…") : lettre.objet),
-                                  theme::paperInk(), theme::text::label, true, feuille);
-    objet->setObjectName(QStringLiteral("composerApercuObjet"));
-    v->addWidget(objet);
-    const bool vide = lettre.corps.isEmpty();
-    QLabel* corps = composerTexte(vide ? QStringLiteral("Le texte de la lettre…") : lettre.corps,
-                                  vide ? theme::paperGrey() : theme::paperInk(), theme::text::label, false, feuille);
-    corps->setObjectName(QStringLiteral("composerApercuCorps"));
-    corps->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(corps);
-
-    v->addSpacing(theme::space::l);
-    auto* signature = new QVBoxLayout;
-    signature->setSpacing(theme::space::xxs);
-    auto* image = new QLabel(feuille);
-    image->setObjectName(QStringLiteral("composerSignature"));
-    image->setAlignment(Qt::AlignCenter);
-    if (!lettre.signatureUrl.isEmpty() && !m_signature.isNull()) {
-        image->setPixmap(m_signature.scaledToHeight(kComposerSignatureHaute, Qt::SmoothTransformation));
-        image->setFixedHeight(kComposerSignatureHaute);
-    } else {
-        image->setFixedHeight(kComposerSansSignature);
-    }
-    signature->addWidget(image, 0, Qt::AlignHCenter);
-    signature->addWidget(composerFilet(theme::paperRule(), kComposerFiletSignature, feuille), 0, Qt::AlignHCenter);
-    QLabel* auteur = composerTexte(lettre.auteurNom, theme::paperInk(), theme::text::label, true, feuille);
-    auteur->setAlignment(Qt::AlignHCenter);
-    signature->addWidget(auteur, 0, Qt::AlignHCenter);
-    if (!composerBlanc(lettre.auteurPoste)) {
-        QLabel* poste = composerTexte(lettre.auteurPoste, theme::paperGrey(), theme::text::caption, false, feuille);
-        poste->setAlignment(Qt::AlignHCenter);
-        signature->addWidget(poste, 0, Qt::AlignHCenter);
-    }
-    auto* aDroite = new QHBoxLayout;
-    aDroite->addStretch(1);
-    aDroite->addLayout(signature);
-    v->addLayout(aDroite);
-    return feuille;
-}
-
-QWidget* LettreComposerScreen::apercuMessage(QWidget* parent)
-{
-    auto* bloc = new QWidget(parent);
-    auto* v = new QVBoxLayout(bloc);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(theme::space::xs);
-    const QString texte = texteDuMessage();
-    auto* bulle = new QFrame(bloc);
-    bulle->setObjectName(QStringLiteral("composerBulle"));
-    bulle->setStyleSheet(QStringLiteral("QFrame#composerBulle{background:%1;border-radius:%2px;}")
-                             .arg(theme::css(vertWhatsApp()))
-                             .arg(kComposerRayonBulle));
-    auto* dedans = new QVBoxLayout(bulle);
-    dedans->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    QLabel* message = composerTexte(texte, theme::paperInk(), theme::text::body, false, bulle);
-    message->setObjectName(QStringLiteral("composerBulleTexte"));
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dedans->addWidget(message);
-    v->addWidget(bulle);
-
-    const int longueur = int(texte.size());
-    auto* compte =
-        new QLabel(QStringLiteral("%1 caractères — un modèle WhatsApp en accepte 1024.").arg(longueur), bloc);
-    compte->setObjectName(QStringLiteral("composerCompteCaracteres"));
-    compte->setWordWrap(true);
-    const bool tropLong = longueur > kComposerLimiteModele;
-    compte->setProperty("tropLong", tropLong);
-    if (tropLong)
-        compte->setStyleSheet(QStringLiteral("color:%1;font-weight:700;font-size:%2px;")
-                                  .arg(theme::css(theme::brandRed()))
-                                  .arg(theme::text::hint));
-    else
-        theme::ZeryaTheme::setTextRole(compte, theme::TextRole::hint);
-    v->addWidget(compte);
-    return bloc;
+        m_apercu->addWidget(apercuMessage(texteDuMessage(), m_colonneApercu));
 }
 
 void LettreComposerScreen::rafraichir()
@@ -796,14 +445,16 @@ void LettreComposerScreen::rafraichir()
     m_explication->setText(models::explicationForme(m_forme));
     m_corps->setPlaceholderText(m_forme == FormeLettre::lettre ? QStringLiteral("Madame, Monsieur,\n\n…")
                                                                : QStringLiteral("Chers collègues,\n\n…"));
-    m_noteIA->setVisible(m_ia);
+    const bool chargement = m_controleur->chargement();
+    const bool occupe = m_controleur->occupe();
+    m_noteIA->setVisible(m_controleur->redigeeParIA());
     m_blocPied->setVisible(m_forme == FormeLettre::message);
-    m_menu->setVisible(!m_chargement);
-    m_envoyer->setVisible(!m_chargement);
-    m_menu->setEnabled(!m_occupe);
-    m_envoyer->setEnabled(!m_occupe);
-    m_boutonIA->setBusy(m_occupe);
-    m_pile->setCurrentIndex(m_chargement ? 0 : 1);
+    m_menu->setVisible(!chargement);
+    m_envoyer->setVisible(!chargement);
+    m_menu->setEnabled(!occupe);
+    m_envoyer->setEnabled(!occupe);
+    m_boutonIA->setBusy(occupe);
+    m_pile->setCurrentIndex(chargement ? 0 : 1);
     redessinerDestinataires();
     redessinerApercu();
 }
@@ -877,114 +528,60 @@ void LettreComposerScreen::disposer()
     }
 }
 
-QCoro::Task<void> LettreComposerScreen::charger()
+void LettreComposerScreen::suivreLeControleur()
 {
-    const QPointer<LettreComposerScreen> garde(this);
-    const data::RhRepository rh = m_onglet.repo;
-    const data::CatalogRepository catalogue(m_tid, m_onglet.documents);
-    QList<Travailleur> tous;
-    models::InvoiceSettings settings;
-    try {
-        tous = co_await rh.fetchTravailleurs();
-        if (!garde || !garde->ouvert())
-            co_return;
-        settings = co_await catalogue.fetchInvoice();
-    } catch (...) {
-        if (!garde || !garde->ouvert())
-            co_return;
-        // Silent: no recipient, the default letterhead, no sender.
-        m_chargement = false;
-        rafraichir();
-        co_return;
-    }
-    if (!garde || !garde->ouvert())
-        co_return;
-
-    // The sender's record is the one linked to the signed-in account; a name
-    // shared by two people must not lend one's title and signature to the other.
-    const QString uid = m_onglet.user ? m_onglet.user->uid : QString();
-    m_expediteur.reset();
-    if (!uid.isEmpty()) {
-        for (const Travailleur& t : tous) {
-            if (t.uid == uid) {
-                m_expediteur = t;
-                break;
-            }
+    // Nothing reaches the page once it closed itself.
+    connect(m_controleur, &hr::LettreComposition::changed, this, [this] {
+        if (ouvert())
+            rafraichir();
+    });
+    connect(m_controleur, &hr::LettreComposition::charge, this, [this] {
+        if (ouvert() && composerBlanc(m_pied->text())) {
+            const QSignalBlocker bloque(m_pied);
+            m_pied->setText(m_controleur->piedParDefaut());
         }
-    }
-    m_actifs.clear();
-    for (const Travailleur& t : tous)
-        if (t.actif)
-            m_actifs << t;
-    m_settings = settings;
-    if (m_reprise) {
-        for (const models::DestinataireLettre& d : m_reprise->destinataires) {
-            const auto actif = std::find_if(m_actifs.begin(), m_actifs.end(),
-                                            [&](const Travailleur& t) { return t.id == d.travailleurId; });
-            const bool deja = std::any_of(m_selection.begin(), m_selection.end(),
-                                          [&](const Travailleur& t) { return t.id == d.travailleurId; });
-            if (actif != m_actifs.end() && !deja)
-                m_selection << *actif;
-        }
-    }
-    if (composerBlanc(m_pied->text())) {
-        const QSignalBlocker bloque(m_pied);
-        m_pied->setText(models::piedDepuisLePoste(m_expediteur ? m_expediteur->posteNom : QString(),
-                                                  m_onglet.user ? m_onglet.user->displayName : QString()));
-    }
-    m_chargement = false;
-    rafraichir();
-    QCoro::connect(chargerLesImages(m_settings.logoUrl, m_expediteur ? m_expediteur->signatureUrl : QString()), this,
-                   [] {});
-}
-
-QCoro::Task<void> LettreComposerScreen::chargerLesImages(QString logoUrl, QString signatureUrl)
-{
-    const QPointer<LettreComposerScreen> garde(this);
-    const std::optional<QByteArray> logo = co_await documents::fetchLogo(logoUrl);
-    std::optional<QByteArray> signature;
-    if (!signatureUrl.trimmed().isEmpty())
-        signature = co_await documents::fetchLogo(signatureUrl);
-    if (!garde || !garde->ouvert())
-        co_return;
-    m_logo = composerImage(logo);
-    m_signature = composerImage(signature);
-    redessinerApercu();
+    });
+    connect(m_controleur, &hr::LettreComposition::imagesArrivees, this, [this] {
+        if (!ouvert())
+            return;
+        m_logo = composerImage(m_controleur->logo());
+        m_signature = composerImage(m_controleur->signature());
+        redessinerApercu();
+    });
+    connect(m_controleur, &hr::LettreComposition::redige, this, [this](const QString& corps) {
+        if (ouvert())
+            m_corps->setPlainText(corps);
+    });
+    connect(m_controleur, &hr::LettreComposition::echec, this, [this](const QString& texte) {
+        if (ouvert())
+            dire(texte);
+    });
+    connect(m_controleur, &hr::LettreComposition::termine, this, [this](const QString& message) {
+        if (!ouvert())
+            return;
+        direEnPartant(message);
+        fermer();
+    });
+    connect(m_controleur, &hr::LettreComposition::pdfPret, this, [this](const QByteArray& pdf, const QString& nom) {
+        if (!ouvert())
+            return;
+        QCoro::connect(attempt(this, services::ouvrirPdf(this, pdf, nom)), this, [this](const Attempt<bool>& vu) {
+            if (!vu && ouvert())
+                dire(models::messageEchec(vu.error()));
+        });
+    });
 }
 
 QCoro::Task<void> LettreComposerScreen::demanderALIA()
 {
-    if (m_occupe || m_chargement)
+    if (occupe() || chargement())
         co_return;
     const QPointer<LettreComposerScreen> garde(this);
     const std::optional<QString> consigne = co_await ConsigneSheet::ouvrir(this, m_forme);
-    if (!garde || !garde->ouvert() || !consigne || composerBlanc(*consigne) || m_occupe)
+    endIfGone(garde);
+    if (!ouvert() || !consigne || composerBlanc(*consigne) || occupe())
         co_return;
-    m_occupe = true;
-    rafraichir();
-    QString destinataire;
-    if (m_selection.size() == 1)
-        destinataire = m_selection.first().titre();
-    else if (m_selection.size() > 1)
-        destinataire = QStringLiteral("l'équipe");
-    const data::LettreRepository repo = m_repo;
-    const QString objet = m_objet->text();
-    try {
-        const QString corps = co_await repo.rediger(*consigne, destinataire, objet);
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_ia = true;
-        m_occupe = false;
-        m_corps->setPlainText(corps);
-        rafraichir();
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_occupe = false;
-        rafraichir();
-        dire(texte);
-    }
+    QCoro::connect(m_controleur->rediger(*consigne, m_objet->text()), this, [] {});
 }
 
 bool LettreComposerScreen::verifier()
@@ -1000,126 +597,43 @@ bool LettreComposerScreen::verifier()
     return true;
 }
 
-QCoro::Task<void> LettreComposerScreen::enregistrerSeulement()
+void LettreComposerScreen::enregistrerSeulement()
 {
-    if (m_occupe || m_chargement || !verifier())
-        co_return;
-    const QPointer<LettreComposerScreen> garde(this);
-    m_occupe = true;
-    rafraichir();
-    const data::LettreRepository repo = m_repo;
-    Lettre brouillon = vivante();
-    brouillon.redigeeParIA = m_ia;
-    const models::InvoiceSettings settings = reglages();
-    const std::optional<Lettre> dejaEnregistree = m_enregistree;
-    try {
-        // A letter stored by a send that failed is not stored a second time.
-        Lettre stockee;
-        if (dejaEnregistree)
-            stockee = *dejaEnregistree;
-        else
-            stockee = co_await hr::enregistrerLettre(repo, brouillon, settings);
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_pdfDerniereFois = stockee.pdfUrl;
-        m_enregistree.reset();
-        m_occupe = false;
-        direEnPartant(QStringLiteral("Lettre enregistrée. Vous pourrez la remettre depuis la liste."));
-        fermer();
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_occupe = false;
-        rafraichir();
-        dire(texte);
-    }
+    if (occupe() || chargement() || !verifier())
+        return;
+    QCoro::connect(m_controleur->enregistrer(vivante()), this, [] {});
 }
 
 QCoro::Task<void> LettreComposerScreen::enregistrerEtEnvoyer()
 {
-    if (m_occupe || m_chargement || !verifier())
+    if (occupe() || chargement() || !verifier())
         co_return;
-    if (m_selection.isEmpty()) {
+    const QList<Travailleur>& selection = m_controleur->selection();
+    if (selection.isEmpty()) {
         dire(QStringLiteral("Choisissez au moins un destinataire."));
         co_return;
     }
     const QPointer<LettreComposerScreen> garde(this);
-    const int avecNumero = composerAvecNumero(m_selection);
-    const int avecAdresse = composerAvecAdresse(m_selection);
+    const int avecNumero = composerAvecNumero(selection);
+    const int avecAdresse = composerAvecAdresse(selection);
     const QString libelle = QStringLiteral("Enregistrer et envoyer");
     const std::optional<CanalSheet::Choix> choix =
         co_await CanalSheet::ouvrir(this, m_forme, avecNumero, avecAdresse, libelle);
-    if (!garde || !garde->ouvert() || !choix || m_occupe)
+    endIfGone(garde);
+    if (!ouvert() || !choix || occupe())
         co_return;
-    m_occupe = true;
-    rafraichir();
-    const data::LettreRepository repo = m_repo;
-    Lettre brouillon = vivante();
-    brouillon.redigeeParIA = m_ia;
-    const models::InvoiceSettings settings = reglages();
-    // After a failed sending the stored letter goes again: no second number.
-    const std::optional<Lettre> dejaEnregistree = m_enregistree;
-    try {
-        const hr::LettreEnvoyee envoi =
-            co_await hr::enregistrerEtEnvoyer(repo, brouillon, settings, choix->mail, choix->wa, dejaEnregistree);
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_pdfDerniereFois = envoi.lettre.pdfUrl;
-        m_enregistree.reset();
-        m_occupe = false;
-        direEnPartant(envoi.rapport.resume());
-        fermer();
-    } catch (...) {
-        const std::exception_ptr echec = std::current_exception();
-        std::optional<Lettre> stockee;
-        try {
-            std::rethrow_exception(echec);
-        } catch (const hr::EnvoiLettreEchoue& e) {
-            stockee = e.lettre();
-        } catch (...) {
-        }
-        const QString texte = models::messageEchec(echec);
-        if (!garde || !garde->ouvert())
-            co_return;
-        if (stockee) {
-            m_enregistree = stockee;
-            m_pdfDerniereFois = stockee->pdfUrl;
-        }
-        m_occupe = false;
-        rafraichir();
-        dire(texte);
-    }
+    QCoro::connect(m_controleur->envoyer(vivante(), choix->mail, choix->wa), this, [] {});
 }
 
-QCoro::Task<void> LettreComposerScreen::voirLePdf()
+void LettreComposerScreen::voirLePdf()
 {
-    if (m_occupe || m_chargement)
-        co_return;
+    if (occupe() || chargement())
+        return;
     if (composerBlanc(m_corps->toPlainText())) {
         dire(QStringLiteral("Le texte est vide : il n'y a rien à relire."));
-        co_return;
+        return;
     }
-    const QPointer<LettreComposerScreen> garde(this);
-    m_occupe = true;
-    rafraichir();
-    const Lettre lettre = vivante();
-    const models::InvoiceSettings settings = reglages();
-    try {
-        QByteArray pdf = co_await hr::LettrePdf::build(lettre, settings);
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_occupe = false;
-        rafraichir();
-        co_await services::ouvrirPdf(garde.data(), std::move(pdf), hr::LettrePdf::fileName(lettre));
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde || !garde->ouvert())
-            co_return;
-        m_occupe = false;
-        rafraichir();
-        dire(texte);
-    }
+    QCoro::connect(m_controleur->construireLePdf(vivante()), this, [] {});
 }
 
 void LettreComposerScreen::dire(const QString& texte)

@@ -10,6 +10,9 @@
 #include "common/models/travailleur.h"
 #include "hr/data/lettre_repository.h"
 #include "hr/models/lettre.h"
+#include "hr/state/lettre_composition.h"
+#include "hr/ui/canal_sheet.h"
+#include "hr/ui/consigne_sheet.h"
 #include "hr/ui/rh_onglet.h"
 
 #include <QColor>
@@ -38,58 +41,8 @@ namespace zerya::ui {
 
 class BoutonIA;
 class FlowLayout;
-class ToggleSwitch;
 class ZeryaAppBar;
 struct ScreenArgs;
-
-// "Par quel canal ?": WhatsApp and e-mail, each possible only when some
-// recipient can be reached that way.
-class CanalSheet : public QWidget {
-    Q_OBJECT
-public:
-    struct Choix {
-        bool mail = false;
-        bool wa = false;
-        bool operator==(const Choix&) const = default;
-    };
-
-    CanalSheet(models::FormeLettre forme, int avecNumero, int avecAdresse, const QString& libelle,
-               QWidget* parent = nullptr);
-
-    // Over the context's window; none when dismissed.
-    static QCoro::Task<std::optional<Choix>> ouvrir(QWidget* context, models::FormeLettre forme, int avecNumero,
-                                                    int avecAdresse, QString libelle);
-
-    Choix choix() const;
-
-signals:
-    void choisi();
-
-private:
-    void rafraichir();
-
-    ToggleSwitch* m_wa = nullptr;
-    ToggleSwitch* m_mail = nullptr;
-    QPushButton* m_bouton = nullptr;
-};
-
-// "Que doit dire ce texte ?": the instruction the AI drafts from.
-class ConsigneSheet : public QWidget {
-    Q_OBJECT
-public:
-    explicit ConsigneSheet(models::FormeLettre forme, QWidget* parent = nullptr);
-
-    // The text as typed; none when dismissed.
-    static QCoro::Task<std::optional<QString>> ouvrir(QWidget* context, models::FormeLettre forme);
-
-    QString texte() const;
-
-signals:
-    void redige();
-
-private:
-    QPlainTextEdit* m_champ = nullptr;
-};
 
 // WhatsApp's own green, behind the text of a message (DCF8C6).
 QColor vertWhatsApp();
@@ -123,19 +76,21 @@ public:
     // The letter as the screen stands, with a placeholder number.
     models::Lettre vivante() const;
     models::FormeLettre forme() const { return m_forme; }
-    bool chargement() const { return m_chargement; }
-    bool occupe() const { return m_occupe; }
-    bool redigeeParIA() const { return m_ia; }
-    const std::optional<models::Travailleur>& expediteur() const { return m_expediteur; }
-    const QList<models::Travailleur>& actifs() const { return m_actifs; }
-    QList<models::Travailleur> selection() const { return m_selection; }
+    bool chargement() const { return m_controleur->chargement(); }
+    bool occupe() const { return m_controleur->occupe(); }
+    bool redigeeParIA() const { return m_controleur->redigeeParIA(); }
+    const std::optional<models::Travailleur>& expediteur() const { return m_controleur->expediteur(); }
+    const QList<models::Travailleur>& actifs() const { return m_controleur->actifs(); }
+    QList<models::Travailleur> selection() const { return m_controleur->selection(); }
     // The text a message sends: subject, body and signature line.
     QString texteDuMessage() const;
 
+    // The instruction asked, then the AI's text; completes once asked.
     QCoro::Task<void> demanderALIA();
-    QCoro::Task<void> enregistrerSeulement();
+    void enregistrerSeulement();
+    // The channels asked, then the letter stored and sent; completes once asked.
     QCoro::Task<void> enregistrerEtEnvoyer();
-    QCoro::Task<void> voirLePdf();
+    void voirLePdf();
 
 signals:
     // Once, when the page closes itself after a save or on the back arrow.
@@ -145,18 +100,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<void> charger();
-    QCoro::Task<void> chargerLesImages(QString logoUrl, QString signatureUrl);
+    void suivreLeControleur();
     QWidget* formulaire();
     QWidget* carteDestinataires(QWidget* parent);
     void redessinerDestinataires();
     void redessinerApercu();
-    QWidget* apercuLettre(const models::Lettre& lettre, QWidget* parent);
-    QWidget* apercuMessage(QWidget* parent);
     void rafraichir();
     void disposer();
-    void basculer(const models::Travailleur& travailleur);
-    void toutOuRien();
     // The checks of both saves; false after a message.
     bool verifier();
     void dire(const QString& texte);
@@ -165,25 +115,14 @@ private:
     void fermer();
     bool ouvert() const { return !m_ferme; }
     // The letter stored by a send that failed, while nothing changed since.
-    void oublierLEnregistree() { m_enregistree.reset(); }
-    // The letterhead's settings: the business named.
-    models::InvoiceSettings reglages() const { return m_onglet.reglagesNommes(m_settings); }
+    void oublierLEnregistree() { m_controleur->oublierLEnregistree(); }
 
     RhOnglet m_onglet;
     std::optional<models::Lettre> m_reprise;
     models::FormeLettre m_forme;
     QString m_tid;
-    data::LettreRepository m_repo;
-    QList<models::Travailleur> m_actifs;
-    QList<models::Travailleur> m_selection;
-    models::InvoiceSettings m_settings;
-    std::optional<models::Travailleur> m_expediteur;
-    bool m_chargement = true;
-    bool m_occupe = false;
-    bool m_ia = false;
+    hr::LettreComposition* m_controleur = nullptr;
     bool m_ferme = false;
-    QString m_pdfDerniereFois;
-    std::optional<models::Lettre> m_enregistree;
     QPixmap m_logo;
     QPixmap m_signature;
     std::function<void()> m_onBack;

@@ -2,12 +2,12 @@
 
 #include "base/background.h"
 #include "base/errors.h"
-#include "base/log.h"
+#include "base/guarded_await.h"
 #include "common/cloud/storage_media.h"
-#include "common/documents/logo_cache.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/message_echec.h"
+#include "hr/ui/champs_travailleur.h"
 #include "platform/files/open_dialog.h"
 #include "session/staff_hooks.h"
 #include "subscribers/data/abonnement_repository.h"
@@ -25,7 +25,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -35,7 +34,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,90 +43,8 @@ namespace zerya::ui {
 
 namespace {
 
-const QString kTravUsd = QStringLiteral("USD");
-const QString kTravCdf = QStringLiteral("CDF");
 const QString kTravPct = QStringLiteral("pct");
 const QString kTravAbs = QStringLiteral("abs");
-
-QLabel* travTexte(const QString& texte, QWidget* parent, const QString& name = {})
-{
-    auto* l = new QLabel(texte, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* travAide(const QString& texte, QWidget* parent, const QString& name = {})
-{
-    QLabel* l = sheetHint(texte, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
-// A field under its caption.
-QLineEdit* travChamp(QVBoxLayout* v, QWidget* parent, const QString& caption, const QString& name,
-                     const QString& texte)
-{
-    v->addWidget(sheetCaption(caption, parent));
-    auto* e = new QLineEdit(texte, parent);
-    e->setObjectName(name);
-    v->addWidget(e);
-    return e;
-}
-
-// A switch with its title and, under it, a grey line.
-ToggleSwitch* travInterrupteur(QVBoxLayout* v, QWidget* parent, const QString& titre, const QString& sousTitre,
-                               const QString& name, bool on)
-{
-    auto* ligne = new QHBoxLayout;
-    auto* textes = new QVBoxLayout;
-    textes->setSpacing(theme::space::xxs);
-    textes->addWidget(travTexte(titre, parent));
-    textes->addWidget(travAide(sousTitre, parent));
-    ligne->addLayout(textes, 1);
-    auto* bouton = new ToggleSwitch(parent);
-    bouton->setObjectName(name);
-    bouton->setChecked(on);
-    ligne->addWidget(bouton, 0, Qt::AlignVCenter);
-    v->addLayout(ligne);
-    return bouton;
-}
-
-// A heading in capitals, small and grey, as the form's sections have.
-QLabel* travTitreSection(const QString& texte, QWidget* parent)
-{
-    auto* l = new QLabel(texte, parent);
-    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-// The list drops under its field, whatever the style would do: a menu-like
-// popup set over the field strays from it while nothing is chosen.
-void travSousLeChamp(DropDown* box)
-{
-    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-}
-
-DropDown* travDevises(QWidget* parent, const QString& name)
-{
-    auto* box = new DropDown(parent);
-    travSousLeChamp(box);
-    box->setObjectName(name);
-    box->addItem(kTravUsd, kTravUsd);
-    box->addItem(kTravCdf, kTravCdf);
-    return box;
-}
-
-void travChoisirDonnee(DropDown* box, const QString& valeur)
-{
-    box->setCurrentIndex(box->findData(valeur));
-}
 
 QCoro::Task<QList<models::RubriquePaie>> travLireRubriques(QString tenantId)
 {
@@ -141,14 +57,8 @@ QCoro::Task<std::optional<TravailleurSheet::FichierChoisi>> travChoisirFichier(Q
                                               QStringLiteral("Images (*.png *.jpg *.jpeg)"));
     if (chemin.isEmpty())
         co_return std::nullopt;
-    // Read off the UI thread: a photograph may weigh megabytes.
-    auto lire = [chemin]() -> TravailleurSheet::FichierChoisi {
-        QFile fichier(chemin);
-        if (!fichier.open(QIODevice::ReadOnly))
-            throw UserFacingError(fileErrorText(fichier));
-        return TravailleurSheet::FichierChoisi{QFileInfo(chemin).fileName(), fichier.readAll()};
-    };
-    co_return co_await inBackground(std::move(lire));
+    // Measured, then read off the UI thread: a photograph may weigh megabytes.
+    co_return TravailleurSheet::FichierChoisi{QFileInfo(chemin).fileName(), QByteArray(), chemin};
 }
 
 QCoro::Task<QString> travTeleverser(QByteArray png, QString nomFichier, QString tenantId)
@@ -162,18 +72,6 @@ QCoro::Task<QByteArray> travDetourer(QByteArray octets)
 {
     auto travail = [octets = std::move(octets)] { return detourerLeFond(octets); };
     co_return co_await inBackground(std::move(travail));
-}
-
-// A read whose failure leaves an empty list.
-template<class T>
-QCoro::Task<QList<T>> travOuVide(QCoro::Task<QList<T>> lecture, const char* quoi)
-{
-    try {
-        co_return co_await std::move(lecture);
-    } catch (...) {
-        zlog("[RH]", QString::fromLatin1(quoi) + QStringLiteral(" non lus — ") + errorText(std::current_exception()));
-    }
-    co_return QList<T>();
 }
 
 } // namespace
@@ -200,11 +98,7 @@ QString TravailleurSheet::libelleCompte(const data::RhRepository::CompteRh& comp
 
 QString TravailleurSheet::sansExtension(const QString& nom)
 {
-    static const QRegularExpression extension(QStringLiteral("\\.(jpe?g|png)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QString sans = nom;
-    sans.remove(extension);
-    return sans;
+    return hr::sansExtension(nom);
 }
 
 double TravailleurSheet::nombreSaisi(const QString& texte)
@@ -238,6 +132,8 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
         m_services.choisirFichier = travChoisirFichier;
     if (!m_services.televerser)
         m_services.televerser = travTeleverser;
+    m_controleur = new hr::FicheTravailleur(m_repo, m_user && m_user->isAdmin(), m_travailleur,
+                                            {m_services.lireRubriques, m_services.televerser, travDetourer}, this);
     if (!m_services.ouvrirCompte)
         m_services.ouvrirCompte = [](QWidget* context, QString email, QString nom) {
             return CompteAgentSheet::ouvrir(context, std::move(email), std::move(nom));
@@ -249,7 +145,6 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
 
     const models::Travailleur t = m_travailleur.value_or(models::Travailleur{});
     m_devise = t.devise;
-    m_signature = t.signatureUrl;
     m_posteId = t.posteId;
     m_actif = t.actif;
     m_extraits = t.recevoirExtraits;
@@ -420,9 +315,8 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
         m_retirer->setObjectName(QStringLiteral("travailleurRetirer"));
         theme::ZeryaTheme::makeTextButton(m_retirer);
         connect(m_retirer, &QPushButton::clicked, this, [this] {
-            m_signature.clear();
-            rafraichir();
-            QCoro::connect(montrerSignature(), this, [] {});
+            m_controleur->retirerLaSignature();
+            montrerSignature();
         });
         boutons->addWidget(m_retirer);
         boutons->addStretch(1);
@@ -547,22 +441,23 @@ TravailleurSheet::TravailleurSheet(data::RhRepository repo, std::optional<models
     m_enregistrer->setObjectName(QStringLiteral("travailleurEnregistrer"));
     theme::ZeryaTheme::makeRaised(m_enregistrer);
     m_enregistrer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_enregistrer, &QPushButton::clicked, this, [this] { QCoro::connect(enregistrer(), this, [] {}); });
+    connect(m_enregistrer, &QPushButton::clicked, this, &TravailleurSheet::enregistrer);
     v->addWidget(m_enregistrer);
     if (m_travailleur) {
         m_supprimer = new QPushButton(QStringLiteral("Supprimer"), corps);
         m_supprimer->setObjectName(QStringLiteral("travailleurSupprimer"));
         theme::ZeryaTheme::makeTextButton(m_supprimer);
         m_supprimer->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-        connect(m_supprimer, &QPushButton::clicked, this, [this] { QCoro::connect(supprimer(), this, [] {}); });
+        connect(m_supprimer, &QPushButton::clicked, this, &TravailleurSheet::supprimer);
         v->addWidget(m_supprimer, 0, Qt::AlignHCenter);
     }
 
     remplirPostes();
     remplirComptes();
     rafraichir();
-    QCoro::connect(montrerSignature(), this, [] {});
-    QCoro::connect(charger(), this, [] {});
+    suivreLeControleur();
+    montrerSignature();
+    QCoro::connect(m_controleur->charger(), this, [] {});
 }
 
 TravailleurSheet::~TravailleurSheet() = default;
@@ -577,52 +472,35 @@ void TravailleurSheet::message(const QString& texte)
     SnackBar::showMessage(this, texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
 }
 
-QCoro::Task<void> TravailleurSheet::charger()
+void TravailleurSheet::suivreLeControleur()
 {
-    const std::weak_ptr<bool> vivant = m_vivant;
-    const data::RhRepository repo = m_repo;
-    // The three reads run at once.
-    QCoro::Task<QList<models::Poste>> postes = repo.fetchPostes();
-    QCoro::Task<QList<data::RhRepository::CompteRh>> comptes = travOuVide(repo.fetchComptes(), "comptes");
-    QCoro::Task<QList<models::RubriquePaie>> rubriques =
-        travOuVide(m_services.lireRubriques(repo.tenantId()), "rubriques de paie");
-    QList<models::Poste> lusPostes;
-    std::exception_ptr echecPostes;
-    try {
-        lusPostes = co_await std::move(postes);
-    } catch (...) {
-        echecPostes = std::current_exception();
-    }
-    const QList<data::RhRepository::CompteRh> lusComptes = co_await std::move(comptes);
-    const QList<models::RubriquePaie> lusRubriques = co_await std::move(rubriques);
-    if (echecPostes) {
-        // The form stays usable without the post choice.
-        zlog("[RH]", QStringLiteral("postes non lus — ") + errorText(echecPostes));
-        co_return;
-    }
-    if (vivant.expired())
-        co_return;
-    m_postes.clear();
-    for (const models::Poste& p : lusPostes)
-        if (p.actif || p.id == m_posteId)
-            m_postes << p;
-    m_comptes = lusComptes;
-    m_rubriquesActives.clear();
-    for (const models::RubriquePaie& r : lusRubriques)
-        if (r.actif)
-            m_rubriquesActives << r;
-    m_chargement = false;
-    remplirPostes();
-    remplirComptes();
-    lesRubriques();
-    rafraichir();
+    connect(m_controleur, &hr::FicheTravailleur::changed, this, &TravailleurSheet::rafraichir);
+    connect(m_controleur, &hr::FicheTravailleur::charge, this, [this] {
+        remplirPostes();
+        remplirComptes();
+        lesRubriques();
+    });
+    connect(m_controleur, &hr::FicheTravailleur::signatureLue, this, [this](const std::optional<QByteArray>& octets) {
+        const QImage image = octets ? QImage::fromData(*octets) : QImage();
+        if (image.isNull()) {
+            m_apercu->setPixmap(icons::pixmap(u"broken_image", theme::ZeryaTheme::current().hint, 28));
+            return;
+        }
+        const QSize place = m_apercu->size() - QSize(theme::space::s, theme::space::s);
+        m_apercu->setPixmap(QPixmap::fromImage(image.scaled(place, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    });
+    connect(m_controleur, &hr::FicheTravailleur::echec, this, &TravailleurSheet::message);
+    connect(m_controleur, &hr::FicheTravailleur::supprime, this, [this] {
+        if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+            sheet->pop();
+    });
 }
 
 void TravailleurSheet::remplirPostes()
 {
     m_poste->clear();
     m_poste->addItem(QStringLiteral("Aucun"), QString());
-    for (const models::Poste& p : std::as_const(m_postes))
+    for (const models::Poste& p : m_controleur->postes())
         m_poste->addItem(p.titre, p.id);
     // Nothing shown for no post, nor for a post that no longer exists.
     m_poste->setCurrentIndex(m_posteId.isEmpty() ? -1 : m_poste->findData(m_posteId));
@@ -632,7 +510,7 @@ void TravailleurSheet::remplirComptes()
 {
     m_compte->clear();
     m_compte->addItem(QStringLiteral("Aucun compte lié"), QString());
-    for (const data::RhRepository::CompteRh& c : std::as_const(m_comptes))
+    for (const data::RhRepository::CompteRh& c : m_controleur->comptes())
         m_compte->addItem(libelleCompte(c), c.uid);
     const int index = m_uid.isEmpty() ? 0 : m_compte->findData(m_uid);
     m_compte->setCurrentIndex(index < 0 ? 0 : index);
@@ -645,8 +523,8 @@ void TravailleurSheet::rafraichir()
                            ? QStringLiteral("C'est par ce numéro que l'agent IA le reconnaîtra comme un collègue.")
                            : QStringLiteral("Retenu : +") + retenu);
 
-    m_chargeLigne->setVisible(m_chargement);
-    m_posteBloc->setVisible(!m_chargement);
+    m_chargeLigne->setVisible(chargement());
+    m_posteBloc->setVisible(!chargement());
 
     // Only an administrator links or unlinks an account.
     const bool admin = m_user && m_user->isAdmin();
@@ -659,14 +537,15 @@ void TravailleurSheet::rafraichir()
             : QStringLiteral(
                   "L'agent appliquera les droits de ce compte : les mêmes que dans l'application, pas une seconde liste."));
 
-    const bool signee = !m_signature.isEmpty();
+    const bool signee = !signature().isEmpty();
+    const bool televersement = m_controleur->televersement();
     m_deposer->setText(signee ? QStringLiteral("Remplacer") : QStringLiteral("Déposer"));
-    m_deposer->setIcon(m_televersement
+    m_deposer->setIcon(televersement
                            ? QIcon(ProgressRing::frame(16, 2, theme::ZeryaTheme::current().primary, 0))
                            : icons::icon(u"upload", theme::ZeryaTheme::current().primary, 18));
-    m_deposer->setEnabled(!m_televersement);
-    m_dessiner->setEnabled(!m_televersement);
-    m_retirer->setEnabled(!m_televersement);
+    m_deposer->setEnabled(!televersement);
+    m_dessiner->setEnabled(!televersement);
+    m_retirer->setEnabled(!televersement);
     m_retirer->setVisible(signee);
     m_contratBloc->setVisible(signee);
 
@@ -675,27 +554,16 @@ void TravailleurSheet::rafraichir()
                                                       : m_presenceDepuis);
     m_depuisEffacerBloc->setVisible(!m_presenceDepuis.isEmpty());
 
-    m_rubriquesBloc->setVisible(!m_rubriquesActives.isEmpty());
+    m_rubriquesBloc->setVisible(!m_controleur->rubriquesActives().isEmpty());
 }
 
-QCoro::Task<void> TravailleurSheet::montrerSignature()
+void TravailleurSheet::montrerSignature()
 {
-    const std::weak_ptr<bool> vivant = m_vivant;
-    const QString url = m_signature;
-    if (url.isEmpty()) {
+    if (signature().isEmpty()) {
         m_apercu->setPixmap(icons::pixmap(u"draw", theme::ZeryaTheme::current().hint, 28));
-        co_return;
+        return;
     }
-    const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
-    if (vivant.expired() || url != m_signature)
-        co_return;
-    const QImage image = octets ? QImage::fromData(*octets) : QImage();
-    if (image.isNull()) {
-        m_apercu->setPixmap(icons::pixmap(u"broken_image", theme::ZeryaTheme::current().hint, 28));
-        co_return;
-    }
-    const QSize place = m_apercu->size() - QSize(theme::space::s, theme::space::s);
-    m_apercu->setPixmap(QPixmap::fromImage(image.scaled(place, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    QCoro::connect(m_controleur->lireLaSignature(), this, [] {});
 }
 
 void TravailleurSheet::choisirLaDate()
@@ -741,7 +609,7 @@ void TravailleurSheet::lesRubriques()
         delete item->widget();
         delete item;
     }
-    for (const models::RubriquePaie& r : std::as_const(m_rubriquesActives))
+    for (const models::RubriquePaie& r : m_controleur->rubriquesActives())
         m_rubriquesLignes->addWidget(uneRubrique(r, m_rubriquesBloc));
 }
 
@@ -883,7 +751,7 @@ models::Travailleur TravailleurSheet::fiche() const
     t.telephone2 = m_tel2->text().trimmed();
     t.posteId = m_posteId;
     t.posteNom.clear();
-    for (const models::Poste& p : m_postes)
+    for (const models::Poste& p : m_controleur->postes())
         if (!m_posteId.isEmpty() && p.id == m_posteId)
             t.posteNom = p.titre;
     t.actif = m_actif;
@@ -893,135 +761,72 @@ models::Travailleur TravailleurSheet::fiche() const
     t.presenceDepuis = m_presenceDepuis;
     t.salaire = models::montantOuZero(m_salaire->text());
     t.devise = m_devise;
-    t.signatureUrl = m_signature;
+    t.signatureUrl = signature();
     t.uid = m_uid;
     t.rubriques = m_rubriques;
     return t;
 }
 
-QCoro::Task<void> TravailleurSheet::enregistrer()
+void TravailleurSheet::enregistrer()
 {
-    const QString nom = m_nom->text().trimmed();
-    if (nom.isEmpty()) {
-        message(QStringLiteral("Le nom est nécessaire."));
-        co_return;
+    const QString refus = m_controleur->enregistrer(fiche(), m_salaire->text());
+    if (!refus.isEmpty()) {
+        message(refus);
+        return;
     }
-    if (nom.size() > models::Travailleur::kNomMax) {
-        message(QStringLiteral("Le nom est trop long : %1 caractères au plus.").arg(models::Travailleur::kNomMax));
-        co_return;
-    }
-    // Read as every amount is; a refused salary is said and nothing is written.
-    const models::MontantSaisi salaire = models::lireMontantSaisi(m_salaire->text());
-    if (!salaire.ok()) {
-        message(QStringLiteral("Salaire mensuel : ") + salaire.erreur);
-        co_return;
-    }
-    // Handed to the store: nothing to wait for, offline included.
-    m_repo.saveTravailleur(fiche(), m_user && m_user->isAdmin());
     if (ZeryaSheet* sheet = ZeryaSheet::of(this))
         sheet->pop();
 }
 
-QCoro::Task<void> TravailleurSheet::supprimer()
+void TravailleurSheet::supprimer()
 {
-    if (!m_travailleur)
-        co_return;
-    const std::weak_ptr<bool> vivant = m_vivant;
-    const data::RhRepository repo = m_repo;
-    try {
-        co_await repo.deleteTravailleur(m_travailleur->id);
-    } catch (...) {
-        // A refused deletion leaves the sheet open.
-        zlog("[RH]", QStringLiteral("fiche non supprimée — ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (vivant.expired())
-        co_return;
-    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
-        sheet->pop();
+    QCoro::connect(m_controleur->supprimer(), this, [] {});
 }
 
 // ---- The signature ----
 
-QCoro::Task<void> TravailleurSheet::televerser(QByteArray png, QString nomFichier)
-{
-    const std::weak_ptr<bool> vivant = m_vivant;
-    m_televersement = true;
-    rafraichir();
-    QString url;
-    QString echec;
-    try {
-        url = co_await m_services.televerser(std::move(png), std::move(nomFichier), m_repo.tenantId());
-    } catch (...) {
-        echec = models::messageEchec(std::current_exception());
-    }
-    if (vivant.expired())
-        co_return;
-    m_televersement = false;
-    if (echec.isEmpty())
-        m_signature = url;
-    rafraichir();
-    if (!echec.isEmpty()) {
-        message(QStringLiteral("Dépôt impossible : ") + echec);
-        co_return;
-    }
-    co_await montrerSignature();
-}
-
 QCoro::Task<void> TravailleurSheet::dessinerLaSignature()
 {
-    if (m_televersement)
+    if (televersement())
         co_return;
-    const std::weak_ptr<bool> vivant = m_vivant;
+    const QPointer<TravailleurSheet> garde(this);
     const std::optional<QByteArray> png = co_await m_services.dessiner(this);
-    if (!png || vivant.expired())
+    endIfGone(garde);
+    if (!png)
         co_return;
-    co_await televerser(*png, QStringLiteral("signature.png"));
+    QCoro::connect(m_controleur->televerser(*png, QStringLiteral("signature.png")), this, [] {});
 }
 
 QCoro::Task<void> TravailleurSheet::choisirLaSignature()
 {
-    if (m_televersement)
+    if (televersement())
         co_return;
-    const std::weak_ptr<bool> vivant = m_vivant;
-    std::optional<FichierChoisi> fichier;
-    QString echec;
-    try {
-        fichier = co_await m_services.choisirFichier(this);
-    } catch (...) {
-        echec = models::messageEchec(std::current_exception());
-    }
-    if (vivant.expired())
-        co_return;
-    if (!echec.isEmpty()) {
-        message(QStringLiteral("Impossible d'ouvrir vos fichiers : ") + echec);
+    const QPointer<TravailleurSheet> garde(this);
+    // The system's dialog is modal: the sheet may be gone once it returns.
+    QCoro::Task<std::optional<FichierChoisi>> choix = m_services.choisirFichier(this);
+    endIfGone(garde);
+    const Attempt<std::optional<FichierChoisi>> fichier = co_await attempt(this, std::move(choix));
+    if (!fichier) {
+        message(QStringLiteral("Impossible d'ouvrir vos fichiers : ") + models::messageEchec(fichier.error()));
         co_return;
     }
-    if (!fichier || fichier->octets.isEmpty())
+    if (!*fichier)
         co_return;
-    if (fichier->octets.size() > kSignatureMax) {
-        message(QStringLiteral("Image trop lourde (2 Mo maximum). Une signature en fait quelques dizaines de Ko."));
-        co_return;
-    }
-    m_televersement = true;
-    rafraichir();
-    QByteArray detoure = co_await travDetourer(fichier->octets);
-    if (vivant.expired())
-        co_return;
-    co_await televerser(std::move(detoure), sansExtension(fichier->nom) + QStringLiteral(".png"));
+    const FichierChoisi& f = **fichier;
+    QCoro::connect(m_controleur->deposer(f.nom, f.octets, f.chemin), this, [] {});
 }
 
 // ---- An account for the worker ----
 
 QCoro::Task<void> TravailleurSheet::ouvrirUnCompte()
 {
-    const std::weak_ptr<bool> vivant = m_vivant;
+    const QPointer<TravailleurSheet> garde(this);
     const std::optional<CompteAgentCree> cree =
         co_await m_services.ouvrirCompte(this, m_email->text().trimmed(), m_nom->text().trimmed());
-    if (!cree || vivant.expired())
+    endIfGone(garde);
+    if (!cree)
         co_return;
-    m_comptes.removeIf([&](const data::RhRepository::CompteRh& c) { return c.uid == cree->uid; });
-    m_comptes << data::RhRepository::CompteRh{cree->nom.isEmpty() ? cree->email : cree->nom, QString(), cree->uid};
+    m_controleur->ajouterCompte({cree->nom.isEmpty() ? cree->email : cree->nom, QString(), cree->uid});
     m_uid = cree->uid;
     if (m_email->text().trimmed().isEmpty())
         m_email->setText(cree->email);

@@ -8,6 +8,7 @@
 #include "common/models/rubrique_paie.h"
 #include "common/models/travailleur.h"
 #include "hr/data/rh_repository.h"
+#include "hr/state/fiche_travailleur.h"
 #include "hr/ui/compte_agent_sheet.h"
 
 #include <QByteArray>
@@ -42,6 +43,9 @@ public:
     struct FichierChoisi {
         QString nom;
         QByteArray octets;
+        // When set, the file on disk: measured first, read off the UI thread
+        // once its size passes; the bytes are then unused.
+        QString chemin = {};
     };
     // What the sheet reaches beyond the repository; tests replace them.
     // Each one left empty takes the application's own.
@@ -50,7 +54,8 @@ public:
         std::function<QCoro::Task<QList<models::RubriquePaie>>(QString tenantId)> lireRubriques;
         // The signature pad: a PNG, nothing when cancelled.
         std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> dessiner;
-        // One PNG or JPEG file, nothing when cancelled; a failure when the files cannot be read.
+        // One PNG or JPEG file (its bytes or its path), nothing when cancelled;
+        // a failure when the files cannot be read.
         std::function<QCoro::Task<std::optional<FichierChoisi>>(QWidget* context)> choisirFichier;
         // Uploads a PNG into the workspace's signatures; its download URL.
         std::function<QCoro::Task<QString>(QByteArray png, QString nomFichier, QString tenantId)> televerser;
@@ -63,7 +68,7 @@ public:
     };
 
     // The largest signature file taken: 2 MiB.
-    static constexpr qint64 kSignatureMax = 2'097'152;
+    static constexpr qint64 kSignatureMax = hr::FicheTravailleur::kSignatureMax;
 
     // Opens the sheet over the context's window; completes when it closes.
     // Without a worker, a new record.
@@ -77,11 +82,11 @@ public:
 
     // The number under which the record will be stored.
     QString telRetenu() const;
-    bool chargement() const { return m_chargement; }
-    bool televersement() const { return m_televersement; }
+    bool chargement() const { return m_controleur->chargement(); }
+    bool televersement() const { return m_controleur->televersement(); }
     const QList<QPair<QString, models::AffectationRubrique>>& rubriques() const { return m_rubriques; }
     const QString& uid() const { return m_uid; }
-    const QString& signature() const { return m_signature; }
+    const QString& signature() const { return m_controleur->signature(); }
     const QString& presenceDepuis() const { return m_presenceDepuis; }
     // The record as the form now says.
     models::Travailleur fiche() const;
@@ -95,8 +100,8 @@ public:
     // A number as the form shows it to be edited: 5000 is "5000.0", 0 is empty.
     static QString texteNombre(double valeur);
 
-    QCoro::Task<void> enregistrer();
-    QCoro::Task<void> supprimer();
+    void enregistrer();
+    void supprimer();
     QCoro::Task<void> dessinerLaSignature();
     QCoro::Task<void> choisirLaSignature();
     QCoro::Task<void> ouvrirUnCompte();
@@ -104,9 +109,8 @@ public:
 private:
     struct LigneRubrique;
 
-    QCoro::Task<void> charger();
-    QCoro::Task<void> televerser(QByteArray png, QString nomFichier);
-    QCoro::Task<void> montrerSignature();
+    void suivreLeControleur();
+    void montrerSignature();
     void choisirLaDate();
     void rafraichir();
     void remplirPostes();
@@ -124,11 +128,10 @@ private:
     std::optional<models::AppUser> m_user;
     std::optional<models::Travailleur> m_travailleur;
     Services m_services;
-    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);
+    hr::FicheTravailleur* m_controleur = nullptr;
 
     // The state of the form.
     QString m_devise;
-    QString m_signature;
     QString m_posteId;
     bool m_actif = true;
     bool m_extraits = true;
@@ -137,11 +140,6 @@ private:
     bool m_suiviPresence = false;
     QString m_presenceDepuis;
     QList<QPair<QString, models::AffectationRubrique>> m_rubriques;
-    bool m_chargement = true;
-    bool m_televersement = false;
-    QList<models::Poste> m_postes;
-    QList<data::RhRepository::CompteRh> m_comptes;
-    QList<models::RubriquePaie> m_rubriquesActives;
 
     QLineEdit* m_nom = nullptr;
     QLineEdit* m_tel = nullptr;

@@ -1,6 +1,7 @@
 #include "pay/ui/commercial_reglages_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_saisi.h"
@@ -92,17 +93,6 @@ int reglagesLireEntier(const QString& texte)
     return ok ? valeur : 0;
 }
 
-// A target typed: empty is none, else a whole number from 0; the reason otherwise.
-QString reglagesRefusEntier(const QString& texte)
-{
-    const QString t = texte.trimmed();
-    bool ok = false;
-    const int valeur = t.toInt(&ok);
-    if (t.isEmpty() || (ok && valeur >= 0))
-        return {};
-    return QStringLiteral("écrivez un nombre entier, 0 ou plus.");
-}
-
 QLabel* reglagesTexte(const QString& texte, QWidget* parent, theme::TextRole role = theme::TextRole::body)
 {
     auto* label = new QLabel(texte, parent);
@@ -110,45 +100,6 @@ QLabel* reglagesTexte(const QString& texte, QWidget* parent, theme::TextRole rol
     if (role != theme::TextRole::body)
         theme::ZeryaTheme::setTextRole(label, role);
     return label;
-}
-
-QString reglagesParPeriode(models::TargetPeriod periode)
-{
-    switch (periode) {
-    case models::TargetPeriod::Jour: return QStringLiteral("par jour");
-    case models::TargetPeriod::Semaine: return QStringLiteral("par semaine");
-    case models::TargetPeriod::Mois: return QStringLiteral("par mois");
-    }
-    return {};
-}
-
-// A read of the team targets that never fails: without them the card says
-// that no target is set and the rest of the screen goes on.
-QCoro::Task<models::TargetsBundle> reglagesLireBundle(QString tid, std::shared_ptr<cloud::DocumentStore> documents)
-{
-    try {
-        const data::TargetRepository repository(tid, std::move(documents));
-        co_return co_await repository.fetchBundle();
-    } catch (...) {
-        zlog("[COMMERCIAL]", QStringLiteral("objectifs illisibles : ") + errorText(std::current_exception()));
-    }
-    models::TargetsBundle vide;
-    vide.indicators.clear();
-    co_return vide;
-}
-
-QString reglagesSousTitreDeborde(bool deborde, const QString& nom)
-{
-    const QString debut = QStringLiteral("Objectif 13 ") + nom;
-    if (deborde)
-        return debut +
-               QStringLiteral(", l'agent en fait 15 : il touche 15/13, soit PLUS que le montant du jour. Il est sorti "
-                              "davantage, il a payé plus de taxi.") +
-               QStringLiteral("\n\n") +
-               QStringLiteral("Revers : un compteur aberrant se paie. Deux cents contacts en une journée — un import, "
-                              "une faute de saisie — donneraient quinze fois le montant.");
-    return debut + QStringLiteral(", l'agent en fait 15 : il touche le montant entier, pas davantage. L'objectif est "
-                                  "une barre à atteindre, pas un compteur.");
 }
 
 // A titled line with its explanation and its switch.
@@ -172,29 +123,13 @@ QWidget* reglagesInterrupteur(const QString& titre, QLabel*& sousTitre, ToggleSw
     return ligne;
 }
 
-QWidget* reglagesBlocExplication(const QString& titre, const QString& corps, QWidget* parent)
-{
-    auto* bloc = new QWidget(parent);
-    auto* v = new QVBoxLayout(bloc);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(theme::space::xs);
-    auto* tete = new QLabel(titre, bloc);
-    theme::ZeryaTheme::styleWith(tete, [](const theme::ThemeData& t) {
-        return QStringLiteral("color:%1;font-size:%2px;font-weight:800;letter-spacing:1px;")
-            .arg(theme::css(t.primary))
-            .arg(theme::text::caption);
-    });
-    v->addWidget(tete);
-    auto* texte = reglagesTexte(corps, bloc);
-    texte->setStyleSheet(QStringLiteral("font-size:%1px;").arg(theme::text::label));
-    v->addWidget(texte);
-    return bloc;
-}
-
 } // namespace
 
 CommercialReglagesScreen::CommercialReglagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
+    m_tid = m_deps.user ? m_deps.user->tenantId : QString();
+    m_controleur = new pay::ReglagesCommerciaux(m_tid, m_deps.documents, m_deps.uid,
+                                                m_deps.user && m_deps.user->isAdmin(), this);
     setObjectName(QStringLiteral("commercialReglagesScreen"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +143,6 @@ CommercialReglagesScreen::CommercialReglagesScreen(Deps deps, QWidget* parent) :
     connect(barre, &ZeryaAppBar::backRequested, this, [this] { fermer(); });
     lay->addWidget(barre);
 
-    m_tid = m_deps.user ? m_deps.user->tenantId : QString();
     // Only an administrator sets what the agents are paid; both openers
     // offer it to administrators alone, a name opened otherwise says so.
     if (m_tid.isEmpty() || !m_deps.user->isAdmin()) {
@@ -219,14 +153,13 @@ CommercialReglagesScreen::CommercialReglagesScreen(Deps deps, QWidget* parent) :
         lay->addWidget(message, 1);
         return;
     }
-    m_repo.emplace(m_tid, m_deps.documents);
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(loadingPage(m_pages, QStringLiteral("reglagesChargement")));
     auto* pageEchec = new QWidget(m_pages);
     auto* v = new QVBoxLayout(pageEchec);
     v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    m_echec = loadFailure(QString(), [this] { QCoro::connect(charger(), this, [] {}); },
+    m_echec = loadFailure(QString(), [this] { charger(); },
                           QStringLiteral("reglagesEchec"), pageEchec);
     m_texteEchec = m_echec->findChild<QLabel*>(QStringLiteral("reglagesEchecText"));
     v->addWidget(m_echec);
@@ -235,8 +168,21 @@ CommercialReglagesScreen::CommercialReglagesScreen(Deps deps, QWidget* parent) :
     construireFormulaire();
     lay->addWidget(m_pages, 1);
 
+    connect(m_controleur, &pay::ReglagesCommerciaux::changed, this, &CommercialReglagesScreen::rafraichir);
+    connect(m_controleur, &pay::ReglagesCommerciaux::charge, this, [this] {
+        remplirChamps();
+        dessinerProduits();
+        dessinerCibles();
+    });
+    connect(m_controleur, &pay::ReglagesCommerciaux::objectifsLus, this, &CommercialReglagesScreen::dessinerCibles);
+    connect(m_controleur, &pay::ReglagesCommerciaux::echecEnregistrement, this,
+            [this](const QString& texte) { SnackBar::showMessage(this, texte, SnackKind::Failure); });
+    connect(m_controleur, &pay::ReglagesCommerciaux::enregistre, this, [this] {
+        SnackBar::showMessage(this, QStringLiteral("Enregistré."), SnackKind::Success, 4000);
+        fermer();
+    });
     rafraichir();
-    QCoro::connect(charger(), this, [] {});
+    charger();
 }
 
 CommercialReglagesScreen::~CommercialReglagesScreen() = default;
@@ -298,7 +244,7 @@ QWidget* CommercialReglagesScreen::ligneMontant(const QString& libelle, const QS
     devise->addItems(reglagesDevises());
     connect(devise, &QComboBox::activated, this, [this, devise, salaire](int) {
         const QString choisie = devise->currentText().isEmpty() ? QStringLiteral("USD") : devise->currentText();
-        (salaire ? m_schema.salaireDevise : m_schema.transportDevise) = choisie;
+        (salaire ? m_controleur->schema().salaireDevise : m_controleur->schema().transportDevise) = choisie;
         rafraichir();
     });
     droite->addWidget(devise);
@@ -327,7 +273,7 @@ QWidget* CommercialReglagesScreen::condition(const QString& question, const QStr
         puce->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::styleWith(puce, choiceChipStyle);
         connect(puce, &QPushButton::clicked, this, [this, c, fixe] {
-            (fixe ? m_schema.fixeCondition : m_schema.transportCondition) = c;
+            (fixe ? m_controleur->schema().fixeCondition : m_controleur->schema().transportCondition) = c;
             rafraichir();
         });
         flux->addWidget(puce);
@@ -342,7 +288,7 @@ QWidget* CommercialReglagesScreen::condition(const QString& question, const QStr
     bloc.ligneDeborde = reglagesInterrupteur(QStringLiteral("Payer au-delà de l'objectif"), bloc.texteDeborde,
                                              bloc.deborde, nom + QStringLiteral("Deborde"), boite);
     connect(bloc.deborde, &QCheckBox::toggled, this, [this, fixe](bool on) {
-        (fixe ? m_schema.fixeDeborde : m_schema.transportDeborde) = on;
+        (fixe ? m_controleur->schema().fixeDeborde : m_controleur->schema().transportDeborde) = on;
         rafraichir();
     });
     v->addWidget(bloc.ligneDeborde);
@@ -372,7 +318,7 @@ QWidget* CommercialReglagesScreen::jours(QWidget* parent)
                                       "tourne le samedi, par exemple."));
     connect(m_joursPropres, &QCheckBox::toggled, this, [this](bool on) {
         // Turned off, the days stay as they were for a later turn on.
-        m_schema.joursPropres = on;
+        m_controleur->schema().joursPropres = on;
         rafraichir();
     });
 
@@ -388,7 +334,7 @@ QWidget* CommercialReglagesScreen::jours(QWidget* parent)
         puce->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::styleWith(puce, choiceChipStyle);
         connect(puce, &QPushButton::clicked, this, [this, jour](bool choisi) {
-            QList<int>& liste = m_schema.joursOuvres;
+            QList<int>& liste = m_controleur->schema().joursOuvres;
             liste.removeAll(jour);
             if (choisi)
                 liste << jour;
@@ -464,7 +410,7 @@ void CommercialReglagesScreen::construireFormulaire()
         segment->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::makeOutlined(segment);
         connect(segment, &QPushButton::clicked, this, [this, i] {
-            m_schema.transportBase = i;
+            m_controleur->schema().transportBase = i;
             rafraichir();
         });
         segments->addWidget(segment, 1);
@@ -492,7 +438,7 @@ void CommercialReglagesScreen::construireFormulaire()
     ajouter->setObjectName(QStringLiteral("reglagesAjouterProduit"));
     theme::ZeryaTheme::makeTextButton(ajouter);
     connect(ajouter, &QPushButton::clicked, this, [this] {
-        m_schema.produits << ProduitCommissionne{};
+        m_controleur->schema().produits << ProduitCommissionne{};
         dessinerProduits();
     });
     v->addWidget(ajouter, 0, Qt::AlignLeft);
@@ -514,13 +460,13 @@ void CommercialReglagesScreen::construireFormulaire()
     v->addWidget(objectif(QStringLiteral("Ventes par semestre"), QStringLiteral("reglagesSemestre"), m_semestre, page));
     v->addWidget(objectif(QStringLiteral("Ventes par an"), QStringLiteral("reglagesAnnee"), m_annee, page));
     connect(m_trimestre, &QLineEdit::textEdited, this, [this](const QString& t) {
-        majObjectifs(m_schema.objectifs.copyWith(reglagesLireEntier(t)));
+        majObjectifs(m_controleur->schema().objectifs.copyWith(reglagesLireEntier(t)));
     });
     connect(m_semestre, &QLineEdit::textEdited, this, [this](const QString& t) {
-        majObjectifs(m_schema.objectifs.copyWith(std::nullopt, reglagesLireEntier(t)));
+        majObjectifs(m_controleur->schema().objectifs.copyWith(std::nullopt, reglagesLireEntier(t)));
     });
     connect(m_annee, &QLineEdit::textEdited, this, [this](const QString& t) {
-        majObjectifs(m_schema.objectifs.copyWith(std::nullopt, std::nullopt, reglagesLireEntier(t)));
+        majObjectifs(m_controleur->schema().objectifs.copyWith(std::nullopt, std::nullopt, reglagesLireEntier(t)));
     });
 
     v->addSpacing(theme::space::s);
@@ -546,7 +492,7 @@ void CommercialReglagesScreen::construireFormulaire()
 
 QWidget* CommercialReglagesScreen::ligneProduit(int position, QWidget* parent)
 {
-    const ProduitCommissionne& produit = m_schema.produits.at(position);
+    const ProduitCommissionne& produit = m_controleur->schema().produits.at(position);
     const QString suffixe = QStringLiteral("_") + QString::number(position);
     auto* ligne = new QWidget(parent);
     ligne->setObjectName(QStringLiteral("reglagesLigneProduit") + suffixe);
@@ -589,10 +535,10 @@ QWidget* CommercialReglagesScreen::ligneProduit(int position, QWidget* parent)
     commission->setAccessibleName(QStringLiteral("Par unité"));
     commission->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(commission, &QLineEdit::textEdited, this, [this, position](const QString& texte) {
-        if (position >= m_schema.produits.size())
+        if (position >= m_controleur->schema().produits.size())
             return;
         const double valeur = reglagesLireMontant(texte, models::reglesPrixUnitaire());
-        majProduit(position, m_schema.produits.at(position).copyWith(std::nullopt, std::nullopt, valeur));
+        majProduit(position, m_controleur->schema().produits.at(position).copyWith(std::nullopt, std::nullopt, valeur));
     });
     milieu->addWidget(commission);
     milieu->addStretch(1);
@@ -607,9 +553,9 @@ QWidget* CommercialReglagesScreen::ligneProduit(int position, QWidget* parent)
         retirer->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, kReglagesIcone));
     });
     connect(retirer, &QToolButton::clicked, this, [this, position] {
-        if (position >= m_schema.produits.size())
+        if (position >= m_controleur->schema().produits.size())
             return;
-        m_schema.produits.removeAt(position);
+        m_controleur->schema().produits.removeAt(position);
         dessinerProduits();
     });
     h->addWidget(retirer, 0, Qt::AlignVCenter);
@@ -622,40 +568,39 @@ void CommercialReglagesScreen::dessinerProduits()
         return;
     clearLayout(m_produits);
     QWidget* parent = m_produits->parentWidget();
-    for (int i = 0; i < m_schema.produits.size(); ++i)
+    for (int i = 0; i < m_controleur->schema().produits.size(); ++i)
         m_produits->addWidget(ligneProduit(i, parent));
 }
 
 void CommercialReglagesScreen::majProduit(int position, const ProduitCommissionne& produit)
 {
-    if (position < 0 || position >= m_schema.produits.size())
+    if (position < 0 || position >= m_controleur->schema().produits.size())
         return;
-    m_schema.produits[position] = produit;
+    m_controleur->schema().produits[position] = produit;
 }
 
 void CommercialReglagesScreen::majObjectifs(const ObjectifsCommercial& objectifs)
 {
-    m_schema.objectifs = objectifs;
+    m_controleur->schema().objectifs = objectifs;
 }
 
 QCoro::Task<void> CommercialReglagesScreen::choisirProduit(int position)
 {
-    if (position < 0 || position >= m_schema.produits.size())
+    if (position < 0 || position >= m_controleur->schema().produits.size())
         co_return;
     QPointer<CommercialReglagesScreen> self(this);
-    const ProduitCommissionne actuel = m_schema.produits.at(position);
-    const data::CatalogRepository catalogue(m_tid, m_deps.documents);
+    const ProduitCommissionne actuel = m_controleur->schema().produits.at(position);
     ProductPickerSheet::Settings reglages;
     reglages.title = QStringLiteral("Le produit commissionné");
     reglages.subtitle = QStringLiteral("C'est sa référence qui sera rapprochée des ventes");
     reglages.offerAll = false;
     if (!actuel.productId.isEmpty())
         reglages.current = ProductChoice{actuel.productId, actuel.nom};
-    Stream<QList<models::CatalogItem>> liste = catalogue.watch();
+    Stream<QList<models::CatalogItem>> liste = m_controleur->catalogue();
     const std::optional<ProductChoice> choix = co_await ProductPickerSheet::show(this, std::move(liste), reglages);
-    if (!self || !choix || choix->id.isEmpty() || position >= m_schema.produits.size())
+    if (!self || !choix || choix->id.isEmpty() || position >= m_controleur->schema().produits.size())
         co_return;
-    majProduit(position, m_schema.produits.at(position).copyWith(choix->id, choix->name));
+    majProduit(position, m_controleur->schema().produits.at(position).copyWith(choix->id, choix->name));
     dessinerProduits();
 }
 
@@ -666,14 +611,15 @@ void CommercialReglagesScreen::dessinerCibles()
     if (!m_contenuCibles)
         return;
     clearLayout(m_contenuCibles);
-    if (!m_bundle) {
+    const std::optional<models::TargetsBundle>& lus = m_controleur->bundle();
+    if (!lus) {
         m_cibles->setStyleSheet(QString());
         QLabel* attente = reglagesTexte(QStringLiteral("Lecture des objectifs…"), m_cibles, theme::TextRole::hint);
         attente->setObjectName(QStringLiteral("reglagesCiblesAttente"));
         m_contenuCibles->addWidget(attente);
         return;
     }
-    const models::TargetsBundle& bundle = *m_bundle;
+    const models::TargetsBundle& bundle = *lus;
     const QString uid = pourUnAgent() ? m_deps.uid : QString();
     const models::SalesTargets effectifs = bundle.forUser(uid, reglagesRole());
     const QString origine = pourUnAgent()
@@ -711,7 +657,7 @@ void CommercialReglagesScreen::dessinerCibles()
                 continue;
             auto* rangee = new QHBoxLayout;
             QLabel* libelle =
-                reglagesTexte(indicateur.label + QStringLiteral(" · ") + reglagesParPeriode(periode), carte);
+                reglagesTexte(indicateur.label + QStringLiteral(" · ") + pay::parPeriode(periode), carte);
             libelle->setObjectName(QStringLiteral("reglagesCibleLigne"));
             rangee->addWidget(libelle, 1);
             auto* valeur = new QLabel(QString::number(cible), carte);
@@ -737,16 +683,6 @@ void CommercialReglagesScreen::dessinerCibles()
     m_contenuCibles->addWidget(carte);
 }
 
-QCoro::Task<void> CommercialReglagesScreen::lireObjectifs()
-{
-    QPointer<CommercialReglagesScreen> self(this);
-    models::TargetsBundle bundle = co_await reglagesLireBundle(m_tid, m_deps.documents);
-    if (!self)
-        co_return;
-    m_bundle = std::move(bundle);
-    dessinerCibles();
-}
-
 QCoro::Task<void> CommercialReglagesScreen::modifierObjectifs()
 {
     if (m_objectifsOuverts)
@@ -758,79 +694,42 @@ QCoro::Task<void> CommercialReglagesScreen::modifierObjectifs()
     args.context = m_deps.context;
     const QPointer<QWidget> depuis(this);
     co_await openSheet(QStringLiteral("TargetsScreen"), std::move(args), depuis);
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_objectifsOuverts = false;
     // The targets alone: what is being edited here is not saved yet.
-    co_await lireObjectifs();
+    co_await m_controleur->lireObjectifs();
 }
 
 // ---- loading and saving ----
 
-QCoro::Task<void> CommercialReglagesScreen::charger()
+void CommercialReglagesScreen::charger()
 {
-    if (!m_repo)
-        co_return;
-    QPointer<CommercialReglagesScreen> self(this);
-    const data::CommercialRepository repo = *m_repo;
-    const QString uid = m_deps.uid;
-    m_chargement = true;
-    rafraichir();
-
-    std::optional<SchemaCommercial> lu;
-    QString echec;
-    try {
-        if (!uid.isEmpty())
-            lu = co_await repo.derogation(uid);
-        if (!lu)
-            lu = co_await repo.schema();
-    } catch (...) {
-        echec = QStringLiteral("Lecture impossible : ") + models::messageEchec(errorText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    if (!lu) {
-        // Nothing shown to edit: saving the defaults would overwrite the
-        // stored scheme.
-        m_chargement = false;
-        if (m_texteEchec)
-            m_texteEchec->setText(echec);
-        rafraichir();
-        co_return;
-    }
-    models::TargetsBundle bundle = co_await reglagesLireBundle(m_tid, m_deps.documents);
-    if (!self)
-        co_return;
-    m_schema = std::move(*lu);
-    m_bundle = std::move(bundle);
-    m_lu = true;
-    m_chargement = false;
-    remplirChamps();
-    dessinerProduits();
-    dessinerCibles();
-    rafraichir();
+    QCoro::connect(m_controleur->charger(), this, [] {});
 }
 
 void CommercialReglagesScreen::remplirChamps()
 {
-    m_fixe->setText(reglagesMontant(m_schema.salaireFixe));
-    m_transport->setText(reglagesMontant(m_schema.transportJour));
+    m_fixe->setText(reglagesMontant(m_controleur->schema().salaireFixe));
+    m_transport->setText(reglagesMontant(m_controleur->schema().transportJour));
     const auto cible = [](int valeur) { return valeur == 0 ? QString() : QString::number(valeur); };
-    m_trimestre->setText(cible(m_schema.objectifs.ventesTrimestre));
-    m_semestre->setText(cible(m_schema.objectifs.ventesSemestre));
-    m_annee->setText(cible(m_schema.objectifs.ventesAnnee));
+    m_trimestre->setText(cible(m_controleur->schema().objectifs.ventesTrimestre));
+    m_semestre->setText(cible(m_controleur->schema().objectifs.ventesSemestre));
+    m_annee->setText(cible(m_controleur->schema().objectifs.ventesAnnee));
 }
 
 QCoro::Task<void> CommercialReglagesScreen::enregistrer()
 {
+    std::optional<SchemaCommercial> aEcrire;
     // Only over a scheme that was read: the defaults of a failed read would
     // replace what is stored.
-    if (!m_repo || !m_lu || m_chargement || m_enregistrement)
-        co_return;
-    QPointer<CommercialReglagesScreen> self(this);
-    const data::CommercialRepository repo = *m_repo;
-    const bool parAdministrateur = m_deps.user && m_deps.user->isAdmin();
-    SchemaCommercial aEcrire = m_schema;
+    if (m_controleur->enregistrable())
+        aEcrire = saisie();
+    return m_controleur->enregistrer(std::move(aEcrire));
+}
+
+std::optional<SchemaCommercial> CommercialReglagesScreen::saisie()
+{
+    SchemaCommercial aEcrire = m_controleur->schema();
     // Each field read as amounts are everywhere: a refusal names the field
     // and why, and nothing is written.
     const auto refuser = [this](QLineEdit* champ, const QString& libelle, const QString& raison) {
@@ -853,45 +752,25 @@ QCoro::Task<void> CommercialReglagesScreen::enregistrer()
     };
     if (!lire(m_fixe, QStringLiteral("Salaire fixe"), aEcrire.salaireFixe) ||
         !lire(m_transport, QStringLiteral("Transport par jour"), aEcrire.transportJour))
-        co_return;
+        return std::nullopt;
     for (int i = 0; i < aEcrire.produits.size(); ++i) {
         auto* champ = findChild<QLineEdit*>(QStringLiteral("reglagesCommission_") + QString::number(i));
         const QString nom = aEcrire.produits.at(i).nom.trimmed();
         const QString libelle = nom.isEmpty() ? QStringLiteral("Commission") : QStringLiteral("Commission de ") + nom;
         if (champ && !lire(champ, libelle, aEcrire.produits[i].commission, models::reglesPrixUnitaire()))
-            co_return;
+            return std::nullopt;
     }
     const std::pair<QLineEdit*, QString> cibles[] = {{m_trimestre, QStringLiteral("Ventes par trimestre")},
                                                      {m_semestre, QStringLiteral("Ventes par semestre")},
                                                      {m_annee, QStringLiteral("Ventes par an")}};
     for (const auto& [champ, libelle] : cibles) {
-        const QString raison = reglagesRefusEntier(champ->text());
+        const QString raison = pay::refusEntier(champ->text());
         if (!raison.isEmpty()) {
             refuser(champ, libelle, raison);
-            co_return;
+            return std::nullopt;
         }
     }
-    m_enregistrement = true;
-    rafraichir();
-    QString echec;
-    try {
-        if (pourUnAgent())
-            co_await repo.enregistrerDerogation(m_deps.uid, aEcrire, parAdministrateur);
-        else
-            co_await repo.enregistrer(aEcrire, parAdministrateur);
-    } catch (...) {
-        echec = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_enregistrement = false;
-    rafraichir();
-    if (!echec.isEmpty()) {
-        SnackBar::showMessage(this, QStringLiteral("Échec : ") + echec, SnackKind::Failure);
-        co_return;
-    }
-    SnackBar::showMessage(this, QStringLiteral("Enregistré."), SnackKind::Success, 4000);
-    fermer();
+    return aEcrire;
 }
 
 void CommercialReglagesScreen::fermer()
@@ -913,39 +792,43 @@ void CommercialReglagesScreen::rafraichirCondition(const BlocCondition& bloc, Co
         const QSignalBlocker bloque(bloc.deborde);
         bloc.deborde->setChecked(deborde);
     }
-    bloc.texteDeborde->setText(reglagesSousTitreDeborde(deborde, nom));
+    bloc.texteDeborde->setText(pay::sousTitreDeborde(deborde, nom));
 }
 
 void CommercialReglagesScreen::rafraichir()
 {
     if (!m_pages)
         return;
-    m_pages->setCurrentIndex(m_chargement ? 0 : (m_lu ? 2 : 1));
+    const bool lu = m_controleur->lu();
+    const bool enregistrement = m_controleur->enregistrementEnCours();
+    m_pages->setCurrentIndex(m_controleur->chargement() ? 0 : (lu ? 2 : 1));
+    if (m_texteEchec)
+        m_texteEchec->setText(m_controleur->echecLecture());
 
     const auto choisirDevise = [](DropDown* liste, const QString& devise) {
         const QSignalBlocker bloque(liste);
         liste->setCurrentIndex(liste->findText(devise));
     };
-    choisirDevise(m_deviseFixe, m_schema.salaireDevise);
-    choisirDevise(m_deviseTransport, m_schema.transportDevise);
+    choisirDevise(m_deviseFixe, m_controleur->schema().salaireDevise);
+    choisirDevise(m_deviseTransport, m_controleur->schema().transportDevise);
 
-    rafraichirCondition(m_condFixe, m_schema.fixeCondition, m_schema.fixeDeborde, QStringLiteral("ventes"));
-    rafraichirCondition(m_condTransport, m_schema.transportCondition, m_schema.transportDeborde,
-                        models::indicateur_commercial::libelle(m_schema.transportBase).toLower());
+    rafraichirCondition(m_condFixe, m_controleur->schema().fixeCondition, m_controleur->schema().fixeDeborde, QStringLiteral("ventes"));
+    rafraichirCondition(m_condTransport, m_controleur->schema().transportCondition, m_controleur->schema().transportDeborde,
+                        models::indicateur_commercial::libelle(m_controleur->schema().transportBase).toLower());
     for (int i = 0; i < m_bases.size(); ++i)
-        m_bases.at(i)->setChecked(models::indicateur_commercial::kTous.at(i) == m_schema.transportBase);
+        m_bases.at(i)->setChecked(models::indicateur_commercial::kTous.at(i) == m_controleur->schema().transportBase);
 
     {
         const QSignalBlocker bloque(m_joursPropres);
-        m_joursPropres->setChecked(m_schema.joursPropres);
+        m_joursPropres->setChecked(m_controleur->schema().joursPropres);
     }
-    m_puceJours->setVisible(m_schema.joursPropres);
+    m_puceJours->setVisible(m_controleur->schema().joursPropres);
     for (int jour = 0; jour < m_jours.size(); ++jour)
-        m_jours.at(jour)->setChecked(m_schema.joursOuvres.contains(jour));
+        m_jours.at(jour)->setChecked(m_controleur->schema().joursOuvres.contains(jour));
 
-    m_boutonEnregistrer->setEnabled(m_lu && !m_enregistrement);
-    m_boutonEnregistrer->setText(m_enregistrement ? QString() : QStringLiteral("Enregistrer"));
-    m_boutonEnregistrer->setIcon(m_enregistrement
+    m_boutonEnregistrer->setEnabled(lu && !enregistrement);
+    m_boutonEnregistrer->setText(enregistrement ? QString() : QStringLiteral("Enregistrer"));
+    m_boutonEnregistrer->setIcon(enregistrement
                                      ? QIcon(ProgressRing::frame(kReglagesIcone, 2, theme::onBrandRed(), 0))
                                      : icons::icon(u"save", theme::onBrandRed(), kReglagesIcone));
 }
@@ -961,65 +844,6 @@ QCoro::Task<void> ouvrirTraitementCommercial(QWidget* from, state::AppContext co
     args.params.insert(QStringLiteral("agentName"), nomAgent);
     const QPointer<QWidget> depuis(from);
     co_await openSheet(reglagesCle(), std::move(args), depuis);
-}
-
-QCoro::Task<void> expliquerLeTraitement(QWidget* from)
-{
-    const SheetBuilder construire = [](ZeryaSheet& sheet) -> QWidget* {
-        auto* contenu = new QWidget(&sheet);
-        contenu->setObjectName(QStringLiteral("explicationTraitement"));
-        auto* v = new QVBoxLayout(contenu);
-        v->setContentsMargins(0, 0, 0, theme::space::xl);
-        v->setSpacing(theme::space::l);
-        v->addWidget(new SheetHeader(QStringLiteral("Comment ça se calcule"), {}, {}, SheetHeader::standardInsets(),
-                                     contenu));
-        auto* corps = new QVBoxLayout;
-        corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
-        corps->setSpacing(theme::space::l);
-        corps->addWidget(reglagesBlocExplication(
-            QStringLiteral("LE TRANSPORT, JOUR PAR JOUR"),
-            QStringLiteral("Chaque journée travaillée est examinée seule : ce qui a été fait ce jour-là, comparé à "
-                           "l'objectif du jour. On additionne ensuite. Compter sur le total de la semaine paierait "
-                           "deux journées à qui n'a travaillé qu'une fois."),
-            contenu));
-        corps->addWidget(reglagesBlocExplication(
-            QStringLiteral("LE FIXE, MOIS PAR MOIS"),
-            QStringLiteral("Comparé aux ventes du mois civil. Une période qui ne couvre pas un mois entier n'ouvre "
-                           "aucun fixe : mieux vaut ne rien dire que payer un fixe partiel qui serait faux dans les "
-                           "deux sens."),
-            contenu));
-        corps->addWidget(reglagesBlocExplication(
-            QStringLiteral("LA COMMISSION, À L'UNITÉ"),
-            QStringLiteral("Comptée sur les quantités vendues des produits phares. Trois appareils font trois "
-                           "commissions : c'est le même travail fait trois fois."),
-            contenu));
-        corps->addWidget(reglagesBlocExplication(
-            QStringLiteral("QUI EST CRÉDITÉ D'UNE VENTE"),
-            QStringLiteral("L'agent à qui le dossier du client appartient, et non celui qui tient la caisse. Le "
-                           "commercial qui a fait le porte-à-porte ne doit pas voir sa commission partir au caissier. "
-                           "C'est figé au moment de l'encaissement : un dossier réassigné plus tard ne déplace pas une "
-                           "commission déjà payée."),
-            contenu));
-        corps->addWidget(reglagesBlocExplication(
-            QStringLiteral("DEUX DEVISES NE FONT JAMAIS UNE SOMME"),
-            QStringLiteral("Un fixe en dollars et un transport en francs restent sur deux colonnes. Le taux du jour "
-                           "n'est pas dans Zerya ; l'inventer donnerait un chiffre faux avec l'autorité d'un chiffre "
-                           "juste."),
-            contenu));
-        QLabel* fin = reglagesTexte(QStringLiteral("Rien n'est versé automatiquement : ces montants se lisent, se "
-                                                   "vérifient, et se reportent sur le bulletin."),
-                                    contenu, theme::TextRole::muted);
-        fin->setStyleSheet(QStringLiteral("font-style:italic;"));
-        corps->addWidget(fin);
-        v->addLayout(corps);
-        v->addStretch(1);
-        return contenu;
-    };
-    SheetOptions options;
-    options.closeButton = false; // the header carries it
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    co_await showZeryaSheet(from, construire, options);
 }
 
 QWidget* creerCommercialReglagesScreen(const ScreenArgs& args, QWidget* parent)

@@ -8,6 +8,8 @@
 #include "common/models/app_user.h"
 #include "pay/data/commercial_repository.h"
 #include "pay/models/schema_commercial.h"
+#include "pay/state/reglages_commerciaux.h"
+#include "pay/ui/explication_traitement.h"
 #include "session/app_context.h"
 #include "targets/targets_model.h"
 
@@ -55,16 +57,17 @@ public:
     ~CommercialReglagesScreen() override;
 
     bool pourUnAgent() const { return !m_deps.uid.isEmpty(); }
-    bool chargement() const { return m_chargement; }
+    bool chargement() const { return m_controleur->chargement(); }
     // The scheme could be read: saving is allowed only then.
-    bool lu() const { return m_lu; }
-    bool enregistrementEnCours() const { return m_enregistrement; }
-    const models::SchemaCommercial& schema() const { return m_schema; }
-    const std::optional<models::TargetsBundle>& bundle() const { return m_bundle; }
+    bool lu() const { return m_controleur->lu(); }
+    bool enregistrementEnCours() const { return m_controleur->enregistrementEnCours(); }
+    const models::SchemaCommercial& schema() const { return m_controleur->schema(); }
+    const std::optional<models::TargetsBundle>& bundle() const { return m_controleur->bundle(); }
 
     // Reads the scheme (the derogation, else the house scheme) and the team
     // targets; a failed scheme read shows its reason and "Réessayer".
-    QCoro::Task<void> charger();
+    void charger();
+    // What was typed, checked, then written; completes once written or refused.
     QCoro::Task<void> enregistrer();
     // Picks the catalogue product of the line at `position`.
     QCoro::Task<void> choisirProduit(int position);
@@ -101,17 +104,13 @@ private:
     void dessinerProduits();
     QWidget* ligneProduit(int position, QWidget* parent);
     void dessinerCibles();
-    QCoro::Task<void> lireObjectifs();
+    // The scheme as typed; none once a field was refused (said, and focused).
+    std::optional<models::SchemaCommercial> saisie();
     void fermer();
 
     Deps m_deps;
     QString m_tid;
-    std::optional<data::CommercialRepository> m_repo;
-    models::SchemaCommercial m_schema;
-    std::optional<models::TargetsBundle> m_bundle;
-    bool m_chargement = true;
-    bool m_lu = false;
-    bool m_enregistrement = false;
+    pay::ReglagesCommerciaux* m_controleur = nullptr;
     bool m_objectifsOuverts = false;
 
     QStackedWidget* m_pages = nullptr;
@@ -140,8 +139,6 @@ private:
 // for that agent's derogation; completes when the page closes.
 QCoro::Task<void> ouvrirTraitementCommercial(QWidget* from, state::AppContext context, QString uid = {},
                                              QString nomAgent = {});
-// "Comment ça se calcule": how the cloud computes pay, in a sheet.
-QCoro::Task<void> expliquerLeTraitement(QWidget* from);
 // The registered page: parameters "agentUid" and "agentName".
 QWidget* creerCommercialReglagesScreen(const ScreenArgs& args, QWidget* parent);
 
