@@ -50,6 +50,11 @@ OperationsController::OperationsController(Deps deps, QObject* parent)
 
 OperationsController::~OperationsController() = default;
 
+Stream<QList<models::CatalogItem>> OperationsController::watchCatalogue() const
+{
+    return data::CatalogRepository(m_deps.user.tenantId, m_deps.documents).watch();
+}
+
 void OperationsController::start()
 {
     const models::AppUser& user = m_deps.user;

@@ -12,6 +12,7 @@
 #include "common/models/ad_product.h"
 #include "common/models/app_user.h"
 #include "common/models/argent_en_file.h"
+#include "common/models/catalog_item.h"
 #include "common/models/field_operation.h"
 #include "contacts/city_scope.h"
 #include "operations/data/operation_repository.h"
@@ -59,6 +60,8 @@ public:
     ~OperationsController() override;
 
     const std::shared_ptr<const data::OperationRepository>& repository() const { return m_repository; }
+    // The workspace's catalogue as it changes: the products to filter on.
+    Stream<QList<models::CatalogItem>> watchCatalogue() const;
 
     // Follows the workspace's branches, its advertised product, the user's
     // scope (unless they see all) and this workspace's queue.

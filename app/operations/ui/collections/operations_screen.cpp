@@ -2,7 +2,6 @@
 
 #include "base/background.h"
 #include "base/clock.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_texte.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
@@ -554,14 +553,13 @@ QCoro::Task<void> OperationsScreen::choisirPeriode()
 QCoro::Task<void> OperationsScreen::choisirProduit()
 {
     const QPointer<OperationsScreen> self(this);
-    const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
     ProductPickerSheet::Settings settings;
     settings.title = QStringLiteral("Filtrer par produit");
     settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
     settings.offerAll = true;
     if (m_filtres.produit)
         settings.current = ProductChoice{m_filtres.produit->id, m_filtres.produit->name};
-    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, catalog.watch(), settings);
+    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, m_controller->watchCatalogue(), settings);
     if (!self || !choice)
         co_return;
     setProduct(operations::ProduitFiltre{choice->id, choice->name});
