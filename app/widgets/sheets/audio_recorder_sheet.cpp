@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/guarded_await.h"
 #include "common/services/audio_recorder.h"
+#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
@@ -11,7 +12,6 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -154,8 +154,9 @@ QCoro::Task<void> AudioRecorderBody::stopAndValidate()
         refresh();
         co_return;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read on the thread pool: a long recording, or a slow disk, must not hold the window.
+    Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(*path));
+    if (!read) {
         // Nothing to hand back: the sheet stays, its cross and "Annuler" usable.
         m_busy = false;
         m_recording = false;
@@ -164,7 +165,7 @@ QCoro::Task<void> AudioRecorderBody::stopAndValidate()
                                   4000);
         co_return;
     }
-    close(RecordedAudio{file.readAll(), m_elapsed * 1000, QStringLiteral("audio/mp4")});
+    close(RecordedAudio{std::move(*read), m_elapsed * 1000, QStringLiteral("audio/mp4")});
 }
 
 QCoro::Task<void> AudioRecorderBody::cancel()

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/services/audio_recorder.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
@@ -28,6 +29,8 @@ public:
         bool missing = false; // no microphone at all
         QStringList started;
         int stops = 0;
+        // What stop() gives; none: the sheet falls back to the path it kept.
+        std::optional<QString> stopped;
     };
     explicit SheetFakeRecorder(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
     QCoro::Task<bool> hasPermission() override { co_return m_log->allowed; }
@@ -48,7 +51,7 @@ public:
     QCoro::Task<std::optional<QString>> stop() override
     {
         ++m_log->stops;
-        co_return std::nullopt; // the sheet falls back to the path it kept
+        co_return m_log->stopped;
     }
 
 private:
@@ -181,4 +184,42 @@ TEST_F(AudioRecorderSheetTest, RefusedMicrophoneKeepsTheSheetIdle)
         ui::ZeryaSheet::dropFocusAndPop(body);
         EXPECT_EQ(await(std::move(*recording)), std::nullopt);
     }
+}
+
+TEST_F(AudioRecorderSheetTest, TheRecordingIsReadOffTheWindowThread)
+{
+    // A recording whose reading waits for the test: read on the window's
+    // thread, it would hold the test in the click for good.
+    test::HeldFile held(temp.filePath(QStringLiteral("held.m4a")));
+    ASSERT_TRUE(held.made());
+    log->stopped = held.path();
+    open();
+    await(body->start());
+    clock.advance(2000);
+    button("recorderMain")->click();
+    ASSERT_TRUE(waitUntil([&] { return body->busy(); }));
+    EXPECT_FALSE(button("recorderMain")->isEnabled());
+    EXPECT_FALSE(button("recorderCancel")->isEnabled());
+    ASSERT_TRUE(held.release(QByteArray("held-frames")));
+    const std::optional<RecordedAudio> recorded = await(std::move(*recording));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->bytes, QByteArray("held-frames"));
+    EXPECT_EQ(recorded->durationMs, 2000);
+}
+
+TEST_F(AudioRecorderSheetTest, AnUnreadableRecordingLeavesTheSheetOpen)
+{
+    log->stopped = temp.filePath(QStringLiteral("gone.m4a"));
+    open();
+    await(body->start());
+    await(body->stopAndValidate());
+    EXPECT_FALSE(body->busy());
+    EXPECT_FALSE(body->recording());
+    auto* bar = ui::SnackBar::current(body);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), QStringLiteral("Enregistrement illisible, réessayez."));
+    EXPECT_TRUE(ui::ZeryaSheet::of(body)->isVisible());
+    EXPECT_TRUE(button("recorderCancel")->isEnabled());
+    ui::ZeryaSheet::dropFocusAndPop(body);
+    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
 }

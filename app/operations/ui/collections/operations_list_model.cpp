@@ -154,30 +154,6 @@ constexpr int kOpsModelFenetre = 8;
 
 } // namespace
 
-QSet<QString> operationsChangees(const QList<models::FieldOperation>& avant,
-                                 const QList<models::FieldOperation>& apres)
-{
-    QHash<QStringView, qsizetype> parId;
-    parId.reserve(avant.size());
-    for (qsizetype i = 0; i < avant.size(); ++i)
-        parId.insert(QStringView(avant.at(i).id), i);
-    QSet<QString> changees;
-    // Both lists mostly in the same order: each looked for after the last found first.
-    qsizetype suite = 0;
-    for (const models::FieldOperation& op : apres) {
-        qsizetype o = -1;
-        if (suite < avant.size() && avant.at(suite).id == op.id)
-            o = suite;
-        else
-            o = parId.value(QStringView(op.id), -1);
-        if (o < 0 || !(avant.at(o) == op))
-            changees.insert(op.id);
-        if (o >= 0)
-            suite = o + 1;
-    }
-    return changees;
-}
-
 OperationsListModel::OperationsListModel(QObject* parent)
     : QAbstractListModel(parent), m_devises(std::make_shared<Devises>()),
       m_lotGuet(new QFutureWatcher<LotFaits>(this))

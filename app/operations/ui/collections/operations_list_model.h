@@ -73,10 +73,6 @@ OperationRowLayout operationRowLayout(const QRect& row);
 QString produitsTexte(const models::FieldOperation& op);
 TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now);
 
-// The ids of `apres` that `avant` does not hold, or holds otherwise: what
-// setOperations is told changed when one list follows the other.
-QSet<QString> operationsChangees(const QList<models::FieldOperation>& avant,
-                                 const QList<models::FieldOperation>& apres);
 
 class OperationsListModel : public QAbstractListModel {
     Q_OBJECT

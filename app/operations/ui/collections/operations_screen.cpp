@@ -2,20 +2,14 @@
 
 #include "base/background.h"
 #include "base/clock.h"
-#include "base/errors.h"
-#include "base/guarded_await.h"
-#include "base/log.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_texte.h"
 #include "common/models/write_target.h"
-#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
-#include "contacts/city_scope.h"
+#include "operations/state/operations_controller.h"
 #include "operations/ui/collections/operations_export.h"
+#include "operations/ui/collections/operations_list_view.h"
 #include "operations/ui/operation_actions.h"
 #include "platform/prefs/preferences.h"
-#include "sync/argent_en_file.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -31,26 +25,17 @@
 #include "widgets/sheets/product_picker_sheet.h"
 #include "widgets/sheets/zerya_sheet.h"
 
-#include <QFileInfo>
-#include <QFile>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <tuple>
 
 namespace zerya::ui {
@@ -58,196 +43,6 @@ namespace zerya::ui {
 namespace {
 
 const QString kOpsScreenPref = QStringLiteral("operations_filtres_ouverts");
-constexpr int kOpsTileHeight = 104;
-
-// Names the delegate's columns above a wide list, each title where its
-// column starts on the rows; hidden while the rows stack their facts.
-class OpsListHeader : public QWidget {
-public:
-    OpsListHeader(QListView* list, QWidget* parent) : QWidget(parent), m_list(list)
-    {
-        setObjectName(QStringLiteral("operationsListHeader"));
-        setAttribute(Qt::WA_StyledBackground);
-        theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
-            return QStringLiteral("#operationsListHeader{border-bottom:1px solid %1;}").arg(theme::css(t.divider));
-        });
-        const std::initializer_list<std::pair<const char*, QString>> titles{
-            {"Date", QStringLiteral("Date")},
-            {"Client", QStringLiteral("Client")},
-            {"Total", QStringLiteral("Total")},
-            {"Paid", QStringLiteral("Payé")},
-            {"State", QStringLiteral("État")}};
-        for (const auto& [name, text] : titles) {
-            auto* title = new QLabel(text, this);
-            title->setObjectName(QStringLiteral("operationsColumn") + QLatin1String(name));
-            theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
-            m_titles << title;
-        }
-        m_titles[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_titles[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setFixedHeight(fontMetrics().height() + 2 * theme::space::s);
-        list->viewport()->installEventFilter(this);
-    }
-
-    // Shown, and its titles placed, for the list's width now.
-    void place()
-    {
-        const operations::OperationRowLayout at =
-            operations::operationRowLayout(QRect(0, 0, m_list->viewport()->width(), kOpsTileHeight));
-        setVisible(at.columns && m_list->isVisibleTo(parentWidget()));
-        if (!at.columns)
-            return;
-        const int x = m_list->viewport()->mapTo(m_list, QPoint(0, 0)).x() + m_list->x() - this->x();
-        int i = 0;
-        for (const QRect& column : {at.date, at.text, at.total, at.paid, at.state})
-            m_titles[i++]->setGeometry(x + column.left(), 0, column.width(), height());
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The type first: the list may be part-destroyed when its viewport goes.
-        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_list->viewport())
-            place();
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    QListView* m_list;
-    QList<QLabel*> m_titles;
-};
-
-// Paints one operation tile; a press on the quick action, the menu or the
-// rest of the row is handed to the screen.
-class OpsTileDelegate : public QStyledItemDelegate {
-public:
-    using Press = std::function<void(int row, int zone, QPoint globalPos)>; // zone 0 row, 1 quick, 2 menu
-    OpsTileDelegate(const operations::OperationsListModel* model, std::function<bool()> admin,
-                    std::function<bool()> busy, Press press, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model), m_admin(std::move(admin)), m_busy(std::move(busy)),
-          m_press(std::move(press))
-    {
-    }
-
-    // Rows span the view, whatever its width: the view stretches them.
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        return {1, kOpsTileHeight};
-    }
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const operations::TuileOperation& t = m_model->tuileAt(index.row());
-        const auto& look = theme::ZeryaTheme::current();
-        const operations::OperationRowLayout at = operations::operationRowLayout(option.rect);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        QColor disc = t.colour;
-        disc.setAlphaF(0.12);
-        const QRect circle = at.disc;
-        p->setPen(Qt::NoPen);
-        p->setBrush(disc);
-        p->drawEllipse(circle);
-        icons::icon(t.icon, t.colour, 22).paint(p, circle.adjusted(9, 9, -9, -9));
-        QFont base = option.font;
-        QFont bold = base;
-        bold.setBold(true);
-        const QFont small = theme::ZeryaTheme::scaled(base, 0.85);
-        QFont smallBold = small;
-        smallBold.setBold(true);
-        // Lines from the top of `box`, each cut to its width.
-        auto lines = [&](const QRect& box, Qt::Alignment align,
-                         std::initializer_list<std::tuple<QString, QFont, QColor>> texts) {
-            int y = box.top();
-            for (const auto& [text, font, colour] : texts) {
-                if (text.isEmpty())
-                    continue;
-                p->setFont(font);
-                p->setPen(colour);
-                const QFontMetrics fm(font);
-                p->drawText(QRect(box.left(), y, box.width(), fm.height()), align | Qt::AlignVCenter,
-                            fm.elidedText(text, Qt::ElideRight, box.width()));
-                y += fm.height() + 1;
-            }
-        };
-        if (at.columns) {
-            lines(at.date, Qt::AlignLeft, {{t.date, small, look.hint}});
-            lines(at.text, Qt::AlignLeft,
-                  {{t.title, bold, look.onSurface}, {t.products, smallBold, look.onSurface},
-                   {t.details, small, look.hint}});
-            lines(at.total, Qt::AlignRight, {{t.total, base, look.onSurface}});
-            lines(at.paid, Qt::AlignRight, {{t.paid, bold, look.onSurface}, {t.left, small, look.hint}});
-            lines(at.state, Qt::AlignLeft,
-                  {{t.kind, small, look.onSurface}, {t.late, small, theme::warningOrange()},
-                   {t.dosra, small, theme::brandRed()}});
-        } else {
-            lines(at.text, Qt::AlignLeft,
-                  {{t.title, bold, look.onSurface}, {t.summary, small, look.onSurface},
-                   {t.products, smallBold, look.onSurface}, {t.meta, small, look.hint},
-                   {t.late, small, theme::warningOrange()}, {t.dosra, small, theme::brandRed()}});
-        }
-
-        const models::FieldOperation& op = m_model->shownAt(index.row());
-        const OperationQuickAction quick = quickActionOf(op, m_admin());
-        const QRect quickRect = this->quickRect(option.rect);
-        const bool enabled = quick.pressable && !m_busy();
-        QColor tone = quick.colour.isValid() ? quick.colour : look.onSurface;
-        if (!enabled && quick.pressable)
-            tone.setAlphaF(0.4);
-        if (!quick.icon.isEmpty())
-            icons::icon(quick.icon, tone, 20).paint(p, QRect(quickRect.left(), quickRect.center().y() - 10, 20, 20));
-        if (!quick.label.isEmpty()) {
-            p->setFont(small);
-            p->setPen(tone);
-            const QRect labelRect = quickRect.adjusted(24, 0, 0, 0);
-            p->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, quick.label);
-        }
-        icons::icon(u"more_vert", look.onSurface, 20)
-            .paint(p, QRect(menuRect(option.rect).center().x() - 10, menuRect(option.rect).center().y() - 10, 20, 20));
-        p->setPen(look.divider);
-        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        p->restore();
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease)
-            return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        int zone = 0;
-        if (quickRect(option.rect).contains(at))
-            zone = 1;
-        else if (menuRect(option.rect).contains(at))
-            zone = 2;
-        m_press(index.row(), zone, mouse->globalPosition().toPoint());
-        return true;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (quickRect(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), quickActionOf(m_model->shownAt(index.row()), m_admin()).hint, view);
-            return true;
-        }
-        if (menuRect(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Options"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-private:
-    static QRect quickRect(const QRect& row) { return operations::operationRowLayout(row).quick; }
-    static QRect menuRect(const QRect& row) { return operations::operationRowLayout(row).menu; }
-
-    const operations::OperationsListModel* m_model;
-    std::function<bool()> m_admin;
-    std::function<bool()> m_busy;
-    Press m_press;
-};
 
 QPushButton* opsScreenButton(const QString& text, const QString& name, const QString& icon, QWidget* parent)
 {
@@ -379,6 +174,17 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
         return;
     }
 
+    operations::OperationsController::Deps controllerDeps;
+    controllerDeps.user = *user;
+    controllerDeps.documents = m_deps.documents;
+    controllerDeps.file = m_deps.file;
+    controllerDeps.buildSpreadsheet = m_deps.buildSpreadsheet
+                                          ? m_deps.buildSpreadsheet
+                                          : [](const QList<models::FieldOperation>& rows) {
+                                                return operations::classeurOperations(rows);
+                                            };
+    m_controller = new operations::OperationsController(std::move(controllerDeps), this);
+
     const QDateTime now = zerya::now().toLocalTime();
     m_start = now.addSecs(-2592000);
     m_end = now;
@@ -450,7 +256,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_productField = opsScreenButton(QString(), QStringLiteral("operationsProduct"), QStringLiteral("inventory_2"),
                                      m_panel);
     connect(m_productField, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!busy())
             choisirProduit();
     });
     auto* productRow = new QHBoxLayout;
@@ -495,7 +301,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_totals = new QVBoxLayout;
     column->addLayout(m_totals);
     m_list = new QListView(body);
-    auto* listHeader = new OpsListHeader(m_list, body);
+    auto* listHeader = new OperationsListHeader(m_list, body);
     m_listHeader = listHeader;
     page->addWidget(listHeader);
     m_list->setObjectName(QStringLiteral("operationsList"));
@@ -506,27 +312,27 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     const bool admin = user->isAdmin();
-    m_list->setItemDelegate(new OpsTileDelegate(
-        &m_model, [admin] { return admin; }, [this] { return m_busy; },
+    m_list->setItemDelegate(new OperationsTileDelegate(
+        &m_model, [admin] { return admin; }, [this] { return busy(); },
         [this](int row, int zone, QPoint globalPos) {
             if (row < 0 || row >= m_model.rowCount())
                 return;
             const models::FieldOperation op = m_model.shownAt(row);
             OperationActionsContext context;
-            context.repository = m_repository;
+            context.repository = m_controller->repository();
             context.seesAll = m_filtres.seesAll;
-            QPointer<OperationsScreen> self(this);
-            context.busy = [self] { return self && self->m_busy; };
-            context.setBusy = [self](bool b) {
-                if (self)
-                    self->setBusy(b);
+            const QPointer<operations::OperationsController> controller(m_controller);
+            context.busy = [controller] { return controller && controller->busy(); };
+            context.setBusy = [controller](bool b) {
+                if (controller)
+                    controller->setBusy(b);
             };
             context.app = m_deps.app;
             context.user = [user = m_deps.user] { return user; };
             context.documents = m_deps.documents;
             if (zone == 1) {
                 const OperationQuickAction quick = quickActionOf(op, m_filtres.seesAll);
-                if (quick.pressable && !m_busy)
+                if (quick.pressable && !busy())
                     runQuickAction(this, op, context);
             } else if (zone == 2) {
                 showOperationMenu(this, globalPos, op, context);
@@ -558,7 +364,8 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
 
 OperationsScreen::~OperationsScreen()
 {
-    *m_alive = false;
+    // Before the models it feeds.
+    delete m_controller.data();
     if (m_list)
         m_list->setModel(nullptr); // the model is a member, gone before the view
 }
@@ -576,142 +383,75 @@ QDateTime OperationsScreen::to() const
 void OperationsScreen::start()
 {
     const models::AppUser& user = *m_deps.user;
-    m_repository = std::make_shared<const data::OperationRepository>(user.tenantId, m_deps.documents);
     m_filtres.seesAll = user.isAdmin();
     surLesDeux([&](operations::OperationsListModel& m) { m.setUser(user.uid, user.displayName); });
     if (const std::optional<bool> open = prefs::Preferences::instance().flag(kOpsScreenPref))
         m_panelOpen = *open;
-    chargerVilles();
-    const std::weak_ptr<bool> alive = m_alive;
-    const data::CatalogRepository catalog(user.tenantId, m_deps.documents);
-    m_campaignSub = catalog.watchAdProduct().listen([this, alive](const models::AdProduct& product) {
-        if (alive.expired())
-            return;
-        m_filtres.campagne = product;
-        if (!product.isSet() && m_filtres.kind == QLatin1String("promo"))
+    operations::OperationsController* c = m_controller;
+    connect(c, &operations::OperationsController::citiesChanged, this, [this] {
+        m_allNames = operations::nomsSuccursales(m_controller->cityNames());
+        m_filtres.proposees = operations::villesProposees(m_allNames, m_filtres.scope, m_filtres.seesAll);
+        relancerFlux();
+        appliquer();
+    });
+    connect(c, &operations::OperationsController::adProductChanged, this, [this] {
+        m_filtres.campagne = m_controller->adProduct();
+        if (!m_filtres.campagne.isSet() && m_filtres.kind == QLatin1String("promo"))
             m_filtres.kind = QStringLiteral("tout");
         appliquer();
     });
-    if (m_filtres.seesAll) {
-        m_scopeKnown = true;
-    } else {
-        m_scopeSub = data::CityScope::watch(user.tenantId, user.uid, m_deps.documents)
-                         .listen(
-                             [this, alive](const data::CityScope& scope) {
-                                 if (alive.expired())
-                                     return;
-                                 m_filtres.scope = scope;
-                                 m_scopeKnown = true;
-                                 m_filtres.proposees = operations::villesProposees(m_allNames, scope, false);
-                                 if (!m_filtres.succursale.isEmpty() &&
-                                     !m_filtres.proposees.contains(m_filtres.succursale))
-                                     m_filtres.succursale.clear();
-                                 relancerFlux();
-                                 appliquer();
-                             },
-                             [this, alive](std::exception_ptr e) {
-                                 if (alive.expired() || m_scopeKnown)
-                                     return;
-                                 // Without the scope nothing is read: its query names the branches.
-                                 m_error = zerya::errorText(e);
-                                 redessiner();
-                             });
-    }
-    ecouterFile();
+    connect(c, &operations::OperationsController::scopeChanged, this, [this] {
+        m_filtres.scope = m_controller->scope();
+        m_filtres.proposees = operations::villesProposees(m_allNames, m_filtres.scope, false);
+        if (!m_filtres.succursale.isEmpty() && !m_filtres.proposees.contains(m_filtres.succursale))
+            m_filtres.succursale.clear();
+        relancerFlux();
+        appliquer();
+    });
+    connect(c, &operations::OperationsController::queueChanged, this, [this] {
+        surLesDeux([rows = m_controller->queued()](operations::OperationsListModel& m) { m.setFile(rows); });
+    });
+    connect(c, &operations::OperationsController::periodRead, this,
+            [this](const data::OperationsLues& lues, bool first) {
+                m_model.setNow(zerya::now());
+                m_model.setOperations(lues.operations, first ? std::nullopt : lues.changees);
+            });
+    connect(c, &operations::OperationsController::wholeChanged, this, [this] {
+        m_entierPret = m_controller->wholeReady();
+        if (m_entierPret) {
+            std::optional<QSet<QString>> changees = m_controller->takeWholeChanges();
+            m_entier.setNow(zerya::now());
+            m_entier.setOperations(m_controller->whole(), changees);
+            releaseInBackground(std::move(changees));
+        } else {
+            m_entier.setOperations({});
+        }
+        redessiner();
+    });
+    connect(c, &operations::OperationsController::errorChanged, this, [this] { redessiner(); });
+    connect(c, &operations::OperationsController::busyChanged, this, [this] {
+        redessiner();
+        if (m_list)
+            m_list->viewport()->update();
+    });
+    connect(c, &operations::OperationsController::saved, this, [this](const QString& path) {
+        SnackBar::showMessage(this, QStringLiteral("Enregistré : ") + path, SnackKind::Success, 5000);
+    });
+    connect(c, &operations::OperationsController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    c->start();
     surLesDeux([this](operations::OperationsListModel& m) { m.setPeriode(from(), to()); });
     relancerFlux();
     redessiner();
 }
 
-void OperationsScreen::chargerVilles()
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    auto task = [](OperationsScreen* self, std::weak_ptr<bool> alive, QString tenantId,
-                   std::shared_ptr<cloud::DocumentStore> documents) -> QCoro::Task<void> {
-        try {
-            const data::CityRepository repository(tenantId, documents);
-            const QList<models::City> cities = co_await repository.fetch();
-            if (alive.expired())
-                co_return;
-            QStringList names;
-            for (const models::City& c : cities)
-                names << c.name;
-            self->m_allNames = operations::nomsSuccursales(names);
-            self->m_filtres.proposees =
-                operations::villesProposees(self->m_allNames, self->m_filtres.scope, self->m_filtres.seesAll);
-            self->relancerFlux();
-            self->appliquer();
-        } catch (...) {
-            // No chips.
-        }
-    };
-    task(this, alive, m_deps.user->tenantId, m_deps.documents);
-}
-
-void OperationsScreen::ecouterFile()
-{
-    if (m_fileSub.isActive())
-        return;
-    const QString tenantId = m_deps.user->tenantId;
-    // Only this workspace's queue: another workspace's sales are not this list's money.
-    Stream<QList<models::ArgentEnFile>> file =
-        m_deps.file ? m_deps.file(tenantId) : sync::argentEnFile(std::optional<QString>(tenantId));
-    const std::weak_ptr<bool> alive = m_alive;
-    m_fileSub = file.listen([this, alive](const QList<models::ArgentEnFile>& rows) {
-        if (!alive.expired())
-            surLesDeux([&rows](operations::OperationsListModel& m) { m.setFile(rows); });
-    });
-}
-
 void OperationsScreen::relancerFlux()
 {
-    if (!m_scopeKnown)
-        return;
     // A walled user's query names their branches; the chosen branch is narrowed on the device.
-    QStringList branches;
-    const bool walled = operations::borne(m_filtres);
-    if (walled)
+    std::optional<QStringList> branches;
+    if (operations::borne(m_filtres))
         branches = m_filtres.proposees;
-    const QString key = from().toString(Qt::ISODate) + QLatin1Char('|') + to().toString(Qt::ISODate) +
-                        (walled ? QStringLiteral("|") + branches.join(QLatin1Char(',')) : QString());
-    if (key == m_streamKey)
-        return;
-    m_streamKey = key;
-    m_loaded = false;
-    m_entierPret = false;
-    m_entier.setOperations({});
-    m_error.reset();
-    const Stream<data::OperationsLues> stream =
-        walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetweenOffThread(from(), to());
-    const std::weak_ptr<bool> alive = m_alive;
-    // The stream's first value may come after another stream's: its operations are compared with those kept.
-    auto premier = std::make_shared<bool>(true);
-    m_ops = stream.listen(
-        [this, alive, premier](const data::OperationsLues& lues) {
-            if (alive.expired())
-                return;
-            m_loaded = true;
-            m_error.reset();
-            m_tronque = lues.tronque;
-            m_model.setNow(zerya::now());
-            m_model.setOperations(lues.operations, *premier ? std::nullopt : lues.changees);
-            *premier = false;
-            // A capped list's figures come from the whole period, read again at each change.
-            if (m_tronque) {
-                lireEntier();
-            } else if (m_entierPret) {
-                m_entierPret = false;
-                m_entier.setOperations({});
-                redessiner();
-            }
-        },
-        [this, alive](std::exception_ptr e) {
-            if (alive.expired())
-                return;
-            m_error = zerya::errorText(e);
-            redessiner();
-        });
-    redessiner();
+    m_controller->watchPeriod(from(), to(), std::move(branches));
 }
 
 void OperationsScreen::appliquer()
@@ -721,56 +461,6 @@ void OperationsScreen::appliquer()
         m.setNow(now);
         m.setFiltres(m_filtres);
     });
-}
-
-QCoro::Task<void> OperationsScreen::lireEntier()
-{
-    if (m_entierEnCours) {
-        m_entierRedemande = true;
-        co_return;
-    }
-    m_entierEnCours = true;
-    for (;;) {
-        m_entierRedemande = false;
-        const QString key = m_streamKey;
-        const std::optional<QStringList> branches =
-            operations::borne(m_filtres) ? std::optional<QStringList>(m_filtres.proposees) : std::nullopt;
-        const std::shared_ptr<const data::OperationRepository> repository = m_repository;
-        QCoro::Task<data::OperationsLues> reading = repository->fetchPeriod(from(), to(), branches);
-        Attempt<data::OperationsLues> lues = co_await attempt(this, std::move(reading));
-        if (!lues)
-            // The list stays; its figures wait for the next change to be read whole.
-            zlog("[ENCAISSEMENTS]", QStringLiteral("lecture de la période impossible : ") + zerya::errorText(lues.error()));
-        if (lues && key == m_streamKey && m_tronque && !m_entierRedemande) {
-            // Put newest first, as the list, and told from the period last
-            // read on the thread pool: the model then compares thousands of
-            // operations by id only.
-            const QList<models::FieldOperation> avant = m_entier.operations();
-            auto ordonner = [avant, ops = std::move(lues->operations)]() mutable {
-                std::reverse(ops.begin(), ops.end());
-                // After another period, nothing is kept to compare with.
-                QSet<QString> changees;
-                if (!avant.isEmpty())
-                    changees = operations::operationsChangees(avant, ops);
-                return std::make_pair(std::move(ops), std::move(changees));
-            };
-            auto ordonnees = co_await attempt(this, inBackground(std::move(ordonner)));
-            if (ordonnees && key == m_streamKey && m_tronque && !m_entierRedemande) {
-                // Changes are told only against the list the model still holds.
-                std::optional<QSet<QString>> changees;
-                if (!avant.isEmpty() && m_entier.operations().isSharedWith(avant))
-                    changees = ordonnees->second; // shared: let go on the thread pool below
-                m_entier.setNow(zerya::now());
-                m_entier.setOperations(std::move(ordonnees->first), changees);
-                releaseInBackground(std::move(ordonnees->second), std::move(changees));
-                m_entierPret = true;
-                redessiner();
-            }
-        }
-        if (!m_entierRedemande)
-            break;
-    }
-    m_entierEnCours = false;
 }
 
 void OperationsScreen::setKind(const QString& kind)
@@ -823,12 +513,19 @@ void OperationsScreen::clearFilters()
     appliquer();
 }
 
-void OperationsScreen::setBusy(bool busy)
+bool OperationsScreen::busy() const
 {
-    m_busy = busy;
-    redessiner();
-    if (m_list)
-        m_list->viewport()->update();
+    return m_controller && m_controller->busy();
+}
+
+bool OperationsScreen::tronque() const
+{
+    return m_controller && m_controller->tronque();
+}
+
+bool OperationsScreen::loaded() const
+{
+    return m_controller && m_controller->loaded();
 }
 
 QString OperationsScreen::periodeTexte() const
@@ -838,7 +535,7 @@ QString OperationsScreen::periodeTexte() const
 
 QCoro::Task<void> OperationsScreen::choisirPeriode()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<OperationsScreen> self(this);
     const DateRange initial{m_start, m_end};
     std::optional<DateRange> picked;
     if (m_deps.pickRange) {
@@ -848,23 +545,22 @@ QCoro::Task<void> OperationsScreen::choisirPeriode()
         picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période"), QDate(today.year() - 3, 1, 1), today,
                                                 initial);
     }
-    if (alive.expired() || !picked)
+    if (!self || !picked)
         co_return;
     setRange(picked->start, picked->end);
 }
 
 QCoro::Task<void> OperationsScreen::choisirProduit()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
+    const QPointer<OperationsScreen> self(this);
     ProductPickerSheet::Settings settings;
     settings.title = QStringLiteral("Filtrer par produit");
     settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
     settings.offerAll = true;
     if (m_filtres.produit)
         settings.current = ProductChoice{m_filtres.produit->id, m_filtres.produit->name};
-    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, catalog.watch(), settings);
-    if (alive.expired() || !choice)
+    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, m_controller->watchCatalogue(), settings);
+    if (!self || !choice)
         co_return;
     setProduct(operations::ProduitFiltre{choice->id, choice->name});
 }
@@ -902,38 +598,19 @@ QCoro::Task<void> OperationsScreen::exportExcel()
 {
     operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
     co_await source.attendreComplet();
-    const QList<models::FieldOperation> shown = source.shown();
-    if (shown.isEmpty() || m_busy)
+    QList<models::FieldOperation> shown = source.shown();
+    if (shown.isEmpty() || busy())
         co_return;
-    setBusy(true);
-    const QPointer<OperationsScreen> self(this);
     const QString name = operations::nomTableur(m_start.toLocalTime().date(), m_end.toLocalTime().date());
-    try {
-        // Built on the thread pool from a copy of the rows: a long period must not hold the screen.
-        auto build = [make = m_deps.buildSpreadsheet, shown] {
-            return make ? make(shown) : operations::classeurOperations(shown);
-        };
-        const QByteArray bytes = co_await inBackground(std::move(build));
-        if (!bytes.isEmpty() && self) {
-            const std::optional<QString> path = co_await services::enregistrerSous(bytes, name);
-            if (path && self)
-                SnackBar::showMessage(self, QStringLiteral("Enregistré : ") + *path, SnackKind::Success, 5000);
-        }
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Enregistrement impossible : ") + failure);
-    }
-    if (self)
-        self->setBusy(false);
+    co_await m_controller->exportSpreadsheet(std::move(shown), name);
 }
 
 QCoro::Task<void> OperationsScreen::exportPdf()
 {
     operations::OperationsListModel& source = m_entierPret ? m_entier : m_model;
     co_await source.attendreComplet();
-    const QList<models::FieldOperation> shown = source.shown();
-    if (shown.isEmpty() || m_busy)
+    QList<models::FieldOperation> shown = source.shown();
+    if (shown.isEmpty() || busy())
         co_return;
     const QPointer<OperationsScreen> self(this);
     const bool admin = m_deps.user->isAdmin();
@@ -945,41 +622,28 @@ QCoro::Task<void> OperationsScreen::exportPdf()
         forme = co_await opsScreenChoisirForme(this, admin);
     if (!forme || !self)
         co_return;
-    setBusy(true);
     const QString sousTitre = QStringLiteral("Du ") + operations::jourTexte(from()) + QStringLiteral(" au ") +
                               operations::jourTexte(to()) + QStringLiteral("  -  ") +
                               operations::libelleFiltre(m_filtres);
-    const QString perimetre = operations::libellePerimetre(m_filtres);
-    try {
-        const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
-        const models::InvoiceSettings settings = co_await catalog.fetchInvoice();
-        const QString path = co_await operations::salesReportPdf(admin, *forme, shown, perimetre, sousTitre, settings);
-        if (self)
-            co_await services::montrerPdf(self, path);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
-    }
-    if (self)
-        self->setBusy(false);
+    co_await m_controller->exportReport(*forme, std::move(shown), operations::libellePerimetre(m_filtres), sousTitre);
 }
 
 void OperationsScreen::redessiner()
 {
     if (!m_stack)
         return;
-    if (m_error) {
-        m_message->setText(QStringLiteral("Lecture impossible : ") + *m_error);
+    const std::optional<QString>& error = m_controller->error();
+    if (error) {
+        m_message->setText(QStringLiteral("Lecture impossible : ") + *error);
         m_stack->setCurrentIndex(1);
         return;
     }
-    m_stack->setCurrentIndex(m_loaded ? 2 : 0);
+    m_stack->setCurrentIndex(loaded() ? 2 : 0);
     const auto& look = theme::ZeryaTheme::current();
     const bool actifs = operations::filtresActifs(m_filtres);
     m_period->setText(periodeTexte());
     for (QPushButton* b : {m_pdf, m_excel, m_campaign})
-        b->setEnabled(!m_busy);
+        b->setEnabled(!busy());
     m_filterToggle->setToolTip(m_panelOpen ? QStringLiteral("Masquer les filtres")
                                            : QStringLiteral("Afficher les filtres"));
     m_filterToggle->setIcon(icons::icon(m_panelOpen ? u"filter_alt_off" : u"filter_alt",
@@ -1030,7 +694,7 @@ void OperationsScreen::redessiner()
 
     // Product field.
     const operations::ComptesFiltres& c = figures().comptes();
-    m_productField->setEnabled(!m_busy);
+    m_productField->setEnabled(!busy());
     m_productClear->setVisible(m_filtres.produit.has_value());
     m_productField->setText(m_filtres.produit ? m_filtres.produit->name + QStringLiteral("  ·  ") +
                                                     QString::number(c.produit) + QStringLiteral(" opération(s)")
@@ -1104,7 +768,7 @@ void OperationsScreen::redessiner()
                                             "les totaux et les exports portent sur toute la période.")
                            : QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
                                             "listés ; les totaux de toute la période se calculent…"));
-    m_capNote->setVisible(m_tronque);
+    m_capNote->setVisible(tronque());
 
     // Totals, made again only when a text changes.
     const operations::TotauxOperations& t = figures().totaux();
@@ -1116,7 +780,7 @@ void OperationsScreen::redessiner()
     QList<LigneTotal> lignes;
     // Partial sums would read as the period's: they wait for every operation,
     // of the whole period when the list is capped.
-    if (!t.vide() && figures().complet() && (!m_tronque || wholeReady())) {
+    if (!t.vide() && figures().complet() && (!tronque() || wholeReady())) {
         auto addLine = [&lignes, &look](const QString& name, const QString& label,
                                         const models::MontantsParDevise& amounts, const QColor& colour,
                                         const QString& trailing) {
@@ -1165,7 +829,7 @@ void OperationsScreen::redessiner()
     const bool empty = m_model.shownCount() == 0;
     m_list->setVisible(!empty);
     m_empty->setVisible(empty);
-    static_cast<OpsListHeader*>(m_listHeader)->place();
+    static_cast<OperationsListHeader*>(m_listHeader)->place();
     if (empty) {
         const QString query = m_filtres.recherche.trimmed();
         if (!query.isEmpty())

@@ -7,7 +7,6 @@
 // their branches.
 
 #include "base/stream.h"
-#include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "common/models/argent_en_file.h"
 #include "operations/data/operation_repository.h"
@@ -36,6 +35,10 @@ class QVBoxLayout;
 
 namespace zerya::cloud {
 class DocumentStore;
+}
+
+namespace zerya::operations {
+class OperationsController;
 }
 
 namespace zerya::state {
@@ -90,18 +93,15 @@ public:
     bool wholeReady() const { return m_entierPret && m_entier.complet(); }
     QDateTime from() const;
     QDateTime to() const;
-    bool busy() const { return m_busy; }
-    bool tronque() const { return m_tronque; }
-    bool loaded() const { return m_loaded; }
+    bool busy() const;
+    bool tronque() const;
+    bool loaded() const;
 
 private:
     void start();
-    void chargerVilles();
-    void ecouterFile();
     void relancerFlux();
     void appliquer();
     void redessiner();
-    void setBusy(bool busy);
     QString periodeTexte() const;
     QCoro::Task<void> choisirPeriode();
     QCoro::Task<void> choisirProduit();
@@ -113,28 +113,18 @@ private:
         f(m_model);
         f(m_entier);
     }
-    // The whole period's read behind a capped list; one at a time, the
-    // latest asked read again once it ends.
-    QCoro::Task<void> lireEntier();
 
     Deps m_deps;
-    std::shared_ptr<const data::OperationRepository> m_repository;
+    // The screen's reads and exports; null while the user may not see the list.
+    QPointer<operations::OperationsController> m_controller;
     operations::OperationsListModel m_model;
     operations::OperationsListModel m_entier;
     bool m_entierPret = false;
-    bool m_entierEnCours = false;
-    bool m_entierRedemande = false;
     operations::OperationsFiltres m_filtres;
     QStringList m_allNames;
     QDateTime m_start;
     QDateTime m_end;
-    QString m_streamKey;
-    bool m_scopeKnown = false;
-    bool m_loaded = false;
-    bool m_tronque = false;
-    bool m_busy = false;
     bool m_panelOpen = true;
-    std::optional<QString> m_error;
     // What the chips and totals were last made from: the same, they stay.
     struct Faits {
         QString branches;
@@ -143,11 +133,6 @@ private:
         QList<QPointer<QPushButton>> chips; // the kind chips, in their order
         QString totaux;
     } m_faits;
-    Subscription m_ops;
-    Subscription m_scopeSub;
-    Subscription m_campaignSub;
-    Subscription m_fileSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QStackedWidget* m_stack = nullptr;
     QLabel* m_message = nullptr;

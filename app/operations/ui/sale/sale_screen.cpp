@@ -3,24 +3,20 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
-#include "operations/data/stock_context_loader.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/state/counter_sale.h"
+#include "operations/state/counter_sale_controller.h"
+#include "operations/ui/sale/sale_screen_parts.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
-#include "sync/argent_en_file.h"
-#include "sync/data/firestore_chat_repository.h"
 #include "sync/file_argent.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/basics/drop_down.h"
-#include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/date_picker.h"
 #include "widgets/controls/progress_ring.h"
@@ -50,24 +46,6 @@ namespace zerya::ui {
 
 namespace {
 
-QFrame* saleScreenBox(QWidget* parent, const QString& name)
-{
-    auto* box = new QFrame(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::StyledPanel);
-    return box;
-}
-
-QLabel* saleScreenLabel(const QString& text, QWidget* parent, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QString saleScreenChiffres(const QString& text)
 {
     QString digits;
@@ -78,26 +56,13 @@ QString saleScreenChiffres(const QString& text)
     return digits;
 }
 
-QCoro::Task<QList<models::Conversation>> saleScreenSearch(QString tenantId, QString agentName,
-                                                           std::shared_ptr<cloud::DocumentStore> documents,
-                                                           cloud::ConversationReach reach, QString text, int limit)
-{
-    std::shared_ptr<data::FirestoreChatRepository> repo;
-    if (documents)
-        repo = std::make_shared<data::FirestoreChatRepository>(tenantId, agentName, documents, nullptr);
-    else
-        repo = std::make_shared<data::FirestoreChatRepository>(tenantId, agentName);
-    repo->setReach(std::move(reach));
-    QList<models::Conversation> found = co_await repo->searchConversations(std::move(text), limit);
-    co_return found;
-}
-
 } // namespace
 
 SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("saleScreen"));
     m_echeance = zerya::now().toLocalTime().addSecs(2'592'000);
+    m_controller = makeController();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -169,15 +134,11 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(300);
 
-    // Only the signed-in workspace's rows: another one's branch may bear the same id.
-    const Stream<QList<models::ArgentEnFile>> file =
-        m_deps.queue ? m_deps.queue() : sync::argentEnFile(std::optional<QString>(tenantId()));
-    m_queueSub = file.listen(
-        [this](const QList<models::ArgentEnFile>& rows) {
-            m_queued = rows;
-            redraw();
-        },
-        [](std::exception_ptr) {});
+    connect(m_controller, &operations::CounterSaleController::changed, this, [this] { redraw(); });
+    connect(m_controller, &operations::CounterSaleController::progressChanged, this, [this] { redrawBarre(); });
+    connect(m_controller, &operations::CounterSaleController::clientsChanged, this, [this] { redrawClient(); });
+    connect(m_controller, &operations::CounterSaleController::printFailed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
 
     // The WhatsApp receipt follows the workspace's module, once it is known.
     auto prendreWhatsapp = [this] {
@@ -195,9 +156,29 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     startTask(charger());
 }
 
-SaleScreen::~SaleScreen()
+SaleScreen::~SaleScreen() = default;
+
+operations::CounterSaleController* SaleScreen::makeController()
 {
-    m_queueSub.cancel();
+    operations::CounterSaleController::Deps deps;
+    deps.user = [auth = QPointer<state::AuthController>(m_deps.context.auth)]() -> std::optional<models::AppUser> {
+        return auth ? auth->user() : std::nullopt;
+    };
+    deps.documents = m_deps.documents;
+    deps.queue = m_deps.queue;
+    deps.chercherClients = m_deps.chercherClients;
+    sync::SyncCoordinator* queue = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+    operations::CounterSaleDeps& work = deps.sale;
+    work.client = m_deps.client;
+    work.file = m_deps.file ? m_deps.file : sync::fileArgentDe(queue);
+    if (m_deps.avantAppel)
+        work.avantAppel = m_deps.avantAppel;
+    else if (!m_deps.file)
+        work.avantAppel = sync::fileAvantAppelDe(queue);
+    work.attenteMs = kAttenteMs;
+    // Kept by the sale: a screen closed meanwhile still prints the ticket.
+    work.imprimer = m_deps.imprimer;
+    return new operations::CounterSaleController(std::move(deps), this);
 }
 
 void SaleScreen::startTask(QCoro::Task<void> task)
@@ -213,76 +194,19 @@ QString SaleScreen::tenantId() const
 
 QMap<QString, double> SaleScreen::dispo() const
 {
-    // Queued entries raise the branch's stock; queued sales leave it.
-    return sync::stockAvecLaFile(m_stock.levels, m_queued, m_cityId, std::optional<QString>(tenantId()));
+    return m_controller->dispo();
 }
 
 // Loading ------------------------------------------------------------------------------
 
 QCoro::Task<void> SaleScreen::charger()
 {
-    QPointer<SaleScreen> self(this);
-    const QString tenant = tenantId();
-    if (tenant.isEmpty()) {
-        m_loading = false;
-        m_error = QStringLiteral("Aucune entreprise.");
-        redraw();
-        co_return;
-    }
-    const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
-    const QString cityId = m_deps.context.auth->user()->cityId;
-    QList<models::CatalogItem> catalogue;
-    models::InvoiceSettings settings;
-    try {
-        const data::CatalogRepository repository(tenant, documents);
-        catalogue = co_await repository.fetchActive();
-        settings = co_await repository.fetchInvoice();
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self)
-            co_return;
-        m_loading = false;
-        m_error = QStringLiteral("Catalogue indisponible : ") + why;
-        redraw();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_catalogue = catalogue;
-    m_settings = settings;
-    m_loading = false;
-    redraw();
-
-    const QString noCityFallback;
-    const data::StockContextCharge charge =
-        co_await data::chargerStockContext(tenant, cityId, noCityFallback, documents);
-    if (!self)
-        co_return;
-    m_stock = charge.context;
-    m_cityId = charge.cityId;
-    m_branches = charge.branches;
-    // A seller attached to no branch sells from the one the sale chooses:
-    // the only one at once, else the one picked.
-    m_choixSuccursale = m_stock.enabled && m_cityId.isEmpty() && !m_branches.isEmpty();
-    redraw();
-    if (m_choixSuccursale && m_branches.size() == 1)
-        co_await choisirSuccursale(m_branches.first().id);
+    co_await m_controller->load();
 }
 
 QCoro::Task<void> SaleScreen::choisirSuccursale(QString cityId)
 {
-    if (!m_choixSuccursale || cityId.isEmpty())
-        co_return;
-    QPointer<SaleScreen> self(this);
-    const int load = ++m_branchLoads;
-    const QString noCityFallback;
-    const data::StockContextCharge charge =
-        co_await data::chargerStockContext(tenantId(), cityId, noCityFallback, m_deps.documents);
-    if (!self || load != m_branchLoads || charge.cityId != cityId)
-        co_return;
-    m_stock = charge.context;
-    m_cityId = charge.cityId;
-    redraw();
+    co_await m_controller->chooseBranch(std::move(cityId));
 }
 
 // Cart ---------------------------------------------------------------------------------
@@ -315,7 +239,7 @@ QCoro::Task<void> SaleScreen::modifierQte(int index)
     QPointer<SaleScreen> self(this);
     const SaleLine line = m_cart.lignes().at(index);
     PaveOptions options;
-    if (m_stock.enabled && line.article.isProduct())
+    if (stockContext().enabled && line.article.isProduct())
         options.max = dispo().value(line.article.id, 0.0);
     const Pave pave = m_deps.pave ? m_deps.pave : Pave(PaveNumerique::saisir);
     const std::optional<double> value =
@@ -363,7 +287,7 @@ void SaleScreen::majMontantRecu()
     if (m_nature == models::OperationKind::invoice)
         m_amount->clear();
     else
-        m_amount->setText(saleMontantRecu(m_cart.total(m_settings)));
+        m_amount->setText(saleMontantRecu(m_cart.total(m_controller->settings())));
 }
 
 void SaleScreen::choisirEcheance()
@@ -403,41 +327,11 @@ void SaleScreen::chercherClient(const QString& text)
     m_searchTimer->disconnect();
     const QString query = text.trimmed();
     if (query.size() < 3) {
-        m_proposes.clear();
-        m_searching = false;
-        redrawClient();
+        m_controller->clearProposals();
         return;
     }
-    connect(m_searchTimer, &QTimer::timeout, this, [this, query] { startTask(lancerRecherche(query)); });
+    connect(m_searchTimer, &QTimer::timeout, this, [this, query] { startTask(m_controller->searchClients(query)); });
     m_searchTimer->start();
-}
-
-QCoro::Task<void> SaleScreen::lancerRecherche(QString text)
-{
-    QPointer<SaleScreen> self(this);
-    m_searching = true;
-    redrawClient();
-    ChercheClients search = m_deps.chercherClients;
-    if (!search) {
-        const auto* auth = m_deps.context.auth;
-        const QString agent = auth && auth->user() ? auth->user()->displayName : QString();
-        const cloud::ConversationReach reach =
-            auth && auth->user() ? cloud::ConversationReach::of(*auth->user()) : cloud::ConversationReach();
-        search = [tenant = tenantId(), agent, documents = m_deps.documents, reach](QString t, int limit) {
-            return saleScreenSearch(tenant, agent, documents, reach, std::move(t), limit);
-        };
-    }
-    QList<models::Conversation> found;
-    try {
-        found = co_await search(text, 8);
-    } catch (...) {
-        found.clear();
-    }
-    if (!self)
-        co_return;
-    m_proposes = found;
-    m_searching = false;
-    redrawClient();
 }
 
 void SaleScreen::retenirClient(const models::Conversation& conversation)
@@ -449,7 +343,7 @@ void SaleScreen::retenirClient(const models::Conversation& conversation)
         m_name->setText(conversation.contactName);
         m_whatsapp->setText(conversation.conversationId);
     }
-    m_proposes.clear();
+    m_controller->clearProposals();
     if (QWidget* focus = focusWidget())
         focus->clearFocus();
     redraw();
@@ -473,7 +367,7 @@ QCoro::Task<void> SaleScreen::encaisser()
 {
     const auto* auth = m_deps.context.auth;
     const QString tenant = tenantId();
-    if (!auth || !auth->user() || tenant.isEmpty() || m_cart.isEmpty() || m_busy || bloque())
+    if (!auth || !auth->user() || tenant.isEmpty() || m_cart.isEmpty() || m_controller->busy() || bloque())
         co_return;
     const models::AppUser user = *auth->user();
 
@@ -482,30 +376,26 @@ QCoro::Task<void> SaleScreen::encaisser()
     const bool recuWhatsapp = m_optionWhatsapp && chiffres.size() >= 8 && whatsappBranche();
     const models::OperationKind kind = m_nature;
     const QString devise = m_cart.devise();
-    const double total = m_cart.total(m_settings);
+    const models::InvoiceSettings& settings = m_controller->settings();
+    const double total = m_cart.total(settings);
     const double recu = saleLireMontant(m_amount->text());
     if (const QString refus = saleRefusMontant(m_amount->text()); !refus.isEmpty()) {
-        m_error = refus;
-        SnackBar::failure(this, m_error);
-        redraw();
+        m_controller->setError(refus);
+        SnackBar::failure(this, refus);
         co_return;
     }
 
     // A paid sale takes the whole total: less is a debt, which only an
     // invoice keeps.
     if (kind == models::OperationKind::sale && recu < total - 0.009) {
-        m_error = QStringLiteral("Montant reçu insuffisant : %1 reçus pour %2 à payer. Encaissez le total, ou "
-                                 "choisissez « Facture à payer » pour laisser un reste dû.")
-                      .arg(models::montantTexte(recu, devise), models::montantTexte(total, devise));
-        SnackBar::failure(this, m_error);
-        redraw();
+        const QString refus =
+            QStringLiteral("Montant reçu insuffisant : %1 reçus pour %2 à payer. Encaissez le total, ou "
+                           "choisissez « Facture à payer » pour laisser un reste dû.")
+                .arg(models::montantTexte(recu, devise), models::montantTexte(total, devise));
+        m_controller->setError(refus);
+        SnackBar::failure(this, refus);
         co_return;
     }
-
-    m_busy = true;
-    m_error.clear();
-    m_progress = QStringLiteral("Enregistrement…");
-    redraw();
 
     operations::CounterSaleEntry entry;
     entry.user = user;
@@ -515,59 +405,21 @@ QCoro::Task<void> SaleScreen::encaisser()
     const QString client = idClient();
     if (client.size() >= 8 && m_optionSave)
         entry.conversationId = client;
-    entry.lines = m_cart.lignesEnregistrees(m_settings);
-    entry.totals = m_cart.totaux(m_settings);
+    entry.lines = m_cart.lignesEnregistrees(settings);
+    entry.totals = m_cart.totaux(settings);
     entry.devise = devise;
     entry.total = total;
     entry.received = recu;
     entry.dueDate = m_echeance;
     entry.mode = m_modePaiement;
-    if (m_choixSuccursale)
-        entry.stockCityId = m_cityId;
+    if (m_controller->choosesBranch())
+        entry.stockCityId = m_controller->cityId();
     entry.whatsappReceipt = recuWhatsapp;
     entry.ticket = m_optionPrint;
 
-    sync::SyncCoordinator* queue = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
-    operations::CounterSaleDeps work;
-    work.tenantId = tenant;
-    work.documents = m_deps.documents;
-    work.client = m_deps.client;
-    work.file = m_deps.file ? m_deps.file : sync::fileArgentDe(queue);
-    if (m_deps.avantAppel)
-        work.avantAppel = m_deps.avantAppel;
-    else if (!m_deps.file)
-        work.avantAppel = sync::fileAvantAppelDe(queue);
-    work.settings = m_settings;
-    work.attenteMs = kAttenteMs;
-    // Kept by the sale: a screen closed meanwhile still prints the ticket.
-    work.imprimer = m_deps.imprimer;
-
-    const QPointer<SaleScreen> self(this);
-    operations::CounterSaleView view;
-    view.step = [self](QString label) {
-        if (!self)
-            return;
-        self->m_progress = label;
-        self->redrawBarre();
-    };
-    view.printFailed = [self](QString text) {
-        if (self)
-            SnackBar::failure(self, text);
-    };
-
-    QCoro::Task<operations::CounterSaleOutcome> sale =
-        operations::CounterSale::run(std::move(work), std::move(view), std::move(entry));
-    // The sale runs until its first wait before `guarded` can watch: the
-    // screen may be gone already.
-    endIfGone(self);
-    const operations::CounterSaleOutcome outcome = co_await guarded(this, std::move(sale));
-    m_busy = false;
-    m_progress.clear();
-    if (outcome.result == operations::CounterSaleOutcome::Result::refused) {
-        m_error = outcome.failure;
-        redraw();
+    const std::optional<operations::CounterSaleOutcome> outcome = co_await m_controller->record(std::move(entry));
+    if (!outcome)
         co_return;
-    }
 
     m_cart.vider();
     {
@@ -582,237 +434,10 @@ QCoro::Task<void> SaleScreen::encaisser()
     m_montantSaisi = false;
     m_optionSave = false;
     redraw();
-    SnackBar::showMessage(this, outcome.notice.text,
-                          outcome.notice.tone == operations::RegistrationTone::success ? SnackKind::Success
-                                                                                       : SnackKind::Partial,
-                          outcome.notice.durationMs);
-}
-
-// Building -----------------------------------------------------------------------------
-
-QWidget* SaleScreen::buildNature()
-{
-    auto* box = new QWidget(this);
-    auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    m_natureSale = new QPushButton(QStringLiteral("Vente payée"), box);
-    m_natureSale->setObjectName(QStringLiteral("saleNatureSale"));
-    m_natureInvoice = new QPushButton(QStringLiteral("Facture à payer"), box);
-    m_natureInvoice->setObjectName(QStringLiteral("saleNatureInvoice"));
-    for (QPushButton* b : {m_natureSale, m_natureInvoice}) {
-        b->setCheckable(true);
-        row->addWidget(b, 1);
-    }
-    connect(m_natureSale, &QPushButton::clicked, this, [this] { setNature(models::OperationKind::sale); });
-    connect(m_natureInvoice, &QPushButton::clicked, this, [this] { setNature(models::OperationKind::invoice); });
-    lay->addLayout(row);
-    m_dueDate = new QPushButton(box);
-    m_dueDate->setObjectName(QStringLiteral("saleDueDate"));
-    m_dueDate->setFlat(true);
-    connect(m_dueDate, &QPushButton::clicked, this, [this] { choisirEcheance(); });
-    lay->addWidget(m_dueDate);
-    return box;
-}
-
-QWidget* SaleScreen::buildSuccursale()
-{
-    m_branchBox = new QWidget(this);
-    m_branchBox->setObjectName(QStringLiteral("saleBranchBox"));
-    auto* lay = new QVBoxLayout(m_branchBox);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(saleScreenLabel(QStringLiteral("Succursale"), m_branchBox));
-    m_branch = new DropDown(m_branchBox);
-    m_branch->setObjectName(QStringLiteral("saleBranch"));
-    m_branch->setPlaceholderText(QStringLiteral("Choisir la succursale"));
-    connect(m_branch, &QComboBox::activated, this, [this](int index) {
-        const QString id = m_branch->itemData(index).toString();
-        if (!id.isEmpty() && id != m_cityId)
-            startTask(choisirSuccursale(id));
-    });
-    lay->addWidget(m_branch);
-    m_branchHint = saleScreenLabel(QStringLiteral("Votre compte n'est rattaché à aucune succursale : la vente prend "
-                                                  "le stock de celle choisie ici."),
-                                   m_branchBox, QStringLiteral("saleBranchHint"));
-    theme::ZeryaTheme::setTextRole(m_branchHint, theme::TextRole::hint);
-    lay->addWidget(m_branchHint);
-    m_branchBox->setVisible(false);
-    return m_branchBox;
-}
-
-void SaleScreen::redrawSuccursale()
-{
-    // Only a choice to make is shown: one branch is taken by itself.
-    m_branchBox->setVisible(m_choixSuccursale && m_branches.size() > 1);
-    const QSignalBlocker quiet(m_branch);
-    if (m_branch->count() != m_branches.size()) {
-        m_branch->clear();
-        for (const models::City& city : m_branches)
-            m_branch->addItem(city.name.trimmed().isEmpty() ? city.id : city.name.trimmed(), city.id);
-    }
-    m_branch->setCurrentIndex(m_cityId.isEmpty() ? -1 : m_branch->findData(m_cityId));
-}
-
-QWidget* SaleScreen::buildClient()
-{
-    QFrame* box = saleScreenBox(this, QStringLiteral("saleClient"));
-    auto* lay = new QVBoxLayout(box);
-    lay->addWidget(saleScreenLabel(QStringLiteral("Client (facultatif)"), box));
-    auto* row = new QHBoxLayout;
-    m_name = new QLineEdit(box);
-    m_name->setObjectName(QStringLiteral("saleClientName"));
-    m_name->setPlaceholderText(QStringLiteral("Nom"));
-    m_nameChosen = m_name->addAction(icons::icon(u"check_circle", theme::successGreen(), 18),
-                                     QLineEdit::TrailingPosition);
-    m_nameChosen->setObjectName(QStringLiteral("saleClientChosenIcon"));
-    m_nameChosen->setVisible(false);
-    m_whatsapp = new QLineEdit(box);
-    m_whatsapp->setObjectName(QStringLiteral("saleClientWhatsapp"));
-    m_whatsapp->setPlaceholderText(QStringLiteral("243…"));
-    m_whatsapp->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    row->addWidget(m_name, 1);
-    row->addWidget(m_whatsapp, 1);
-    lay->addLayout(row);
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        // Words capitalised as they are typed.
-        QString shown = text;
-        for (int i = 0; i < shown.size(); ++i) {
-            if ((i == 0 || shown.at(i - 1).isSpace()) && shown.at(i).isLower())
-                shown[i] = shown.at(i).toUpper();
-        }
-        if (shown != text) {
-            const int at = m_name->cursorPosition();
-            m_name->setText(shown);
-            m_name->setCursorPosition(at);
-        }
-        m_client.reset();
-        chercherClient(shown);
-        redrawClient();
-    });
-    connect(m_whatsapp, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_client.reset();
-        redraw();
-        chercherClient(text);
-    });
-    m_proposals = new QWidget(box);
-    m_proposals->setObjectName(QStringLiteral("saleProposals"));
-    m_proposalsBox = new QVBoxLayout(m_proposals);
-    m_proposalsBox->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(m_proposals);
-    return box;
-}
-
-QWidget* SaleScreen::buildPaiement()
-{
-    QFrame* box = saleScreenBox(this, QStringLiteral("salePayment"));
-    auto* lay = new QVBoxLayout(box);
-    lay->addWidget(saleScreenLabel(QStringLiteral("Paiement"), box));
-    lay->addWidget(saleScreenLabel(QStringLiteral("Mode"), box));
-    m_mode = new DropDown(box);
-    m_mode->setObjectName(QStringLiteral("saleMode"));
-    connect(m_mode, &QComboBox::activated, this, [this](int index) {
-        const QList<models::PaymentMode>& modes = models::PaymentMode::all();
-        if (index >= 0 && index < modes.size())
-            m_modePaiement = modes.at(index);
-        redraw();
-    });
-    lay->addWidget(m_mode);
-    m_amountLabel = saleScreenLabel({}, box, QStringLiteral("saleAmountLabel"));
-    lay->addWidget(m_amountLabel);
-    m_amount = new QLineEdit(box);
-    m_amount->setObjectName(QStringLiteral("saleAmount"));
-    m_amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_amount));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(m_amount, &QLineEdit::textEdited, this, [this] {
-        m_montantSaisi = true;
-        redrawPaiement();
-    });
-    lay->addWidget(m_amount);
-    m_change = saleScreenLabel({}, box, QStringLiteral("saleChange"));
-    lay->addWidget(m_change);
-    return box;
-}
-
-QWidget* SaleScreen::buildOptions()
-{
-    QFrame* box = saleScreenBox(this, QStringLiteral("saleOptions"));
-    auto* lay = new QVBoxLayout(box);
-    m_optionsHeader = new QToolButton(box);
-    m_optionsHeader->setObjectName(QStringLiteral("saleOptionsHeader"));
-    m_optionsHeader->setText(QStringLiteral("Options"));
-    m_optionsHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_optionsHeader->setAutoRaise(true);
-    connect(m_optionsHeader, &QToolButton::clicked, this, [this] {
-        m_optionsOpen = !m_optionsOpen;
-        redrawOptions();
-    });
-    lay->addWidget(m_optionsHeader);
-    m_optionsSummary = saleScreenLabel({}, box, QStringLiteral("saleOptionsSummary"));
-    theme::ZeryaTheme::setTextRole(m_optionsSummary, theme::TextRole::hint);
-    lay->addWidget(m_optionsSummary);
-    m_optionsBody = new QWidget(box);
-    auto* body = new QVBoxLayout(m_optionsBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    auto option = [this, body](const QString& name, const QString& title, QLabel** hint) {
-        auto* check = new QCheckBox(title, m_optionsBody);
-        check->setObjectName(name);
-        body->addWidget(check);
-        auto* sub = saleScreenLabel({}, m_optionsBody, name + QStringLiteral("Hint"));
-        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
-        body->addWidget(sub);
-        if (hint)
-            *hint = sub;
-        return check;
-    };
-    QLabel* printHint = nullptr;
-    m_optPrint = option(QStringLiteral("saleOptPrint"), QStringLiteral("Imprimer le ticket"), &printHint);
-    printHint->setText(QStringLiteral("Ne demande aucun réseau."));
-    m_optSave = option(QStringLiteral("saleOptSave"), QStringLiteral("Enregistrer dans mes clients"), &m_optSaveHint);
-    m_optSaveHint->setText(QStringLiteral("Crée sa fiche s'il n'en a pas encore."));
-    m_optWhatsapp =
-        option(QStringLiteral("saleOptWhatsapp"), QStringLiteral("Envoyer le reçu par WhatsApp"), &m_optWhatsappHint);
-    connect(m_optPrint, &QCheckBox::clicked, this, [this](bool on) {
-        m_optionPrint = on;
-        redrawOptions();
-    });
-    connect(m_optSave, &QCheckBox::clicked, this, [this](bool on) {
-        m_optionSave = on;
-        redrawOptions();
-    });
-    connect(m_optWhatsapp, &QCheckBox::clicked, this, [this](bool on) {
-        m_optionWhatsapp = on;
-        redrawOptions();
-    });
-    lay->addWidget(m_optionsBody);
-    return box;
-}
-
-QWidget* SaleScreen::buildBarre()
-{
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("saleBottomBar"));
-    auto* lay = new QHBoxLayout(bar);
-    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    auto* left = new QVBoxLayout;
-    m_lineCount = saleScreenLabel({}, bar, QStringLiteral("saleLineCount"));
-    m_total = saleScreenLabel({}, bar, QStringLiteral("saleTotal"));
-    QFont big = m_total->font();
-    big = theme::ZeryaTheme::scaled(big, 1.4);
-    big.setBold(true);
-    m_total->setFont(big);
-    m_vat = saleScreenLabel({}, bar, QStringLiteral("saleVat"));
-    left->addWidget(m_lineCount);
-    left->addWidget(m_total);
-    left->addWidget(m_vat);
-    lay->addLayout(left, 1);
-    m_submit = new QPushButton(bar);
-    m_submit->setObjectName(QStringLiteral("saleSubmit"));
-    m_submit->setMinimumWidth(140);
-    m_submit->setMaximumWidth(190);
-    connect(m_submit, &QPushButton::clicked, this, [this] { startTask(encaisser()); });
-    lay->addWidget(m_submit);
-    return bar;
+    SnackBar::showMessage(this, outcome->notice.text,
+                          outcome->notice.tone == operations::RegistrationTone::success ? SnackKind::Success
+                                                                                        : SnackKind::Partial,
+                          outcome->notice.durationMs);
 }
 
 // Drawing ------------------------------------------------------------------------------
@@ -820,11 +445,11 @@ QWidget* SaleScreen::buildBarre()
 void SaleScreen::redraw()
 {
     QString titre = m_nature == models::OperationKind::invoice ? QStringLiteral("Facture") : QStringLiteral("Vente");
-    if (!m_stock.cityName.trimmed().isEmpty())
-        titre += QStringLiteral(" · ") + m_stock.cityName.trimmed();
+    if (!stockContext().cityName.trimmed().isEmpty())
+        titre += QStringLiteral(" · ") + stockContext().cityName.trimmed();
     m_bar->setTitle(titre);
-    m_loadingPage->setVisible(m_loading);
-    m_content->setVisible(!m_loading);
+    m_loadingPage->setVisible(isLoading());
+    m_content->setVisible(!isLoading());
 
     m_natureSale->setChecked(m_nature == models::OperationKind::sale);
     m_natureInvoice->setChecked(m_nature == models::OperationKind::invoice);
@@ -838,8 +463,8 @@ void SaleScreen::redraw()
     redrawClient();
     redrawPaiement();
     redrawOptions();
-    m_errorBox->setText(m_error);
-    m_errorBox->setVisible(!m_error.isEmpty());
+    m_errorBox->setText(errorText());
+    m_errorBox->setVisible(!errorText().isEmpty());
     redrawBarre();
     emit redrawn();
 }
@@ -852,13 +477,13 @@ void SaleScreen::redrawResults()
         return;
     const QMap<QString, double> stock = dispo();
     int shown = 0;
-    for (const models::CatalogItem& item : m_catalogue) {
+    for (const models::CatalogItem& item : catalogue()) {
         if (!item.searchIndex().contains(m_query))
             continue;
         if (++shown > kResultats)
             break;
         QString sub = models::montantTexte(item.pv, item.devise);
-        if (item.isProduct() && m_stock.enabled)
+        if (item.isProduct() && stockContext().enabled)
             sub += QStringLiteral(" · ") + models::montantTexte(stock.value(item.id, 0.0)) + QStringLiteral(" en stock");
         if (!item.isProduct())
             sub += QStringLiteral(" · service");
@@ -888,7 +513,7 @@ void SaleScreen::redrawCart()
     const QMap<QString, double> stock = dispo();
     for (int i = 0; i < m_cart.lignes().size(); ++i) {
         const SaleLine& line = m_cart.lignes().at(i);
-        const double manque = SaleCart::manque(line, m_stock, stock);
+        const double manque = SaleCart::manque(line, stockContext(), stock);
         QFrame* card = saleScreenBox(host, QStringLiteral("saleLine%1").arg(i));
         auto* cl = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
@@ -917,7 +542,7 @@ void SaleScreen::redrawCart()
         cl->addLayout(row);
         if (manque > 0) {
             const double reste = stock.value(line.article.id, 0.0);
-            const bool bloquant = m_stock.blockSaleWithoutStock;
+            const bool bloquant = stockContext().blockSaleWithoutStock;
             const QColor colour = bloquant ? theme::brandRed() : theme::warningOrange();
             const QString text =
                 bloquant ? QStringLiteral("Stock insuffisant : ") + models::montantTexte(reste) + QStringLiteral(" disponible") +
@@ -953,14 +578,14 @@ void SaleScreen::redrawClient()
         m_proposalsBox->addLayout(row);
         return;
     }
-    if (m_searching) {
+    if (m_controller->searching()) {
         auto* row = new QHBoxLayout;
         row->addWidget(new ProgressRing(16, 2, m_proposals));
         row->addWidget(saleScreenLabel(QStringLiteral("Recherche…"), m_proposals), 1);
         m_proposalsBox->addLayout(row);
         return;
     }
-    for (const models::Conversation& conversation : m_proposes) {
+    for (const models::Conversation& conversation : m_controller->proposals()) {
         const QString name = conversation.contactName.trimmed().isEmpty() ? conversation.conversationId
                                                                           : conversation.contactName.trimmed();
         auto* button = new QPushButton(conversation.initials() + QStringLiteral("  ") + name + QLatin1Char('\n') +
@@ -994,7 +619,7 @@ void SaleScreen::redrawPaiement()
     m_amountLabel->setText(m_nature == models::OperationKind::invoice
                                ? QStringLiteral("Acompte versé (") + devise + QStringLiteral(") — laissez vide si rien")
                                : QStringLiteral("Reçu du client (") + devise + QStringLiteral(")"));
-    const double rendu = saleLireMontant(m_amount->text()) - m_cart.total(m_settings);
+    const double rendu = saleLireMontant(m_amount->text()) - m_cart.total(m_controller->settings());
     const bool visible = !m_cart.isEmpty() && std::abs(rendu) > 0.004;
     m_change->setVisible(visible);
     if (!visible)
@@ -1037,13 +662,14 @@ void SaleScreen::redrawBarre()
     const int n = int(m_cart.lignes().size());
     m_lineCount->setText(QString::number(n) + QStringLiteral(" ligne") + (n >= 2 ? QStringLiteral("s") : QString()));
     const QString devise = m_cart.devise();
-    m_total->setText(models::montantTexte(m_cart.total(m_settings), devise));
-    const double tva = m_cart.tva(m_settings);
+    m_total->setText(models::montantTexte(m_cart.total(m_controller->settings()), devise));
+    const double tva = m_cart.tva(m_controller->settings());
     m_vat->setVisible(tva > 0);
     m_vat->setText(QStringLiteral("dont TVA ") + models::montantTexte(tva, devise));
     const bool invoice = m_nature == models::OperationKind::invoice;
-    if (m_busy) {
-        m_submit->setText(m_progress.isEmpty() ? QStringLiteral("Patientez…") : m_progress);
+    if (isBusy()) {
+        const QString& progress = m_controller->progress();
+        m_submit->setText(progress.isEmpty() ? QStringLiteral("Patientez…") : progress);
         m_submit->setEnabled(false);
     } else if (bloque()) {
         m_submit->setText(QStringLiteral("Stock insuffisant"));

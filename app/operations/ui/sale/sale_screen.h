@@ -7,7 +7,6 @@
 // money queue and leaves by itself when the network returns.
 
 #include "base/stream.h"
-#include "base/subscription.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
@@ -19,6 +18,7 @@
 #include "operations/data/operation_repository.h"
 #include "operations/models/stock_context.h"
 #include "operations/state/counter_sale.h"
+#include "operations/state/counter_sale_controller.h"
 #include "operations/ui/sale/sale_cart.h"
 #include "session/app_context.h"
 #include "stock/data/stock_repository.h"
@@ -105,21 +105,21 @@ public:
     QCoro::Task<void> choisirSuccursale(QString cityId);
 
     // What the screen works from (tests read it).
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    bool isLoading() const { return m_controller->loading(); }
+    bool isBusy() const { return m_controller->busy(); }
     const SaleCart& panier() const { return m_cart; }
     QString devise() const { return m_cart.devise(); }
-    models::TotauxParDevise totaux() const { return m_cart.totaux(m_settings); }
-    const models::StockContext& stockContext() const { return m_stock; }
+    models::TotauxParDevise totaux() const { return m_cart.totaux(m_controller->settings()); }
+    const models::StockContext& stockContext() const { return m_controller->stock(); }
     // The branch the stock figures are of; empty without one.
-    const QString& succursale() const { return m_cityId; }
+    const QString& succursale() const { return m_controller->cityId(); }
     // The seller has no branch of their own: the sale chooses one.
-    bool choisitSuccursale() const { return m_choixSuccursale; }
+    bool choisitSuccursale() const { return m_controller->choosesBranch(); }
     QMap<QString, double> dispo() const;
-    bool bloque() const { return m_cart.bloque(m_stock, dispo()); }
-    const QString& errorText() const { return m_error; }
+    bool bloque() const { return m_cart.bloque(stockContext(), dispo()); }
+    const QString& errorText() const { return m_controller->error(); }
     models::OperationKind nature() const { return m_nature; }
-    const QList<models::CatalogItem>& catalogue() const { return m_catalogue; }
+    const QList<models::CatalogItem>& catalogue() const { return m_controller->catalogue(); }
     // The client identifier a recording would use.
     QString idClient() const;
 
@@ -143,7 +143,6 @@ private:
     void redrawSuccursale();
     void majMontantRecu();
     void chercherClient(const QString& text);
-    QCoro::Task<void> lancerRecherche(QString text);
     void retenirClient(const models::Conversation& conversation);
     void oublierClient();
     void choisirEcheance();
@@ -151,8 +150,11 @@ private:
     QString chiffresWhatsapp() const;
     void startTask(QCoro::Task<void> task);
     QString tenantId() const;
+    operations::CounterSaleController* makeController();
 
     Deps m_deps;
+    // The catalogue, the stock, the queue, the clients found and the sale recorded.
+    operations::CounterSaleController* m_controller = nullptr;
     ZeryaAppBar* m_bar = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_content = nullptr;
@@ -190,20 +192,8 @@ private:
     QPushButton* m_submit = nullptr;
     QTimer* m_searchTimer = nullptr;
 
-    QList<models::CatalogItem> m_catalogue;
-    models::InvoiceSettings m_settings;
-    models::StockContext m_stock;
-    QString m_cityId;
-    QList<models::City> m_branches;
-    bool m_choixSuccursale = false;
-    int m_branchLoads = 0; // the last branch asked for wins
-    QList<models::ArgentEnFile> m_queued;
     SaleCart m_cart;
     QString m_query;
-    bool m_loading = true;
-    bool m_busy = false;
-    QString m_error;
-    QString m_progress;
     bool m_optionPrint = true;
     bool m_optionSave = true;
     bool m_optionWhatsapp = false;
@@ -213,10 +203,7 @@ private:
     models::OperationKind m_nature = models::OperationKind::sale;
     QDateTime m_echeance;
     bool m_montantSaisi = false;
-    QList<models::Conversation> m_proposes;
-    bool m_searching = false;
     std::optional<models::Conversation> m_client;
-    Subscription m_queueSub;
 };
 
 } // namespace zerya::ui

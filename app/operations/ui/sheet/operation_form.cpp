@@ -12,23 +12,20 @@
 #include "operations/data/operation_repository.h"
 #include "operations/services/invoice_pdf.h"
 #include "operations/services/mobile_payment_service.h"
-#include "operations/services/receipt_printer.h"
 #include "operations/state/operation_registration.h"
+#include "operations/state/operation_sheet_controller.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
+#include "operations/ui/sheet/operation_form_parts.h"
 #include "operations/ui/sheet/product_picker.h"
 #include "platform/paths/standard_paths.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/sheets/alert_dialog.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -37,7 +34,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,210 +45,6 @@ namespace {
 
 using models::OperationKind;
 using models::RemiseType;
-
-QString opFormSegmentStyle(const theme::ThemeData& t)
-{
-    return QStringLiteral("QPushButton{border:1px solid %1;padding:%5px %6px;color:%2;background:transparent;}"
-                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
-        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             theme::css(theme::brandRed(0.12)))
-        .arg(theme::space::s)
-        .arg(theme::space::m);
-}
-
-QLabel* opFormTitle(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight:bold;font-size:%1px;").arg(theme::text::label));
-    return l;
-}
-
-QLabel* opFormHintLabel(const QString& text, QWidget* parent, const QString& name = {})
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-QLineEdit* opFormLine(const QString& label, const QString& name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setPlaceholderText(label);
-    e->setAccessibleName(label);
-    return e;
-}
-
-QPlainTextEdit* opFormText(const QString& label, const QString& name, QWidget* parent)
-{
-    auto* e = new QPlainTextEdit(parent);
-    e->setObjectName(name);
-    e->setPlaceholderText(label);
-    e->setAccessibleName(label);
-    e->setMaximumHeight(60);
-    return e;
-}
-
-QCoro::Task<QList<models::FieldOperation>> opFormUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
-                                                           QString tenantId, QString conversationId, int limit)
-{
-    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
-    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
-    co_return found;
-}
-
-QCoro::Task<std::optional<bool>> opFormAskEcart(QWidget* from, QString text)
-{
-    QDialog* dialog = alertDialog(from, QStringLiteral("operationEcartDialog"), QStringLiteral("Prix inférieur au tarif"));
-    auto* body = new QLabel(text, dialog);
-    body->setObjectName(QStringLiteral("operationEcartText"));
-    body->setTextFormat(Qt::RichText);
-    body->setWordWrap(true);
-    auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    addDialogAction(actions, dialog, QStringLiteral("operationEcartFix"), QStringLiteral("Corriger le prix"));
-    QPushButton* remise = addDialogAction(actions, dialog, QStringLiteral("operationEcartRemise"),
-                                          QStringLiteral("Remise accordée"));
-    QPushButton* doit =
-        addDialogAction(actions, dialog, QStringLiteral("operationEcartDoit"), QStringLiteral("Le client doit"));
-    QObject::connect(remise, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
-    QObject::connect(doit, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
-    if (layout) {
-        layout->addWidget(body);
-        layout->addLayout(actions);
-    }
-    const int result = co_await runAlertDialog(dialog);
-    if (result == 3)
-        co_return true;
-    if (result == 2)
-        co_return false;
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<bool>> opFormAskMobile(QWidget* from, models::PaymentMode mode)
-{
-    QDialog* dialog = alertDialog(from, QStringLiteral("operationMobileDialog"), QStringLiteral("Paiement par ") + mode.label);
-    auto* body = new QLabel(
-        QStringLiteral("Comment cet argent arrive-t-il ?\n\nSi vous demandez le paiement, la vente ne sera enregistrée "
-                       "qu'une fois l'opérateur confirmé — rien ne s'écrit si l'argent n'arrive pas.\n\nSi le client a "
-                       "déjà payé, on enregistre directement. La pièce portera le moyen que vous avez choisi."),
-        dialog);
-    body->setWordWrap(true);
-    auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    addDialogAction(actions, dialog, QStringLiteral("operationMobileCancel"), QStringLiteral("Annuler"));
-    QPushButton* paid =
-        addDialogAction(actions, dialog, QStringLiteral("operationMobilePaid"), QStringLiteral("Déjà payé"));
-    QPushButton* ask = addDialogAction(actions, dialog, QStringLiteral("operationMobileAsk"),
-                                       QStringLiteral("Demander le paiement"));
-    QObject::connect(paid, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
-    QObject::connect(ask, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
-    if (layout) {
-        layout->addWidget(body);
-        layout->addLayout(actions);
-    }
-    const int result = co_await runAlertDialog(dialog);
-    if (result == 3)
-        co_return true;
-    if (result == 2)
-        co_return false;
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> opFormOpenViewer(QWidget* from, QString path, QString title)
-{
-    ScreenArgs args;
-    args.showBack = true;
-    args.params = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), title},
-                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
-    const QString viewer = QStringLiteral("AttachmentViewerScreen");
-    co_await openSheet(viewer, std::move(args), QPointer<QWidget>(from));
-}
-
-// "Tarif 10 · saisi 9 · écart 2 USD" lines, then the question.
-QString opFormEcartText(const QList<LigneFeuille>& cart, const QList<EcartTarif>& ecarts)
-{
-    QStringList rows;
-    models::TotauxParDevise sums;
-    for (const EcartTarif& e : ecarts) {
-        const LigneFeuille& l = cart.at(e.index);
-        rows << l.item.name.toHtmlEscaped() + QStringLiteral("<br>Tarif ") + models::montantTexte(l.item.pv)
-                + QStringLiteral(" · saisi ") + models::montantTexte(l.price) + QStringLiteral(" · écart ")
-                + models::montantTexte(e.ecart, l.item.devise);
-        sums[l.item.devise].brut += e.ecart;
-    }
-    QStringList totals;
-    for (const QString& devise : sums.keys())
-        totals << models::montantTexte(sums.value(devise).brut, devise);
-    return rows.join(QStringLiteral("<br><br>")) + QStringLiteral("<hr><b>Que faire de ")
-        + totals.join(QStringLiteral(" + ")) + QStringLiteral(" ?</b>");
-}
-
-QCoro::Task<void> opFormPrint(OperationFormDeps deps, models::FieldOperation operation)
-{
-    if (deps.imprimerTicket) {
-        co_await deps.imprimerTicket(std::move(operation));
-        co_return;
-    }
-    const std::shared_ptr<cloud::DocumentStore> documents = deps.documents;
-    const operations::OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
-        return opFormUnsettled(documents, std::move(t), std::move(c), limit);
-    };
-    co_await operations::ReceiptPrinter::thermique(std::move(operation), deps.settings, deps.tenantId, read);
-}
-
-// A ticket that cannot be printed says so and stops nothing.
-QCoro::Task<void> opFormPrintTicket(OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
-{
-    try {
-        co_await opFormPrint(std::move(deps), std::move(operation));
-    } catch (...) {
-        SnackBar::showMessage(host, QStringLiteral("Impression impossible : ") + zerya::errorText(std::current_exception()),
-                              SnackKind::Failure, 7000, true);
-    }
-}
-
-// The bar's "Imprimer le ticket": prints the operation's ticket and closes the bar.
-void opFormPrintAction(SnackBar* bar, OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
-{
-    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
-    if (!row)
-        return;
-    auto* button = new QPushButton(QStringLiteral("Imprimer le ticket"), bar);
-    button->setObjectName(QStringLiteral("operationPrintAction"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;background:transparent;}")
-                              .arg(theme::css(theme::onBrandRed())));
-    QPointer<SnackBar> guard(bar);
-    QObject::connect(button, &QPushButton::clicked, qApp, [guard, deps, host, operation] {
-        if (guard)
-            guard->dismiss();
-        QCoro::connect(opFormPrintTicket(deps, host, operation), qApp, [] {});
-    });
-    row->insertWidget(1, button, 0, Qt::AlignTop);
-    // The bar places itself again when its window reports a resize.
-    if (QWidget* window = bar->parentWidget()) {
-        QResizeEvent again(window->size(), window->size());
-        QCoreApplication::sendEvent(window, &again);
-    }
-}
-
-// The A4 copy kept on this device, over the host while it is there.
-QCoro::Task<void> opFormShowCopy(OperationFormDeps deps, QPointer<QWidget> host, QString path, QString name)
-{
-    if (!host)
-        co_return;
-    if (deps.ouvrirDocument)
-        co_await deps.ouvrirDocument(host, path, name);
-    else
-        co_await opFormOpenViewer(host, path, name);
-}
 
 // Once the operator confirmed: the save, which leaves closing to the caller.
 QCoro::Task<void> opFormOnPaid(QPointer<OperationForm> form, std::shared_ptr<bool> paid, QString transactionId)
@@ -273,6 +65,19 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("operationForm"));
+    operations::OperationRegistrationDeps work;
+    work.tenantId = m_deps.tenantId;
+    work.documents = m_deps.documents;
+    work.file = m_deps.file;
+    work.avantAppel = m_deps.avantAppel;
+    work.settings = m_deps.settings;
+    work.attenteMs = m_deps.attenteMs;
+    work.depotMs = m_deps.depotMs;
+    work.deposer = m_deps.deposer;
+    work.dossierLocal = m_deps.dossierLocal;
+    m_controller = new operations::OperationSheetController(std::move(work), this);
+    connect(m_controller, &operations::OperationSheetController::changed, this, [this] { render(); });
+    connect(m_controller, &operations::OperationSheetController::closeRequested, this, [this] { emit fermer(); });
     m_kind = m_deps.settings.demoFeesEnabled ? OperationKind::demo : OperationKind::sale;
     m_dueDate = zerya::now().toLocalTime().addDays(30);
 
@@ -508,6 +313,21 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
 
 OperationForm::~OperationForm() = default;
 
+QString OperationForm::errorMessage() const
+{
+    return m_controller->error();
+}
+
+bool OperationForm::isBusy() const
+{
+    return m_controller->busy();
+}
+
+QString OperationForm::busyLabel() const
+{
+    return m_controller->busyLabel();
+}
+
 models::TotauxParDevise OperationForm::detail() const
 {
     return feuilleTotaux(m_cart, m_remiseType,
@@ -559,7 +379,7 @@ bool OperationForm::canEmail() const
 
 void OperationForm::addToCart(const models::CatalogItem& item)
 {
-    if (m_busy)
+    if (m_controller->busy())
         return;
     // One operation, one currency: its totals, payments and cash entry are
     // never mixed.
@@ -587,7 +407,7 @@ void OperationForm::addToCart(const models::CatalogItem& item)
 
 void OperationForm::removeLine(int index)
 {
-    if (index < 0 || index >= m_cart.size() || m_busy)
+    if (index < 0 || index >= m_cart.size() || m_controller->busy())
         return;
     m_cart.removeAt(index);
     syncAmounts();
@@ -597,7 +417,7 @@ void OperationForm::removeLine(int index)
 
 void OperationForm::setQuantity(int index, qint64 qty)
 {
-    if (index < 0 || index >= m_cart.size() || qty < 1 || m_busy)
+    if (index < 0 || index >= m_cart.size() || qty < 1 || m_controller->busy())
         return;
     m_cart[index].qty = qty;
     syncAmounts();
@@ -607,7 +427,7 @@ void OperationForm::setQuantity(int index, qint64 qty)
 
 void OperationForm::setKind(OperationKind kind)
 {
-    if (m_busy)
+    if (m_controller->busy())
         return;
     m_kind = kind;
     m_touched.clear();
@@ -617,7 +437,7 @@ void OperationForm::setKind(OperationKind kind)
 
 void OperationForm::setRemise(RemiseType type)
 {
-    if (m_busy)
+    if (m_controller->busy())
         return;
     m_remiseType = type;
     if (type == RemiseType::aucune) {
@@ -816,7 +636,7 @@ void OperationForm::render()
     const bool invoice = m_kind == OperationKind::invoice;
     for (auto it = m_kindButtons.cbegin(); it != m_kindButtons.cend(); ++it) {
         it.value()->setChecked(it.key() == m_kind);
-        it.value()->setEnabled(!m_busy);
+        it.value()->setEnabled(!m_controller->busy());
     }
     switch (m_kind) {
     case OperationKind::demo:
@@ -865,12 +685,12 @@ void OperationForm::render()
                                : QStringLiteral("Un mois par défaut, ou la date promise par le client"));
     m_dueButton->setText(m_dueDate ? models::dateTexte(*m_dueDate) : QStringLiteral("—"));
 
-    m_errorBox->setText(m_error);
-    m_errorBox->setVisible(!m_error.isEmpty());
+    m_errorBox->setText(m_controller->error());
+    m_errorBox->setVisible(!m_controller->error().isEmpty());
 
-    m_submit->setEnabled(!m_busy && !m_cart.isEmpty());
-    if (m_busy) {
-        m_submit->setText(m_busyLabel);
+    m_submit->setEnabled(!m_controller->busy() && !m_cart.isEmpty());
+    if (m_controller->busy()) {
+        m_submit->setText(m_controller->busyLabel());
     } else if (!m_whatsapp && !m_email) {
         m_submit->setText(QStringLiteral("Émettre la facture (PDF)"));
     } else {
@@ -886,28 +706,25 @@ void OperationForm::render()
             break;
         }
     }
-    m_picker->setEnabled(!m_busy);
-    m_cartBox->setEnabled(!m_busy);
-    m_paymentBox->setEnabled(!m_busy);
-    m_totalsBox->setEnabled(!m_busy);
+    m_picker->setEnabled(!m_controller->busy());
+    m_cartBox->setEnabled(!m_controller->busy());
+    m_paymentBox->setEnabled(!m_controller->busy());
+    m_totalsBox->setEnabled(!m_controller->busy());
 }
 
 void OperationForm::setError(const QString& text)
 {
-    m_error = text;
-    render();
+    m_controller->setError(text);
 }
 
 void OperationForm::setBusy(bool busy, const QString& label)
 {
-    m_busy = busy;
-    m_busyLabel = busy ? label : QString();
-    render();
+    m_controller->setBusy(busy, label);
 }
 
 QCoro::Task<void> OperationForm::submit()
 {
-    if (m_busy)
+    if (m_controller->busy())
         co_return;
     setError({});
     const std::optional<QString> problem =
@@ -936,46 +753,33 @@ QCoro::Task<void> OperationForm::payerParMobile()
 {
     if (!m_deps.user)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     const models::AppUser user = *m_deps.user;
-    QPointer<QWidget> host = m_deps.host ? m_deps.host : QPointer<QWidget>(window()->parentWidget());
+    const std::optional<QString> idSuc = co_await m_controller->mobileBranch(user.cityId);
+    if (!idSuc)
+        co_return;
+    const models::Conversation& c = m_deps.conversation;
+    const QString operateur = m_mode.dosraLabel && !m_mode.dosraLabel->isEmpty() ? *m_mode.dosraLabel : m_mode.label;
+    const QString name = m_entreprise->text().trimmed().isEmpty() ? c.contactName : m_entreprise->text().trimmed();
+    const QString phone = m_telWhatsapp->text().trimmed().isEmpty() ? c.phone : m_telWhatsapp->text().trimmed();
+    const QString idm = services::MobilePaymentService::idmPour(m_deps.settings.crmIdm, m_deps.tenantId);
     auto paid = std::make_shared<bool>(false);
-    setBusy(true, QStringLiteral("Enregistrement…"));
-    try {
-        const QString idSuc =
-            co_await services::MobilePaymentService::resoudreIdSuc(user.cityId, m_deps.tenantId, m_deps.documents);
-        if (alive.expired())
-            co_return;
+    QPointer<OperationForm> self(this);
+    MobilePaymentScreen::Encaissement onPaid = [self, paid](double, QString, QString transactionId) {
+        return opFormOnPaid(self, paid, std::move(transactionId));
+    };
+    Attempt<std::optional<bool>> result = co_await attempt(
+        this, MobilePaymentScreen::ouvrir(this, idm, *idSuc, m_mode.label, operateur, montantsSaisis(), name,
+                                          std::move(onPaid), phone, user.displayName, c.business.email.trimmed()));
+    if (*paid) {
+        emit fermer();
+        co_return;
+    }
+    if (!result) {
         setBusy(false);
-        const models::Conversation& c = m_deps.conversation;
-        const QString operateur = m_mode.dosraLabel && !m_mode.dosraLabel->isEmpty() ? *m_mode.dosraLabel : m_mode.label;
-        const QString name = m_entreprise->text().trimmed().isEmpty() ? c.contactName : m_entreprise->text().trimmed();
-        const QString phone = m_telWhatsapp->text().trimmed().isEmpty() ? c.phone : m_telWhatsapp->text().trimmed();
-        const QString idm = services::MobilePaymentService::idmPour(m_deps.settings.crmIdm, m_deps.tenantId);
-        QPointer<OperationForm> self(this);
-        MobilePaymentScreen::Encaissement onPaid = [self, paid](double, QString, QString transactionId) {
-            return opFormOnPaid(self, paid, std::move(transactionId));
-        };
-        const std::optional<bool> result =
-            co_await MobilePaymentScreen::ouvrir(this, idm, idSuc, m_mode.label, operateur, montantsSaisis(), name,
-                                                 std::move(onPaid), phone, user.displayName,
-                                                 c.business.email.trimmed());
-        if (*paid) {
-            if (!alive.expired())
-                emit fermer();
-            co_return;
-        }
-        if (result != std::optional<bool>(true) && !alive.expired())
-            setError(QStringLiteral("Paiement non abouti : rien n'a été enregistré. Vous pouvez réessayer, ou "
-                                    "encaisser en espèces."));
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (!alive.expired()) {
-            setBusy(false);
-            setError(failure);
-        } else {
-            SnackBar::showMessage(host, failure, SnackKind::Failure);
-        }
+        setError(zerya::errorText(result.error()));
+    } else if (*result != std::optional<bool>(true)) {
+        setError(QStringLiteral("Paiement non abouti : rien n'a été enregistré. Vous pouvez réessayer, ou "
+                                "encaisser en espèces."));
     }
 }
 
@@ -1000,7 +804,6 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
     }
     if (!m_deps.user)
         co_return;
-    setBusy(true, QStringLiteral("Enregistrement…"));
 
     // Everything the save needs once the sheet may be gone.
     const OperationFormDeps deps = m_deps;
@@ -1040,31 +843,9 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
     entry.ticket = m_ticket;
     entry.a4 = m_a4;
 
-    operations::OperationRegistrationDeps work;
-    work.tenantId = deps.tenantId;
-    work.documents = deps.documents;
-    work.file = deps.file;
-    work.avantAppel = deps.avantAppel;
-    work.settings = deps.settings;
-    work.attenteMs = deps.attenteMs;
-    work.depotMs = deps.depotMs;
-    work.deposer = deps.deposer;
-    work.dossierLocal = deps.dossierLocal;
-
-    // The save runs on once the sheet is gone: what it shows goes to the
-    // host, the form only while it is open.
-    const QPointer<OperationForm> self(this);
-    operations::OperationRegistrationView view;
-    view.open = [self] { return !self.isNull(); };
-    view.step = [self](QString label) {
-        if (self)
-            self->setBusy(true, label);
-    };
-    view.close = [self, fermerLaFeuille] {
-        if (fermerLaFeuille && self)
-            emit self->fermer();
-    };
-    view.notice = [deps, host](operations::RegistrationNotice notice, models::FieldOperation operation) {
+    // What the save tells once the sheet may be gone goes to the host.
+    operations::OperationSheetPresenter presenter;
+    presenter.notice = [deps, host](operations::RegistrationNotice notice, models::FieldOperation operation) {
         const SnackKind kind = notice.tone == operations::RegistrationTone::success ? SnackKind::Success
             : notice.tone == operations::RegistrationTone::partial                  ? SnackKind::Partial
                                                                                     : SnackKind::Failure;
@@ -1072,24 +853,14 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
         if (notice.offerTicket)
             opFormPrintAction(bar, deps, host, std::move(operation));
     };
-    view.printTicket = [deps, host](models::FieldOperation operation) {
+    presenter.printTicket = [deps, host](models::FieldOperation operation) {
         return opFormPrintTicket(deps, host, std::move(operation));
     };
-    view.openDocument = [deps, host](QString path, QString name) {
+    presenter.openDocument = [deps, host](QString path, QString name) {
         return opFormShowCopy(deps, host, std::move(path), std::move(name));
     };
-
-    const std::optional<QString> failure =
-        co_await operations::OperationRegistration::run(std::move(work), std::move(view), std::move(entry));
-    if (failure && !self) {
-        SnackBar::showMessage(host, *failure, SnackKind::Failure, 6000, true);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure)
-        setError(*failure);
+    presenter.lost = [host](QString failure) { SnackBar::showMessage(host, failure, SnackKind::Failure, 6000, true); };
+    co_await m_controller->save(std::move(entry), fermerLaFeuille, std::move(presenter));
 }
 
 } // namespace zerya::ui

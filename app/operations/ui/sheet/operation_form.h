@@ -42,6 +42,10 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::operations {
+class OperationSheetController;
+}
+
 namespace zerya::ui {
 
 class ProductPicker;
@@ -104,9 +108,9 @@ public:
     QString mainDevise() const;
     double paidIn(const QString& devise) const;
     QLineEdit* amountField(const QString& devise) const;
-    QString errorMessage() const { return m_error; }
-    bool isBusy() const { return m_busy; }
-    QString busyLabel() const { return m_busyLabel; }
+    QString errorMessage() const;
+    bool isBusy() const;
+    QString busyLabel() const;
     bool canEditPrice() const;
     bool canWhatsapp() const;
     bool canEmail() const;
@@ -132,7 +136,8 @@ private:
     QCoro::Task<void> payerParMobile();
 
     OperationFormDeps m_deps;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The busy flag, the error and the saves.
+    operations::OperationSheetController* m_controller = nullptr;
 
     models::OperationKind m_kind = models::OperationKind::sale;
     QList<LigneFeuille> m_cart;
@@ -147,9 +152,6 @@ private:
     bool m_email = false;
     bool m_ticket = false;
     bool m_a4 = false;
-    bool m_busy = false;
-    QString m_busyLabel;
-    QString m_error;
     bool m_delivered = true;
 
     QLabel* m_kindHint = nullptr;

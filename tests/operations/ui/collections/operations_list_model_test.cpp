@@ -5,6 +5,7 @@
 #include "operations/ui/collections/operations_filters.h"
 #include "operations/ui/collections/operations_list_model.h"
 #include "base/guarded_await.h"
+#include "operations/state/operations_controller.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
