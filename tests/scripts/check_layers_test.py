@@ -182,8 +182,13 @@ class CheckLayersTest(unittest.TestCase):
         body = ('QCoro::Task<void> C::load()\n'
                 '{\n'
                 '    const auto rows = co_await guarded(this, m_repository.load());\n'
-                '    // QPointer<C> self(this) in a comment is no code\n'
+                '    // if (!self) co_return; in a comment is no code\n'
                 '    QPointer<C> self(this);\n'
+                '    auto step = [self] { if (!self) return; self->tick(); };\n'
+                '    endIfGone(self);\n'
+                '    co_await m_other.load();\n'
+                '    if (!self)\n'
+                '        co_return;\n'
                 '    std::weak_ptr<bool> alive = m_alive;\n'
                 '    const auto stale = [gen = m_gen, this] { return gen != m_gen; };\n'
                 '}\n')
@@ -205,7 +210,7 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(status, 1)
                 start = 2  # the written header and the blank line after it
                 self.assertEqual([l.split(': ')[0] for l in lines],
-                                 [f'{path}:{start + n}' for n in (5, 6, 7)])
+                                 [f'{path}:{start + n}' for n in (9, 11, 12)])
                 self.assertTrue(all('guarded(this' in l for l in lines), lines)
 
     def test_two_folders_that_include_each_other_are_both_reported(self):
