@@ -1,15 +1,11 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
+#include "campaigns/ui/ad_copy_parts.h"
 #include "campaigns/ui/studio_parts.h"
 #include "catalogue/data/catalog_repository.h"
-#include "common/cloud/storage_media.h"
-#include "common/services/file_export.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
-#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -23,7 +19,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -50,7 +45,6 @@ namespace {
 constexpr int kAdTileSide = 82;
 constexpr int kAdVisualWidth = 560;
 constexpr int kAdCopiedMs = 2000;
-const QString kAdMediaFolder = QStringLiteral("annonces");
 
 std::optional<AdCopyScreen::PickedFile> adSystemFilePicker(QWidget* parent, const QStringList& extensions)
 {
@@ -65,143 +59,24 @@ std::optional<AdCopyScreen::PickedFile> adSystemFilePicker(QWidget* parent, cons
     return AdCopyScreen::PickedFile{QFileInfo(path).fileName(), {}, path};
 }
 
-// A multi-line field at least minLines high that grows with its text
-// (maxLines 0: without limit).
-QPlainTextEdit* adGrowingEdit(const QString& name, int minLines, int maxLines, QWidget* parent)
-{
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setObjectName(name);
-    edit->setTabChangesFocus(true);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    growWithLines(edit, minLines, maxLines);
-    return edit;
-}
-
-// In the theme's primary colour.
-QLabel* adIcon(QStringView name, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    studioGlyph(label, name, size, &theme::ThemeData::primary);
-    return label;
-}
-
-QFrame* adCard(const QString& name, QWidget* parent)
-{
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    studioCardStyle(card, name, theme::radius::xl);
-    return card;
-}
-
-QString adTitleStyle()
-{
-    return QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle);
-}
-
-// Colours of their own, the same in both themes.
-QString adColouredStyle(const QColor& colour)
-{
-    return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(colour));
-}
-
-// The grey notes under a field, in the grey of the theme of the moment.
-QLabel* adNote(QLabel* label)
-{
-    theme::ZeryaTheme::styleWith(label, [](const theme::ThemeData& t) {
-        return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(t.hint));
-    });
-    return label;
-}
-
-// Shows the picture of the URL in the label, at most width wide; failed()
-// runs instead when it cannot be had.
-void adShowPicture(QLabel* label, const QString& url, int width, std::function<void()> failed)
-{
-    if (url.isEmpty()) {
-        failed();
-        return;
-    }
-    services::ImageCache::instance().fetch(QUrl(url), width, label,
-                                           [label, failed = std::move(failed)](const QImage& image) {
-                                               if (image.isNull()) {
-                                                   failed();
-                                                   return;
-                                               }
-                                               label->setText(QString());
-                                               label->setMinimumHeight(0);
-                                               label->setPixmap(QPixmap::fromImage(image));
-                                           });
-}
-
 } // namespace
-
-const QList<AdObjectifInfo>& AdCopyScreen::objectifs()
-{
-    static const QList<AdObjectifInfo> all{
-        {AdObjectif::Vendre, QStringLiteral("vendre"), QStringLiteral("Vendre maintenant")},
-        {AdObjectif::Promotion, QStringLiteral("promotion"), QStringLiteral("Annoncer une promotion")},
-        {AdObjectif::FaireConnaitre, QStringLiteral("faire_connaitre"), QStringLiteral("Faire connaître")},
-        {AdObjectif::Relancer, QStringLiteral("relancer"), QStringLiteral("Relancer d'anciens clients")},
-    };
-    return all;
-}
-
-const AdObjectifInfo& AdCopyScreen::objectif(AdObjectif value)
-{
-    const auto& all = objectifs();
-    const auto it = std::find_if(all.begin(), all.end(), [value](const AdObjectifInfo& o) { return o.value == value; });
-    return it != all.end() ? *it : all.front();
-}
-
-const QList<AdLangue>& AdCopyScreen::langues()
-{
-    static const QList<AdLangue> all{
-        {QStringLiteral("français"), QStringLiteral("Français")},
-        {QStringLiteral("français et lingala"), QStringLiteral("Français + lingala")},
-        {QStringLiteral("français et swahili"), QStringLiteral("Français + swahili")},
-    };
-    return all;
-}
-
-QString AdCopyScreen::formatLabel(const QString& forme)
-{
-    if (forme == QLatin1String("carre"))
-        return QStringLiteral("Carré — fil Facebook");
-    if (forme == QLatin1String("portrait"))
-        return QStringLiteral("Portrait — story et statut");
-    if (forme == QLatin1String("paysage"))
-        return QStringLiteral("Paysage — bannière");
-    return forme;
-}
-
-std::optional<QString> AdCopyScreen::imageOf(const models::AdVisuelsResultat& visuals, const QString& forme)
-{
-    for (const auto& [f, url] : visuals.images)
-        if (f == forme)
-            return url;
-    return std::nullopt;
-}
 
 AdCopyScreen::AdCopyScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("adCopyScreen"));
-    if (!m_deps.loadBranches) {
-        const QString tenantId = m_deps.tenantId;
-        m_deps.loadBranches = [tenantId]() -> QCoro::Task<QList<models::City>> {
-            const data::CityRepository repository(tenantId);
-            co_return co_await repository.fetch();
-        };
-    }
+    m_writer = new state::AdCopyWriter({m_deps.tenantId, m_deps.repository, m_deps.loadBranches, m_deps.upload,
+                                        m_deps.deleteMedia},
+                                       this);
+    connect(m_writer, &state::AdCopyWriter::changed, this, &AdCopyScreen::refresh);
+    connect(m_writer, &state::AdCopyWriter::branchesLoaded, this, &AdCopyScreen::rebuildBranches);
+    connect(m_writer, &state::AdCopyWriter::visualsChanged, this, &AdCopyScreen::rebuildVisuals);
+    connect(m_writer, &state::AdCopyWriter::copyReceived, this, &AdCopyScreen::poser);
     if (!m_deps.catalogue) {
         const QString tenantId = m_deps.tenantId;
         m_deps.catalogue = [tenantId] { return data::CatalogRepository(tenantId).watch(); };
     }
     if (!m_deps.pickFile)
         m_deps.pickFile = adSystemFilePicker;
-    if (!m_deps.upload)
-        m_deps.upload = services::uploadConfigMedia;
-    if (!m_deps.deleteMedia)
-        m_deps.deleteMedia = services::deleteStorageByUrl;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +88,7 @@ AdCopyScreen::AdCopyScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     layout->addWidget(bar);
     layout->addWidget(buildPage(), 1);
     refresh();
-    QCoro::connect(chargerVilles(), this, [] {});
+    QCoro::connect(m_writer->loadBranches(), this, [] {});
 }
 
 AdCopyScreen::~AdCopyScreen() = default;
@@ -256,14 +131,7 @@ QWidget* AdCopyScreen::buildPage()
         theme::ZeryaTheme::styleWith(button, segmentStyle);
         m_modes->addButton(button);
         segments->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, article] {
-            if (m_state.generating) {
-                refresh();
-                return;
-            }
-            m_state.articleMode = article;
-            refresh();
-        });
+        connect(button, &QPushButton::clicked, this, [this, article] { m_writer->setArticleMode(article); });
         return button;
     };
     m_articleSegment = segment(QStringLiteral("adModeArticle"), QStringLiteral("inventory_2"),
@@ -323,7 +191,7 @@ QWidget* AdCopyScreen::buildPage()
         QPushButton* c = chip(o.label, QStringLiteral("adObjectif_") + o.code, strip);
         m_objectifChips << c;
         const AdObjectif value = o.value;
-        connect(c, &QPushButton::clicked, this, [this, value] { setObjectif(value); });
+        connect(c, &QPushButton::clicked, this, [this, value] { m_writer->setObjectif(value); });
     }
     static_cast<QHBoxLayout*>(strip->layout())->addStretch(1);
 
@@ -342,7 +210,7 @@ QWidget* AdCopyScreen::buildPage()
         QPushButton* c = chip(l.label, QStringLiteral("adLangue_%1").arg(i), strip);
         m_langueChips << c;
         const QString code = l.code;
-        connect(c, &QPushButton::clicked, this, [this, code] { setLangue(code); });
+        connect(c, &QPushButton::clicked, this, [this, code] { m_writer->setLangue(code); });
     }
     static_cast<QHBoxLayout*>(strip->layout())->addStretch(1);
 
@@ -350,7 +218,7 @@ QWidget* AdCopyScreen::buildPage()
     m_error->setObjectName(QStringLiteral("adError"));
     column->addWidget(m_error);
 
-    m_generate = new BoutonIA([this] { QCoro::connect(generer(), this, [] {}); }, false,
+    m_generate = new BoutonIA([this] { generer(); }, false,
                               QStringLiteral("Écrire les annonces"), QStringLiteral("Rédaction des annonces…"), true,
                               true, 18, page);
     m_generate->setObjectName(QStringLiteral("adGenerate"));
@@ -447,7 +315,7 @@ QWidget* AdCopyScreen::buildMedia(QWidget* parent)
         m_tileShows.clear();
         showMediaTile();
     });
-    connect(m_mediaTile, &QToolButton::clicked, this, [this] { QCoro::connect(joindre(), this, [] {}); });
+    connect(m_mediaTile, &QToolButton::clicked, this, [this] { joindre(); });
     row->addWidget(m_mediaTile, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
@@ -564,7 +432,7 @@ QWidget* AdCopyScreen::buildCorrection(QWidget* parent)
     m_rewrite = new QPushButton(QStringLiteral("Reprendre ces textes"), card);
     m_rewrite->setObjectName(QStringLiteral("adRewrite"));
     theme::ZeryaTheme::makeOutlined(m_rewrite);
-    connect(m_rewrite, &QPushButton::clicked, this, [this] { QCoro::connect(reprendre(), this, [] {}); });
+    connect(m_rewrite, &QPushButton::clicked, this, [this] { reprendre(); });
     layout->addWidget(m_rewrite);
     return card;
 }
@@ -595,7 +463,7 @@ QWidget* AdCopyScreen::buildVisualsCard(QWidget* parent)
             .arg(theme::space::s)
             .arg(theme::space::l);
     });
-    connect(m_compose, &QPushButton::clicked, this, [this] { QCoro::connect(composerVisuels(), this, [] {}); });
+    connect(m_compose, &QPushButton::clicked, this, [this] { composerVisuels(); });
     layout->addWidget(m_compose);
     m_composingNote = adNote(wrappedText(QStringLiteral("Une image met une trentaine de secondes. Les trois arrivent "
                                                         "ensemble."),
@@ -658,7 +526,7 @@ QWidget* AdCopyScreen::buildLaunchCard(QWidget* parent)
 
 void AdCopyScreen::refresh()
 {
-    const AdCopyWriterState& s = m_state;
+    const AdCopyWriterState& s = m_writer->state();
     const bool busy = s.generating;
 
     m_articleSegment->setChecked(s.articleMode);
@@ -708,7 +576,7 @@ void AdCopyScreen::refresh()
     if (!busy && m_generate->text() != label) {
         QWidget* host = m_generate->parentWidget();
         auto* layout = static_cast<QVBoxLayout*>(host->layout());
-        auto* next = new BoutonIA([this] { QCoro::connect(generer(), this, [] {}); }, false, label,
+        auto* next = new BoutonIA([this] { generer(); }, false, label,
                                   QStringLiteral("Rédaction des annonces…"), true, true, 18, host);
         layout->insertWidget(layout->indexOf(m_generate), next);
         m_generate->hide();
@@ -733,28 +601,28 @@ void AdCopyScreen::refresh()
 void AdCopyScreen::showMediaTile()
 {
     const auto& t = theme::ZeryaTheme::current();
-    const QString shown = m_state.uploading ? QStringLiteral("\x01uploading") : m_state.mediaUrl;
-    if (shown == m_tileShows && !m_state.mediaUrl.isEmpty())
+    const QString shown = state().uploading ? QStringLiteral("\x01uploading") : state().mediaUrl;
+    if (shown == m_tileShows && !state().mediaUrl.isEmpty())
         return;
     m_tileShows = shown;
     m_mediaTile->setText(QString());
-    if (m_state.uploading) {
+    if (state().uploading) {
         m_mediaTile->setIcon(QIcon(ProgressRing::frame(32, 3, theme::brandRed(), 0, devicePixelRatioF())));
         return;
     }
-    if (m_state.mediaUrl.isEmpty()) {
+    if (state().mediaUrl.isEmpty()) {
         m_mediaTile->setIcon(icons::icon(u"add_photo_alternate", t.hint, 36));
         return;
     }
-    if (m_state.mediaType.startsWith(QLatin1String("video/"))) {
+    if (state().mediaType.startsWith(QLatin1String("video/"))) {
         m_mediaTile->setIcon(icons::icon(u"movie", t.hint, 36));
         return;
     }
     m_mediaTile->setIcon(icons::icon(u"image", t.hint, 36));
     const QPointer<QToolButton> tile = m_mediaTile;
-    const QString url = m_state.mediaUrl;
+    const QString url = state().mediaUrl;
     services::ImageCache::instance().fetch(QUrl(url), kAdTileSide * 2, m_mediaTile, [this, tile, url](const QImage& image) {
-        if (!tile || m_state.mediaUrl != url)
+        if (!tile || state().mediaUrl != url)
             return;
         if (image.isNull())
             tile->setIcon(icons::icon(u"broken_image", theme::ZeryaTheme::current().hint, 36));
@@ -776,11 +644,11 @@ void AdCopyScreen::rebuildBranches()
         QPushButton* c = chip(label, QStringLiteral("adBranche_%1").arg(index), m_branchStrip);
         c->setProperty("branch", value);
         m_branchChips << c;
-        connect(c, &QPushButton::clicked, this, [this, value] { setBranch(value); });
+        connect(c, &QPushButton::clicked, this, [this, value] { m_writer->setBranch(value); });
     };
     add(QStringLiteral("Toutes"), QString(), 0);
-    for (int i = 0; i < m_state.branches.size(); ++i)
-        add(m_state.branches.at(i).name, m_state.branches.at(i).name, i + 1);
+    for (int i = 0; i < state().branches.size(); ++i)
+        add(state().branches.at(i).name, state().branches.at(i).name, i + 1);
     static_cast<QHBoxLayout*>(layout)->addStretch(1);
 }
 
@@ -793,9 +661,9 @@ void AdCopyScreen::rebuildVisuals()
         }
         delete item;
     }
-    if (!m_state.visuals)
+    if (!state().visuals)
         return;
-    const models::AdVisuelsResultat& v = *m_state.visuals;
+    const models::AdVisuelsResultat& v = *state().visuals;
     auto* host = m_visualsBox->parentWidget();
     const QColor tone = v.avecReference ? theme::successGreen() : theme::warningOrange();
     auto* box = new QFrame(host);
@@ -846,324 +714,90 @@ void AdCopyScreen::rebuildVisuals()
     }
 }
 
-void AdCopyScreen::setObjectif(AdObjectif value)
-{
-    if (!m_state.generating)
-        m_state.objectif = value;
-    refresh();
-}
-
-void AdCopyScreen::setBranch(const QString& branch)
-{
-    if (!m_state.generating)
-        m_state.branch = branch;
-    refresh();
-}
-
-void AdCopyScreen::setLangue(const QString& code)
-{
-    if (!m_state.generating)
-        m_state.langue = code;
-    refresh();
-}
-
 // ---------------------------------------------------------------- operations
-
-QCoro::Task<void> AdCopyScreen::chargerVilles()
-{
-    if (m_deps.tenantId.isEmpty())
-        co_return;
-    QPointer<AdCopyScreen> self(this);
-    const auto load = m_deps.loadBranches;
-    QList<models::City> branches;
-    try {
-        branches = co_await load();
-    } catch (...) {
-        co_return; // without branches there is simply no branch to choose
-    }
-    if (!self)
-        co_return;
-    m_state.branches = std::move(branches);
-    rebuildBranches();
-    refresh();
-}
 
 QCoro::Task<void> AdCopyScreen::choisirArticle()
 {
-    if (m_state.generating || m_deps.tenantId.isEmpty())
+    if (state().generating || !m_writer->hasWorkspace())
         co_return;
-    QPointer<AdCopyScreen> self(this);
     ProductPickerSheet::Settings settings;
     settings.title = QStringLiteral("Filtrer par produit");
     settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
     settings.offerAll = true;
-    settings.current = m_state.article;
+    if (state().article)
+        settings.current = ProductChoice{state().article->id, state().article->name};
     const std::optional<ProductChoice> choice =
-        co_await ProductPickerSheet::show(this, m_deps.catalogue(), std::move(settings));
-    if (!self || !choice)
-        co_return;
-    // "Tous les produits" names no article: it clears the choice rather
-    // than passing for one.
-    if (choice->isAll())
-        m_state.article.reset();
-    else
-        m_state.article = *choice;
-    refresh();
+        co_await guarded(this, ProductPickerSheet::show(this, m_deps.catalogue(), std::move(settings)));
+    if (choice)
+        m_writer->setArticle(state::AdArticle{choice->id, choice->name});
 }
 
-QCoro::Task<void> AdCopyScreen::joindre()
+void AdCopyScreen::joindre()
 {
-    if (m_deps.tenantId.isEmpty() || m_state.uploading || m_state.generating)
-        co_return;
+    if (!m_writer->hasWorkspace() || state().uploading || state().generating)
+        return;
     static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                         QStringLiteral("mp4"), QStringLiteral("3gp")};
     const std::optional<PickedFile> file = m_deps.pickFile(this, extensions);
-    if (!file)
-        co_return;
-    const QString mimeType = services::mimeForFileName(file->name);
-    // A file on disk is measured before it is read: one above the limit is never read.
-    const qint64 measured = file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size();
-    const services::VerdictTaille verdict = services::verifierMedia(measured, mimeType);
-    if (!verdict.accepte) {
-        m_state.error = verdict.message;
-        refresh();
-        co_return;
-    }
-    QPointer<AdCopyScreen> self(this);
-    m_state.uploading = true;
-    m_state.error.clear();
-    refresh();
-    const auto upload = m_deps.upload;
-    const auto deleteMedia = m_deps.deleteMedia;
-    QByteArray bytes = file->bytes;
-    if (!file->path.isEmpty()) {
-        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
-        if (!read) {
-            m_state.uploading = false; // unreadable: as a picker that gave nothing
-            refresh();
-            co_return;
-        }
-        // Grown past the limit since it was measured.
-        const services::VerdictTaille now = services::verifierMedia(read->size(), mimeType);
-        if (!now.accepte) {
-            m_state.uploading = false;
-            m_state.error = now.message;
-            refresh();
-            co_return;
-        }
-        bytes = std::move(*read);
-    }
-    QString url;
-    std::exception_ptr failure;
-    try {
-        url = co_await upload(bytes, file->name, kAdMediaFolder, mimeType, m_deps.tenantId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_state.uploading = false;
-    if (failure) {
-        m_state.error = failureText(failure);
-        refresh();
-        co_return;
-    }
-    const QString previous = m_state.mediaUrl;
-    m_state.mediaUrl = url;
-    m_state.mediaType = mimeType;
-    m_state.mediaSize = bytes.size();
-    refresh();
-    // The earlier file goes only once the new one is stored.
-    if (!previous.isEmpty())
-        co_await deleteMedia(previous);
+    if (file)
+        QCoro::connect(m_writer->attach(*file), this, [] {});
 }
 
 void AdCopyScreen::retirerMedia()
 {
-    if (m_state.uploading)
-        return;
-    const QString previous = m_state.mediaUrl;
-    m_state.mediaUrl.clear();
-    m_state.mediaType.clear();
-    m_state.mediaSize = 0;
-    refresh();
-    if (!previous.isEmpty())
-        QCoro::connect(m_deps.deleteMedia(previous), qApp, [] {});
+    m_writer->removeMedia();
 }
 
-QCoro::Task<void> AdCopyScreen::generer()
+void AdCopyScreen::generer()
 {
-    if (m_state.generating)
-        co_return;
-    if (m_state.articleMode && !m_state.article) {
-        m_state.error = QStringLiteral("Choisissez un article, ou passez en « Décrire moi-même ».");
-        refresh();
-        co_return;
-    }
-    const QString description = m_description->text().trimmed();
-    if (!m_state.articleMode && description.isEmpty()) {
-        m_state.error = QStringLiteral("Dites ce que vous voulez annoncer.");
-        refresh();
-        co_return;
-    }
-    data::AdCopyRequest request;
-    request.article = m_state.articleMode ? QString() : description;
-    request.articleId = m_state.articleMode ? m_state.article->id : QString();
-    request.description = m_mustSay->toPlainText().trimmed();
-    request.langue = m_state.langue;
-    request.mediaSize = m_state.mediaSize;
-    request.mediaType = m_state.mediaType;
-    request.mediaUrl = m_state.mediaUrl;
-    request.objectif = objectif(m_state.objectif).code;
-    request.ville = m_state.branch;
-
-    QPointer<AdCopyScreen> self(this);
-    const data::AdCopyRepository repository = m_deps.repository; // outlives the screen
-    startRequest();
-    std::optional<models::AdCopy> copy;
-    std::exception_ptr failure;
-    try {
-        copy = co_await repository.generer(std::move(request));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endRequest(copy, failure, false);
+    QCoro::connect(m_writer->generate(m_description->text().trimmed(), m_mustSay->toPlainText().trimmed()), this,
+                   [] {});
 }
 
-QCoro::Task<void> AdCopyScreen::reprendre()
+void AdCopyScreen::reprendre()
 {
-    if (m_state.generating)
-        co_return;
-    QString consigne = m_correction->text().trimmed();
-    if (consigne.isEmpty()) {
-        m_state.error = QStringLiteral("Dites ce qu'il faut changer.");
-        refresh();
-        co_return;
-    }
     // The user's own edits are what gets rewritten.
     models::AdCopy current;
     current.accroche = m_hook->toPlainText().trimmed();
     current.whatsapp = m_whatsapp->toPlainText().trimmed();
     current.objet = m_subject->text().trimmed();
     current.courriel = m_email->toPlainText().trimmed();
-    QString langue = m_state.langue;
-
-    QPointer<AdCopyScreen> self(this);
-    const data::AdCopyRepository repository = m_deps.repository;
-    startRequest();
-    std::optional<models::AdCopy> copy;
-    std::exception_ptr failure;
-    try {
-        copy = co_await repository.reprendre(std::move(consigne), std::move(langue), std::move(current));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endRequest(copy, failure, true);
+    QCoro::connect(m_writer->rewrite(m_correction->text().trimmed(), std::move(current)), this, [] {});
 }
 
-void AdCopyScreen::startRequest()
+void AdCopyScreen::poser(const models::AdCopy& copy, bool rewrite)
 {
-    m_state.generating = true;
-    m_state.error.clear();
-    refresh();
-}
-
-void AdCopyScreen::endRequest(const std::optional<models::AdCopy>& copy, const std::exception_ptr& failure,
-                              bool rewrite)
-{
-    if (failure || !copy) {
-        m_state.error = failureText(failure);
-        m_state.generating = false;
-        refresh();
-        return;
-    }
     if (rewrite)
         m_correction->clear();
-    poser(*copy);
-}
-
-void AdCopyScreen::poser(const models::AdCopy& copy)
-{
     m_hook->setPlainText(copy.accroche);
     m_whatsapp->setPlainText(copy.whatsapp);
     m_subject->setText(copy.objet);
     m_email->setPlainText(copy.courriel);
-    m_state.written = true;
-    if (!copy.id.isEmpty())
-        m_state.copyId = copy.id;
-    m_state.generating = false;
-    refresh();
 }
 
-QCoro::Task<void> AdCopyScreen::composerVisuels()
+void AdCopyScreen::composerVisuels()
 {
-    if (m_state.composing)
-        co_return;
-    QPointer<AdCopyScreen> self(this);
-    m_state.composing = true;
-    m_state.error.clear();
-    refresh();
-    data::AdVisualsRequest request;
-    request.accroche = m_hook->toPlainText().trimmed();
-    request.article = m_state.articleMode ? (m_state.article ? m_state.article->name : QString())
-                                          : m_description->text().trimmed();
-    request.consigne = m_scene->text().trimmed();
-    request.copyId = m_state.copyId;
-    if (m_state.mediaType.startsWith(QLatin1String("image/")))
-        request.photoUrl = m_state.mediaUrl;
-    const data::AdCopyRepository repository = m_deps.repository;
-    std::optional<models::AdVisuelsResultat> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await repository.visuels(std::move(request));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_state.composing = false;
-    if (failure) {
-        m_state.error = failureText(failure);
-    } else {
-        m_state.visuals = std::move(result);
-        rebuildVisuals();
-    }
-    refresh();
+    QCoro::connect(m_writer->composeVisuals(m_hook->toPlainText().trimmed(), m_description->text().trimmed(),
+                                            m_scene->text().trimmed()),
+                   this, [] {});
 }
 
 void AdCopyScreen::ouvrirCompositeur(const QString& channel)
 {
-    QVariantMap params{
-        {QStringLiteral("channel"), channel},
-        {QStringLiteral("subject"), m_subject->text().trimmed()},
-        {QStringLiteral("body"), channel == QLatin1String("email") ? m_email->toPlainText().trimmed()
-                                                                   : m_whatsapp->toPlainText().trimmed()},
-    };
-    if (m_state.visuals)
-        if (const std::optional<QString> square = imageOf(*m_state.visuals, QStringLiteral("carre")))
-            params.insert(QStringLiteral("imageUrl"), *square);
     ScreenArgs args;
     args.showBack = true;
-    args.params = params;
+    args.params = m_writer->composerParams(channel, m_subject->text().trimmed(),
+                                           channel == QLatin1String("email") ? m_email->toPlainText().trimmed()
+                                                                             : m_whatsapp->toPlainText().trimmed());
     args.context = m_deps.context;
     openPage(QStringLiteral("CampaignComposerScreen"), args, this);
 }
 
 void AdCopyScreen::ouvrirStudioVideo()
 {
-    QVariantMap params{{QStringLiteral("initialText"), m_hook->toPlainText().trimmed()}};
-    if (m_state.visuals) {
-        std::optional<QString> image = imageOf(*m_state.visuals, QStringLiteral("portrait"));
-        if (!image)
-            image = imageOf(*m_state.visuals, QStringLiteral("carre"));
-        if (image)
-            params.insert(QStringLiteral("imageUrl"), *image);
-    }
     ScreenArgs args;
     args.showBack = true;
-    args.params = params;
+    args.params = m_writer->videoParams(m_hook->toPlainText().trimmed());
     args.context = m_deps.context;
     openPage(QStringLiteral("VideoStudioScreen"), args, this);
 }

@@ -4,12 +4,12 @@
 // e-mail of a promotion from a catalogue article or a one-line description;
 // the user corrects them by hand or asks for a rewrite, has visuals composed,
 // then hands everything to the campaign composer or the video studio (opened
-// by name). Everything lives in memory: leaving the screen loses it.
+// by name). Everything lives in memory: leaving the screen loses it. The
+// flows are the writer's (state/ad_copy_writer.h).
 
 #include "base/stream.h"
-#include "campaigns/data/ad_copy_repository.h"
+#include "campaigns/state/ad_copy_writer.h"
 #include "common/models/catalog_item.h"
-#include "common/models/city.h"
 #include "session/app_context.h"
 #include "widgets/sheets/product_picker_sheet.h"
 
@@ -39,59 +39,26 @@ namespace zerya::ui {
 
 class BoutonIA;
 
-// What the campaign is for; changes the end of the texts.
-enum class AdObjectif { Vendre, Promotion, FaireConnaitre, Relancer };
-
-struct AdObjectifInfo {
-    AdObjectif value;
-    QString code;  // sent as "objectif"
-    QString label; // on its chip
-};
-
-struct AdLangue {
-    QString code; // sent as "langue"
-    QString label;
-};
-
-// What the writer holds besides its text fields.
-struct AdCopyWriterState {
-    bool articleMode = true; // "Un article" rather than "Décrire moi-même"
-    std::optional<ProductChoice> article;
-    QString mediaUrl;
-    QString mediaType;
-    qint64 mediaSize = 0;
-    bool uploading = false;
-    AdObjectif objectif = AdObjectif::Vendre;
-    QString branch; // empty: every branch
-    QString langue = QStringLiteral("français");
-    QList<models::City> branches;
-    QString copyId; // of the last copy received, sent again with the visuals
-    bool written = false;
-    bool generating = false;
-    std::optional<models::AdVisuelsResultat> visuals;
-    bool composing = false;
-    QString error;
-};
+using state::AdCopyWriterState;
+using state::AdLangue;
+using state::AdObjectif;
+using state::AdObjectifInfo;
 
 class AdCopyScreen : public QWidget {
     Q_OBJECT
 public:
     // In chip order.
-    static const QList<AdObjectifInfo>& objectifs();
-    static const AdObjectifInfo& objectif(AdObjectif value);
-    static const QList<AdLangue>& langues();
+    static const QList<AdObjectifInfo>& objectifs() { return state::AdCopyWriter::objectifs(); }
+    static const QList<AdLangue>& langues() { return state::AdCopyWriter::langues(); }
     // "Carré — fil Facebook"…; an unknown format as it is.
-    static QString formatLabel(const QString& forme);
+    static QString formatLabel(const QString& forme) { return state::AdCopyWriter::formatLabel(forme); }
     // The URL of the first image of that format, if any.
-    static std::optional<QString> imageOf(const models::AdVisuelsResultat& visuals, const QString& forme);
+    static std::optional<QString> imageOf(const models::AdVisuelsResultat& visuals, const QString& forme)
+    {
+        return state::AdCopyWriter::imageOf(visuals, forme);
+    }
 
-    struct PickedFile {
-        QString name;
-        QByteArray bytes;
-        // When set, the file on disk: measured first, read off the UI thread
-        // once its size passes; bytes are then unused.
-        QString path;
-    };
+    using PickedFile = state::AdCopyWriter::PickedFile;
 
     struct Deps {
         QString tenantId; // empty: no workspace
@@ -115,15 +82,16 @@ public:
     explicit AdCopyScreen(Deps deps, QWidget* parent = nullptr);
     ~AdCopyScreen() override;
 
-    const AdCopyWriterState& state() const { return m_state; }
+    const AdCopyWriterState& state() const { return m_writer->state(); }
 
-    // The operations behind the controls; each completes when its work is over.
+    // The operations behind the controls: the picker's completes once the
+    // choice is made; the others start the writer's flows.
     QCoro::Task<void> choisirArticle();
-    QCoro::Task<void> joindre();
+    void joindre();
     void retirerMedia();
-    QCoro::Task<void> generer();
-    QCoro::Task<void> reprendre();
-    QCoro::Task<void> composerVisuels();
+    void generer();
+    void reprendre();
+    void composerVisuels();
     void ouvrirCompositeur(const QString& channel);
     void ouvrirStudioVideo();
 
@@ -132,14 +100,8 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> chargerVilles();
-    void startRequest();
-    // Shows the copy received, or the failure.
-    void endRequest(const std::optional<models::AdCopy>& copy, const std::exception_ptr& failure, bool rewrite);
-    void poser(const models::AdCopy& copy);
-    void setObjectif(AdObjectif value);
-    void setBranch(const QString& branch);
-    void setLangue(const QString& code);
+    // Puts the copy received in the fields.
+    void poser(const models::AdCopy& copy, bool rewrite);
     void refresh();
     void rebuildBranches();
     void rebuildVisuals();
@@ -157,7 +119,7 @@ private:
     QPushButton* chip(const QString& label, const QString& name, QWidget* parent);
 
     Deps m_deps;
-    AdCopyWriterState m_state;
+    state::AdCopyWriter* m_writer = nullptr;
 
     QButtonGroup* m_modes = nullptr;
     QAbstractButton* m_articleSegment = nullptr;

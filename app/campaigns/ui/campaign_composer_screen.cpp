@@ -1,16 +1,11 @@
 #include "campaigns/ui/campaign_composer_screen.h"
 
 #include "base/clock.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/values.h"
-#include "campaigns/state/campaign_sending.h"
 #include "campaigns/ui/studio_parts.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
-#include "contacts/stage_repository.h"
-#include "mail/data/email_inbox_repository.h"
 #include "session/tenant_controller.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"
@@ -88,11 +83,6 @@ QPushButton* campaignChip(const QString& text, QWidget* parent)
     return chip;
 }
 
-QString campaignCountText(int n)
-{
-    return QString::number(n);
-}
-
 } // namespace
 
 // ---- parameters and services ----
@@ -108,172 +98,28 @@ CampaignComposerScreen::Params CampaignComposerScreen::Params::fromMap(const QVa
     return out;
 }
 
-CampaignComposerScreen::Services CampaignComposerScreen::Services::defaults()
-{
-    Services s;
-    s.loadStages = [](QString tenantId) -> QCoro::Task<QList<models::SaleStage>> {
-        const data::StageRepository stages(tenantId);
-        co_return co_await stages.fetch();
-    };
-    s.loadTemplates = []() -> QCoro::Task<QList<models::WhatsAppTemplate>> {
-        const data::TemplateRepository repository;
-        co_return co_await repository.list();
-    };
-    s.loadBranches = [](QString tenantId) -> QCoro::Task<QStringList> {
-        const data::CityRepository cities(tenantId);
-        const QList<models::City> fetched = co_await cities.fetch();
-        QStringList names;
-        for (const models::City& city : fetched)
-            names << city.name;
-        co_return names;
-    };
-    s.loadSenders = [](QString tenantId) -> QCoro::Task<QStringList> {
-        const data::EmailInboxRepository inbox(tenantId);
-        co_return co_await inbox.senderAddresses();
-    };
-    s.count = [](CountQuery q) -> QCoro::Task<data::AudienceCount> {
-        const data::TemplateRepository repository;
-        co_return co_await repository.counts(q.city, q.minDaysOld, q.maxDaysOld, std::nullopt, q.stages);
-    };
-    s.sendEmail = [](data::EmailCampaignRequest request) -> QCoro::Task<data::EmailCampaignBatch> {
-        const data::EmailCampaignSender sender;
-        co_return co_await sender.send(std::move(request));
-    };
-    s.broadcast = [](QString createdBy, QString body, QString lang, QString name,
-                     data::BroadcastOptions options) -> QCoro::Task<data::BroadcastBatch> {
-        const data::TemplateRepository repository;
-        co_return co_await repository.broadcast(createdBy, body, lang, name, std::move(options));
-    };
-    s.openPreview = [](QWidget* from, AudienceFilters filters) -> QCoro::Task<void> {
-        co_await AudiencePreviewDialog::show(from, std::move(filters));
-    };
-    return s;
-}
-
-bool CampaignComposerScreen::Selection::sameAudience(const Selection& o) const
-{
-    auto sorted = [](QStringList l) {
-        l.sort();
-        return l;
-    };
-    if (channel != o.channel || all != o.all || city != o.city)
-        return false;
-    if (!all && sorted(stages) != sorted(o.stages))
-        return false;
-    if (days(minText) != days(o.minText) || days(maxText) != days(o.maxText))
-        return false;
-    // On e-mail the message is free to change; a template is the message itself.
-    return channel != kComposerWhatsapp || templateName == o.templateName;
-}
-
-// ---- readers and view rules ----
-
-std::optional<int> CampaignComposerScreen::days(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-int CampaignComposerScreen::batchSize(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return std::clamp(ok ? value : kDefaultBatch, 1, kMaxBatch);
-}
-
-QString CampaignComposerScreen::audienceLine(const data::AudienceCount& c, bool ageActive)
-{
-    QStringList parts{QStringLiteral("Total : ") + campaignCountText(c.filtered)};
-    if (c.lost > 0)
-        parts << QStringLiteral("dont perdus : ") + campaignCountText(c.lost);
-    if (c.workers > 0)
-        parts << QStringLiteral("travailleurs exclus : ") + campaignCountText(c.workers);
-    if (ageActive && c.noDate > 0)
-        parts << QStringLiteral("sans date d'arrivée : ") + campaignCountText(c.noDate) + QStringLiteral(" (exclus)");
-    return parts.join(QStringLiteral(" · ")) + QStringLiteral(" → envoi à ") + campaignCountText(c.net);
-}
-
-CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
-{
-    View v;
-    if (f.loading) {
-        v.spinner = true;
-        return v;
-    }
-    if (f.channels.isEmpty()) {
-        v.noChannel = true;
-        return v;
-    }
-    v.form = true;
-    const bool whatsapp = f.channel == kComposerWhatsapp;
-    const bool audience = f.all || f.selectedStages > 0 || f.branchChosen;
-    v.whatsappNote = whatsapp;
-    v.stageChips = !f.all;
-    v.branchPicker = f.hasBranches;
-    v.noBranchNote = !f.hasBranches && f.isAdmin;
-    v.previewEnabled = audience;
-    v.emailBlock = !whatsapp;
-    v.senderPicker = !whatsapp && f.senderCount > 1;
-    v.whatsappBlock = whatsapp;
-    v.templateBody = whatsapp && f.templateChosen;
-    v.imageThumbnail = whatsapp && f.templateChosen && f.templateWantsImage && f.hasHeaderImage;
-    v.imageWarning = whatsapp && f.templateChosen && f.templateWantsImage && !f.hasHeaderImage;
-    v.templatesFailure = whatsapp && f.listsUnread;
-    v.noTemplateNote = whatsapp && f.templateCount == 0 && !f.listsUnread;
-    v.audienceBlock = audience;
-    v.countingLine = audience && f.counting;
-    if (audience && !f.counting && f.count)
-        v.countLine = audienceLine(*f.count, f.ageActive);
-    if (f.campaignUnderWay)
-        v.progress = campaignCountText(f.sentSoFar) + QStringLiteral(" envoyé(s) — ") + campaignCountText(f.remaining)
-                     + QStringLiteral(" restant(s)");
-    v.errorLine = f.hasError;
-    if (f.sending) {
-        v.button = QStringLiteral("Envoi en cours…");
-        v.buttonSpinner = true;
-    } else if (!audience) {
-        v.button = QStringLiteral("Choisissez une audience");
-    } else if (!f.campaignUnderWay) {
-        v.button = QStringLiteral("Lancer la campagne");
-    } else {
-        v.button = QStringLiteral("Envoyer les ") + campaignCountText(std::min(f.remaining, f.batchSize))
-                   + QStringLiteral(" suivants (") + campaignCountText(f.remaining) + QStringLiteral(" restants)");
-    }
-    // Meta refuses the whole campaign when the template's image header is empty.
-    v.buttonEnabled = !f.sending && audience && !v.imageWarning;
-    return v;
-}
-
 // ---- construction ----
 
 CampaignComposerScreen::CampaignComposerScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("campaignComposerScreen"));
-    // What the caller leaves out goes to the process's own services.
-    const Services d = Services::defaults();
-    m_services = m_deps.services;
-    const auto orDefault = [](auto& service, const auto& fallback) {
-        if (!service)
-            service = fallback;
-    };
-    orDefault(m_services.loadStages, d.loadStages);
-    orDefault(m_services.loadTemplates, d.loadTemplates);
-    orDefault(m_services.loadBranches, d.loadBranches);
-    orDefault(m_services.loadSenders, d.loadSenders);
-    orDefault(m_services.count, d.count);
-    orDefault(m_services.sendEmail, d.sendEmail);
-    orDefault(m_services.broadcast, d.broadcast);
-    orDefault(m_services.openPreview, d.openPreview);
-    m_campaign = new state::CampaignSending(tenantId(), m_services.sendEmail, m_services.broadcast, this);
+    m_openPreview = m_deps.services.openPreview;
+    if (!m_openPreview)
+        m_openPreview = [](QWidget* from, AudienceFilters filters) -> QCoro::Task<void> {
+            co_await AudiencePreviewDialog::show(from, std::move(filters));
+        };
+    m_controller = new state::CampaignComposer(m_deps.user ? m_deps.user->tenantId : QString(),
+                                               m_deps.user ? m_deps.user->displayName : QString(),
+                                               m_deps.services, this);
+    connect(m_controller, &state::CampaignComposer::changed, this, &CampaignComposerScreen::updateView);
+    connect(m_controller, &state::CampaignComposer::listsLoaded, this, &CampaignComposerScreen::onListsLoaded);
+    connect(m_controller, &state::CampaignComposer::finished, this, &CampaignComposerScreen::onFinished);
 
     const Params& p = m_deps.params;
     if (p.channel == kComposerEmail || p.channel == kComposerWhatsapp)
-        m_channel = p.channel;
+        m_controller->setChannel(p.channel);
     if (!p.imageUrl.isEmpty())
-        m_headerImageUrl = p.imageUrl;
+        m_controller->setHeaderImageUrl(p.imageUrl);
     build();
     {
         const QSignalBlocker b1(m_subject);
@@ -287,20 +133,20 @@ CampaignComposerScreen::CampaignComposerScreen(Deps deps, QWidget* parent) : QWi
         connect(m_deps.tenant, &state::TenantController::changed, this, &CampaignComposerScreen::updateView);
     // The send button's icon takes the colours of the theme of the moment.
     theme::ZeryaTheme::follow(this, [this] { updateView(); });
-    QCoro::connect(load(), this, [] {});
+    QCoro::connect(m_controller->load(whatsappOn()), this, [] {});
 }
 
 CampaignComposerScreen::~CampaignComposerScreen() = default;
 
-QString CampaignComposerScreen::tenantId() const
+bool CampaignComposerScreen::whatsappOn() const
 {
-    return m_deps.user ? m_deps.user->tenantId : QString();
+    const state::TenantController* controller = m_deps.tenant;
+    return !controller || !controller->tenant().has_value() || controller->tenant()->modules.whatsapp;
 }
 
 void CampaignComposerScreen::applyResume()
 {
-    const QString id = m_deps.params.resumeCampaignId;
-    const std::optional<data::CampaignDraft> draft = data::CampaignDraftStore(tenantId()).load(id);
+    const std::optional<data::CampaignDraft> draft = m_controller->resume(m_deps.params.resumeCampaignId);
     if (!draft) {
         m_resumeNotice = QStringLiteral(
             "Impossible de reprendre cette campagne ici : ses réglages n'ont pas été gardés sur cet ordinateur. "
@@ -309,36 +155,28 @@ void CampaignComposerScreen::applyResume()
         const QSignalBlocker b2(m_body);
         m_subject->clear();
         m_body->clear();
-        m_headerImageUrl.reset();
         return;
     }
-    m_resumed = true;
-    Selection s;
-    s.channel = draft->channel == kComposerWhatsapp ? kComposerWhatsapp : kComposerEmail;
-    s.all = draft->all;
-    s.stages = draft->all ? QStringList() : draft->stages;
-    if (!draft->city.isEmpty())
-        s.city = draft->city;
-    s.minText = draft->minDays;
-    s.maxText = draft->maxDays;
-    s.templateName = draft->templateName;
-    restore(s);
-    m_pendingTemplate = draft->templateName;
-    m_pendingSender = draft->fromEmail;
+    m_debounce = {};
+    showChoice();
+    const QSignalBlocker b1(m_subject);
+    const QSignalBlocker b2(m_body);
+    const QSignalBlocker b3(m_batchField);
+    m_subject->setText(draft->subject);
+    m_body->setPlainText(draft->body);
+    m_batchField->setText(draft->batchSize.isEmpty() ? QString::number(kDefaultBatch) : draft->batchSize);
+}
+
+void CampaignComposerScreen::showChoice()
+{
     {
-        const QSignalBlocker b1(m_subject);
-        const QSignalBlocker b2(m_body);
-        const QSignalBlocker b3(m_batchField);
-        m_subject->setText(draft->subject);
-        m_body->setPlainText(draft->body);
-        m_batchField->setText(draft->batchSize.isEmpty() ? QString::number(kDefaultBatch) : draft->batchSize);
+        const QSignalBlocker b1(m_minDays);
+        const QSignalBlocker b2(m_maxDays);
+        m_minDays->setText(m_controller->minText());
+        m_maxDays->setText(m_controller->maxText());
     }
-    if (!draft->headerImageUrl.isEmpty())
-        m_headerImageUrl = draft->headerImageUrl;
-    else
-        m_headerImageUrl.reset();
-    m_campaign->resume(*draft);
-    m_campaignSelection = s;
+    fillBranches();
+    fillTemplates();
 }
 
 // ---- building ----
@@ -413,9 +251,9 @@ QWidget* CampaignComposerScreen::buildForm()
         segments->addWidget(b, 1);
     }
     connect(m_emailSegment, &QPushButton::clicked, this,
-            [this] { changeAudience([this] { m_channel = kComposerEmail; }); });
+            [this] { changeAudience([this] { m_controller->setChannel(kComposerEmail); }); });
     connect(m_whatsappSegment, &QPushButton::clicked, this,
-            [this] { changeAudience([this] { m_channel = kComposerWhatsapp; }); });
+            [this] { changeAudience([this] { m_controller->setChannel(kComposerWhatsapp); }); });
     form->addLayout(segments);
     m_whatsappNote = campaignNote(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — c'est "
                                                  "pourquoi une campagne WhatsApp passe toujours par un modèle."),
@@ -430,11 +268,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_allChip = campaignChip(QStringLiteral("Tout le carnet de contacts"), m_formContent);
     m_allChip->setObjectName(QStringLiteral("allContacts"));
     connect(m_allChip, &QPushButton::clicked, this, [this](bool on) {
-        changeAudience([this, on] {
-            m_all = on;
-            if (on)
-                m_selectedStages.clear();
-        });
+        changeAudience([this, on] { m_controller->setAll(on); });
     });
     form->addWidget(m_allChip, 0, Qt::AlignLeft);
 
@@ -459,7 +293,9 @@ QWidget* CampaignComposerScreen::buildForm()
     m_branchBox->setPlaceholderText(QStringLiteral("Toutes les succursales"));
     connect(m_branchBox, &QComboBox::activated, this, [this](int index) {
         const QVariant v = m_branchBox->itemData(index);
-        changeAudience([this, v] { m_city = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; });
+        changeAudience([this, v] {
+            m_controller->setCity(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+        });
     });
     branchLayout->addWidget(m_branchBox);
     form->addWidget(m_branchPart);
@@ -506,7 +342,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_senderBox->setObjectName(QStringLiteral("senderBox"));
     connect(m_senderBox, &QComboBox::activated, this, [this](int index) {
         // The sender is not part of who receives: a campaign under way goes on.
-        m_sender = m_senderBox->itemText(index);
+        m_controller->setSender(m_senderBox->itemText(index));
     });
     senderLayout->addWidget(m_senderBox);
     email->addWidget(m_senderPart);
@@ -535,7 +371,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_templateBox->setObjectName(QStringLiteral("templateBox"));
     m_templateBox->setPlaceholderText(QStringLiteral("Modèle approuvé"));
     connect(m_templateBox, &QComboBox::activated, this,
-            [this](int index) { changeAudience([this, index] { m_template = index; }); });
+            [this](int index) { changeAudience([this, index] { m_controller->setTemplate(index); }); });
     wa->addWidget(m_templateBox);
     m_templateBody = new QLabel(m_whatsappPart);
     m_templateBody->setObjectName(QStringLiteral("templateBody"));
@@ -581,14 +417,7 @@ QWidget* CampaignComposerScreen::buildForm()
                                                    "l'approbation Meta prend quelques heures."),
                                     m_whatsappPart, QStringLiteral("noTemplateNote"));
     wa->addWidget(m_noTemplateNote);
-    auto again = [this] {
-        // Nothing was read: the whole load runs again.
-        m_loading = true;
-        m_loadFailed = false;
-        m_error.reset();
-        updateView();
-        QCoro::connect(load(), this, [] {});
-    };
+    auto again = [this] { QCoro::connect(m_controller->reload(whatsappOn()), this, [] {}); };
     m_templatesFailure = loadFailure(templatesUnreadableText(), again, QStringLiteral("templatesFailure"), m_whatsappPart);
     wa->addWidget(m_templatesFailure);
     form->addWidget(m_whatsappPart);
@@ -634,7 +463,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_sendButton->setMinimumHeight(44);
     theme::ZeryaTheme::makeFilled(m_sendButton);
-    connect(m_sendButton, &QPushButton::clicked, this, [this] { QCoro::connect(send(), this, [] {}); });
+    connect(m_sendButton, &QPushButton::clicked, this, &CampaignComposerScreen::send);
     auto* buttonLayout = new QHBoxLayout(m_sendButton);
     buttonLayout->setContentsMargins(theme::space::l, 0, 0, 0);
     auto* spinner = new ProgressRing(18, 2, m_sendButton);
@@ -656,7 +485,7 @@ void CampaignComposerScreen::rebuildStageChips()
         delete item->widget();
         delete item;
     }
-    for (const models::SaleStage& stage : m_stages) {
+    for (const models::SaleStage& stage : m_controller->stages()) {
         auto* chip = campaignChip(stage.name, m_stageChips);
         chip->setObjectName(QStringLiteral("stageChip"));
         chip->setProperty("stageName", stage.name);
@@ -664,11 +493,7 @@ void CampaignComposerScreen::rebuildStageChips()
             studioIcon(chip, u"emoji_events", 16, &theme::ThemeData::onSurface);
         const QString name = stage.name;
         connect(chip, &QPushButton::clicked, this, [this, name](bool on) {
-            changeAudience([this, name, on] {
-                m_selectedStages.removeAll(name);
-                if (on)
-                    m_selectedStages << name;
-            });
+            changeAudience([this, name, on] { m_controller->setStage(name, on); });
         });
         flow->addWidget(chip);
     }
@@ -679,145 +504,48 @@ void CampaignComposerScreen::fillBranches()
     const QSignalBlocker block(m_branchBox);
     m_branchBox->clear();
     m_branchBox->addItem(QStringLiteral("Toutes les succursales"));
-    QStringList shown = m_branches;
+    QStringList shown = m_controller->branches();
+    const std::optional<QString>& city = m_controller->city();
     // A resumed campaign's branch stays visible even when the list lost it.
-    if (m_city && !shown.contains(*m_city))
-        shown.prepend(*m_city);
+    if (city && !shown.contains(*city))
+        shown.prepend(*city);
     for (const QString& name : shown)
         m_branchBox->addItem(name, name);
-    m_branchBox->setCurrentIndex(m_city ? int(shown.indexOf(*m_city)) + 1 : 0);
+    m_branchBox->setCurrentIndex(city ? int(shown.indexOf(*city)) + 1 : 0);
 }
 
 void CampaignComposerScreen::fillSenders()
 {
     const QSignalBlocker block(m_senderBox);
     m_senderBox->clear();
-    m_senderBox->addItems(m_senders);
-    m_senderBox->setCurrentIndex(m_sender ? int(m_senders.indexOf(*m_sender)) : -1);
+    const QStringList& senders = m_controller->senders();
+    const std::optional<QString>& sender = m_controller->sender();
+    m_senderBox->addItems(senders);
+    m_senderBox->setCurrentIndex(sender ? int(senders.indexOf(*sender)) : -1);
 }
 
 void CampaignComposerScreen::fillTemplates()
 {
     const QSignalBlocker block(m_templateBox);
     m_templateBox->clear();
-    for (const models::WhatsAppTemplate& t : m_templates)
+    for (const models::WhatsAppTemplate& t : m_controller->templates())
         m_templateBox->addItem(t.name());
-    m_templateBox->setCurrentIndex(m_template);
+    m_templateBox->setCurrentIndex(m_controller->templateIndex());
 }
 
-// ---- loading ----
-
-QCoro::Task<void> CampaignComposerScreen::load()
+void CampaignComposerScreen::onListsLoaded()
 {
-    const QString tenant = tenantId();
-    if (tenant.isEmpty())
-        co_return; // no workspace: the spinner stays
-    const state::TenantController* controller = m_deps.tenant;
-    const bool whatsappOn =
-        !controller || !controller->tenant().has_value() || controller->tenant()->modules.whatsapp;
-    QPointer<CampaignComposerScreen> self(this);
-    const Services services = m_services;
-
-    QList<models::SaleStage> stages;
-    QList<models::WhatsAppTemplate> templates;
-    std::exception_ptr failure;
-    try {
-        stages = co_await services.loadStages(tenant);
-        if (whatsappOn)
-            templates = co_await services.loadTemplates();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    QStringList branches;
-    QStringList senders;
-    if (!failure) {
-        try {
-            branches = co_await services.loadBranches(tenant);
-        } catch (...) {
-            branches.clear();
-        }
-        try {
-            senders = co_await services.loadSenders(tenant);
-        } catch (...) {
-            senders.clear();
-        }
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    m_loadFailed = bool(failure);
-    if (failure) {
-        m_error = failureText(failure);
-        updateView();
-        co_return;
-    }
-    m_branches = branches;
-    m_senders = senders.size() > 1 ? senders : QStringList();
-    m_sender = m_senders.isEmpty() ? std::nullopt : std::optional<QString>(m_senders.first());
-    if (!m_pendingSender.isEmpty() && m_senders.contains(m_pendingSender))
-        m_sender = m_pendingSender;
-    m_stages = stages;
-    m_templates.clear();
-    for (const models::WhatsAppTemplate& t : templates)
-        if (t.status().toUpper() == u"APPROVED")
-            m_templates << t;
-    if (!m_pendingTemplate.isEmpty()) {
-        for (qsizetype i = 0; i < m_templates.size(); ++i)
-            if (m_templates[i].name() == m_pendingTemplate)
-                m_template = int(i);
-        m_pendingTemplate.clear();
-    }
     rebuildStageChips();
     fillBranches();
     fillSenders();
     fillTemplates();
-    // A resumed campaign shows its audience's count at once; a new one waits
-    // for the first change of a filter.
-    if (m_resumed)
-        refreshCount();
-    updateView();
 }
 
 // ---- audience ----
 
-CampaignComposerScreen::Selection CampaignComposerScreen::selection() const
-{
-    Selection s;
-    s.channel = m_channel;
-    s.all = m_all;
-    s.stages = m_selectedStages;
-    s.city = m_city;
-    s.minText = m_minDays->text();
-    s.maxText = m_maxDays->text();
-    if (const models::WhatsAppTemplate* t = chosenTemplate())
-        s.templateName = t->name();
-    return s;
-}
-
-void CampaignComposerScreen::restore(const Selection& s)
-{
-    m_channel = s.channel;
-    m_all = s.all;
-    m_selectedStages = s.all ? QStringList() : s.stages;
-    m_city = s.city;
-    {
-        const QSignalBlocker b1(m_minDays);
-        const QSignalBlocker b2(m_maxDays);
-        m_minDays->setText(s.minText);
-        m_maxDays->setText(s.maxText);
-    }
-    m_debounce = {};
-    m_template = -1;
-    for (qsizetype i = 0; i < m_templates.size(); ++i)
-        if (m_templates[i].name() == s.templateName)
-            m_template = int(i);
-    fillBranches();
-    fillTemplates();
-}
-
 bool CampaignComposerScreen::hasAudience() const
 {
-    return m_all || !m_selectedStages.isEmpty() || m_city.has_value();
+    return m_controller->hasAudience();
 }
 
 QStringList CampaignComposerScreen::variableValues() const
@@ -828,22 +556,9 @@ QStringList CampaignComposerScreen::variableValues() const
     return out;
 }
 
-const models::WhatsAppTemplate* CampaignComposerScreen::chosenTemplate() const
-{
-    if (m_template < 0 || m_template >= m_templates.size())
-        return nullptr;
-    return &m_templates[m_template];
-}
-
-bool CampaignComposerScreen::imageMissing() const
-{
-    const models::WhatsAppTemplate* t = chosenTemplate();
-    return m_channel == kComposerWhatsapp && t && t->veutImage() && !m_headerImageUrl;
-}
-
 void CampaignComposerScreen::changeAudience(const std::function<void()>& apply)
 {
-    if (m_asking || sending()) {
+    if (asking() || sending()) {
         // The choice stays as it was: put the controls back.
         updateView();
         return;
@@ -854,96 +569,38 @@ void CampaignComposerScreen::changeAudience(const std::function<void()>& apply)
 
 void CampaignComposerScreen::settleAudience()
 {
-    if (!m_campaign->underWay()) {
-        resetBatch();
-        updateView();
+    if (m_controller->settleAudience() == state::CampaignComposer::Settling::ask) {
+        QCoro::connect(askNewCampaign(), this, [] {});
         return;
     }
-    if (m_campaignSelection && selection().sameAudience(*m_campaignSelection)) {
-        // Back to the campaign's own audience: it goes on under its id.
-        refreshCount();
-        updateView();
-        return;
-    }
-    QCoro::connect(askNewCampaign(), this, [] {});
+    updateView();
 }
 
 QCoro::Task<void> CampaignComposerScreen::askNewCampaign()
 {
-    m_asking = true;
     updateView();
-    QPointer<CampaignComposerScreen> self(this);
     const QString text = QStringLiteral(
         "Les ") + QString::number(sentSoFar()) + QStringLiteral(
         " premiers messages sont déjà partis. Avec ce changement, le prochain envoi ne continuerait pas cette "
         "campagne : il repartirait des premiers destinataires, qui pourraient recevoir le message une seconde fois.\n\n"
         "Annuler garde la campagne en cours et remet le choix précédent.");
-    const bool confirmed = co_await confirmAlert(this, QStringLiteral("newCampaign"),
-                                                 QStringLiteral("Commencer une nouvelle campagne ?"), text,
-                                                 QStringLiteral("Nouvelle campagne"));
-    if (!self)
-        co_return;
-    m_asking = false;
-    if (confirmed) {
-        resetBatch();
-    } else if (m_campaignSelection) {
-        restore(*m_campaignSelection);
-        refreshCount();
+    const bool confirmed = co_await guarded(this, confirmAlert(this, QStringLiteral("newCampaign"),
+                                                               QStringLiteral("Commencer une nouvelle campagne ?"),
+                                                               text, QStringLiteral("Nouvelle campagne")));
+    if (m_controller->answerNewCampaign(confirmed)) {
+        m_debounce = {};
+        showChoice();
     }
-    updateView();
-}
-
-void CampaignComposerScreen::resetBatch()
-{
-    m_campaign->reset();
-    m_campaignSelection.reset();
-    refreshCount();
-}
-
-void CampaignComposerScreen::refreshCount()
-{
-    const int sequence = ++m_countSequence;
-    if (!hasAudience()) {
-        m_count.reset();
-        m_counting = false;
-        updateView();
-        return;
-    }
-    m_counting = true;
-    CountQuery query;
-    query.city = m_city.value_or(QString());
-    query.minDaysOld = days(m_minDays->text());
-    query.maxDaysOld = days(m_maxDays->text());
-    if (!m_all)
-        query.stages = m_selectedStages;
-    updateView();
-    QCoro::connect(runCount(sequence, std::move(query)), this, [] {});
-}
-
-QCoro::Task<void> CampaignComposerScreen::runCount(int sequence, CountQuery query)
-{
-    QPointer<CampaignComposerScreen> self(this);
-    const auto count = m_services.count;
-    std::optional<data::AudienceCount> result;
-    try {
-        result = co_await count(std::move(query));
-    } catch (...) {
-        result.reset();
-    }
-    // Only the newest request's answer counts.
-    if (!self || sequence != m_countSequence)
-        co_return;
-    m_count = result;
-    m_counting = false;
     updateView();
 }
 
 void CampaignComposerScreen::onDaysChanged()
 {
+    m_controller->setDays(m_minDays->text(), m_maxDays->text());
     // Dropping the earlier handle cancels its timer; the screen owns it.
     m_debounce = Clock::current().singleShot(kAgeDebounceMs, [this] {
         m_debounce = {};
-        if (m_asking || sending())
+        if (asking() || sending())
             return;
         settleAudience();
     });
@@ -952,38 +609,21 @@ void CampaignComposerScreen::onDaysChanged()
 
 void CampaignComposerScreen::openPreview()
 {
-    if (!hasAudience() || !m_services.openPreview)
+    if (!hasAudience())
         return;
+    const state::CampaignComposer& c = *m_controller;
     AudienceFilters f;
-    f.all = m_all;
-    f.channel = m_channel;
-    f.city = m_city.value_or(QString());
-    f.minDaysOld = days(m_minDays->text());
-    f.maxDaysOld = days(m_maxDays->text());
-    if (!m_all)
-        f.stages = m_selectedStages;
-    QCoro::connect(m_services.openPreview(this, std::move(f)), this, [] {});
+    f.all = c.all();
+    f.channel = c.channel();
+    f.city = c.city().value_or(QString());
+    f.minDaysOld = days(c.minText());
+    f.maxDaysOld = days(c.maxText());
+    if (!c.all())
+        f.stages = c.selectedStages();
+    QCoro::connect(m_openPreview(this, std::move(f)), this, [] {});
 }
 
 // ---- sending ----
-
-data::CampaignDraft CampaignComposerScreen::draftOf(const Selection& sent) const
-{
-    data::CampaignDraft d;
-    d.channel = sent.channel;
-    d.all = sent.all;
-    d.stages = sent.stages;
-    d.city = sent.city.value_or(QString());
-    d.minDays = sent.minText;
-    d.maxDays = sent.maxText;
-    d.templateName = sent.templateName;
-    d.subject = m_subject->text();
-    d.body = m_body->toPlainText();
-    d.fromEmail = m_sender.value_or(QString());
-    d.headerImageUrl = m_headerImageUrl.value_or(QString());
-    d.batchSize = m_batchField->text();
-    return d;
-}
 
 QWidget* CampaignComposerScreen::feedbackWindow()
 {
@@ -1000,119 +640,26 @@ void CampaignComposerScreen::closeScreen()
         m_deps.onBack();
 }
 
-bool CampaignComposerScreen::sending() const
+void CampaignComposerScreen::send()
 {
-    return m_campaign->sending();
+    state::CampaignComposer::Message message;
+    message.subject = m_subject->text();
+    message.body = m_body->toPlainText();
+    message.batchText = m_batchField->text();
+    message.variables = variableValues();
+    QCoro::connect(m_controller->send(std::move(message)), this, [] {});
 }
 
-std::optional<QString> CampaignComposerScreen::campaignId() const
+void CampaignComposerScreen::onFinished(const state::CampaignSending::Issue& issue, bool email)
 {
-    return m_campaign->campaignId();
-}
-
-int CampaignComposerScreen::remaining() const
-{
-    return m_campaign->remaining();
-}
-
-int CampaignComposerScreen::sentSoFar() const
-{
-    return m_campaign->sentSoFar();
-}
-
-QCoro::Task<void> CampaignComposerScreen::send()
-{
-    if (sending() || m_asking || !hasAudience() || imageMissing())
-        co_return;
-    m_error.reset();
-
-    const Selection sent = selection();
-    const int batch = batchSize(m_batchField->text());
-    const std::optional<int> minDays = days(m_minDays->text());
-    const std::optional<int> maxDays = days(m_maxDays->text());
-    const bool whatsapp = m_channel == kComposerWhatsapp;
-    state::CampaignSending::Batch next;
-    next.draft = draftOf(sent);
-    if (!whatsapp) {
-        data::EmailCampaignRequest request;
-        request.subject = m_subject->text();
-        request.body = m_body->toPlainText();
-        request.all = m_all;
-        request.stages = m_selectedStages;
-        request.batchSize = batch;
-        request.city = m_city.value_or(QString());
-        request.minDaysOld = minDays;
-        request.maxDaysOld = maxDays;
-        request.fromEmail = m_sender.value_or(QString());
-        next.email = std::move(request);
-    } else {
-        const models::WhatsAppTemplate* chosen = chosenTemplate();
-        if (!chosen) {
-            m_error = QStringLiteral("Choisissez un modèle approuvé.");
-            updateView();
-            co_return;
-        }
-        const models::WhatsAppTemplate tpl = *chosen;
-        const QStringList values = variableValues();
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (values.at(i).isEmpty()) {
-                m_error = QStringLiteral("Renseignez la variable {{%1}} du modèle : elle part telle quelle à chaque contact.")
-                              .arg(i + 1);
-                updateView();
-                co_return;
-            }
-        }
-        state::CampaignSending::TemplateBatch& t = next.whatsapp;
-        t.options.params = values;
-        t.options.batchSize = batch;
-        t.options.city = m_city.value_or(QString());
-        t.options.minDaysOld = minDays;
-        t.options.maxDaysOld = maxDays;
-        if (!m_all)
-            t.options.stages = m_selectedStages;
-        if (tpl.headerFormat() == u"IMAGE" && m_headerImageUrl)
-            t.options.headerImageUrl = *m_headerImageUrl;
-        t.createdBy = m_deps.user ? m_deps.user->displayName : QString();
-        t.body = models::WhatsAppTemplate::fillVariables(tpl.bodyText(), values);
-        t.language = tpl.language();
-        t.name = tpl.name();
-    }
-
-    QCoro::Task<state::CampaignSending::Issue> sendingBatch = m_campaign->send(std::move(next));
-    updateView();
-    const state::CampaignSending::Issue issue = co_await guarded(this, std::move(sendingBatch));
-    if (issue.fin == state::CampaignSending::Fin::terminee) {
-        QString message;
-        SnackKind kind = SnackKind::Success;
-        if (!whatsapp) {
-            message = QStringLiteral("Campagne envoyée à ") + QString::number(issue.total)
-                      + QStringLiteral(" destinataire(s).");
-            if (issue.noEmail >= 1)
-                message += QStringLiteral(" ") + QString::number(issue.noEmail)
-                           + QStringLiteral(" contact(s) sans adresse e-mail.");
-            if (issue.failed >= 1) {
-                message += QStringLiteral(" ") + QString::number(issue.failed) + QStringLiteral(" échec(s).");
-                kind = SnackKind::Partial;
-            }
-        } else {
-            message = QStringLiteral("Modèle envoyé à ") + QString::number(issue.total) + QStringLiteral(" contact(s).");
-        }
-        const QPointer<QWidget> feedback = feedbackWindow();
-        m_campaignSelection.reset();
-        updateView();
-        closeScreen();
-        if (!whatsapp)
-            SnackBar::showMessage(feedback, message, kind, kEmailSnackMs, true);
-        else
-            SnackBar::success(feedback, message);
-        co_return;
-    }
-    if (issue.fin == state::CampaignSending::Fin::enCours)
-        m_campaignSelection = sent;
-    // A failed batch keeps the campaign as it was: the same batch can go again.
-    if (issue.echec)
-        m_error = failureText(issue.echec);
-    updateView();
+    const QString message = state::CampaignComposer::doneText(issue, email);
+    const QPointer<QWidget> feedback = feedbackWindow();
+    closeScreen();
+    if (email)
+        SnackBar::showMessage(feedback, message, issue.failed >= 1 ? SnackKind::Partial : SnackKind::Success,
+                              kEmailSnackMs, true);
+    else
+        SnackBar::success(feedback, message);
 }
 
 // ---- view ----
@@ -1131,31 +678,32 @@ QStringList CampaignComposerScreen::offeredChannels() const
 
 CampaignComposerScreen::Facts CampaignComposerScreen::facts() const
 {
+    const state::CampaignComposer& c = *m_controller;
     Facts f;
-    f.loading = m_loading;
+    f.loading = c.loading();
     f.channels = offeredChannels();
-    f.channel = m_channel;
-    f.all = m_all;
-    f.selectedStages = int(m_selectedStages.size());
-    f.branchChosen = m_city.has_value();
-    f.ageActive = days(m_minDays->text()) || days(m_maxDays->text());
-    f.hasBranches = !m_branches.isEmpty();
+    f.channel = c.channel();
+    f.all = c.all();
+    f.selectedStages = int(c.selectedStages().size());
+    f.branchChosen = c.city().has_value();
+    f.ageActive = days(c.minText()) || days(c.maxText());
+    f.hasBranches = !c.branches().isEmpty();
     f.isAdmin = m_deps.user && m_deps.user->isAdmin();
-    f.counting = m_counting;
-    f.count = m_count;
+    f.counting = c.counting();
+    f.count = c.count();
     f.batchSize = batchSize(m_batchField->text());
     f.sending = sending();
-    f.campaignUnderWay = m_campaign->underWay();
+    f.campaignUnderWay = c.campaign().underWay();
     f.remaining = remaining();
     f.sentSoFar = sentSoFar();
-    f.senderCount = int(m_senders.size());
-    f.templateCount = int(m_templates.size());
-    const models::WhatsAppTemplate* t = chosenTemplate();
+    f.senderCount = int(c.senders().size());
+    f.templateCount = int(c.templates().size());
+    const models::WhatsAppTemplate* t = c.chosenTemplate();
     f.templateChosen = t != nullptr;
     f.templateWantsImage = t && t->veutImage();
-    f.hasHeaderImage = m_headerImageUrl.has_value();
-    f.hasError = m_error.has_value();
-    f.listsUnread = m_loadFailed;
+    f.hasHeaderImage = c.headerImageUrl().has_value();
+    f.hasError = c.error().has_value();
+    f.listsUnread = c.loadFailed();
     return f;
 }
 
@@ -1163,8 +711,9 @@ void CampaignComposerScreen::updateView()
 {
     // A channel the workspace does not offer gives way to the first it offers.
     const QStringList channels = offeredChannels();
-    if (!channels.isEmpty() && !channels.contains(m_channel))
-        m_channel = channels.first();
+    if (!channels.isEmpty() && !channels.contains(m_controller->channel()))
+        m_controller->setChannel(channels.first());
+    const QString& channel = m_controller->channel();
 
     const View v = viewFor(facts());
     m_stack->setCurrentIndex(v.spinner ? 0 : v.noChannel ? 1 : 2);
@@ -1173,14 +722,14 @@ void CampaignComposerScreen::updateView()
 
     m_emailSegment->setVisible(channels.contains(kComposerEmail));
     m_whatsappSegment->setVisible(channels.contains(kComposerWhatsapp));
-    m_emailSegment->setChecked(m_channel == kComposerEmail);
-    m_whatsappSegment->setChecked(m_channel == kComposerWhatsapp);
+    m_emailSegment->setChecked(channel == kComposerEmail);
+    m_whatsappSegment->setChecked(channel == kComposerWhatsapp);
     m_whatsappNote->setVisible(v.whatsappNote);
 
-    m_allChip->setChecked(m_all);
+    m_allChip->setChecked(m_controller->all());
     m_stagePart->setVisible(v.stageChips);
     for (QPushButton* chip : m_stageChips->findChildren<QPushButton*>(QStringLiteral("stageChip")))
-        chip->setChecked(m_selectedStages.contains(chip->property("stageName").toString()));
+        chip->setChecked(m_controller->selectedStages().contains(chip->property("stageName").toString()));
     m_branchPart->setVisible(v.branchPicker);
     m_noBranchNote->setVisible(v.noBranchNote);
     m_previewButton->setEnabled(v.previewEnabled);
@@ -1188,7 +737,7 @@ void CampaignComposerScreen::updateView()
     m_emailPart->setVisible(v.emailBlock);
     m_senderPart->setVisible(v.senderPicker);
     m_whatsappPart->setVisible(v.whatsappBlock);
-    const models::WhatsAppTemplate* t = chosenTemplate();
+    const models::WhatsAppTemplate* t = m_controller->chosenTemplate();
     m_templateBody->setVisible(v.templateBody);
     const int variableCount = t ? t->variableCount() : 0;
     while (m_variables.size() > variableCount)
@@ -1199,7 +748,7 @@ void CampaignComposerScreen::updateView()
         field->setPlaceholderText(QStringLiteral("Variable {{") + QString::number(m_variables.size() + 1) +
                                   QStringLiteral("}}"));
         connect(field, &QLineEdit::textChanged, this, [this] {
-            m_error.reset(); // a value typed answers the missing-variable error
+            m_controller->clearError(); // a value typed answers the missing-variable error
             updateView();
         });
         m_variablesPart->layout()->addWidget(field);
@@ -1208,11 +757,12 @@ void CampaignComposerScreen::updateView()
     m_variablesPart->setVisible(v.templateBody && variableCount > 0);
     m_templateBody->setText(t ? models::WhatsAppTemplate::fillVariables(t->bodyText(), variableValues()) : QString());
     m_imagePart->setVisible(v.imageThumbnail);
-    if (v.imageThumbnail && m_headerImageUrl && m_thumbnail->property("url").toString() != *m_headerImageUrl) {
-        m_thumbnail->setProperty("url", *m_headerImageUrl);
+    const std::optional<QString>& image = m_controller->headerImageUrl();
+    if (v.imageThumbnail && image && m_thumbnail->property("url").toString() != *image) {
+        m_thumbnail->setProperty("url", *image);
         icons::setGlyph(m_thumbnail, u"image", theme::ZeryaTheme::current().hint, 32);
         QPointer<QLabel> thumb(m_thumbnail);
-        services::ImageCache::instance().fetch(QUrl(*m_headerImageUrl), kComposerThumb * 2, m_thumbnail,
+        services::ImageCache::instance().fetch(QUrl(*image), kComposerThumb * 2, m_thumbnail,
                                                [thumb](const QImage& image) {
                                                    if (!thumb)
                                                        return;
@@ -1236,7 +786,7 @@ void CampaignComposerScreen::updateView()
     m_countLine->setVisible(!v.countLine.isEmpty());
     m_progress->setText(v.progress);
     m_progress->setVisible(!v.progress.isEmpty());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setText(errorText());
     m_errorLabel->setVisible(v.errorLine);
 
     m_sendButton->setText(v.button);
@@ -1247,7 +797,7 @@ void CampaignComposerScreen::updateView()
     // Nothing of the audience changes while a batch leaves or a choice is asked.
     for (QWidget* w : std::initializer_list<QWidget*>{m_emailSegment, m_whatsappSegment, m_allChip, m_stageChips,
                                                       m_branchBox, m_minDays, m_maxDays, m_templateBox})
-        w->setEnabled(!sending() && !m_asking);
+        w->setEnabled(!sending() && !asking());
 }
 
 } // namespace zerya::ui

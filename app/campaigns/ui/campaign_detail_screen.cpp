@@ -41,7 +41,6 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kDetailPullThreshold = 240; // upward wheel travel at the top that pulls a reload
-constexpr int kDetailMaxEmojis = 12;
 
 // The figures' colours, the same on the cards, the rate bars, the legend and the chart.
 QColor detailDelivered() { return theme::successGreen(); }
@@ -49,9 +48,6 @@ QColor detailRead() { return theme::brandRed(); }
 QColor detailReactions() { return theme::warningOrange(); }
 QColor detailClicks() { return theme::accentPurple(); }
 QColor detailSkipped() { return theme::warningOrange(); }
-
-const QString kDetailLoadFailed = QStringLiteral("Chargement impossible.");
-const QString kDetailNoWorkspace = QStringLiteral("Aucune entreprise.");
 
 QColor detailTint(const QColor& colour, qreal opacity)
 {
@@ -344,38 +340,6 @@ QList<CampaignDetailScreen::Rate> CampaignDetailScreen::rates(const models::Camp
     };
 }
 
-QString CampaignDetailScreen::rateText(double value)
-{
-    return models::fixe(value * 100, 1) + QStringLiteral(" %");
-}
-
-QList<QPair<QString, qint64>> CampaignDetailScreen::topEmojis(const QMap<QString, qint64>& emojis)
-{
-    QList<QPair<QString, qint64>> out;
-    for (auto it = emojis.cbegin(); it != emojis.cend(); ++it)
-        out << qMakePair(it.key(), it.value());
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    if (out.size() > kDetailMaxEmojis)
-        out.resize(kDetailMaxEmojis);
-    return out;
-}
-
-QString CampaignDetailScreen::launchText(const std::optional<QDateTime>& at)
-{
-    if (!at)
-        return QStringLiteral("—");
-    const QDateTime local = at->toLocalTime();
-    return models::jourEnLettres(local.date()) + QStringLiteral(" à ") + models::heureTexte(local);
-}
-
-QString CampaignDetailScreen::uncountedFailuresText(qint64 failed)
-{
-    const QString plural = failed >= 2 ? QStringLiteral("s") : QString();
-    return QString::number(failed) + QStringLiteral(" échec") + plural + QStringLiteral(" compté") + plural
-           + QStringLiteral(", mais sans le détail : ces échecs sont antérieurs à cette version, qui seule enregistre "
-                            "le nom des contacts non joints.");
-}
-
 // ---- screen -------------------------------------------------------------------------
 
 void CampaignDetailScreen::open(QWidget* from, const state::AppContext& context, const QString& campaignId,
@@ -391,9 +355,18 @@ void CampaignDetailScreen::open(QWidget* from, const state::AppContext& context,
 }
 
 CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_campaign(m_deps.campaign)
+    : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("campaignDetailScreen"));
+    m_controller = new state::CampaignDetailController(m_deps.campaignId, m_deps.campaign, m_deps.repository, this);
+    connect(m_controller, &state::CampaignDetailController::changed, this, &CampaignDetailScreen::refresh);
+    connect(m_controller, &state::CampaignDetailController::settled, this, &CampaignDetailScreen::settled);
+    connect(m_controller, &state::CampaignDetailController::insightsEnabled, this, [this] {
+        SnackBar::showMessage(this, QStringLiteral("Statistiques activées ✅ Les données vont apparaître."),
+                              SnackKind::Success, 4000);
+    });
+    connect(m_controller, &state::CampaignDetailController::insightsRefused, this,
+            [this](const QString& refusal) { SnackBar::failure(this, refusal); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -409,8 +382,8 @@ CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
     studioIcon(m_refreshAction, u"refresh", 20, &theme::ThemeData::onSurface);
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
     connect(m_refreshAction, &QAction::triggered, this, [this] {
-        if (!m_loading)
-            load();
+        if (!isLoading())
+            QCoro::connect(load(), this, [] {});
     });
     options->setMenu(menu);
 
@@ -442,81 +415,13 @@ CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
     m_scroll->viewport()->installEventFilter(this);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { load(); });
+    connect(f5, &QShortcut::activated, this, [this] { QCoro::connect(load(), this, [] {}); });
 
     refresh();
-    load();
+    QCoro::connect(load(), this, [] {});
 }
 
 CampaignDetailScreen::~CampaignDetailScreen() = default;
-
-QCoro::Task<void> CampaignDetailScreen::load()
-{
-    if (!m_deps.repository) {
-        m_loading = false;
-        m_error = kDetailNoWorkspace;
-        refresh();
-        emit settled();
-        co_return;
-    }
-    m_loading = true;
-    m_error.reset();
-    refresh();
-    const QPointer<CampaignDetailScreen> self(this);
-    const data::CampaignRepository repository = *m_deps.repository;
-    std::optional<models::CampaignDetail> result;
-    QString failure;
-    try {
-        result = co_await repository.detail(m_deps.campaignId);
-    } catch (const data::CampaignException& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = kDetailLoadFailed;
-    }
-    if (!self)
-        co_return;
-    if (result) {
-        m_detail = std::move(result);
-        m_campaign = m_detail->campaign;
-    } else {
-        m_error = failure;
-    }
-    m_loading = false;
-    refresh();
-    emit settled();
-}
-
-QCoro::Task<void> CampaignDetailScreen::enableInsights()
-{
-    if (!m_deps.repository || m_enabling)
-        co_return;
-    m_enabling = true;
-    refresh();
-    const QPointer<CampaignDetailScreen> self(this);
-    const data::CampaignRepository repository = *m_deps.repository;
-    bool done = false;
-    std::optional<QString> refusal;
-    try {
-        co_await repository.enableInsights();
-        done = true;
-    } catch (const data::CampaignException& e) {
-        refusal = e.message();
-    } catch (...) {
-        // Anything but the server's refusal is not shown.
-    }
-    if (done && self) {
-        SnackBar::showMessage(this, QStringLiteral("Statistiques activées ✅ Les données vont apparaître."),
-                              SnackKind::Success, 4000);
-        co_await load();
-    } else if (refusal && self) {
-        SnackBar::failure(this, *refusal);
-    }
-    if (!self)
-        co_return;
-    m_enabling = false;
-    refresh();
-    emit settled();
-}
 
 void CampaignDetailScreen::copy(const QString& value, const QString& label)
 {
@@ -545,7 +450,7 @@ bool CampaignDetailScreen::eventFilter(QObject* watched, QEvent* event)
             m_pullTravel += dy;
             if (m_pullTravel >= kDetailPullThreshold) {
                 m_pullTravel = 0;
-                load();
+                QCoro::connect(load(), this, [] {});
             }
         } else if (dy != 0) {
             m_pullTravel = 0;
@@ -556,7 +461,7 @@ bool CampaignDetailScreen::eventFilter(QObject* watched, QEvent* event)
 
 void CampaignDetailScreen::refresh()
 {
-    m_refreshAction->setEnabled(!m_loading);
+    m_refreshAction->setEnabled(!isLoading());
     const int scrolled = m_scroll->verticalScrollBar()->value();
     // The chart outlives the bodies; the old body may hold the button being clicked.
     m_chart->hide();
@@ -579,7 +484,7 @@ QWidget* CampaignDetailScreen::retryButton(QWidget* parent, bool withIcon)
     if (withIcon)
         retry->setIcon(icons::icon(u"refresh", theme::brandRed(), 18));
     theme::ZeryaTheme::makeOutlined(retry);
-    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    connect(retry, &QPushButton::clicked, this, [this] { QCoro::connect(load(), this, [] {}); });
     return retry;
 }
 
@@ -590,19 +495,19 @@ QWidget* CampaignDetailScreen::buildBody()
     auto* list = new QVBoxLayout(view);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(theme::space::m);
-    if (!m_campaign) {
-        if (m_loading) {
+    if (!campaign()) {
+        if (isLoading()) {
             auto* ring = new ProgressRing(32, 3, view);
             ring->setObjectName(QStringLiteral("detailLoading"));
             list->addWidget(ring, 0, Qt::AlignHCenter);
         } else {
-            const QString text = m_error && !m_error->isEmpty() ? *m_error : QStringLiteral("Campagne introuvable.");
+            const QString text = error() && !error()->isEmpty() ? *error() : QStringLiteral("Campagne introuvable.");
             list->addWidget(detailNotice(view, QStringLiteral("detailMissing"), u"error_outline", text,
                                          retryButton(view, true)));
         }
         return view;
     }
-    const models::Campaign& c = *m_campaign;
+    const models::Campaign& c = *campaign();
     list->addWidget(buildHeader(c));
     if (c.remaining > 0)
         list->addWidget(buildProgress(c));
@@ -752,15 +657,15 @@ QWidget* CampaignDetailScreen::buildRates(const models::Campaign& c)
 
 QWidget* CampaignDetailScreen::buildMeta()
 {
-    if (m_loading && !m_detail) {
+    if (isLoading() && !detail()) {
         auto* ring = new ProgressRing(24, 2);
         ring->setObjectName(QStringLiteral("metaLoading"));
         return ring;
     }
-    if (m_error)
-        return detailNotice(nullptr, QStringLiteral("metaError"), u"cloud_off", *m_error, retryButton(nullptr, false));
-    if (m_detail && m_detail->meta) {
-        const models::CampaignMeta& meta = *m_detail->meta;
+    if (error())
+        return detailNotice(nullptr, QStringLiteral("metaError"), u"cloud_off", *error(), retryButton(nullptr, false));
+    if (detail() && detail()->meta) {
+        const models::CampaignMeta& meta = *detail()->meta;
         if (meta.series.isEmpty())
             return detailNotice(nullptr, QStringLiteral("metaEmpty"), u"insights",
                                 QStringLiteral("Meta n'a encore aucun point sur la fenêtre de cette campagne. Les "
@@ -791,7 +696,7 @@ QWidget* CampaignDetailScreen::buildMeta()
         m_chart->setParent(view);
         list->addWidget(m_chart);
         m_chart->show();
-        const QString templateName = m_campaign ? m_campaign->templateName : QString();
+        const QString templateName = campaign() ? campaign()->templateName : QString();
         QLabel* note = detailGrey(
             detailText(view, QStringLiteral("Données Meta pour le modèle « %1 », de la date d'envoi à 7 jours "
                                             "après. Elles couvrent TOUS les envois de ce modèle sur la période, "
@@ -803,12 +708,12 @@ QWidget* CampaignDetailScreen::buildMeta()
         list->addWidget(note);
         return view;
     }
-    const QString text = m_detail && !m_detail->reason.isEmpty()
-                             ? m_detail->reason
+    const QString text = detail() && !detail()->reason.isEmpty()
+                             ? detail()->reason
                              : QStringLiteral("Métriques Meta indisponibles pour cette campagne.");
     QWidget* action = nullptr;
-    if (m_detail && m_detail->insightsOff() && m_deps.isAdmin) {
-        if (m_enabling) {
+    if (detail() && detail()->insightsOff() && m_deps.isAdmin) {
+        if (isEnabling()) {
             auto* ring = new ProgressRing(20, 2);
             ring->setObjectName(QStringLiteral("enablingRing"));
             action = ring;
@@ -817,11 +722,11 @@ QWidget* CampaignDetailScreen::buildMeta()
                                            QStringLiteral("Activer les statistiques"));
             enable->setObjectName(QStringLiteral("enableButton"));
             theme::ZeryaTheme::makeFilled(enable);
-            connect(enable, &QPushButton::clicked, this, [this] { enableInsights(); });
+            connect(enable, &QPushButton::clicked, this, [this] { QCoro::connect(enableInsights(), this, [] {}); });
             action = enable;
         }
     }
-    const QString footer = m_detail && m_detail->insightsOff()
+    const QString footer = detail() && detail()->insightsOff()
                                ? QStringLiteral("Les statistiques de modèles s'activent une seule fois pour ce compte "
                                                 "WhatsApp Business. Sinon : WhatsApp Manager → Paramètres du compte → "
                                                 "Insights.")

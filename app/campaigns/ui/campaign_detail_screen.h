@@ -9,6 +9,7 @@
 #include "campaigns/data/campaign_repository.h"
 #include "campaigns/models/campaign.h"
 #include "campaigns/models/campaign_detail.h"
+#include "campaigns/state/campaign_detail_controller.h"
 #include "session/app_context.h"
 
 #include <QColor>
@@ -67,30 +68,39 @@ public:
     ~CampaignDetailScreen() override;
 
     // Asks the server for the detail; a load started meanwhile runs too, and
-    // each applies its result as it ends.
-    QCoro::Task<void> load();
-    QCoro::Task<void> enableInsights();
+    // each applies its result as it ends (the controller's flows).
+    QCoro::Task<void> load() { return m_controller->load(); }
+    QCoro::Task<void> enableInsights() { return m_controller->enableInsights(); }
     // Puts the value on the clipboard and says so; nothing for an empty value.
     void copy(const QString& value, const QString& label);
     // Opens the composer on the campaign's next batch.
     void resume();
 
-    bool isLoading() const { return m_loading; }
-    bool isEnabling() const { return m_enabling; }
-    const std::optional<QString>& error() const { return m_error; }
-    const std::optional<models::Campaign>& campaign() const { return m_campaign; }
-    const std::optional<models::CampaignDetail>& detail() const { return m_detail; }
+    bool isLoading() const { return m_controller->isLoading(); }
+    bool isEnabling() const { return m_controller->isEnabling(); }
+    const std::optional<QString>& error() const { return m_controller->error(); }
+    const std::optional<models::Campaign>& campaign() const { return m_controller->campaign(); }
+    const std::optional<models::CampaignDetail>& detail() const { return m_controller->detail(); }
 
     static QList<Figure> figures(const models::Campaign& campaign);
     static QList<Rate> rates(const models::Campaign& campaign);
     // 100 × x with one decimal and a point, then " %" ("87.5 %").
-    static QString rateText(double value);
+    static QString rateText(double value) { return state::CampaignDetailController::rateText(value); }
     // The reaction emojis, most used first, twelve at most.
-    static QList<QPair<QString, qint64>> topEmojis(const QMap<QString, qint64>& emojis);
+    static QList<QPair<QString, qint64>> topEmojis(const QMap<QString, qint64>& emojis)
+    {
+        return state::CampaignDetailController::topEmojis(emojis);
+    }
     // "5 mars 2025 à 14:30" in local time, or "—".
-    static QString launchText(const std::optional<QDateTime>& at);
+    static QString launchText(const std::optional<QDateTime>& at)
+    {
+        return state::CampaignDetailController::launchText(at);
+    }
     // The notice for failures counted without their detail.
-    static QString uncountedFailuresText(qint64 failed);
+    static QString uncountedFailuresText(qint64 failed)
+    {
+        return state::CampaignDetailController::uncountedFailuresText(failed);
+    }
 
 signals:
     // A load or a switch-on request ended (tests wait on it).
@@ -111,11 +121,7 @@ private:
     QWidget* retryButton(QWidget* parent, bool withIcon);
 
     Deps m_deps;
-    std::optional<models::Campaign> m_campaign;
-    std::optional<models::CampaignDetail> m_detail;
-    bool m_loading = true;
-    bool m_enabling = false;
-    std::optional<QString> m_error;
+    state::CampaignDetailController* m_controller = nullptr;
     int m_pullTravel = 0;
 
     QScrollArea* m_scroll = nullptr;

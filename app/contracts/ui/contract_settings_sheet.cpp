@@ -1,9 +1,11 @@
 #include "contracts/ui/contract_settings_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/documents/logo_cache.h"
+#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/data/contract_paths.h"
 #include "contracts/ui/contract_ui_parts.h"
@@ -15,12 +17,12 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -33,17 +35,15 @@ namespace {
 
 constexpr int kContractStampSide = 800;
 
-// One picture of the user's, fitted within 800 x 800 and re-encoded.
-std::optional<QByteArray> contractSettingsPickImage(QWidget* parent)
+QString contractSettingsPickPath(QWidget* parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir le cachet"), QString(),
-                                                      QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)"));
-    if (path.isEmpty())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray raw = file.readAll();
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir le cachet"), QString(),
+                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)"));
+}
+
+// The user's picture, fitted within 800 x 800 and re-encoded; none when it is no picture.
+std::optional<QByteArray> contractSettingsFitStamp(const QByteArray& raw)
+{
     QImage image = QImage::fromData(raw);
     if (image.isNull())
         return std::nullopt;
@@ -62,8 +62,8 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
     : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("contractSettingsSheet"));
-    if (!m_deps.pickImage)
-        m_deps.pickImage = contractSettingsPickImage;
+    if (!m_deps.pickImagePath)
+        m_deps.pickImagePath = contractSettingsPickPath;
     if (!m_deps.drawSignature)
         m_deps.drawSignature = [](QWidget* context) { return dessinerUneSignature(context); };
     if (!m_deps.upload)
@@ -110,7 +110,7 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
     m_pick = new QPushButton(QStringLiteral("Choisir le cachet (PNG)"), body);
     setContractIcon(m_pick, u"upload", 18);
     m_pick->setObjectName(QStringLiteral("contractSettingsPick"));
-    connect(m_pick, &QPushButton::clicked, this, [this] { pickStamp(); });
+    connect(m_pick, &QPushButton::clicked, this, [this] { QCoro::connect(pickStamp(), this, [] {}); });
     buttons->addWidget(m_pick);
     m_draw = new QPushButton(QStringLiteral("Signer en dessinant"), body);
     setContractIcon(m_draw, u"gesture", 18);
@@ -200,9 +200,21 @@ QCoro::Task<void> ContractSettingsPanel::pickStamp()
 {
     if (m_busy)
         co_return;
-    const std::optional<QByteArray> picked = m_deps.pickImage(this);
-    if (!picked)
+    const QPointer<ContractSettingsPanel> self(this);
+    const QString path = m_deps.pickImagePath(this);
+    endIfGone(self); // the dialog's own loop may have closed the sheet
+    if (path.isEmpty())
         co_return;
+    // Read on the pool: a slow disk or a large file leaves the window free; the sheet stays busy meanwhile.
+    m_busy = true;
+    redraw();
+    const Attempt<QByteArray> raw = co_await attempt(this, services::lireFichier(path));
+    const std::optional<QByteArray> picked = raw ? contractSettingsFitStamp(*raw) : std::nullopt;
+    if (!picked) {
+        m_busy = false;
+        redraw();
+        co_return;
+    }
     co_await uploadStamp(detourerLeFond(*picked));
 }
 

@@ -27,7 +27,8 @@ class ContractRow;
 struct ContractSettingsDeps {
     std::shared_ptr<const data::ContractRepository> repository;
     // Each empty: the real one.
-    std::function<std::optional<QByteArray>(QWidget* parent)> pickImage;
+    // The path of the picture the user picked; empty: none.
+    std::function<QString(QWidget* parent)> pickImagePath;
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> drawSignature;
     std::function<QCoro::Task<QString>(QByteArray bytes, QString fileName, QString folder, QString contentType,
                                        QString tenantId)>

@@ -3,16 +3,20 @@
 #include "contracts/ui/contract_template_editor.h"
 #include "contracts/ui/contract_templates_screen.h"
 #include "tests/contracts/contracts_world.h"
+#include "tests/support/held_file.h"
 #include "tests/support/pdf_read_back.h"
 #include "widgets/controls/snack_bar.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfView>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -310,6 +314,62 @@ TEST_F(ContractTemplatesTest, SettingsSheetLoadsPicksAndSaves)
     EXPECT_EQ(saved.value("stampUrl"), "https://x.example/cachet.png");
     EXPECT_EQ(saved.value("templateName"), "b_sans_langue");
     EXPECT_EQ(saved.value("templateLang"), "fr");
+}
+
+// The picked stamp is read off the window's thread: while the file holds its
+// bytes back the sheet stays busy and the window answers; a file that is no
+// picture sends nothing.
+TEST_F(ContractTemplatesTest, SettingsSheetReadsThePickedStampOffTheWindowThread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray png;
+    {
+        QImage image(1600, 400, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    ui::ContractSettingsDeps deps;
+    deps.repository = std::make_shared<const data::ContractRepository>(repository());
+    deps.listTemplates = []() -> QCoro::Task<QList<models::WhatsAppTemplate>> { co_return {}; };
+    QString picked;
+    deps.pickImagePath = [&picked](QWidget*) { return picked; };
+    QList<QSize> uploads;
+    deps.upload = [&uploads](QByteArray bytes, QString, QString, QString, QString) -> QCoro::Task<QString> {
+        uploads << QImage::fromData(bytes).size();
+        co_return QStringLiteral("https://x.example/cachet.png");
+    };
+    QCoro::connect(ui::ContractSettingsSheet::show(&host, deps), &host, [] {});
+    ui::ContractSettingsPanel* panel = openedSheet<ui::ContractSettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !panel->isLoading(); }));
+    auto* pick = panel->findChild<QPushButton*>("contractSettingsPick");
+
+    {
+        test::HeldFile held(dir.filePath("cachet.png"));
+        ASSERT_TRUE(held.made());
+        picked = held.path();
+        pick->click();
+        EXPECT_TRUE(panel->isBusy());
+        EXPECT_FALSE(pick->isEnabled()) << "no second pick while one is read";
+        ASSERT_TRUE(held.release(png)) << "the read holds the window's thread";
+        ASSERT_TRUE(test::waitUntil([&] { return !panel->isBusy() && !uploads.isEmpty(); }));
+    }
+    EXPECT_EQ(uploads, QList<QSize>{QSize(800, 200)}) << "fitted within 800 x 800";
+    EXPECT_EQ(panel->settings().stampUrl, "https://x.example/cachet.png");
+
+    {
+        test::HeldFile held(dir.filePath("notes.png"));
+        ASSERT_TRUE(held.made());
+        picked = held.path();
+        pick->click();
+        ASSERT_TRUE(held.release("pas une image"));
+        ASSERT_TRUE(test::waitUntil([&] { return !panel->isBusy(); }));
+    }
+    EXPECT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(pick->isEnabled());
 }
 
 } // namespace
