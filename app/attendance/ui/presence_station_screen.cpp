@@ -1,16 +1,16 @@
 #include "attendance/ui/presence_station_screen.h"
 
 #include "attendance/data/confirmation_rh.h"
-#include "attendance/models/message_presence.h"
 #include "attendance/services/qr_image.h"
+#include "attendance/state/presence_station_controller.h"
 #include "attendance/ui/choisir_travailleur_sheet.h"
 #include "attendance/ui/confirmation_rh_dialog.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/cloud/network_service.h"
 #include "common/models/code_pointage.h"
 #include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
-#include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -369,21 +368,28 @@ PresenceStationScreen::PresenceStationScreen(Deps deps, QWidget* parent) : QWidg
     liste->addStretch(1);
     remplirListe();
 
-    if (!m_tenantId.isEmpty()) {
-        sync::SyncCoordinator* file = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
-        m_presence = std::make_unique<data::PresenceRepository>(
-            m_tenantId, m_deps.documents, m_deps.client, m_deps.file ? m_deps.file : sync::fileArgentDe(file),
-            m_deps.secrets);
-    }
+    state::PresenceStationController::Deps flux;
+    flux.tenantId = m_tenantId;
+    flux.documents = m_deps.documents;
+    flux.client = m_deps.client;
+    sync::SyncCoordinator* file = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+    flux.file = m_deps.file ? m_deps.file : sync::fileArgentDe(file);
+    flux.secrets = m_deps.secrets;
+    flux.auth = m_deps.auth;
+    flux.oublierJetonPush = m_deps.oublierJetonPush;
+    flux.deconnecter = m_deps.deconnecter;
+    flux.session = m_deps.context.auth;
+    m_controleur = new state::PresenceStationController(std::move(flux), this);
+    connect(m_controleur, &state::PresenceStationController::changed, this, [this] {
+        m_bloc->secret = m_controleur->secret();
+        montrer();
+    });
+    connect(m_controleur, &state::PresenceStationController::journeeLue, this, &PresenceStationScreen::remplirListe);
 
     m_battement = Clock::current().periodic(kBattementMs, [this] { battement(); });
-    m_relecture = Clock::current().periodic(kRelectureMs, [this] { lancer(relire()); });
-    if (m_presence) {
-        lancer(demarrer());
-    } else {
-        m_chargement = false;
-        m_panne = QStringLiteral("Entreprise inconnue.");
-    }
+    m_relecture = Clock::current().periodic(kRelectureMs, [this] { lancer(m_controleur->relire()); });
+    if (!m_tenantId.isEmpty())
+        lancer(m_controleur->demarrer());
     montrer();
 }
 
@@ -455,14 +461,36 @@ QString PresenceStationScreen::detailLigne(const models::LigneJournee& ligne)
     return parts.join(QStringLiteral(" · "));
 }
 
+bool PresenceStationScreen::chargement() const
+{
+    return m_controleur->chargement();
+}
+
+const QString& PresenceStationScreen::messagePanne() const
+{
+    return m_controleur->panne();
+}
+
+bool PresenceStationScreen::listeEnLigne() const
+{
+    return m_controleur->enLigne();
+}
+
+const QList<models::LigneJournee>& PresenceStationScreen::lignes() const
+{
+    return m_controleur->lignes();
+}
+
 QString PresenceStationScreen::codeAffiche() const
 {
-    return m_secret.isEmpty() ? QString() : codeEnDeux(models::codePointage(m_secret, m_moment));
+    const QString& secret = m_controleur->secret();
+    return secret.isEmpty() ? QString() : codeEnDeux(models::codePointage(secret, m_moment));
 }
 
 QString PresenceStationScreen::chargeAffichee() const
 {
-    return m_secret.isEmpty() ? QString() : models::chargeQr(m_tenantId, m_secret, m_moment);
+    const QString& secret = m_controleur->secret();
+    return secret.isEmpty() ? QString() : models::chargeQr(m_tenantId, secret, m_moment);
 }
 
 double PresenceStationScreen::fractionAffichee() const
@@ -487,12 +515,12 @@ QStringList PresenceStationScreen::valeursDuMenu() const
 
 void PresenceStationScreen::actionMenu(const QString& valeur)
 {
-    if (m_secret.isEmpty())
+    if (m_controleur->secret().isEmpty())
         return;
     if (valeur == u"arrivee" || valeur == u"sortie")
         lancer(manuel(valeur));
     else if (valeur == u"relire")
-        lancer(relire());
+        lancer(m_controleur->relire());
     else if (valeur == u"sortir")
         lancer(seDeconnecter());
 }
@@ -510,71 +538,19 @@ void PresenceStationScreen::lancer(QCoro::Task<void> tache)
     QCoro::connect(std::move(tache), this, [] {});
 }
 
-QCoro::Task<void> PresenceStationScreen::demarrer()
-{
-    m_chargement = true;
-    m_panne.clear();
-    montrer();
-    if (!m_presence) {
-        m_chargement = false;
-        m_panne = QStringLiteral("Entreprise inconnue.");
-        montrer();
-        co_return;
-    }
-    QPointer<PresenceStationScreen> moi(this);
-    std::optional<data::SecretPoste> secret;
-    QString echec;
-    try {
-        secret = co_await m_presence->secretDuPoste();
-    } catch (...) {
-        echec = models::echecPresence(std::current_exception());
-    }
-    if (!moi)
-        co_return;
-    m_chargement = false;
-    if (!secret) {
-        m_panne = echec;
-        montrer();
-        co_return;
-    }
-    m_secret = secret->secret;
-    m_bloc->secret = m_secret;
-    montrer();
-    co_await relire();
-}
-
 void PresenceStationScreen::reessayer()
 {
-    lancer(demarrer());
-}
-
-QCoro::Task<void> PresenceStationScreen::relire()
-{
-    if (!m_presence || m_secret.isEmpty())
-        co_return;
-    QPointer<PresenceStationScreen> moi(this);
-    std::optional<data::JourneeEquipe> jour;
-    try {
-        jour = co_await m_presence->journee();
-    } catch (...) {
-        // Only the list waits for the network: it says so, the code goes on.
-    }
-    if (!moi)
-        co_return;
-    m_enLigne = jour.has_value();
-    if (jour)
-        m_lignes = jour->lignes;
-    remplirListe();
+    lancer(m_controleur->demarrer());
 }
 
 void PresenceStationScreen::montrer()
 {
-    m_menuBouton->setVisible(!m_secret.isEmpty());
-    if (m_chargement) {
+    m_menuBouton->setVisible(!m_controleur->secret().isEmpty());
+    if (m_controleur->chargement()) {
         m_corps->setCurrentWidget(m_attente);
         return;
     }
-    if (!m_panne.isEmpty()) {
+    if (!m_controleur->panne().isEmpty()) {
         QWidget* ancienne = m_vuePanne;
         m_vuePanne = panne(m_corps);
         m_corps->addWidget(m_vuePanne);
@@ -604,7 +580,7 @@ QWidget* PresenceStationScreen::panne(QWidget* parent)
         icons::setGlyph(icone, u"wifi_off", theme::ZeryaTheme::current().hint, 3 * theme::space::xl);
     });
     lay->addWidget(icone, 0, Qt::AlignHCenter);
-    auto* message = new QLabel(m_panne, vue);
+    auto* message = new QLabel(m_controleur->panne(), vue);
     message->setObjectName(QStringLiteral("stationPanneMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -701,18 +677,20 @@ void PresenceStationScreen::showEvent(QShowEvent* event)
 
 void PresenceStationScreen::remplirListe()
 {
-    m_entete->setText(entete(m_lignes));
-    m_horsLigne->setVisible(!m_enLigne);
-    m_note->setVisible(!m_enLigne);
+    const QList<models::LigneJournee> lignes = m_controleur ? m_controleur->lignes() : QList<models::LigneJournee>();
+    const bool enLigne = m_controleur && m_controleur->enLigne();
+    m_entete->setText(entete(lignes));
+    m_horsLigne->setVisible(!enLigne);
+    m_note->setVisible(!enLigne);
     clearLayout(m_rangees);
-    if (m_lignes.isEmpty()) {
+    if (lignes.isEmpty()) {
         auto* personne = new QLabel(QStringLiteral("Personne n'a encore pointé."), m_liste);
         personne->setObjectName(QStringLiteral("stationPersonne"));
         theme::ZeryaTheme::setTextRole(personne, theme::TextRole::muted);
         m_rangees->addWidget(personne);
         return;
     }
-    for (const models::LigneJournee& l : std::as_const(m_lignes))
+    for (const models::LigneJournee& l : lignes)
         m_rangees->addWidget(ligne(l, m_liste));
 }
 
@@ -760,36 +738,18 @@ void PresenceStationScreen::dire(const QString& texte)
 
 QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
 {
-    if (!m_presence)
-        co_return;
-    QPointer<PresenceStationScreen> moi(this);
-    // The staff's day names the people followed, and no more: the station
-    // never reads the workers' records, which carry their pay.
-    std::optional<data::JourneeEquipe> jour;
-    try {
-        jour = co_await m_presence->journee();
-    } catch (...) {
+    // Each wait on the controller ends here when the screen is gone with it.
+    const std::optional<QList<models::Travailleur>> suivis = co_await m_controleur->suivis();
+    if (!suivis)
         co_return; // the action ends without a word
-    }
-    if (!moi)
-        co_return;
-    QList<models::Travailleur> suivis;
-    for (const models::LigneJournee& ligne : std::as_const(jour->lignes)) {
-        models::Travailleur t;
-        t.id = ligne.travailleurId;
-        t.nom = ligne.nom;
-        t.posteNom = ligne.posteNom;
-        t.actif = true;
-        t.suiviPresence = true;
-        suivis << t;
-    }
-    if (suivis.isEmpty()) {
+    if (suivis->isEmpty()) {
         dire(QStringLiteral("Personne n'est suivi en présence. Cochez « suivi de présence » sur les fiches "
                             "concernées, dans les ressources humaines."));
         co_return;
     }
-    const std::optional<models::Travailleur> choisi = co_await ChoisirTravailleurSheet::choisir(this, suivis, sens);
-    if (!choisi || !moi)
+    const std::optional<models::Travailleur> choisi =
+        co_await guarded(this, ChoisirTravailleurSheet::choisir(this, *suivis, sens));
+    if (!choisi)
         co_return;
 
     // A clock-in by hand stands for the worker's own: an HR manager vouches
@@ -800,37 +760,25 @@ QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
     }
     const QString objet = (sens == u"sortie" ? QStringLiteral("la sortie de ") : QStringLiteral("l'arrivée de ")) +
                           choisi->nom;
-    VerifierResponsable verifier = [tenantId = m_tenantId, auth = m_deps.auth,
-                                    documents = m_deps.documents](QString email, QString motDePasse) {
-        return data::confirmerResponsableRh(tenantId, std::move(email), std::move(motDePasse), auth, documents);
-    };
-    const std::optional<QString> responsable = co_await confirmerParUnResponsable(this, objet, verifier);
-    if (!responsable || !moi)
+    const std::optional<QString> responsable =
+        co_await guarded(this, confirmerParUnResponsable(this, objet, m_controleur->verificateur()));
+    if (!responsable)
         co_return;
 
-    std::optional<data::ResultatPointage> resultat;
-    QString echec;
-    try {
-        resultat = co_await m_presence->pointerAlaMain(sens, choisi->id);
-    } catch (...) {
-        echec = models::echecPointage(std::current_exception());
-    }
-    if (!moi)
-        co_return;
-    if (!resultat) {
-        dire(echec);
+    const state::PresenceStationController::Pointage pointage = co_await m_controleur->pointerAlaMain(sens, choisi->id);
+    if (!pointage.resultat) {
+        dire(pointage.echec);
         co_return;
     }
-    if (resultat->enFile) {
+    if (pointage.resultat->enFile) {
         dire(choisi->nom + QStringLiteral(" : ") +
              (sens == u"sortie" ? QStringLiteral("sortie") : QStringLiteral("arrivée")) +
              QStringLiteral(" enregistrée hors ligne. Elle partira dès le retour de la connexion, à l'heure de "
                             "maintenant."));
         co_return;
     }
-    co_await montrerResultat(resultat->resultat, choisi->nom);
-    if (moi)
-        co_await relire();
+    co_await guarded(this, montrerResultat(pointage.resultat->resultat, choisi->nom));
+    co_await m_controleur->relire();
 }
 
 QCoro::Task<void> PresenceStationScreen::montrerResultat(QVariantMap resultat, QString nom)
@@ -865,28 +813,13 @@ QCoro::Task<void> PresenceStationScreen::montrerResultat(QVariantMap resultat, Q
 
 QCoro::Task<void> PresenceStationScreen::seDeconnecter()
 {
-    QPointer<PresenceStationScreen> moi(this);
-    const bool oui = co_await confirmAlert(
-        this, QStringLiteral("stationDeconnexion"), QStringLiteral("Se déconnecter ?"),
-        QStringLiteral("Le poste cessera d'afficher le code. Il faudra le mot de passe du compte de pointage pour "
-                       "le rouvrir."),
-        QStringLiteral("Se déconnecter"));
-    if (!oui || !moi)
-        co_return;
-    // What is needed afterwards is kept now: the screen goes with the session.
-    const auto oublier = m_deps.oublierJetonPush;
-    const auto deconnecter = m_deps.deconnecter;
-    QPointer<state::AuthController> auth(m_deps.context.auth);
-    if (oublier)
-        co_await oublier();
-    else
-        co_await services::NotificationService::instance().onSignedOut();
-    if (!moi)
-        co_return;
-    if (deconnecter)
-        co_await deconnecter();
-    else if (auth)
-        co_await auth->signOut();
+    const bool oui = co_await guarded(
+        this, confirmAlert(this, QStringLiteral("stationDeconnexion"), QStringLiteral("Se déconnecter ?"),
+                           QStringLiteral("Le poste cessera d'afficher le code. Il faudra le mot de passe du compte "
+                                          "de pointage pour le rouvrir."),
+                           QStringLiteral("Se déconnecter")));
+    if (oui)
+        co_await m_controleur->seDeconnecter();
 }
 
 QWidget* creerPresenceStationScreen(const ScreenArgs& args, QWidget* parent)
