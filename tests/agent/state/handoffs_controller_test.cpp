@@ -68,7 +68,7 @@ TEST_F(HandoffsControllerTest, TheViewChosenIsListenedToAndTheSearchSaysWhenItCh
     const auto c = creer();
     ASSERT_TRUE(c->hasRepository());
     c->subscribe();
-    // The device's copy may answer first, then the server's.
+    // The list as the repository gives it, once both lines are in.
     EXPECT_TRUE(test::waitUntil([&] { return ids(*c) == QStringList{"h1", "h3"}; })) << ids(*c).join(',').toStdString();
     EXPECT_TRUE(c->error().isEmpty());
 
