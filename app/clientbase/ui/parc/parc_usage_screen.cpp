@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "clientbase/ui/parc/parc_marque_sheet.h"
 #include "clientbase/ui/parc/parc_usage_rows.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -48,7 +49,6 @@ using models::UsageEtat;
 namespace {
 
 constexpr qint64 kPusBattementMs = 30'000;
-constexpr int kPusNoteMax = 160;
 
 const QString& pusRefusOperateur()
 {
@@ -92,98 +92,6 @@ QLabel* pusCouleur(QLabel* label, const QColor& couleur)
     label->setPalette(p);
     label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(couleur)));
     return label;
-}
-
-struct PusChoix {
-    QString emoji;
-    QString texte;
-    QString cle;
-};
-
-const QList<PusChoix>& pusChoix()
-{
-    static const QList<PusChoix> choix{
-        {QStringLiteral("📞"), QStringLiteral("Je l'ai appelé"), QStringLiteral("appel")},
-        {QStringLiteral("💬"), QStringLiteral("J'ai échangé sur WhatsApp"), QStringLiteral("whatsapp")},
-        {QStringLiteral("🚗"), QStringLiteral("Je suis passé chez lui"), QStringLiteral("visite")},
-        {QStringLiteral("\u2709\uFE0F"), QStringLiteral("Je lui ai écrit par e-mail"), QStringLiteral("email")},
-    };
-    return choix;
-}
-
-// The mark sheet's content: what was done, with an optional note.
-QWidget* pusFeuilleMarque(ZeryaSheet& sheet, const ParcFiche& fiche, const std::optional<ParcAction>& marque,
-                          const QDateTime& now, std::shared_ptr<QString> note)
-{
-    auto* contenu = new QWidget(&sheet);
-    contenu->setObjectName(QStringLiteral("parcMarqueSheet"));
-    auto* v = new QVBoxLayout(contenu);
-    v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    v->setSpacing(theme::space::s);
-    v->addWidget(boldText(parcTitreFiche(fiche), contenu, QStringLiteral("parcMarqueTitre"), theme::text::subtitle));
-    v->addWidget(pusTexte(QStringLiteral("Qu'avez-vous fait avec ce client ?"), contenu,
-                          QStringLiteral("parcMarqueQuestion"), theme::TextRole::hint));
-
-    v->addWidget(pusTexte(QStringLiteral("Ce qu'il a dit (facultatif)"), contenu, QStringLiteral("parcMarqueLibelle"),
-                          theme::TextRole::caption));
-    auto* champ = new QLineEdit(contenu);
-    champ->setObjectName(QStringLiteral("parcMarqueNote"));
-    champ->setPlaceholderText(QStringLiteral("Rappelle lundi, son caissier est absent"));
-    champ->setMaxLength(kPusNoteMax);
-    champ->setInputMethodHints(Qt::ImhPreferUppercase);
-    champ->setText(marque ? marque->note : QString());
-    *note = champ->text();
-    v->addWidget(champ);
-    QLabel* compteur = pusTexte(QString(), contenu, QStringLiteral("parcMarqueCompteur"), theme::TextRole::hint);
-    compteur->setAlignment(Qt::AlignRight);
-    const auto compter = [compteur, note](const QString& texte) {
-        *note = texte;
-        compteur->setText(QString::number(texte.size()) + QStringLiteral("/") + QString::number(kPusNoteMax));
-    };
-    compter(champ->text());
-    QObject::connect(champ, &QLineEdit::textChanged, compteur, compter);
-    v->addWidget(compteur);
-
-    const QString actuel = marque ? marque->type : QString();
-    const auto ligne = [&](const QString& nom, const QString& gauche, const QString& texte, const QString& sous,
-                           const QString& cle, bool coche, bool rouge) {
-        auto* rangee = new TapFrame(contenu);
-        rangee->setObjectName(nom);
-        rangee->setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(rangee);
-        h->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
-        h->setSpacing(theme::space::m);
-        if (rouge) {
-            h->addWidget(icons::glyphLabel(u"delete", theme::brandRed(), 22, rangee));
-        } else {
-            auto* emoji = new QLabel(gauche, rangee);
-            QFont f = emoji->font();
-            f.setPixelSize(theme::text::title);
-            emoji->setFont(f);
-            h->addWidget(emoji);
-        }
-        auto* colonne = new QVBoxLayout;
-        colonne->setSpacing(0);
-        QLabel* titre = plainText(texte, rangee, nom + QStringLiteral("Texte"));
-        if (rouge)
-            pusCouleur(titre, theme::brandRed());
-        colonne->addWidget(titre);
-        if (!sous.isEmpty())
-            colonne->addWidget(pusTexte(sous, rangee, nom + QStringLiteral("Sous"), theme::TextRole::hint));
-        h->addLayout(colonne, 1);
-        if (coche)
-            h->addWidget(icons::glyphLabel(u"check", parcSarcelle(), 20, rangee));
-        rangee->onTap = [&sheet, cle] { sheet.pop(cle); };
-        v->addWidget(rangee);
-    };
-    for (const PusChoix& c : pusChoix())
-        ligne(QStringLiteral("parcMarque_") + c.cle, c.emoji, c.texte, QString(), c.cle, c.cle == actuel, false);
-    if (marque && !marque->type.isEmpty()) {
-        v->addWidget(theme::ZeryaTheme::divider(contenu));
-        ligne(QStringLiteral("parcMarqueRetirer"), QString(), QStringLiteral("Retirer la trace"), marque->libelle(now),
-              QStringLiteral("-"), false, true);
-    }
-    return contenu;
 }
 
 } // namespace
@@ -819,24 +727,10 @@ void ParcUsageScreen::actionner(int row, std::optional<int> bouton)
 QCoro::Task<std::optional<ParcChoixMarque>> ParcUsageScreen::ouvrirMarque(ParcFiche fiche,
                                                                          std::optional<ParcAction> marque)
 {
-    if (m_deps.choisirMarque) {
-        QCoro::Task<std::optional<ParcChoixMarque>> choix = m_deps.choisirMarque(this, std::move(fiche), std::move(marque));
-        co_return co_await std::move(choix);
-    }
-    auto note = std::make_shared<QString>();
-    const QDateTime now = zerya::now().toLocalTime();
-    SheetBuilder builder = [fiche, marque, now, note](ZeryaSheet& sheet) -> QWidget* {
-        return pusFeuilleMarque(sheet, fiche, marque, now, note);
-    };
-    SheetOptions options;
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    options.cornerRadius = 18;
-    options.backgroundColor = theme::ZeryaTheme::current().surface;
-    const QVariant cle = co_await showZeryaSheet(this, std::move(builder), options);
-    if (cle.isNull() || cle.toString().isEmpty())
-        co_return std::nullopt;
-    co_return ParcChoixMarque{cle.toString(), note->trimmed()};
+    QCoro::Task<std::optional<ParcChoixMarque>> choix =
+        m_deps.choisirMarque ? m_deps.choisirMarque(this, std::move(fiche), std::move(marque))
+                             : choisirMarqueParc(this, std::move(fiche), std::move(marque));
+    co_return co_await std::move(choix);
 }
 
 QCoro::Task<void> ParcUsageScreen::marquer(int position)

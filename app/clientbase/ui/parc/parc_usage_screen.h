@@ -15,6 +15,7 @@
 #include "clientbase/state/parc_usage_controller.h"
 #include "clientbase/ui/client_card_actions.h"
 #include "clientbase/ui/parc/bouton_releve.h"
+#include "clientbase/ui/parc/parc_marque_sheet.h"
 #include "clientbase/ui/parc/parc_usage_index.h"
 #include "common/models/app_user.h"
 #include "common/models/write_target.h"
@@ -49,13 +50,6 @@ class ParcLignesModel;
 class ProgressRing;
 class ZeryaAppBar;
 class ZeryaSearchField;
-
-// What the agent chose in the mark sheet: a mark's key, or "-" to remove
-// it, and the note typed.
-struct ParcChoixMarque {
-    QString cle;
-    QString note;
-};
 
 class ParcUsageScreen : public QWidget, public ClientCardActions {
     Q_OBJECT
