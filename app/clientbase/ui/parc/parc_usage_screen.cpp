@@ -110,6 +110,16 @@ ParcUsageScreen::ParcUsageScreen(Deps deps, QWidget* parent)
         m_tenantId = m_deps.user->tenantId;
         m_admin = m_deps.user->isAdmin();
     }
+    m_controleur = new state::ParcUsageController(m_deps.user.value_or(models::AppUser()), m_operatorTenantId,
+                                                  m_deps.repository, this);
+    connect(m_controleur, &state::ParcUsageController::releve, this,
+            [this](const models::ParcSnapshot& snapshot) { QCoro::connect(recevoir(snapshot), this, [] {}); });
+    connect(m_controleur, &state::ParcUsageController::releveEchoue, this, [this] {
+        ++m_receptions; // a reading still being prepared is older
+        construire();
+    });
+    connect(m_controleur, &state::ParcUsageController::marquesChanged, this, &ParcUsageScreen::construire);
+    connect(m_controleur, &state::ParcUsageController::changed, this, &ParcUsageScreen::afficher);
 
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -157,17 +167,6 @@ ParcUsageScreen::ParcUsageScreen(Deps deps, QWidget* parent)
         if (isVisible())
             reconstruire();
     });
-
-    m_controleur = new state::ParcUsageController(m_deps.user.value_or(models::AppUser()), m_operatorTenantId,
-                                                  m_deps.repository, this);
-    connect(m_controleur, &state::ParcUsageController::releve, this,
-            [this](const models::ParcSnapshot& snapshot) { QCoro::connect(recevoir(snapshot), this, [] {}); });
-    connect(m_controleur, &state::ParcUsageController::releveEchoue, this, [this] {
-        ++m_receptions; // a reading still being prepared is older
-        construire();
-    });
-    connect(m_controleur, &state::ParcUsageController::marquesChanged, this, &ParcUsageScreen::construire);
-    connect(m_controleur, &state::ParcUsageController::changed, this, &ParcUsageScreen::afficher);
 
     if (m_deps.user && !autorise()) {
         afficher();
