@@ -1,6 +1,8 @@
 #include "agent/ui/handoffs_screen.h"
 
 #include "agent/models/handoff_lines.h"
+#include "agent/state/handoffs_controller.h"
+#include "agent/ui/handoff_card_parts.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
@@ -99,236 +101,6 @@ QString handoffsSegmentStyle(const theme::ThemeData& t)
         .arg(theme::css(theme::brandRed(0.12)));
 }
 
-// Icons drawn once per name, colour and size: every card shows the same few.
-QIcon handoffsIcon(QStringView name, const QColor& colour, int size)
-{
-    static QHash<QString, QIcon> cache;
-    const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(colour.rgba()).arg(size);
-    auto it = cache.constFind(key);
-    if (it == cache.cend())
-        it = cache.insert(key, icons::icon(name, colour, size));
-    return *it;
-}
-
-// The cards draw their own fills and borders: a style sheet per card costs
-// a polish of each of its widgets, and a list draws dozens of cards.
-class HandoffsCard : public TapFrame {
-public:
-    HandoffsCard(QColor border, QWidget* parent) : TapFrame(parent), m_border(std::move(border)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Two fills rather than a stroke: an antialiased stroke costs more.
-        const qreal r = theme::radius::l;
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_border);
-        p.drawRoundedRect(QRectF(rect()), r, r);
-        p.setBrush(theme::ZeryaTheme::current().surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r - 1, r - 1);
-    }
-
-private:
-    QColor m_border;
-};
-
-QColor handoffsTint(const QColor& c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha);
-}
-
-// A filled shape with an optional glyph and a text in one colour: the
-// badge of initials (a circle) and the pill of the age.
-class HandoffsChip : public QWidget {
-public:
-    HandoffsChip(QString text, QColor colour, bool circle, QString glyph, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_colour(std::move(colour)), m_circle(circle),
-          m_glyph(std::move(glyph))
-    {
-        setProperty("chipText", m_text);
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(circle ? theme::text::label : theme::text::hint);
-        setFont(f);
-        if (circle)
-            setFixedSize(40, 40);
-        else
-            setFixedSize(sizeHint());
-    }
-
-    QString text() const { return m_text; }
-
-    QSize sizeHint() const override
-    {
-        if (m_circle)
-            return {40, 40};
-        const QFontMetrics fm(font());
-        const int glyph = m_glyph.isEmpty() ? 0 : 14 + theme::space::xxs;
-        return {fm.horizontalAdvance(m_text) + glyph + 2 * theme::space::s, fm.height() + 2 * theme::space::xxs};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(handoffsTint(m_colour, m_circle ? 36 : 30));
-        if (m_circle)
-            p.drawEllipse(rect());
-        else
-            p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-        QRect area = rect();
-        if (!m_glyph.isEmpty()) {
-            const QRect g(theme::space::s, (height() - 14) / 2, 14, 14);
-            handoffsIcon(m_glyph, m_colour, 14).paint(&p, g);
-            area.setLeft(g.right() + theme::space::xxs);
-        } else if (!m_circle) {
-            area.setLeft(theme::space::s);
-        }
-        p.setPen(m_colour);
-        p.drawText(area, (m_circle ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter), m_text);
-    }
-
-private:
-    QString m_text;
-    QColor m_colour;
-    bool m_circle;
-    QString m_glyph;
-};
-
-// What the client asks for, on at most three lines cut with an ellipsis. Its
-// lines are worked out once per width: a word-wrapped label shapes its text
-// again at every pass of the layout.
-class HandoffsDetail : public QWidget {
-public:
-    HandoffsDetail(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
-    {
-        setObjectName(QStringLiteral("handoffDetail"));
-        setToolTip(m_text);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    QString text() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(linesFor(width).size()) * fontMetrics().lineSpacing(); }
-    QSize sizeHint() const override { return {200, fontMetrics().lineSpacing()}; }
-    QSize minimumSizeHint() const override { return {1, fontMetrics().lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics fm = fontMetrics();
-        int y = fm.ascent();
-        for (const QString& line : linesFor(width())) {
-            p.drawText(0, y, line);
-            y += fm.lineSpacing();
-        }
-    }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            m_cut.clear();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    QStringList linesFor(int width) const
-    {
-        const int w = std::max(1, width);
-        if (const auto it = m_cut.constFind(w); it != m_cut.cend())
-            return *it;
-        if (m_cut.size() > 8)
-            m_cut.clear();
-        QStringList& cut = m_cut[w];
-        QString flowing = m_text.simplified();
-        QTextLayout layout(flowing, font());
-        layout.beginLayout();
-        while (cut.size() < 3) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(w);
-            cut << flowing.mid(line.textStart(), line.textLength()).trimmed();
-            if (cut.size() == 3 && line.textStart() + line.textLength() < flowing.size())
-                cut.last() = fontMetrics().elidedText(flowing.mid(line.textStart()), Qt::ElideRight, w);
-        }
-        layout.endLayout();
-        return cut;
-    }
-
-    QString m_text;
-    mutable QHash<int, QStringList> m_cut; // by width
-};
-
-// The card's main button, filled in its section's colour.
-class HandoffsFilled : public QPushButton {
-public:
-    HandoffsFilled(const QString& text, QColor colour, QWidget* parent)
-        : QPushButton(text, parent), m_colour(std::move(colour))
-    {
-        QFont f = font();
-        f.setBold(true);
-        setFont(f);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(font());
-        return {fm.horizontalAdvance(text()) + 18 + theme::space::xs + 2 * theme::space::m, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? m_colour.darker(115) : underMouse() ? m_colour.lighter(110) : m_colour);
-        p.drawRoundedRect(QRectF(rect()), theme::radius::m, theme::radius::m);
-        const QFontMetrics fm(font());
-        const int content = 18 + theme::space::xs + fm.horizontalAdvance(text());
-        const int x = (width() - content) / 2;
-        icon().paint(&p, QRect(x, (height() - 18) / 2, 18, 18));
-        p.setPen(Qt::white);
-        p.drawText(QRect(x + 18 + theme::space::xs, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    QColor m_colour;
-};
-
-// A circular action: a tinted disc under its icon.
-class HandoffsRound : public QToolButton {
-public:
-    HandoffsRound(QColor colour, QWidget* parent) : QToolButton(parent), m_colour(std::move(colour))
-    {
-        setFixedSize(36, 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(handoffsTint(m_colour, underMouse() && isEnabled() ? 56 : 28));
-        p.drawEllipse(rect());
-        const QRect g((width() - 20) / 2, (height() - 20) / 2, 20, 20);
-        icon().paint(&p, g);
-    }
-
-private:
-    QColor m_colour;
-};
-
 struct HandoffsPeriodItem {
     PeriodeHandoff periode;
     const char* label;
@@ -344,9 +116,6 @@ constexpr HandoffsPeriodItem kHandoffsPeriods[] = {
 // Cards are tall: eight fill more than a screen, and the next eight come on
 // scrolling.
 constexpr int kHandoffsPerPage = 8;
-
-const QString kHandoffsIndexText = QStringLiteral(
-    "La liste n'est pas encore indexée sur ce compte.\nPrévenez Morvane : un index Firestore doit être publié.");
 
 } // namespace
 
@@ -365,7 +134,11 @@ HandoffsScreen::HandoffsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_
     lay->addWidget(bar);
 
     const models::AppUser* user = m_deps.user ? &*m_deps.user : nullptr;
-    if (!user || user->tenantId.isEmpty() || !user->mayHandoffs()) {
+    m_allowed = user && !user->tenantId.isEmpty() && user->mayHandoffs();
+    m_controleur = new state::HandoffsController(m_allowed ? user->tenantId : QString(), m_deps.documents,
+                                                 m_deps.client, m_allowed ? m_deps.source : Source(),
+                                                 user ? user->displayName : QString(), this);
+    if (!m_allowed) {
         auto* refused = handoffsText(!user || user->tenantId.isEmpty()
                                          ? QStringLiteral("Aucune entreprise.")
                                          : QStringLiteral("Accès refusé : il faut le droit « Transferts »."),
@@ -375,16 +148,7 @@ HandoffsScreen::HandoffsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_
         lay->addWidget(refused, 1);
         return;
     }
-    m_allowed = true;
-    QString unavailable;
-    try {
-        m_repository.emplace(user->tenantId, m_deps.documents,
-                             m_deps.client ? *m_deps.client : data::CallableClient());
-    } catch (...) {
-        unavailable = failureText(std::current_exception()); // the cloud connection is not open
-    }
-
-    if (user->isAdmin() && m_repository) {
+    if (user->isAdmin() && m_controleur->hasRepository()) {
         auto* digest = new QPushButton(this);
         digest->setObjectName(QStringLiteral("handoffsDigest"));
         digest->setFlat(true);
@@ -435,98 +199,42 @@ HandoffsScreen::HandoffsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_
             drawMore();
     });
 
-    if (!m_repository && !m_deps.source) {
-        m_error = unavailable;
-        rebuild();
-        return;
-    }
-    subscribe();
+    connect(m_controleur, &state::HandoffsController::changed, this, &HandoffsScreen::rebuild);
+    m_controleur->subscribe();
 }
 
 HandoffsScreen::~HandoffsScreen() = default;
 
 std::pair<QDateTime, QDateTime> HandoffsScreen::bornesCourantes() const
 {
-    if (m_periode == PeriodeHandoff::personnalisee && m_range)
-        return {m_range->first, m_range->second.addMSecs(qint64(24) * 3'600'000)};
-    return models::bornes(m_periode, zerya::now());
-}
-
-void HandoffsScreen::subscribe()
-{
-    if (!m_allowed || (!m_repository && !m_deps.source))
-        return;
-    m_watch.cancel();
-    m_lines.reset();
-    m_error.clear();
-    const int number = ++m_subscriptions;
-    const auto [start, end] = bornesCourantes();
-    Stream<QList<AiHandoff>> stream;
-    try {
-        if (m_deps.source)
-            stream = m_deps.source(m_resolus, start, end);
-        else if (m_repository)
-            stream = m_resolus ? m_repository->watchResolus(start, end) : m_repository->watchEnAttente(start, end);
-    } catch (...) {
-        m_error = failureText(std::current_exception());
-    }
-    QPointer<HandoffsScreen> self(this);
-    if (m_error.isEmpty())
-        m_watch = stream.listen(
-            [self, number](const QList<AiHandoff>& lines) {
-                if (!self || number != self->m_subscriptions)
-                    return;
-                self->m_lines = lines;
-                self->m_error.clear();
-                self->rebuild();
-            },
-            [self, number](std::exception_ptr error) {
-                if (!self || number != self->m_subscriptions)
-                    return;
-                const QString text = failureText(error);
-                self->m_lines.reset();
-                self->m_error = text.contains(QLatin1String("index")) ? kHandoffsIndexText : text;
-                self->rebuild();
-            });
-    rebuild();
+    return m_controleur->bornesCourantes();
 }
 
 void HandoffsScreen::setResolvedView(bool resolus)
 {
-    if (resolus == m_resolus)
-        return;
-    m_resolus = resolus;
-    subscribe();
+    m_controleur->setResolvedView(resolus);
 }
 
 void HandoffsScreen::setPeriode(PeriodeHandoff periode)
 {
-    m_periode = periode;
-    subscribe();
+    m_controleur->setPeriode(periode);
 }
 
 void HandoffsScreen::setRange(QDateTime firstDay, QDateTime lastDay)
 {
-    m_range = std::make_pair(std::move(firstDay), std::move(lastDay));
-    m_periode = PeriodeHandoff::personnalisee;
-    subscribe();
+    m_controleur->setRange(std::move(firstDay), std::move(lastDay));
 }
 
 void HandoffsScreen::setVille(const QString& ville)
 {
-    m_ville = ville;
-    rebuild();
+    m_controleur->setVille(ville);
 }
 
 void HandoffsScreen::setRecherche(const QString& typed)
 {
-    const QString recherche = models::handoffRecherche(typed);
     if (m_search)
-        m_search->setTrailing(false, !recherche.isEmpty());
-    if (recherche == m_recherche)
-        return;
-    m_recherche = recherche;
-    rebuild();
+        m_search->setTrailing(false, !models::handoffRecherche(typed).isEmpty());
+    m_controleur->setRecherche(typed);
 }
 
 void HandoffsScreen::choisirPeriode(int index)
@@ -542,8 +250,9 @@ void HandoffsScreen::choisirPeriode(int index)
 QCoro::Task<void> HandoffsScreen::choisirPlage()
 {
     const QDate last = zerya::now().toLocalTime().addMSecs(qint64(24) * 3'600'000).date();
-    std::optional<DateRange> initial = m_range ? std::optional(DateRange{m_range->first, m_range->second})
-                                               : std::optional(plageDuJour());
+    const std::optional<std::pair<QDateTime, QDateTime>> range = m_controleur->range();
+    std::optional<DateRange> initial =
+        range ? std::optional(DateRange{range->first, range->second}) : std::optional(plageDuJour());
     const std::optional<DateRange> picked = co_await guarded(
         this, DateRangeDialog::pick(this, QStringLiteral("Choisir deux dates"), QDate(2024, 1, 1), last, initial));
     if (!picked) {
@@ -625,23 +334,15 @@ void HandoffsScreen::email(const AiHandoff& line)
 
 QCoro::Task<void> HandoffsScreen::changer(AiHandoff line, QString status)
 {
-    if (!m_repository)
+    if (!m_controleur->hasRepository())
         co_return;
-    const QString conversationId = line.conversationId;
-    m_busy.insert(conversationId);
-    rebuild();
-    const QString byName = m_deps.user ? m_deps.user->displayName : QString();
-    const data::AiHandoffRepository repository = *m_repository;
-    const Attempt<void> done = co_await attempt(this, repository.setStatus(status, byName, conversationId, line.id));
-    m_busy.remove(conversationId);
-    if (done) {
-        if (status == QLatin1String("resolved"))
-            SnackBar::success(this, QStringLiteral("%1 : marqué résolu.").arg(line.titre()));
-        else
-            SnackBar::showMessage(this, QStringLiteral("%1 : remis en attente.").arg(line.titre()));
-    } else {
-        SnackBar::failure(this, failureText(done.error()));
-    }
+    const std::optional<QString> failure = co_await m_controleur->changer(line, status);
+    if (failure)
+        SnackBar::failure(this, *failure);
+    else if (status == QLatin1String("resolved"))
+        SnackBar::success(this, QStringLiteral("%1 : marqué résolu.").arg(line.titre()));
+    else
+        SnackBar::showMessage(this, QStringLiteral("%1 : remis en attente.").arg(line.titre()));
     rebuild();
 }
 
@@ -659,11 +360,11 @@ QWidget* HandoffsScreen::filtres(QWidget* parent)
         auto* b = new QPushButton(label, segments);
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setChecked(m_resolus == resolus);
+        b->setChecked(m_controleur->resolvedView() == resolus);
         b->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::styleWith(b, handoffsSegmentStyle);
         connect(b, &QPushButton::clicked, this, [this, resolus] {
-            if (resolus == m_resolus)
+            if (resolus == m_controleur->resolvedView())
                 rebuild(); // a click unchecks the segment: show it as the state says
             else
                 setResolvedView(resolus);
@@ -692,18 +393,18 @@ QWidget* HandoffsScreen::filtres(QWidget* parent)
     period->setObjectName(QStringLiteral("handoffsPeriod"));
     for (const HandoffsPeriodItem& item : kHandoffsPeriods)
         period->addItem(QString::fromUtf8(item.label));
-    period->setCurrentIndex(int(m_periode));
+    period->setCurrentIndex(int(m_controleur->periode()));
     connect(period, qOverload<int>(&QComboBox::activated), this, [this](int index) { choisirPeriode(index); });
     labelled(QStringLiteral("Période"), period);
 
-    const QStringList villes = m_lines ? models::handoffVilles(*m_lines) : QStringList();
+    const QStringList villes = m_controleur->lines() ? models::handoffVilles(*m_controleur->lines()) : QStringList();
     if (villes.size() >= 2) {
         auto* city = new DropDown;
         city->setObjectName(QStringLiteral("handoffsCity"));
         city->addItem(QStringLiteral("Toutes"), QString());
         for (const QString& v : villes)
             city->addItem(v, v);
-        const int at = city->findData(m_ville);
+        const int at = city->findData(m_controleur->ville());
         city->setCurrentIndex(at < 0 ? 0 : at);
         connect(city, qOverload<int>(&QComboBox::activated), this,
                 [this, city](int index) { setVille(city->itemData(index).toString()); });
@@ -826,7 +527,7 @@ QWidget* HandoffsScreen::carte(const AiHandoff& line, const QColor& section, QWi
                  self->email(line);
          });
     actions->addStretch(1);
-    if (m_busy.contains(line.conversationId)) {
+    if (m_controleur->busy(line.conversationId)) {
         auto* ring = new ProgressRing(20, 2, card);
         ring->setObjectName(QStringLiteral("handoffBusy"));
         actions->addWidget(ring);
@@ -856,7 +557,7 @@ QWidget* HandoffsScreen::vide(bool listEmpty, QWidget* parent)
     v->setContentsMargins(theme::space::l, theme::space::xxl, theme::space::l, theme::space::xxl);
     v->setSpacing(theme::space::m);
     const QString text = !listEmpty ? QStringLiteral("Aucun client ne correspond à ces filtres.")
-                         : m_resolus ? QStringLiteral("Rien de résolu sur cette période.")
+                         : m_controleur->resolvedView() ? QStringLiteral("Rien de résolu sur cette période.")
                                      : QStringLiteral("Personne n'attend.\nTout ce qui a été promis a été tenu.");
     v->addWidget(listEmpty ? handoffsGlyph(u"check_circle", theme::successGreen(), 48, box)
                            : handoffsGlyph(u"filter_alt_off", theme::ZeryaTheme::current().hint, 48, box),
@@ -873,9 +574,9 @@ void HandoffsScreen::rebuild()
     if (!m_rowsBox)
         return;
     const QString filtersKey = QStringLiteral("%1|%2|%3|%4")
-                                   .arg(m_resolus)
-                                   .arg(int(m_periode))
-                                   .arg(m_ville, m_lines ? models::handoffVilles(*m_lines).join(u'\n') : QString());
+                                   .arg(m_controleur->resolvedView())
+                                   .arg(int(m_controleur->periode()))
+                                   .arg(m_controleur->ville(), m_controleur->lines() ? models::handoffVilles(*m_controleur->lines()).join(u'\n') : QString());
     if (filtersKey != m_filtersKey) {
         m_filtersKey = filtersKey;
         filtres(m_page);
@@ -900,8 +601,8 @@ void HandoffsScreen::rebuild()
         emit changed();
     };
 
-    if (!m_error.isEmpty()) {
-        auto* error = handoffsText(m_error, QStringLiteral("handoffsError"), rowsBox);
+    if (!m_controleur->error().isEmpty()) {
+        auto* error = handoffsText(m_controleur->error(), QStringLiteral("handoffsError"), rowsBox);
         error->setAlignment(Qt::AlignCenter);
         error->setMargin(theme::space::xl);
         theme::ZeryaTheme::setTextRole(error, theme::TextRole::muted);
@@ -909,7 +610,7 @@ void HandoffsScreen::rebuild()
         swap();
         return;
     }
-    if (!m_lines) {
+    if (!m_controleur->lines()) {
         auto* ring = new ProgressRing(28, 3, rowsBox);
         ring->setObjectName(QStringLiteral("handoffsLoading"));
         m_rows->addSpacing(theme::space::xxl);
@@ -918,8 +619,8 @@ void HandoffsScreen::rebuild()
         return;
     }
 
-    const QList<AiHandoff> visibles = models::handoffVisibles(*m_lines, m_ville, m_recherche);
-    if (!m_resolus) {
+    const QList<AiHandoff> visibles = models::handoffVisibles(*m_controleur->lines(), m_controleur->ville(), m_controleur->recherche());
+    if (!m_controleur->resolvedView()) {
         const QString alerte = models::handoffAlerte(visibles, zerya::now());
         if (!alerte.isEmpty()) {
             auto* box = new QFrame(rowsBox);
@@ -939,7 +640,7 @@ void HandoffsScreen::rebuild()
         }
     }
     if (visibles.isEmpty()) {
-        m_rows->addWidget(vide(m_lines->isEmpty(), rowsBox));
+        m_rows->addWidget(vide(m_controleur->lines()->isEmpty(), rowsBox));
         swap();
         return;
     }

@@ -6,10 +6,8 @@
 // at what was resolved in a period. Administrators open the evening digest
 // settings from the bar.
 
-#include "agent/data/ai_handoff_repository.h"
 #include "agent/models/ai_handoff.h"
-#include "base/stream.h"
-#include "base/subscription.h"
+#include "agent/state/handoffs_controller.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "session/app_context.h"
@@ -43,8 +41,7 @@ class HandoffsScreen : public QWidget {
     Q_OBJECT
 public:
     // A live list: the resolved view or the clients waiting, between bounds.
-    using Source = std::function<Stream<QList<models::AiHandoff>>(bool resolus, std::optional<QDateTime> start,
-                                                                   std::optional<QDateTime> end)>;
+    using Source = state::HandoffsController::Source;
 
     struct Deps {
         std::optional<models::AppUser> user;             // the signed-in user; its workspace
@@ -64,14 +61,14 @@ public:
     ~HandoffsScreen() override;
 
     bool allowed() const { return m_allowed; }
-    bool resolvedView() const { return m_resolus; }
-    models::PeriodeHandoff periode() const { return m_periode; }
-    QString ville() const { return m_ville; }
-    QString recherche() const { return m_recherche; }
+    bool resolvedView() const { return m_controleur->resolvedView(); }
+    models::PeriodeHandoff periode() const { return m_controleur->periode(); }
+    QString ville() const { return m_controleur->ville(); }
+    QString recherche() const { return m_controleur->recherche(); }
     // The list received last; none before the first or after an error.
-    const std::optional<QList<models::AiHandoff>>& lines() const { return m_lines; }
-    QString error() const { return m_error; }
-    bool busy(const QString& conversationId) const { return m_busy.contains(conversationId); }
+    const std::optional<QList<models::AiHandoff>>& lines() const { return m_controleur->lines(); }
+    QString error() const { return m_controleur->error(); }
+    bool busy(const QString& conversationId) const { return m_controleur->busy(conversationId); }
     // The bounds of the lists: the chosen range for `personnalisee`.
     std::pair<QDateTime, QDateTime> bornesCourantes() const;
 
@@ -92,7 +89,6 @@ signals:
     void changed();
 
 private:
-    void subscribe();
     void rebuild();
     void drawMore(bool announce = true);
     void choisirPeriode(int index);
@@ -106,17 +102,7 @@ private:
 
     Deps m_deps;
     bool m_allowed = false;
-    std::optional<data::AiHandoffRepository> m_repository;
-    models::PeriodeHandoff m_periode = models::PeriodeHandoff::mois;
-    std::optional<std::pair<QDateTime, QDateTime>> m_range; // first and last day, 00:00
-    bool m_resolus = false;
-    QString m_ville;
-    QString m_recherche;
-    QSet<QString> m_busy;
-    std::optional<QList<models::AiHandoff>> m_lines;
-    QString m_error;
-    Subscription m_watch;
-    int m_subscriptions = 0;
+    state::HandoffsController* m_controleur = nullptr;
 
     // The rows drawn so far of the visible lines; the next page on scrolling.
     QList<models::AiHandoff> m_visibles;

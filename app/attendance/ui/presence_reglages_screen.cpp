@@ -1,9 +1,10 @@
 #include "attendance/ui/presence_reglages_screen.h"
 
 #include "attendance/models/horaire_service.h"
-#include "attendance/models/message_presence.h"
+#include "attendance/state/presence_reglages_controller.h"
 #include "attendance/ui/nom_ferie_dialog.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/minutes_du_jour.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -198,6 +199,9 @@ PresenceReglagesScreen::PresenceReglagesScreen(Deps deps, QWidget* parent) : QWi
     // hub offers the screen to the HR right alone, a name opened otherwise
     // says so (and the server refuses the write too).
     m_autorise = m_deps.user && m_deps.user->mayHr();
+    m_controleur = new state::PresenceReglagesController(m_autorise ? m_deps.user->tenantId : QString(),
+                                                         m_deps.documents, m_deps.client, this);
+    connect(m_controleur, &state::PresenceReglagesController::changed, this, &PresenceReglagesScreen::rafraichir);
     if (!m_autorise) {
         auto* message =
             new QLabel(QStringLiteral("Réservé aux administrateurs et aux responsables des ressources humaines."), this);
@@ -207,12 +211,8 @@ PresenceReglagesScreen::PresenceReglagesScreen(Deps deps, QWidget* parent) : QWi
         message->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         theme::ZeryaTheme::setTextRole(message, theme::TextRole::muted);
         lay->addWidget(message, 1);
-        m_chargement = false;
         return;
     }
-    const QString tenantId = m_deps.user->tenantId;
-    if (!tenantId.isEmpty())
-        m_repo.emplace(tenantId, m_deps.documents, m_deps.client);
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(loadingPage(m_pages, QStringLiteral("presenceReglagesChargement")));
@@ -239,10 +239,9 @@ PresenceReglagesScreen::PresenceReglagesScreen(Deps deps, QWidget* parent) : QWi
     m_pages->addWidget(scroll);
     lay->addWidget(m_pages, 1);
 
-    if (!m_repo) {
+    if (!m_controleur->aEntreprise()) {
         // No workspace: nothing to read; the built-in rules are shown and
         // saving says why it cannot.
-        m_chargement = false;
         remplirChamps();
         rafraichir();
         return;
@@ -287,7 +286,7 @@ QWidget* PresenceReglagesScreen::ligneJour(int index, QWidget* parent)
     ui.ouvre->setMinimumWidth(110);
     connect(ui.ouvre, &QCheckBox::toggled, this, [this, cle](bool ouvre) {
         // Closing a day keeps its times for a later opening.
-        JourHoraire jour = m_reglages.horaire.value(cle);
+        JourHoraire jour = brouillon().horaire.value(cle);
         jour.ouvre = ouvre;
         majJour(cle, jour);
     });
@@ -365,7 +364,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
                                             QStringLiteral("presenceReglagesGrace"), m_grace, page));
     m_grace->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(m_grace, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        m_reglages.graceMin = reglagesPresenceEntier(texte);
+        brouillon().graceMin = reglagesPresenceEntier(texte);
         rafraichir();
     });
     m_phraseGrace = reglagesPresenceNote(QString(), page);
@@ -396,7 +395,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
         QStringLiteral("Décoché, les retards sont comptés et affichés, mais ne coûtent rien."),
         QStringLiteral("presenceReglagesDeduire"), m_deduire, page));
     connect(m_deduire, &QCheckBox::toggled, this, [this](bool on) {
-        m_reglages.deduireTemps = on;
+        brouillon().deduireTemps = on;
         rafraichir();
     });
     m_noteDeduire = reglagesPresenceNote(
@@ -410,7 +409,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
                                               QStringLiteral("presenceReglagesHeuresSup"), m_heuresSup, page));
     connect(m_heuresSup, &QCheckBox::toggled, this, [this](bool on) {
         // Turned off, the coefficient stays as it was and is saved so.
-        m_reglages.payerHeuresSup = on;
+        brouillon().payerHeuresSup = on;
         rafraichir();
     });
     m_blocHeuresSup = new QWidget(page);
@@ -426,7 +425,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
                                                QStringLiteral("presenceReglagesMajoration"), m_majoration,
                                                m_blocHeuresSup));
     connect(m_majoration, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        m_reglages.coefHeuresSup = reglagesPresenceDecimal(texte, 1.0);
+        brouillon().coefHeuresSup = reglagesPresenceDecimal(texte, 1.0);
         rafraichir();
     });
     bloc->addWidget(
@@ -471,7 +470,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
     m_monnaie->setInputMethodHints(Qt::ImhUppercaseOnly);
     v->addLayout(champs);
     connect(m_taux, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        m_reglages.tauxChange = reglagesPresenceDecimal(texte, 0.0);
+        brouillon().tauxChange = reglagesPresenceDecimal(texte, 0.0);
         rafraichir();
     });
     connect(m_monnaie, &QLineEdit::textEdited, this, [this](const QString& texte) {
@@ -481,7 +480,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
             m_monnaie->setText(texte.toUpper());
             m_monnaie->setCursorPosition(curseur);
         }
-        m_reglages.deviseRestitution = texte.trimmed().toUpper();
+        brouillon().deviseRestitution = texte.trimmed().toUpper();
         rafraichir();
     });
     auto* segments = new QHBoxLayout;
@@ -495,7 +494,7 @@ void PresenceReglagesScreen::construireFormulaire(QWidget* page, QVBoxLayout* v)
         segment->setCursor(Qt::PointingHandCursor);
         theme::ZeryaTheme::makeOutlined(segment);
         connect(segment, &QPushButton::clicked, this, [this, valeur = valeur] {
-            m_reglages.formuleChange = valeur;
+            brouillon().formuleChange = valeur;
             rafraichir();
         });
         segments->addWidget(segment, 1);
@@ -587,9 +586,7 @@ QString PresenceReglagesScreen::exempleChange(double taux, const QString& devise
 
 void PresenceReglagesScreen::majJour(const QString& cle, const JourHoraire& jour)
 {
-    models::HorairePresence horaire = m_reglages.horaire;
-    horaire.insert(cle, jour);
-    m_reglages.horaire = std::move(horaire);
+    m_controleur->majJour(cle, jour);
     rafraichir();
 }
 
@@ -601,13 +598,13 @@ void PresenceReglagesScreen::choisirDepuis()
                         QDate(aujourdhui.year() - 2, 1, 1), QDate(aujourdhui.year() + 2, 1, 1));
     if (!jour)
         return;
-    m_reglages.depuis = reglagesPresenceCleDuJour(*jour);
+    brouillon().depuis = reglagesPresenceCleDuJour(*jour);
     rafraichir();
 }
 
 void PresenceReglagesScreen::choisirHeure(const QString& cle, bool debut)
 {
-    const JourHoraire jour = m_reglages.horaire.value(cle);
+    const JourHoraire jour = brouillon().horaire.value(cle);
     const std::optional<int> minutes = models::minutesDeHeure(debut ? jour.debut : jour.fin);
     const QTime initial = minutes ? QTime(*minutes / 60, *minutes % 60) : QTime(8, 0);
     const std::optional<QTime> choisie = m_deps.pickTime(this, initial);
@@ -620,26 +617,18 @@ void PresenceReglagesScreen::choisirHeure(const QString& cle, bool debut)
 
 QCoro::Task<void> PresenceReglagesScreen::ajouterFerie()
 {
-    QPointer<PresenceReglagesScreen> self(this);
+    const QPointer<PresenceReglagesScreen> self(this);
     const QDate aujourdhui = zerya::now().date();
     const std::optional<QDate> jour =
         m_deps.pickDate(this, QStringLiteral("Ajouter un jour férié"), aujourdhui, QDate(aujourdhui.year() - 1, 1, 1),
                         QDate(aujourdhui.year() + 2, 1, 1));
-    if (!jour || !self)
+    endIfGone(self);
+    if (!jour)
         co_return;
-    const std::optional<QString> nom = co_await demanderNomFerie(this);
-    if (!nom || !self)
+    const std::optional<QString> nom = co_await guarded(this, demanderNomFerie(this));
+    if (!nom)
         co_return;
-    // Added here, a holiday comes back every year and is paid.
-    const QString date = reglagesPresenceCleDuJour(*jour).mid(5);
-    QList<JourFerie> feries;
-    for (const JourFerie& ferie : m_reglages.feries)
-        if (ferie.date != date)
-            feries << ferie;
-    feries << JourFerie{date, nom->trimmed(), true};
-    std::stable_sort(feries.begin(), feries.end(),
-                     [](const JourFerie& a, const JourFerie& b) { return a.date < b.date; });
-    m_reglages.feries = std::move(feries);
+    m_controleur->ajouterFerie(*jour, *nom);
     dessinerFeries();
     rafraichir();
 }
@@ -648,7 +637,7 @@ void PresenceReglagesScreen::dessinerFeries()
 {
     clearLayout(m_feries);
     QWidget* parent = m_feries->parentWidget();
-    if (m_reglages.feries.isEmpty()) {
+    if (brouillon().feries.isEmpty()) {
         QLabel* vide = reglagesPresenceTexte(QStringLiteral("Aucun jour férié déclaré. Un férié payé ne compte ni comme "
                                                             "travail ni comme absence."),
                                              parent, theme::TextRole::muted);
@@ -656,7 +645,7 @@ void PresenceReglagesScreen::dessinerFeries()
         m_feries->addWidget(vide);
         return;
     }
-    for (const JourFerie& ferie : m_reglages.feries) {
+    for (const JourFerie& ferie : brouillon().feries) {
         auto* ligne = new QWidget(parent);
         ligne->setObjectName(QStringLiteral("presenceReglagesFerie"));
         ligne->setProperty("date", ferie.date);
@@ -689,9 +678,7 @@ void PresenceReglagesScreen::dessinerFeries()
         const QString date = ferie.date;
         connect(retirer, &QToolButton::clicked, this, [this, date] {
             // At once, without asking: every entry of that date goes.
-            QList<JourFerie> feries = m_reglages.feries;
-            feries.removeIf([&date](const JourFerie& f) { return f.date == date; });
-            m_reglages.feries = std::move(feries);
+            m_controleur->retirerFerie(date);
             // Later: the button is deleted with its row.
             QMetaObject::invokeMethod(this, [this] {
                 dessinerFeries();
@@ -707,115 +694,49 @@ void PresenceReglagesScreen::dessinerFeries()
 
 QCoro::Task<void> PresenceReglagesScreen::charger()
 {
-    if (!m_repo)
+    const bool lu = co_await m_controleur->charger();
+    if (!lu)
         co_return;
-    QPointer<PresenceReglagesScreen> self(this);
-    const data::PresenceRepository repo = *m_repo;
-    m_chargement = true;
-    rafraichir();
-    std::optional<ReglagesPresence> lu;
-    QString echec;
-    try {
-        lu = co_await repo.fetchReglages();
-    } catch (...) {
-        echec = QStringLiteral("Les règles de présence n'ont pas pu être lues : ") +
-                models::echecPresence(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_chargement = false;
-    if (!lu) {
-        // The built-in rules shown instead would be written over the stored
-        // ones: nothing to edit until a read succeeds.
-        m_texteEchec->setText(echec);
-        rafraichir();
-        emit termine();
-        co_return;
-    }
-    if (lu->horaire.isEmpty())
-        lu->horaire = ReglagesPresence::horaireParDefaut();
-    m_reglages = std::move(*lu);
-    m_lu = true;
-    remplirChamps();
+    if (m_controleur->lu())
+        remplirChamps();
+    else
+        m_texteEchec->setText(m_controleur->echec());
     rafraichir();
     emit termine();
 }
 
 QCoro::Task<void> PresenceReglagesScreen::enregistrer()
 {
-    if (!m_autorise || m_occupe || m_chargement)
+    if (!m_autorise)
         co_return;
-    if (!m_repo) {
-        dire(texts::aucuneEntreprise());
-        co_return;
-    }
-    if (!m_lu)
-        co_return;
-    // A day that ends before it starts would credit overtime and leave the
-    // day out of the hourly rate: nothing is written.
-    if (const QString refus = models::refusHoraire(m_reglages); !refus.isEmpty()) {
-        dire(refus + QStringLiteral(" Corrigez l'horaire : rien n'a été enregistré."));
-        co_return;
-    }
-    QPointer<PresenceReglagesScreen> self(this);
-    const data::PresenceRepository repo = *m_repo;
-    m_occupe = true;
-    rafraichir();
-    QString echec;
-    try {
-        co_await repo.enregistrerReglages(m_reglages);
-    } catch (...) {
-        echec = models::echecPresence(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_occupe = false;
-    rafraichir();
-    dire(echec.isEmpty() ? QStringLiteral("Réglages enregistrés.") : echec);
-    emit termine();
+    const state::PresenceReglagesController::Issue issue = co_await m_controleur->enregistrer();
+    dire(issue);
 }
 
 QCoro::Task<void> PresenceReglagesScreen::renouveler()
 {
-    if (!m_autorise || m_occupe)
+    if (!m_autorise || m_controleur->occupe())
         co_return;
-    QPointer<PresenceReglagesScreen> self(this);
-    const bool oui = co_await confirmAlert(
-        this, QStringLiteral("presenceReglagesSecret"), QStringLiteral("Renouveler le secret ?"),
-        QStringLiteral("Tous les postes cesseront d'afficher un code valable jusqu'à ce qu'ils se rebranchent une fois "
-                       "à internet. Ne le faites qu'en cas de perte ou de vol d'un appareil."),
-        QStringLiteral("Renouveler"));
-    if (!oui || !self || m_occupe)
+    const bool oui = co_await guarded(
+        this, confirmAlert(this, QStringLiteral("presenceReglagesSecret"), QStringLiteral("Renouveler le secret ?"),
+                           QStringLiteral("Tous les postes cesseront d'afficher un code valable jusqu'à ce qu'ils se "
+                                          "rebranchent une fois à internet. Ne le faites qu'en cas de perte ou de vol "
+                                          "d'un appareil."),
+                           QStringLiteral("Renouveler")));
+    if (!oui)
         co_return;
-    if (!m_repo) {
-        dire(texts::aucuneEntreprise());
-        co_return;
-    }
-    const data::PresenceRepository repo = *m_repo;
-    m_occupe = true;
-    rafraichir();
-    QString echec;
-    try {
-        co_await repo.renouvelerSecret();
-    } catch (...) {
-        echec = models::echecPresence(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_occupe = false;
-    rafraichir();
-    dire(echec.isEmpty() ? QStringLiteral("Secret renouvelé. Rebranchez chaque poste une fois.") : echec);
-    emit termine();
+    const state::PresenceReglagesController::Issue issue = co_await m_controleur->renouveler();
+    dire(issue);
 }
 
 // ---- drawing ----
 
 void PresenceReglagesScreen::remplirChamps()
 {
-    m_grace->setText(QString::number(m_reglages.graceMin));
-    m_majoration->setText(reglagesPresenceDecimalSimple(m_reglages.coefHeuresSup));
-    m_taux->setText(m_reglages.tauxChange == 0 ? QString() : models::joli(m_reglages.tauxChange));
-    m_monnaie->setText(m_reglages.deviseRestitution);
+    m_grace->setText(QString::number(brouillon().graceMin));
+    m_majoration->setText(reglagesPresenceDecimalSimple(brouillon().coefHeuresSup));
+    m_taux->setText(brouillon().tauxChange == 0 ? QString() : models::joli(brouillon().tauxChange));
+    m_monnaie->setText(brouillon().deviseRestitution);
     dessinerFeries();
 }
 
@@ -823,11 +744,14 @@ void PresenceReglagesScreen::rafraichir()
 {
     if (!m_pages)
         return;
-    m_pages->setCurrentIndex(m_chargement ? kReglagesPresenceChargement
-                                            : (m_lu || !m_repo ? kReglagesPresenceFormulaire : kReglagesPresenceEchec));
+    const bool occupe = m_controleur->occupe();
+    const bool modifiable = m_controleur->lu() || !m_controleur->aEntreprise();
+    m_pages->setCurrentIndex(m_controleur->chargement()
+                                 ? kReglagesPresenceChargement
+                                 : (modifiable ? kReglagesPresenceFormulaire : kReglagesPresenceEchec));
 
-    const bool depuisVide = m_reglages.depuis.isEmpty();
-    m_depuis->setText(depuisVide ? QStringLiteral("Non défini — rien n'est compté") : m_reglages.depuis);
+    const bool depuisVide = brouillon().depuis.isEmpty();
+    m_depuis->setText(depuisVide ? QStringLiteral("Non défini — rien n'est compté") : brouillon().depuis);
     theme::ZeryaTheme::styleWith(m_depuis, [depuisVide](const theme::ThemeData&) {
         return depuisVide ? QStringLiteral("color:%1;").arg(theme::css(theme::warningOrange()))
                           : QStringLiteral("font-weight:600;");
@@ -836,7 +760,7 @@ void PresenceReglagesScreen::rafraichir()
     for (int i = 0; i < m_jours.size(); ++i) {
         const LigneJour& ligne = m_jours.at(i);
         const QString& cle = models::joursSemaineCles().at(i);
-        const JourHoraire jour = m_reglages.horaire.value(cle);
+        const JourHoraire jour = brouillon().horaire.value(cle);
         {
             const QSignalBlocker bloque(ligne.ouvre);
             ligne.ouvre->setChecked(jour.ouvre);
@@ -851,44 +775,54 @@ void PresenceReglagesScreen::rafraichir()
         ligne.refus->setVisible(!refus.isEmpty());
     }
 
-    m_phraseGrace->setText(phraseGrace(m_reglages.graceMin));
-    const QString attention = avertissementGrace(m_reglages.graceMin);
+    m_phraseGrace->setText(phraseGrace(brouillon().graceMin));
+    const QString attention = avertissementGrace(brouillon().graceMin);
     m_avertissementGrace->setText(attention);
     m_avertissementGrace->setVisible(!attention.isEmpty());
 
     {
         const QSignalBlocker bloque(m_deduire);
-        m_deduire->setChecked(m_reglages.deduireTemps);
+        m_deduire->setChecked(brouillon().deduireTemps);
     }
-    m_noteDeduire->setVisible(m_reglages.deduireTemps);
+    m_noteDeduire->setVisible(brouillon().deduireTemps);
     {
         const QSignalBlocker bloque(m_heuresSup);
-        m_heuresSup->setChecked(m_reglages.payerHeuresSup);
+        m_heuresSup->setChecked(brouillon().payerHeuresSup);
     }
-    m_blocHeuresSup->setVisible(m_reglages.payerHeuresSup);
+    m_blocHeuresSup->setVisible(brouillon().payerHeuresSup);
 
-    const QString formule = m_reglages.formuleChange == u"multiplier" ? QStringLiteral("multiplier")
+    const QString formule = brouillon().formuleChange == u"multiplier" ? QStringLiteral("multiplier")
                                                                       : QStringLiteral("diviser");
     for (QPushButton* segment : m_formules)
         segment->setChecked(segment->objectName().endsWith(formule));
-    const bool conversion = m_reglages.tauxChange > 0 && !m_reglages.deviseRestitution.isEmpty();
+    const bool conversion = brouillon().tauxChange > 0 && !brouillon().deviseRestitution.isEmpty();
     m_boiteChange->setProperty("conversion", conversion);
     reglagesPresenceTeinter(m_boiteChange, conversion ? theme::successGreen() : theme::brandRed());
     icons::setGlyph(m_iconeChange, conversion ? u"check_circle" : u"info_outline",
                     conversion ? theme::successGreen() : theme::brandRed(), kReglagesPresenceIcone);
     m_exempleChange->setText(
-        exempleChange(m_reglages.tauxChange, m_reglages.deviseRestitution, m_reglages.formuleChange));
+        exempleChange(brouillon().tauxChange, brouillon().deviseRestitution, brouillon().formuleChange));
 
-    m_renouveler->setEnabled(!m_occupe);
-    m_enregistrer->setEnabled(!m_occupe && (m_lu || !m_repo));
+    m_renouveler->setEnabled(!occupe);
+    m_enregistrer->setEnabled(!occupe && modifiable);
     m_enregistrer->setText(QStringLiteral("Enregistrer"));
-    m_enregistrer->setIcon(m_occupe ? QIcon(ProgressRing::frame(kReglagesPresenceIcone, 2, theme::onBrandRed(), 0))
+    m_enregistrer->setIcon(occupe ? QIcon(ProgressRing::frame(kReglagesPresenceIcone, 2, theme::onBrandRed(), 0))
                                     : icons::icon(u"check", theme::onBrandRed(), kReglagesPresenceIcone));
 }
 
 void PresenceReglagesScreen::dire(const QString& texte)
 {
     SnackBar::showMessage(this, texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+}
+
+void PresenceReglagesScreen::dire(const state::PresenceReglagesController::Issue& issue)
+{
+    if (issue.sansEntreprise)
+        dire(texts::aucuneEntreprise());
+    else if (!issue.texte.isEmpty())
+        dire(issue.texte);
+    if (issue.fait)
+        emit termine();
 }
 
 void PresenceReglagesScreen::fermer()

@@ -5,7 +5,7 @@
 // renewal of the clock-in stations' secret, which takes effect at once. For
 // administrators and the HR right; leaving drops the edits.
 
-#include "attendance/data/presence_repository.h"
+#include "attendance/state/presence_reglages_controller.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/reglages_presence.h"
@@ -64,11 +64,11 @@ public:
 
     // The user may change the rules (administrator or HR right).
     bool autorise() const { return m_autorise; }
-    bool chargement() const { return m_chargement; }
+    bool chargement() const { return m_controleur->chargement(); }
     // The rules could be read: saving is allowed only then.
-    bool lu() const { return m_lu; }
-    bool occupe() const { return m_occupe; }
-    const models::ReglagesPresence& reglages() const { return m_reglages; }
+    bool lu() const { return m_controleur->lu(); }
+    bool occupe() const { return m_controleur->occupe(); }
+    const models::ReglagesPresence& reglages() const { return m_controleur->reglages(); }
 
     // Reads the stored rules; a failed read shows its reason and "Réessayer".
     QCoro::Task<void> charger();
@@ -99,15 +99,13 @@ private:
     void dessinerFeries();
     void rafraichir();
     void dire(const QString& texte);
+    void dire(const state::PresenceReglagesController::Issue& issue);
+    models::ReglagesPresence& brouillon() { return m_controleur->brouillon(); }
     void fermer();
 
     Deps m_deps;
     bool m_autorise = false;
-    std::optional<data::PresenceRepository> m_repo;
-    models::ReglagesPresence m_reglages;
-    bool m_chargement = true;
-    bool m_lu = false;
-    bool m_occupe = false;
+    state::PresenceReglagesController* m_controleur = nullptr;
 
     struct LigneJour {
         QCheckBox* ouvre = nullptr;

@@ -1,16 +1,16 @@
 #include "attendance/ui/presence_station_screen.h"
 
 #include "attendance/data/confirmation_rh.h"
-#include "attendance/models/message_presence.h"
-#include "attendance/services/qr_image.h"
+#include "attendance/state/presence_station_controller.h"
+#include "attendance/ui/bloc_code_poste.h"
 #include "attendance/ui/choisir_travailleur_sheet.h"
 #include "attendance/ui/confirmation_rh_dialog.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/cloud/network_service.h"
 #include "common/models/code_pointage.h"
 #include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
-#include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -28,9 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -45,185 +42,8 @@ namespace zerya::ui {
 
 namespace {
 
-// The code block's proportions, in units of its scale.
-constexpr double kPosteTailleHeure = 46;
-constexpr double kPosteTailleDate = 12.5;
-constexpr double kPosteTailleCode = 44;
-constexpr double kPosteEspacementCode = 6;
-constexpr double kPosteTailleLegende = 11.5;
-constexpr double kPosteMargeCarte = 14;
-constexpr double kPosteHauteurBarre = 6;
-constexpr double kPosteMarge = 20;       // above and below the block
-constexpr double kPosteEcartDate = 2;    // clock to date
-constexpr double kPosteEcartCarte = 16;  // date to QR card, card to code
-constexpr double kPosteEcartBarre = 10;  // code to bar, bar to caption
-constexpr int kPosteBarreEnPlus = 20;    // the bar runs past the QR by this much
 // Below this part of the slice the bar turns orange: the last 7.5 s.
 constexpr double kPosteFinDeTranche = 0.25;
-
-// The QR carries the code shown under it; the server also takes the slice
-// after a code's own, so a picture of the screen is good for 30 s at least.
-const QString kPosteLegende =
-    QStringLiteral("Le QR porte le code écrit dessous, qui change toutes les 30 secondes\u00A0: "
-                   "scannez l'un ou tapez l'autre.\nSur un ordinateur sans caméra\u00A0: «\u00A0Taper le code\u00A0» "
-                   "dans Pointer, ou «\u00A0Scanner\u00A0» puis «\u00A0Choisir une image\u00A0» avec une capture de "
-                   "cet écran de moins de 30 secondes.");
-
-QFont posteFont(const QFont& base, double pixels, QFont::Weight poids)
-{
-    QFont f = base;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(poids);
-    return f;
-}
-
-} // namespace
-
-// The code block, drawn whole at each redraw from the displayed moment:
-// clock, date, QR card, code, remaining-time bar and caption, all sized by
-// one scale.
-class BlocCodePoste : public QWidget {
-public:
-    explicit BlocCodePoste(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("stationBlocCode"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-    QString tenantId;
-    QString secret;
-    QDateTime moment;
-
-    // One column: the block is as tall as its content, the height of the
-    // window standing for the room it would have.
-    void setHauteurLibre(bool libre)
-    {
-        m_libre = libre;
-        QSizePolicy p = sizePolicy();
-        p.setHeightForWidth(libre);
-        p.setVerticalPolicy(libre ? QSizePolicy::Preferred : QSizePolicy::Expanding);
-        setSizePolicy(p);
-        updateGeometry();
-    }
-
-    double echelleIci() const { return echelleIci(width()); }
-
-    bool hasHeightForWidth() const override { return m_libre; }
-    int heightForWidth(int w) const override { return int(std::ceil(hauteurContenu(echelleIci(w), w))); }
-    QSize sizeHint() const override
-    {
-        const int w = std::max(width(), 380);
-        return {w, heightForWidth(w)};
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const theme::ThemeData& t = theme::ZeryaTheme::current();
-        const double s = echelleIci();
-        const int cote = int(PresenceStationScreen::coteQr(s));
-        const double haut = hauteurContenu(s, width());
-        double y = m_libre ? 0 : std::max(0.0, (height() - haut) / 2);
-        y += kPosteMarge * s;
-        const double cx = width() / 2.0;
-
-        // The clock and the date.
-        const QFont fHeure = posteFont(font(), kPosteTailleHeure * s, QFont::Light);
-        p.setFont(fHeure);
-        p.setPen(t.onSurface);
-        const int hHeure = QFontMetrics(fHeure).height();
-        p.drawText(QRectF(0, y, width(), hHeure), Qt::AlignCenter, PresenceStationScreen::heureDuJour(moment));
-        y += hHeure + kPosteEcartDate * s;
-        const QFont fDate = posteFont(font(), kPosteTailleDate * s, QFont::Normal);
-        p.setFont(fDate);
-        p.setPen(t.hint);
-        const int hDate = QFontMetrics(fDate).height();
-        p.drawText(QRectF(0, y, width(), hDate), Qt::AlignCenter, PresenceStationScreen::dateEnMots(moment.date()));
-        y += hDate + kPosteEcartCarte * s;
-
-        // The QR on its white card (a QR reads only on white, whatever the theme).
-        const double marge = kPosteMargeCarte * s;
-        const QRectF carte(cx - cote / 2.0 - marge, y, cote + 2 * marge, cote + 2 * marge);
-        for (int i = 1; i <= 3; ++i) {
-            QColor ombre = t.onSurface;
-            ombre.setAlphaF(0.035);
-            p.setPen(Qt::NoPen);
-            p.setBrush(ombre);
-            p.drawRoundedRect(carte.adjusted(-i, -i + 1, i, i + 1), marge + i, marge + i);
-        }
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(carte, marge, marge);
-        const qreal dpr = devicePixelRatioF();
-        QImage qr = services::imageQr(models::chargeQr(tenantId, secret, moment), int(std::lround(cote * dpr)));
-        qr.setDevicePixelRatio(dpr);
-        p.drawImage(QPointF(carte.left() + marge, carte.top() + marge), qr);
-        y += carte.height() + kPosteEcartCarte * s;
-
-        // The code, three digits and three, shrunk to the width when it must.
-        QFont fCode = posteFont(font(), kPosteTailleCode * s, QFont::Bold);
-        fCode.setLetterSpacing(QFont::AbsoluteSpacing, kPosteEspacementCode * s);
-        const QString code = PresenceStationScreen::codeEnDeux(models::codePointage(secret, moment));
-        const double large = QFontMetricsF(fCode).horizontalAdvance(code);
-        const double place = width() - 2 * kPosteMarge * s;
-        const int hCode = QFontMetrics(fCode).height();
-        if (large > place && place > 0) {
-            const double f = place / large;
-            fCode.setPixelSize(std::max(1, int(fCode.pixelSize() * f)));
-            fCode.setLetterSpacing(QFont::AbsoluteSpacing, kPosteEspacementCode * s * f);
-        }
-        p.setFont(fCode);
-        p.setPen(t.onSurface);
-        p.drawText(QRectF(0, y, width(), hCode), Qt::AlignCenter, code);
-        y += hCode + kPosteEcartBarre * s;
-
-        // What is left of the slice.
-        const double fraction = models::fractionRestante(moment);
-        p.setPen(Qt::NoPen);
-        const double hBarre = kPosteHauteurBarre * s;
-        const QRectF piste(cx - (cote + kPosteBarreEnPlus) / 2.0, y, cote + kPosteBarreEnPlus, hBarre);
-        QColor fond = t.hint;
-        fond.setAlphaF(0.15);
-        p.setBrush(fond);
-        p.drawRoundedRect(piste, hBarre / 2, hBarre / 2);
-        p.setBrush(PresenceStationScreen::couleurBarre(fraction));
-        p.drawRoundedRect(QRectF(piste.left(), y, piste.width() * fraction, hBarre), hBarre / 2, hBarre / 2);
-        y += hBarre + kPosteEcartBarre * s;
-
-        const QFont fLegende = posteFont(font(), kPosteTailleLegende * s, QFont::Normal);
-        p.setFont(fLegende);
-        p.setPen(t.hint);
-        p.drawText(QRectF(kPosteMarge * s, y, place, height() - y), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   kPosteLegende);
-    }
-
-private:
-    double echelleIci(int w) const
-    {
-        const double h = m_libre ? (window() ? window()->height() : height()) : height();
-        return PresenceStationScreen::echelle(w, h);
-    }
-
-    double hauteurContenu(double s, int w) const
-    {
-        const double cote = PresenceStationScreen::coteQr(s);
-        const QFont fLegende = posteFont(font(), kPosteTailleLegende * s, QFont::Normal);
-        const double place = std::max(1.0, w - 2 * kPosteMarge * s);
-        const QRect legende = QFontMetrics(fLegende).boundingRect(QRect(0, 0, int(place), 10000),
-                                                                  Qt::TextWordWrap | Qt::AlignHCenter, kPosteLegende);
-        return 2 * kPosteMarge * s + QFontMetrics(posteFont(font(), kPosteTailleHeure * s, QFont::Light)).height() +
-               kPosteEcartDate * s + QFontMetrics(posteFont(font(), kPosteTailleDate * s, QFont::Normal)).height() +
-               kPosteEcartCarte * s + cote + 2 * kPosteMargeCarte * s + kPosteEcartCarte * s +
-               QFontMetrics(posteFont(font(), kPosteTailleCode * s, QFont::Bold)).height() + kPosteEcartBarre * s +
-               kPosteHauteurBarre * s + kPosteEcartBarre * s + legende.height();
-    }
-
-    bool m_libre = false;
-};
-
-namespace {
 
 // A row of the result dialog: its label at the left, its value in bold at
 // the right, dark orange for an alert.
@@ -369,21 +189,28 @@ PresenceStationScreen::PresenceStationScreen(Deps deps, QWidget* parent) : QWidg
     liste->addStretch(1);
     remplirListe();
 
-    if (!m_tenantId.isEmpty()) {
-        sync::SyncCoordinator* file = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
-        m_presence = std::make_unique<data::PresenceRepository>(
-            m_tenantId, m_deps.documents, m_deps.client, m_deps.file ? m_deps.file : sync::fileArgentDe(file),
-            m_deps.secrets);
-    }
+    state::PresenceStationController::Deps flux;
+    flux.tenantId = m_tenantId;
+    flux.documents = m_deps.documents;
+    flux.client = m_deps.client;
+    sync::SyncCoordinator* file = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+    flux.file = m_deps.file ? m_deps.file : sync::fileArgentDe(file);
+    flux.secrets = m_deps.secrets;
+    flux.auth = m_deps.auth;
+    flux.oublierJetonPush = m_deps.oublierJetonPush;
+    flux.deconnecter = m_deps.deconnecter;
+    flux.session = m_deps.context.auth;
+    m_controleur = new state::PresenceStationController(std::move(flux), this);
+    connect(m_controleur, &state::PresenceStationController::changed, this, [this] {
+        m_bloc->secret = m_controleur->secret();
+        montrer();
+    });
+    connect(m_controleur, &state::PresenceStationController::journeeLue, this, &PresenceStationScreen::remplirListe);
 
     m_battement = Clock::current().periodic(kBattementMs, [this] { battement(); });
-    m_relecture = Clock::current().periodic(kRelectureMs, [this] { lancer(relire()); });
-    if (m_presence) {
-        lancer(demarrer());
-    } else {
-        m_chargement = false;
-        m_panne = QStringLiteral("Entreprise inconnue.");
-    }
+    m_relecture = Clock::current().periodic(kRelectureMs, [this] { lancer(m_controleur->relire()); });
+    if (!m_tenantId.isEmpty())
+        lancer(m_controleur->demarrer());
     montrer();
 }
 
@@ -418,7 +245,7 @@ QString PresenceStationScreen::dateEnMots(const QDate& jour)
 
 QString PresenceStationScreen::legende()
 {
-    return kPosteLegende;
+    return BlocCodePoste::legende();
 }
 
 QString PresenceStationScreen::codeEnDeux(const QString& code)
@@ -455,14 +282,36 @@ QString PresenceStationScreen::detailLigne(const models::LigneJournee& ligne)
     return parts.join(QStringLiteral(" · "));
 }
 
+bool PresenceStationScreen::chargement() const
+{
+    return m_controleur->chargement();
+}
+
+const QString& PresenceStationScreen::messagePanne() const
+{
+    return m_controleur->panne();
+}
+
+bool PresenceStationScreen::listeEnLigne() const
+{
+    return m_controleur->enLigne();
+}
+
+const QList<models::LigneJournee>& PresenceStationScreen::lignes() const
+{
+    return m_controleur->lignes();
+}
+
 QString PresenceStationScreen::codeAffiche() const
 {
-    return m_secret.isEmpty() ? QString() : codeEnDeux(models::codePointage(m_secret, m_moment));
+    const QString& secret = m_controleur->secret();
+    return secret.isEmpty() ? QString() : codeEnDeux(models::codePointage(secret, m_moment));
 }
 
 QString PresenceStationScreen::chargeAffichee() const
 {
-    return m_secret.isEmpty() ? QString() : models::chargeQr(m_tenantId, m_secret, m_moment);
+    const QString& secret = m_controleur->secret();
+    return secret.isEmpty() ? QString() : models::chargeQr(m_tenantId, secret, m_moment);
 }
 
 double PresenceStationScreen::fractionAffichee() const
@@ -487,12 +336,12 @@ QStringList PresenceStationScreen::valeursDuMenu() const
 
 void PresenceStationScreen::actionMenu(const QString& valeur)
 {
-    if (m_secret.isEmpty())
+    if (m_controleur->secret().isEmpty())
         return;
     if (valeur == u"arrivee" || valeur == u"sortie")
         lancer(manuel(valeur));
     else if (valeur == u"relire")
-        lancer(relire());
+        lancer(m_controleur->relire());
     else if (valeur == u"sortir")
         lancer(seDeconnecter());
 }
@@ -510,71 +359,19 @@ void PresenceStationScreen::lancer(QCoro::Task<void> tache)
     QCoro::connect(std::move(tache), this, [] {});
 }
 
-QCoro::Task<void> PresenceStationScreen::demarrer()
-{
-    m_chargement = true;
-    m_panne.clear();
-    montrer();
-    if (!m_presence) {
-        m_chargement = false;
-        m_panne = QStringLiteral("Entreprise inconnue.");
-        montrer();
-        co_return;
-    }
-    QPointer<PresenceStationScreen> moi(this);
-    std::optional<data::SecretPoste> secret;
-    QString echec;
-    try {
-        secret = co_await m_presence->secretDuPoste();
-    } catch (...) {
-        echec = models::echecPresence(std::current_exception());
-    }
-    if (!moi)
-        co_return;
-    m_chargement = false;
-    if (!secret) {
-        m_panne = echec;
-        montrer();
-        co_return;
-    }
-    m_secret = secret->secret;
-    m_bloc->secret = m_secret;
-    montrer();
-    co_await relire();
-}
-
 void PresenceStationScreen::reessayer()
 {
-    lancer(demarrer());
-}
-
-QCoro::Task<void> PresenceStationScreen::relire()
-{
-    if (!m_presence || m_secret.isEmpty())
-        co_return;
-    QPointer<PresenceStationScreen> moi(this);
-    std::optional<data::JourneeEquipe> jour;
-    try {
-        jour = co_await m_presence->journee();
-    } catch (...) {
-        // Only the list waits for the network: it says so, the code goes on.
-    }
-    if (!moi)
-        co_return;
-    m_enLigne = jour.has_value();
-    if (jour)
-        m_lignes = jour->lignes;
-    remplirListe();
+    lancer(m_controleur->demarrer());
 }
 
 void PresenceStationScreen::montrer()
 {
-    m_menuBouton->setVisible(!m_secret.isEmpty());
-    if (m_chargement) {
+    m_menuBouton->setVisible(!m_controleur->secret().isEmpty());
+    if (m_controleur->chargement()) {
         m_corps->setCurrentWidget(m_attente);
         return;
     }
-    if (!m_panne.isEmpty()) {
+    if (!m_controleur->panne().isEmpty()) {
         QWidget* ancienne = m_vuePanne;
         m_vuePanne = panne(m_corps);
         m_corps->addWidget(m_vuePanne);
@@ -604,7 +401,7 @@ QWidget* PresenceStationScreen::panne(QWidget* parent)
         icons::setGlyph(icone, u"wifi_off", theme::ZeryaTheme::current().hint, 3 * theme::space::xl);
     });
     lay->addWidget(icone, 0, Qt::AlignHCenter);
-    auto* message = new QLabel(m_panne, vue);
+    auto* message = new QLabel(m_controleur->panne(), vue);
     message->setObjectName(QStringLiteral("stationPanneMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -701,18 +498,20 @@ void PresenceStationScreen::showEvent(QShowEvent* event)
 
 void PresenceStationScreen::remplirListe()
 {
-    m_entete->setText(entete(m_lignes));
-    m_horsLigne->setVisible(!m_enLigne);
-    m_note->setVisible(!m_enLigne);
+    const QList<models::LigneJournee> lignes = m_controleur ? m_controleur->lignes() : QList<models::LigneJournee>();
+    const bool enLigne = m_controleur && m_controleur->enLigne();
+    m_entete->setText(entete(lignes));
+    m_horsLigne->setVisible(!enLigne);
+    m_note->setVisible(!enLigne);
     clearLayout(m_rangees);
-    if (m_lignes.isEmpty()) {
+    if (lignes.isEmpty()) {
         auto* personne = new QLabel(QStringLiteral("Personne n'a encore pointé."), m_liste);
         personne->setObjectName(QStringLiteral("stationPersonne"));
         theme::ZeryaTheme::setTextRole(personne, theme::TextRole::muted);
         m_rangees->addWidget(personne);
         return;
     }
-    for (const models::LigneJournee& l : std::as_const(m_lignes))
+    for (const models::LigneJournee& l : lignes)
         m_rangees->addWidget(ligne(l, m_liste));
 }
 
@@ -760,36 +559,18 @@ void PresenceStationScreen::dire(const QString& texte)
 
 QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
 {
-    if (!m_presence)
-        co_return;
-    QPointer<PresenceStationScreen> moi(this);
-    // The staff's day names the people followed, and no more: the station
-    // never reads the workers' records, which carry their pay.
-    std::optional<data::JourneeEquipe> jour;
-    try {
-        jour = co_await m_presence->journee();
-    } catch (...) {
+    // Each wait on the controller ends here when the screen is gone with it.
+    const std::optional<QList<models::Travailleur>> suivis = co_await m_controleur->suivis();
+    if (!suivis)
         co_return; // the action ends without a word
-    }
-    if (!moi)
-        co_return;
-    QList<models::Travailleur> suivis;
-    for (const models::LigneJournee& ligne : std::as_const(jour->lignes)) {
-        models::Travailleur t;
-        t.id = ligne.travailleurId;
-        t.nom = ligne.nom;
-        t.posteNom = ligne.posteNom;
-        t.actif = true;
-        t.suiviPresence = true;
-        suivis << t;
-    }
-    if (suivis.isEmpty()) {
+    if (suivis->isEmpty()) {
         dire(QStringLiteral("Personne n'est suivi en présence. Cochez « suivi de présence » sur les fiches "
                             "concernées, dans les ressources humaines."));
         co_return;
     }
-    const std::optional<models::Travailleur> choisi = co_await ChoisirTravailleurSheet::choisir(this, suivis, sens);
-    if (!choisi || !moi)
+    const std::optional<models::Travailleur> choisi =
+        co_await guarded(this, ChoisirTravailleurSheet::choisir(this, *suivis, sens));
+    if (!choisi)
         co_return;
 
     // A clock-in by hand stands for the worker's own: an HR manager vouches
@@ -800,37 +581,25 @@ QCoro::Task<void> PresenceStationScreen::manuel(QString sens)
     }
     const QString objet = (sens == u"sortie" ? QStringLiteral("la sortie de ") : QStringLiteral("l'arrivée de ")) +
                           choisi->nom;
-    VerifierResponsable verifier = [tenantId = m_tenantId, auth = m_deps.auth,
-                                    documents = m_deps.documents](QString email, QString motDePasse) {
-        return data::confirmerResponsableRh(tenantId, std::move(email), std::move(motDePasse), auth, documents);
-    };
-    const std::optional<QString> responsable = co_await confirmerParUnResponsable(this, objet, verifier);
-    if (!responsable || !moi)
+    const std::optional<QString> responsable =
+        co_await guarded(this, confirmerParUnResponsable(this, objet, m_controleur->verificateur()));
+    if (!responsable)
         co_return;
 
-    std::optional<data::ResultatPointage> resultat;
-    QString echec;
-    try {
-        resultat = co_await m_presence->pointerAlaMain(sens, choisi->id);
-    } catch (...) {
-        echec = models::echecPointage(std::current_exception());
-    }
-    if (!moi)
-        co_return;
-    if (!resultat) {
-        dire(echec);
+    const state::PresenceStationController::Pointage pointage = co_await m_controleur->pointerAlaMain(sens, choisi->id);
+    if (!pointage.resultat) {
+        dire(pointage.echec);
         co_return;
     }
-    if (resultat->enFile) {
+    if (pointage.resultat->enFile) {
         dire(choisi->nom + QStringLiteral(" : ") +
              (sens == u"sortie" ? QStringLiteral("sortie") : QStringLiteral("arrivée")) +
              QStringLiteral(" enregistrée hors ligne. Elle partira dès le retour de la connexion, à l'heure de "
                             "maintenant."));
         co_return;
     }
-    co_await montrerResultat(resultat->resultat, choisi->nom);
-    if (moi)
-        co_await relire();
+    co_await guarded(this, montrerResultat(pointage.resultat->resultat, choisi->nom));
+    co_await m_controleur->relire();
 }
 
 QCoro::Task<void> PresenceStationScreen::montrerResultat(QVariantMap resultat, QString nom)
@@ -865,28 +634,13 @@ QCoro::Task<void> PresenceStationScreen::montrerResultat(QVariantMap resultat, Q
 
 QCoro::Task<void> PresenceStationScreen::seDeconnecter()
 {
-    QPointer<PresenceStationScreen> moi(this);
-    const bool oui = co_await confirmAlert(
-        this, QStringLiteral("stationDeconnexion"), QStringLiteral("Se déconnecter ?"),
-        QStringLiteral("Le poste cessera d'afficher le code. Il faudra le mot de passe du compte de pointage pour "
-                       "le rouvrir."),
-        QStringLiteral("Se déconnecter"));
-    if (!oui || !moi)
-        co_return;
-    // What is needed afterwards is kept now: the screen goes with the session.
-    const auto oublier = m_deps.oublierJetonPush;
-    const auto deconnecter = m_deps.deconnecter;
-    QPointer<state::AuthController> auth(m_deps.context.auth);
-    if (oublier)
-        co_await oublier();
-    else
-        co_await services::NotificationService::instance().onSignedOut();
-    if (!moi)
-        co_return;
-    if (deconnecter)
-        co_await deconnecter();
-    else if (auth)
-        co_await auth->signOut();
+    const bool oui = co_await guarded(
+        this, confirmAlert(this, QStringLiteral("stationDeconnexion"), QStringLiteral("Se déconnecter ?"),
+                           QStringLiteral("Le poste cessera d'afficher le code. Il faudra le mot de passe du compte "
+                                          "de pointage pour le rouvrir."),
+                           QStringLiteral("Se déconnecter")));
+    if (oui)
+        co_await m_controleur->seDeconnecter();
 }
 
 QWidget* creerPresenceStationScreen(const ScreenArgs& args, QWidget* parent)

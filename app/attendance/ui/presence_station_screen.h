@@ -40,6 +40,10 @@ namespace zerya::secrets {
 class SecretStore;
 }
 
+namespace zerya::state {
+class PresenceStationController;
+}
+
 namespace zerya::ui {
 
 struct ScreenArgs;
@@ -91,11 +95,11 @@ public:
     // "pas encore pointé", or "arrivé 08:12 · retard 12 min · sorti 17:05".
     static QString detailLigne(const models::LigneJournee& ligne);
 
-    bool chargement() const { return m_chargement; }
-    const QString& messagePanne() const { return m_panne; }
+    bool chargement() const;
+    const QString& messagePanne() const;
     bool deuxColonnes() const { return m_deuxColonnes; }
-    bool listeEnLigne() const { return m_enLigne; }
-    const QList<models::LigneJournee>& lignes() const { return m_lignes; }
+    bool listeEnLigne() const;
+    const QList<models::LigneJournee>& lignes() const;
     QDateTime momentAffiche() const { return m_moment; }
     // What the code block shows now; empty before the secret is known.
     QString codeAffiche() const;
@@ -116,8 +120,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<void> demarrer();
-    QCoro::Task<void> relire();
     QCoro::Task<void> manuel(QString sens);
     QCoro::Task<void> montrerResultat(QVariantMap resultat, QString nom);
     QCoro::Task<void> seDeconnecter();
@@ -132,13 +134,8 @@ private:
 
     Deps m_deps;
     QString m_tenantId;
-    std::unique_ptr<data::PresenceRepository> m_presence;
-    QString m_secret;
-    QString m_panne;
-    bool m_chargement = true;
+    state::PresenceStationController* m_controleur = nullptr;
     QDateTime m_moment;
-    QList<models::LigneJournee> m_lignes;
-    bool m_enLigne = false;
     bool m_deuxColonnes = false;
     bool m_disposee = false;
 

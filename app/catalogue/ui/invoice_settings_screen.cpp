@@ -1,14 +1,12 @@
 #include "catalogue/ui/invoice_settings_screen.h"
 
-#include "base/background.h"
 #include "base/errors.h"
-#include "common/cloud/storage_media.h"
-#include "common/documents/logo_cache.h"
+#include "base/guarded_await.h"
+#include "catalogue/state/invoice_settings_controller.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "templates/data/template_repository.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
@@ -20,11 +18,7 @@
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
@@ -48,7 +42,6 @@ namespace zerya::ui {
 
 namespace {
 
-const QString kInvoiceLogoFolder = QStringLiteral("branding");
 constexpr int kInvoiceLogoPreview = 64;
 constexpr int kInvoiceSnackMs = 4000;
 
@@ -131,11 +124,6 @@ QString invoiceDefaultImageFile(QWidget* parent)
 {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un logo"), QString(),
                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
-}
-
-QString invoiceFailure(const std::exception_ptr& error)
-{
-    return errorText(error);
 }
 
 // The approved templates in a sheet; the chosen row's index, or none.
@@ -232,55 +220,22 @@ QStringList InvoiceSettingsScreen::languageChoices(const QString& current)
 
 bool InvoiceSettingsScreen::hasDocumentHeader(const models::WhatsAppTemplate& t)
 {
-    for (const QVariantMap& component : t.components()) {
-        if (component.value(QStringLiteral("type")).toString().toUpper() == u"HEADER"
-            && component.value(QStringLiteral("format")).toString().toUpper() == u"DOCUMENT")
-            return true;
-    }
-    return false;
+    return state::InvoiceSettingsController::hasDocumentHeader(t);
 }
 
 QList<models::WhatsAppTemplate> InvoiceSettingsScreen::approvedTemplates(const QList<models::WhatsAppTemplate>& all)
 {
-    QList<models::WhatsAppTemplate> approved;
-    for (const models::WhatsAppTemplate& t : all)
-        if (t.status().toUpper() == u"APPROVED")
-            approved << t;
-    std::stable_sort(approved.begin(), approved.end(),
-                     [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
-                         const bool da = hasDocumentHeader(a);
-                         const bool db = hasDocumentHeader(b);
-                         if (da != db)
-                             return da;
-                         return a.name() < b.name();
-                     });
-    return approved;
+    return state::InvoiceSettingsController::approvedTemplates(all);
 }
 
 InvoiceSettingsScreen::LogoFile InvoiceSettingsScreen::prepareLogo(const QByteArray& bytes, const QString& fileName)
 {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        throw UserFacingError(QStringLiteral("ce fichier n'est pas une image lisible."));
-    if (image.width() > kLogoMaxSide || image.height() > kLogoMaxSide)
-        image = image.scaled(kLogoMaxSide, kLogoMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // A transparent background is what the page asks for: JPEG would lose it.
-    const bool transparent = image.hasAlphaChannel();
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, transparent ? "PNG" : "JPG", transparent ? -1 : kLogoQuality))
-        throw UserFacingError(QStringLiteral("l'image n'a pas pu être préparée."));
-    QString base = QFileInfo(fileName).completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("logo");
-    return {base + (transparent ? QStringLiteral(".png") : QStringLiteral(".jpg")), encoded};
+    return state::InvoiceSettingsController::prepareLogo(bytes, fileName);
 }
 
 InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("invoiceSettingsScreen"));
-    m_cleanupOwner = m_deps.cleanupOwner;
     if (!m_deps.chooseImageFile)
         m_deps.chooseImageFile = invoiceDefaultImageFile;
     auto* lay = new QVBoxLayout(this);
@@ -307,7 +262,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
         lay->addWidget(message, 1);
         return;
     }
-    m_repository.emplace(tenantId, m_deps.documents);
+    m_controleur = new state::InvoiceSettingsController(tenantId, m_deps.documents, m_deps.cleanupOwner, this);
+    connect(m_controleur, &state::InvoiceSettingsController::changed, this, &InvoiceSettingsScreen::refresh);
 
     m_stack = new QStackedWidget(this);
     lay->addWidget(m_stack, 1);
@@ -347,14 +303,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
     QCoro::connect(load(), this, [] {});
 }
 
-InvoiceSettingsScreen::~InvoiceSettingsScreen()
-{
-    // An upload nobody saved would stay in storage for ever. One that a
-    // save still running may store is left alone.
-    if (!m_pendingUpload.isEmpty() && m_pendingUpload != m_savedLogo
-        && (!m_savingLogo || *m_savingLogo != m_pendingUpload))
-        deleteFile(m_pendingUpload);
-}
+InvoiceSettingsScreen::~InvoiceSettingsScreen() = default;
 
 void InvoiceSettingsScreen::buildForm(QWidget* page)
 {
@@ -574,24 +523,42 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
 
 QCoro::Task<void> InvoiceSettingsScreen::load()
 {
-    if (!m_repository)
+    if (!m_controleur)
         co_return;
-    QPointer<InvoiceSettingsScreen> self(this);
-    const data::CatalogRepository repository = *m_repository;
-    m_readError.clear();
+    const bool read = co_await m_controleur->load();
+    if (read)
+        fill(*m_controleur->record());
     refresh();
-    try {
-        models::InvoiceSettings record = co_await repository.fetchInvoice();
-        if (!self)
-            co_return;
-        fill(record);
-        m_record = std::move(record);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_readError = QStringLiteral("Lecture impossible : ") + invoiceFailure(std::current_exception());
-    }
-    refresh();
+}
+
+bool InvoiceSettingsScreen::loaded() const
+{
+    return m_controleur && m_controleur->record().has_value();
+}
+
+bool InvoiceSettingsScreen::readFailed() const
+{
+    return m_controleur && !m_controleur->readError().isEmpty();
+}
+
+bool InvoiceSettingsScreen::saving() const
+{
+    return m_controleur && m_controleur->saving();
+}
+
+bool InvoiceSettingsScreen::uploading() const
+{
+    return m_controleur && m_controleur->uploading();
+}
+
+bool InvoiceSettingsScreen::loadingTemplates() const
+{
+    return m_controleur && m_controleur->loadingTemplates();
+}
+
+QString InvoiceSettingsScreen::logoUrl() const
+{
+    return m_controleur ? m_controleur->logoUrl() : QString();
 }
 
 void InvoiceSettingsScreen::fill(const models::InvoiceSettings& record)
@@ -609,8 +576,6 @@ void InvoiceSettingsScreen::fill(const models::InvoiceSettings& record)
     m_tvaRate->setText(rateText(record.tvaPercent));
 
     m_devise = record.devise;
-    m_logoUrl = record.logoUrl;
-    m_savedLogo = record.logoUrl.trimmed();
     m_demoFees = record.demoFeesEnabled;
     m_tvaEnabled = record.tvaEnabled;
     m_tvaMode = record.tvaMode;
@@ -671,7 +636,7 @@ models::InvoiceSettings InvoiceSettingsScreen::fromPage() const
     s.idNational = m_idNational->text();
     s.mention = m_mention->toPlainText();
     s.footer = m_footer->toPlainText();
-    s.logoUrl = m_logoUrl;
+    s.logoUrl = logoUrl();
     s.devise = m_devise;
     s.crmIdm = m_crmIdm->text();
     s.demoFeesEnabled = m_demoFees;
@@ -686,114 +651,42 @@ models::InvoiceSettings InvoiceSettingsScreen::fromPage() const
 
 QCoro::Task<void> InvoiceSettingsScreen::pickLogo()
 {
-    if (!m_repository || m_uploading || !loaded())
+    if (uploading() || !loaded())
         co_return;
-    QPointer<InvoiceSettingsScreen> self(this);
+    const QPointer<InvoiceSettingsScreen> self(this);
     const QString path = m_deps.chooseImageFile(this);
-    if (path.isEmpty() || !self)
+    endIfGone(self);
+    if (path.isEmpty())
         co_return;
-    const QString tenantId = m_repository->tenantId();
-    QObject* const owner = cleanupOwner();
-    m_uploading = true;
-    refresh();
-    try {
-        auto prepare = [path] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw UserFacingError(QStringLiteral("le fichier ne s'ouvre pas (") + fileErrorText(file)
-                                      + QLatin1Char(')'));
-            return prepareLogo(file.readAll(), QFileInfo(path).fileName());
-        };
-        LogoFile logo = co_await inBackground(std::move(prepare));
-        if (!self)
-            co_return;
-        const QString url = co_await services::uploadConfigMedia(logo.bytes, logo.fileName, kInvoiceLogoFolder,
-                                                                 services::mimeForFileName(logo.fileName), tenantId);
-        if (!self) {
-            // Closed meanwhile: nobody will ever save it.
-            QCoro::connect(services::deleteStorageByUrl(url), owner, [] {});
-            co_return;
-        }
-        documents::clearLogoCache();
-        replaceLogo(url);
-    } catch (...) {
-        if (!self)
-            co_return;
-        SnackBar::failure(this, QStringLiteral("Téléversement impossible : ") + invoiceFailure(std::current_exception()));
-    }
-    m_uploading = false;
-    refresh();
-}
-
-void InvoiceSettingsScreen::replaceLogo(const QString& url)
-{
-    const QString previous = m_logoUrl.trimmed();
-    m_logoUrl = url;
-    m_pendingUpload = url.trimmed() == m_savedLogo ? QString() : url.trimmed();
-    // The stored logo stays until a save replaces it; an unsaved upload goes now.
-    if (!previous.isEmpty() && previous != m_savedLogo && previous != url.trimmed())
-        discardUpload(previous);
-    refresh();
+    const QString failure = co_await m_controleur->uploadLogo(path);
+    if (!failure.isEmpty())
+        SnackBar::failure(this, failure);
 }
 
 void InvoiceSettingsScreen::removeLogo()
 {
-    if (m_uploading)
-        return;
-    replaceLogo(QString());
-}
-
-void InvoiceSettingsScreen::discardUpload(const QString& url)
-{
-    if (m_savingLogo && *m_savingLogo == url) {
-        // The save in progress may still store it: decided when it ends.
-        m_droppedDuringSave << url;
-        return;
-    }
-    deleteFile(url);
-}
-
-void InvoiceSettingsScreen::deleteFile(const QString& url)
-{
-    QCoro::connect(services::deleteStorageByUrl(url), cleanupOwner(), [] {});
-}
-
-QObject* InvoiceSettingsScreen::cleanupOwner() const
-{
-    return m_cleanupOwner ? m_cleanupOwner.data() : QCoreApplication::instance();
+    if (m_controleur)
+        m_controleur->removeLogo();
 }
 
 QCoro::Task<void> InvoiceSettingsScreen::pickTemplate()
 {
-    if (m_loadingTemplates)
+    if (!m_controleur || m_controleur->loadingTemplates())
         co_return;
-    QPointer<InvoiceSettingsScreen> self(this);
-    m_loadingTemplates = true;
-    refresh();
-    QList<models::WhatsAppTemplate> approved;
-    try {
-        const data::TemplateRepository repository(data::CallableClient(), m_deps.documents);
-        approved = approvedTemplates(co_await repository.list());
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_loadingTemplates = false;
-        refresh();
-        SnackBar::failure(this,
-                          QStringLiteral("Liste des modèles indisponible : ") + invoiceFailure(std::current_exception()));
+    const state::InvoiceSettingsController::Templates templates = co_await m_controleur->listTemplates();
+    if (!templates.approved) {
+        if (!templates.failure.isEmpty())
+            SnackBar::failure(this, templates.failure);
         co_return;
     }
-    if (!self)
-        co_return;
-    m_loadingTemplates = false;
-    refresh();
+    const QList<models::WhatsAppTemplate>& approved = *templates.approved;
     if (approved.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."), SnackKind::Info,
                               kInvoiceSnackMs);
         co_return;
     }
-    const std::optional<int> chosen = co_await invoiceTemplateSheet(this, approved);
-    if (!self || !chosen || *chosen < 0 || *chosen >= approved.size())
+    const std::optional<int> chosen = co_await guarded(this, invoiceTemplateSheet(this, approved));
+    if (!chosen || *chosen < 0 || *chosen >= approved.size())
         co_return;
     const models::WhatsAppTemplate& t = approved.at(*chosen);
     m_receiptTemplate->setText(t.name());
@@ -803,49 +696,21 @@ QCoro::Task<void> InvoiceSettingsScreen::pickTemplate()
 
 QCoro::Task<void> InvoiceSettingsScreen::save()
 {
-    if (!m_repository || m_saving || !loaded())
+    if (!m_controleur || saving() || !loaded())
         co_return;
     // A refused rate is said, never saved as no VAT.
     if (const QString refusal = m_tvaRate ? rateRefusal(m_tvaRate->text()) : QString(); !refusal.isEmpty()) {
         SnackBar::failure(this, refusal);
         co_return;
     }
-    QPointer<InvoiceSettingsScreen> self(this);
-    const data::CatalogRepository repository = *m_repository;
-    const models::InvoiceSettings settings = fromPage();
-    const QString logo = settings.logoUrl.trimmed();
-    m_saving = true;
-    m_savingLogo = logo;
-    refresh();
-    bool saved = false;
-    try {
-        co_await repository.saveInvoice(settings);
-        saved = true;
-    } catch (...) {
-        if (!self)
-            co_return;
-        SnackBar::failure(this, QStringLiteral("Échec : ") + invoiceFailure(std::current_exception()));
-    }
-    if (!self)
+    const std::optional<QString> failure = co_await m_controleur->save(fromPage());
+    if (!failure)
         co_return;
-    const QStringList dropped = std::exchange(m_droppedDuringSave, {});
-    m_savingLogo.reset();
-    if (saved) {
-        // The record now points at the new logo: the old file serves nobody.
-        if (!m_savedLogo.isEmpty() && m_savedLogo != logo)
-            deleteFile(m_savedLogo);
-        m_savedLogo = logo;
-        if (m_pendingUpload == logo)
-            m_pendingUpload.clear();
-        m_record = settings;
+    if (failure->isEmpty())
         SnackBar::showMessage(this, QStringLiteral("Identité de facturation enregistrée ✅"), SnackKind::Success,
                               kInvoiceSnackMs);
-    }
-    for (const QString& url : dropped)
-        if (url != m_savedLogo)
-            deleteFile(url);
-    m_saving = false;
-    refresh();
+    else
+        SnackBar::failure(this, *failure);
 }
 
 void InvoiceSettingsScreen::refreshLogo()
@@ -853,9 +718,9 @@ void InvoiceSettingsScreen::refreshLogo()
     if (!m_logoPreview)
         return;
     const theme::ThemeData& look = theme::ZeryaTheme::current();
-    m_logoRing->setVisible(m_uploading);
-    m_logoPreview->setVisible(!m_uploading);
-    const QString url = m_logoUrl.trimmed();
+    m_logoRing->setVisible(uploading());
+    m_logoPreview->setVisible(!uploading());
+    const QString url = logoUrl().trimmed();
     if (m_logoPreview->property("logoShown").toBool() && m_logoPreview->property("logoUrl").toString() == url)
         return;
     m_logoPreview->setProperty("logoUrl", url);
@@ -888,13 +753,13 @@ void InvoiceSettingsScreen::refresh()
     if (!m_stack)
         return;
     m_stack->setCurrentIndex(loaded() ? 2 : readFailed() ? 1 : 0);
-    m_readMessage->setText(m_readError);
+    m_readMessage->setText(m_controleur->readError());
 
-    const bool hasLogo = !m_logoUrl.trimmed().isEmpty();
+    const bool hasLogo = !logoUrl().trimmed().isEmpty();
     m_logoPick->setText(hasLogo ? QStringLiteral("Remplacer") : QStringLiteral("Choisir"));
-    m_logoPick->setEnabled(!m_uploading);
+    m_logoPick->setEnabled(!uploading());
     m_logoRemove->setVisible(hasLogo);
-    m_logoRemove->setEnabled(!m_uploading);
+    m_logoRemove->setEnabled(!uploading());
     refreshLogo();
 
     m_tvaBlock->setVisible(m_tvaEnabled);
@@ -903,10 +768,10 @@ void InvoiceSettingsScreen::refresh()
                                             "article à 0 % reste exonéré.")
                            : QStringLiteral("Ce taux s'applique à tous les articles."));
 
-    m_templatePick->setEnabled(!m_loadingTemplates);
-    m_templateRing->setVisible(m_loadingTemplates);
-    m_saveButton->setEnabled(!m_saving);
-    m_saveRing->setVisible(m_saving);
+    m_templatePick->setEnabled(!loadingTemplates());
+    m_templateRing->setVisible(loadingTemplates());
+    m_saveButton->setEnabled(!saving());
+    m_saveRing->setVisible(saving());
     emit changed();
 }
 

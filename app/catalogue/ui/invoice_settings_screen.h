@@ -6,7 +6,7 @@
 // that carries receipts after 24 hours). Administrators only: it changes
 // what every document of the workspace prints.
 
-#include "catalogue/data/catalog_repository.h"
+#include "catalogue/state/invoice_settings_controller.h"
 #include "common/models/app_user.h"
 #include "common/models/invoice_settings.h"
 #include "common/models/whatsapp_template.h"
@@ -49,13 +49,10 @@ class InvoiceSettingsScreen : public QWidget {
     Q_OBJECT
 public:
     // A logo ready to go up: at most kLogoMaxSide on each side.
-    struct LogoFile {
-        QString fileName;
-        QByteArray bytes;
-    };
+    using LogoFile = state::InvoiceSettingsController::LogoFile;
 
-    static constexpr int kLogoMaxSide = 600;
-    static constexpr int kLogoQuality = 92;
+    static constexpr int kLogoMaxSide = state::InvoiceSettingsController::kLogoMaxSide;
+    static constexpr int kLogoQuality = state::InvoiceSettingsController::kLogoQuality;
 
     struct Deps {
         std::optional<models::AppUser> user;
@@ -98,12 +95,12 @@ public:
     QCoro::Task<void> pickTemplate();
     QCoro::Task<void> save();
 
-    bool loaded() const { return m_record.has_value(); }
-    bool readFailed() const { return !m_readError.isEmpty(); }
-    bool saving() const { return m_saving; }
-    bool uploading() const { return m_uploading; }
-    bool loadingTemplates() const { return m_loadingTemplates; }
-    QString logoUrl() const { return m_logoUrl; }
+    bool loaded() const;
+    bool readFailed() const;
+    bool saving() const;
+    bool uploading() const;
+    bool loadingTemplates() const;
+    QString logoUrl() const;
     QString language() const { return m_language; }
     // The record as the page stands.
     models::InvoiceSettings fromPage() const;
@@ -119,38 +116,17 @@ private:
     void rebuildLanguages();
     void refresh();
     void refreshLogo();
-    // Sets the page's logo; an upload of this editing that leaves the page
-    // without having been saved is deleted.
-    void replaceLogo(const QString& url);
-    void discardUpload(const QString& url);
-    void deleteFile(const QString& url);
-    QObject* cleanupOwner() const;
 
     Deps m_deps;
-    QPointer<QObject> m_cleanupOwner;
-    std::optional<data::CatalogRepository> m_repository;
-    std::optional<models::InvoiceSettings> m_record;
-    QString m_readError;
-    bool m_saving = false;
-    bool m_uploading = false;
-    bool m_loadingTemplates = false;
+    // None without a workspace or for a user who is not its administrator.
+    state::InvoiceSettingsController* m_controleur = nullptr;
 
     QString m_devise = QStringLiteral("USD");
-    QString m_logoUrl;
     bool m_demoFees = false;
     bool m_tvaEnabled = false;
     QString m_tvaMode = QStringLiteral("global");
     bool m_tvaIncluse = false;
     QString m_language = QStringLiteral("fr");
-
-    // The logo of the stored record; its file is deleted once a save stores another.
-    QString m_savedLogo;
-    // The logo uploaded during this editing and not saved yet.
-    QString m_pendingUpload;
-    // The logo a save in progress writes, and uploads dropped meanwhile
-    // that it may still store.
-    std::optional<QString> m_savingLogo;
-    QStringList m_droppedDuringSave;
 
     QStackedWidget* m_stack = nullptr;
     QLabel* m_readMessage = nullptr;

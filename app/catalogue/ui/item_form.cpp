@@ -1,11 +1,13 @@
 #include "catalogue/ui/item_form.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/ui/category_editor.h"
 #include "common/cloud/storage_media.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
+#include "common/services/file_export.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/drop_down.h"
@@ -18,7 +20,6 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -48,10 +49,7 @@ std::optional<ItemForm::PickedImage> itemFormPickImage(QWidget* parent)
                                                       QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ItemForm::PickedImage{QFileInfo(path).fileName(), file.readAll()};
+    return ItemForm::PickedImage{QFileInfo(path).fileName(), {}, path};
 }
 
 QLabel* itemFormSmall(const QString& text, const QString& name, QWidget* parent)
@@ -562,12 +560,28 @@ QCoro::Task<void> ItemForm::choosePhoto()
     const std::optional<PickedImage> file = m_options.pickImage(this);
     if (!file)
         co_return;
-    if (file->bytes.size() > kMaxPhotoBytes) {
+    const auto refuse = [this] {
         SnackBar::showMessage(this, QStringLiteral("Photo trop lourde (plus de 6 Mo). Réduisez-la avant de l'envoyer."),
                               SnackKind::Failure, 4000);
+    };
+    // A file on disk is measured before it is read: one above the limit is never read at all.
+    if ((file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size()) > kMaxPhotoBytes) {
+        refuse();
         co_return;
     }
     setUploading(true);
+    QByteArray bytes = file->bytes;
+    if (!file->path.isEmpty()) {
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
+        // Grown past the limit since it was measured: refused as well; unreadable: nothing happens.
+        if (!read || read->size() > kMaxPhotoBytes) {
+            setUploading(false);
+            if (read)
+                refuse();
+            co_return;
+        }
+        bytes = std::move(*read);
+    }
     // What the upload needs once this form may be gone.
     const QPointer<ItemForm> self(this);
     const auto upload = m_options.upload;
@@ -575,7 +589,6 @@ QCoro::Task<void> ItemForm::choosePhoto()
     const std::shared_ptr<PhotoTrack> track = m_track;
     QString url;
     QString failure;
-    const QByteArray bytes = file->bytes;
     const QString fileName = file->name;
     const QString folder = QStringLiteral("catalogue");
     const QString contentType = services::mimeForFileName(file->name);

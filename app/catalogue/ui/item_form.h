@@ -40,6 +40,9 @@ public:
     struct PickedImage {
         QString name;
         QByteArray bytes;
+        // Set: the file picked, measured and then read off the UI thread
+        // (`bytes` unused).
+        QString path = {};
     };
 
     // What the form reaches outside itself; empty: the real ones.

@@ -2,13 +2,11 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
-#include "base/log.h"
+#include "base/guarded_await.h"
 #include "base/text.h"
-#include "base/timeout.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
-#include "contacts/sector_repository.h"
+#include "contacts/state/contact_sheet_controller.h"
 #include "contacts/ui/contact_details_block.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -50,7 +48,6 @@ using models::Conversation;
 
 namespace {
 
-constexpr qint64 kSheetListTimeoutMs = 6000;
 constexpr int kMinPhoneDigits = 8;
 constexpr int kSheetFailureMs = 7000;
 const QString kSheetNoBranch = QStringLiteral("— Aucune —");
@@ -151,34 +148,6 @@ void showSheetFailure(QWidget* context, const QString& text)
         SnackBar::showMessage(context, text, SnackKind::Failure, kSheetFailureMs, true);
 }
 
-// Runs a started write to its end and tells its failure under its own lead-in.
-QCoro::Task<void> reportWriteFailure(QCoro::Task<void> write, QPointer<QWidget> messenger, QString lead)
-{
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        showSheetFailure(messenger, lead + failureText(std::current_exception()));
-    }
-}
-
-QCoro::Task<void> migrateThenOpen(QCoro::Task<std::optional<QString>> migration,
-                                  session::ContactConversations* conversations, QPointer<QObject> alive,
-                                  QPointer<QWidget> messenger)
-{
-    try {
-        const std::optional<QString> moved = co_await std::move(migration);
-        if (!moved)
-            co_return;
-        if (alive)
-            conversations->select(*moved, std::nullopt);
-        if (messenger)
-            SnackBar::showMessage(messenger, QStringLiteral("Conversation ouverte avec le nouveau numéro 📱"),
-                                  SnackKind::Info, 4000);
-    } catch (...) {
-        showSheetFailure(messenger, QStringLiteral("Migration du numéro impossible : ") + failureText(std::current_exception()));
-    }
-}
-
 // Reads a field's date: ISO day, or an ISO date-time.
 std::optional<QDate> readFieldDate(const QString& text)
 {
@@ -189,22 +158,6 @@ std::optional<QDate> readFieldDate(const QString& text)
     if (!d.isValid())
         d = QDateTime::fromString(t, Qt::ISODate).date();
     return d.isValid() ? std::optional(d) : std::nullopt;
-}
-
-// The repository lives as long as its read, which may outlast a deadline.
-QCoro::Task<void> seedSheetSectors(std::shared_ptr<const data::SectorRepository> repository)
-{
-    co_await repository->ensureDefaults();
-}
-
-QCoro::Task<QStringList> fetchSheetSectors(std::shared_ptr<const data::SectorRepository> repository)
-{
-    co_return co_await repository->fetch();
-}
-
-QCoro::Task<QList<models::City>> fetchSheetCities(std::shared_ptr<const data::CityRepository> repository)
-{
-    co_return co_await repository->fetch();
 }
 
 } // namespace
@@ -308,6 +261,9 @@ ContactSheet::ContactSheet(state::AppContext app, Conversation conversation, QSt
     m_isWorker = c.isWorker;
     m_hasBrevlo = c.business.hasBrevlo;
     m_digest = !c.business.digestOptOut;
+    m_controleur = new state::ContactSheetController(m_tenantId, m_services.documents,
+                                                     session::contactConversations(m_app), this);
+    connect(m_controleur, &state::ContactSheetController::listesChanged, this, &ContactSheet::refresh);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -342,14 +298,11 @@ ContactSheet::ContactSheet(state::AppContext app, Conversation conversation, QSt
         refreshStageFields();
         refreshDateButton();
     });
-    QCoro::connect(loadSectors(), this, [] {});
-    QCoro::connect(loadCities(), this, [] {});
+    QCoro::connect(m_controleur->chargerSecteurs(), this, [] {});
+    QCoro::connect(m_controleur->chargerSuccursales(), this, [] {});
 }
 
-ContactSheet::~ContactSheet()
-{
-    *m_alive = false;
-}
+ContactSheet::~ContactSheet() = default;
 
 void ContactSheet::buildHeader(QWidget* head)
 {
@@ -726,7 +679,7 @@ void ContactSheet::pickEndDate()
 
 QStringList ContactSheet::sectorChoices() const
 {
-    QStringList out = m_sectorNames;
+    QStringList out = m_controleur->secteurs();
     if (!m_secteur.isEmpty() && !out.contains(m_secteur))
         out.prepend(m_secteur);
     return out;
@@ -734,7 +687,7 @@ QStringList ContactSheet::sectorChoices() const
 
 QStringList ContactSheet::cityChoices() const
 {
-    QStringList names = m_cityNames;
+    QStringList names = m_controleur->succursales();
     if (!m_city.isEmpty() && !names.contains(m_city))
         names.prepend(m_city);
     names.prepend(kSheetNoBranch);
@@ -769,57 +722,15 @@ void ContactSheet::refresh()
     refreshStageFields();
 }
 
-QCoro::Task<void> ContactSheet::loadSectors()
-{
-    QPointer<ContactSheet> self(this);
-    const auto repository = std::make_shared<const data::SectorRepository>(m_tenantId, m_services.documents);
-    try {
-        co_await withDeadline(seedSheetSectors(repository), kSheetListTimeoutMs);
-    } catch (...) {
-        // Seeding is a courtesy; the list below still loads.
-    }
-    QStringList names;
-    try {
-        names = co_await withDeadline(fetchSheetSectors(repository), kSheetListTimeoutMs);
-    } catch (...) {
-        zlog("", QStringLiteral("Secteurs indisponibles : ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_sectorNames = names;
-    refresh();
-}
-
-QCoro::Task<void> ContactSheet::loadCities()
-{
-    QPointer<ContactSheet> self(this);
-    const auto repository = std::make_shared<const data::CityRepository>(m_tenantId, m_services.documents);
-    QList<models::City> cities;
-    try {
-        cities = co_await withDeadline(fetchSheetCities(repository), kSheetListTimeoutMs);
-    } catch (...) {
-        zlog("", QStringLiteral("Succursales indisponibles : ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QStringList names;
-    for (const models::City& city : cities)
-        names << city.name;
-    m_cityNames = names;
-    refresh();
-}
-
 QCoro::Task<void> ContactSheet::pickStage(bool immediate)
 {
-    QPointer<ContactSheet> self(this);
     const QString typed = m_name ? m_name->text().trimmed() : QString();
     const QString contactName = typed.isEmpty() ? m_conversation.contactName : typed;
     const std::optional<QString> current = m_stage.isEmpty() ? std::nullopt : std::optional(m_stage);
     session::StagePickArgs asked{contactName, current, m_tenantId, m_stageNote};
-    const std::optional<session::StagePick> pick = co_await session::stagePicker.ask(this, m_app, std::move(asked));
-    if (!pick || !self)
+    const std::optional<session::StagePick> pick =
+        co_await guarded(this, session::stagePicker.ask(this, m_app, std::move(asked)));
+    if (!pick)
         co_return;
     m_stage = pick->stage.value_or(QString());
     m_lostReason = pick->lostReason;
@@ -828,19 +739,15 @@ QCoro::Task<void> ContactSheet::pickStage(bool immediate)
     m_stageNote = note.isEmpty() ? std::nullopt : std::optional(note);
     m_stageChanged = true;
     refreshStageFields();
-    session::ContactConversations* conversations = session::contactConversations(m_app);
-    if (!immediate || !conversations)
+    if (!immediate || !m_controleur->peutEcrire())
         co_return;
     const std::optional<QString> stage = pick->stage;
-    QCoro::Task<void> write = conversations->setStage(m_conversation.conversationId, stage, m_won, m_lostReason, m_stageNote);
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        showSheetFailure(self, QStringLiteral("Étape non enregistrée : ") + failureText(std::current_exception()));
-        co_return;
-    }
-    if (self)
-        SnackBar::showMessage(self,
+    const std::optional<QString> echec =
+        co_await m_controleur->ecrireEtape(m_conversation.conversationId, stage, m_won, m_lostReason, m_stageNote);
+    if (echec)
+        showSheetFailure(this, *echec);
+    else
+        SnackBar::showMessage(this,
                               stage ? QStringLiteral("Étape enregistrée : ") + *stage + QStringLiteral(" ✅")
                                     : QStringLiteral("Contact sorti du pipeline ✅"),
                               SnackKind::Info, 2000);
@@ -923,28 +830,28 @@ void ContactSheet::submit()
         const QString name = m_name->text().trimmed();
         const QString id = m_conversation.conversationId;
         const std::optional<QString> stage = m_stage.isEmpty() ? std::nullopt : std::optional(m_stage);
-        if (session::ContactConversations* chat = session::contactConversations(m_app)) {
-            QObject* owner = chat->lifetime();
-            QCoro::connect(reportWriteFailure(chat->updateContact(id, details, name), messenger,
-                                         QStringLiteral("Fiche non synchronisée : ")),
-                           owner, [] {});
-            if (m_city != m_conversation.city.value_or(QString()))
-                QCoro::connect(reportWriteFailure(chat->updateCity(id, m_city.isEmpty() ? std::nullopt : std::optional(m_city)),
-                                             messenger, QStringLiteral("Succursale non synchronisée : ")),
-                               owner, [] {});
-            if (m_stageChanged)
-                QCoro::connect(reportWriteFailure(chat->setStage(id, stage, m_won, m_lostReason, m_stageNote), messenger,
-                                             QStringLiteral("Étape non enregistrée : ")),
-                               owner, [] {});
-            if (m_isWorker != m_conversation.isWorker)
-                QCoro::connect(reportWriteFailure(chat->setWorker(id, m_isWorker), messenger,
-                                             QStringLiteral("Marquage équipe non synchronisé : ")),
-                               owner, [] {});
-            const QString digits = asciiDigitsOf(m_telWhatsapp->text());
-            if (digits.size() >= kMinPhoneDigits && digits != id)
-                QCoro::connect(migrateThenOpen(chat->migratePhone(id, details, name), chat, QPointer(owner), messenger),
-                               owner, [] {});
-        }
+        state::ContactSheetController::Fiche fiche;
+        fiche.conversationId = id;
+        fiche.details = details;
+        fiche.name = name;
+        if (m_city != m_conversation.city.value_or(QString()))
+            fiche.city = m_city.isEmpty() ? std::nullopt : std::optional(m_city);
+        fiche.stageChanged = m_stageChanged;
+        fiche.stage = stage;
+        fiche.won = m_won;
+        fiche.lostReason = m_lostReason;
+        fiche.stageNote = m_stageNote;
+        if (m_isWorker != m_conversation.isWorker)
+            fiche.worker = m_isWorker;
+        const QString digits = asciiDigitsOf(m_telWhatsapp->text());
+        fiche.migrate = digits.size() >= kMinPhoneDigits && digits != id;
+        state::ContactSheetController::Messages messages;
+        messages.echec = [messenger](const QString& texte) { showSheetFailure(messenger, texte); };
+        messages.info = [messenger](const QString& texte) {
+            if (messenger)
+                SnackBar::showMessage(messenger, texte, SnackKind::Info, 4000);
+        };
+        m_controleur->enregistrer(fiche, messages);
         Conversation updated = m_conversation.withContact(details, name.isEmpty() ? std::nullopt : std::optional(name));
         if (m_stageChanged)
             updated = updated.withStage(stage, m_lostReason, m_stageNote);

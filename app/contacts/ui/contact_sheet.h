@@ -33,6 +33,10 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::state {
+class ContactSheetController;
+}
+
 namespace zerya::ui {
 
 class ContactSheet : public QWidget {
@@ -105,8 +109,6 @@ private:
     void refreshChoices();
     void refreshDateButton();
     void refreshDigestLine();
-    QCoro::Task<void> loadSectors();
-    QCoro::Task<void> loadCities();
     QCoro::Task<void> pickStage(bool immediate);
     void pickEndDate();
     void openLink(const QUrl& url);
@@ -131,8 +133,6 @@ private:
     std::optional<QString> m_lostReason;
     bool m_won = false;
     bool m_stageChanged = false;
-    QStringList m_sectorNames;
-    QStringList m_cityNames;
 
     QWidget* m_readOnly = nullptr;
     QWidget* m_form = nullptr;
@@ -168,7 +168,7 @@ private:
     bool m_hasBrevlo = false;
     bool m_digest = true;
     bool m_isWorker = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    state::ContactSheetController* m_controleur = nullptr;
 };
 
 } // namespace zerya::ui

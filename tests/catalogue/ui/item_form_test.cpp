@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/models/montant_texte.h"
+#include "tests/support/held_file.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/basics/drop_down.h"
@@ -11,11 +12,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zerya;
@@ -292,6 +295,53 @@ TEST_F(ItemFormTest, PhotosOverSixMebibytesAreRefusedBeforeAnyUpload)
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0], (QStringList{"juste.jpg", "catalogue", "image/jpeg", "t1", "6291456"}));
     EXPECT_EQ(form->photo(), "stock/1");
+}
+
+TEST_F(ItemFormTest, APickedFileIsMeasuredFirstThenReadOffTheUiThreadAndMeasuredAgain)
+{
+    open(std::nullopt);
+    QTemporaryDir folder;
+
+    // On disk above the limit: refused from its size, never read.
+    const QString big = folder.filePath(QStringLiteral("big.jpg"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(ItemForm::kMaxPhotoBytes + 1));
+    }
+    nextPick = ItemForm::PickedImage{"big.jpg", {}, big};
+    test::await(form->choosePhoto());
+    EXPECT_TRUE(uploads.isEmpty());
+    ASSERT_NE(ui::SnackBar::current(form), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(form)->message(), "Photo trop lourde (plus de 6 Mo). Réduisez-la avant de l'envoyer.");
+    ui::SnackBar::current(form)->close();
+    test::drainEvents();
+
+    // Read while the test's event loop runs: the reading is not on it.
+    struct Cas {
+        QByteArray bytes;
+        bool envoye;
+    };
+    const QList<Cas> cas{{QByteArray(1200, 'p'), true}, {QByteArray(ItemForm::kMaxPhotoBytes + 1, 'p'), false}};
+    for (const Cas& c : cas) {
+        test::HeldFile held(folder.filePath(QStringLiteral("tenu.png")));
+        ASSERT_TRUE(held.made());
+        nextPick = ItemForm::PickedImage{"tenu.png", {}, held.path()};
+        QCoro::Task<void> choix = form->choosePhoto();
+        EXPECT_TRUE(form->uploading());
+        ASSERT_TRUE(held.release(c.bytes));
+        test::await(std::move(choix));
+        EXPECT_FALSE(form->uploading());
+        EXPECT_EQ(uploads.size(), 1);
+        if (c.envoye) {
+            EXPECT_EQ(uploads.last(), (QStringList{"tenu.png", "catalogue", "image/png", "t1", "1200"}));
+        } else {
+            // Grown past the limit once measured: refused as well.
+            ASSERT_NE(ui::SnackBar::current(form), nullptr);
+            EXPECT_EQ(ui::SnackBar::current(form)->message(),
+                      "Photo trop lourde (plus de 6 Mo). Réduisez-la avant de l'envoyer.");
+        }
+    }
 }
 
 TEST_F(ItemFormTest, UploadsOfThisFormThatAreNotKeptGoAtOnceButNeverTheItemsOwnPhoto)

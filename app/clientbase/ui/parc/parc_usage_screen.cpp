@@ -3,6 +3,8 @@
 #include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
+#include "clientbase/ui/parc/parc_marque_sheet.h"
 #include "clientbase/ui/parc/parc_usage_rows.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -47,7 +49,6 @@ using models::UsageEtat;
 namespace {
 
 constexpr qint64 kPusBattementMs = 30'000;
-constexpr int kPusNoteMax = 160;
 
 const QString& pusRefusOperateur()
 {
@@ -93,98 +94,6 @@ QLabel* pusCouleur(QLabel* label, const QColor& couleur)
     return label;
 }
 
-struct PusChoix {
-    QString emoji;
-    QString texte;
-    QString cle;
-};
-
-const QList<PusChoix>& pusChoix()
-{
-    static const QList<PusChoix> choix{
-        {QStringLiteral("📞"), QStringLiteral("Je l'ai appelé"), QStringLiteral("appel")},
-        {QStringLiteral("💬"), QStringLiteral("J'ai échangé sur WhatsApp"), QStringLiteral("whatsapp")},
-        {QStringLiteral("🚗"), QStringLiteral("Je suis passé chez lui"), QStringLiteral("visite")},
-        {QStringLiteral("\u2709\uFE0F"), QStringLiteral("Je lui ai écrit par e-mail"), QStringLiteral("email")},
-    };
-    return choix;
-}
-
-// The mark sheet's content: what was done, with an optional note.
-QWidget* pusFeuilleMarque(ZeryaSheet& sheet, const ParcFiche& fiche, const std::optional<ParcAction>& marque,
-                          const QDateTime& now, std::shared_ptr<QString> note)
-{
-    auto* contenu = new QWidget(&sheet);
-    contenu->setObjectName(QStringLiteral("parcMarqueSheet"));
-    auto* v = new QVBoxLayout(contenu);
-    v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    v->setSpacing(theme::space::s);
-    v->addWidget(boldText(parcTitreFiche(fiche), contenu, QStringLiteral("parcMarqueTitre"), theme::text::subtitle));
-    v->addWidget(pusTexte(QStringLiteral("Qu'avez-vous fait avec ce client ?"), contenu,
-                          QStringLiteral("parcMarqueQuestion"), theme::TextRole::hint));
-
-    v->addWidget(pusTexte(QStringLiteral("Ce qu'il a dit (facultatif)"), contenu, QStringLiteral("parcMarqueLibelle"),
-                          theme::TextRole::caption));
-    auto* champ = new QLineEdit(contenu);
-    champ->setObjectName(QStringLiteral("parcMarqueNote"));
-    champ->setPlaceholderText(QStringLiteral("Rappelle lundi, son caissier est absent"));
-    champ->setMaxLength(kPusNoteMax);
-    champ->setInputMethodHints(Qt::ImhPreferUppercase);
-    champ->setText(marque ? marque->note : QString());
-    *note = champ->text();
-    v->addWidget(champ);
-    QLabel* compteur = pusTexte(QString(), contenu, QStringLiteral("parcMarqueCompteur"), theme::TextRole::hint);
-    compteur->setAlignment(Qt::AlignRight);
-    const auto compter = [compteur, note](const QString& texte) {
-        *note = texte;
-        compteur->setText(QString::number(texte.size()) + QStringLiteral("/") + QString::number(kPusNoteMax));
-    };
-    compter(champ->text());
-    QObject::connect(champ, &QLineEdit::textChanged, compteur, compter);
-    v->addWidget(compteur);
-
-    const QString actuel = marque ? marque->type : QString();
-    const auto ligne = [&](const QString& nom, const QString& gauche, const QString& texte, const QString& sous,
-                           const QString& cle, bool coche, bool rouge) {
-        auto* rangee = new TapFrame(contenu);
-        rangee->setObjectName(nom);
-        rangee->setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(rangee);
-        h->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
-        h->setSpacing(theme::space::m);
-        if (rouge) {
-            h->addWidget(icons::glyphLabel(u"delete", theme::brandRed(), 22, rangee));
-        } else {
-            auto* emoji = new QLabel(gauche, rangee);
-            QFont f = emoji->font();
-            f.setPixelSize(theme::text::title);
-            emoji->setFont(f);
-            h->addWidget(emoji);
-        }
-        auto* colonne = new QVBoxLayout;
-        colonne->setSpacing(0);
-        QLabel* titre = plainText(texte, rangee, nom + QStringLiteral("Texte"));
-        if (rouge)
-            pusCouleur(titre, theme::brandRed());
-        colonne->addWidget(titre);
-        if (!sous.isEmpty())
-            colonne->addWidget(pusTexte(sous, rangee, nom + QStringLiteral("Sous"), theme::TextRole::hint));
-        h->addLayout(colonne, 1);
-        if (coche)
-            h->addWidget(icons::glyphLabel(u"check", parcSarcelle(), 20, rangee));
-        rangee->onTap = [&sheet, cle] { sheet.pop(cle); };
-        v->addWidget(rangee);
-    };
-    for (const PusChoix& c : pusChoix())
-        ligne(QStringLiteral("parcMarque_") + c.cle, c.emoji, c.texte, QString(), c.cle, c.cle == actuel, false);
-    if (marque && !marque->type.isEmpty()) {
-        v->addWidget(theme::ZeryaTheme::divider(contenu));
-        ligne(QStringLiteral("parcMarqueRetirer"), QString(), QStringLiteral("Retirer la trace"), marque->libelle(now),
-              QStringLiteral("-"), false, true);
-    }
-    return contenu;
-}
-
 } // namespace
 
 // ---- ParcUsageScreen ---------------------------------------------------------
@@ -201,6 +110,16 @@ ParcUsageScreen::ParcUsageScreen(Deps deps, QWidget* parent)
         m_tenantId = m_deps.user->tenantId;
         m_admin = m_deps.user->isAdmin();
     }
+    m_controleur = new state::ParcUsageController(m_deps.user.value_or(models::AppUser()), m_operatorTenantId,
+                                                  m_deps.repository, this);
+    connect(m_controleur, &state::ParcUsageController::releve, this,
+            [this](const models::ParcSnapshot& snapshot) { QCoro::connect(recevoir(snapshot), this, [] {}); });
+    connect(m_controleur, &state::ParcUsageController::releveEchoue, this, [this] {
+        ++m_receptions; // a reading still being prepared is older
+        construire();
+    });
+    connect(m_controleur, &state::ParcUsageController::marquesChanged, this, &ParcUsageScreen::construire);
+    connect(m_controleur, &state::ParcUsageController::changed, this, &ParcUsageScreen::afficher);
 
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +169,6 @@ ParcUsageScreen::ParcUsageScreen(Deps deps, QWidget* parent)
     });
 
     if (m_deps.user && !autorise()) {
-        m_chargement = false;
         afficher();
         return;
     }
@@ -260,8 +178,6 @@ ParcUsageScreen::ParcUsageScreen(Deps deps, QWidget* parent)
 
 ParcUsageScreen::~ParcUsageScreen()
 {
-    m_abonnementParc = {};
-    m_abonnementMarques = {};
     m_minuterie = {};
     if (m_index)
         releaseInBackground(std::move(m_index));
@@ -487,25 +403,14 @@ void ParcUsageScreen::ecouter()
 {
     if (!m_deps.user || !autorise())
         return; // the progress stays without a user
-    const models::AppUser& user = *m_deps.user;
-    if (!m_repository)
-        m_repository = m_deps.repository ? m_deps.repository(user, m_operatorTenantId)
-                                         : std::make_shared<data::MrrRepository>(user.tenantId, user, m_operatorTenantId);
-    m_tenantId = user.tenantId;
-    m_admin = user.isAdmin();
-    m_abonnementMarques = {};
-    m_abonnementMarques = m_repository->watchOutreach().listen(
-        [this](const QMap<QString, ParcAction>& marques) { recevoirMarques(marques); },
-        [](std::exception_ptr) {}); // the marks stay as they were
-    m_abonnementParc = {};
-    m_abonnementParc = m_repository->watchParc().listen(
-        [this](const models::ParcSnapshot& snapshot) { QCoro::connect(recevoir(snapshot), this, [] {}); },
-        [this](std::exception_ptr erreur) {
-            ++m_receptions; // a reading still being prepared is older
-            m_erreur = failureText(erreur);
-            m_chargement = false;
-            construire();
-        });
+    m_tenantId = m_deps.user->tenantId;
+    m_admin = m_deps.user->isAdmin();
+    m_controleur->ecouter();
+}
+
+bool ParcUsageScreen::chargement() const
+{
+    return m_controleur->chargement() && !(m_deps.user && !autorise());
 }
 
 QCoro::Task<void> ParcUsageScreen::recevoir(models::ParcSnapshot snapshot)
@@ -517,6 +422,7 @@ QCoro::Task<void> ParcUsageScreen::recevoir(models::ParcSnapshot snapshot)
     const QPointer<ParcUsageScreen> self(this);
     QCoro::Task<std::shared_ptr<ParcUsageIndex>> tache = inBackground(std::move(preparer));
     std::shared_ptr<ParcUsageIndex> index = co_await std::move(tache);
+    // Gone, the index is let go off the UI thread all the same.
     if (!self || numero != m_receptions) {
         releaseInBackground(std::move(index));
         co_return;
@@ -524,15 +430,13 @@ QCoro::Task<void> ParcUsageScreen::recevoir(models::ParcSnapshot snapshot)
     std::shared_ptr<ParcUsageIndex> ancien = std::exchange(m_index, std::move(index));
     releaseInBackground(std::move(ancien));
     m_avecSnapshot = true;
-    m_chargement = false;
-    m_erreur.clear();
+    m_controleur->releveMontre();
     construire();
 }
 
 void ParcUsageScreen::recevoirMarques(QMap<QString, ParcAction> marques)
 {
-    m_marques = std::move(marques);
-    construire();
+    m_controleur->setMarques(std::move(marques));
 }
 
 void ParcUsageScreen::setFiltreCompte(const QString& cle)
@@ -570,7 +474,7 @@ void ParcUsageScreen::reconstruire()
 
 void ParcUsageScreen::charger()
 {
-    if (!m_abonnementParc.isActive())
+    if (!m_controleur->ecoute())
         ecouter();
     construire();
 }
@@ -578,14 +482,14 @@ void ParcUsageScreen::charger()
 void ParcUsageScreen::construire()
 {
     ++m_constructions;
-    if (m_index && !m_index->vide() && !m_chargement && m_erreur.isEmpty()) {
+    if (m_index && !m_index->vide() && !m_controleur->chargement() && m_controleur->erreur().isEmpty()) {
         const QDateTime now = zerya::now().toLocalTime();
         m_vue = m_index->calculer(m_filtres, m_palierOuvert, now);
         const ParcPalier* ouvert = nullptr;
         for (const ParcPalier& p : ParcPalier::tous())
             if (p.cle == m_palierOuvert)
                 ouvert = &p;
-        m_modele->montrer(*m_index, ouvert ? m_vue.membresOuverts : QList<int>(), m_marques,
+        m_modele->montrer(*m_index, ouvert ? m_vue.membresOuverts : QList<int>(), m_controleur->marques(),
                           ouvert ? parcCouleur(ouvert->etat) : QColor(), now);
     }
     afficher();
@@ -601,18 +505,18 @@ void ParcUsageScreen::afficherMessage(const QString& texte, bool icone)
 
 void ParcUsageScreen::afficher()
 {
-    m_releve.setOccupe(m_rafraichissement);
+    m_releve.setOccupe(m_controleur->rafraichissement());
     if (m_deps.user && !autorise()) {
         const bool operateur = !m_operatorTenantId.isEmpty() && m_deps.user->tenantId == m_operatorTenantId;
         afficherMessage(operateur ? pusRefusDroit() : pusRefusOperateur(), false);
         return;
     }
-    if (m_chargement) {
+    if (m_controleur->chargement()) {
         m_pile->setCurrentIndex(0);
         return;
     }
-    if (!m_erreur.isEmpty()) {
-        afficherMessage(QStringLiteral("Relevé illisible : ") + m_erreur, false);
+    if (!m_controleur->erreur().isEmpty()) {
+        afficherMessage(QStringLiteral("Relevé illisible : ") + m_controleur->erreur(), false);
         return;
     }
     const models::ParcSnapshot& s = m_index->snapshot();
@@ -822,61 +726,42 @@ void ParcUsageScreen::actionner(int row, std::optional<int> bouton)
 QCoro::Task<std::optional<ParcChoixMarque>> ParcUsageScreen::ouvrirMarque(ParcFiche fiche,
                                                                          std::optional<ParcAction> marque)
 {
-    if (m_deps.choisirMarque) {
-        QCoro::Task<std::optional<ParcChoixMarque>> choix = m_deps.choisirMarque(this, std::move(fiche), std::move(marque));
-        co_return co_await std::move(choix);
-    }
-    auto note = std::make_shared<QString>();
-    const QDateTime now = zerya::now().toLocalTime();
-    SheetBuilder builder = [fiche, marque, now, note](ZeryaSheet& sheet) -> QWidget* {
-        return pusFeuilleMarque(sheet, fiche, marque, now, note);
-    };
-    SheetOptions options;
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    options.cornerRadius = 18;
-    options.backgroundColor = theme::ZeryaTheme::current().surface;
-    const QVariant cle = co_await showZeryaSheet(this, std::move(builder), options);
-    if (cle.isNull() || cle.toString().isEmpty())
-        co_return std::nullopt;
-    co_return ParcChoixMarque{cle.toString(), note->trimmed()};
+    QCoro::Task<std::optional<ParcChoixMarque>> choix =
+        m_deps.choisirMarque ? m_deps.choisirMarque(this, std::move(fiche), std::move(marque))
+                             : choisirMarqueParc(this, std::move(fiche), std::move(marque));
+    co_return co_await std::move(choix);
 }
 
 QCoro::Task<void> ParcUsageScreen::marquer(int position)
 {
     // The rule again: a write never rests on the screen having opened.
-    if (!autorise() || !m_repository || position < 0 || position >= m_index->taille())
+    if (!autorise() || !m_controleur->peutEcrire() || position < 0 || position >= m_index->taille())
         co_return;
     const ParcFiche fiche = m_index->fiche(position);
     if (fiche.id.isEmpty())
         co_return;
     std::optional<ParcAction> marque;
-    if (const auto m = m_marques.constFind(fiche.id); m != m_marques.cend())
+    if (const auto m = m_controleur->marques().constFind(fiche.id); m != m_controleur->marques().cend())
         marque = *m;
-    const QPointer<ParcUsageScreen> self(this);
     QCoro::Task<std::optional<ParcChoixMarque>> feuille = ouvrirMarque(fiche, marque);
-    const std::optional<ParcChoixMarque> choix = co_await std::move(feuille);
-    if (!self || !choix || !autorise())
+    const std::optional<ParcChoixMarque> choix = co_await guarded(this, std::move(feuille));
+    if (!choix || !autorise())
         co_return;
-    const bool retrait = choix->cle == QLatin1String("-");
-    const QString type = retrait ? QString() : choix->cle;
-    const QString note = retrait ? QString() : choix->note;
-    // The messenger outlives the screen: the outcome shows even after it closed.
+    co_await m_controleur->marquer(fiche.id, choix->cle, choix->note, messages());
+}
+
+// The messenger outlives the screen: the outcome shows even after it closed.
+state::ParcUsageController::Messages ParcUsageScreen::messages()
+{
     const QPointer<QWidget> messager = window();
-    const std::shared_ptr<data::MrrRepository> depot = m_repository;
-    try {
-        QCoro::Task<void> appel = depot->marquerAction(fiche.id, note, type);
-        co_await std::move(appel);
-        if (messager)
-            SnackBar::success(messager, retrait ? QStringLiteral("Trace retirée.")
-                                                : QStringLiteral("C'est noté — vos collègues le verront sur cette fiche."));
-    } catch (const data::MrrException& e) {
-        if (messager)
-            SnackBar::failure(messager, e.message());
-    } catch (...) {
-        if (messager)
-            SnackBar::failure(messager, failureText(std::current_exception()));
-    }
+    return {[messager](const QString& texte) {
+                if (messager)
+                    SnackBar::success(messager, texte);
+            },
+            [messager](const QString& texte) {
+                if (messager)
+                    SnackBar::failure(messager, texte);
+            }};
 }
 
 QCoro::Task<void> ParcUsageScreen::campagne(QString cle)
@@ -917,34 +802,11 @@ QCoro::Task<void> ParcUsageScreen::campagne(QString cle)
 
 QCoro::Task<void> ParcUsageScreen::rafraichir()
 {
-    if (!m_repository || m_rafraichissement || !autorise() || !administrateur())
+    if (!autorise() || !administrateur())
         co_return;
-    const QPointer<ParcUsageScreen> self(this);
-    const QPointer<QWidget> messager = window();
-    const std::shared_ptr<data::MrrRepository> depot = m_repository;
-    m_rafraichissement = true;
-    afficher();
-    bool reussi = false;
-    try {
-        QCoro::Task<QString> appel = depot->rafraichir();
-        const QString resume = co_await std::move(appel);
-        reussi = true;
-        if (messager)
-            SnackBar::success(messager, resume);
-    } catch (const data::MrrException& e) {
-        if (messager)
-            SnackBar::failure(messager, e.message());
-    } catch (...) {
-        if (messager)
-            SnackBar::failure(messager, failureText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_rafraichissement = false;
+    const bool reussi = co_await m_controleur->rafraichir(messages());
     if (reussi)
         charger();
-    else
-        afficher();
 }
 
 QWidget* creerParcUsageScreen(const ScreenArgs& args, QWidget* parent)

@@ -12,8 +12,10 @@
 #include "base/stream.h"
 #include "base/subscription.h"
 #include "clientbase/data/mrr_repository.h"
+#include "clientbase/state/parc_usage_controller.h"
 #include "clientbase/ui/client_card_actions.h"
 #include "clientbase/ui/parc/bouton_releve.h"
+#include "clientbase/ui/parc/parc_marque_sheet.h"
 #include "clientbase/ui/parc/parc_usage_index.h"
 #include "common/models/app_user.h"
 #include "common/models/write_target.h"
@@ -48,13 +50,6 @@ class ParcLignesModel;
 class ProgressRing;
 class ZeryaAppBar;
 class ZeryaSearchField;
-
-// What the agent chose in the mark sheet: a mark's key, or "-" to remove
-// it, and the note typed.
-struct ParcChoixMarque {
-    QString cle;
-    QString note;
-};
 
 class ParcUsageScreen : public QWidget, public ClientCardActions {
     Q_OBJECT
@@ -104,14 +99,14 @@ public:
     // A button of row `row` of the open tier, or the row itself.
     void actionner(int row, std::optional<int> bouton);
 
-    bool chargement() const { return m_chargement; }
-    bool rafraichissement() const { return m_rafraichissement; }
-    QString erreur() const { return m_erreur; }
+    bool chargement() const;
+    bool rafraichissement() const { return m_controleur->rafraichissement(); }
+    QString erreur() const { return m_controleur->erreur(); }
     const ParcUsageIndex& index() const { return *m_index; }
     const ParcVue& vue() const { return m_vue; }
     const QString& palierOuvert() const { return m_palierOuvert; }
     const ParcFiltres& filtres() const { return m_filtres; }
-    const QMap<QString, models::ParcAction>& marques() const { return m_marques; }
+    const QMap<QString, models::ParcAction>& marques() const { return m_controleur->marques(); }
     ParcLignesModel* lignes() const { return m_modele; }
     QListView* vueLignes() const { return m_liste; }
     int constructions() const { return m_constructions; }
@@ -150,28 +145,23 @@ private:
     void ajusterListe();
     void styleCarte(int k);
     models::ClientCible cible(const models::ParcFiche& fiche) const;
+    state::ParcUsageController::Messages messages();
     QCoro::Task<std::optional<ParcChoixMarque>> ouvrirMarque(models::ParcFiche fiche,
                                                              std::optional<models::ParcAction> marque);
 
     Deps m_deps;
     QString m_operatorTenantId;
-    std::shared_ptr<data::MrrRepository> m_repository;
+    state::ParcUsageController* m_controleur = nullptr;
     QString m_tenantId;
     bool m_admin = false;
 
     std::shared_ptr<ParcUsageIndex> m_index;
     bool m_avecSnapshot = false;
-    bool m_chargement = true;
-    bool m_rafraichissement = false;
-    QString m_erreur;
     QString m_palierOuvert;
     ParcFiltres m_filtres;
-    QMap<QString, models::ParcAction> m_marques;
     ParcVue m_vue;
     int m_receptions = 0;
     int m_constructions = 0;
-    Subscription m_abonnementParc;
-    Subscription m_abonnementMarques;
     Subscription m_minuterie;
 
     ZeryaAppBar* m_barre = nullptr;
