@@ -2,6 +2,8 @@
 
 #include "cash/ui/cash_screen.h"
 
+#include "cash/state/cash_book.h"
+
 #include "base/errors.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
@@ -143,7 +145,7 @@ void CashScreen::buildRequests()
     clearLayout(m_requests);
     const auto* auth = m_deps.context.auth;
     const bool hasUid = auth && auth->user() && !auth->user()->uid.isEmpty();
-    if (m_villes.isEmpty() || !hasUid || !m_repo || m_mine.isEmpty())
+    if (m_book->villes().isEmpty() || !hasUid || !m_book->repository() || m_book->mine().isEmpty())
         return;
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("cashMine"));
@@ -154,7 +156,7 @@ void CashScreen::buildRequests()
     auto* icon = new QLabel(box);
     icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 20));
     head->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Mes dépenses en attente (%1)").arg(m_mine.size()), box);
+    auto* title = new QLabel(QStringLiteral("Mes dépenses en attente (%1)").arg(m_book->mine().size()), box);
     title->setObjectName(QStringLiteral("cashMineTitle"));
     QFont f = title->font();
     f.setBold(true);
@@ -167,7 +169,7 @@ void CashScreen::buildRequests()
     note->setWordWrap(true);
     theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     lay->addWidget(note);
-    for (const auto& r : m_mine)
+    for (const auto& r : m_book->mine())
         lay->addWidget(ligneDemande(r));
     m_requests->addWidget(box);
 }
@@ -247,9 +249,9 @@ QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
     const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDismiss"),
                                              QStringLiteral("Retirer de votre écran ?"), text,
                                              QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
-    if (!self || !yes || !m_repo)
+    if (!self || !yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
+    const data::CashRepository repo = *m_book->repository();
     try {
         co_await repo.dismissMine(request.id);
     } catch (...) {
@@ -282,29 +284,29 @@ void CashScreen::buildHistory()
         }
         m_historyPrevious.clear();
     };
-    m_filter->setEnabled(!m_loading);
+    m_filter->setEnabled(!m_book->isLoading());
     if (m_periode == cash::Periode::plage && m_plage)
         m_periodText->setText(QStringLiteral("Du ") + cash::jour(m_plage->start.date()) + QStringLiteral(" au ")
                               + cash::jour(m_plage->end.date()));
     else
         m_periodText->setText(cash::periodeLabel(m_periode));
-    if ((!m_history->isVisibleTo(this) && m_villes.isEmpty()) || !m_totaux)
+    if ((!m_history->isVisibleTo(this) && m_book->villes().isEmpty()) || !m_book->seesTotals())
         return dropPrevious();
-    if (m_loading) {
+    if (m_book->isLoading()) {
         auto* ring = new ProgressRing(20, 2);
         ring->setObjectName(QStringLiteral("cashHistoryLoading"));
         m_rows->addWidget(ring, 0, Qt::AlignHCenter);
         return dropPrevious();
     }
-    if (!m_erreur.isEmpty()) {
-        auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_erreur);
+    if (!m_book->erreur().isEmpty()) {
+        auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_book->erreur());
         text->setObjectName(QStringLiteral("cashHistoryError"));
         text->setWordWrap(true);
         m_rows->addWidget(text);
         return dropPrevious();
     }
     // Shared with the live view, not copied: only the rows built are read.
-    m_historyRecorded = m_entrees;
+    m_historyRecorded = m_book->entrees();
     m_historyQueued = lignesEnFile();
     m_historyNextRecorded = m_historyRecorded.size() - 1;
     m_historyNextQueued = m_historyQueued.size() - 1;
@@ -456,7 +458,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
     qsizetype removed = 0;
     for (const data::CashEntryStep& step : steps)
         removed += step.arrived ? 0 : 1;
-    if (m_historyRecorded.size() - removed + (steps.size() - removed) != m_entrees.size())
+    if (m_historyRecorded.size() - removed + (steps.size() - removed) != m_book->entrees().size())
         return false;
     // A recorded entry that books a queued sale takes that line away: read again.
     if (lignesEnFile() != m_historyQueued)
@@ -476,7 +478,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
         }
         // Below the edge, or just above it but after a queued line not yet
         // built (at one instant the queued line comes first): not built.
-        const CashEntry& e = m_entrees.at(step.at);
+        const CashEntry& e = m_book->entrees().at(step.at);
         const bool behindQueued =
             queuedEdge && queuedEdge->at.toMSecsSinceEpoch() >= e.at.toMSecsSinceEpoch();
         if (step.at <= edge || (step.at == edge + 1 && behindQueued)) {
@@ -491,7 +493,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
         return false;
     for (const QString& id : std::as_const(gone))
         retirerLigne(id + u'\n');
-    m_historyRecorded = m_entrees;
+    m_historyRecorded = m_book->entrees();
     m_historyNextRecorded = edge;
 
     // Newest first, so that the rows above an entry's are in place when its
@@ -580,7 +582,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
                                      QStringLiteral("cashLineQueued"));
         note->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::warningOrange())));
         top->addWidget(note, 1);
-        if (m_isAdmin) {
+        if (m_book->isAdmin()) {
             auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
             cancel->setObjectName(QStringLiteral("cashLineWithdraw"));
             theme::ZeryaTheme::makeTextButton(cancel);
@@ -647,7 +649,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     // neither, and the wrong entry stays to explain the correction.
     const bool ownWrite = e.kind == models::CashKind::entree || e.kind == models::CashKind::depense ||
                           e.kind == models::CashKind::change;
-    if (!e.queued && ownWrite && e.operationId.isEmpty() && (m_isAdmin || (!m_uid.isEmpty() && e.byUid == m_uid))) {
+    if (!e.queued && ownWrite && e.operationId.isEmpty() && (m_book->isAdmin() || (!m_book->uid().isEmpty() && e.byUid == m_book->uid()))) {
         auto* undo = new QToolButton(row);
         undo->setObjectName(QStringLiteral("cashLineCorrect"));
         undo->setAutoRaise(true);
@@ -660,7 +662,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     }
 
     // A queued line is not in the cash book yet: its "Annuler" link withdraws it.
-    if (m_isAdmin && !e.queued) {
+    if (m_book->isAdmin() && !e.queued) {
         auto* bin = new QToolButton(row);
         bin->setObjectName(QStringLiteral("cashLineDelete"));
         bin->setAutoRaise(true);
@@ -672,7 +674,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     // Every line keeps room for all the actions a line of this screen can
     // have, so that the amounts stand in one column.
     const int actionsShown = int(row->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
-    const int actionSlots = m_isAdmin ? 2 : 1;
+    const int actionSlots = m_book->isAdmin() ? 2 : 1;
     if (actionsShown < actionSlots) {
         // Measured once: every line's button has the same size.
         if (m_actionRoom < 0) {
@@ -702,9 +704,9 @@ QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
     const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDelete"),
                                              QStringLiteral("Supprimer cette écriture"), text,
                                              QStringLiteral("Annuler"), QStringLiteral("Supprimer"), false);
-    if (!self || !yes || !m_repo)
+    if (!self || !yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
+    const data::CashRepository repo = *m_book->repository();
     try {
         co_await repo.deleteEntry(entry.id);
     } catch (...) {
@@ -718,7 +720,7 @@ QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
 
 QCoro::Task<void> CashScreen::corriger(CashEntry entry)
 {
-    if (!m_repo)
+    if (!m_book->repository())
         co_return;
     QPointer<CashScreen> self(this);
     QStringList inverse;
@@ -735,10 +737,10 @@ QCoro::Task<void> CashScreen::corriger(CashEntry entry)
     const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashCorrect"),
                                              QStringLiteral("Corriger par une contre-écriture"), text,
                                              QStringLiteral("Annuler"), QStringLiteral("Contre-passer"), true);
-    if (!self || !yes || !m_repo)
+    if (!self || !yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
-    data::CorrectionInput input{entry, m_uid, m_name, m_isAdmin};
+    const data::CashRepository repo = *m_book->repository();
+    data::CorrectionInput input{entry, m_book->uid(), m_book->name(), m_book->isAdmin()};
     try {
         const QString id = co_await repo.addCorrection(std::move(input));
         Q_UNUSED(id);
@@ -767,7 +769,7 @@ QCoro::Task<void> CashScreen::retirer(CashEntry entry)
     if (!self || !yes)
         co_return;
     try {
-        co_await sync::retirerDeLaFile(m_tenantId, entry.queueId);
+        co_await sync::retirerDeLaFile(m_book->tenantId(), entry.queueId);
     } catch (...) {
         if (self)
             SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + errorText(std::current_exception()));
