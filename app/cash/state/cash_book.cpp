@@ -143,4 +143,38 @@ QCoro::Task<void> CashBook::readOpening(QDateTime start, QString city, QString a
     emit openingRead();
 }
 
+QCoro::Task<QString> CashBook::deleteEntry(QString entryId)
+{
+    if (!m_repo)
+        co_return QString();
+    const data::CashRepository repo = *m_repo;
+    const Attempt<void> done = co_await attempt(this, repo.deleteEntry(std::move(entryId)));
+    co_return done ? QString() : errorText(done.error());
+}
+
+QCoro::Task<QString> CashBook::addCorrection(models::CashEntry wrong)
+{
+    if (!m_repo)
+        co_return QString();
+    const data::CashRepository repo = *m_repo;
+    data::CorrectionInput input{std::move(wrong), m_uid, m_name, m_isAdmin};
+    const Attempt<QString> done = co_await attempt(this, repo.addCorrection(std::move(input)));
+    co_return done ? QString() : errorText(done.error());
+}
+
+QCoro::Task<QString> CashBook::withdrawQueued(QString queueId)
+{
+    const Attempt<void> done = co_await attempt(this, sync::retirerDeLaFile(m_tenantId, std::move(queueId)));
+    co_return done ? QString() : errorText(done.error());
+}
+
+QCoro::Task<QString> CashBook::dismissMine(QString requestId)
+{
+    if (!m_repo)
+        co_return QString();
+    const data::CashRepository repo = *m_repo;
+    const Attempt<QVariantMap> done = co_await attempt(this, repo.dismissMine(std::move(requestId)));
+    co_return done ? QString() : errorText(done.error());
+}
+
 } // namespace zerya::cash

@@ -81,6 +81,16 @@ public:
     // balances arriving late would show under the new ones.
     QCoro::Task<void> readOpening(QDateTime start, QString city, QString agentUid, bool logFailure);
 
+    // The writes of the book's lines; each gives the failure's text, empty
+    // once done.
+    QCoro::Task<QString> deleteEntry(QString entryId);
+    // A counter-entry, signed by the user.
+    QCoro::Task<QString> addCorrection(models::CashEntry wrong);
+    // A queued operation of this device that will never leave.
+    QCoro::Task<QString> withdrawQueued(QString queueId);
+    // The user's refused request, off the user's screen.
+    QCoro::Task<QString> dismissMine(QString requestId);
+
 signals:
     // Anything a full redraw shows.
     void changed();

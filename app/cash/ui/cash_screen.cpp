@@ -1,10 +1,9 @@
 #include "cash/ui/cash_screen.h"
 
-#include "cash/state/cash_book.h"
-
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "cash/state/cash_book.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"

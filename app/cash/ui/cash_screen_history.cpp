@@ -2,9 +2,9 @@
 
 #include "cash/ui/cash_screen.h"
 
-#include "cash/state/cash_book.h"
-
 #include "base/errors.h"
+#include "base/guarded_await.h"
+#include "cash/state/cash_book.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -242,22 +242,18 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
 
 QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
 {
-    QPointer<CashScreen> self(this);
     const QString text = QStringLiteral("« ") + request.label()
                          + QStringLiteral(" » ne s'affichera plus chez vous. La demande et son motif de refus "
                                           "restent enregistrés pour l'entreprise.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDismiss"),
-                                             QStringLiteral("Retirer de votre écran ?"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
-    if (!self || !yes || !m_book->repository())
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashDismiss"),
+                                                           QStringLiteral("Retirer de votre écran ?"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Retirer"), true));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_book->repository();
-    try {
-        co_await repo.dismissMine(request.id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
-    }
+    // The book is this screen's: it ends the wait when the screen goes.
+    const QString failure = co_await m_book->dismissMine(request.id);
+    if (!failure.isEmpty())
+        SnackBar::failure(this, failure);
 }
 
 void CashScreen::buildHistory()
@@ -694,35 +690,30 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
 
 QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
 {
-    QPointer<CashScreen> self(this);
     QString text = entry.label
                    + QStringLiteral("\n\nLe solde de la caisse sera recalculé sans elle. L'opération est définitive, "
                                     "mais une trace en est conservée pour pouvoir expliquer un écart plus tard.");
     if (!entry.operationId.isEmpty())
         text += QStringLiteral("\n\nCette ligne vient d'une vente : la supprimer ne supprime pas la vente, seulement "
                                "son entrée en caisse.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDelete"),
-                                             QStringLiteral("Supprimer cette écriture"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Supprimer"), false);
-    if (!self || !yes || !m_book->repository())
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashDelete"),
+                                                           QStringLiteral("Supprimer cette écriture"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Supprimer"),
+                                                           false));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_book->repository();
-    try {
-        co_await repo.deleteEntry(entry.id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
+    const QString failure = co_await m_book->deleteEntry(entry.id);
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, failure);
         co_return;
     }
-    if (self)
-        co_await load();
+    co_await load();
 }
 
 QCoro::Task<void> CashScreen::corriger(CashEntry entry)
 {
     if (!m_book->repository())
         co_return;
-    QPointer<CashScreen> self(this);
     QStringList inverse;
     if (entry.amountIn > 0)
         inverse << QStringLiteral("-") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn;
@@ -734,23 +725,18 @@ QCoro::Task<void> CashScreen::corriger(CashEntry entry)
                          + inverse.join(QStringLiteral(", "))
                          + QStringLiteral(") la compense : le solde revient à ce qu'il était sans elle. Les deux lignes "
                                           "restent visibles pour expliquer la correction.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashCorrect"),
-                                             QStringLiteral("Corriger par une contre-écriture"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Contre-passer"), true);
-    if (!self || !yes || !m_book->repository())
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashCorrect"),
+                                                           QStringLiteral("Corriger par une contre-écriture"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Contre-passer"),
+                                                           true));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_book->repository();
-    data::CorrectionInput input{entry, m_book->uid(), m_book->name(), m_book->isAdmin()};
-    try {
-        const QString id = co_await repo.addCorrection(std::move(input));
-        Q_UNUSED(id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
+    const QString failure = co_await m_book->addCorrection(std::move(entry));
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, failure);
         co_return;
     }
-    if (self)
-        SnackBar::showMessage(this, QStringLiteral("Contre-écriture enregistrée : le solde est corrigé."),
+    SnackBar::showMessage(this, QStringLiteral("Contre-écriture enregistrée : le solde est corrigé."),
                               SnackKind::Success, 4000);
 }
 
@@ -758,25 +744,21 @@ QCoro::Task<void> CashScreen::retirer(CashEntry entry)
 {
     if (entry.queueId.isEmpty())
         co_return;
-    QPointer<CashScreen> self(this);
     const QString text = QStringLiteral("Cette pièce de ") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
             + QStringLiteral(" n'est jamais partie au serveur : aucun stock n'a bougé, aucune recette n'a été écrite. "
                              "La retirer l'empêche simplement d'avoir lieu, et le solde revient à ce qu'il était.\n\n"
                              "C'est définitif : elle ne pourra pas être renvoyée.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
-                                             QStringLiteral("Retirer de la file"), text, QStringLiteral("Garder"),
-                                             QStringLiteral("Retirer"), false);
-    if (!self || !yes)
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
+                                                           QStringLiteral("Retirer de la file"), text,
+                                                           QStringLiteral("Garder"), QStringLiteral("Retirer"), false));
+    if (!yes)
         co_return;
-    try {
-        co_await sync::retirerDeLaFile(m_book->tenantId(), entry.queueId);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + errorText(std::current_exception()));
+    const QString failure = co_await m_book->withdrawQueued(entry.queueId);
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + failure);
         co_return;
     }
-    if (self)
-        SnackBar::showMessage(this, QStringLiteral("Pièce retirée. Elle ne partira pas."), SnackKind::Info, 4000);
+    SnackBar::showMessage(this, QStringLiteral("Pièce retirée. Elle ne partira pas."), SnackKind::Info, 4000);
 }
 
 } // namespace zerya::ui

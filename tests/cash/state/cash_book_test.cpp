@@ -163,3 +163,24 @@ TEST_F(CashBookTest, AnOpeningReadLeftBehindEndsWithItsOwner)
     store->release->finish();
     EXPECT_TRUE(waitUntil([&] { return gone; }));
 }
+
+TEST_F(CashBookTest, ACorrectionIsSignedByTheUserAndARefusalIsTold)
+{
+    make("tenant_admin");
+    models::CashEntry wrong;
+    wrong.id = "k0";
+    wrong.kind = models::CashKind::entree;
+    wrong.city = "Kin";
+    wrong.label = "Apport";
+    wrong.amountIn = 40;
+    wrong.deviseIn = "USD";
+    wrong.byUid = "u2";
+    EXPECT_EQ(await(book->addCorrection(wrong)), QString());
+    const auto docs = await(cloud.documents()->collection("tenants/t1/cashEntries").get()).docs;
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first().data.value("byUid").toString(), "u1");
+    EXPECT_EQ(docs.first().data.value("label").toString(), "Correction : Apport");
+
+    wrong.queued = true;
+    EXPECT_EQ(await(book->addCorrection(wrong)), "Cette pièce n'est pas encore partie : retirez-la de la file.");
+}
