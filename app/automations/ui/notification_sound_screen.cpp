@@ -1,6 +1,8 @@
 #include "automations/ui/notification_sound_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/cloud/storage_media.h"
+#include "common/services/file_export.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -12,7 +14,6 @@
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/pages/zerya_app_bar.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -39,10 +40,7 @@ std::optional<NotificationSoundScreen::ChosenFile> pickSoundFile(QWidget* parent
                                      QStringLiteral("Sons (*.mp3 *.m4a *.aac *.ogg *.wav)"));
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return NotificationSoundScreen::ChosenFile{QFileInfo(path).fileName(), file.readAll()};
+    return NotificationSoundScreen::ChosenFile{QFileInfo(path).fileName(), {}, path};
 }
 
 QPushButton* soundButton(QStringView icon, const QColor& colour, const QString& text, const QString& name,
@@ -254,22 +252,38 @@ QCoro::Task<void> NotificationSoundScreen::chooseSound()
     const QString previousUrl = m_sound ? m_sound->url : QString();
     const bool previousIsOurs = isWorkspaceSound(previousUrl);
     const std::optional<ChosenFile> file = m_deps.pickFile(this);
-    if (!file || file->bytes.isEmpty()) {
+    const bool onDisk = file && !file->path.isEmpty();
+    if (!file || (!onDisk && file->bytes.isEmpty())) {
         emit settled();
         co_return;
     }
-    if (file->bytes.size() > kMaxBytes) {
+    // A file on disk is measured before it is read: one above the limit is never read at all.
+    if ((onDisk ? QFileInfo(file->path).size() : file->bytes.size()) > kMaxBytes) {
         SnackBar::failure(this, kTooHeavy);
         emit settled();
         co_return;
     }
     setBusy(true);
+    QByteArray bytes = file->bytes;
+    if (onDisk) {
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
+        // Grown past the limit since it was measured: refused as well.
+        const bool tooHeavy = read && read->size() > kMaxBytes;
+        if (!read || read->isEmpty() || tooHeavy) {
+            if (tooHeavy)
+                SnackBar::failure(this, kTooHeavy);
+            setBusy(false);
+            emit settled();
+            co_return;
+        }
+        bytes = std::move(*read);
+    }
     const data::NotificationSoundRepository repo = *m_repo;
     const auto deleteFile = m_deps.deleteFile;
     const auto configureDevice = m_deps.configureDevice;
     bool ok = false;
     try {
-        const QString url = co_await repo.uploadSound(file->bytes, file->name, mimeTypeFor(file->name));
+        const QString url = co_await repo.uploadSound(bytes, file->name, mimeTypeFor(file->name));
         co_await repo.setSound(file->name, url);
         if (previousIsOurs && previousUrl != url)
             co_await deleteFile(previousUrl);

@@ -37,9 +37,12 @@ class NotificationSoundScreen : public QWidget {
 public:
     static constexpr qint64 kMaxBytes = 5'242'880;
 
+    // The bytes, or the path of a file on disk: measured first, then read
+    // off the UI thread.
     struct ChosenFile {
         QString name;
         QByteArray bytes;
+        QString path = {}; // empty: the bytes were given
     };
 
     struct Deps {

@@ -1,12 +1,11 @@
 #include "automations/ui/reminders_screen.h"
 
 #include "automations/ui/reminder_form.h"
+#include "base/guarded_await.h"
 #include "base/clock.h"
 #include "base/errors.h"
-#include "common/models/date_texte.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
-#include "sync/data/firestore_chat_repository.h"
 #include "widgets/basics/fact_columns.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/tap_frame.h"
@@ -42,6 +41,7 @@ namespace zerya::ui {
 using models::Reminder;
 using models::ReminderChannel;
 using models::ReminderStatus;
+using Controller = automations::RemindersController;
 
 namespace {
 
@@ -164,8 +164,8 @@ public:
     static constexpr Offset kOffsets[] = {
         {"Ne pas reprogrammer", 0}, {"Demain", 1}, {"Dans 3 jours", 3}, {"Dans 1 semaine", 7}, {"Dans 1 mois", 30}};
 
-    RemindersCloseSheet(data::ReminderRepository repository, Reminder reminder, ZeryaSheet& sheet)
-        : QWidget(&sheet), m_repository(std::move(repository)), m_reminder(std::move(reminder)), m_sheet(&sheet)
+    RemindersCloseSheet(Controller* controller, Reminder reminder, ZeryaSheet& sheet)
+        : QWidget(&sheet), m_controller(controller), m_reminder(std::move(reminder)), m_sheet(&sheet)
     {
         setObjectName(QStringLiteral("reminderCloseSheet"));
         auto* v = new QVBoxLayout(this);
@@ -175,7 +175,7 @@ public:
         bold.setBold(true);
         name->setFont(bold);
         v->addWidget(name);
-        auto* due = new QLabel(QStringLiteral("Échéance : ") + RemindersScreen::stamp(m_reminder.dueAt, zerya::now()),
+        auto* due = new QLabel(QStringLiteral("Échéance : ") + automations::reminderStamp(m_reminder.dueAt, zerya::now()),
                                this);
         due->setObjectName(QStringLiteral("reminderCloseDue"));
         theme::ZeryaTheme::setTextRole(due, theme::TextRole::muted);
@@ -258,33 +258,24 @@ private:
         m_done->setEnabled(!m_busy);
     }
 
-    void submit(bool done) { QCoro::connect(run(done), this, [] {}); }
-
-    QCoro::Task<void> run(bool done)
+    void submit(bool done)
     {
-        QPointer<RemindersCloseSheet> self(this);
+        if (!m_controller)
+            return;
         m_busy = true;
         m_errorText.clear();
         refresh();
-        const data::ReminderRepository repository = m_repository;
-        const QString id = m_reminder.id;
         const QString report = m_report->toPlainText().trimmed();
-        const std::optional<QDateTime> next = m_next;
-        try {
-            co_await repository.close(id, done, report, next);
-            if (self && self->m_sheet)
-                self->m_sheet->pop(true);
-        } catch (const data::ReminderException& e) {
-            if (self)
-                self->m_errorText = e.message();
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        self->refresh();
+        QCoro::connect(m_controller->close(m_reminder.id, done, report, m_next), this, [this](const QString& refusal) {
+            m_errorText = refusal;
+            m_busy = false;
+            refresh();
+            if (refusal.isEmpty() && m_sheet)
+                m_sheet->pop(true);
+        });
     }
 
-    data::ReminderRepository m_repository;
+    QPointer<Controller> m_controller; // the screen's: it may close first
     Reminder m_reminder;
     QPointer<ZeryaSheet> m_sheet;
     QPlainTextEdit* m_report;
@@ -344,25 +335,16 @@ private:
 
     QCoro::Task<void> run(QString text)
     {
-        QPointer<RemindersContactPicker> self(this);
         m_searching = true;
         m_failure.clear();
         show();
         const Search search = m_search;
-        QList<models::Conversation> found;
-        QString failure;
-        try {
-            found = co_await search(text);
-        } catch (...) {
-            failure = failureText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (failure.isEmpty())
-            self->m_results = found;
-        self->m_failure = failure;
-        self->m_searching = false;
-        self->show();
+        const auto found = co_await attempt(this, search(text));
+        if (found)
+            m_results = *found;
+        m_failure = found ? QString() : failureText(found.error());
+        m_searching = false;
+        show();
     }
 
     void show()
@@ -425,6 +407,14 @@ private:
     bool m_searching = false;
 };
 
+// The picker's search, through the screen's controller while it lasts.
+QCoro::Task<QList<models::Conversation>> remindersSearch(QPointer<Controller> controller, QString text)
+{
+    if (!controller)
+        co_return QList<models::Conversation>{};
+    co_return co_await controller->searchContacts(std::move(text));
+}
+
 SheetOptions remindersSheetOptions()
 {
     SheetOptions options;
@@ -439,9 +429,8 @@ SheetOptions remindersSheetOptions()
 // One tab's list.
 class RemindersList : public QWidget {
 public:
-    RemindersList(RemindersScreen* screen, Stream<QList<Reminder>> stream, QString emptyText, bool open,
-                  QWidget* parent)
-        : QWidget(parent), m_screen(screen), m_emptyText(std::move(emptyText)), m_open(open)
+    RemindersList(RemindersScreen* screen, int tab, QString emptyText, QWidget* parent)
+        : QWidget(parent), m_screen(screen), m_tab(tab), m_emptyText(std::move(emptyText))
     {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
@@ -457,21 +446,6 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_stack->addWidget(m_scroll);
 
-        QPointer<RemindersList> self(this);
-        m_subscription = stream.listen(
-            [self](const QList<Reminder>& reminders) {
-                if (!self)
-                    return;
-                self->m_reminders = reminders;
-                self->m_error = false;
-                self->refresh();
-            },
-            [self](std::exception_ptr) {
-                if (!self)
-                    return;
-                self->m_error = true;
-                self->refresh();
-            });
     }
 
     // The tiles' reminders, in order (tests read them).
@@ -486,25 +460,24 @@ public:
             m_centered->deleteLater();
             m_centered = nullptr;
         }
-        const data::CityScope* scope = m_screen->scope();
-        if (m_error || (!scope && m_screen->m_scopeFailed)) {
+        const Controller::TabView view = m_screen->m_controller->view(m_tab);
+        switch (view.kind) {
+        case Controller::TabView::unavailable:
             showCentered(QStringLiteral("error_outline"), QStringLiteral("Liste indisponible."));
             return;
-        }
-        // Before the scope is known nothing is shown: the unscoped list
-        // would show other branches' reminders.
-        if (!m_reminders || !scope) {
+        case Controller::TabView::loading:
             m_stack->setCurrentIndex(0);
             return;
-        }
-        const QList<Reminder> kept = RemindersScreen::visible(*m_reminders, *scope, m_screen->query(),
-                                                              m_screen->channelFilter());
-        if (kept.isEmpty()) {
-            const bool filtered = !m_screen->query().trimmed().isEmpty() || m_screen->channelFilter();
-            showCentered(QStringLiteral("alarm_off"),
-                         filtered ? QStringLiteral("Aucune relance ne correspond.") : m_emptyText);
+        case Controller::TabView::noMatch:
+        case Controller::TabView::empty:
+            showCentered(QStringLiteral("alarm_off"), view.kind == Controller::TabView::noMatch
+                                                          ? QStringLiteral("Aucune relance ne correspond.")
+                                                          : m_emptyText);
             return;
+        case Controller::TabView::rows:
+            break;
         }
+        const QList<Reminder>& kept = view.reminders;
         const QDateTime now = zerya::now();
         auto* list = new QWidget(m_scroll);
         list->setObjectName(QStringLiteral("remindersList"));
@@ -530,7 +503,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
-        if (m_open && !m_tick.isActive()) {
+        if (m_tab == Controller::open && !m_tick.isActive()) {
             QPointer<RemindersList> self(this);
             // Countdowns and overdue colours follow the clock.
             m_tick = Clock::current().periodic(60 * 1000, [self] {
@@ -579,7 +552,7 @@ private:
         title->setFont(titleFont);
         texts->addWidget(title, 0, Qt::AlignTop);
         const QColor statusColour = remindersStatusColour(r, now);
-        auto* status = new QLabel(RemindersScreen::statusLine(r, now), tile);
+        auto* status = new QLabel(automations::reminderStatusLine(r, now), tile);
         status->setObjectName(QStringLiteral("reminderStatus"));
         status->setProperty("colour", statusColour.name());
         status->setWordWrap(true);
@@ -588,7 +561,7 @@ private:
         status->setFont(medium);
         status->setStyleSheet(remindersCss(statusColour));
         texts->addWidget(status, 0, Qt::AlignTop);
-        auto* details = new QLabel(RemindersScreen::detailsLine(r), tile);
+        auto* details = new QLabel(automations::reminderDetailsLine(r), tile);
         details->setObjectName(QStringLiteral("reminderDetails"));
         details->setWordWrap(true);
         details->setFont(theme::ZeryaTheme::scaled(details->font(), 0.9));
@@ -625,15 +598,12 @@ private:
     }
 
     RemindersScreen* m_screen;
+    int m_tab;
     QString m_emptyText;
-    bool m_open;
     QStackedWidget* m_stack;
     QScrollArea* m_scroll;
     QWidget* m_centered = nullptr;
-    std::optional<QList<Reminder>> m_reminders;
-    bool m_error = false;
     QStringList m_shown;
-    Subscription m_subscription;
     Subscription m_tick;
 };
 
@@ -658,6 +628,9 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     const models::AppUser& user = *m_deps.user;
     if (!m_deps.repository)
         m_deps.repository.emplace(user.tenantId);
+    m_controller = new Controller(user, *m_deps.repository, m_deps.watchScope, m_deps.searchContacts, this);
+    connect(m_controller, &Controller::actionFailed, this, [this](const QString& m) { SnackBar::failure(this, m); });
+    connect(m_controller, &Controller::actionFinished, this, &RemindersScreen::actionFinished);
 
     const PageBody body = pageBody(this, QStringLiteral("remindersPageLoading"));
     root->addWidget(body.widget, 1);
@@ -710,14 +683,9 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     // The tabs.
     auto* tabs = new QTabWidget(page);
     tabs->setObjectName(QStringLiteral("remindersTabs"));
-    const QString owner = user.isCommercial() ? user.uid : QString();
-    const data::ReminderRepository& repository = *m_deps.repository;
-    m_lists[0] = new RemindersList(this, repository.watchOpen(owner), QStringLiteral("Aucune relance en attente."), true,
-                                   tabs);
-    m_lists[1] = new RemindersList(this, repository.watchSent(owner), QStringLiteral("Rien n'est encore parti."), false,
-                                   tabs);
-    m_lists[2] = new RemindersList(this, repository.watchUnsent(owner),
-                                   QStringLiteral("Aucun échec, aucune annulation."), false, tabs);
+    m_lists[0] = new RemindersList(this, Controller::open, QStringLiteral("Aucune relance en attente."), tabs);
+    m_lists[1] = new RemindersList(this, Controller::sent, QStringLiteral("Rien n'est encore parti."), tabs);
+    m_lists[2] = new RemindersList(this, Controller::unsent, QStringLiteral("Aucun échec, aucune annulation."), tabs);
     m_lists[0]->setObjectName(QStringLiteral("remindersOpen"));
     m_lists[1]->setObjectName(QStringLiteral("remindersSent"));
     m_lists[2]->setObjectName(QStringLiteral("remindersUnsent"));
@@ -735,42 +703,15 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     placeFloatingButton(body.grid, add);
     connect(add, &QPushButton::clicked, this, [this] { QCoro::connect(create(), this, [] {}); });
 
+    connect(m_controller, &Controller::tabChanged, this, [this](int tab) { m_lists.at(tab)->refresh(); });
+    connect(m_controller, &Controller::allTabsChanged, this, [this] {
+        for (RemindersList* list : m_lists)
+            list->refresh();
+    });
     setChannelFilter(std::nullopt);
-    listenToScope();
 }
 
 RemindersScreen::~RemindersScreen() = default;
-
-void RemindersScreen::listenToScope()
-{
-    const models::AppUser& user = *m_deps.user;
-    if (user.isAdmin()) {
-        m_scope = data::CityScope();
-        m_scopeKnown = true;
-        return;
-    }
-    const Stream<data::CityScope> scopes = m_deps.watchScope ? m_deps.watchScope(user.tenantId, user.uid)
-                                                             : data::CityScope::watch(user.tenantId, user.uid);
-    QPointer<RemindersScreen> self(this);
-    m_scopeSubscription = scopes.listen(
-        [self](const data::CityScope& scope) {
-            if (!self)
-                return;
-            self->m_scope = scope;
-            self->m_scopeKnown = true;
-            self->m_scopeFailed = false;
-            for (RemindersList* list : self->m_lists)
-                list->refresh();
-        },
-        [self](std::exception_ptr) {
-            // Without a scope the lists cannot be narrowed: say so rather than show everything.
-            if (!self || self->m_scopeKnown)
-                return;
-            self->m_scopeFailed = true;
-            for (RemindersList* list : self->m_lists)
-                list->refresh();
-        });
-}
 
 models::Conversation RemindersScreen::conversationFromParams(const QVariantMap& params)
 {
@@ -782,98 +723,33 @@ models::Conversation RemindersScreen::conversationFromParams(const QVariantMap& 
     return c;
 }
 
-QString RemindersScreen::stamp(const QDateTime& at, const QDateTime& now)
+const QString& RemindersScreen::query() const
 {
-    const QDateTime local = at.toLocalTime();
-    const QString jour = local.date().year() != now.toLocalTime().date().year() ? models::dateTexte(local)
-                                                                                : models::jourMoisTexte(local);
-    return jour + QStringLiteral(" à ") + models::heureTexte(local);
+    static const QString none;
+    return m_controller ? m_controller->query() : none;
 }
 
-QString RemindersScreen::statusLine(const Reminder& r, const QDateTime& now)
+std::optional<ReminderChannel> RemindersScreen::channelFilter() const
 {
-    switch (r.status) {
-    case ReminderStatus::Pending:
-        return r.countdownLabel(now) + QStringLiteral(" — le ") + stamp(r.dueAt, now);
-    case ReminderStatus::Done: {
-        if (r.autoSent && r.sentAt)
-            return QStringLiteral("✅ envoyé automatiquement le ") + stamp(*r.sentAt, now);
-        QString text = QStringLiteral("✔ coché");
-        if (!r.closedByName.isEmpty())
-            text += QStringLiteral(" par ") + r.closedByName;
-        if (r.closedAt)
-            text += QStringLiteral(" le ") + stamp(*r.closedAt, now);
-        return text;
-    }
-    case ReminderStatus::Failed:
-        return QStringLiteral("⚠ non envoyé — ") + (r.error.isEmpty() ? QStringLiteral("motif inconnu") : r.error);
-    case ReminderStatus::Canceled: {
-        QString text = QStringLiteral("✖ annulé");
-        if (!r.canceledByName.isEmpty())
-            text += QStringLiteral(" par ") + r.canceledByName;
-        if (r.canceledAt)
-            text += QStringLiteral(" le ") + stamp(*r.canceledAt, now);
-        if (!r.outcome.isEmpty())
-            text += QStringLiteral(" — ") + r.outcome;
-        return text;
-    }
-    case ReminderStatus::Skipped: {
-        QString text = QStringLiteral("Pas fait");
-        if (!r.closedByName.isEmpty())
-            text += QStringLiteral(" — ") + r.closedByName;
-        return text + QStringLiteral(" (échéance du ") + stamp(r.dueAt, now) + QStringLiteral(")");
-    }
-    }
-    return {};
-}
-
-QString RemindersScreen::detailsLine(const Reminder& r)
-{
-    QStringList parts{models::channelLabel(r.channel)};
-    if (r.usesTemplate())
-        parts << QStringLiteral("modèle « ") + r.templateName + QStringLiteral(" »");
-    if (!r.note.isEmpty())
-        parts << r.note;
-    if (!r.outcome.isEmpty() && r.status != ReminderStatus::Canceled)
-        parts << QStringLiteral("→ ") + r.outcome;
-    return parts.join(QStringLiteral(" · "));
-}
-
-QList<Reminder> RemindersScreen::visible(const QList<Reminder>& reminders, const data::CityScope& scope,
-                                         const QString& query, std::optional<ReminderChannel> channel)
-{
-    QList<Reminder> out;
-    for (const Reminder& r : reminders)
-        if (scope.allows(r.city, r.assignedTo) && r.matches(query) && (!channel || r.channel == *channel))
-            out << r;
-    return out;
+    return m_controller ? m_controller->channelFilter() : std::nullopt;
 }
 
 void RemindersScreen::setQuery(const QString& query)
 {
-    m_query = query;
     if (m_clear)
         m_clear->setVisible(!query.isEmpty());
-    for (RemindersList* list : m_lists)
-        if (list)
-            list->refresh();
+    m_controller->setQuery(query);
     emit filtersChanged();
 }
 
 void RemindersScreen::setChannelFilter(std::optional<ReminderChannel> channel)
 {
-    m_channel = channel;
+    if (!m_controller)
+        return;
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips.at(i)->setChecked(i == 0 ? !channel : channel && *channel == models::kReminderChannels[i - 1]);
-    for (RemindersList* list : m_lists)
-        if (list)
-            list->refresh();
+    m_controller->setChannelFilter(channel);
     emit filtersChanged();
-}
-
-void RemindersScreen::failed(const QString& message)
-{
-    SnackBar::failure(this, message);
 }
 
 void RemindersScreen::openConversation(const Reminder& reminder)
@@ -891,11 +767,10 @@ void RemindersScreen::openConversation(const Reminder& reminder)
 
 QCoro::Task<void> RemindersScreen::closeReminder(Reminder reminder)
 {
-    if (!m_deps.repository || reminder.status != ReminderStatus::Pending)
+    if (!m_controller || reminder.status != ReminderStatus::Pending)
         co_return;
-    const data::ReminderRepository repository = *m_deps.repository;
-    SheetBuilder builder = [repository, reminder](ZeryaSheet& sheet) -> QWidget* {
-        return new RemindersCloseSheet(repository, reminder, sheet);
+    SheetBuilder builder = [controller = m_controller, reminder](ZeryaSheet& sheet) -> QWidget* {
+        return new RemindersCloseSheet(controller, reminder, sheet);
     };
     const SheetOptions options = remindersSheetOptions();
     co_await showZeryaSheet(this, std::move(builder), options);
@@ -903,10 +778,8 @@ QCoro::Task<void> RemindersScreen::closeReminder(Reminder reminder)
 
 QCoro::Task<void> RemindersScreen::cancelReminder(Reminder reminder)
 {
-    if (!m_deps.repository || reminder.status != ReminderStatus::Pending)
+    if (!m_controller || reminder.status != ReminderStatus::Pending)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<RemindersScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("reminderCancelDialog"), QStringLiteral("Annuler cette relance ?"));
     auto* text = new QLabel(QStringLiteral("Elle ne partira pas. Elle restera dans « Échecs / annulés » avec votre nom "
                                            "et votre motif."),
@@ -929,29 +802,15 @@ QCoro::Task<void> RemindersScreen::cancelReminder(Reminder reminder)
     field->setFocus();
     auto reason = std::make_shared<QString>();
     const std::function<void(int)> read = [field, reason](int) { *reason = field->text().trimmed(); };
-    const int answer = co_await runAlertDialog(dialog, read);
-    if (answer != QDialog::Accepted || alive.expired())
-        co_return;
-    const data::ReminderRepository repository = *m_deps.repository;
-    QString failure;
-    try {
-        co_await repository.cancel(reminder.id, *reason);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
-    if (!failure.isEmpty())
-        self->failed(failure);
-    emit self->actionFinished();
+    const int answer = co_await guarded(this, runAlertDialog(dialog, read));
+    if (answer == QDialog::Accepted)
+        QCoro::connect(m_controller->cancel(reminder.id, *reason), this, [] {});
 }
 
 QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
 {
-    if (!isAdmin() || !m_deps.repository || reminder.status == ReminderStatus::Pending)
+    if (!isAdmin() || !m_controller || reminder.status == ReminderStatus::Pending)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<RemindersScreen> self(this);
     SheetBuilder builder = [](ZeryaSheet& sheet) -> QWidget* {
         auto* box = new QWidget(&sheet);
         box->setObjectName(QStringLiteral("reminderMenu"));
@@ -984,74 +843,35 @@ QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
     };
     SheetOptions options;
     options.showDragHandle = true;
-    const QVariant choice = co_await showZeryaSheet(this, std::move(builder), options);
-    if (alive.expired())
-        co_return;
-    if (choice.toString() == QLatin1String("open")) {
-        self->openConversation(reminder);
-        co_return;
-    }
-    if (choice.toString() != QLatin1String("delete"))
-        co_return;
-    const data::ReminderRepository repository = *m_deps.repository;
-    QString failure;
-    try {
-        co_await repository.remove(reminder.id);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
-    if (!failure.isEmpty())
-        self->failed(failure);
-    emit self->actionFinished();
-}
-
-QCoro::Task<QList<models::Conversation>> RemindersScreen::searchContacts(QString text) const
-{
-    QList<models::Conversation> found;
-    if (m_deps.searchContacts) {
-        found = co_await m_deps.searchContacts(text);
-    } else {
-        const models::AppUser user = *m_deps.user;
-        data::FirestoreChatRepository chats(user.tenantId, user.displayName);
-        found = co_await chats.listContacts(text, 50);
-        if (user.isCommercial())
-            found.removeIf(
-                [&user](const models::Conversation& c) { return c.assignedTo.value_or(QString()) != user.uid; });
-    }
-    // A blocked contact is not followed up.
-    found.removeIf([](const models::Conversation& c) { return c.blocked; });
-    co_return found;
+    const QVariant choice = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
+    if (choice.toString() == QLatin1String("open"))
+        openConversation(reminder);
+    else if (choice.toString() == QLatin1String("delete"))
+        QCoro::connect(m_controller->remove(reminder.id), this, [] {});
 }
 
 QCoro::Task<void> RemindersScreen::create()
 {
-    if (!m_deps.user || !m_deps.repository)
+    if (!m_controller)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<RemindersScreen> self(this);
     auto chosen = std::make_shared<std::optional<models::Conversation>>();
-    RemindersContactPicker::Search search = [self](QString text) -> QCoro::Task<QList<models::Conversation>> {
-        if (!self)
-            co_return QList<models::Conversation>{};
-        QList<models::Conversation> found = co_await self->searchContacts(text);
-        co_return found;
+    RemindersContactPicker::Search search = [controller = QPointer<Controller>(m_controller)](QString text) {
+        return remindersSearch(controller, std::move(text));
     };
     SheetBuilder builder = [search, chosen](ZeryaSheet& sheet) -> QWidget* {
         return new RemindersContactPicker(search, sheet, chosen);
     };
     const SheetOptions options = remindersSheetOptions();
-    co_await showZeryaSheet(this, std::move(builder), options);
-    if (alive.expired() || !*chosen)
+    co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
+    if (!*chosen)
         co_return;
-    const data::ReminderRepository repository = *m_deps.repository;
+    const data::ReminderRepository repository = m_controller->repository();
     const models::Conversation conversation = **chosen;
-    if (self->m_deps.openForm) {
-        co_await self->m_deps.openForm(self, repository, conversation);
+    if (m_deps.openForm) {
+        co_await m_deps.openForm(this, repository, conversation);
         co_return;
     }
-    co_await ReminderForm::show(self, repository, conversation, self->m_deps.tenant);
+    co_await ReminderForm::show(this, repository, conversation, m_deps.tenant);
 }
 
 } // namespace zerya::ui

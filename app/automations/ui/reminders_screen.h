@@ -6,6 +6,7 @@
 // creation of a new one for any contact.
 
 #include "automations/data/reminder_repository.h"
+#include "automations/state/reminders_controller.h"
 #include "automations/models/reminder.h"
 #include "base/stream.h"
 #include "base/subscription.h"
@@ -67,20 +68,11 @@ public:
     // parameters (conversationId, contactName, phone, email).
     static models::Conversation conversationFromParams(const QVariantMap& params);
 
-    // "05/03 à 14:30", with "/2025" after the month when the year is not now's.
-    static QString stamp(const QDateTime& at, const QDateTime& now);
-    static QString statusLine(const models::Reminder& reminder, const QDateTime& now);
-    static QString detailsLine(const models::Reminder& reminder);
-
-    // The reminders of a tab that pass the scope, the query and the channel filter.
-    static QList<models::Reminder> visible(const QList<models::Reminder>& reminders, const data::CityScope& scope,
-                                           const QString& query, std::optional<models::ReminderChannel> channel);
-
-    const QString& query() const { return m_query; }
-    std::optional<models::ReminderChannel> channelFilter() const { return m_channel; }
+    const QString& query() const;
+    std::optional<models::ReminderChannel> channelFilter() const;
     void setChannelFilter(std::optional<models::ReminderChannel> channel);
     // Null before the scope is known (a non-administrator's lists wait for it).
-    const data::CityScope* scope() const { return m_scopeKnown ? &m_scope : nullptr; }
+    const data::CityScope* scope() const { return m_controller ? m_controller->scope() : nullptr; }
     bool isAdmin() const { return m_deps.user && m_deps.user->isAdmin(); }
 
     // The actions of one reminder.
@@ -98,22 +90,13 @@ signals:
 
 private:
     void setQuery(const QString& query);
-    void listenToScope();
-    void failed(const QString& message);
-    QCoro::Task<QList<models::Conversation>> searchContacts(QString text) const;
 
     Deps m_deps;
-    QString m_query;
-    std::optional<models::ReminderChannel> m_channel;
-    data::CityScope m_scope;
-    bool m_scopeKnown = false;
-    bool m_scopeFailed = false;
-    Subscription m_scopeSubscription;
+    automations::RemindersController* m_controller = nullptr; // none without a workspace
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;
     QList<QPushButton*> m_chips;
     std::array<RemindersList*, 3> m_lists{};
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     friend class RemindersList;
 };

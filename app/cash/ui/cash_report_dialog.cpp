@@ -87,16 +87,16 @@ struct CashReportProgressClose {
 
 QCoro::Task<void> CashScreen::ouvrirReglages()
 {
-    if (!m_repo)
+    if (!m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
+    const data::CashRepository repo = *m_book->repository();
     const Attempt<data::CashSettings> read = co_await attempt(this, repo.fetchSettings());
     if (!read)
         co_return; // unreadable settings: the sheet does not open
     const data::CashSettings settings = *read;
     QPointer<CashScreen> self(this);
     QPointer<state::AuthController> auth = m_deps.context.auth;
-    const QString tenantId = m_tenantId;
+    const QString tenantId = m_book->tenantId();
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
@@ -181,7 +181,7 @@ QCoro::Task<void> CashScreen::ouvrirReglages()
 
 QCoro::Task<void> CashScreen::rapport()
 {
-    if (!m_repo || m_villes.isEmpty() || !m_totaux)
+    if (!m_book->repository() || m_book->villes().isEmpty() || !m_book->seesTotals())
         co_return;
 
     // 1. The variant.
@@ -353,13 +353,13 @@ QCoro::Task<void> CashScreen::rapport()
     request.end = *end;
     request.city = m_ville;
     request.byUid = m_agentUid;
-    request.queued = m_enFile;
+    request.queued = m_book->enFile();
     request.perimetre = this->perimetre();
-    request.userName = m_name;
+    request.userName = m_book->name();
     request.progress = building;
-    const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
+    const data::CatalogRepository catalog(m_book->tenantId(), m_deps.documents);
     const Attempt<cash::CashReportDocument> made =
-        co_await attempt(this, cash::CashReport::make(*m_repo, catalog, std::move(request)));
+        co_await attempt(this, cash::CashReport::make(*m_book->repository(), catalog, std::move(request)));
     progress.close();
     // Cancelled: whatever the build came to, nothing is said or shown.
     if (building->cancelled())

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "cash/state/cash_book.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -107,6 +108,19 @@ QString CashScreen::noMovementText(bool embedded)
 CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("cashScreen"));
+    m_book = new cash::CashBook({m_deps.documents, m_deps.client, m_deps.readLimits, m_deps.embedded}, this);
+    connect(m_book, &cash::CashBook::changed, this, &CashScreen::redraw);
+    connect(m_book, &cash::CashBook::branchesRead, this, &CashScreen::villesLues);
+    connect(m_book, &cash::CashBook::periodArrived, this, &CashScreen::periodeRecue);
+    connect(m_book, &cash::CashBook::openingRead, this, [this] {
+        // Only the cards show the opening: the history stays as it is.
+        buildBalances();
+        emit redrawn();
+    });
+    connect(m_book, &cash::CashBook::mineChanged, this, [this] {
+        buildRequests();
+        emit redrawn();
+    });
     if (!m_deps.depense)
         m_deps.depense = [](QWidget* from, CashSheetArgs args) { return CashSheets::expense(from, std::move(args)); };
     if (!m_deps.entree)
@@ -292,72 +306,26 @@ void CashScreen::startTask(QCoro::Task<void> task)
 bool CashScreen::estAdminMaintenant() const
 {
     const auto* auth = m_deps.context.auth;
-    return auth && auth->user() && auth->user()->tenantId == m_tenantId && auth->user()->isAdmin();
+    return auth && auth->user() && auth->user()->tenantId == m_book->tenantId() && auth->user()->isAdmin();
 }
 
 void CashScreen::demarrer()
 {
     const auto* auth = m_deps.context.auth;
-    if (!auth || !auth->user() || m_repo)
+    if (!auth || !auth->user() || m_book->started())
         return;
     const models::AppUser& user = *auth->user();
     if (user.tenantId.isEmpty())
         return;
-    m_repo.emplace(user.tenantId, m_deps.documents, m_deps.client);
-    if (m_deps.readLimits)
-        m_repo->setReadLimits(*m_deps.readLimits);
-    m_tenantId = user.tenantId;
-    m_uid = user.uid;
-    m_name = user.displayName;
-    m_isAdmin = user.isAdmin();
-    m_totaux = user.canSeeCashTotals;
     m_ville = m_deps.initialCity;
-    if (m_isAdmin) {
-        m_pendingSub = m_repo->watchPendingCount().listen([this](const int& count) { m_pendingCount = count; },
-                                                          [](std::exception_ptr) {});
-    }
-    m_mineSub = m_repo->watchMine(m_uid).listen(
-        [this](const QList<data::PendingExpense>& list) {
-            m_mine = list;
-            buildRequests();
-            emit redrawn();
-        },
-        [](std::exception_ptr) {});
-    startTask(initVilles());
+    m_book->start(user, user.cashCities);
     redraw();
 }
 
-QCoro::Task<void> CashScreen::initVilles()
+void CashScreen::villesLues()
 {
-    QPointer<CashScreen> self(this);
-    QStringList villes;
-    try {
-        if (m_isAdmin) {
-            const data::CityRepository cities(m_tenantId, m_deps.documents);
-            const QList<models::City> all = co_await cities.fetch();
-            for (const auto& c : all) {
-                const QString name = c.name.trimmed();
-                if (!name.isEmpty())
-                    villes << name;
-            }
-        } else {
-            villes = m_deps.context.auth && m_deps.context.auth->user() ? m_deps.context.auth->user()->cashCities
-                                                                         : QStringList();
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_erreur = errorText(std::current_exception());
-        m_loading = false;
-        redraw();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_villes = villes;
-    m_villesLues = true;
-    if (!m_isAdmin && (m_ville.isEmpty() || !m_villes.contains(m_ville)))
-        m_ville = m_villes.isEmpty() ? QString() : m_villes.first();
+    if (!m_book->isAdmin() && (m_ville.isEmpty() || !m_book->villes().contains(m_ville)))
+        m_ville = m_book->villes().isEmpty() ? QString() : m_book->villes().first();
     ecouter();
 }
 
@@ -368,109 +336,35 @@ cash::Bornes CashScreen::bornesActuelles() const
 
 void CashScreen::ecouter()
 {
-    m_entriesSub.cancel();
-    const int generation = ++m_generation;
-    if (!m_fileStarted) {
-        m_fileStarted = true;
-        m_fileSub = sync::argentEnFile(m_tenantId).listen(
-            [this](const QList<models::ArgentEnFile>& list) {
-                m_enFile = list;
-                redraw();
-            },
-            [](std::exception_ptr) {});
-    }
-    if (m_villes.isEmpty() && m_ville.isEmpty()) {
-        m_loading = false;
-        redraw();
-        return;
-    }
-    m_loading = true;
-    m_erreur.clear();
-    m_ouvertureLue = false;
     const cash::Bornes b = bornesActuelles();
-    startTask(chargerOuverture(true));
-    // The first value of a listening is taken whole, whatever it says: a
-    // replayed value's steps start from a value this screen never had.
-    auto first = std::make_shared<bool>(true);
-    m_entriesSub = m_repo->watchEntries(m_ville, b.start, b.end)
-                       .listen(
-                           [this, generation, first](const data::CashPeriod& period) {
-                               if (generation != m_generation)
-                                   return;
-                               const bool whole = std::exchange(*first, false) || period.whole || m_loading;
-                               revoirAuteurs(period, whole);
-                               m_entrees = period.lignes;
-                               m_kept = period.totaux;
-                               m_tronque = period.tronque;
-                               m_loading = false;
-                               if (!m_agentUid.isEmpty() && !m_kept.hasAuthor(m_agentUid)) {
-                                   m_agentUid.clear();
-                                   m_agentName.clear();
-                                   startTask(load());
-                                   redraw();
-                               } else if (whole) {
-                                   redraw();
-                               } else {
-                                   suivre(period.steps);
-                               }
-                           },
-                           [this, generation](std::exception_ptr error) {
-                               if (generation != m_generation)
-                                   return;
-                               m_erreur = errorText(error);
-                               m_loading = false;
-                               redraw();
-                           });
-    redraw();
+    m_book->listen(m_ville, b.start, b.end, m_agentUid);
 }
 
-QCoro::Task<void> CashScreen::chargerOuverture(bool logFailure)
+void CashScreen::periodeRecue(const data::CashPeriod& period, bool whole)
 {
-    if (!m_repo)
-        co_return;
-    QPointer<CashScreen> self(this);
-    const data::CashRepository repo = *m_repo;
-    const cash::Bornes b = bornesActuelles();
-    // Only the last read asked counts: an earlier branch's or agent's
-    // balances arriving late would show under the new ones.
-    const int asked = ++m_ouvertureDemandes;
-    // The embedded backend's server keeps the balances over every entry:
-    // a year of entries is not read to open the day.
-    const bool kept = m_deps.embedded.value_or(cloud::hasCloudApp()
-                                               && cloud::cloudSettings().backend == settings::Backend::Local);
-    try {
-        models::CashBalances soldes;
-        if (kept) {
-            soldes = co_await repo.keptOpeningBalance(b.start, m_ville, m_agentUid);
-        } else {
-            data::OpeningBalance opening = co_await repo.openingBalance(b.start, m_ville, m_agentUid);
-            soldes = std::move(opening.soldes);
-        }
-        if (!self || asked != m_ouvertureDemandes)
-            co_return;
-        m_ouverture = std::move(soldes);
-        m_ouvertureLue = true;
-        // Only the cards show the opening: the history stays as it is.
-        buildBalances();
-        emit redrawn();
-    } catch (...) {
-        if (logFailure)
-            zlog("", QStringLiteral("Report de caisse : ") + errorText(std::current_exception()));
-        if (self && asked == m_ouvertureDemandes)
-            m_ouvertureLue = true;
+    revoirAuteurs(period, whole);
+    if (!m_agentUid.isEmpty() && !m_book->kept().hasAuthor(m_agentUid)) {
+        m_agentUid.clear();
+        m_agentName.clear();
+        startTask(load());
+        redraw();
+    } else if (whole) {
+        redraw();
+    } else {
+        suivre(period.steps);
     }
 }
 
 QCoro::Task<void> CashScreen::load()
 {
-    return chargerOuverture(false);
+    return m_book->readOpening(bornesActuelles().start, m_ville, m_agentUid, false);
 }
 
 QList<CashEntry> CashScreen::lignesEnFile() const
 {
     QList<models::ArgentEnFile> waiting;
-    for (const auto& q : m_enFile)
-        if (q.uniqueKey.isEmpty() || !m_kept.booked(q.uniqueKey))
+    for (const auto& q : m_book->enFile())
+        if (q.uniqueKey.isEmpty() || !m_book->kept().booked(q.uniqueKey))
             waiting << q;
     return sync::journalAvecLaFile({}, waiting);
 }
@@ -478,11 +372,11 @@ QList<CashEntry> CashScreen::lignesEnFile() const
 QList<CashEntry> CashScreen::lignes() const
 {
     // Nothing to fold in: the recorded entries, already by `at`, shared.
-    const bool nothingQueued = std::all_of(m_enFile.cbegin(), m_enFile.cend(), [this](const auto& q) {
-        return !q.uniqueKey.isEmpty() && m_kept.booked(q.uniqueKey);
+    const bool nothingQueued = std::all_of(m_book->enFile().cbegin(), m_book->enFile().cend(), [this](const auto& q) {
+        return !q.uniqueKey.isEmpty() && m_book->kept().booked(q.uniqueKey);
     });
-    const QList<CashEntry> recorded = m_entrees.toList();
-    QList<CashEntry> all = nothingQueued ? recorded : sync::journalAvecLaFile(recorded, m_enFile);
+    const QList<CashEntry> recorded = m_book->entrees().toList();
+    QList<CashEntry> all = nothingQueued ? recorded : sync::journalAvecLaFile(recorded, m_book->enFile());
     if (m_agentUid.isEmpty())
         return all;
     QList<CashEntry> kept;
@@ -522,8 +416,8 @@ QList<QPair<QString, QString>> CashScreen::auteurs() const
     if (!m_auteursLus) {
         m_auteurs.clear();
         // The kept totals know how many there are: the oldest entries name them all.
-        const qsizetype authors = m_kept.authorCount();
-        for (const auto& e : m_entrees) {
+        const qsizetype authors = m_book->kept().authorCount();
+        for (const auto& e : m_book->entrees()) {
             if (m_auteurs.size() == authors)
                 break;
             if (e.byUid.isEmpty())
@@ -629,11 +523,11 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
         const QString selected = m_ville;
         co_return selected;
     }
-    if (m_villes.size() == 1) {
-        const QString only = m_villes.first();
+    if (m_book->villes().size() == 1) {
+        const QString only = m_book->villes().first();
         co_return only;
     }
-    const QStringList villes = m_villes;
+    const QStringList villes = m_book->villes();
     const SheetBuilder branchRows = [villes](ZeryaSheet& sheet) {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("cashBranchSheet"));
@@ -663,16 +557,16 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
 
 QCoro::Task<void> CashScreen::geste(Geste kind)
 {
-    if (!m_repo)
+    if (!m_book->repository())
         co_return;
     QPointer<CashScreen> self(this);
     const QString city = co_await demanderSuccursale();
     if (!self || city.isEmpty())
         co_return;
-    CashSheetArgs args{*m_repo, city, m_uid, m_name, false};
+    CashSheetArgs args{*m_book->repository(), city, m_book->uid(), m_book->name(), false};
     SheetOpener opener = m_deps.entree;
     if (kind == Geste::depense) {
-        args.isAdmin = m_isAdmin;
+        args.isAdmin = m_book->isAdmin();
         opener = m_deps.depense;
     } else if (kind == Geste::change) {
         opener = m_deps.change;
@@ -697,12 +591,12 @@ void CashScreen::remplirMenu()
 {
     QMenu* menu = m_options->menu();
     menu->clear();
-    const QString subtitle = m_pendingCount == 0
+    const QString subtitle = m_book->pendingCount() == 0
                                  ? QStringLiteral("Rien en attente")
-                                 : QString::number(m_pendingCount) + QStringLiteral(" dépense(s) en attente");
+                                 : QString::number(m_book->pendingCount()) + QStringLiteral(" dépense(s) en attente");
     IconMenuItem* attente = IconMenuItem::add(menu, QStringLiteral("attente"), u"pending_actions",
                                               QStringLiteral("Dépenses à valider"), subtitle);
-    attente->setBadge(m_pendingCount, subtitle);
+    attente->setBadge(m_book->pendingCount(), subtitle);
     connect(attente->action(), &QAction::triggered, this, &CashScreen::ouvrirAttente);
     QWidgetAction* reglages = IconMenuItem::add(menu, QStringLiteral("reglages"), u"settings",
                                                 QStringLiteral("Réglages de la caisse"),
@@ -714,25 +608,25 @@ void CashScreen::remplirMenu()
 void CashScreen::redraw()
 {
     m_bar->setTitle(titre());
-    const bool hasRepo = m_repo.has_value();
+    const bool hasRepo = m_book->repository().has_value();
     m_noCompany->setVisible(!hasRepo);
     m_scroll->setVisible(hasRepo);
-    m_options->setVisible(hasRepo && m_isAdmin);
-    m_report->setEnabled(hasRepo && !m_villes.isEmpty() && m_totaux);
+    m_options->setVisible(hasRepo && m_book->isAdmin());
+    m_report->setEnabled(hasRepo && !m_book->villes().isEmpty() && m_book->seesTotals());
     if (!hasRepo) {
         emit redrawn();
         return;
     }
     buildChips();
     buildAgents();
-    const bool noBranch = m_villesLues && m_villes.isEmpty();
-    const bool body = !m_villes.isEmpty();
+    const bool noBranch = m_book->villesLues() && m_book->villes().isEmpty();
+    const bool body = !m_book->villes().isEmpty();
     m_noBranch->setVisible(noBranch);
-    m_warning->setVisible(body && m_totaux && m_tronque);
+    m_warning->setVisible(body && m_book->seesTotals() && m_book->tronque());
     buildBalances();
     m_actions->setVisible(body);
     buildRequests();
-    m_history->setVisible(body && m_totaux);
+    m_history->setVisible(body && m_book->seesTotals());
     buildHistory();
     emit redrawn();
 }
@@ -740,15 +634,15 @@ void CashScreen::redraw()
 void CashScreen::suivre(const QList<data::CashEntryStep>& steps)
 {
     // Branches, requests and the loading state do not follow the entries.
-    m_warning->setVisible(!m_villes.isEmpty() && m_totaux && m_tronque);
+    m_warning->setVisible(!m_book->villes().isEmpty() && m_book->seesTotals() && m_book->tronque());
     if (auteurs() != m_agentsShown)
         buildAgents();
     if (m_soldesShown) {
         const models::CashFlows flows = fluxDuLivre();
-        if (!(m_soldesShown->ouverture == m_ouverture && m_soldesShown->flux.entrees == flows.entrees
+        if (!(m_soldesShown->ouverture == m_book->ouverture() && m_soldesShown->flux.entrees == flows.entrees
               && m_soldesShown->flux.sorties == flows.sorties))
             buildBalances();
-    } else if (!m_villes.isEmpty() && m_totaux) {
+    } else if (!m_book->villes().isEmpty() && m_book->seesTotals()) {
         buildBalances();
     }
     if (!suivreHistorique(steps))
@@ -759,16 +653,16 @@ void CashScreen::suivre(const QList<data::CashEntryStep>& steps)
 void CashScreen::buildChips()
 {
     clearLayout(m_chips);
-    if (!(m_isAdmin || m_villes.size() >= 2))
+    if (!(m_book->isAdmin() || m_book->villes().size() >= 2))
         return;
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("cashBranchChips"));
     auto* flow = new FlowLayout(box, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    if (m_isAdmin) {
+    if (m_book->isAdmin()) {
         auto* all = cashScreenChip(ui::texts::toutesLesSuccursales(), m_ville.isEmpty(), box);
         all->setObjectName(QStringLiteral("cashChipAll"));
-        all->setEnabled(!m_loading);
+        all->setEnabled(!m_book->isLoading());
         connect(all, &QToolButton::clicked, this, [this] {
             if (!m_ville.isEmpty())
                 choisirVille(QString());
@@ -777,10 +671,10 @@ void CashScreen::buildChips()
         });
         flow->addWidget(all);
     }
-    for (const QString& v : m_villes) {
+    for (const QString& v : m_book->villes()) {
         auto* chip = cashScreenChip(v, v == m_ville, box);
         chip->setObjectName(QStringLiteral("cashChip"));
-        chip->setEnabled(!m_loading);
+        chip->setEnabled(!m_book->isLoading());
         connect(chip, &QToolButton::clicked, this, [this, v] {
             if (v != m_ville)
                 choisirVille(v);
@@ -826,7 +720,7 @@ models::CashFlows CashScreen::fluxDuLivre() const
 {
     // The recorded flows are kept as the entries change; only the few queued
     // lines are summed here.
-    models::CashFlows flows = m_kept.flows(m_agentUid);
+    models::CashFlows flows = m_book->kept().flows(m_agentUid);
     const models::CashFlows queued = models::cashFlows(lignesEnFile());
     models::addBalances(flows.entrees, queued.entrees);
     models::addBalances(flows.sorties, queued.sorties);
@@ -836,14 +730,14 @@ models::CashFlows CashScreen::fluxDuLivre() const
 void CashScreen::buildBalances()
 {
     const std::optional<SoldesShown> shown = std::exchange(m_soldesShown, std::nullopt);
-    if (m_villes.isEmpty() || !m_totaux) {
+    if (m_book->villes().isEmpty() || !m_book->seesTotals()) {
         clearLayout(m_balances);
         return;
     }
     const models::CashFlows flows = fluxDuLivre();
-    m_soldesShown = SoldesShown{m_ouverture, flows};
+    m_soldesShown = SoldesShown{m_book->ouverture(), flows};
     QStringList devises;
-    const models::CashBalances* const sources[] = {&m_ouverture, &flows.entrees, &flows.sorties};
+    const models::CashBalances* const sources[] = {&m_book->ouverture(), &flows.entrees, &flows.sorties};
     for (const models::CashBalances* map : sources)
         for (const QString& code : map->keys())
             if (!devises.contains(code))
@@ -870,7 +764,7 @@ void CashScreen::buildBalances()
                 old->hide();
                 old->setParent(nullptr);
                 old->deleteLater();
-                QWidget* card = carteDevise(d, m_ouverture.value(d), flows.entrees.value(d), flows.sorties.value(d));
+                QWidget* card = carteDevise(d, m_book->ouverture().value(d), flows.entrees.value(d), flows.sorties.value(d));
                 m_balances->insertWidget(k, card);
                 // Children in the order of the cards, as a new list would have them.
                 if (QLayoutItem* next = m_balances->itemAt(k + 1); next && next->widget())
@@ -893,7 +787,7 @@ void CashScreen::buildBalances()
     }
     for (const QString& d : devises)
         m_balances->addWidget(
-            carteDevise(d, m_ouverture.value(d), flows.entrees.value(d), flows.sorties.value(d)));
+            carteDevise(d, m_book->ouverture().value(d), flows.entrees.value(d), flows.sorties.value(d)));
 }
 
 QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, const CashBalance& i,

@@ -10,6 +10,7 @@
 #include "base/stream.h"
 #include "base/subscription.h"
 #include "cash/data/cash_repository.h"
+#include "cash/state/cash_book.h"
 #include "cash/ui/cash_period.h"
 #include "cash/ui/cash_sheets.h"
 #include "common/models/argent_en_file.h"
@@ -76,18 +77,18 @@ public:
     static QString noMovementText(bool embedded);
 
     // What the screen works from (tests read it).
-    bool isLoading() const { return m_loading; }
-    bool hasRepository() const { return m_repo.has_value(); }
-    const QStringList& villes() const { return m_villes; }
+    bool isLoading() const { return m_book->isLoading(); }
+    bool hasRepository() const { return m_book->started(); }
+    const QStringList& villes() const { return m_book->villes(); }
     const QString& ville() const { return m_ville; }
     cash::Periode periode() const { return m_periode; }
     const std::optional<DateRange>& plage() const { return m_plage; }
-    const QString& erreur() const { return m_erreur; }
-    const models::CashBalances& ouverture() const { return m_ouverture; }
+    const QString& erreur() const { return m_book->erreur(); }
+    const models::CashBalances& ouverture() const { return m_book->ouverture(); }
     // Whether the opening balances of the current branch and period are
     // in (read, or their read failed): the cards are then complete.
-    bool ouvertureLue() const { return m_ouvertureLue; }
-    const QList<models::ArgentEnFile>& enFile() const { return m_enFile; }
+    bool ouvertureLue() const { return m_book->ouvertureLue(); }
+    const QList<models::ArgentEnFile>& enFile() const { return m_book->enFile(); }
     const QString& agentUid() const { return m_agentUid; }
 
     // The book lines: recorded entries with the queued operations folded
@@ -123,9 +124,10 @@ signals:
 
 private:
     void demarrer();
-    QCoro::Task<void> initVilles();
+    // The branches are in: the one shown, then its entries.
+    void villesLues();
     void ecouter();
-    QCoro::Task<void> chargerOuverture(bool logFailure);
+    void periodeRecue(const data::CashPeriod& period, bool whole);
     void redraw();
     // A live value that followed the previous one: only what it changed is
     // built again.
@@ -171,26 +173,14 @@ private:
     void startTask(QCoro::Task<void> task);
 
     Deps m_deps;
-    std::optional<data::CashRepository> m_repo;
-    QString m_tenantId;
-    QString m_uid;
-    QString m_name;
-    bool m_isAdmin = false;
-    bool m_totaux = true;
-    QStringList m_villes;
-    bool m_villesLues = false;
+    cash::CashBook* m_book = nullptr; // the repository and what it reads
     QString m_ville;
     QString m_agentUid;
     QString m_agentName;
     cash::Periode m_periode = cash::Periode::jour;
     std::optional<DateRange> m_plage;
     QString m_recherche;
-    models::CashBalances m_ouverture;
-    bool m_ouvertureLue = false;
-    int m_ouvertureDemandes = 0;
-    data::CashEntryList m_entrees; // shared with the live view, never copied
-    data::CashTotals m_kept;       // the flows and authors of m_entrees
-    // The authors of m_entrees, each with the entry that named it, worked
+    // The authors of the book's entries, each with the entry that named it, worked
     // out again only when a step may change them.
     struct Auteur {
         QString uid;
@@ -207,19 +197,7 @@ private:
         models::CashFlows flux;
     };
     std::optional<SoldesShown> m_soldesShown;
-    bool m_tronque = false;
-    QList<models::ArgentEnFile> m_enFile;
-    bool m_loading = true;
-    QString m_erreur;
-    int m_pendingCount = 0;
-    QList<data::PendingExpense> m_mine;
     bool m_mineShown = false;
-    Subscription m_fileSub;
-    bool m_fileStarted = false;
-    Subscription m_entriesSub;
-    Subscription m_pendingSub;
-    Subscription m_mineSub;
-    int m_generation = 0;
 
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_report = nullptr;

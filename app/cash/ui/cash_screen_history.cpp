@@ -3,6 +3,8 @@
 #include "cash/ui/cash_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
+#include "cash/state/cash_book.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -143,7 +145,7 @@ void CashScreen::buildRequests()
     clearLayout(m_requests);
     const auto* auth = m_deps.context.auth;
     const bool hasUid = auth && auth->user() && !auth->user()->uid.isEmpty();
-    if (m_villes.isEmpty() || !hasUid || !m_repo || m_mine.isEmpty())
+    if (m_book->villes().isEmpty() || !hasUid || !m_book->repository() || m_book->mine().isEmpty())
         return;
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("cashMine"));
@@ -154,7 +156,7 @@ void CashScreen::buildRequests()
     auto* icon = new QLabel(box);
     icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 20));
     head->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Mes dépenses en attente (%1)").arg(m_mine.size()), box);
+    auto* title = new QLabel(QStringLiteral("Mes dépenses en attente (%1)").arg(m_book->mine().size()), box);
     title->setObjectName(QStringLiteral("cashMineTitle"));
     QFont f = title->font();
     f.setBold(true);
@@ -167,7 +169,7 @@ void CashScreen::buildRequests()
     note->setWordWrap(true);
     theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     lay->addWidget(note);
-    for (const auto& r : m_mine)
+    for (const auto& r : m_book->mine())
         lay->addWidget(ligneDemande(r));
     m_requests->addWidget(box);
 }
@@ -240,22 +242,18 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
 
 QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
 {
-    QPointer<CashScreen> self(this);
     const QString text = QStringLiteral("« ") + request.label()
                          + QStringLiteral(" » ne s'affichera plus chez vous. La demande et son motif de refus "
                                           "restent enregistrés pour l'entreprise.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDismiss"),
-                                             QStringLiteral("Retirer de votre écran ?"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
-    if (!self || !yes || !m_repo)
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashDismiss"),
+                                                           QStringLiteral("Retirer de votre écran ?"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Retirer"), true));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
-    try {
-        co_await repo.dismissMine(request.id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
-    }
+    // The book is this screen's: it ends the wait when the screen goes.
+    const QString failure = co_await m_book->dismissMine(request.id);
+    if (!failure.isEmpty())
+        SnackBar::failure(this, failure);
 }
 
 void CashScreen::buildHistory()
@@ -282,29 +280,29 @@ void CashScreen::buildHistory()
         }
         m_historyPrevious.clear();
     };
-    m_filter->setEnabled(!m_loading);
+    m_filter->setEnabled(!m_book->isLoading());
     if (m_periode == cash::Periode::plage && m_plage)
         m_periodText->setText(QStringLiteral("Du ") + cash::jour(m_plage->start.date()) + QStringLiteral(" au ")
                               + cash::jour(m_plage->end.date()));
     else
         m_periodText->setText(cash::periodeLabel(m_periode));
-    if ((!m_history->isVisibleTo(this) && m_villes.isEmpty()) || !m_totaux)
+    if ((!m_history->isVisibleTo(this) && m_book->villes().isEmpty()) || !m_book->seesTotals())
         return dropPrevious();
-    if (m_loading) {
+    if (m_book->isLoading()) {
         auto* ring = new ProgressRing(20, 2);
         ring->setObjectName(QStringLiteral("cashHistoryLoading"));
         m_rows->addWidget(ring, 0, Qt::AlignHCenter);
         return dropPrevious();
     }
-    if (!m_erreur.isEmpty()) {
-        auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_erreur);
+    if (!m_book->erreur().isEmpty()) {
+        auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_book->erreur());
         text->setObjectName(QStringLiteral("cashHistoryError"));
         text->setWordWrap(true);
         m_rows->addWidget(text);
         return dropPrevious();
     }
     // Shared with the live view, not copied: only the rows built are read.
-    m_historyRecorded = m_entrees;
+    m_historyRecorded = m_book->entrees();
     m_historyQueued = lignesEnFile();
     m_historyNextRecorded = m_historyRecorded.size() - 1;
     m_historyNextQueued = m_historyQueued.size() - 1;
@@ -456,7 +454,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
     qsizetype removed = 0;
     for (const data::CashEntryStep& step : steps)
         removed += step.arrived ? 0 : 1;
-    if (m_historyRecorded.size() - removed + (steps.size() - removed) != m_entrees.size())
+    if (m_historyRecorded.size() - removed + (steps.size() - removed) != m_book->entrees().size())
         return false;
     // A recorded entry that books a queued sale takes that line away: read again.
     if (lignesEnFile() != m_historyQueued)
@@ -476,7 +474,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
         }
         // Below the edge, or just above it but after a queued line not yet
         // built (at one instant the queued line comes first): not built.
-        const CashEntry& e = m_entrees.at(step.at);
+        const CashEntry& e = m_book->entrees().at(step.at);
         const bool behindQueued =
             queuedEdge && queuedEdge->at.toMSecsSinceEpoch() >= e.at.toMSecsSinceEpoch();
         if (step.at <= edge || (step.at == edge + 1 && behindQueued)) {
@@ -491,7 +489,7 @@ bool CashScreen::suivreHistorique(const QList<data::CashEntryStep>& steps)
         return false;
     for (const QString& id : std::as_const(gone))
         retirerLigne(id + u'\n');
-    m_historyRecorded = m_entrees;
+    m_historyRecorded = m_book->entrees();
     m_historyNextRecorded = edge;
 
     // Newest first, so that the rows above an entry's are in place when its
@@ -580,7 +578,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
                                      QStringLiteral("cashLineQueued"));
         note->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::warningOrange())));
         top->addWidget(note, 1);
-        if (m_isAdmin) {
+        if (m_book->isAdmin()) {
             auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
             cancel->setObjectName(QStringLiteral("cashLineWithdraw"));
             theme::ZeryaTheme::makeTextButton(cancel);
@@ -647,7 +645,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     // neither, and the wrong entry stays to explain the correction.
     const bool ownWrite = e.kind == models::CashKind::entree || e.kind == models::CashKind::depense ||
                           e.kind == models::CashKind::change;
-    if (!e.queued && ownWrite && e.operationId.isEmpty() && (m_isAdmin || (!m_uid.isEmpty() && e.byUid == m_uid))) {
+    if (!e.queued && ownWrite && e.operationId.isEmpty() && (m_book->isAdmin() || (!m_book->uid().isEmpty() && e.byUid == m_book->uid()))) {
         auto* undo = new QToolButton(row);
         undo->setObjectName(QStringLiteral("cashLineCorrect"));
         undo->setAutoRaise(true);
@@ -660,7 +658,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     }
 
     // A queued line is not in the cash book yet: its "Annuler" link withdraws it.
-    if (m_isAdmin && !e.queued) {
+    if (m_book->isAdmin() && !e.queued) {
         auto* bin = new QToolButton(row);
         bin->setObjectName(QStringLiteral("cashLineDelete"));
         bin->setAutoRaise(true);
@@ -672,7 +670,7 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
     // Every line keeps room for all the actions a line of this screen can
     // have, so that the amounts stand in one column.
     const int actionsShown = int(row->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
-    const int actionSlots = m_isAdmin ? 2 : 1;
+    const int actionSlots = m_book->isAdmin() ? 2 : 1;
     if (actionsShown < actionSlots) {
         // Measured once: every line's button has the same size.
         if (m_actionRoom < 0) {
@@ -692,35 +690,30 @@ QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
 
 QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
 {
-    QPointer<CashScreen> self(this);
     QString text = entry.label
                    + QStringLiteral("\n\nLe solde de la caisse sera recalculé sans elle. L'opération est définitive, "
                                     "mais une trace en est conservée pour pouvoir expliquer un écart plus tard.");
     if (!entry.operationId.isEmpty())
         text += QStringLiteral("\n\nCette ligne vient d'une vente : la supprimer ne supprime pas la vente, seulement "
                                "son entrée en caisse.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDelete"),
-                                             QStringLiteral("Supprimer cette écriture"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Supprimer"), false);
-    if (!self || !yes || !m_repo)
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashDelete"),
+                                                           QStringLiteral("Supprimer cette écriture"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Supprimer"),
+                                                           false));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
-    try {
-        co_await repo.deleteEntry(entry.id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
+    const QString failure = co_await m_book->deleteEntry(entry.id);
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, failure);
         co_return;
     }
-    if (self)
-        co_await load();
+    co_await load();
 }
 
 QCoro::Task<void> CashScreen::corriger(CashEntry entry)
 {
-    if (!m_repo)
+    if (!m_book->repository())
         co_return;
-    QPointer<CashScreen> self(this);
     QStringList inverse;
     if (entry.amountIn > 0)
         inverse << QStringLiteral("-") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn;
@@ -732,23 +725,18 @@ QCoro::Task<void> CashScreen::corriger(CashEntry entry)
                          + inverse.join(QStringLiteral(", "))
                          + QStringLiteral(") la compense : le solde revient à ce qu'il était sans elle. Les deux lignes "
                                           "restent visibles pour expliquer la correction.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashCorrect"),
-                                             QStringLiteral("Corriger par une contre-écriture"), text,
-                                             QStringLiteral("Annuler"), QStringLiteral("Contre-passer"), true);
-    if (!self || !yes || !m_repo)
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashCorrect"),
+                                                           QStringLiteral("Corriger par une contre-écriture"), text,
+                                                           QStringLiteral("Annuler"), QStringLiteral("Contre-passer"),
+                                                           true));
+    if (!yes || !m_book->repository())
         co_return;
-    const data::CashRepository repo = *m_repo;
-    data::CorrectionInput input{entry, m_uid, m_name, m_isAdmin};
-    try {
-        const QString id = co_await repo.addCorrection(std::move(input));
-        Q_UNUSED(id);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, errorText(std::current_exception()));
+    const QString failure = co_await m_book->addCorrection(std::move(entry));
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, failure);
         co_return;
     }
-    if (self)
-        SnackBar::showMessage(this, QStringLiteral("Contre-écriture enregistrée : le solde est corrigé."),
+    SnackBar::showMessage(this, QStringLiteral("Contre-écriture enregistrée : le solde est corrigé."),
                               SnackKind::Success, 4000);
 }
 
@@ -756,25 +744,21 @@ QCoro::Task<void> CashScreen::retirer(CashEntry entry)
 {
     if (entry.queueId.isEmpty())
         co_return;
-    QPointer<CashScreen> self(this);
     const QString text = QStringLiteral("Cette pièce de ") + models::montantTexte(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
             + QStringLiteral(" n'est jamais partie au serveur : aucun stock n'a bougé, aucune recette n'a été écrite. "
                              "La retirer l'empêche simplement d'avoir lieu, et le solde revient à ce qu'il était.\n\n"
                              "C'est définitif : elle ne pourra pas être renvoyée.");
-    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
-                                             QStringLiteral("Retirer de la file"), text, QStringLiteral("Garder"),
-                                             QStringLiteral("Retirer"), false);
-    if (!self || !yes)
+    const bool yes = co_await guarded(this, cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
+                                                           QStringLiteral("Retirer de la file"), text,
+                                                           QStringLiteral("Garder"), QStringLiteral("Retirer"), false));
+    if (!yes)
         co_return;
-    try {
-        co_await sync::retirerDeLaFile(m_tenantId, entry.queueId);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + errorText(std::current_exception()));
+    const QString failure = co_await m_book->withdrawQueued(entry.queueId);
+    if (!failure.isEmpty()) {
+        SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + failure);
         co_return;
     }
-    if (self)
-        SnackBar::showMessage(this, QStringLiteral("Pièce retirée. Elle ne partira pas."), SnackKind::Info, 4000);
+    SnackBar::showMessage(this, QStringLiteral("Pièce retirée. Elle ne partira pas."), SnackKind::Info, 4000);
 }
 
 } // namespace zerya::ui

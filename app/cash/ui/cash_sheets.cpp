@@ -1,6 +1,7 @@
 #include "cash/ui/cash_sheets.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
@@ -15,7 +16,6 @@
 
 #include <QCompleter>
 #include <QEvent>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,98 +36,6 @@ using data::CashSuggestions;
 using models::CashBalance;
 using models::CashBalances;
 using models::PaymentMode;
-
-namespace cashsheets {
-
-models::MontantSaisi lectureMontant(const QString& text, int decimales)
-{
-    models::ReglesMontant regles;
-    regles.decimales = decimales;
-    return models::lireMontantSaisi(text, regles);
-}
-
-double montantSaisi(const QString& text, int decimales)
-{
-    return lectureMontant(text, decimales).valeur;
-}
-
-QString refusMontant(const models::MontantSaisi& lu)
-{
-    if (!lu.ok())
-        return lu.erreur;
-    return lu.valeur > 0 ? QString() : QStringLiteral("Saisissez un montant.");
-}
-
-double resultatChange(bool divide, double amount, double rate)
-{
-    if (!(amount > 0) || !(rate > 0))
-        return 0;
-    return divide ? amount / rate : amount * rate;
-}
-
-double valeurRepere(const QString& devise)
-{
-    // US dollars for one unit; orders of magnitude matter, not the day's rate.
-    static const QHash<QString, double> kRepere{
-        {QStringLiteral("USD"), 1.0},          {QStringLiteral("EUR"), 1.08},        {QStringLiteral("GBP"), 1.27},
-        {QStringLiteral("CHF"), 1.1},          {QStringLiteral("CAD"), 0.73},        {QStringLiteral("CNY"), 0.14},
-        {QStringLiteral("AED"), 0.27},         {QStringLiteral("ZAR"), 1.0 / 18},    {QStringLiteral("CDF"), 1.0 / 2800},
-        {QStringLiteral("XAF"), 1.0 / 610},    {QStringLiteral("XOF"), 1.0 / 610},   {QStringLiteral("RWF"), 1.0 / 1350},
-        {QStringLiteral("BIF"), 1.0 / 2900},   {QStringLiteral("UGX"), 1.0 / 3700},  {QStringLiteral("KES"), 1.0 / 130},
-        {QStringLiteral("TZS"), 1.0 / 2600},   {QStringLiteral("ZMW"), 1.0 / 26},    {QStringLiteral("AOA"), 1.0 / 900},
-        {QStringLiteral("NGN"), 1.0 / 1500},   {QStringLiteral("GHS"), 1.0 / 15},    {QStringLiteral("MAD"), 0.1},
-    };
-    return kRepere.value(devise.trimmed().toUpper(), 0.0);
-}
-
-bool montantInhabituel(double amount, const QString& devise)
-{
-    constexpr double kSeuilUsd = 10000;
-    constexpr double kSeuilSansRepere = 1000000;
-    const double repere = valeurRepere(devise);
-    return repere > 0 ? amount * repere > kSeuilUsd : amount > kSeuilSansRepere;
-}
-
-QStringList suggestionsPour(const QStringList& options, const QString& text)
-{
-    constexpr int kMax = 8;
-    const QString query = text.trimmed().toLower();
-    QStringList out;
-    for (const QString& option : options) {
-        if (out.size() >= kMax)
-            break;
-        if (query.isEmpty() || option.toLower().contains(query))
-            out << option;
-    }
-    return out;
-}
-
-QString messageEchec(const QString& error)
-{
-    if (error.contains(QLatin1String("unavailable")) || error.contains(QLatin1String("SocketException")))
-        return QStringLiteral("pas de connexion. Réessayez une fois le réseau revenu.");
-    if (error.contains(QLatin1String("permission-denied")))
-        return QStringLiteral("vous n'avez pas le droit d'écrire dans cette caisse.");
-    const qsizetype marker = error.indexOf(QLatin1String("] "));
-    if (marker > 0)
-        return error.mid(marker + 2);
-    return error;
-}
-
-} // namespace cashsheets
-
-bool changeSuspect(bool divide, double amount, double rate, const QString& from, const QString& to)
-{
-    constexpr double kEcart = 5;
-    const double valeurFrom = cashsheets::valeurRepere(from);
-    const double valeurTo = cashsheets::valeurRepere(to);
-    const double result = cashsheets::resultatChange(divide, amount, rate);
-    if (!(result > 0) || !(valeurFrom > 0) || !(valeurTo > 0))
-        return false;
-    const double donne = amount * valeurFrom;
-    const double recu = result * valeurTo;
-    return donne > kEcart * recu || recu > kEcart * donne;
-}
 
 namespace {
 
@@ -203,12 +111,6 @@ QStringList cashSheetDevises(const CashBalances& soldes)
     return models::Currency::choix(soldes.keys());
 }
 
-double cashSheetDispo(const CashBalances& soldes, const QString& devise, int modeCode)
-{
-    const CashBalance b = soldes.value(devise);
-    return modeCode == PaymentMode::kCash ? b.cash : b.other;
-}
-
 bool cashSheetExceeds(double amount, double dispo)
 {
     return amount > dispo + kCashSheetTolerance;
@@ -220,18 +122,6 @@ PaymentMode cashSheetModeOf(int code)
         if (mode.code == code)
             return mode;
     return PaymentMode{};
-}
-
-QString cashSheetErrorText(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const data::CashException& e) {
-        return e.message();
-    } catch (...) {
-    }
-    return errorText(error);
 }
 
 QLabel* cashSheetSmall(const QString& text, const QString& name, QWidget* parent)
@@ -249,10 +139,16 @@ QLabel* cashSheetSmall(const QString& text, const QString& name, QWidget* parent
 class CashSheetForm : public QWidget {
 public:
     CashSheetForm(ZeryaSheet& sheet, CashSheetArgs args, CashBalances soldes, const QString& name)
-        : m_sheet(&sheet), m_args(std::move(args)), m_soldes(std::move(soldes))
+        : m_sheet(&sheet), m_args(std::move(args))
     {
         setObjectName(name);
-        m_devises = cashSheetDevises(m_soldes);
+        m_drawer = new cash::CashDrawerForm(m_args.repo, m_args.city, m_args.uid, m_args.name, std::move(soldes), this);
+        connect(m_drawer, &cash::CashDrawerForm::failed, this, [this](const QString& reason) {
+            setBusy(false);
+            SnackBar::showMessage(this, QStringLiteral("Rien n'a été enregistré : ") + cashsheets::messageEchec(reason),
+                                  SnackKind::Failure, kCashSheetFailureMs, true);
+        });
+        m_devises = cashSheetDevises(m_drawer->balances());
         auto* root = new QVBoxLayout(this);
         root->setContentsMargins(0, 0, 0, theme::space::l);
         root->setSpacing(0);
@@ -364,7 +260,7 @@ protected:
 
     void showDispo(QLabel* line, const QString& devise, const PaymentMode& mode) const
     {
-        const double dispo = cashSheetDispo(m_soldes, devise, mode.code);
+        const double dispo = m_drawer->available(devise, mode.code);
         line->setText(QStringLiteral("Disponible en %1 : %2 %3")
                           .arg(mode.label.toLower(), models::montantTexte(dispo), devise));
         const bool empty = !(dispo > 0);
@@ -422,60 +318,9 @@ protected:
                               SnackKind::Failure, kCashSheetLongMs, true);
     }
 
-    void sayFailed(const std::exception_ptr& error)
-    {
-        SnackBar::showMessage(this,
-                              QStringLiteral("Rien n'a été enregistré : ")
-                                  + cashsheets::messageEchec(cashSheetErrorText(error)),
-                              SnackKind::Failure, kCashSheetFailureMs, true);
-    }
-
-    // The drawer and the author every write carries.
-    template<class Input>
-    void signWrite(Input& input) const
-    {
-        input.city = m_args.city;
-        input.byUid = m_args.uid;
-        input.byName = m_args.name;
-    }
-
-    // Runs a write that answers at once; a refusal shows and leaves the
-    // form open for a retry.
-    template<class Write>
-    void writeThenClose(Write&& write)
-    {
-        try {
-            write();
-        } catch (...) {
-            setBusy(false);
-            sayFailed(std::current_exception());
-            return;
-        }
-        done();
-    }
-
-    // The drawer's balances read again, fresh; false when the form went
-    // meanwhile. A failed read counts as a failed write.
-    QCoro::Task<bool> refreshBalances()
-    {
-        QPointer<QWidget> self(this);
-        std::exception_ptr failure;
-        CashBalances fresh;
-        try {
-            fresh = co_await m_args.repo.currentBalance(m_args.city, false);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return false;
-        if (failure) {
-            setBusy(false);
-            sayFailed(failure);
-            co_return false;
-        }
-        m_soldes = std::move(fresh);
-        co_return true;
-    }
+    // The drawer's balances read again, fresh. A failed read counts as a
+    // failed write.
+    QCoro::Task<bool> refreshBalances() { return m_drawer->refreshBalances(); }
 
     void done() { m_sheet->pop(true); }
 
@@ -485,30 +330,27 @@ protected:
     {
         if (!cashsheets::montantInhabituel(amount, devise))
             co_return true;
-        QPointer<QWidget> self(this);
         const QString texte = QStringLiteral("Vous allez enregistrer %1 %2. C'est beaucoup pour une caisse : "
                                              "confirmez-vous ce montant ?")
                                   .arg(models::montantTexte(amount), devise);
         QString nom = QStringLiteral("cashUnusual");
         QString titre = QStringLiteral("Montant inhabituel");
         QString bouton = QStringLiteral("Confirmer");
-        const bool confirme = co_await confirmAlert(this, std::move(nom), std::move(titre), texte, std::move(bouton));
-        co_return confirme && self;
+        co_return co_await guarded(this, confirmAlert(this, std::move(nom), std::move(titre), texte, std::move(bouton)));
     }
 
     // The same before a write: a refusal frees the form for a correction.
     QCoro::Task<bool> confirmeOuLibere(double amount, QString devise)
     {
-        QPointer<QWidget> self(this);
         const bool confirme = co_await confirmeSiInhabituel(amount, devise);
-        if (!confirme && self)
+        if (!confirme)
             setBusy(false);
         co_return confirme;
     }
 
     ZeryaSheet* m_sheet;
     CashSheetArgs m_args;
-    CashBalances m_soldes;
+    cash::CashDrawerForm* m_drawer = nullptr; // the balances and the writes
     QStringList m_devises;
     QVBoxLayout* m_headerSlot = nullptr;
     QVBoxLayout* m_body = nullptr;
@@ -571,8 +413,8 @@ private:
         input.motif = m_motif->text().trimmed();
         input.devise = m_devise->currentText();
         input.mode = modeOf(m_mode);
-        signWrite(input);
-        writeThenClose([&] { m_args.repo.addIncome(input); });
+        if (m_drawer->addIncome(input))
+            done();
     }
 
     QLineEdit* m_amount;
@@ -668,13 +510,12 @@ private:
             co_return;
         }
         setBusy(true);
-        QPointer<QWidget> self(this);
         if (!co_await refreshBalances())
             co_return;
         refreshDispo();
         const QString devise = m_devise->currentText();
         const PaymentMode mode = modeOf(m_mode);
-        const double dispo = cashSheetDispo(m_soldes, devise, mode.code);
+        const double dispo = m_drawer->available(devise, mode.code);
         if (cashSheetExceeds(amount, dispo)) {
             setBusy(false);
             sayInsufficient(dispo, devise, mode);
@@ -690,25 +531,9 @@ private:
         input.category = m_category->currentText();
         input.devise = devise;
         input.mode = mode;
-        signWrite(input);
         input.byAdmin = m_args.isAdmin;
-        std::exception_ptr failure;
-        try {
-            if (m_needsApproval)
-                m_args.repo.submitExpense(input);
-            else
-                co_await m_args.repo.addExpense(input);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            setBusy(false);
-            sayFailed(failure);
-            co_return;
-        }
-        done();
+        if (co_await m_drawer->addExpense(input, m_needsApproval))
+            done();
     }
 
     CashSettings m_settings;
@@ -852,7 +677,7 @@ private:
             co_return;
         recompute();
         const PaymentMode mode = modeOf(m_mode);
-        const double dispo = cashSheetDispo(m_soldes, from, mode.code);
+        const double dispo = m_drawer->available(from, mode.code);
         if (cashSheetExceeds(amount, dispo)) {
             setBusy(false);
             sayInsufficient(dispo, from, mode);
@@ -870,8 +695,8 @@ private:
         input.amountReceived = received;
         input.mode = mode;
         input.deviseReceived = to;
-        signWrite(input);
-        writeThenClose([&] { m_args.repo.addExchange(input); });
+        if (m_drawer->addExchange(input))
+            done();
     }
 
     QLineEdit* m_amount;
@@ -906,8 +731,29 @@ QCoro::Task<bool> cashSheetShow(QWidget* from, SheetBuilder builder)
 void cashSheetReadFailed(QWidget* from, const std::exception_ptr& error)
 {
     if (from)
-        SnackBar::showMessage(from, QStringLiteral("Lecture impossible : ") + cashSheetErrorText(error),
+        SnackBar::showMessage(from, QStringLiteral("Lecture impossible : ") + cash::cashErrorText(error),
                               SnackKind::Failure, kCashSheetFailureMs, true);
+}
+
+// What the form needs, read under the veil; none once the failure is told,
+// or when `from` went meanwhile.
+QCoro::Task<std::optional<cash::CashFormData>> cashSheetRead(QPointer<QWidget> from, CashSheetArgs args,
+                                                             cash::CashFormKind kind)
+{
+    std::optional<cash::CashFormData> data;
+    {
+        CashSheetVeilGuard veil(from);
+        try {
+            data = co_await cash::readCashForm(args.repo, args.city, kind);
+        } catch (...) {
+            veil.lift();
+            cashSheetReadFailed(from, std::current_exception());
+            co_return std::nullopt;
+        }
+    }
+    if (!from)
+        co_return std::nullopt;
+    co_return data;
 }
 
 } // namespace
@@ -917,27 +763,12 @@ namespace CashSheets {
 QCoro::Task<bool> income(QWidget* fromWidget, CashSheetArgs args)
 {
     QPointer<QWidget> from(fromWidget);
-    CashSuggestions suggestions;
-    CashBalances soldes;
-    {
-        CashSheetVeilGuard veil(from);
-        try {
-            // Both reads start before either is awaited.
-            auto readSuggestions = args.repo.suggestions(args.city);
-            auto readSoldes = args.repo.currentBalance(args.city, true);
-            suggestions = co_await std::move(readSuggestions);
-            soldes = co_await std::move(readSoldes);
-        } catch (...) {
-            veil.lift();
-            cashSheetReadFailed(from, std::current_exception());
-            co_return false;
-        }
-    }
-    if (!from)
+    const std::optional<cash::CashFormData> read = co_await cashSheetRead(from, args, cash::CashFormKind::income);
+    if (!read)
         co_return false;
     // Named, not a temporary of the awaited expression.
-    SheetBuilder builder = [args, soldes, suggestions](ZeryaSheet& sheet) -> QWidget* {
-        return new CashIncomeForm(sheet, args, soldes, suggestions);
+    SheetBuilder builder = [args, read](ZeryaSheet& sheet) -> QWidget* {
+        return new CashIncomeForm(sheet, args, read->soldes, read->suggestions);
     };
     const bool written = co_await cashSheetShow(from, std::move(builder));
     co_return written;
@@ -946,37 +777,17 @@ QCoro::Task<bool> income(QWidget* fromWidget, CashSheetArgs args)
 QCoro::Task<bool> expense(QWidget* fromWidget, CashSheetArgs args)
 {
     QPointer<QWidget> from(fromWidget);
-    QStringList categories;
-    CashSuggestions suggestions;
-    CashBalances soldes;
-    CashSettings settings;
-    {
-        CashSheetVeilGuard veil(from);
-        try {
-            auto readCategories = args.repo.fetchCategories();
-            auto readSuggestions = args.repo.suggestions(args.city);
-            auto readSoldes = args.repo.currentBalance(args.city, true);
-            auto readSettings = args.repo.fetchSettings();
-            categories = co_await std::move(readCategories);
-            suggestions = co_await std::move(readSuggestions);
-            soldes = co_await std::move(readSoldes);
-            settings = co_await std::move(readSettings);
-        } catch (...) {
-            veil.lift();
-            cashSheetReadFailed(from, std::current_exception());
-            co_return false;
-        }
-    }
-    if (!from)
+    const std::optional<cash::CashFormData> read = co_await cashSheetRead(from, args, cash::CashFormKind::expense);
+    if (!read)
         co_return false;
-    const bool needsApproval = settings.expenseNeedsApproval && !args.isAdmin;
-    if (categories.isEmpty()) {
+    const bool needsApproval = read->settings.expenseNeedsApproval && !args.isAdmin;
+    if (read->categories.isEmpty()) {
         SnackBar::showMessage(from, cashSheetCategoryMissing(), SnackKind::Info, kCashSheetLongMs);
         co_return false;
     }
-    SheetBuilder builder = [args, soldes, suggestions, categories, settings,
-                            needsApproval](ZeryaSheet& sheet) -> QWidget* {
-        return new CashExpenseForm(sheet, args, soldes, suggestions, categories, settings, needsApproval);
+    SheetBuilder builder = [args, read, needsApproval](ZeryaSheet& sheet) -> QWidget* {
+        return new CashExpenseForm(sheet, args, read->soldes, read->suggestions, read->categories, read->settings,
+                                   needsApproval);
     };
     const bool written = co_await cashSheetShow(from, std::move(builder));
     if (written && needsApproval && from)
@@ -988,21 +799,11 @@ QCoro::Task<bool> expense(QWidget* fromWidget, CashSheetArgs args)
 QCoro::Task<bool> exchange(QWidget* fromWidget, CashSheetArgs args)
 {
     QPointer<QWidget> from(fromWidget);
-    CashBalances soldes;
-    {
-        CashSheetVeilGuard veil(from);
-        try {
-            soldes = co_await args.repo.currentBalance(args.city, true);
-        } catch (...) {
-            veil.lift();
-            cashSheetReadFailed(from, std::current_exception());
-            co_return false;
-        }
-    }
-    if (!from)
+    const std::optional<cash::CashFormData> read = co_await cashSheetRead(from, args, cash::CashFormKind::exchange);
+    if (!read)
         co_return false;
-    SheetBuilder builder = [args, soldes](ZeryaSheet& sheet) -> QWidget* {
-        return new CashExchangeForm(sheet, args, soldes);
+    SheetBuilder builder = [args, read](ZeryaSheet& sheet) -> QWidget* {
+        return new CashExchangeForm(sheet, args, read->soldes);
     };
     const bool written = co_await cashSheetShow(from, std::move(builder));
     co_return written;

@@ -3,11 +3,9 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "common/cloud/callable_client.h"
 #include "common/models/message_text_parts.h"
-#include "common/models/template_variables.h"
-#include "common/services/audio_recorder.h"
 #include "common/theme/zerya_theme.h"
+#include "conversation/state/composer_controller.h"
 #include "conversation/ui/composer_rules.h"
 #include "inbox/state/chat_controller.h"
 #include "store/drira_duda_repository.h"
@@ -19,7 +17,6 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,7 +145,24 @@ ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
     setObjectName(QStringLiteral("chatInputBar"));
     askVariables = askTemplateVariables;
     pickFile = &ChatInputBar::systemPicker;
+    m_composer = new conversation::ComposerController(m_deps.chat, m_deps.callFunction, this);
     build();
+    connect(m_composer, &conversation::ComposerController::changed, this, &ChatInputBar::refresh);
+    connect(m_composer, &conversation::ComposerController::suggested, this, [this](const QString& proposal) {
+        setText(proposal);
+        m_field->setFocus();
+    });
+    connect(m_composer, &conversation::ComposerController::suggestionNotice, this,
+            [this](const QString& text, bool failure) {
+                SnackBar::showMessage(this, failure ? composer::withoutLogTag(text) : text,
+                                      failure ? SnackKind::Failure : SnackKind::Info, SnackBar::kDefaultDurationMs,
+                                      true);
+            });
+    connect(m_composer, &conversation::ComposerController::mediaFailed, this, [this](const QString& reason) {
+        SnackBar::failure(this, QStringLiteral("Impossible de préparer l'envoi : ") + reason);
+    });
+    connect(m_composer, &conversation::ComposerController::microphoneUnavailable, this,
+            [this](const QString& text) { SnackBar::showMessage(this, text, SnackKind::Info, 4000); });
     if (m_deps.quickReplies) {
         connect(m_deps.quickReplies, &data::QuickReplyCache::changed, this, [this] {
             if (m_slashOpen)
@@ -415,7 +429,7 @@ ChatInputBar::Face ChatInputBar::face() const
         return Face::Blocked;
     if (!m_inputs.windowOpen)
         return Face::Locked;
-    if (m_recording)
+    if (m_composer->recording())
         return Face::Recording;
     return Face::Composer;
 }
@@ -454,16 +468,17 @@ void ChatInputBar::refresh()
         m_faces->setCurrentWidget(m_composerFace);
         break;
     }
-    m_recordingText->setText(QStringLiteral("Enregistrement…  ") + formatElapsed(m_elapsedSeconds));
+    m_recordingText->setText(QStringLiteral("Enregistrement…  ") + formatElapsed(m_composer->elapsedSeconds()));
     const QColor ink = theme::ZeryaTheme::current().onSurface;
     m_emojiToggle->setIcon(icons::icon(m_emojiOpen ? u"keyboard" : u"emoji_emotions", ink, kIconSize));
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Revenir au clavier")
                                           : QStringLiteral("Frimousses — baisse le clavier"));
     m_emojiPanel->setVisible(m_emojiOpen);
 
-    m_suggestButton->setEnabled(!m_suggesting);
-    m_suggestRing->setVisible(m_suggesting);
-    m_suggestButton->setIcon(m_suggesting ? QIcon() : icons::icon(u"auto_awesome", theme::brandRed(), kIconSize));
+    const bool suggesting = m_composer->suggesting();
+    m_suggestButton->setEnabled(!suggesting);
+    m_suggestRing->setVisible(suggesting);
+    m_suggestButton->setIcon(suggesting ? QIcon() : icons::icon(u"auto_awesome", theme::brandRed(), kIconSize));
 
     const QString typed = text().trimmed();
     const bool tooLong = !m_attached && models::textTooLongForOneMessage(typed);
@@ -651,27 +666,20 @@ QCoro::Task<void> ChatInputBar::confirmSplitThenSend(QString typed)
         m_inputs.onSend(typed);
 }
 
-QCoro::Task<void> ChatInputBar::sendAttached(models::AutoMessageContent content, QString typed)
+void ChatInputBar::sendAttached(models::AutoMessageContent content, QString typed)
 {
-    QPointer<ChatInputBar> self(this);
-    QPointer<state::ChatController> chat = m_deps.chat;
-    if (!chat)
-        co_return;
     const models::AutoMessageContent sent = content;
-    try {
-        co_await chat->sendQuickReply(std::move(content));
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
-        if (!self)
-            co_return;
+    QCoro::connect(m_composer->sendQuickReply(std::move(content)), this, [this, sent, typed](const QString& reason) {
+        if (reason.isEmpty())
+            return;
         // What was typed comes back unless something else was typed since.
-        if (self->text().trimmed().isEmpty() && !self->m_attached) {
-            self->m_attached = sent;
-            self->setText(typed);
-            self->refresh();
+        if (text().trimmed().isEmpty() && !m_attached) {
+            m_attached = sent;
+            setText(typed);
+            refresh();
         }
-        SnackBar::failure(self, QStringLiteral("Échec : ") + reason);
-    }
+        SnackBar::failure(this, QStringLiteral("Échec : ") + reason);
+    });
 }
 
 void ChatInputBar::toggleEmojis()
@@ -698,53 +706,9 @@ void ChatInputBar::insertEmoji(const QString& emoji)
     m_field->setTextCursor(cursor);
 }
 
-QCoro::Task<QVariantMap> ChatInputBar::call(QString name, QVariantMap args)
-{
-    if (m_deps.callFunction)
-        co_return co_await m_deps.callFunction(std::move(name), std::move(args));
-    const data::CallableClient client;
-    co_return co_await client.call(std::move(name), std::move(args));
-}
-
 QCoro::Task<void> ChatInputBar::suggest()
 {
-    if (m_suggesting || !m_deps.chat)
-        co_return;
-    const std::optional<QString> conversationId = m_deps.chat->selectedId();
-    if (!conversationId || conversationId->isEmpty())
-        co_return;
-    const QString instruction = text().trimmed();
-    m_suggesting = true;
-    refresh();
-    QPointer<ChatInputBar> self(this);
-    QVariantMap args{{QStringLiteral("convId"), *conversationId}};
-    if (!instruction.isEmpty())
-        args.insert(QStringLiteral("consigne"), instruction);
-    std::optional<QVariantMap> result;
-    QString failure;
-    try {
-        result = co_await call(QStringLiteral("suggererReponseWhatsApp"), args);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (result) {
-        const QString proposal = result->value(QStringLiteral("texte")).toString();
-        if (!proposal.isEmpty()) {
-            setText(proposal);
-            m_field->setFocus();
-        } else {
-            const QString reason = result->value(QStringLiteral("raison")).toString();
-            SnackBar::showMessage(this, reason.isEmpty() ? QStringLiteral("Aucune proposition.") : reason,
-                                  SnackKind::Info, SnackBar::kDefaultDurationMs, true);
-        }
-    } else {
-        SnackBar::showMessage(this, composer::withoutLogTag(failure), SnackKind::Failure, SnackBar::kDefaultDurationMs,
-                              true);
-    }
-    m_suggesting = false;
-    refresh();
+    return m_composer->suggest(text().trimmed());
 }
 
 void ChatInputBar::applyQuickReply(const models::QuickReply& reply)
@@ -780,11 +744,10 @@ QMap<QString, QString> ChatInputBar::variableValues() const
 
 QCoro::Task<void> ChatInputBar::sendTemplate(data::SlashTemplate item)
 {
-    QPointer<ChatInputBar> self(this);
     QStringList values;
     if (item.variableCount >= 1) {
-        const std::optional<QStringList> asked = co_await askVariables(this, item.variableCount);
-        if (!self || !asked)
+        const std::optional<QStringList> asked = co_await guarded(this, askVariables(this, item.variableCount));
+        if (!asked)
             co_return; // the field, the query and the panel stay
         values = *asked;
     }
@@ -793,22 +756,13 @@ QCoro::Task<void> ChatInputBar::sendTemplate(data::SlashTemplate item)
     m_slashOpen = false;
     m_slashQuery.clear();
     refresh();
-    QPointer<state::ChatController> chat = m_deps.chat;
-    if (!chat)
+    // The composer is this bar's: it ends the wait when the bar goes.
+    const QString reason = co_await m_composer->sendTemplate(std::move(item), values);
+    if (reason.isEmpty())
         co_return;
-    const QString body = models::fillTemplateVariables(item.body, values);
-    const QString header = item.header ? models::fillTemplateVariables(*item.header, values) : QString();
-    try {
-        co_await chat->sendTemplate(item.buttons, item.footer.value_or(QString()), header, values, body, item.language,
-                                    item.name);
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        if (self->text().trimmed().isEmpty())
-            self->setText(typed);
-        SnackBar::failure(self, QStringLiteral("Échec : ") + reason);
-    }
+    if (text().trimmed().isEmpty())
+        setText(typed);
+    SnackBar::failure(this, QStringLiteral("Échec : ") + reason);
 }
 
 QCoro::Task<void> ChatInputBar::openTemplatePicker()
@@ -875,13 +829,12 @@ QCoro::Task<void> ChatInputBar::openTemplatePicker()
             QObject::connect(cache, &data::QuickReplyCache::changed, content, render);
         return content;
     };
-    QPointer<ChatInputBar> self(this);
-    const QVariant picked = co_await showZeryaSheet(this, std::move(builder));
-    if (!self || !picked.isValid())
+    const QVariant picked = co_await guarded(this, showZeryaSheet(this, std::move(builder)));
+    if (!picked.isValid())
         co_return;
     const int index = picked.toInt();
     if (index >= 0 && index < shown->size())
-        co_await self->sendTemplate(shown->at(index));
+        co_await sendTemplate(shown->at(index));
 }
 
 QString ChatInputBar::formatElapsed(qint64 seconds)
@@ -893,73 +846,23 @@ QString ChatInputBar::formatElapsed(qint64 seconds)
 
 QCoro::Task<void> ChatInputBar::startRecording()
 {
-    if (m_recording)
-        co_return;
-    if (!m_recorder)
-        m_recorder = services::AudioRecorder::create();
-    services::AudioRecorder* recorder = m_recorder.get();
-    const services::Microphone microphone = co_await guarded(this, recorder->microphone());
-    if (microphone != services::Microphone::Available) {
-        SnackBar::showMessage(this, services::microphoneUnavailableText(microphone), SnackKind::Info, 4000);
-        co_return;
-    }
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("zerya_%1.m4a").arg(Clock::current().nowMs()));
-    if (!co_await attempt(this, recorder->start(path)))
-        co_return; // the normal face stays
-    m_recordPath = path;
-    QPointer<ChatInputBar> self(this);
-    m_elapsedSeconds = 0;
-    m_tick = Clock::current().periodic(1000, [self] {
-        if (!self)
-            return;
-        ++self->m_elapsedSeconds;
-        self->refresh();
-    });
-    m_recording = true;
-    refresh();
+    return m_composer->startRecording();
 }
 
 QCoro::Task<void> ChatInputBar::stopAndSend()
 {
-    if (!m_recording || !m_recorder)
-        co_return;
-    m_tick.cancel();
-    const qint64 durationMs = m_elapsedSeconds * 1000;
-    const QString remembered = m_recordPath;
-    std::optional<QString> path = co_await guarded(this, m_recorder->stop());
-    m_recording = false;
-    refresh();
-    if (!path || path->isEmpty())
-        path = remembered;
-    if (!path->isEmpty())
-        co_await sendFile(*path, models::MessageType::Audio, QStringLiteral("audio/mp4"), durationMs);
+    return m_composer->stopAndSend();
 }
 
 QCoro::Task<void> ChatInputBar::cancelRecording()
 {
-    if (!m_recording || !m_recorder)
-        co_return;
-    m_tick.cancel();
-    co_await guarded(this, m_recorder->stop());
-    m_recording = false; // the file stays in the temporary folder
-    refresh();
+    return m_composer->cancelRecording();
 }
 
 QCoro::Task<void> ChatInputBar::sendFile(QString path, models::MessageType type, QString mimeType,
                                          std::optional<qint64> durationMs, std::optional<QString> fileName)
 {
-    QPointer<state::ChatController> chat = m_deps.chat;
-    QPointer<ChatInputBar> self(this);
-    if (!chat)
-        co_return;
-    try {
-        co_await chat->sendMediaFile(durationMs, fileName, path, mimeType, type);
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Impossible de préparer l'envoi : ") + reason);
-    }
+    return m_composer->sendMedia(std::move(path), type, std::move(mimeType), durationMs, std::move(fileName));
 }
 
 } // namespace zerya::ui

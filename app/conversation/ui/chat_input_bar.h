@@ -14,6 +14,7 @@
 #include "common/models/message.h"
 #include "common/models/quick_reply.h"
 #include "common/models/travailleur.h"
+#include "conversation/state/composer_controller.h"
 #include "sync/data/quick_reply_cache.h"
 
 #include <QMap>
@@ -36,7 +37,6 @@ class QToolButton;
 class QPushButton;
 
 namespace zerya::services {
-class AudioRecorder;
 struct VerdictTaille;
 }
 
@@ -94,12 +94,12 @@ public:
     QString slashQuery() const { return m_slashQuery; }
     const std::optional<models::AutoMessageContent>& attached() const { return m_attached; }
     bool emojiPanelOpen() const { return m_emojiOpen; }
-    bool suggesting() const { return m_suggesting; }
+    bool suggesting() const { return m_composer->suggesting(); }
     // The question before a too long text goes in parts is open.
     bool askingToSplit() const { return m_askingSplit; }
-    bool recording() const { return m_recording; }
-    qint64 elapsedSeconds() const { return m_elapsedSeconds; }
-    const QString& recordingPath() const { return m_recordPath; }
+    bool recording() const { return m_composer->recording(); }
+    qint64 elapsedSeconds() const { return m_composer->elapsedSeconds(); }
+    const QString& recordingPath() const { return m_composer->recordingPath(); }
 
     // A recording's elapsed time as minutes and seconds, "07:05" (hours
     // are not shown).
@@ -163,11 +163,10 @@ private:
     void refreshPendingBar();
     void fitFieldHeight();
     void focusFieldIfOpen();
-    QCoro::Task<void> sendAttached(models::AutoMessageContent content, QString typed);
+    void sendAttached(models::AutoMessageContent content, QString typed);
     // A text too long for one message goes, once confirmed, in parts.
     QCoro::Task<void> confirmSplitThenSend(QString typed);
     QMap<QString, QString> variableValues() const;
-    QCoro::Task<QVariantMap> call(QString name, QVariantMap args);
     // Runs a picker's action; a failure shows "<label> indisponible sur cet appareil.".
     QCoro::Task<void> protege(QCoro::Task<void> action, QString label);
     QCoro::Task<void> choisirImage();
@@ -208,15 +207,10 @@ private:
     std::optional<models::AutoMessageContent> m_attached;
     bool m_applyingShortcut = false;
     bool m_emojiOpen = false;
-    bool m_suggesting = false;
     bool m_sendShowsSend = false;
     bool m_askingSplit = false;
 
-    std::unique_ptr<services::AudioRecorder> m_recorder; // made on the first note
-    bool m_recording = false;
-    QString m_recordPath;
-    qint64 m_elapsedSeconds = 0;
-    Subscription m_tick;
+    conversation::ComposerController* m_composer = nullptr; // the suggestion, the sends, the voice note
 
     QList<models::Travailleur> m_staff;
     bool m_staffLoadStarted = false;

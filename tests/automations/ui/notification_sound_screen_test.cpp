@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
@@ -184,6 +185,42 @@ TEST_F(NotificationSoundScreenTest, DefaultSoundThenAChosenWavThenAnotherReplace
     clickAndSettle(child<QPushButton>("soundChoose"));
     EXPECT_EQ(deleted, QStringList{first});
     EXPECT_NE(stored().value("url").toString(), first);
+}
+
+// The system's picker gives a path: the file is measured before it is read,
+// then read off the UI thread.
+TEST_F(NotificationSoundScreenTest, APickedFileIsMeasuredThenReadOffTheUiThread)
+{
+    storeSound(QStringLiteral("perso.mp3"), QStringLiteral("https://h/perso.mp3"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->sound()->name == "perso.mp3"; }));
+    QTemporaryDir dir;
+    const QString heavy = dir.filePath(QStringLiteral("gros.mp3"));
+    {
+        QFile file(heavy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(NotificationSoundScreen::kMaxBytes + 1)); // sparse: the disk holds no such bytes
+    }
+    picked = NotificationSoundScreen::ChosenFile{QStringLiteral("gros.mp3"), {}, heavy};
+    clickAndSettle(child<QPushButton>("soundChoose"));
+    EXPECT_EQ(snack(), "Fichier trop lourd (max 5 Mo).");
+    EXPECT_EQ(stored().value("url"), "https://h/perso.mp3");
+    EXPECT_FALSE(screen->busy());
+
+    // Its bytes come only when the test, on the UI thread, hands them over.
+    test::HeldFile held(dir.filePath(QStringLiteral("cloche.mp3")));
+    ASSERT_TRUE(held.made());
+    picked = NotificationSoundScreen::ChosenFile{QStringLiteral("cloche.mp3"), {}, held.path()};
+    QSignalSpy settled(screen, &NotificationSoundScreen::settled);
+    auto choosing = screen->chooseSound();
+    EXPECT_TRUE(screen->busy()) << "busy while the file is read";
+    ASSERT_TRUE(held.release(QByteArray(1000, 'm')));
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0; }));
+    EXPECT_EQ(snack(), "Son enregistré ✅");
+    EXPECT_EQ(stored().value("name"), "cloche.mp3");
+    const QString url = stored().value("url").toString();
+    EXPECT_EQ(test::await(fixture.storage()->metadata(fixture.storage()->pathFromUrl(url))).size, 1000);
+    EXPECT_FALSE(screen->busy());
 }
 
 TEST_F(NotificationSoundScreenTest, RefusalsAndFailuresShowInRed)
