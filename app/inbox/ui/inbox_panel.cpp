@@ -971,8 +971,11 @@ QCoro::Task<void> InboxPanel::bulkAssign()
 QCoro::Task<std::optional<BulkStagePick>> InboxPanel::askStage(int n)
 {
     const QString title = bulk_texts::stageTitle(n);
-    if (m_stagePicker)
-        co_return co_await m_stagePicker(this, title, m_tenantId, m_flows->configuredStages());
+    if (m_stagePicker) {
+        auto asking = m_stagePicker(this, title, m_tenantId, m_flows->configuredStages());
+        const std::optional<BulkStagePick> pick = co_await std::move(asking);
+        co_return pick;
+    }
     auto chosen = std::make_shared<std::optional<BulkStagePick>>();
     StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
                                     QString note) {
