@@ -56,30 +56,10 @@ namespace zerya::ui {
 
 namespace {
 
-// How long the sheet waits for new contacts to reach the device, and for
-// how many of a file's.
+// How long a save waits for new contacts to reach the device.
 constexpr qint64 kAddContactsStoredWaitMs = 5000;
-constexpr qsizetype kAddContactsStoredAtMost = 200;
 // A manual number needs at least this many digits, its country code included.
 constexpr qsizetype kAddContactsMinDigits = 8;
-
-// How the file's columns were read, under the count of contacts.
-QString columnsText(const data::ColumnsRead& columns, bool customReader)
-{
-    if (customReader)
-        return {};
-    if (!columns.header)
-        return QStringLiteral("Pas de ligne d'en-tête : seuls le numéro WhatsApp et le nom sont lus.");
-    QString out = QStringLiteral("Colonnes lues : ") + columns.read.join(QStringLiteral(", ")) + u'.';
-    if (!columns.ignored.isEmpty())
-        out += QStringLiteral("\nNon importées (colonne inconnue) : ") + columns.ignored.join(QStringLiteral(", ")) + u'.';
-    return out;
-}
-
-int countOf(const QVariantMap& reply, const QString& key)
-{
-    return static_cast<int>(reply.value(key).toDouble());
-}
 
 // The field's border, red in error: always drawn, so that turning red never
 // changes its height.
@@ -121,9 +101,23 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
     , m_mode(std::move(initialMode))
     , m_services(std::move(services))
     , m_close(std::move(close))
-    , m_repository(m_services.functions)
 {
     setObjectName(QStringLiteral("AddContactsSheet"));
+    state::inbox::AddContactsCalls calls;
+    calls.functions = m_services.functions;
+    calls.parseFile = m_services.parseFile;
+    calls.loadSectors = m_services.loadSectors;
+    calls.loadStages = m_services.loadStages;
+    calls.existing = m_services.existing;
+    calls.stored = m_services.stored;
+    calls.loadAutoRefresh = m_services.loadAutoRefresh;
+    calls.saveAutoRefresh = m_services.saveAutoRefresh;
+    calls.templateFolder = m_services.templateFolder;
+    m_flows = new state::inbox::AddContactsController(std::move(calls), this);
+    connect(m_flows, &state::inbox::AddContactsController::changed, this, [this] {
+        if (m_save)
+            updateState();
+    });
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Enregistrer des contacts"), this);
     QFont f = title->font();
@@ -268,7 +262,7 @@ QWidget* AddContactsSheet::keepInvalidTile()
     v->setContentsMargins(0, 0, 0, 0);
     auto* box = new QCheckBox(QStringLiteral("Importer les fiches au numéro invalide (à corriger)"), tile);
     box->setObjectName(QStringLiteral("keepInvalid"));
-    box->setChecked(m_keepInvalid);
+    box->setChecked(m_flows->keepInvalid());
     auto* line = new QLabel(QStringLiteral("Elles sont créées avec la mention « Numéro invalide » et le numéro lu tel "
                                            "quel. Aucun message WhatsApp ne leur est envoyé tant que leur numéro n'a "
                                            "pas été corrigé."),
@@ -281,9 +275,7 @@ QWidget* AddContactsSheet::keepInvalidTile()
     v->addWidget(box);
     v->addWidget(line);
     connect(box, &QCheckBox::toggled, this, [this](bool on) {
-        m_keepInvalid = on;
-        if (m_save)
-            updateState();
+        m_flows->setKeepInvalid(on);
         for (QCheckBox* other : m_keepInvalidBoxes)
             if (other->isChecked() != on)
                 other->setChecked(on);
@@ -376,21 +368,12 @@ QWidget* AddContactsSheet::buildAbonnes()
     line->setWordWrap(true);
     v->addWidget(line);
     connect(m_autoRefresh, &QCheckBox::clicked, this, [this](bool on) {
-        if (!m_services.saveAutoRefresh)
-            return;
-        QPointer<AddContactsSheet> self(this);
-        auto save = m_services.saveAutoRefresh;
-        [](QPointer<AddContactsSheet> self, std::function<QCoro::Task<void>(bool)> save, bool on) -> QCoro::Task<void> {
-            try {
-                co_await save(on);
-            } catch (...) {
-                const QString text = errorText(std::current_exception());
-                if (self) {
-                    self->m_autoRefresh->setChecked(!on);
-                    self->snack(QStringLiteral("Réglage non enregistré : ") + text);
-                }
-            }
-        }(self, save, on);
+        QCoro::connect(m_flows->saveAutoRefresh(on), this, [this, on](const QString& failure) {
+            if (failure.isEmpty())
+                return;
+            m_autoRefresh->setChecked(!on);
+            snack(QStringLiteral("Réglage non enregistré : ") + failure);
+        });
     });
     v->addStretch(1);
     return page;
@@ -406,20 +389,27 @@ void AddContactsSheet::setMode(const QString& mode)
 void AddContactsSheet::updateState()
 {
     m_save->setVisible(m_mode != u"abonnes");
+    m_columns->setText(m_flows->columnsText());
+    const bool saving = m_flows->saving();
+    const bool reading = m_flows->reading();
+    const bool writingTemplate = m_flows->writingTemplate();
+    const bool importing = m_flows->importing();
+    const bool refreshing = m_flows->refreshing();
+    const QString& fileName = m_flows->fileName();
     const qsizetype toSend = contacts().size();
-    m_save->setEnabled(!m_saving && (m_mode != u"file" || (toSend > 0 && !m_reading)));
-    m_save->setText(m_saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
+    m_save->setEnabled(!saving && (m_mode != u"file" || (toSend > 0 && !reading)));
+    m_save->setText(saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
     m_count->setVisible(toSend > 0);
     m_columns->setVisible(toSend > 0 && !m_columns->text().isEmpty());
     m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(toSend));
-    m_fileButton->setText(m_fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : m_fileName);
-    m_fileButton->setEnabled(!m_reading);
-    m_templateButton->setEnabled(!m_writingTemplate);
-    m_fileProgress->setVisible(m_reading || m_writingTemplate);
-    m_importButton->setEnabled(!m_importing);
-    m_importButton->setText(m_importing ? QStringLiteral("Import en cours…") : QStringLiteral("Importer les abonnés Dosra"));
-    m_refreshButton->setEnabled(!m_refreshing && !m_importing);
-    m_refreshButton->setText(m_refreshing ? QStringLiteral("Actualisation en cours…")
+    m_fileButton->setText(fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : fileName);
+    m_fileButton->setEnabled(!reading);
+    m_templateButton->setEnabled(!writingTemplate);
+    m_fileProgress->setVisible(reading || writingTemplate);
+    m_importButton->setEnabled(!importing);
+    m_importButton->setText(importing ? QStringLiteral("Import en cours…") : QStringLiteral("Importer les abonnés Dosra"));
+    m_refreshButton->setEnabled(!refreshing && !importing);
+    m_refreshButton->setText(refreshing ? QStringLiteral("Actualisation en cours…")
                                           : QStringLiteral("🔄 Actualiser les infos entreprise depuis Dosra"));
 }
 
@@ -488,17 +478,6 @@ QString AddContactsSheet::importNote()
         .arg(columns.join(QStringLiteral(", ")));
 }
 
-QList<data::ContactMap> AddContactsSheet::contacts() const
-{
-    if (m_keepInvalid)
-        return m_contacts;
-    QList<data::ContactMap> valid;
-    for (const data::ContactMap& c : m_contacts)
-        if (data::ContactRepository::hasValidPhone(c))
-            valid.append(c);
-    return valid;
-}
-
 int AddContactsSheet::fittingHeight(int available) const
 {
     // The form's own height, not its scroll area's (which caps its hint at a few lines).
@@ -519,373 +498,131 @@ int AddContactsSheet::fittingHeight(int available) const
 void AddContactsSheet::loadAll()
 {
     // Side by side: a slow sector list must not hold back the stages.
-    loadSectors();
-    loadStages();
+    QCoro::connect(m_flows->loadSectors(), this, [this](const QStringList& list) {
+        m_sector->addItems(list);
+        m_sector->setCurrentIndex(-1); // nothing chosen at first
+    });
+    QCoro::connect(m_flows->loadStages(), this, [this](const QStringList& list) {
+        if (list.isEmpty())
+            return;
+        m_stage->addItem(QStringLiteral("— Hors pipeline —"), QString());
+        m_fileStage->addItem(QStringLiteral("Selon la colonne « Étape de vente » du fichier"), QVariant());
+        for (const QString& s : list) {
+            m_stage->addItem(s, s);
+            m_fileStage->addItem(QStringLiteral("Tous → ") + s, s);
+        }
+        m_stageBox->setVisible(true);
+        m_fileStageBox->setVisible(true);
+    });
     if (m_isAdmin && m_homeTenant)
-        loadAutoRefresh();
-}
-
-QCoro::Task<void> AddContactsSheet::loadSectors()
-{
-    QPointer<AddContactsSheet> self(this);
-    auto sectors = m_services.loadSectors;
-    if (!sectors)
-        co_return;
-    try {
-        const QStringList list = co_await sectors();
-        if (self) {
-            self->m_sector->addItems(list);
-            self->m_sector->setCurrentIndex(-1); // nothing chosen at first
-        }
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> AddContactsSheet::loadStages()
-{
-    QPointer<AddContactsSheet> self(this);
-    auto stages = m_services.loadStages;
-    if (!stages)
-        co_return;
-    try {
-        const QStringList list = co_await stages();
-        if (self && !list.isEmpty()) {
-            self->m_stage->addItem(QStringLiteral("— Hors pipeline —"), QString());
-            self->m_fileStage->addItem(QStringLiteral("Selon la colonne « Étape de vente » du fichier"), QVariant());
-            for (const QString& s : list) {
-                self->m_stage->addItem(s, s);
-                self->m_fileStage->addItem(QStringLiteral("Tous → ") + s, s);
-            }
-            self->m_stageBox->setVisible(true);
-            self->m_fileStageBox->setVisible(true);
-        }
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> AddContactsSheet::loadAutoRefresh()
-{
-    QPointer<AddContactsSheet> self(this);
-    auto autoRefresh = m_services.loadAutoRefresh;
-    if (!autoRefresh)
-        co_return;
-    try {
-        const bool on = co_await autoRefresh();
-        if (self)
-            self->m_autoRefresh->setChecked(on);
-    } catch (...) {
-    }
+        QCoro::connect(m_flows->loadAutoRefresh(), this, [this](std::optional<bool> on) {
+            if (on)
+                m_autoRefresh->setChecked(*on);
+        });
 }
 
 void AddContactsSheet::pickFile()
 {
-    if (!m_services.pickFile || m_reading)
+    if (!m_services.pickFile || m_flows->reading())
         return;
     std::optional<PickedFile> file = m_services.pickFile(this);
     if (!file)
         return;
-    readFile(std::move(*file));
-}
-
-QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
-{
-    QPointer<AddContactsSheet> self(this);
-    m_reading = true;
-    updateState();
-    const auto parse = m_services.parseFile;
-    struct Read {
-        bool empty = false;      // no byte at all
-        bool unopenable = false; // the file could not be opened
-        bool tooLarge = false;   // over the contact files' limit
-        std::optional<QList<data::ContactMap>> contacts;
-        data::ColumnsRead columns;
-        QString refusal; // the reader's own words when it refuses the file
-    };
-    // Read and parsed on a worker thread: a large workbook must not hold the screen.
-    auto work = [file, parse]() -> Read {
-        const qint64 limit = data::ContactRepository::kMaxFileBytes;
-        QByteArray bytes = file.bytes;
-        if (bytes.isEmpty()) {
-            QFile input(file.path);
-            Read unopenable;
-            unopenable.unopenable = true;
-            if (!input.open(QIODevice::ReadOnly))
-                return unopenable;
-            // Refused before it is read: a huge file would take the memory first.
-            Read tooLarge;
-            tooLarge.tooLarge = true;
-            if (input.size() > limit)
-                return tooLarge;
-            bytes = input.read(limit + 1);
-            if (bytes.isEmpty() && input.error() != QFileDevice::NoError)
-                return unopenable;
-        }
-        Read read;
-        read.empty = bytes.isEmpty();
-        if (read.empty)
-            return read;
-        const QString extension = QFileInfo(file.name).suffix().toLower();
-        if (extension != u"csv" && extension != u"xlsx" && extension != u"xls")
-            return read;
-        read.tooLarge = bytes.size() > limit;
-        if (!read.tooLarge)
-            read.contacts = parse ? parse(bytes, extension)
-                                  : data::ContactRepository::parseFile(bytes, extension, true, &read.columns);
-        return read;
-    };
-    Read read;
-    try {
-        read = co_await inBackground(std::move(work));
-    } catch (const services::SpreadsheetError& e) {
-        read = {};
-        read.refusal = e.message();
-    } catch (...) {
-        read = {};
-    }
-    if (!self)
-        co_return; // closed meanwhile: the result is dropped
-    m_reading = false;
-    if (read.contacts && !read.contacts->isEmpty()) {
-        m_contacts = std::move(*read.contacts);
-        m_fileName = file.name;
-        m_columns->setText(columnsText(read.columns, parse != nullptr));
-        updateState();
-        co_return;
-    }
-    // Nothing to import: the previous file is let go too, so what shows is what would be sent.
-    m_contacts.clear();
-    m_fileName.clear();
-    m_columns->clear();
-    updateState();
-    if (read.empty)
-        snack(QStringLiteral("Le fichier « %1 » est vide : choisissez un fichier CSV ou Excel qui contient vos "
-                             "contacts.")
-                  .arg(file.name));
-    else if (read.unopenable)
-        snack(QStringLiteral("Impossible d'ouvrir « %1 » : vérifiez que le fichier existe toujours et que vous "
-                             "avez le droit de le lire.")
-                  .arg(file.name));
-    else if (read.tooLarge)
-        snack(QStringLiteral("Le fichier « %1 » est trop volumineux : %2 Mo au plus. Découpez-le en plusieurs "
-                             "fichiers.")
-                  .arg(file.name, QString::number(data::ContactRepository::kMaxFileBytes / (1024 * 1024))));
-    else if (read.contacts)
-        snack(QStringLiteral("Aucun contact trouvé dans « %1 » : sous la ligne d'en-tête, mettez une ligne par "
-                             "contact avec son numéro WhatsApp.")
-                  .arg(file.name));
-    else if (!read.refusal.isEmpty())
-        snack(QStringLiteral("Fichier illisible : « %1 ». %2").arg(file.name, read.refusal));
-    else
-        snack(QStringLiteral("Fichier illisible : « %1 » n'est ni un fichier CSV ni un classeur Excel (.xlsx).")
-                  .arg(file.name));
+    QCoro::connect(m_flows->readFile(std::move(*file)), this, [this](const QString& problem) {
+        if (!problem.isEmpty())
+            snack(problem);
+    });
 }
 
 QCoro::Task<void> AddContactsSheet::downloadTemplate()
 {
-    if (m_writingTemplate)
+    if (m_flows->writingTemplate())
         co_return;
-    QPointer<AddContactsSheet> self(this);
-    QString folder = m_services.templateFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    m_writingTemplate = true;
-    updateState();
-    // Built and written on a worker thread.
-    auto work = [folder]() {
-        const QByteArray bytes = data::ContactRepository::buildTemplateXlsx();
-        QDir().mkpath(folder);
-        const QString path = QDir(folder).filePath(QStringLiteral("zerya_modele_contacts.xlsx"));
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw std::runtime_error(fileErrorText(out).toStdString());
-        return path;
-    };
-    QString path;
-    QString failure;
-    try {
-        path = co_await inBackground(std::move(work));
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return;
-    m_writingTemplate = false;
-    updateState();
-    if (path.isEmpty()) {
-        snack(QStringLiteral("Modèle indisponible : ") + failure);
+    const state::inbox::ContactsCallOutcome written = co_await m_flows->writeTemplate();
+    if (!written.ok) {
+        snack(QStringLiteral("Modèle indisponible : ") + written.text);
         co_return;
     }
-    snack(QStringLiteral("Modèle enregistré : ") + path);
+    snack(QStringLiteral("Modèle enregistré : ") + written.text);
     if (m_services.openFile)
-        m_services.openFile(path);
+        m_services.openFile(written.text);
 }
 
 QString AddContactsSheet::invalidNotice(int invalid)
 {
-    if (invalid <= 0)
-        return {};
-    return QStringLiteral(" — %1 fiche(s) importée(s) sans numéro valide : corrigez leur numéro WhatsApp dans la fiche "
-                          "(tuile rouge « Numéro invalide »).")
-        .arg(invalid);
+    return state::inbox::AddContactsController::invalidNotice(invalid);
 }
 
 QCoro::Task<void> AddContactsSheet::submit()
 {
-    QPointer<AddContactsSheet> self(this);
-    const bool manual = m_mode == u"manual";
-    const QString digits = asciiDigitsOf(m_phone->text());
-    if (manual) {
-        if (digits.size() < kAddContactsMinDigits) {
-            showFieldError(m_phone, m_phoneError,
-                           QStringLiteral("Indiquez au moins 8 chiffres, avec l'indicatif du pays (ex. 243900000000)."));
-            snack(QStringLiteral("Numéro invalide."));
-            co_return;
-        }
-        clearFieldError(m_phone, m_phoneError);
-        std::optional<QString> existing;
-        if (m_services.existing) {
-            auto lookup = m_services.existing;
-            existing = co_await lookup(models::idClientDepuisTelephone(digits));
-        }
-        if (!self)
-            co_return;
-        if (existing) {
-            if (!m_services.confirmOverwrite || !m_services.confirmOverwrite(this, *existing))
-                co_return;
-            m_overwrite = true;
-        }
-    }
-    m_saving = true;
-    updateState();
-    try {
-        int created = 0, updated = 0, invalid = 0;
-        if (!manual) {
-            QVariantList list;
-            for (const data::ContactMap& c : contacts())
-                list.append(c.toVariantMap());
-            QVariantMap args{{QStringLiteral("contacts"), list},
-                             {QStringLiteral("overwrite"), m_overwrite},
-                             {QStringLiteral("keepInvalid"), m_keepInvalid}};
-            const QString stage = m_fileStage->currentData().toString();
-            if (!stage.isEmpty())
-                args.insert(QStringLiteral("assignStage"), stage);
-            const data::CallableClient client = m_services.functions;
-            const QVariantMap reply = co_await client.call(QStringLiteral("importContacts"), args);
-            created = countOf(reply, QStringLiteral("created"));
-            updated = countOf(reply, QStringLiteral("updated"));
-            invalid = countOf(reply, QStringLiteral("invalid"));
-        } else {
-            data::ContactExtras extras;
-            extras.telAppel = m_telAppel->text().trimmed();
-            extras.email = m_email->text().trimmed();
-            extras.adresse = m_address->text().trimmed();
-            extras.secteur = m_sector->currentText();
-            extras.stage = m_stage->currentData().toString();
-            extras.idmClient = m_idm->text().trimmed();
-            extras.finAbonnement = m_finAbonnement->text().trimmed();
-            extras.montantAbonnement = m_amount->text().trimmed().replace(u',', u'.');
-            extras.overwrite = m_overwrite;
-            const data::ContactRepository repository = m_repository;
-            const QString name = m_name->text().trimmed();
-            const QString company = m_company->text().trimmed();
-            const data::ImportResult result = co_await repository.addOne(digits, name, company, extras);
-            created = result.created;
-            updated = result.updated;
-        }
-        if (!self)
-            co_return;
-        if (m_services.stored && created + updated > 0) {
-            QStringList ids;
-            if (manual) {
-                ids << models::idClientDepuisTelephone(digits);
-            } else {
-                for (const data::ContactMap& c : contacts()) {
-                    const QString id = models::idClientDepuisTelephone(c.value(QStringLiteral("phone")));
-                    if (id.size() >= 8 && id.size() <= 15 && ids.size() < kAddContactsStoredAtMost)
-                        ids << id;
-                }
-            }
-            auto stored = m_services.stored;
-            co_await stored(std::move(ids));
-            if (!self)
-                co_return;
-        }
-        SnackBar::showMessage(messageHost(),
-                              QStringLiteral("%1 ajouté(s), %2 mis à jour ✅").arg(created).arg(updated)
-                                  + invalidNotice(invalid),
-                              SnackKind::Success, invalid == 0 ? 4000 : 10000);
-        m_saving = false;
-        if (m_close)
-            m_close();
+    if (m_mode != u"manual") {
+        const state::inbox::ContactsCallOutcome saved =
+            co_await m_flows->saveFile(m_overwrite, m_fileStage->currentData().toString());
+        endSave(saved);
         co_return;
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self)
-            showSnack(QStringLiteral("Échec : ") + text, SnackKind::Failure);
     }
-    if (self)
-        endCall(m_saving, nullptr);
+    const QString digits = asciiDigitsOf(m_phone->text());
+    if (digits.size() < kAddContactsMinDigits) {
+        showFieldError(m_phone, m_phoneError,
+                       QStringLiteral("Indiquez au moins 8 chiffres, avec l'indicatif du pays (ex. 243900000000)."));
+        snack(QStringLiteral("Numéro invalide."));
+        co_return;
+    }
+    clearFieldError(m_phone, m_phoneError);
+    const std::optional<QString> existing = co_await m_flows->existingName(digits);
+    if (existing) {
+        if (!m_services.confirmOverwrite || !m_services.confirmOverwrite(this, *existing))
+            co_return;
+        m_overwrite = true;
+    }
+    state::inbox::TypedContact contact;
+    contact.digits = digits;
+    contact.name = m_name->text().trimmed();
+    contact.company = m_company->text().trimmed();
+    data::ContactExtras& extras = contact.extras;
+    extras.telAppel = m_telAppel->text().trimmed();
+    extras.email = m_email->text().trimmed();
+    extras.adresse = m_address->text().trimmed();
+    extras.secteur = m_sector->currentText();
+    extras.stage = m_stage->currentData().toString();
+    extras.idmClient = m_idm->text().trimmed();
+    extras.finAbonnement = m_finAbonnement->text().trimmed();
+    extras.montantAbonnement = m_amount->text().trimmed().replace(u',', u'.');
+    extras.overwrite = m_overwrite;
+    const state::inbox::ContactsCallOutcome saved = co_await m_flows->saveTyped(std::move(contact));
+    endSave(saved);
 }
 
-void AddContactsSheet::endCall(bool& busy, std::exception_ptr failure)
+void AddContactsSheet::endSave(const state::inbox::ContactsCallOutcome& outcome)
 {
-    if (failure)
-        showSnack(failureText(failure), SnackKind::Failure);
-    busy = false;
-    updateState();
+    if (!outcome.ok) {
+        showSnack(outcome.text, SnackKind::Failure);
+        return;
+    }
+    SnackBar::showMessage(messageHost(), outcome.text, SnackKind::Success, outcome.invalid == 0 ? 4000 : 10000);
+    if (m_close)
+        m_close();
 }
 
 QCoro::Task<void> AddContactsSheet::importSubscribers()
 {
-    QPointer<AddContactsSheet> self(this);
-    std::exception_ptr failure;
-    m_importing = true;
-    updateState();
-    try {
-        const data::CallableClient client = m_services.functions;
-        QVariantMap args{{QStringLiteral("keepInvalid"), m_keepInvalid}};
-        const QVariantMap r = co_await client.call(QStringLiteral("importSubscribers"), args);
-        if (!self)
-            co_return;
-        const int skipped = countOf(r, QStringLiteral("skipped"));
-        QString text = QStringLiteral("Abonnés importés : %1 créé(s), %2 mis à jour, %3 client(s)")
-                           .arg(countOf(r, QStringLiteral("created")))
-                           .arg(countOf(r, QStringLiteral("updated")))
-                           .arg(countOf(r, QStringLiteral("clients")));
-        if (skipped >= 1)
-            text += QStringLiteral(", %1 ignoré(s)").arg(skipped);
-        text += u'.' + invalidNotice(countOf(r, QStringLiteral("invalid")));
-        SnackBar::showMessage(messageHost(), text, SnackKind::Success, 10000, true);
-        m_importing = false;
-        if (m_close)
-            m_close();
+    const state::inbox::ContactsCallOutcome imported = co_await m_flows->importSubscribers();
+    if (!imported.ok) {
+        showSnack(imported.text, SnackKind::Failure);
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (self)
-        endCall(m_importing, failure);
+    SnackBar::showMessage(messageHost(), imported.text, SnackKind::Success, 10000, true);
+    if (m_close)
+        m_close();
 }
 
 QCoro::Task<void> AddContactsSheet::refreshInfos()
 {
-    QPointer<AddContactsSheet> self(this);
-    std::exception_ptr failure;
-    m_refreshing = true;
-    updateState();
-    try {
-        const data::ContactRepository repository = m_repository;
-        const data::RefreshResult r = co_await repository.refreshDosraInfo();
-        if (self)
-            self->showSnack(QStringLiteral("Infos entreprise actualisées : %1 fiche(s) rapprochée(s), %2 mise(s) à jour.")
-                                      .arg(r.matched)
-                                      .arg(r.updated),
-                                  SnackKind::Success, 8000, true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endCall(m_refreshing, failure);
+    const state::inbox::ContactsCallOutcome refreshed = co_await m_flows->refreshInfos();
+    if (refreshed.ok)
+        showSnack(refreshed.text, SnackKind::Success, 8000, true);
+    else
+        showSnack(refreshed.text, SnackKind::Failure);
 }
 
 bool AddContactsSheet::eventFilter(QObject* watched, QEvent* event)

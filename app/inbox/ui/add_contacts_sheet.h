@@ -6,6 +6,7 @@
 
 #include "common/cloud/callable_client.h"
 #include "inbox/data/contact_repository.h"
+#include "inbox/state/add_contacts_controller.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QDate>
@@ -38,11 +39,7 @@ class AddContactsSheet : public QWidget {
     Q_OBJECT
 public:
     // The bytes, or else the path the sheet reads them from.
-    struct PickedFile {
-        QString name;
-        QByteArray bytes;
-        QString path;
-    };
+    using PickedFile = state::inbox::PickedContactsFile;
 
     // Everything the sheet reaches outside itself, replaceable in tests.
     struct Services {
@@ -92,10 +89,10 @@ public:
     void setMode(const QString& mode);
     // The contacts read from the file that a save would send: those with an
     // invalid number only while they are to be imported.
-    QList<data::ContactMap> contacts() const;
-    bool saving() const { return m_saving; }
+    QList<data::ContactMap> contacts() const { return m_flows->contacts(); }
+    bool saving() const { return m_flows->saving(); }
     // A picked file being read and parsed (off the UI thread).
-    bool reading() const { return m_reading; }
+    bool reading() const { return m_flows->reading(); }
 
     // Picks a file, then reads it; the contacts arrive when reading() ends.
     void pickFile();
@@ -119,7 +116,6 @@ private:
     QWidget* buildManual();
     void updateFinAbonnementAction();
     QWidget* buildFile();
-    QCoro::Task<void> readFile(PickedFile file);
     QWidget* buildAbonnes();
     QWidget* keepInvalidTile();
     void updateState();
@@ -131,19 +127,16 @@ private:
     // The field's error under it; the form scrolls to it and the field takes the focus.
     void showFieldError(QLineEdit* edit, QLabel* label, const QString& text);
     void clearFieldError(QLineEdit* edit, QLabel* label);
-    // Clears a call's busy flag; a failure is shown first.
-    void endCall(bool& busy, std::exception_ptr failure);
+    // A save's end: its failure over the sheet, or its success beneath it as the sheet closes.
+    void endSave(const state::inbox::ContactsCallOutcome& outcome);
     void loadAll();
-    QCoro::Task<void> loadSectors();
-    QCoro::Task<void> loadStages();
-    QCoro::Task<void> loadAutoRefresh();
 
     const bool m_isAdmin;
     const bool m_homeTenant;
     QString m_mode;
     Services m_services;
     std::function<void()> m_close;
-    data::ContactRepository m_repository;
+    state::inbox::AddContactsController* m_flows = nullptr;
 
     QStackedWidget* m_stack = nullptr;
     QScrollArea* m_formScroll = nullptr;
@@ -175,15 +168,7 @@ private:
     QCheckBox* m_autoRefresh = nullptr;
     QList<QCheckBox*> m_keepInvalidBoxes;
 
-    QList<data::ContactMap> m_contacts;
-    QString m_fileName;
     bool m_overwrite = false;
-    bool m_keepInvalid = true;
-    bool m_saving = false;
-    bool m_reading = false;
-    bool m_writingTemplate = false;
-    bool m_importing = false;
-    bool m_refreshing = false;
 };
 
 } // namespace zerya::ui

@@ -1,13 +1,9 @@
 #include "inbox/ui/inbox_panel.h"
 
-#include "base/log.h"
-#include "common/cloud/network_service.h"
+#include "base/guarded_await.h"
 #include "common/models/app_user.h"
-#include "common/models/sale_stage.h"
-#include "common/models/stage_change.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/add_contacts_sheet.h"
 #include "inbox/ui/conversation_tile.h"
@@ -17,7 +13,6 @@
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
-#include "sync/data/collaboration_repository.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -175,52 +170,6 @@ protected:
 
 } // namespace
 
-QString followUpBadgeText(std::optional<int> dueCount)
-{
-    const int n = dueCount.value_or(0);
-    if (n <= 0)
-        return {};
-    return n >= 100 ? QStringLiteral("99+") : QString::number(n);
-}
-
-QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
-                                       const QString& operatorTenantId)
-{
-    QList<InboxMenuEntry> out;
-    out << InboxMenuEntry{QStringLiteral("select"), QStringLiteral("Sélectionner des discussions"),
-                          QStringLiteral("checklist"), hasRows};
-    out << InboxMenuEntry{QStringLiteral("search_messages"), QStringLiteral("Rechercher dans les messages"),
-                          QStringLiteral("manage_search"), true};
-    if (user && user->mayCreateContact())
-        out << InboxMenuEntry{QStringLiteral("add_contacts"), QStringLiteral("Enregistrer des contacts"),
-                              QStringLiteral("person_add"), true};
-    if (user && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId && !user->isAdmin())
-        out << InboxMenuEntry{QStringLiteral("clients"),
-                              user->isCommercial() ? QStringLiteral("Mes clients")
-                                                   : QStringLiteral("Clients (tous les contacts)"),
-                              QStringLiteral("contacts"), true};
-    out << InboxMenuEntry{QStringLiteral("blocked"), QStringLiteral("Contacts bloqués"), QStringLiteral("block"), true};
-    if (!tenant || tenant->modules.whatsapp)
-        out << InboxMenuEntry{QStringLiteral("broadcast"), QStringLiteral("Envoyer un modèle"),
-                              QStringLiteral("campaign"), true};
-    return out;
-}
-
-QStringList inboxStageNames(const QStringList& configured, const QSet<QString>& seen)
-{
-    QStringList extra;
-    for (const auto& s : seen)
-        if (!configured.contains(s))
-            extra << s;
-    std::sort(extra.begin(), extra.end());
-    return configured + extra;
-}
-
-QString inboxEmptyText(bool searchOrFilter)
-{
-    return searchOrFilter ? QStringLiteral("Aucun résultat.") : QStringLiteral("Aucune conversation pour le moment.");
-}
-
 InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::function<void(const QString&)> onOpen,
                        QWidget* parent)
     : QWidget(parent), m_context(context), m_chat(context.chat), m_showBack(showBack), m_onOpen(std::move(onOpen)),
@@ -229,6 +178,16 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     setObjectName(QStringLiteral("inboxPanel"));
     if (auto u = user())
         m_tenantId = u->tenantId;
+
+    m_flows = new state::inbox::InboxPanelController(m_chat, m_tenantId, this);
+    connect(m_flows, &state::inbox::InboxPanelController::stagesChanged, this, [this] {
+        m_model->setWonStages(m_flows->wonStages());
+        rebuild();
+    });
+    connect(m_flows, &state::inbox::InboxPanelController::refreshingChanged, this, [this] {
+        m_refreshIndicator->setVisible(m_flows->isRefreshing());
+    });
+    connect(m_flows, &state::inbox::InboxPanelController::refreshFinished, this, &InboxPanel::refreshFinished);
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -405,33 +364,6 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     new QHBoxLayout(m_bulkBar);
     m_layout->addWidget(m_bulkBar);
 
-    if (!m_tenantId.isEmpty()) {
-        QPointer<InboxPanel> self(this);
-        // Without a cloud connection the stage chips show only the stages seen.
-        try {
-        auto stages = std::make_shared<data::StageRepository>(m_tenantId);
-        m_stageSub = stages->watch().listen([self](const QList<models::SaleStage>& list) {
-            if (!self)
-                return;
-            QStringList names;
-            QSet<QString> won;
-            for (const auto& st : list) {
-                names << st.name;
-                if (st.isWon)
-                    won.insert(st.name);
-            }
-            self->setConfiguredStages(names, won);
-        });
-        m_stageRepository = stages;
-        } catch (const std::exception&) {
-        }
-        m_syncWonAll = [](const QStringList& ids) {
-            auto crm = std::make_shared<data::CrmStageRepository>();
-            [](std::shared_ptr<data::CrmStageRepository> repo, QStringList list) -> QCoro::Task<void> {
-                co_await repo->syncWonAll(list); // failures are logged on the CRM side
-            }(crm, ids);
-        };
-    }
     if (!m_tenantId.isEmpty() && FollowUpSource::factory()) {
         // One live count for the panel's life.
         state::inbox::AgentScope scope;
@@ -475,10 +407,7 @@ bool InboxPanel::isAdmin() const
 
 void InboxPanel::setConfiguredStages(const QStringList& names, const QSet<QString>& wonNames)
 {
-    m_configuredStages = names;
-    m_wonStages = wonNames;
-    m_model->setWonStages(wonNames);
-    rebuild();
+    m_flows->setConfiguredStages(names, wonNames);
 }
 
 void InboxPanel::setNow(const QDateTime& now)
@@ -489,7 +418,7 @@ void InboxPanel::setNow(const QDateTime& now)
 
 QStringList InboxPanel::stageNames() const
 {
-    return inboxStageNames(m_configuredStages, m_seenStages);
+    return inboxStageNames(m_flows->configuredStages(), m_seenStages);
 }
 
 void InboxPanel::scheduleFilterBar()
@@ -711,42 +640,15 @@ void InboxPanel::setFollowUpCount(std::optional<int> count)
 
 void InboxPanel::setRefreshSteps(RecycleStep recycle, std::function<void()> recount)
 {
-    m_recycleStep = std::move(recycle);
-    m_recountStep = std::move(recount);
+    m_flows->setRefreshSteps(std::move(recycle), std::move(recount));
 }
 
 void InboxPanel::refresh()
 {
-    if (m_refreshing)
+    if (m_flows->isRefreshing())
         return;
-    pullToRefresh();
-}
-
-QCoro::Task<void> InboxPanel::pullToRefresh()
-{
-    m_refreshing = true;
     m_pullTravel = 0;
-    m_refreshIndicator->show();
-    QPointer<InboxPanel> self(this);
-    const RecycleStep recycle = m_recycleStep;
-    try {
-        if (recycle)
-            co_await recycle();
-        else
-            co_await services::NetworkService::instance().recycle(true);
-    } catch (const std::exception& e) {
-        // Not expected: the recycle swallows its own failures.
-        zlog(LogTag::reseau, QStringLiteral("actualisation de la boîte : %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!self)
-        co_return;
-    if (m_recountStep)
-        m_recountStep();
-    else if (m_chat)
-        m_chat->refreshCounts();
-    m_refreshing = false;
-    m_refreshIndicator->hide();
-    emit refreshFinished();
+    m_flows->refresh();
 }
 
 bool InboxPanel::eventFilter(QObject* watched, QEvent* event)
@@ -989,7 +891,6 @@ QCoro::Task<void> InboxPanel::confirmDelete(int row)
 {
     if (!isAdmin() || row < 0 || row >= m_model->rowCount())
         co_return;
-    QPointer<InboxPanel> self(this);
     const auto c = m_model->conversationAt(row);
     ConfirmSheet question;
     question.objectName = QStringLiteral("deleteConversationDialog");
@@ -999,8 +900,8 @@ QCoro::Task<void> InboxPanel::confirmDelete(int row)
     question.confirmLabel = QStringLiteral("Supprimer");
     question.confirmColor = accentColor();
     emit deleteConfirmRequested(c.conversationId);
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!self || !yes || !m_chat)
+    const bool yes = co_await guarded(this, confirmInSheet(this, question));
+    if (!yes || !m_chat)
         co_return;
     m_chat->deleteConversation(c.conversationId);
 }
@@ -1008,7 +909,6 @@ QCoro::Task<void> InboxPanel::confirmDelete(int row)
 struct InboxPanel::BulkTarget {
     QStringList ids;
     QString myUid;
-    data::CollaborationRepository* repo = nullptr;
 };
 
 std::optional<InboxPanel::BulkTarget> InboxPanel::bulkTarget(bool (models::AppUser::*right)() const) const
@@ -1017,10 +917,9 @@ std::optional<InboxPanel::BulkTarget> InboxPanel::bulkTarget(bool (models::AppUs
     const auto me = user();
     if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !((*me).*right)())
         return std::nullopt;
-    auto* repo = m_chat->collaboration();
-    if (!repo)
+    if (!m_chat->collaboration())
         return std::nullopt;
-    return BulkTarget{ids, me->uid, repo};
+    return BulkTarget{ids, me->uid};
 }
 
 QCoro::Task<void> InboxPanel::bulkUnread()
@@ -1028,10 +927,7 @@ QCoro::Task<void> InboxPanel::bulkUnread()
     const QStringList ids = m_selection.ids();
     if (ids.isEmpty() || !m_chat)
         co_return;
-    QPointer<InboxPanel> self(this);
-    co_await m_chat->markUnread(ids);
-    if (!self)
-        co_return;
+    co_await m_flows->markUnread(ids);
     SnackBar::showMessage(this, bulk_texts::unreadDone(int(ids.size())));
     exitSelection();
 }
@@ -1041,14 +937,8 @@ QCoro::Task<void> InboxPanel::bulkAssign()
     const auto target = bulkTarget(&models::AppUser::mayAssign);
     if (!target)
         co_return;
-    QPointer<InboxPanel> self(this);
     const int n = int(target->ids.size());
-    QList<data::TeamMember> members = co_await target->repo->teamMembers();
-    if (!self)
-        co_return;
-    std::sort(members.begin(), members.end(), [](const data::TeamMember& a, const data::TeamMember& b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
+    const QList<data::TeamMember> members = co_await m_flows->teamMembers();
     const QString myUid = target->myUid;
     SheetBuilder builder = [n, members, myUid](ZeryaSheet& sheet) -> QWidget* {
         QWidget* body = nullptr;
@@ -1062,26 +952,38 @@ QCoro::Task<void> InboxPanel::bulkAssign()
                                             bulk_texts::memberLabel(m.name, m.uid == myUid), m.uid));
         return w;
     };
-    const QVariant chosen = co_await showZeryaSheet(this, builder);
-    if (!self || !chosen.isValid())
+    const QVariant chosen = co_await guarded(this, showZeryaSheet(this, builder));
+    if (!chosen.isValid())
         co_return;
     const QString uid = chosen.toString();
-    if (uid.isEmpty()) {
-        co_await target->repo->bulkAssign(target->ids);
-        if (!self)
-            co_return;
+    QString name;
+    for (const auto& m : members)
+        if (m.uid == uid)
+            name = m.name;
+    co_await m_flows->assign(target->ids, uid, name);
+    if (uid.isEmpty())
         SnackBar::showMessage(this, bulk_texts::unassigned(), SnackKind::Info, 4000);
-    } else {
-        QString name;
-        for (const auto& m : members)
-            if (m.uid == uid)
-                name = m.name;
-        co_await target->repo->bulkAssign(target->ids, uid, name);
-        if (!self)
-            co_return;
+    else
         SnackBar::showMessage(this, bulk_texts::assignedTo(n, name));
-    }
     exitSelection();
+}
+
+QCoro::Task<std::optional<BulkStagePick>> InboxPanel::askStage(int n)
+{
+    const QString title = bulk_texts::stageTitle(n);
+    if (m_stagePicker) {
+        auto asking = m_stagePicker(this, title, m_tenantId, m_flows->configuredStages());
+        const std::optional<BulkStagePick> pick = co_await std::move(asking);
+        co_return pick;
+    }
+    auto chosen = std::make_shared<std::optional<BulkStagePick>>();
+    StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
+                                    QString note) {
+        *chosen = BulkStagePick{stage, lostReason, won, note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
+    };
+    const QString tenant = m_tenantId;
+    co_await StagePicker::show(this, title, std::nullopt, onChosen, tenant);
+    co_return *chosen;
 }
 
 QCoro::Task<void> InboxPanel::bulkStage()
@@ -1089,38 +991,22 @@ QCoro::Task<void> InboxPanel::bulkStage()
     const auto target = bulkTarget(&models::AppUser::maySetStage);
     if (!target)
         co_return;
-    QPointer<InboxPanel> self(this);
-    QPointer<QWidget> messenger(window());
     const int n = int(target->ids.size());
-    std::optional<BulkStagePick> pick;
-    const QStringList stages = m_configuredStages;
-    if (m_stagePicker) {
-        pick = co_await m_stagePicker(this, bulk_texts::stageTitle(n), m_tenantId, stages);
-    } else {
-        auto chosen = std::make_shared<std::optional<BulkStagePick>>();
-        StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
-                                        QString note) {
-            *chosen = BulkStagePick{stage, lostReason, won,
-                                    note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
-        };
-        const QString title = bulk_texts::stageTitle(n);
-        const QString tenant = m_tenantId;
-        co_await StagePicker::show(this, title, std::nullopt, onChosen, tenant);
-        pick = *chosen;
-    }
-    if (!self || !pick)
+    const std::optional<BulkStagePick> pick = co_await guarded(this, askStage(n));
+    if (!pick)
         co_return;
-    // Taken now: the CRM side hears of a won stage even if the panel goes meanwhile.
-    const bool won = models::StageChange::of(pick->stage, pick->lostReason, pick->note, pick->won).won;
-    const std::function<void(const QStringList&)> syncWon = won ? m_syncWonAll : nullptr;
-    co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
-    if (messenger)
-        // Over the list while it is there; the window outlives a rebuilt list.
-        SnackBar::showMessage(self ? static_cast<QWidget*>(self.data()) : messenger.data(), bulk_texts::stageDone(n, pick->stage.value_or(QString())));
-    if (self)
-        exitSelection();
-    if (syncWon)
-        syncWon(target->ids); // not awaited: the CRM side logs its own failures
+    const QString done = bulk_texts::stageDone(n, pick->stage.value_or(QString()));
+    // The window outlives a rebuilt list: it tells of a move that ended after the panel.
+    QPointer<QWidget> messenger(window());
+    try {
+        co_await m_flows->moveToStage(target->ids, *pick);
+    } catch (const OwnerGone&) {
+        if (messenger)
+            SnackBar::showMessage(messenger, done);
+        co_return;
+    }
+    SnackBar::showMessage(this, done);
+    exitSelection();
 }
 
 QCoro::Task<void> InboxPanel::bulkStatus()
@@ -1128,8 +1014,6 @@ QCoro::Task<void> InboxPanel::bulkStatus()
     const auto target = bulkTarget(&models::AppUser::mayChangeStatus);
     if (!target)
         co_return;
-    QPointer<InboxPanel> self(this);
-    QPointer<QWidget> messenger(window());
     const int n = int(target->ids.size());
     SheetBuilder builder = [n](ZeryaSheet& sheet) -> QWidget* {
         QWidget* body = nullptr;
@@ -1139,7 +1023,7 @@ QCoro::Task<void> InboxPanel::bulkStatus()
                                             icons::icon(s.icon, accentColor(), 24), s.label, s.key));
         return w;
     };
-    const QVariant v = co_await showZeryaSheet(this, builder);
+    const QVariant v = co_await guarded(this, showZeryaSheet(this, builder));
     if (!v.isValid())
         co_return;
     const QString key = v.toString();
@@ -1147,12 +1031,18 @@ QCoro::Task<void> InboxPanel::bulkStatus()
     for (const auto& s : bulkStatusChoices())
         if (s.key == key)
             label = s.label;
-    co_await target->repo->bulkStatus(target->ids, key);
-    if (messenger)
-        // Over the list while it is there; the window outlives a rebuilt list.
-        SnackBar::showMessage(self ? static_cast<QWidget*>(self.data()) : messenger.data(), bulk_texts::statusDone(n, label));
-    if (self)
-        exitSelection();
+    const QString done = bulk_texts::statusDone(n, label);
+    // As for a stage move: the window tells of a write that ended after the panel.
+    QPointer<QWidget> messenger(window());
+    try {
+        co_await m_flows->setStatus(target->ids, key);
+    } catch (const OwnerGone&) {
+        if (messenger)
+            SnackBar::showMessage(messenger, done);
+        co_return;
+    }
+    SnackBar::showMessage(this, done);
+    exitSelection();
 }
 
 } // namespace zerya::ui

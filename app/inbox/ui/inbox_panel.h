@@ -5,6 +5,7 @@
 // selection mode and its bulk actions.
 
 #include "base/subscription.h"
+#include "inbox/state/inbox_panel_controller.h"
 #include "inbox/ui/inbox_filter_bar.h"
 #include "inbox/ui/inbox_selection.h"
 #include "session/section_registry.h"
@@ -43,40 +44,15 @@ class ConversationListModel;
 class ZeryaAppBar;
 class ZeryaSearchField;
 
-// One entry of the panel's own menu.
-struct InboxMenuEntry {
-    QString key;
-    QString label;
-    QString icon;
-    bool enabled = true;
-    bool operator==(const InboxMenuEntry&) const = default;
-};
-// The panel's entries, before those of the navigation menu. `tenant` null:
-// not loaded (WhatsApp then counts as on). `operatorTenantId`: the operator's
-// own workspace, where non-administrators also get their clients directory.
-QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
-                                       const QString& operatorTenantId = QString());
-
-// The bell's badge: the count, "99+" from 100; empty (no badge) for none or 0.
-QString followUpBadgeText(std::optional<int> dueCount);
+using state::inbox::BulkStagePick;
+using state::inbox::followUpBadgeText;
+using state::inbox::inboxEmptyText;
+using state::inbox::InboxMenuEntry;
+using state::inbox::inboxMenuEntries;
+using state::inbox::inboxStageNames;
 
 // Upward wheel travel, in eighths of a degree, that pulls a refresh at the top.
 inline constexpr int kPullRefreshThreshold = 240;
-
-// The stage chips: the configured names in order, then the ones only seen on
-// conversations, alphabetically.
-QStringList inboxStageNames(const QStringList& configured, const QSet<QString>& seen);
-
-// What the list shows when it is empty.
-QString inboxEmptyText(bool searchOrFilter);
-
-// The chosen stage of a bulk move: none takes the conversations out of the pipeline.
-struct BulkStagePick {
-    std::optional<QString> stage;
-    std::optional<QString> lostReason;
-    bool won = false;
-    std::optional<QString> note;
-};
 
 class InboxPanel : public QWidget {
     Q_OBJECT
@@ -96,7 +72,7 @@ public:
     // What the back arrow does (shown with showBack).
     void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
     // Tells the CRM side about conversations moved to a won stage.
-    void setWonSync(std::function<void(const QStringList&)> sync) { m_syncWonAll = std::move(sync); }
+    void setWonSync(std::function<void(const QStringList&)> sync) { m_flows->setWonSync(std::move(sync)); }
 
     ConversationListModel* model() const { return m_model; }
     QListView* listView() const { return m_list; }
@@ -119,9 +95,9 @@ public:
 
     // Pull to refresh: by default the network recycle (forced) and then the
     // controller's recount. Tests put their own steps here.
-    using RecycleStep = std::function<QCoro::Task<void>()>;
+    using RecycleStep = state::inbox::InboxPanelController::RecycleStep;
     void setRefreshSteps(RecycleStep recycle, std::function<void()> recount);
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const { return m_flows->isRefreshing(); }
 
     // Bulk actions over the selection; each completes when its work is done.
     QCoro::Task<void> bulkUnread();
@@ -156,7 +132,6 @@ private:
     void onScroll(int value);
     void scrollToTop();
     void applyDefaultFilter();
-    QCoro::Task<void> pullToRefresh();
     void setFollowUpCount(std::optional<int> count);
     void openMenu();
     QCoro::Task<void> confirmDelete(int row);
@@ -165,6 +140,7 @@ private:
     // user lacks the action's right.
     struct BulkTarget;
     std::optional<BulkTarget> bulkTarget(bool (models::AppUser::*right)() const) const;
+    QCoro::Task<std::optional<BulkStagePick>> askStage(int n);
     QString tenantId() const;
     bool isAdmin() const;
 
@@ -175,25 +151,18 @@ private:
     QDateTime m_now;
     QString m_tenantId;
 
-    QStringList m_configuredStages;
-    QSet<QString> m_wonStages;
+    state::inbox::InboxPanelController* m_flows = nullptr;
     QSet<QString> m_seenStages;
     InboxSelection m_selection;
     bool m_defaultFilterDone = false;
     bool m_filterBarPending = false;
     BulkStagePicker m_stagePicker;
-    std::function<void(const QStringList&)> m_syncWonAll;
     std::function<void()> m_onBack;
-    std::shared_ptr<void> m_stageRepository;
     std::shared_ptr<void> m_followUpSource; // outlives its count subscription below
-    Subscription m_stageSub;
     Subscription m_dueCountSub;
     QString m_followUpBadge;
     QToolButton* m_followUpButton = nullptr;
-    bool m_refreshing = false;
     int m_pullTravel = 0;
-    RecycleStep m_recycleStep;
-    std::function<void()> m_recountStep;
     QWidget* m_refreshIndicator = nullptr;
     QPointer<QPropertyAnimation> m_scrollAnimation;
 

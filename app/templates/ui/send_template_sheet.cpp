@@ -39,33 +39,10 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kMinNumberDigits = 8;
 constexpr int kUnreadableMs = 4000;
 const QString kNoStage = QStringLiteral("Tous les contacts");
 const QString kNoCity = ui::texts::toutesLesSuccursales();
 const QString kNoTag = QStringLiteral("Ne pas changer d'étape");
-
-// The first cell of the row holding 8 digits or more, as bare digits.
-QString rowNumber(const QStringList& cells)
-{
-    for (const QString& cell : cells) {
-        QString digits;
-        for (const QChar c : cell)
-            if (c >= u'0' && c <= u'9')
-                digits += c;
-        if (digits.size() >= kMinNumberDigits)
-            return digits;
-    }
-    return {};
-}
-
-void addOnce(QStringList& out, QSet<QString>& seen, const QString& number)
-{
-    if (!number.isEmpty() && !seen.contains(number)) {
-        seen.insert(number);
-        out << number;
-    }
-}
 
 QLabel* sendHint(const QString& text, QWidget* parent)
 {
@@ -111,10 +88,25 @@ SendTemplateSheet::SendTemplateSheet(SendTemplateArgs args, std::optional<models
       m_close(std::move(close))
 {
     setObjectName(QStringLiteral("sendTemplateSheet"));
-    m_stage = m_args.initialStage;
+    state::BroadcastTemplate tpl{m_args.name,   m_args.language, m_args.body,         m_args.header,
+                                 m_args.footer, m_args.buttons,  m_args.variableCount};
+    state::BroadcastCalls calls{m_services.repository, m_services.loadStages, m_services.loadCities,
+                                m_services.recentRecipients, m_services.schedule};
+    m_flows = new state::TemplateBroadcast(std::move(tpl), m_user, std::move(calls), this);
+    m_flows->setStage(m_args.initialStage);
     build();
-    QCoro::connect(loadStages(), this, [] {});
-    QCoro::connect(loadCities(), this, [] {});
+    connect(m_flows, &state::TemplateBroadcast::changed, this, &SendTemplateSheet::updateView);
+    connect(m_flows, &state::TemplateBroadcast::countStarted, this, [this] { m_page = 0; });
+    connect(m_flows, &state::TemplateBroadcast::stagesLoaded, this, [this] {
+        fillDropdown(m_stageBox, m_flows->stageNames(), m_flows->stage());
+        fillDropdown(m_tagBox, m_flows->stageNames(), m_flows->tagStage());
+    });
+    connect(m_flows, &state::TemplateBroadcast::citiesLoaded, this, [this] {
+        fillDropdown(m_cityBox, m_flows->cityNames(), m_flows->city());
+        updateView();
+    });
+    QCoro::connect(m_flows->loadStages(), this, [] {});
+    QCoro::connect(m_flows->loadCities(), this, [] {});
     startCount();
 }
 
@@ -138,28 +130,12 @@ int SendTemplateSheet::batchSize(const QString& text)
 
 QStringList SendTemplateSheet::numbersFromCsv(const QByteArray& bytes)
 {
-    services::refuseOversizedFile(bytes);
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    static const QRegularExpression cellBreak(QStringLiteral("[;,\t]"));
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& line : QString::fromUtf8(bytes).split(lineBreak))
-        addOnce(out, seen, rowNumber(line.split(cellBreak)));
-    return out;
+    return state::numbersFromCsv(bytes);
 }
 
 QStringList SendTemplateSheet::numbersFromXlsx(const QByteArray& bytes)
 {
-    services::refuseOversizedFile(bytes);
-    QStringList out;
-    QSet<QString> seen;
-    for (const services::SpreadsheetRow& row : services::readXlsx(bytes)) {
-        QStringList cells;
-        for (const services::SpreadsheetCell& cell : row.cells)
-            cells << cell.text;
-        addOnce(out, seen, rowNumber(cells));
-    }
-    return out;
+    return state::numbersFromXlsx(bytes);
 }
 
 // ---- building ----
@@ -239,7 +215,7 @@ void SendTemplateSheet::build()
     auto* contacts = new QVBoxLayout(m_contactsPart);
     contacts->setContentsMargins(0, 0, 0, 0);
     m_stageBox = stageDropdown(kNoStage, {}, contacts, [this](std::optional<QString> v) {
-        m_stage = std::move(v);
+        m_flows->setStage(std::move(v));
         startCount();
     });
     m_stageBox->setObjectName(QStringLiteral("audienceStage"));
@@ -248,7 +224,7 @@ void SendTemplateSheet::build()
     cityLayout->setContentsMargins(0, 0, 0, 0);
     m_cityBox = stageDropdown(kNoCity, QStringLiteral("Succursale (optionnel)"), cityLayout,
                               [this](std::optional<QString> v) {
-                                  m_city = std::move(v);
+                                  m_flows->setCity(std::move(v));
                                   startCount();
                               });
     m_cityBox->setObjectName(QStringLiteral("audienceCity"));
@@ -284,7 +260,7 @@ void SendTemplateSheet::build()
     m_tagBox = stageDropdown(kNoTag, QStringLiteral("Placer les destinataires à l'étape… (optionnel)"), layout,
                              [this](std::optional<QString> v) {
                                  // Tagging is not part of who receives: a running campaign goes on.
-                                 m_tagStage = std::move(v);
+                                 m_flows->setTagStage(std::move(v));
                                  updateView();
                              });
     m_tagBox->setObjectName(QStringLiteral("tagStage"));
@@ -364,7 +340,7 @@ void SendTemplateSheet::build()
     m_scheduleSwitch = new ToggleSwitch(scheduleBox);
     m_scheduleSwitch->setObjectName(QStringLiteral("scheduleSwitch"));
     connect(m_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) {
-        m_scheduled = on;
+        m_flows->setScheduled(on);
         updateView();
     });
     scheduleRow->addWidget(m_scheduleSwitch);
@@ -385,7 +361,7 @@ void SendTemplateSheet::build()
     m_repeatBox->addItem(QStringLiteral("Chaque semaine"), QStringLiteral("weekly"));
     m_repeatBox->addItem(QStringLiteral("Chaque mois"), QStringLiteral("monthly"));
     connect(m_repeatBox, &QComboBox::activated, this,
-            [this](int index) { m_repeat = m_repeatBox->itemData(index).toString(); });
+            [this](int index) { m_flows->setRepeat(m_repeatBox->itemData(index).toString()); });
     scheduleDetails->addWidget(m_repeatBox);
     m_scheduleWarning = new QLabel(QStringLiteral("Les filtres de succursale et d'ancienneté ne s'appliquent qu'à "
                                                   "l'envoi immédiat : un envoi programmé toucherait toute l'étape."),
@@ -422,65 +398,14 @@ void SendTemplateSheet::build()
     connect(m_sendButton, &QPushButton::clicked, this, [this] { QCoro::connect(send(), this, [] {}); });
     layout->addWidget(m_sendButton);
 
-    fillDropdown(m_stageBox, m_stageNames, m_stage);
-    fillDropdown(m_cityBox, m_cityNames, m_city);
-    fillDropdown(m_tagBox, m_stageNames, m_tagStage);
+    fillDropdown(m_stageBox, m_flows->stageNames(), m_flows->stage());
+    fillDropdown(m_cityBox, m_flows->cityNames(), m_flows->city());
+    fillDropdown(m_tagBox, m_flows->stageNames(), m_flows->tagStage());
     // The send button's icon takes the colours of the look of the moment.
     theme::ZeryaTheme::follow(m_sendButton, [this] { updateView(); });
 }
 
 // ---- state ----
-
-data::TemplateRepository& SendTemplateSheet::repository()
-{
-    if (!m_repo)
-        m_repo = m_services.repository ? m_services.repository() : data::TemplateRepository();
-    return *m_repo;
-}
-
-std::optional<int> SendTemplateSheet::minDays() const
-{
-    return ageBound(m_minDays->text());
-}
-
-std::optional<int> SendTemplateSheet::maxDays() const
-{
-    return ageBound(m_maxDays->text());
-}
-
-bool SendTemplateSheet::ageActive() const
-{
-    return minDays() || maxDays();
-}
-
-SendTemplateSheet::Audience SendTemplateSheet::audience() const
-{
-    Audience a;
-    a.fromFile = m_fromFile;
-    if (m_fromFile) {
-        a.numbers = m_numbers;
-    } else {
-        a.stage = m_stage;
-        a.city = m_city;
-        a.minDays = minDays();
-        a.maxDays = maxDays();
-    }
-    return a;
-}
-
-void SendTemplateSheet::resetBatch()
-{
-    m_campaignId.reset();
-    m_remaining = 0;
-    m_sentSoFar = 0;
-    m_batchAudience.reset();
-}
-
-void SendTemplateSheet::keepBatchOnlyForSameAudience()
-{
-    if (!m_batchAudience || *m_batchAudience != audience())
-        resetBatch();
-}
 
 QStringList SendTemplateSheet::parameters() const
 {
@@ -502,104 +427,21 @@ void SendTemplateSheet::startCount()
 
 void SendTemplateSheet::setSource(bool fromFile)
 {
-    m_fromFile = fromFile;
+    m_flows->setFromFile(fromFile);
     startCount();
 }
 
 void SendTemplateSheet::onDaysChanged()
 {
+    m_flows->setAges(ageBound(m_minDays->text()), ageBound(m_maxDays->text()));
     // Dropping the earlier handle cancels its timer; the sheet owns the
     // handle, so a closed sheet never counts.
     m_debounce = Clock::current().singleShot(kAgeDebounceMs, [this] { startCount(); });
 }
 
-QCoro::Task<void> SendTemplateSheet::loadStages()
-{
-    if (!m_services.loadStages)
-        co_return;
-    QPointer<SendTemplateSheet> self(this);
-    QStringList names;
-    try {
-        names = co_await m_services.loadStages();
-    } catch (...) {
-        co_return; // the lists stay empty
-    }
-    if (!self)
-        co_return;
-    m_stageNames = names;
-    fillDropdown(m_stageBox, m_stageNames, m_stage);
-    fillDropdown(m_tagBox, m_stageNames, m_tagStage);
-}
-
-QCoro::Task<void> SendTemplateSheet::loadCities()
-{
-    if (!m_services.loadCities)
-        co_return;
-    QPointer<SendTemplateSheet> self(this);
-    QStringList names;
-    try {
-        names = co_await m_services.loadCities();
-    } catch (...) {
-        co_return;
-    }
-    if (!self || names.isEmpty())
-        co_return;
-    m_cityNames = names;
-    fillDropdown(m_cityBox, m_cityNames, m_city);
-    updateView();
-}
-
 QCoro::Task<void> SendTemplateSheet::refreshTargets()
 {
-    m_counting = true;
-    m_page = 0;
-    m_preview.clear();
-    keepBatchOnlyForSameAudience();
-    if (m_fromFile) {
-        m_total = m_recipients = m_net = int(m_numbers.size());
-        m_lost = m_workers = m_noDate = 0;
-        for (const QString& n : m_numbers)
-            m_preview << data::LocalRecipient{n, n};
-        m_counting = false;
-        updateView();
-        co_return;
-    }
-    updateView();
-
-    QPointer<SendTemplateSheet> self(this);
-    const QString city = m_city.value_or(QString());
-    const std::optional<QString> cityFilter = m_city;
-    const std::optional<QString> stage = m_stage;
-    const std::optional<int> min = minDays();
-    const std::optional<int> max = maxDays();
-    const bool filtered = stage || cityFilter || min || max;
-    try {
-        // A copy: the awaited call must not lean on a sheet that may close meanwhile.
-        const data::TemplateRepository repo = repository();
-        const data::AudienceCount count = co_await repo.counts(city, min, max, stage);
-        if (!self)
-            co_return;
-        m_total = count.total;
-        m_recipients = filtered ? count.filtered : count.total;
-        m_lost = count.lost;
-        m_workers = count.workers;
-        m_noDate = count.noDate;
-        m_net = count.net;
-        if (min || max) {
-            m_preview.clear();
-        } else if (m_services.recentRecipients) {
-            const QList<data::LocalRecipient> rows = co_await m_services.recentRecipients(stage, cityFilter);
-            if (!self)
-                co_return;
-            m_preview = rows;
-        }
-    } catch (...) {
-        // Earlier figures stay.
-    }
-    if (!self)
-        co_return;
-    m_counting = false;
-    updateView();
+    co_await m_flows->refreshTargets();
 }
 
 void SendTemplateSheet::pickFile()
@@ -614,43 +456,18 @@ void SendTemplateSheet::pickFile()
 
 QCoro::Task<void> SendTemplateSheet::readNumberFile(QString fileName, QByteArray bytes)
 {
-    const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
-    struct Read {
-        std::optional<QStringList> numbers;
-        bool tooLarge = false;
-    };
-    auto parse = [extension, bytes]() -> Read {
-        try {
-            return {extension == u"csv" ? numbersFromCsv(bytes) : numbersFromXlsx(bytes)};
-        } catch (const services::SpreadsheetError& e) {
-            return {std::nullopt, e.message() == services::spreadsheetFileTooLargeText()};
-        } catch (...) {
-            return {};
-        }
-    };
-    QPointer<SendTemplateSheet> self(this);
-    const Read read = co_await inBackground(std::move(parse));
-    if (!self)
-        co_return;
-    if (!read.numbers) {
-        SnackBar::showMessage(this,
-                              read.tooLarge ? services::spreadsheetFileTooLargeText()
-                                            : QStringLiteral("Fichier illisible."),
-                              SnackKind::Failure, kUnreadableMs);
-        co_return;
-    }
-    m_fromFile = true;
-    m_numbers = *read.numbers;
-    co_await refreshTargets();
+    const std::optional<QString> failure = co_await m_flows->readNumberFile(std::move(fileName), std::move(bytes));
+    if (failure)
+        SnackBar::showMessage(this, *failure, SnackKind::Failure, kUnreadableMs);
 }
 
 void SendTemplateSheet::pickSendTime()
 {
     if (!m_services.pickDateTime)
         return;
-    const QDateTime initial = m_sendAt.value_or(now().toLocalTime().addSecs(3600));
+    const QDateTime initial = m_flows->sendAt().value_or(now().toLocalTime().addSecs(3600));
     if (const std::optional<QDateTime> chosen = m_services.pickDateTime(this, initial))
-        m_sendAt = *chosen;
+        m_flows->setSendAt(*chosen);
     updateView();
 }
 
@@ -659,148 +476,52 @@ void SendTemplateSheet::openAudiencePreview()
     if (!m_services.previewAudience)
         return;
     AudienceQuery query;
-    query.all = !m_stage.has_value();
-    query.city = m_city.value_or(QString());
-    query.maxDaysOld = maxDays();
-    query.minDaysOld = minDays();
-    if (m_stage)
-        query.stages = QStringList{*m_stage};
+    query.all = !m_flows->stage().has_value();
+    query.city = m_flows->city().value_or(QString());
+    query.maxDaysOld = m_flows->maxDays();
+    query.minDaysOld = m_flows->minDays();
+    if (m_flows->stage())
+        query.stages = QStringList{*m_flows->stage()};
     QCoro::connect(m_services.previewAudience(this, query), this, [] {});
 }
 
 QCoro::Task<void> SendTemplateSheet::send()
 {
-    if (m_sending)
+    if (m_flows->sending())
         co_return;
-    m_sending = true;
-    updateView();
-
-    QPointer<SendTemplateSheet> self(this);
-    const QStringList params = m_args.variableCount >= 1 ? parameters() : QStringList();
-    const QString body = models::WhatsAppTemplate::fillVariables(m_args.body, params);
-    const std::optional<QString> header =
-        m_args.header ? std::optional<QString>(models::WhatsAppTemplate::fillVariables(*m_args.header, params))
-                      : std::nullopt;
-    std::exception_ptr failure;
-
-    if (m_scheduled && m_sendAt) {
-        data::ScheduledTemplate request;
-        request.buttons = m_args.buttons;
-        request.footer = m_args.footer.value_or(QString());
-        request.header = header.value_or(QString());
-        request.renderedBody = body;
-        request.templateParams = params;
-        request.templateName = m_args.name;
-        request.templateLang = m_args.language;
-        request.sendAt = *m_sendAt;
-        request.repeat = m_repeat;
-        request.createdByUid = m_user ? m_user->uid : QString();
-        request.createdByName = m_user ? m_user->displayName : QStringLiteral("Agent");
-        if (m_fromFile) {
-            request.targetMode = QStringLiteral("phones");
-            request.phones = m_numbers;
-        } else {
-            request.targetMode = m_stage ? QStringLiteral("stage") : QStringLiteral("all");
-            request.stage = m_stage;
-        }
-        try {
-            if (m_services.schedule)
-                co_await m_services.schedule(std::move(request));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        m_sending = false;
-        if (failure) {
-            SnackBar::failure(this, failureText(failure));
-            updateView();
-            co_return;
-        }
-        SnackBar::success(feedbackContext(), QStringLiteral("Envoi programmé pour ") + QString::number(m_recipients)
-                                                 + QStringLiteral(" contact(s) ⏰"));
+    const state::BroadcastOutcome sent = co_await m_flows->send(parameters(), batchSize(m_batchField->text()));
+    switch (sent.kind) {
+    case state::BroadcastOutcome::Failed:
+        SnackBar::failure(this, sent.text);
+        updateView();
+        break;
+    case state::BroadcastOutcome::BatchSent:
+        SnackBar::success(this, sent.text);
+        updateView();
+        break;
+    case state::BroadcastOutcome::Scheduled:
+    case state::BroadcastOutcome::Done:
+        SnackBar::success(feedbackContext(), sent.text);
         if (m_close)
             m_close();
-        co_return;
+        break;
     }
-
-    // A campaign only ever continues over the audience it was started for.
-    keepBatchOnlyForSameAudience();
-    const Audience target = audience();
-    data::BroadcastOptions options;
-    options.batchSize = batchSize(m_batchField->text());
-    options.buttons = m_args.buttons;
-    options.campaignId = m_campaignId;
-    options.footer = m_args.footer.value_or(QString());
-    options.header = header.value_or(QString());
-    options.params = params;
-    options.tagWithStage = m_tagStage;
-    if (m_fromFile) {
-        options.phones = m_numbers;
-    } else {
-        options.stage = m_stage;
-        options.city = m_city.value_or(QString());
-        options.minDaysOld = target.minDays;
-        options.maxDaysOld = target.maxDays;
-    }
-    const QString createdBy = m_user ? m_user->displayName : QString();
-    const data::TemplateRepository repo = repository();
-    data::BroadcastBatch batch;
-    try {
-        batch = co_await repo.broadcast(createdBy, body, m_args.language, m_args.name, std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_sending = false;
-    if (failure) {
-        SnackBar::failure(this, failureText(failure));
-        updateView();
-        co_return;
-    }
-    if (batch.remaining > 0) {
-        m_campaignId = batch.campaignId;
-        m_remaining = batch.remaining;
-        m_sentSoFar += batch.queued;
-        m_batchAudience = target;
-        SnackBar::success(this, QString::number(m_sentSoFar) + QStringLiteral(" envoyé(s) — ")
-                                    + QString::number(m_remaining) + QStringLiteral(" restant(s) 📣"));
-        updateView();
-        co_return;
-    }
-    SnackBar::success(feedbackContext(), QStringLiteral("Modèle envoyé à ") + QString::number(m_sentSoFar + batch.queued)
-                                             + QStringLiteral(" contact(s) 📣"));
-    if (m_close)
-        m_close();
 }
 
 // ---- view ----
 
-QString SendTemplateSheet::breakdownLine() const
-{
-    QStringList parts{QStringLiteral("Total : ") + QString::number(m_recipients)};
-    if (m_lost > 0)
-        parts << QStringLiteral("dont perdus : ") + QString::number(m_lost);
-    if (m_workers > 0)
-        parts << QStringLiteral("travailleurs exclus : ") + QString::number(m_workers);
-    if (ageActive() && m_noDate > 0)
-        parts << QStringLiteral("sans date d'arrivée : ") + QString::number(m_noDate) + QStringLiteral(" (exclus)");
-    return parts.join(QStringLiteral(" · ")) + QStringLiteral(" → envoi à ") + QString::number(m_net);
-}
-
 QString SendTemplateSheet::mainButtonText() const
 {
-    if (m_sending)
+    if (m_flows->sending())
         return QStringLiteral("En cours…");
-    if (m_scheduled)
-        return QStringLiteral("Programmer pour ") + QString::number(m_recipients) + QStringLiteral(" contact(s)");
-    if (m_remaining < 1) {
-        const int n = m_fromFile ? m_recipients : m_net;
+    if (m_flows->scheduled())
+        return QStringLiteral("Programmer pour ") + QString::number(m_flows->recipients()) + QStringLiteral(" contact(s)");
+    if (m_flows->remaining() < 1) {
+        const int n = m_flows->fromFile() ? m_flows->recipients() : m_flows->net();
         return QStringLiteral("Envoyer à ") + QString::number(n) + QStringLiteral(" contact(s)");
     }
-    return QStringLiteral("Envoyer les ") + QString::number(std::min(m_remaining, batchSize(m_batchField->text())))
-           + QStringLiteral(" suivants (") + QString::number(m_remaining) + QStringLiteral(" restants)");
+    return QStringLiteral("Envoyer les ") + QString::number(std::min(m_flows->remaining(), batchSize(m_batchField->text())))
+           + QStringLiteral(" suivants (") + QString::number(m_flows->remaining()) + QStringLiteral(" restants)");
 }
 
 void SendTemplateSheet::updatePreview()
@@ -809,12 +530,12 @@ void SendTemplateSheet::updatePreview()
         delete item->widget();
         delete item;
     }
-    const int pages = int((m_preview.size() + kPreviewPageSize - 1) / kPreviewPageSize);
+    const int pages = int((m_flows->previewRows().size() + kPreviewPageSize - 1) / kPreviewPageSize);
     m_page = std::clamp(m_page, 0, std::max(0, pages - 1));
-    m_previewPart->setVisible(!m_preview.isEmpty());
+    m_previewPart->setVisible(!m_flows->previewRows().isEmpty());
     QWidget* holder = m_previewRows->parentWidget();
     for (qsizetype i = qsizetype(m_page) * kPreviewPageSize;
-         i < std::min<qsizetype>(m_preview.size(), qsizetype(m_page + 1) * kPreviewPageSize); ++i) {
+         i < std::min<qsizetype>(m_flows->previewRows().size(), qsizetype(m_page + 1) * kPreviewPageSize); ++i) {
         auto* row = new QWidget(holder);
         row->setObjectName(QStringLiteral("previewRow"));
         auto* h = new QHBoxLayout(row);
@@ -825,10 +546,10 @@ void SendTemplateSheet::updatePreview()
         h->addWidget(icon);
         auto* label = new QLabel(row);
         label->setObjectName(QStringLiteral("previewLabel"));
-        label->setText(label->fontMetrics().elidedText(m_preview[i].label, Qt::ElideRight, 220));
-        label->setToolTip(m_preview[i].label);
+        label->setText(label->fontMetrics().elidedText(m_flows->previewRows()[i].label, Qt::ElideRight, 220));
+        label->setToolTip(m_flows->previewRows()[i].label);
         h->addWidget(label, 1);
-        auto* phone = new QLabel(QStringLiteral("+") + m_preview[i].phone, row);
+        auto* phone = new QLabel(QStringLiteral("+") + m_flows->previewRows()[i].phone, row);
         phone->setObjectName(QStringLiteral("previewPhone"));
         h->addWidget(phone);
         m_previewRows->addWidget(row);
@@ -840,50 +561,50 @@ void SendTemplateSheet::updatePreview()
 
 void SendTemplateSheet::updateView()
 {
-    m_contactsSegment->setChecked(!m_fromFile);
-    m_fileSegment->setChecked(m_fromFile);
-    m_fileButton->setVisible(m_fromFile);
-    m_fileButton->setText(m_numbers.isEmpty()
+    m_contactsSegment->setChecked(!m_flows->fromFile());
+    m_fileSegment->setChecked(m_flows->fromFile());
+    m_fileButton->setVisible(m_flows->fromFile());
+    m_fileButton->setText(m_flows->numbers().isEmpty()
                               ? QStringLiteral("Choisir un fichier (CSV / XLSX)")
-                              : QString::number(m_numbers.size()) + QStringLiteral(" numéro(s) importé(s)"));
-    m_contactsPart->setVisible(!m_fromFile);
-    m_cityPart->setVisible(!m_cityNames.isEmpty());
-    m_noCityHint->setVisible(m_cityNames.isEmpty() && m_user && m_user->isAdmin());
+                              : QString::number(m_flows->numbers().size()) + QStringLiteral(" numéro(s) importé(s)"));
+    m_contactsPart->setVisible(!m_flows->fromFile());
+    m_cityPart->setVisible(!m_flows->cityNames().isEmpty());
+    m_noCityHint->setVisible(m_flows->cityNames().isEmpty() && m_user && m_user->isAdmin());
 
-    m_spinner->setVisible(m_counting);
-    if (m_fromFile) {
-        m_summary->setText(QString::number(m_recipients) + QStringLiteral(" contact(s) recevront le modèle."));
+    m_spinner->setVisible(m_flows->counting());
+    if (m_flows->fromFile()) {
+        m_summary->setText(QString::number(m_flows->recipients()) + QStringLiteral(" contact(s) recevront le modèle."));
         m_breakdown->hide();
     } else {
-        m_summary->setText(QStringLiteral("Total : ") + QString::number(m_total) + QStringLiteral(" · Recevront : ")
-                           + QString::number(m_net));
+        m_summary->setText(QStringLiteral("Total : ") + QString::number(m_flows->total()) + QStringLiteral(" · Recevront : ")
+                           + QString::number(m_flows->net()));
         m_breakdown->setText(breakdownLine());
-        m_breakdown->setVisible(m_lost > 0 || m_workers > 0 || m_noDate > 0);
+        m_breakdown->setVisible(m_flows->lost() > 0 || m_flows->workers() > 0 || m_flows->noDate() > 0);
     }
     updatePreview();
 
-    m_schedulePart->setVisible(m_scheduled);
-    m_timeButton->setText(m_sendAt ? QLocale(QLocale::French).toString(*m_sendAt, QStringLiteral("ddd d MMM · HH:mm"))
+    m_schedulePart->setVisible(m_flows->scheduled());
+    m_timeButton->setText(m_flows->sendAt() ? QLocale(QLocale::French).toString(*m_flows->sendAt(), QStringLiteral("ddd d MMM · HH:mm"))
                                    : QStringLiteral("Choisir date et heure"));
-    m_scheduleWarning->setVisible(!m_fromFile && (m_city || ageActive()));
-    m_batchPart->setVisible(!m_scheduled);
-    m_batchProgress->setVisible(batchRunning());
-    m_batchProgress->setText(QString::number(m_sentSoFar) + QStringLiteral(" envoyé(s) — ")
-                             + QString::number(m_remaining) + QStringLiteral(" restant(s)"));
+    m_scheduleWarning->setVisible(!m_flows->fromFile() && (m_flows->city() || m_flows->ageActive()));
+    m_batchPart->setVisible(!m_flows->scheduled());
+    m_batchProgress->setVisible(m_flows->batchRunning());
+    m_batchProgress->setText(QString::number(m_flows->sentSoFar()) + QStringLiteral(" envoyé(s) — ")
+                             + QString::number(m_flows->remaining()) + QStringLiteral(" restant(s)"));
 
     const auto& th = theme::ZeryaTheme::current();
     m_sendButton->setText(mainButtonText());
-    if (m_sending)
+    if (m_flows->sending())
         m_sendButton->setIcon(icons::icon(u"hourglass_top", th.onPrimary, 20));
     else
-        m_sendButton->setIcon(icons::icon(m_scheduled ? u"schedule_send" : u"send", th.onPrimary, 20));
+        m_sendButton->setIcon(icons::icon(m_flows->scheduled() ? u"schedule_send" : u"send", th.onPrimary, 20));
     bool enabled = false;
-    if (m_sending)
+    if (m_flows->sending())
         enabled = false;
-    else if (m_scheduled)
-        enabled = m_recipients != 0 && m_sendAt.has_value();
-    else if (m_remaining < 1)
-        enabled = (m_fromFile ? m_recipients : m_net) != 0;
+    else if (m_flows->scheduled())
+        enabled = m_flows->recipients() != 0 && m_flows->sendAt().has_value();
+    else if (m_flows->remaining() < 1)
+        enabled = (m_flows->fromFile() ? m_flows->recipients() : m_flows->net()) != 0;
     else
         enabled = true;
     m_sendButton->setEnabled(enabled);

@@ -13,6 +13,7 @@
 #include "templates/data/local_audience.h"
 #include "templates/data/scheduled_message_repository.h"
 #include "templates/data/template_repository.h"
+#include "templates/state/template_broadcast.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -122,33 +123,22 @@ public:
     QCoro::Task<void> readNumberFile(QString fileName, QByteArray bytes);
     QCoro::Task<void> send();
 
-    bool counting() const { return m_counting; }
-    bool sending() const { return m_sending; }
-    int recipients() const { return m_recipients; }
-    int net() const { return m_net; }
-    bool fromFile() const { return m_fromFile; }
-    const QStringList& importedNumbers() const { return m_numbers; }
-    std::optional<QString> campaignId() const { return m_campaignId; }
-    int remaining() const { return m_remaining; }
-    int sentSoFar() const { return m_sentSoFar; }
-    const QList<data::LocalRecipient>& previewRows() const { return m_preview; }
+    bool counting() const { return m_flows->counting(); }
+    bool sending() const { return m_flows->sending(); }
+    int recipients() const { return m_flows->recipients(); }
+    int net() const { return m_flows->net(); }
+    bool fromFile() const { return m_flows->fromFile(); }
+    const QStringList& importedNumbers() const { return m_flows->numbers(); }
+    std::optional<QString> campaignId() const { return m_flows->campaignId(); }
+    int remaining() const { return m_flows->remaining(); }
+    int sentSoFar() const { return m_flows->sentSoFar(); }
+    const QList<data::LocalRecipient>& previewRows() const { return m_flows->previewRows(); }
 
     // "Total : … → envoi à …", the counts' detail under the summary.
-    QString breakdownLine() const;
+    QString breakdownLine() const { return m_flows->breakdownLine(); }
     QString mainButtonText() const;
 
 private:
-    // What a campaign goes to: a change of any of it starts a new campaign.
-    struct Audience {
-        bool fromFile = false;
-        std::optional<QString> stage;
-        std::optional<QString> city;
-        std::optional<int> minDays;
-        std::optional<int> maxDays;
-        QStringList numbers;
-        bool operator==(const Audience&) const = default;
-    };
-
     void build();
     QComboBox* stageDropdown(const QString& noChoice, const QString& label, QVBoxLayout* into,
                              std::function<void(std::optional<QString>)> onChange);
@@ -159,18 +149,6 @@ private:
     void pickFile();
     void pickSendTime();
     void openAudiencePreview();
-    QCoro::Task<void> loadStages();
-    QCoro::Task<void> loadCities();
-
-    data::TemplateRepository& repository();
-    std::optional<int> minDays() const;
-    std::optional<int> maxDays() const;
-    bool ageActive() const;
-    Audience audience() const;
-    void resetBatch();
-    // Drops the running campaign only when its audience changed.
-    void keepBatchOnlyForSameAudience();
-    bool batchRunning() const { return m_campaignId && m_remaining > 0; }
     QStringList parameters() const;
     QWidget* feedbackContext();
     void updateView();
@@ -182,32 +160,9 @@ private:
     std::function<void()> m_close;
     QPointer<QWidget> m_feedback;
 
-    std::optional<data::TemplateRepository> m_repo;
-    QStringList m_stageNames;
-    QStringList m_cityNames;
-    bool m_fromFile = false;
-    std::optional<QString> m_stage;
-    std::optional<QString> m_city;
-    std::optional<QString> m_tagStage;
-    int m_total = 0;
-    int m_recipients = 0;
-    int m_lost = 0;
-    int m_workers = 0;
-    int m_noDate = 0;
-    int m_net = 0;
-    bool m_counting = false;
-    bool m_sending = false;
+    state::TemplateBroadcast* m_flows = nullptr;
     Subscription m_debounce;
-    QList<data::LocalRecipient> m_preview;
-    QStringList m_numbers;
     int m_page = 0;
-    bool m_scheduled = false;
-    std::optional<QDateTime> m_sendAt;
-    QString m_repeat = QStringLiteral("none");
-    std::optional<QString> m_campaignId;
-    int m_remaining = 0;
-    int m_sentSoFar = 0;
-    std::optional<Audience> m_batchAudience;
 
     QPushButton* m_contactsSegment = nullptr;
     QPushButton* m_fileSegment = nullptr;

@@ -135,6 +135,10 @@ std::optional<WhatsappAdminScreen::FichierChoisi> waSystemPicker(QWidget* parent
 WhatsappAdminScreen::WhatsappAdminScreen(Deps deps, QWidget* parent)
     : QWidget(parent), m_deps(std::move(deps))
 {
+    m_flows = new state::WhatsappAdmin(m_deps.tenantId.value_or(QString()), m_deps.accuses, this);
+    connect(m_flows, &state::WhatsappAdmin::loadingStarted, this, &WhatsappAdminScreen::refresh);
+    connect(m_flows, &state::WhatsappAdmin::busyStarted, this, &WhatsappAdminScreen::refreshBusy);
+    connect(m_flows, &state::WhatsappAdmin::accusesBusyStarted, this, &WhatsappAdminScreen::refreshAccuses);
     if (!m_deps.services.choisirFichier)
         m_deps.services.choisirFichier = waSystemPicker;
     if (!m_deps.services.ouvrirUrl)
@@ -194,7 +198,7 @@ void WhatsappAdminScreen::demarrer()
 {
     if (!m_deps.tenantId)
         return; // nobody signed in: the progress indicator stays
-    m_repo = m_deps.repository ? *m_deps.repository : data::WhatsappAdminRepository(*m_deps.tenantId);
+    m_flows->setRepository(m_deps.repository ? *m_deps.repository : data::WhatsappAdminRepository(*m_deps.tenantId));
     charger();
     lireLesAccuses();
 }
@@ -410,7 +414,7 @@ QWidget* WhatsappAdminScreen::buildEdition()
     connect(m_accusesSwitch, &QCheckBox::clicked, this, [this](bool on) {
         // The switch shows the stored value until the write succeeds.
         const QSignalBlocker block(m_accusesSwitch);
-        m_accusesSwitch->setChecked(m_accuses);
+        m_accusesSwitch->setChecked(m_flows->accuses());
         changerLesAccuses(on);
     });
     receiptsRow->addWidget(m_accusesSwitch, 0, Qt::AlignVCenter);
@@ -505,7 +509,7 @@ QWidget* WhatsappAdminScreen::avatar(int diameter, QWidget* parent) const
 
 models::EtatWhatsApp WhatsappAdminScreen::etatAffiche() const
 {
-    return m_etat.value_or(models::EtatWhatsApp{});
+    return m_flows->etat().value_or(models::EtatWhatsApp{});
 }
 
 QString WhatsappAdminScreen::description() const
@@ -517,35 +521,35 @@ QString WhatsappAdminScreen::description() const
 
 void WhatsappAdminScreen::refresh()
 {
-    m_refresh->setEnabled(!m_loading && m_deps.tenantId.has_value());
-    if (m_loading)
+    m_refresh->setEnabled(!m_flows->loading() && m_deps.tenantId.has_value());
+    if (m_flows->loading())
         m_body->setCurrentIndex(WaLoadingPage);
-    else if (m_error)
+    else if (m_flows->error())
         m_body->setCurrentIndex(WaErrorPage);
-    else if (!m_etat || m_etat->raccorde)
+    else if (!m_flows->etat() || m_flows->etat()->raccorde)
         m_body->setCurrentIndex(WaTabsPage);
     else
         m_body->setCurrentIndex(WaWelcomePage);
-    if (m_error)
-        m_errorText->setText(*m_error);
+    if (m_flows->error())
+        m_errorText->setText(*m_flows->error());
     refreshBusy();
     refreshAccuses();
 }
 
 void WhatsappAdminScreen::refreshBusy()
 {
-    if (m_busy) {
+    if (m_flows->busy()) {
         m_save->setText(QStringLiteral("Envoi à Meta…"));
         m_save->setIcon(QIcon(ProgressRing::frame(16, 2, theme::onBrandRed(), 0)));
     } else {
         m_save->setText(kWaSave);
         m_save->setIcon(icons::icon(u"save", theme::onBrandRed(), 18));
     }
-    m_save->setEnabled(!m_busy);
-    m_logoButton->setEnabled(!m_busy);
-    m_unlink->setEnabled(!m_busy);
+    m_save->setEnabled(!m_flows->busy());
+    m_logoButton->setEnabled(!m_flows->busy());
+    m_unlink->setEnabled(!m_flows->busy());
     if (auto* previewSave = m_preview->findChild<QPushButton*>(QStringLiteral("previewSaveButton")))
-        previewSave->setEnabled(!m_busy);
+        previewSave->setEnabled(!m_flows->busy());
 }
 
 void WhatsappAdminScreen::refreshLogo()
@@ -568,14 +572,14 @@ void WhatsappAdminScreen::refreshAccuses()
 {
     {
         const QSignalBlocker block(m_accusesSwitch);
-        m_accusesSwitch->setChecked(m_accuses);
+        m_accusesSwitch->setChecked(m_flows->accuses());
     }
-    m_accusesSwitch->setEnabled(!m_accusesBusy);
-    m_accusesSubtitle->setText(m_accuses ? QStringLiteral("Le client voit ses messages passer au bleu quand un agent "
+    m_accusesSwitch->setEnabled(!m_flows->accusesBusy());
+    m_accusesSubtitle->setText(m_flows->accuses() ? QStringLiteral("Le client voit ses messages passer au bleu quand un agent "
                                                           "ouvre la conversation, et voit la bulle quand on lui écrit.")
                                          : QStringLiteral("Le client ne saura pas que vous avez lu. C'est le réglage "
                                                           "par défaut."));
-    m_accusesNote->setVisible(m_accuses);
+    m_accusesNote->setVisible(m_flows->accuses());
 }
 
 void WhatsappAdminScreen::refreshCategories()
@@ -781,7 +785,7 @@ void WhatsappAdminScreen::refreshPreview()
     auto* save = new QPushButton(icons::icon(u"save", theme::onBrandRed(), 18), kWaSave, page);
     save->setObjectName(QStringLiteral("previewSaveButton"));
     theme::ZeryaTheme::makeFilled(save);
-    save->setEnabled(!m_busy);
+    save->setEnabled(!m_flows->busy());
     connect(save, &QPushButton::clicked, this, [this] { enregistrer(); });
     m_previewLayout->addWidget(save);
     m_previewLayout->addStretch();
@@ -803,29 +807,11 @@ void WhatsappAdminScreen::remplirFormulaire(const models::ProfilWhatsApp& profil
 
 QCoro::Task<void> WhatsappAdminScreen::charger()
 {
-    if (!m_repo)
+    if (!m_flows->hasAccount())
         co_return;
-    QPointer<WhatsappAdminScreen> self(this);
-    m_loading = true;
-    m_error.reset();
-    refresh();
-    const data::WhatsappAdminRepository repository = *m_repo;
-    std::optional<models::EtatWhatsApp> etat;
-    QString failure;
-    try {
-        etat = co_await repository.etat();
-    } catch (const data::WhatsappAdminException& e) {
-        failure = e.message();
-    }
-    if (!self)
-        co_return;
-    if (etat) {
-        m_etat = std::move(etat);
-        remplirFormulaire(m_etat->profil);
-    } else {
-        m_error = failure;
-    }
-    m_loading = false;
+    const bool loaded = co_await m_flows->charger();
+    if (loaded)
+        remplirFormulaire(m_flows->etat()->profil);
     refreshState();
     refresh();
     emit settled();
@@ -833,42 +819,22 @@ QCoro::Task<void> WhatsappAdminScreen::charger()
 
 QCoro::Task<void> WhatsappAdminScreen::enregistrer()
 {
-    if (!m_repo || m_busy)
+    if (!m_flows->hasAccount() || m_flows->busy())
         co_return;
-    QPointer<WhatsappAdminScreen> self(this);
-    m_busy = true;
-    refreshBusy();
-    const data::WhatsappAdminRepository repository = *m_repo;
+    state::ProfilSaisi profil;
     const QString site = m_site->text().trimmed();
-    QStringList sites;
     if (!site.isEmpty())
-        sites << site;
-    const QString about = m_slogan->text().trimmed();
-    const QString adresse = m_adresse->text().trimmed();
-    const QString desc = description().trimmed();
-    const QString email = m_email->text().trimmed();
-    const QString categorie = m_categorie;
-    const std::optional<QByteArray> logo = m_logo;
-    const QString logoType = m_logoType;
-    QString failure;
-    bool failed = false;
-    try {
-        co_await repository.enregistrerProfil(about, adresse, desc, email, categorie, sites);
-        if (logo) {
-            const QString base64 = QString::fromLatin1(logo->toBase64());
-            co_await repository.enregistrerLogo(base64, logoType);
-        }
-    } catch (const data::WhatsappAdminException& e) {
-        failed = true;
-        failure = e.message();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (failed) {
+        profil.sites << site;
+    profil.about = m_slogan->text().trimmed();
+    profil.adresse = m_adresse->text().trimmed();
+    profil.description = description().trimmed();
+    profil.email = m_email->text().trimmed();
+    profil.categorie = m_categorie;
+    const std::optional<QString> failure = co_await m_flows->enregistrer(std::move(profil), m_logo, m_logoType);
+    if (failure) {
         // A picked logo stays picked, so that the next save sends it again.
         refreshBusy();
-        SnackBar::failure(this, failure);
+        SnackBar::failure(this, *failure);
         emit settled();
         co_return;
     }
@@ -934,55 +900,26 @@ QCoro::Task<void> WhatsappAdminScreen::choisirLogo()
 
 QCoro::Task<void> WhatsappAdminScreen::lireLesAccuses()
 {
-    if (!m_deps.tenantId || m_deps.tenantId->isEmpty())
-        co_return;
-    QPointer<WhatsappAdminScreen> self(this);
-    const data::AccusesLectureRepository repository =
-        m_deps.accuses ? *m_deps.accuses : data::AccusesLectureRepository(*m_deps.tenantId);
-    bool actifs = false;
-    try {
-        actifs = co_await repository.lire();
-    } catch (...) {
-        // An unreadable setting shows as off, the default.
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_accuses = actifs;
-    refreshAccuses();
+    const bool read = co_await m_flows->lireLesAccuses();
+    if (read)
+        refreshAccuses();
 }
 
 QCoro::Task<void> WhatsappAdminScreen::changerLesAccuses(bool actifs)
 {
-    if (!m_deps.tenantId || m_deps.tenantId->isEmpty() || m_accusesBusy)
+    if (!m_deps.tenantId || m_deps.tenantId->isEmpty() || m_flows->accusesBusy())
         co_return;
-    QPointer<WhatsappAdminScreen> self(this);
-    m_accusesBusy = true;
-    refreshAccuses();
-    const data::AccusesLectureRepository repository =
-        m_deps.accuses ? *m_deps.accuses : data::AccusesLectureRepository(*m_deps.tenantId);
-    std::exception_ptr failure;
-    try {
-        co_await repository.ecrire(actifs);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_accusesBusy = false;
+    const std::optional<QString> failure = co_await m_flows->changerLesAccuses(actifs);
     if (failure)
-        SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + failureText(failure));
-    else
-        m_accuses = actifs;
+        SnackBar::failure(this, *failure);
     refreshAccuses();
     emit settled();
 }
 
 QCoro::Task<void> WhatsappAdminScreen::delier()
 {
-    if (!m_repo || m_busy)
+    if (!m_flows->hasAccount() || m_flows->busy())
         co_return;
-    QPointer<WhatsappAdminScreen> self(this);
     const QString tenantId = m_deps.tenantId.value_or(QString());
     auto typed = std::make_shared<QString>();
     SheetBuilder builder = [tenantId, typed](ZeryaSheet& sheet) -> QWidget* {
@@ -1021,34 +958,22 @@ QCoro::Task<void> WhatsappAdminScreen::delier()
     };
     SheetOptions options;
     options.closeButton = false;
-    const QVariant answer = co_await showZeryaSheet(this, std::move(builder), options);
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
     const QString confirmation = typed->trimmed();
-    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
+    if (answer.typeId() != QMetaType::Bool || !answer.toBool())
         co_return;
-    m_busy = true;
-    refreshBusy();
-    const data::WhatsappAdminRepository repository = *m_repo;
-    std::optional<data::ResultatDeliaison> result;
-    QString failure;
-    try {
-        result = co_await repository.delier(confirmation);
-    } catch (const data::WhatsappAdminException& e) {
-        failure = e.message();
-    }
-    if (!self)
-        co_return;
-    if (!result) {
-        m_busy = false;
+    const state::Deliaison result = co_await m_flows->delier(confirmation);
+    if (!result.resultat) {
         refreshBusy();
-        SnackBar::failure(this, failure);
+        SnackBar::failure(this, result.failure);
         emit settled();
         co_return;
     }
     QWidget* window = this->window();
-    if (result->desabonne)
+    if (result.resultat->desabonne)
         SnackBar::success(window, QStringLiteral("Compte délié. Zerya ne reçoit plus les messages de ce numéro."));
     else
-        SnackBar::partial(window, QStringLiteral("Compte délié côté Zerya. Meta a répondu : ") + result->erreurMeta);
+        SnackBar::partial(window, QStringLiteral("Compte délié côté Zerya. Meta a répondu : ") + result.resultat->erreurMeta);
     emit settled();
     if (m_deps.onBack)
         m_deps.onBack();

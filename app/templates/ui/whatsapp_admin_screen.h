@@ -8,6 +8,7 @@
 #include "templates/data/whatsapp_admin_repository.h"
 #include "templates/data/whatsapp_receipts_repository.h"
 #include "templates/models/whatsapp_state.h"
+#include "templates/state/whatsapp_admin.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -75,8 +76,8 @@ public:
     QCoro::Task<void> changerLesAccuses(bool actifs);
     QCoro::Task<void> delier();
 
-    bool busy() const { return m_busy; }
-    bool loading() const { return m_loading; }
+    bool busy() const { return m_flows->busy(); }
+    bool loading() const { return m_flows->loading(); }
     const std::optional<QByteArray>& logo() const { return m_logo; }
     QString logoType() const { return m_logoType; }
     QString categorie() const { return m_categorie; }
@@ -111,19 +112,13 @@ private:
     QString description() const;
 
     Deps m_deps;
-    std::optional<data::WhatsappAdminRepository> m_repo;
-    std::optional<models::EtatWhatsApp> m_etat;
-    bool m_loading = true;
-    std::optional<QString> m_error;
-    bool m_busy = false;
+    state::WhatsappAdmin* m_flows = nullptr;
     QString m_categorie;
     std::optional<QByteArray> m_logo;
     // The picked logo decoded once, off the UI thread; every avatar draws it.
     QImage m_logoImage;
     QString m_logoType;
     bool m_logoEnLecture = false;
-    bool m_accuses = false;
-    bool m_accusesBusy = false;
     bool m_filling = false;
 
     QToolButton* m_refresh = nullptr;

@@ -287,6 +287,10 @@ WriteSheetBase::WriteSheetBase(state::AppContext context, WriteServices services
                                QWidget* parent)
     : QWidget(parent), m_context(context), m_services(std::move(services)), m_messenger(messenger)
 {
+    state::ClientWritingCalls calls{m_services.sendText, m_services.templates, m_services.functions};
+    m_flows = new state::ClientWriting(
+        std::move(calls), [this](const models::WhatsAppTemplate& t) { return offers(t); }, this);
+    connect(m_flows, &state::ClientWriting::changed, this, [this] { refresh(); });
     if (m_context.tenant)
         connect(m_context.tenant, &state::TenantController::changed, this, [this] { refresh(); });
 }
@@ -312,39 +316,13 @@ void WriteSheetBase::scheduleTemplateLoad()
     if (m_loadScheduled)
         return;
     m_loadScheduled = true;
-    QTimer::singleShot(0, this, [this] { QCoro::connect(chargerModeles(), this, [] {}); });
-}
-
-QCoro::Task<void> WriteSheetBase::chargerModeles()
-{
-    if (m_loading || !m_templates.isEmpty())
-        co_return;
-    QPointer<WriteSheetBase> self(this);
-    m_loading = true;
-    refresh();
-    const data::TemplateRepository repository = m_services.templates;
-    try {
-        const QList<models::WhatsAppTemplate> all = co_await repository.list();
-        if (!self)
-            co_return;
-        QList<models::WhatsAppTemplate> kept;
-        for (const models::WhatsAppTemplate& t : all)
-            if (offers(t))
-                kept.append(t);
-        m_templates = kept;
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = QStringLiteral("Modèles illisibles : ") + zerya::errorText(std::current_exception());
-    }
-    m_loading = false;
-    refresh();
+    QTimer::singleShot(0, this, [this] { QCoro::connect(m_flows->loadTemplates(), this, [] {}); });
 }
 
 void WriteSheetBase::setChannel(const QString& channel)
 {
     m_channel = channel;
-    m_error.clear();
+    m_flows->clearError();
     refresh();
 }
 
@@ -398,15 +376,6 @@ QPushButton* WriteSheetBase::buildButton()
     return m_button;
 }
 
-void WriteSheetBase::fail(QPointer<WriteSheetBase> self, const QString& message)
-{
-    if (!self)
-        return;
-    self->m_sending = false;
-    self->m_error = message;
-    self->refresh();
-}
-
 // The one-client sheet -------------------------------------------------------
 
 WriteSheet::WriteSheet(state::AppContext context, models::WriteTarget target, QString sujetInitial,
@@ -457,8 +426,8 @@ WriteSheet::WriteSheet(state::AppContext context, models::WriteTarget target, QS
             return;
         }
         const int i = data.toInt();
-        if (i >= 0 && i < m_templates.size())
-            choisirModele(m_templates.at(i));
+        if (i >= 0 && i < m_flows->templates().size())
+            choisirModele(m_flows->templates().at(i));
     });
     wa->addWidget(m_templateChoice);
     m_templateNote =
@@ -528,7 +497,7 @@ void WriteSheet::refresh()
     m_emailFields->setVisible(!wa);
     if (wa) {
         scheduleTemplateLoad();
-        m_progress->setVisible(m_loading);
+        m_progress->setVisible(m_flows->loading());
         fillTemplateChoice();
         m_templateBody->setVisible(m_chosen.has_value());
         m_templateBody->setText(m_chosen ? m_chosen->bodyText() : QString());
@@ -542,8 +511,8 @@ void WriteSheet::refresh()
         m_messageNote->setVisible(false);
         writeFieldLines(m_message, 4, 10);
     }
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_flows->error().isEmpty());
+    m_errorLabel->setText(m_flows->error());
     refreshButton();
 }
 
@@ -554,9 +523,9 @@ void WriteSheet::fillTemplateChoice()
     if (!m_target.conversationId.isEmpty())
         m_templateChoice->addItem(QStringLiteral("Message libre"));
     int current = m_chosen || m_target.conversationId.isEmpty() ? -1 : 0;
-    for (int i = 0; i < m_templates.size(); ++i) {
-        m_templateChoice->addItem(m_templates.at(i).name(), i);
-        if (m_chosen && m_chosen->name() == m_templates.at(i).name())
+    for (int i = 0; i < m_flows->templates().size(); ++i) {
+        m_templateChoice->addItem(m_flows->templates().at(i).name(), i);
+        if (m_chosen && m_chosen->name() == m_flows->templates().at(i).name())
             current = m_templateChoice->count() - 1;
     }
     m_templateChoice->setCurrentIndex(current);
@@ -582,7 +551,7 @@ void WriteSheet::choisirModele(std::optional<models::WhatsAppTemplate> choice)
 
 bool WriteSheet::isReady() const
 {
-    if (m_sending)
+    if (m_flows->sending())
         return false;
     if (m_channel == kChannelEmail)
         return !m_subject->text().trimmed().isEmpty() && !m_message->toPlainText().trimmed().isEmpty();
@@ -599,7 +568,7 @@ bool WriteSheet::isReady() const
 void WriteSheet::refreshButton()
 {
     m_button->setEnabled(isReady());
-    if (m_sending) {
+    if (m_flows->sending()) {
         m_button->setText(QStringLiteral("Envoi…"));
         m_button->setIcon(QIcon(ProgressRing::frame(16, 2, theme::onBrandRed(), 0)));
     } else {
@@ -617,51 +586,29 @@ void WriteSheet::envoyer()
 
 QCoro::Task<void> WriteSheet::send()
 {
-    QPointer<WriteSheetBase> self(this);
-    const QPointer<QWidget> messenger = m_messenger;
     const QString label = m_target.label();
-    m_sending = true;
-    m_error.clear();
-    refresh();
-    try {
-        if (m_channel == kChannelEmail) {
-            QVariantMap args{{QStringLiteral("to"), m_target.email.trimmed()},
-                             {QStringLiteral("subject"), m_subject->text().trimmed()},
-                             {QStringLiteral("body"), m_message->toPlainText().trimmed()}};
-            if (!m_target.conversationId.isEmpty())
-                args.insert(QStringLiteral("conversationId"), m_target.conversationId);
-            if (!m_target.name.isEmpty())
-                args.insert(QStringLiteral("contactName"), m_target.name);
-            const data::CallableClient client = m_services.functions;
-            co_await client.call(QStringLiteral("sendEmailMessage"), std::move(args));
-        } else if (!m_chosen) {
-            const auto sendText = m_services.sendText;
-            if (!sendText)
-                throw UserFacingError(QStringLiteral("La messagerie n'est pas ouverte."));
-            co_await sendText(m_target.conversationId, m_message->toPlainText().trimmed());
-        } else {
-            QStringList values;
-            for (const QLineEdit* field : std::as_const(m_variableFields))
-                values << field->text().trimmed();
-            const models::WhatsAppTemplate t = *m_chosen;
-            data::BroadcastOptions options;
-            options.params = values;
-            options.phones = QStringList{m_target.phone.trimmed()};
-            options.header = t.renderHeader(values).value_or(QString());
-            options.footer = t.footerText().value_or(QString());
-            options.buttons = t.buttonLabels();
-            const QString rendered = values.isEmpty() ? t.bodyText() : t.renderBody(values);
-            const QString sender = senderName();
-            const data::TemplateRepository repository = m_services.templates;
-            co_await repository.broadcast(sender, rendered, t.language(), t.name(), std::move(options));
-        }
-    } catch (...) {
-        fail(self, zerya::errorText(std::current_exception()));
-        co_return;
+    bool sent = false;
+    if (m_channel == kChannelEmail) {
+        QVariantMap args{{QStringLiteral("to"), m_target.email.trimmed()},
+                         {QStringLiteral("subject"), m_subject->text().trimmed()},
+                         {QStringLiteral("body"), m_message->toPlainText().trimmed()}};
+        if (!m_target.conversationId.isEmpty())
+            args.insert(QStringLiteral("conversationId"), m_target.conversationId);
+        if (!m_target.name.isEmpty())
+            args.insert(QStringLiteral("contactName"), m_target.name);
+        sent = co_await m_flows->sendEmail(std::move(args));
+    } else if (!m_chosen) {
+        sent = co_await m_flows->sendText(m_target.conversationId, m_message->toPlainText().trimmed());
+    } else {
+        QStringList values;
+        for (const QLineEdit* field : std::as_const(m_variableFields))
+            values << field->text().trimmed();
+        sent = co_await m_flows->sendTemplate(*m_chosen, values, m_target.phone.trimmed(), senderName());
     }
-    if (!self)
-        co_return;
-    m_sending = false;
+    if (!sent)
+        co_return; // the error shows
+    // Taken first: the sheet may close as it hears of the success.
+    const QPointer<QWidget> messenger = m_messenger;
     emit done();
     SnackBar::success(messenger, QStringLiteral("Message envoyé à ") + label + QStringLiteral(" ✅"));
 }
@@ -769,8 +716,8 @@ CampaignSheet::CampaignSheet(state::AppContext context, QString audienceLabel, Q
     m_templateChoice = new QComboBox(m_waFields);
     m_templateChoice->setObjectName(QStringLiteral("templateChoice"));
     connect(m_templateChoice, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_templates.size())
-            m_chosen = m_templates.at(index);
+        if (index >= 0 && index < m_flows->templates().size())
+            m_chosen = m_flows->templates().at(index);
         refresh();
     });
     wa->addWidget(m_templateChoice);
@@ -822,27 +769,27 @@ void CampaignSheet::refresh()
     m_emailFields->setVisible(!wa);
     if (wa) {
         scheduleTemplateLoad();
-        m_progress->setVisible(m_loading);
+        m_progress->setVisible(m_flows->loading());
         const QSignalBlocker block(m_templateChoice);
         m_templateChoice->clear();
         int current = -1;
-        for (int i = 0; i < m_templates.size(); ++i) {
-            m_templateChoice->addItem(m_templates.at(i).name());
-            if (m_chosen && m_chosen->name() == m_templates.at(i).name())
+        for (int i = 0; i < m_flows->templates().size(); ++i) {
+            m_templateChoice->addItem(m_flows->templates().at(i).name());
+            if (m_chosen && m_chosen->name() == m_flows->templates().at(i).name())
                 current = i;
         }
         m_templateChoice->setCurrentIndex(current);
         m_templateBody->setVisible(m_chosen.has_value());
         m_templateBody->setText(m_chosen ? m_chosen->bodyText() : QString());
     }
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_flows->error().isEmpty());
+    m_errorLabel->setText(m_flows->error());
     refreshButton();
 }
 
 bool CampaignSheet::isReady() const
 {
-    if (m_sending || cible() == 0)
+    if (m_flows->sending() || cible() == 0)
         return false;
     if (m_channel == kChannelEmail)
         return !m_subject->text().trimmed().isEmpty() && !m_message->toPlainText().trimmed().isEmpty();
@@ -852,7 +799,7 @@ bool CampaignSheet::isReady() const
 void CampaignSheet::refreshButton()
 {
     m_button->setEnabled(isReady());
-    if (m_sending) {
+    if (m_flows->sending()) {
         m_button->setText(QStringLiteral("Envoi en cours…"));
         m_button->setIcon(QIcon(ProgressRing::frame(16, 2, theme::onBrandRed(), 0)));
     } else {
@@ -870,55 +817,35 @@ void CampaignSheet::lancer()
 
 QCoro::Task<void> CampaignSheet::send()
 {
-    QPointer<WriteSheetBase> self(this);
-    const QPointer<QWidget> messenger = m_messenger;
-    m_sending = true;
-    m_error.clear();
-    refresh();
     const QString sender = senderName();
-    try {
-        if (m_channel == kChannelEmail) {
-            QVariantList recipients;
-            for (const auto& [email, name] : std::as_const(m_adresses))
-                recipients << QVariantMap{{QStringLiteral("email"), email}, {QStringLiteral("name"), name}};
-            QVariantMap args{{QStringLiteral("subject"), m_subject->text().trimmed()},
-                             {QStringLiteral("body"), m_message->toPlainText().trimmed()},
-                             {QStringLiteral("audienceLabel"), m_audienceLabel},
-                             {QStringLiteral("recipients"), recipients}};
-            const data::CallableClient client = m_services.functions;
-            const QVariantMap reply = co_await client.call(QStringLiteral("sendEmailCampaign"), std::move(args));
-            if (!self)
-                co_return;
-            const qint64 sent = reply.value(QStringLiteral("sent")).toLongLong();
-            const qint64 failed = reply.value(QStringLiteral("failed")).toLongLong();
-            m_sending = false;
-            emit done();
-            QString text = QStringLiteral("Campagne envoyée à %1 destinataire(s).").arg(sent);
-            if (failed >= 1)
-                text += QStringLiteral(" %1 échec(s).").arg(failed);
-            if (failed != 0)
-                SnackBar::partial(messenger, text);
-            else
-                SnackBar::success(messenger, text);
-        } else {
-            const models::WhatsAppTemplate t = *m_chosen;
-            data::BroadcastOptions options;
-            options.phones = m_numeros;
-            options.header = t.headerText().value_or(QString());
-            options.footer = t.footerText().value_or(QString());
-            options.buttons = t.buttonLabels();
-            const data::TemplateRepository repository = m_services.templates;
-            const data::BroadcastBatch batch =
-                co_await repository.broadcast(sender, t.bodyText(), t.language(), t.name(), std::move(options));
-            if (!self)
-                co_return;
-            m_sending = false;
-            emit done();
-            SnackBar::success(messenger, QStringLiteral("Modèle envoyé à %1 contact(s).").arg(batch.queued));
-        }
-    } catch (...) {
-        fail(self, zerya::errorText(std::current_exception()));
+    if (m_channel == kChannelEmail) {
+        QVariantList recipients;
+        for (const auto& [email, name] : std::as_const(m_adresses))
+            recipients << QVariantMap{{QStringLiteral("email"), email}, {QStringLiteral("name"), name}};
+        QVariantMap args{{QStringLiteral("subject"), m_subject->text().trimmed()},
+                         {QStringLiteral("body"), m_message->toPlainText().trimmed()},
+                         {QStringLiteral("audienceLabel"), m_audienceLabel},
+                         {QStringLiteral("recipients"), recipients}};
+        const std::optional<state::EmailCampaignSent> reply = co_await m_flows->sendEmailCampaign(std::move(args));
+        if (!reply)
+            co_return; // the error shows
+        const QPointer<QWidget> messenger = m_messenger;
+        emit done();
+        QString text = QStringLiteral("Campagne envoyée à %1 destinataire(s).").arg(reply->sent);
+        if (reply->failed >= 1)
+            text += QStringLiteral(" %1 échec(s).").arg(reply->failed);
+        if (reply->failed != 0)
+            SnackBar::partial(messenger, text);
+        else
+            SnackBar::success(messenger, text);
+        co_return;
     }
+    const std::optional<int> queued = co_await m_flows->sendTemplateCampaign(*m_chosen, m_numeros, sender);
+    if (!queued)
+        co_return;
+    const QPointer<QWidget> messenger = m_messenger;
+    emit done();
+    SnackBar::success(messenger, QStringLiteral("Modèle envoyé à %1 contact(s).").arg(*queued));
 }
 
 } // namespace zerya::ui

@@ -18,6 +18,7 @@
 #include "common/models/write_target.h"
 #include "session/app_context.h"
 #include "templates/data/template_repository.h"
+#include "templates/state/client_writing.h"
 
 #include <QList>
 #include <QPointer>
@@ -97,9 +98,9 @@ class WriteSheetBase : public QWidget {
     Q_OBJECT
 public:
     const QString& channel() const { return m_channel; }
-    const QString& error() const { return m_error; }
-    bool isSending() const { return m_sending; }
-    const QList<models::WhatsAppTemplate>& templates() const { return m_templates; }
+    const QString& error() const { return m_flows->error(); }
+    bool isSending() const { return m_flows->sending(); }
+    const QList<models::WhatsAppTemplate>& templates() const { return m_flows->templates(); }
     // Recomputes the open channels and what is shown.
     virtual void refresh() = 0;
 
@@ -113,15 +114,12 @@ protected:
     // Templates the sheet may send; all approved ones unless overridden.
     virtual bool offers(const models::WhatsAppTemplate& t) const;
     void scheduleTemplateLoad();
-    QCoro::Task<void> chargerModeles();
     void setChannel(const QString& channel);
     // The segments WhatsApp / E-mail, the error line and the send button.
     QWidget* buildSegments();
     QLabel* buildError();
     QPushButton* buildButton();
     void showSegments(bool wa, bool email);
-    // Finishes a send: the result is dropped once the sheet is gone.
-    static void fail(QPointer<WriteSheetBase> self, const QString& message);
     QString senderName() const;
     std::optional<models::TenantModules> modules() const;
 
@@ -129,11 +127,8 @@ protected:
     WriteServices m_services;
     QPointer<QWidget> m_messenger;
     QString m_channel = QStringLiteral("wa");
-    QList<models::WhatsAppTemplate> m_templates;
-    bool m_loading = false;
+    state::ClientWriting* m_flows = nullptr;
     bool m_loadScheduled = false;
-    bool m_sending = false;
-    QString m_error;
 
     QWidget* m_segments = nullptr;
     QPushButton* m_segWa = nullptr;

@@ -4,7 +4,9 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
+#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/drop_down.h"
@@ -64,35 +66,6 @@ EmailComposeScreen::FilePicker& composePicker()
 QStringList composeSystemPicker(QWidget* parent)
 {
     return QFileDialog::getOpenFileNames(parent, QStringLiteral("Joindre des fichiers"));
-}
-
-// One chosen file, read off the UI thread; a file above the limit is not read.
-struct ComposeChosenFile {
-    QString name;
-    qint64 size = 0;
-    bool loaded = false;
-    QByteArray bytes;
-};
-
-ComposeChosenFile composeReadFile(const QString& path, qint64 limit)
-{
-    ComposeChosenFile out;
-    const QFileInfo info(path);
-    out.name = info.fileName();
-    out.size = info.size();
-    if (!info.isFile())
-        return out;
-    if (out.size > limit) {
-        out.loaded = true;
-        return out;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    out.bytes = file.readAll();
-    out.size = out.bytes.size();
-    out.loaded = file.error() == QFileDevice::NoError;
-    return out;
 }
 
 QLabel* composeCaption(const QString& text, QWidget* parent, const QString& name)
@@ -434,55 +407,68 @@ QCoro::Task<void> EmailComposeScreen::loadSenders()
 
 QCoro::Task<void> EmailComposeScreen::pickFiles()
 {
-    QPointer<EmailComposeScreen> self(this);
+    const QPointer<EmailComposeScreen> watch(this);
     m_uploading = true;
     setError(QString());
     refresh();
-    const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
-    bool failed = false;
+    QStringList paths;
+    QString failure;
     try {
         const FilePicker& picker = composePicker();
-        const QStringList paths = picker ? picker(this) : composeSystemPicker(this);
-        if (!self)
-            co_return;
-        if (paths.isEmpty()) {
-            m_uploading = false;
-            refresh();
-            emit pickEnded();
-            co_return;
-        }
-        for (const QString& path : paths) {
-            auto read = [path] { return composeReadFile(path, kMaxAttachmentBytes); };
-            ComposeChosenFile file = co_await inBackground(std::move(read));
-            if (!self)
-                co_return;
-            if (!file.loaded)
-                continue;
-            if (file.size > kMaxAttachmentBytes) {
-                setError(QStringLiteral("« ") + file.name + QStringLiteral(" » dépasse 10 Mo et ne peut être joint."));
-                continue;
-            }
-            if (!repository)
-                throw UserFacingError(QStringLiteral("aucun espace de travail"));
-            const models::EmailAttachment attachment =
-                co_await repository->uploadAttachment(std::move(file.bytes), file.name);
-            if (!self)
-                co_return;
-            m_attachments << attachment;
-            rebuildChips();
-        }
+        paths = picker ? picker(this) : composeSystemPicker(this);
     } catch (...) {
-        failed = true;
-        if (self)
-            setError(QStringLiteral("Pièce jointe : ") + zerya::errorText(std::current_exception()));
+        failure = zerya::errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
-    if (!failed)
+    // The dialog's own event loop may have closed the page.
+    endIfGone(watch);
+    bool attached = false;
+    if (failure.isEmpty() && !paths.isEmpty()) {
+        const Attempt<void> done = co_await attempt(this, attachFiles(paths));
+        if (done)
+            attached = true;
+        else
+            failure = zerya::errorText(done.error());
+    }
+    if (!failure.isEmpty())
+        setError(QStringLiteral("Pièce jointe : ") + failure);
+    else if (attached)
         scheduleAutosave();
     m_uploading = false;
     refresh();
     emit pickEnded();
+}
+
+QCoro::Task<void> EmailComposeScreen::attachFiles(QStringList paths)
+{
+    const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
+    const auto tooLarge = [](const QString& name) {
+        return QStringLiteral("« ") + name + QStringLiteral(" » dépasse 10 Mo et ne peut être joint.");
+    };
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (!info.exists() || info.isDir())
+            continue;
+        // Measured before it is read: a file above the limit is never read at all.
+        if (info.size() > kMaxAttachmentBytes) {
+            setError(tooLarge(name));
+            continue;
+        }
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(path));
+        if (!read)
+            continue; // unreadable: left out, as a vanished file is
+        // Grown past the limit since it was measured: refused as well.
+        if (read->size() > kMaxAttachmentBytes) {
+            setError(tooLarge(name));
+            continue;
+        }
+        if (!repository)
+            throw UserFacingError(QStringLiteral("aucun espace de travail"));
+        const models::EmailAttachment attachment =
+            co_await guarded(this, repository->uploadAttachment(std::move(*read), name));
+        m_attachments << attachment;
+        rebuildChips();
+    }
 }
 
 QCoro::Task<void> EmailComposeScreen::send()

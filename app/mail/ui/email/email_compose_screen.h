@@ -103,6 +103,8 @@ private:
     data::EmailDraft currentDraft() const;
     QCoro::Task<void> loadSenders();
     QCoro::Task<void> pickFiles();
+    // Measured, then read off the UI thread and uploaded one by one.
+    QCoro::Task<void> attachFiles(QStringList paths);
     QCoro::Task<void> send();
     void removeAttachment(int index);
     void setError(const QString& text);

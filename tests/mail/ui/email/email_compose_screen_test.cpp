@@ -7,6 +7,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
@@ -376,6 +377,31 @@ TEST_F(EmailComposeScreenTest, TenMegabytesIsTheLastSizeAttached)
     docs = emails();
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs.first().data.value("attachments").toInt(), 1);
+}
+
+// Picked files are read off the UI thread: held files let the test's event
+// loop run and hand them over. What was read is measured again: a file grown
+// past the limit since it was measured (a pipe measures nothing) is refused.
+TEST_F(EmailComposeScreenTest, PickedFilesAreReadOffTheUiThreadAndMeasuredAgain)
+{
+    ASSERT_TRUE(files.isValid());
+    test::HeldFile small(files.filePath(QStringLiteral("devis.pdf")));
+    test::HeldFile grown(files.filePath(QStringLiteral("film.mp4")));
+    ASSERT_TRUE(small.made() && grown.made());
+    const QStringList chosen{small.path(), grown.path()};
+    EmailComposeScreen::setFilePicker([chosen](QWidget*) { return chosen; });
+    open();
+    find<QPushButton>("composeAttach")->click();
+    EXPECT_TRUE(screen->isUploading());
+    const QByteArray pdf(300 * 1024, 'd'); // beyond a pipe's buffer
+    ASSERT_TRUE(small.release(pdf));
+    ASSERT_TRUE(grown.release(QByteArray(EmailComposeScreen::kMaxAttachmentBytes + 1, 'f')));
+    ASSERT_TRUE(test::waitUntil([&] { return picks == 1; }));
+    ASSERT_EQ(screen->attachments().size(), 1);
+    EXPECT_EQ(screen->attachments().at(0).name, QStringLiteral("devis.pdf"));
+    EXPECT_EQ(screen->attachments().at(0).size, pdf.size());
+    EXPECT_EQ(screen->errorText(), QStringLiteral("« film.mp4 » dépasse 10 Mo et ne peut être joint."));
+    EXPECT_FALSE(screen->isUploading());
 }
 
 TEST_F(EmailComposeScreenTest, PickerFailureIsShown)
