@@ -1,11 +1,11 @@
 #include "attendance/services/bulletin_pdf.h"
 
-#include "common/models/palette.h"
 #include "attendance/services/entete_paie.h"
 #include "base/background.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/montant_texte.h"
-#include "hr/services/entete_rh_pdf.h"
+#include "common/models/palette.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -34,16 +34,16 @@ QString bulletinN(double montant)
 documents::TextStyle bulletinStyle(double taille, bool gras = false, const QColor& couleur = kBulletinNoir,
                                    Qt::Alignment alignement = Qt::AlignLeft)
 {
-    return hr::styleRh(taille, gras, couleur, alignement);
+    return documents::styleRh(taille, gras, couleur, alignement);
 }
 
 // A label of the identity box, then its value.
 void bulletinEntree(documents::PdfBlock& colonne, const QString& libelle, const QString& valeur, bool fort)
 {
     documents::PdfBlock gauche;
-    gauche.text(hr::pdfTexte(libelle), bulletinStyle(8, false, kPaieGris));
+    gauche.text(documents::pdfTexte(libelle), bulletinStyle(8, false, kPaieGris));
     documents::PdfBlock droite;
-    droite.text(hr::pdfTexte(valeur), fort ? bulletinStyle(10.5, true) : bulletinStyle(9));
+    droite.text(documents::pdfTexte(valeur), fort ? bulletinStyle(10.5, true) : bulletinStyle(9));
     std::vector<documents::PdfBlock> cellules;
     cellules.push_back(std::move(gauche));
     cellules.push_back(std::move(droite));
@@ -101,19 +101,19 @@ documents::PdfTable bulletinGrille()
 void bulletinTableau(documents::PdfBlock& corps, const QString& titre, const QList<models::LigneBulletin>& lignes,
                      const QString& libelleTotal, double total, const QString& devise, double largeur)
 {
-    corps.text(hr::pdfTexte(titre.toUpper()), bulletinStyle(9, true)).space(4);
+    corps.text(documents::pdfTexte(titre.toUpper()), bulletinStyle(9, true)).space(4);
     documents::PdfTable table = bulletinGrille();
     table.heading = {QStringLiteral("Libellé"), QStringLiteral("Pourcentage"), QStringLiteral("Montant")};
     if (lignes.isEmpty())
         table.rows.append({{QStringLiteral("-"), QString(), QString()}, {}, false, kPaieGris});
     for (const models::LigneBulletin& ligne : lignes)
-        table.addRow({hr::pdfTexte(BulletinPdf::libelle(ligne)), ligne.pct(), bulletinN(ligne.montant)});
+        table.addRow({documents::pdfTexte(BulletinPdf::libelle(ligne)), ligne.pct(), bulletinN(ligne.montant)});
     corps.table(std::move(table));
 
     // The total row, under a strong rule of its own.
     documents::PdfTable pied = bulletinGrille();
     pied.style = bulletinStyle(9.5, true);
-    pied.addRow({hr::pdfTexte(libelleTotal), QString(), bulletinN(total) + QLatin1Char(' ') + devise}, {}, true);
+    pied.addRow({documents::pdfTexte(libelleTotal), QString(), bulletinN(total) + QLatin1Char(' ') + devise}, {}, true);
     documents::PdfBlock bas;
     bas.drawing(QSizeF(largeur, kBulletinTrait),
                 [largeur](QPainter& p) { p.fillRect(QRectF(0, 0, largeur, kBulletinTrait), kBulletinNoir); });
@@ -124,7 +124,7 @@ void bulletinTableau(documents::PdfBlock& corps, const QString& titre, const QLi
 documents::PdfBlock bulletinSignature(const QString& libelle)
 {
     documents::PdfBlock bloc;
-    bloc.text(hr::pdfTexte(libelle), bulletinStyle(9)).space(34);
+    bloc.text(documents::pdfTexte(libelle), bulletinStyle(9)).space(34);
     bloc.drawing(QSizeF(kBulletinSignature, kBulletinTrait),
                  [](QPainter& p) { p.fillRect(QRectF(0, 0, kBulletinSignature, kBulletinTrait), kPaieGris); });
     return bloc;
@@ -198,7 +198,7 @@ documents::PdfDocument BulletinPdf::compose(int annee, int mois, const models::B
                                 + QLatin1Char(' ') + b.devise
                                 + QStringLiteral(" restent à récupérer sur le mois suivant."),
                             bulletinStyle(9, false, kBulletinOrange));
-    corps.space(14).text(hr::pdfTexte(explication(b)), bulletinStyle(7.5, false, kPaieGris));
+    corps.space(14).text(documents::pdfTexte(explication(b)), bulletinStyle(7.5, false, kPaieGris));
 
     corps.space(26);
     std::vector<documents::PdfBlock> signatures;
@@ -214,7 +214,7 @@ QCoro::Task<QByteArray> BulletinPdf::build(int annee, int mois, models::Bulletin
 {
     const QString url = settings.logoUrl;
     const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
-    const QImage logo = hr::imageRh(octets);
+    const QImage logo = documents::imageRh(octets);
     auto travail = [annee, mois, bulletin = std::move(bulletin), nom = std::move(nom), posteNom = std::move(posteNom),
                     settings = std::move(settings), situation = std::move(situation), logo] {
         return compose(annee, mois, bulletin, nom, posteNom, settings, situation, logo).build();

@@ -1,7 +1,7 @@
 #include "attendance/services/entete_paie.h"
 
+#include "common/documents/entete_rh_pdf.h"
 #include "common/models/date_texte.h"
-#include "hr/services/entete_rh_pdf.h"
 
 #include <QStringList>
 
@@ -28,22 +28,22 @@ documents::PdfBlock entetePaie(const models::InvoiceSettings& settings, const QI
     documents::PdfBlock societe;
     const QString nom =
         settings.companyName.trimmed().isEmpty() ? QStringLiteral("Entreprise") : settings.companyName.trimmed();
-    societe.text(hr::pdfTexte(nom), hr::styleRh(look.nom, true, noir));
+    societe.text(documents::pdfTexte(nom), documents::styleRh(look.nom, true, noir));
     if (look.coordonnees) {
         if (!settings.address.trimmed().isEmpty())
-            societe.text(hr::pdfTexte(settings.address.trimmed()), hr::styleRh(8.5, false, kPaieGris));
+            societe.text(documents::pdfTexte(settings.address.trimmed()), documents::styleRh(8.5, false, kPaieGris));
         QStringList legal;
         if (!settings.rccm.trimmed().isEmpty())
             legal << QStringLiteral("RCCM ") + settings.rccm.trimmed();
         if (!settings.idNational.trimmed().isEmpty())
             legal << QStringLiteral("Id. Nat. ") + settings.idNational.trimmed();
         if (!legal.isEmpty())
-            societe.text(hr::pdfTexte(legal.join(QStringLiteral(" · "))), hr::styleRh(8, false, kPaieGris));
+            societe.text(documents::pdfTexte(legal.join(QStringLiteral(" · "))), documents::styleRh(8, false, kPaieGris));
     }
 
     documents::PdfBlock titre;
-    titre.text(hr::pdfTexte(look.titre), hr::styleRh(look.titreTaille, true, noir, Qt::AlignRight))
-        .text(hr::pdfTexte(look.periode), hr::styleRh(look.periodeTaille, false, kPaieGris, Qt::AlignRight));
+    titre.text(documents::pdfTexte(look.titre), documents::styleRh(look.titreTaille, true, noir, Qt::AlignRight))
+        .text(documents::pdfTexte(look.periode), documents::styleRh(look.periodeTaille, false, kPaieGris, Qt::AlignRight));
 
     std::vector<documents::PdfBlock> colonnes;
     documents::PdfBlock entete;
@@ -61,7 +61,7 @@ documents::PdfBlock entetePaie(const models::InvoiceSettings& settings, const QI
         entete.columns({0, 0, 1, 0}, std::move(colonnes), {look.logo, kEntetePaieEcartLogo, 0, look.colonneTitre});
     }
     const double demiBande = (kEntetePaieBande - kEntetePaieFilet) / 2;
-    hr::filetRh(entete, look.avantFilet + demiBande, kEntetePaieFilet, noir, demiBande + look.apresFilet);
+    documents::filetRh(entete, look.avantFilet + demiBande, kEntetePaieFilet, noir, demiBande + look.apresFilet);
     return entete;
 }
 

@@ -1,13 +1,13 @@
 #include "attendance/services/etat_paie_pdf.h"
 
-#include "common/models/palette.h"
 #include "attendance/services/entete_paie.h"
+#include "common/models/palette.h"
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/montant_texte.h"
-#include "hr/services/entete_rh_pdf.h"
 
 #include <QMetaType>
 #include <QPainter>
@@ -36,7 +36,7 @@ constexpr double kEtatInterligne = 1.15;
 
 documents::TextStyle etatStyle(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement = Qt::AlignLeft)
 {
-    return hr::styleRh(taille, gras, couleur, alignement);
+    return documents::styleRh(taille, gras, couleur, alignement);
 }
 
 double etatHauteur(double taille)
@@ -325,7 +325,7 @@ QCoro::Task<QByteArray> EtatPaiePdf::build(int annee, QVariantMap etat, int mois
 {
     const QString url = settings.logoUrl;
     const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
-    const QImage logo = hr::imageRh(octets);
+    const QImage logo = documents::imageRh(octets);
     // Reading and sorting three hundred rows is done on the pool too, not
     // only the layout and the painting.
     auto travail = [annee, etat = std::move(etat), mois, settings = std::move(settings), logo] {

@@ -1,11 +1,11 @@
 #include "hr/services/fiche_poste_pdf.h"
 
-#include "common/models/palette.h"
 #include "base/clock.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/palette.h"
 #include "hr/models/date_en_lettres.h"
 #include "hr/models/fiche_poste.h"
-#include "hr/services/entete_rh_pdf.h"
 
 namespace zerya::hr {
 
@@ -23,14 +23,14 @@ QString fichePdfTitreDocument(const models::Poste& poste)
 
 void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 {
-    documents::TextStyle style = styleRh(9.5, false, kFicheEncre);
+    documents::TextStyle style = documents::styleRh(9.5, false, kFicheEncre);
     style.leading = 2.2;
     corps.space(1.5);
     if (ligne.puce) {
         documents::PdfBlock tiret;
         tiret.text(QStringLiteral("-"), style);
         documents::PdfBlock texte;
-        texte.text(pdfTexte(ligne.texte), style);
+        texte.text(documents::pdfTexte(ligne.texte), style);
         std::vector<documents::PdfBlock> colonnes;
         colonnes.emplace_back();
         colonnes.push_back(std::move(tiret));
@@ -38,7 +38,7 @@ void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
         // 10 points of indent, the dash and a 6 point gap.
         corps.columns({0, 0, 1}, std::move(colonnes), {10, 9.5, 0});
     } else {
-        corps.text(pdfTexte(ligne.texte), style);
+        corps.text(documents::pdfTexte(ligne.texte), style);
     }
     corps.space(1.5);
 }
@@ -46,9 +46,9 @@ void fichePdfLigne(documents::PdfBlock& corps, const models::LigneFiche& ligne)
 documents::PdfBlock fichePdfCaseSignature(const QString& legende)
 {
     documents::PdfBlock boite;
-    boite.text(pdfTexte(legende), styleRh(8, false, kFicheGris));
-    filetRh(boite, 34, 0.6, kFicheFilet, 2);
-    boite.text(QStringLiteral("Nom, date et signature"), styleRh(7, false, kFicheGris));
+    boite.text(documents::pdfTexte(legende), documents::styleRh(8, false, kFicheGris));
+    documents::filetRh(boite, 34, 0.6, kFicheFilet, 2);
+    boite.text(QStringLiteral("Nom, date et signature"), documents::styleRh(7, false, kFicheGris));
     return boite;
 }
 
@@ -62,30 +62,30 @@ QString FichePostePdf::fileName(const models::Poste& poste)
 documents::PdfDocument FichePostePdf::compose(const models::Poste& poste, const models::InvoiceSettings& settings,
                                               const QImage& logo, const QDateTime& date)
 {
-    documents::PdfDocument doc(formatRh());
+    documents::PdfDocument doc(documents::formatRh());
     doc.setTitle(fichePdfTitreDocument(poste));
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, kFicheGris, kFicheFilet);
+    documents::piedRh(doc, settings, kFicheGris, kFicheFilet);
 
     documents::PdfBlock rappel;
-    rappel.text(pdfTexte(fichePdfTitreDocument(poste)), styleRh(8, false, kFicheGris, Qt::AlignHCenter));
-    filetRh(rappel, 3, 0.5, kFicheFilet, 12);
+    rappel.text(documents::pdfTexte(fichePdfTitreDocument(poste)), documents::styleRh(8, false, kFicheGris, Qt::AlignHCenter));
+    documents::filetRh(rappel, 3, 0.5, kFicheFilet, 12);
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, kFicheEncre, kFicheGris));
-    corps.text(QStringLiteral("FICHE DE POSTE"), styleRh(15, true, kFicheRouge))
+    corps.keepTogether(documents::enteteRh(settings, logo, kFicheEncre, kFicheGris));
+    corps.text(QStringLiteral("FICHE DE POSTE"), documents::styleRh(15, true, kFicheRouge))
         .space(3)
-        .text(pdfTexte(poste.titre), styleRh(12.5, true, kFicheEncre))
+        .text(documents::pdfTexte(poste.titre), documents::styleRh(12.5, true, kFicheEncre))
         .space(2)
-        .text(pdfTexte(models::dateEnLettres(date)), styleRh(8, false, kFicheGris))
+        .text(documents::pdfTexte(models::dateEnLettres(date)), documents::styleRh(8, false, kFicheGris))
         .space(14);
 
     for (const models::BlocFiche& bloc : models::decouper(poste.fiche)) {
         if (!bloc.titre.isEmpty()) {
             documents::PdfBlock titre;
-            titre.space(10).text(pdfTexte(bloc.titre), styleRh(10, true, kFicheRouge));
-            filetRh(titre, 2, 0.6, kFicheFilet, 5);
+            titre.space(10).text(documents::pdfTexte(bloc.titre), documents::styleRh(10, true, kFicheRouge));
+            documents::filetRh(titre, 2, 0.6, kFicheFilet, 5);
             // A section title never ends a page alone.
             if (!bloc.lignes.isEmpty())
                 fichePdfLigne(titre, bloc.lignes.front());
@@ -111,7 +111,7 @@ QCoro::Task<QByteArray> FichePostePdf::build(models::Poste poste, models::Invoic
 {
     const QString url = settings.logoUrl;
     const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
-    const QImage logo = imageRh(octets);
+    const QImage logo = documents::imageRh(octets);
     documents::PdfDocument doc = compose(poste, settings, logo, zerya::now().toLocalTime());
     QByteArray pdf = co_await documents::buildInBackground(std::move(doc));
     co_return pdf;

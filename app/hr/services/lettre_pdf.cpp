@@ -1,10 +1,10 @@
 #include "hr/services/lettre_pdf.h"
 
-#include "common/models/palette.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/palette.h"
 #include "common/services/file_export.h"
 #include "hr/models/date_en_lettres.h"
-#include "hr/services/entete_rh_pdf.h"
 
 #include <QRegularExpression>
 
@@ -34,14 +34,14 @@ documents::PdfBlock lettrePdfSignature(const models::Lettre& lettre, const QImag
 {
     documents::PdfBlock bloc;
     if (signature.isNull()) {
-        filetRh(bloc, 34, 0.7, kLettreFilet, 3);
+        documents::filetRh(bloc, 34, 0.7, kLettreFilet, 3);
     } else {
         bloc.image(signature, QSizeF(110, 38), Qt::AlignHCenter);
-        filetRh(bloc, 2, 0.7, kLettreFilet, 3);
+        documents::filetRh(bloc, 2, 0.7, kLettreFilet, 3);
     }
-    bloc.text(pdfTexte(lettre.auteurNom), styleRh(9.5, true, kLettreEncre, Qt::AlignHCenter));
+    bloc.text(documents::pdfTexte(lettre.auteurNom), documents::styleRh(9.5, true, kLettreEncre, Qt::AlignHCenter));
     if (!lettre.auteurPoste.trimmed().isEmpty())
-        bloc.text(pdfTexte(lettre.auteurPoste), styleRh(8, false, kLettreGris, Qt::AlignHCenter));
+        bloc.text(documents::pdfTexte(lettre.auteurPoste), documents::styleRh(8, false, kLettreGris, Qt::AlignHCenter));
     return bloc;
 }
 
@@ -67,15 +67,15 @@ QString LettrePdf::dateEnLettres(const QDateTime& at)
 documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const models::InvoiceSettings& settings,
                                           const QImage& logo, const QImage& signature)
 {
-    documents::PdfDocument doc(formatRh());
+    documents::PdfDocument doc(documents::formatRh());
     doc.setTitle(lettre.numero + QStringLiteral(" — ") + lettre.objet);
     doc.setAuthor(settings.companyName);
-    piedRh(doc, settings, kLettreGris, kLettreFilet);
+    documents::piedRh(doc, settings, kLettreGris, kLettreFilet);
 
     documents::PdfBlock numero;
-    numero.text(pdfTexte(lettre.numero), styleRh(8, true, kLettreGris));
+    numero.text(documents::pdfTexte(lettre.numero), documents::styleRh(8, true, kLettreGris));
     documents::PdfBlock objet;
-    objet.text(pdfTexte(lettre.objet), styleRh(8, false, kLettreGris, Qt::AlignRight));
+    objet.text(documents::pdfTexte(lettre.objet), documents::styleRh(8, false, kLettreGris, Qt::AlignRight));
     std::vector<documents::PdfBlock> rappelColonnes;
     rappelColonnes.push_back(std::move(numero));
     rappelColonnes.push_back(std::move(objet));
@@ -84,20 +84,20 @@ documents::PdfDocument LettrePdf::compose(const models::Lettre& lettre, const mo
     doc.setLaterPageHeader(std::move(rappel));
 
     documents::PdfBlock& corps = doc.body();
-    corps.keepTogether(enteteRh(settings, logo, kLettreEncre, kLettreGris));
-    corps.text(pdfTexte(dateEnLettres(lettre.creeeLe)), styleRh(9.5, false, kLettreEncre, Qt::AlignRight))
+    corps.keepTogether(documents::enteteRh(settings, logo, kLettreEncre, kLettreGris));
+    corps.text(documents::pdfTexte(dateEnLettres(lettre.creeeLe)), documents::styleRh(9.5, false, kLettreEncre, Qt::AlignRight))
         .space(18)
-        .text(pdfTexte(lettre.ligneDestinataire()), styleRh(10, true, kLettreEncre));
+        .text(documents::pdfTexte(lettre.ligneDestinataire()), documents::styleRh(10, true, kLettreEncre));
     const QString noms = lettre.nomsDestinataires();
     if (!noms.isEmpty())
-        corps.space(2).text(pdfTexte(noms), styleRh(8.5, false, kLettreGris));
+        corps.space(2).text(documents::pdfTexte(noms), documents::styleRh(8.5, false, kLettreGris));
     corps.space(16)
-        .text(pdfTexte(QStringLiteral("Objet : ") + lettre.objet), styleRh(10.5, true, kLettreEncre))
+        .text(documents::pdfTexte(QStringLiteral("Objet : ") + lettre.objet), documents::styleRh(10.5, true, kLettreEncre))
         .space(14);
-    documents::TextStyle justifie = styleRh(10, false, kLettreEncre, Qt::AlignJustify);
+    documents::TextStyle justifie = documents::styleRh(10, false, kLettreEncre, Qt::AlignJustify);
     justifie.leading = 2.6;
     for (const QString& paragraphe : lettrePdfParagraphes(lettre.corps))
-        corps.text(pdfTexte(paragraphe), justifie).space(9);
+        corps.text(documents::pdfTexte(paragraphe), justifie).space(9);
     corps.space(22);
 
     std::vector<documents::PdfBlock> colonnes;
@@ -116,7 +116,7 @@ QCoro::Task<QByteArray> LettrePdf::build(models::Lettre lettre, models::InvoiceS
         const QString urlSignature = lettre.signatureUrl;
         signature = co_await documents::fetchLogo(urlSignature);
     }
-    documents::PdfDocument doc = compose(lettre, settings, imageRh(logo), imageRh(signature));
+    documents::PdfDocument doc = compose(lettre, settings, documents::imageRh(logo), documents::imageRh(signature));
     QByteArray pdf = co_await documents::buildInBackground(std::move(doc));
     co_return pdf;
 }

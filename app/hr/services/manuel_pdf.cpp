@@ -1,11 +1,11 @@
 #include "hr/services/manuel_pdf.h"
 
-#include "common/models/palette.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
+#include "common/documents/texte_pdf.h"
+#include "common/models/palette.h"
 #include "hr/models/blancs.h"
 #include "hr/models/blocs_manuel.h"
-#include "hr/models/texte_pdf.h"
-#include "hr/services/entete_rh_pdf.h"
 
 #include <QRegularExpression>
 
@@ -16,7 +16,7 @@ namespace zerya::services {
 using documents::PdfBlock;
 using documents::PdfTable;
 using documents::TextStyle;
-using models::nettoyerPourPdf;
+using documents::nettoyerPourPdf;
 
 namespace {
 
@@ -77,12 +77,12 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
     PdfBlock identite;
     // Without a name, the red title below says what the document is: once.
     if (!manuelPdfBlanc(nom))
-        identite.text(nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
+        identite.text(documents::nettoyerPourPdf(nom), manuelPdfStyle(13, kManuelPdfSombre, true));
     if (!manuelPdfBlanc(s.address))
-        identite.text(nettoyerPourPdf(s.address), manuelPdfStyle(8, kManuelPdfGris));
-    const QString contact = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" - "));
+        identite.text(documents::nettoyerPourPdf(s.address), manuelPdfStyle(8, kManuelPdfGris));
+    const QString contact = documents::joindreRenseignes({s.phone, s.email}, QStringLiteral(" - "));
     if (!manuelPdfBlanc(contact))
-        identite.text(nettoyerPourPdf(contact), manuelPdfStyle(8, kManuelPdfGris));
+        identite.text(documents::nettoyerPourPdf(contact), manuelPdfStyle(8, kManuelPdfGris));
 
     PdfBlock out;
     if (!logo.isNull()) {
@@ -93,7 +93,7 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
         out.columns({1}, {std::move(identite)});
     }
     out.space(14);
-    out.text(nettoyerPourPdf(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")),
+    out.text(documents::nettoyerPourPdf(QStringLiteral("MANUEL DES PROCÉDURES INTERNES")),
              manuelPdfStyle(16, kManuelPdfRouge, true, Qt::AlignHCenter));
     out.space(manuelPdfAutourDeLaRegle(4));
     out.rule(1.4, kManuelPdfRouge);
@@ -104,9 +104,9 @@ PdfBlock manuelPdfCouverture(const models::InvoiceSettings& s, const QString& no
 PdfBlock manuelPdfBandeau(const QString& nom)
 {
     PdfBlock gauche;
-    gauche.text(nettoyerPourPdf(nom), manuelPdfStyle(8, kManuelPdfGris, true));
+    gauche.text(documents::nettoyerPourPdf(nom), manuelPdfStyle(8, kManuelPdfGris, true));
     PdfBlock droite;
-    droite.text(nettoyerPourPdf(kManuelPdfTitre), manuelPdfStyle(8, kManuelPdfGris, false, Qt::AlignRight));
+    droite.text(documents::nettoyerPourPdf(kManuelPdfTitre), manuelPdfStyle(8, kManuelPdfGris, false, Qt::AlignRight));
     PdfBlock out;
     out.columns({1, 1}, {std::move(gauche), std::move(droite)});
     out.space(manuelPdfAutourDeLaRegle(3));
@@ -117,7 +117,7 @@ PdfBlock manuelPdfBandeau(const QString& nom)
 
 void manuelPdfParagraphe(PdfBlock& out, const QString& texte)
 {
-    out.text(nettoyerPourPdf(texte), manuelPdfStyle(9, kManuelPdfSombre, false, Qt::AlignJustify, 2.2));
+    out.text(documents::nettoyerPourPdf(texte), manuelPdfStyle(9, kManuelPdfSombre, false, Qt::AlignJustify, 2.2));
     out.space(5);
 }
 
@@ -132,7 +132,7 @@ void manuelPdfTableau(PdfBlock& out, const QStringList& lignes)
     for (qsizetype c = 1; c < colonnes; ++c)
         t.widths << 1;
     for (const QString& titre : grille.entetes)
-        t.heading << nettoyerPourPdf(titre);
+        t.heading << documents::nettoyerPourPdf(titre);
     t.repeatHeading = false;
     t.headingStyle = manuelPdfStyle(8, kManuelPdfGris, true);
     t.headingBackground = kManuelPdfOmbre;
@@ -144,7 +144,7 @@ void manuelPdfTableau(PdfBlock& out, const QStringList& lignes)
     for (const QStringList& ligne : grille.lignes) {
         PdfTable::Row row;
         for (qsizetype c = 0; c < colonnes; ++c)
-            row.cells << nettoyerPourPdf(ligne.value(c));
+            row.cells << documents::nettoyerPourPdf(ligne.value(c));
         row.boldCells = {0};
         t.rows << row;
     }
@@ -163,14 +163,14 @@ void manuelPdfCorps(PdfBlock& body, const QList<models::ArticleProcedure>& artic
             derniereSection = article.section;
             if (!ManuelPdf::estLeTitreDuManuel(article.section, nom)) {
                 tete.space(16);
-                tete.text(nettoyerPourPdf(article.section), manuelPdfStyle(11.5, kManuelPdfRouge, true));
+                tete.text(documents::nettoyerPourPdf(article.section), manuelPdfStyle(11.5, kManuelPdfRouge, true));
                 tete.space(manuelPdfAutourDeLaRegle(3));
                 tete.rule(0.8, kManuelPdfRouge);
                 tete.space(manuelPdfAutourDeLaRegle(8));
             }
         }
         tete.space(6);
-        tete.text(nettoyerPourPdf(article.titre), manuelPdfStyle(10.5, kManuelPdfSombre, true));
+        tete.text(documents::nettoyerPourPdf(article.titre), manuelPdfStyle(10.5, kManuelPdfSombre, true));
         tete.space(4);
         body.keepTogether(std::move(tete));
 
@@ -180,7 +180,7 @@ void manuelPdfCorps(PdfBlock& body, const QList<models::ArticleProcedure>& artic
             } else if (bloc.sousTitre) {
                 PdfBlock point;
                 point.space(6);
-                point.text(nettoyerPourPdf(*bloc.sousTitre), manuelPdfStyle(9.5, kManuelPdfSombre, true));
+                point.text(documents::nettoyerPourPdf(*bloc.sousTitre), manuelPdfStyle(9.5, kManuelPdfSombre, true));
                 point.space(2);
                 if (bloc.texte && !manuelPdfBlanc(*bloc.texte))
                     manuelPdfParagraphe(point, *bloc.texte);
@@ -223,7 +223,7 @@ documents::PdfDocument ManuelPdf::document(const QList<models::ArticleProcedure>
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
     const QString pied = manuelPdfBlanc(reglages.footer) ? QStringLiteral("Document interne — ne pas diffuser")
                                                            : reglages.footer;
-    doc.setFooterNote(nettoyerPourPdf(pied), kManuelPdfFilet, 6);
+    doc.setFooterNote(documents::nettoyerPourPdf(pied), kManuelPdfFilet, 6);
     doc.setLaterPageHeader(manuelPdfBandeau(nom));
 
     PdfBlock& body = doc.body();

@@ -1,11 +1,11 @@
 #include "hr/services/page_garde_pdf.h"
 
-#include "common/models/palette.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
+#include "common/documents/texte_pdf.h"
+#include "common/models/palette.h"
 #include "hr/models/date_en_lettres.h"
 #include "hr/models/page_garde.h"
-#include "hr/models/texte_pdf.h"
-#include "hr/services/entete_rh_pdf.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -73,7 +73,7 @@ public:
     // The text (cleaned, capitals when told, for the PDF) as lines.
     GardeTexte texte(const QString& brut, const GardeStyle& s, bool capitales, double largeur = -1) const
     {
-        QString texte = m_apercu ? brut : models::nettoyerPourPdf(brut);
+        QString texte = m_apercu ? brut : documents::nettoyerPourPdf(brut);
         if (capitales)
             texte = texte.toUpper();
         QFont font(QStringLiteral("Helvetica"));
@@ -274,11 +274,11 @@ void gardePied(GardeColonne& col, const ContenuPageGarde& c, bool a)
     if (!gardeBlanc(s.address))
         col.ajouterTexte(s.address, contact);
     if (!a) {
-        const QString joints = hr::joindreRenseignes({s.phone, s.email}, QStringLiteral(" · "));
+        const QString joints = documents::joindreRenseignes({s.phone, s.email}, QStringLiteral(" · "));
         if (!joints.isEmpty())
             col.ajouterTexte(joints, contact);
         const QString registres =
-            hr::joindreRenseignes({gardeBlanc(s.rccm) ? QString() : QStringLiteral("RCCM ") + s.rccm,
+            documents::joindreRenseignes({gardeBlanc(s.rccm) ? QString() : QStringLiteral("RCCM ") + s.rccm,
                                    gardeBlanc(s.idNational) ? QString() : QStringLiteral("Id. Nat. ") + s.idNational},
                                   QStringLiteral(" · "));
         if (!registres.isEmpty())

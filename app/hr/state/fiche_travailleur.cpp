@@ -4,9 +4,9 @@
 #include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/message_echec.h"
 #include "common/models/montant_saisi.h"
 #include "common/services/file_export.h"
-#include "hr/models/message_echec.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

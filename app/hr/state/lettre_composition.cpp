@@ -1,9 +1,9 @@
 #include "hr/state/lettre_composition.h"
 
 #include "base/guarded_await.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
-#include "hr/models/message_echec.h"
-#include "hr/services/entete_rh_pdf.h"
+#include "common/models/message_echec.h"
 #include "hr/services/lettre_pdf.h"
 #include "hr/services/route_lettre.h"
 #include "session/tenant_controller.h"
@@ -39,7 +39,7 @@ bool LettreComposition::choisi(const QString& travailleurId) const
 
 models::InvoiceSettings LettreComposition::reglages() const
 {
-    return nommerEntreprise(m_settings, m_espace ? m_espace->tenant() : std::nullopt);
+    return documents::nommerEntreprise(m_settings, m_espace ? m_espace->tenant() : std::nullopt);
 }
 
 QString LettreComposition::piedParDefaut() const

@@ -1,9 +1,9 @@
 #include "hr/ui/article_sheet.h"
 
 #include "base/errors.h"
+#include "common/models/message_echec.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
-#include "hr/models/message_echec.h"
 #include "hr/ui/apercu_tableaux.h"
 #include "hr/ui/tableau_manuel_sheet.h"
 #include "widgets/basics/growing_edit.h"

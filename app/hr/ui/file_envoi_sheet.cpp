@@ -2,8 +2,8 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/models/message_echec.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/models/message_echec.h"
 #include "hr/ui/carte_envoi.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"

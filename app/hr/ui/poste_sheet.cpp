@@ -1,9 +1,9 @@
 #include "hr/ui/poste_sheet.h"
 
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/message_echec.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/models/message_echec.h"
 #include "hr/services/fiche_poste_pdf.h"
 #include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
@@ -341,7 +341,7 @@ QCoro::Task<void> PosteSheet::ouvrirLePdf()
     try {
         const data::CatalogRepository catalogue(tenantId, documents);
         const models::InvoiceSettings lus = co_await catalogue.fetchInvoice();
-        const models::InvoiceSettings reglages = hr::nommerEntreprise(lus, espace);
+        const models::InvoiceSettings reglages = documents::nommerEntreprise(lus, espace);
         const QByteArray pdf = co_await hr::FichePostePdf::build(poste, reglages);
         if (!garde || !garde->ouverte())
             co_return;

@@ -4,9 +4,9 @@
 // screen, the signed-in user, and the context the tabs open screens with.
 
 #include "common/cloud/callable_client.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/models/app_user.h"
 #include "hr/data/rh_repository.h"
-#include "hr/services/entete_rh_pdf.h"
 #include "session/app_context.h"
 #include "session/tenant_controller.h"
 
@@ -34,7 +34,7 @@ struct RhOnglet {
     // The settings the documents are built with: the business named.
     models::InvoiceSettings reglagesNommes(models::InvoiceSettings reglages) const
     {
-        return hr::nommerEntreprise(std::move(reglages), espace());
+        return documents::nommerEntreprise(std::move(reglages), espace());
     }
 };
 

@@ -4,9 +4,9 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/message_echec.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/models/message_echec.h"
 #include "hr/ui/champs_travailleur.h"
 #include "platform/files/open_dialog.h"
 #include "session/staff_hooks.h"
@@ -20,8 +20,8 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/sheets/sheet_header.h"
-#include "widgets/sheets/zone_de_signature.h"
 #include "widgets/sheets/zerya_sheet.h"
+#include "widgets/sheets/zone_de_signature.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

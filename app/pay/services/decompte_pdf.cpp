@@ -1,14 +1,14 @@
 #include "pay/services/decompte_pdf.h"
 
-#include "common/models/palette.h"
 #include "base/background.h"
 #include "base/clock.h"
 #include "base/values.h"
+#include "common/documents/entete_rh_pdf.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/centimes.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
-#include "hr/services/entete_rh_pdf.h"
+#include "common/models/palette.h"
 #include "pay/models/schema_commercial.h"
 
 #include <QPainter>
@@ -51,16 +51,16 @@ documents::PdfBlock decompteEntete(const models::InvoiceSettings& settings, cons
                                    const QDate& au, const QDate& edition)
 {
     documents::PdfBlock identite;
-    identite.text(hr::pdfTexte(settings.companyName), hr::styleRh(13, true, kDecompteEncre));
+    identite.text(documents::pdfTexte(settings.companyName), documents::styleRh(13, true, kDecompteEncre));
     if (!settings.address.trimmed().isEmpty())
-        identite.text(hr::pdfTexte(settings.address.trimmed()), hr::styleRh(8, false, kDecompteGris));
+        identite.text(documents::pdfTexte(settings.address.trimmed()), documents::styleRh(8, false, kDecompteGris));
 
     documents::PdfBlock titre;
-    titre.text(QStringLiteral("TRAITEMENT DES COMMERCIAUX"), hr::styleRh(12, true, kDecompteRouge, Qt::AlignRight))
-        .text(hr::pdfTexte(QStringLiteral("Du ") + decompteDate(du) + QStringLiteral(" au ") + decompteDate(au)),
-              hr::styleRh(9, false, kDecompteEncre, Qt::AlignRight))
-        .text(hr::pdfTexte(QStringLiteral("Édité le ") + decompteDate(edition)),
-              hr::styleRh(8, false, kDecompteGris, Qt::AlignRight));
+    titre.text(QStringLiteral("TRAITEMENT DES COMMERCIAUX"), documents::styleRh(12, true, kDecompteRouge, Qt::AlignRight))
+        .text(documents::pdfTexte(QStringLiteral("Du ") + decompteDate(du) + QStringLiteral(" au ") + decompteDate(au)),
+              documents::styleRh(9, false, kDecompteEncre, Qt::AlignRight))
+        .text(documents::pdfTexte(QStringLiteral("Édité le ") + decompteDate(edition)),
+              documents::styleRh(8, false, kDecompteGris, Qt::AlignRight));
 
     documents::PdfBlock entete;
     std::vector<documents::PdfBlock> colonnes;
@@ -77,25 +77,25 @@ documents::PdfBlock decompteEntete(const models::InvoiceSettings& settings, cons
         colonnes.push_back(std::move(titre));
         entete.columns({0, 0, 1, 1}, std::move(colonnes), {40, 10, 0, 0});
     }
-    hr::filetRh(entete, 8, 1.4, kDecompteRouge, 12);
+    documents::filetRh(entete, 8, 1.4, kDecompteRouge, 12);
     return entete;
 }
 
 documents::PdfBlock decompteBandeau(const models::InvoiceSettings& settings)
 {
     documents::PdfBlock bandeau;
-    bandeau.pair(hr::pdfTexte(settings.companyName), kDecompteTitre, hr::styleRh(8, false, kDecompteGris),
-                 hr::styleRh(8, false, kDecompteGris, Qt::AlignRight));
-    hr::filetRh(bandeau, 3, 0.6, kDecompteFilet, 10);
+    bandeau.pair(documents::pdfTexte(settings.companyName), kDecompteTitre, documents::styleRh(8, false, kDecompteGris),
+                 documents::styleRh(8, false, kDecompteGris, Qt::AlignRight));
+    documents::filetRh(bandeau, 3, 0.6, kDecompteFilet, 10);
     return bandeau;
 }
 
 documents::PdfBlock decompteAvertissement()
 {
     documents::PdfBlock texte;
-    texte.text(hr::pdfTexte(QStringLiteral("PÉRIODE TROP LARGE : le calcul a été borné et ces chiffres sont incomplets. "
+    texte.text(documents::pdfTexte(QStringLiteral("PÉRIODE TROP LARGE : le calcul a été borné et ces chiffres sont incomplets. "
                                        "Ne payez rien sur cette base — resserrez la période.")),
-               hr::styleRh(8.5, false, kDecompteEncre));
+               documents::styleRh(8.5, false, kDecompteEncre));
     documents::PdfBlock bloc;
     bloc.box(std::move(texte), kDecompteAvertissement, {}, QMarginsF(7, 7, 7, 7), 0);
     bloc.space(10);
@@ -112,21 +112,21 @@ documents::PdfTable decompteTableau(const QList<models::DecompteCommercial>& dec
 {
     documents::PdfTable table;
     table.heading = {QStringLiteral("Agent"), QStringLiteral("Jours"), QStringLiteral("Visites"),
-                     hr::pdfTexte(QStringLiteral("Démos")), QStringLiteral("Ventes")};
+                     documents::pdfTexte(QStringLiteral("Démos")), QStringLiteral("Ventes")};
     table.widths = {2.6, 0.8, 1.1, 0.8, 1.1};
     table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     for (const QString& devise : devises) {
-        table.heading << hr::pdfTexte(QStringLiteral("Dû (") + devise + QLatin1Char(')'));
+        table.heading << documents::pdfTexte(QStringLiteral("Dû (") + devise + QLatin1Char(')'));
         table.widths << 1.4;
         table.alignments << Qt::AlignRight;
     }
-    table.style = hr::styleRh(8.5, false, kDecompteEncre);
-    table.headingStyle = hr::styleRh(8.5, true, Qt::white);
+    table.style = documents::styleRh(8.5, false, kDecompteEncre);
+    table.headingStyle = documents::styleRh(8.5, true, Qt::white);
     table.headingBackground = kDecompteRouge;
     table.gridColor = kDecompteFilet;
 
     for (const models::DecompteCommercial& d : decomptes) {
-        QStringList cells{hr::pdfTexte(d.nom), decompteEntier(d.jours)};
+        QStringList cells{documents::pdfTexte(d.nom), decompteEntier(d.jours)};
         QString visites = decompteEntier(d.visites);
         const qint64 attendues = d.jours * d.visitesJour;
         if (attendues >= 1)
@@ -149,11 +149,11 @@ documents::PdfTable decompteTableau(const QList<models::DecompteCommercial>& dec
 void decompteLigne(documents::PdfBlock& boite, const DecomptePdf::Poste& poste)
 {
     documents::PdfBlock libelle;
-    libelle.text(hr::pdfTexte(poste.libelle), hr::styleRh(8.5, false, kDecompteEncre));
+    libelle.text(documents::pdfTexte(poste.libelle), documents::styleRh(8.5, false, kDecompteEncre));
     documents::PdfBlock montant;
-    montant.text(hr::pdfTexte(poste.montant), hr::styleRh(8.5, true, kDecompteEncre));
+    montant.text(documents::pdfTexte(poste.montant), documents::styleRh(8.5, true, kDecompteEncre));
     documents::PdfBlock note;
-    note.text(hr::pdfTexte(poste.note), hr::styleRh(8, false, kDecompteGris));
+    note.text(documents::pdfTexte(poste.note), documents::styleRh(8, false, kDecompteGris));
     std::vector<documents::PdfBlock> colonnes;
     colonnes.push_back(std::move(libelle));
     colonnes.push_back(std::move(montant));
@@ -165,23 +165,23 @@ void decompteLigne(documents::PdfBlock& boite, const DecomptePdf::Poste& poste)
 documents::PdfBlock decompteBoite(const models::DecompteCommercial& d)
 {
     documents::PdfBlock contenu;
-    contenu.text(hr::pdfTexte(d.nom), hr::styleRh(10, true, kDecompteEncre)).space(3);
+    contenu.text(documents::pdfTexte(d.nom), documents::styleRh(10, true, kDecompteEncre)).space(3);
     for (const DecomptePdf::Poste& poste : DecomptePdf::postes(d))
         decompteLigne(contenu, poste);
     if (!d.paye.isEmpty()) {
         const models::MontantsParDevise reste = d.reste();
         contenu.space(3);
         if (reste.isEmpty())
-            contenu.text(hr::pdfTexte(QStringLiteral("Déjà soldé : ") + decompteEntrees(d.payeParDevise())),
-                         hr::styleRh(8.5, true, kDecompteGris));
+            contenu.text(documents::pdfTexte(QStringLiteral("Déjà soldé : ") + decompteEntrees(d.payeParDevise())),
+                         documents::styleRh(8.5, true, kDecompteGris));
         else
-            contenu.text(hr::pdfTexte(QStringLiteral("Déjà versé ") + decompteEntrees(d.payeParDevise())
+            contenu.text(documents::pdfTexte(QStringLiteral("Déjà versé ") + decompteEntrees(d.payeParDevise())
                                   + QStringLiteral(" - reste ") + decompteEntrees(reste)),
-                         hr::styleRh(8.5, true, kDecompteRouge));
+                         documents::styleRh(8.5, true, kDecompteRouge));
     }
     if (!d.encaisse.isEmpty())
-        contenu.space(3).text(hr::pdfTexte(QStringLiteral("Encaissé par ses ventes : ") + decompteEntrees(d.encaisse)),
-                              hr::styleRh(8, false, kDecompteGris));
+        contenu.space(3).text(documents::pdfTexte(QStringLiteral("Encaissé par ses ventes : ") + decompteEntrees(d.encaisse)),
+                              documents::styleRh(8, false, kDecompteGris));
     documents::PdfBlock boite;
     boite.box(std::move(contenu), {}, kDecompteFilet, QMarginsF(7, 7, 7, 7), 1);
     boite.space(8);
@@ -191,7 +191,7 @@ documents::PdfBlock decompteBoite(const models::DecompteCommercial& d)
 documents::PdfBlock decompteSignature(const QString& libelle)
 {
     documents::PdfBlock bloc;
-    bloc.text(hr::pdfTexte(libelle), hr::styleRh(8, false, kDecompteGris)).space(26);
+    bloc.text(documents::pdfTexte(libelle), documents::styleRh(8, false, kDecompteGris)).space(26);
     bloc.drawing(QSizeF(130, 0.8), [](QPainter& p) { p.fillRect(QRectF(0, 0, 130, 0.8), kDecompteFilet); });
     return bloc;
 }
@@ -272,7 +272,7 @@ documents::PdfDocument DecomptePdf::compose(const QList<models::DecompteCommerci
     documents::PdfDocument doc(documents::PageFormat::a4(QMarginsF(38, 34, 38, 30)));
     doc.setTitle(kDecompteTitre);
     doc.setAuthor(settings.companyName);
-    doc.setPageNumbers(true, hr::styleRh(7.5, false, kDecompteGris, Qt::AlignRight));
+    doc.setPageNumbers(true, documents::styleRh(7.5, false, kDecompteGris, Qt::AlignRight));
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
     doc.setFooterNote(QStringLiteral("Montants par devise."), {}, 8);
     doc.setLaterPageHeader(decompteBandeau(settings));
@@ -285,7 +285,7 @@ documents::PdfDocument DecomptePdf::compose(const QList<models::DecompteCommerci
     // payments already made are deducted, not what was due.
     corps.table(decompteTableau(decomptes, devises(decomptes), totalReste(decomptes)));
     corps.space(14);
-    corps.text(hr::pdfTexte(QStringLiteral("LE DÉTAIL, AGENT PAR AGENT")), hr::styleRh(9.5, true, kDecompteRouge)).space(6);
+    corps.text(documents::pdfTexte(QStringLiteral("LE DÉTAIL, AGENT PAR AGENT")), documents::styleRh(9.5, true, kDecompteRouge)).space(6);
     for (const models::DecompteCommercial& d : decomptes)
         corps.keepTogether(decompteBoite(d));
     corps.space(18);
@@ -302,7 +302,7 @@ QCoro::Task<QByteArray> DecomptePdf::build(QList<models::DecompteCommercial> dec
 {
     const QString url = settings.logoUrl;
     const std::optional<QByteArray> octets = co_await documents::fetchLogo(url);
-    const QImage logo = hr::imageRh(octets);
+    const QImage logo = documents::imageRh(octets);
     const QDate edition = zerya::now().toLocalTime().date();
     // Three hundred agents take a few frames to describe: that too is done
     // on the pool, not only the layout and the painting.

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/log.h"
-#include "hr/models/message_echec.h"
+#include "common/models/message_echec.h"
 #include "targets/target_repository.h"
 
 namespace zerya::pay {

@@ -2,10 +2,10 @@
 
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
+#include "common/models/message_echec.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/models/message_echec.h"
 #include "session/section_registry.h"
 #include "widgets/basics/choice_chip.h"
 #include "widgets/basics/drop_down.h"

@@ -1,9 +1,9 @@
 #include "hr/services/lettre_pdf.h"
 
-#include "hr/services/entete_rh_pdf.h"
+#include "common/documents/entete_rh_pdf.h"
 
-#include "tests/support/pdf_read_back.h"
 #include "tests/hr/letters_data/letters_pdf_support.h"
+#include "tests/support/pdf_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST(LettrePdf, TheLetterheadNamesTheBusiness)
         models::InvoiceSettings s;
         s.companyName = QString::fromUtf8(c.reglages);
         const QString t =
-            PdfReadBack(lettrePdfBytes(lettrePdfExemple(), hr::nommerEntreprise(s, c.espace))).text(0);
+            PdfReadBack(lettrePdfBytes(lettrePdfExemple(), documents::nommerEntreprise(s, c.espace))).text(0);
         EXPECT_TRUE(t.startsWith(QString::fromUtf8(c.entete))) << c.entete << "\n" << t.toStdString();
     }
 }

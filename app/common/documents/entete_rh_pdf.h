@@ -16,13 +16,13 @@
 
 #include <optional>
 
-namespace zerya::hr {
+namespace zerya::documents {
 
 // The text as the documents' standard fonts can show it.
 QString pdfTexte(const QString& texte);
 
 // Upright text of this size, weight and colour.
-documents::TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement = Qt::AlignLeft);
+TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement = Qt::AlignLeft);
 
 // The non-blank parts, trimmed, joined by `separateur` ("Tél · e-mail").
 QString joindreRenseignes(const QStringList& parts, const QString& separateur);
@@ -38,20 +38,20 @@ models::InvoiceSettings nommerEntreprise(models::InvoiceSettings settings, const
 // The logo square (when there is one), then the company name ("Entreprise"
 // when empty) over the address, the contacts and the legal line; a strong
 // rule in `encre` below.
-documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
-                             const QColor& gris);
+PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
+                  const QColor& gris);
 
 // A light rule, then the settings' footer text at the left and "x / y" at
 // the right when there are several pages.
-void piedRh(documents::PdfDocument& doc, const models::InvoiceSettings& settings, const QColor& gris,
+void piedRh(PdfDocument& doc, const models::InvoiceSettings& settings, const QColor& gris,
             const QColor& filet);
 
 // `avant` points of space, a rule, `apres` points: the layer's rule brings
 // 2 points of its own on each side, taken from those spaces.
-documents::PdfBlock& filetRh(documents::PdfBlock& bloc, double avant, double epaisseur, const QColor& couleur,
+PdfBlock& filetRh(PdfBlock& bloc, double avant, double epaisseur, const QColor& couleur,
                              double apres);
 
 // A4 upright, 52 points left and right, 40 top and bottom.
-documents::PageFormat formatRh();
+PageFormat formatRh();
 
-} // namespace zerya::hr
+} // namespace zerya::documents

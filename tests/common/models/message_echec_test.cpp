@@ -1,4 +1,4 @@
-#include "hr/models/message_echec.h"
+#include "common/models/message_echec.h"
 
 #include "common/cloud/callable_client.h"
 #include "platform/cloud/cloud_error.h"

@@ -1,4 +1,4 @@
-#include "hr/models/message_echec.h"
+#include "common/models/message_echec.h"
 
 #include "base/errors.h"
 

@@ -1,8 +1,8 @@
-#include "hr/models/texte_pdf.h"
+#include "common/documents/texte_pdf.h"
 
 #include "common/documents/document_text.h"
 
-namespace zerya::models {
+namespace zerya::documents {
 
 QString nettoyerPourPdf(const QString& texte)
 {
@@ -10,7 +10,7 @@ QString nettoyerPourPdf(const QString& texte)
     // instead of losing a letter.
     QString ecrit = texte;
     ecrit.replace(QChar(0x0153), QLatin1String("oe")).replace(QChar(0x0152), QLatin1String("OE"));
-    return documents::printable(ecrit);
+    return printable(ecrit);
 }
 
-} // namespace zerya::models
+} // namespace zerya::documents

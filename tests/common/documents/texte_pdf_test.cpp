@@ -1,8 +1,8 @@
-#include "hr/models/texte_pdf.h"
+#include "common/documents/texte_pdf.h"
 
 #include <gtest/gtest.h>
 
-using zerya::models::nettoyerPourPdf;
+using zerya::documents::nettoyerPourPdf;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(TextePdf, MapsTypographicSignsKeepsLatin1AndDropsTheRest)
         {"a\xF0\x9F\x98\x80\u2014\xF0\x9D\x90\x80" "b", "a-b"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nettoyerPourPdf(QString::fromUtf8(c.texte)), QString::fromUtf8(c.attendu)) << c.texte;
+        EXPECT_EQ(documents::nettoyerPourPdf(QString::fromUtf8(c.texte)), QString::fromUtf8(c.attendu)) << c.texte;
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 
 #include <QString>
 
-namespace zerya::models {
+namespace zerya::documents {
 
 // The text as those fonts can show it: "œ" and "Œ" written "oe" and "OE",
-// then documents::printable (typographic signs to their plain forms, every
+// then printable (typographic signs to their plain forms, every
 // other character above U+00FF dropped, Latin-1 unchanged). Metadata of a
 // document (title, author) does not go through it.
 QString nettoyerPourPdf(const QString& texte);
 
-} // namespace zerya::models
+} // namespace zerya::documents

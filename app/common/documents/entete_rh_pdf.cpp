@@ -1,14 +1,14 @@
-#include "hr/services/entete_rh_pdf.h"
+#include "common/documents/entete_rh_pdf.h"
 
-#include "hr/models/texte_pdf.h"
+#include "common/documents/texte_pdf.h"
 
 #include <QStringList>
 
-namespace zerya::hr {
+namespace zerya::documents {
 
 QString pdfTexte(const QString& texte)
 {
-    return models::nettoyerPourPdf(texte);
+    return nettoyerPourPdf(texte);
 }
 
 QImage imageRh(const std::optional<QByteArray>& octets)
@@ -18,9 +18,9 @@ QImage imageRh(const std::optional<QByteArray>& octets)
     return QImage::fromData(*octets);
 }
 
-documents::TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement)
+TextStyle styleRh(double taille, bool gras, const QColor& couleur, Qt::Alignment alignement)
 {
-    return documents::TextStyle{taille, gras, false, alignement, couleur};
+    return TextStyle{taille, gras, false, alignement, couleur};
 }
 
 QString joindreRenseignes(const QStringList& parts, const QString& separateur)
@@ -41,11 +41,10 @@ models::InvoiceSettings nommerEntreprise(models::InvoiceSettings settings, const
     return settings;
 }
 
-documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
-                             const QColor& gris)
+PdfBlock enteteRh(const models::InvoiceSettings& settings, const QImage& logo, const QColor& encre,
+                  const QColor& gris)
 {
-    using documents::TextStyle;
-    documents::PdfBlock identite;
+    PdfBlock identite;
     const QString nom = settings.companyName.trimmed().isEmpty() ? QStringLiteral("Entreprise") : settings.companyName;
     identite.text(pdfTexte(nom), TextStyle{11.5, true, false, Qt::AlignLeft, encre});
     const TextStyle petit{7.5, false, false, Qt::AlignLeft, gris};
@@ -61,13 +60,13 @@ documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QIma
             identite.text(pdfTexte(ligne), petit);
     }
 
-    documents::PdfBlock entete;
+    PdfBlock entete;
     if (logo.isNull()) {
         entete.keepTogether(std::move(identite));
     } else {
-        documents::PdfBlock carre;
+        PdfBlock carre;
         carre.image(logo, QSizeF(32, 32), Qt::AlignHCenter);
-        std::vector<documents::PdfBlock> colonnes;
+        std::vector<PdfBlock> colonnes;
         colonnes.push_back(std::move(carre));
         colonnes.emplace_back();
         colonnes.push_back(std::move(identite));
@@ -77,15 +76,15 @@ documents::PdfBlock enteteRh(const models::InvoiceSettings& settings, const QIma
     return entete;
 }
 
-void piedRh(documents::PdfDocument& doc, const models::InvoiceSettings& settings, const QColor& gris,
+void piedRh(PdfDocument& doc, const models::InvoiceSettings& settings, const QColor& gris,
             const QColor& filet)
 {
-    doc.setPageNumbers(true, documents::TextStyle{7, false, false, Qt::AlignRight, gris}, true);
+    doc.setPageNumbers(true, TextStyle{7, false, false, Qt::AlignRight, gris}, true);
     doc.setPageNumberFormat(QStringLiteral("%1 / %2"));
     doc.setFooterNote(pdfTexte(settings.footer.trimmed()), filet, 6);
 }
 
-documents::PdfBlock& filetRh(documents::PdfBlock& bloc, double avant, double epaisseur, const QColor& couleur,
+PdfBlock& filetRh(PdfBlock& bloc, double avant, double epaisseur, const QColor& couleur,
                              double apres)
 {
     constexpr double marge = 2; // PdfBlock::rule's own space on each side
@@ -97,9 +96,9 @@ documents::PdfBlock& filetRh(documents::PdfBlock& bloc, double avant, double epa
     return bloc;
 }
 
-documents::PageFormat formatRh()
+PageFormat formatRh()
 {
-    return documents::PageFormat::a4(QMarginsF(52, 40, 52, 40));
+    return PageFormat::a4(QMarginsF(52, 40, 52, 40));
 }
 
-} // namespace zerya::hr
+} // namespace zerya::documents
