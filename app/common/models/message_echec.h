@@ -1,6 +1,6 @@
 #pragma once
 
-// The wording of a failure on the HR screens: the bracketed code of a
+// The wording of a failure on the screens of HR and pay: the bracketed code of a
 // document store failure ("[cloud_firestore/not-found] …") and the
 // "Exception: " prefix are not for the user.
 
