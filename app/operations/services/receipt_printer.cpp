@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "common/services/print_service.h"
+#include "operations/data/operation_repository.h"
 #include "operations/services/invoice_pdf.h"
 #include "operations/services/thermal_receipt_pdf.h"
 
@@ -10,6 +11,25 @@
 #include <utility>
 
 namespace zerya::operations {
+
+namespace {
+
+QCoro::Task<QList<models::FieldOperation>> lireNonSoldees(std::shared_ptr<cloud::DocumentStore> documents,
+                                                          QString tenantId, QString conversationId, int limit)
+{
+    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
+    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
+    co_return found;
+}
+
+} // namespace
+
+OperationsNonSoldees ReceiptPrinter::nonSoldeesDe(std::shared_ptr<cloud::DocumentStore> documents)
+{
+    return [documents](QString tenantId, QString conversationId, int limit) {
+        return lireNonSoldees(documents, std::move(tenantId), std::move(conversationId), limit);
+    };
+}
 
 using models::FieldOperation;
 

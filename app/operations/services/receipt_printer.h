@@ -13,7 +13,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace zerya::cloud {
+class DocumentStore;
+}
 
 namespace zerya::operations {
 
@@ -34,6 +39,10 @@ public:
 
     static constexpr int kDettesLues = 60;
     static constexpr int kDettesImprimees = 20;
+
+    // The operations repository's read of a conversation's unsettled
+    // operations, in the workspace's documents.
+    static OperationsNonSoldees nonSoldeesDe(std::shared_ptr<cloud::DocumentStore> documents);
 
     // The client's other invoices with something left to pay, oldest
     // first, at most 20; empty without a conversation. Never fails: an

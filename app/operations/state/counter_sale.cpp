@@ -10,21 +10,11 @@ namespace zerya::operations {
 
 namespace {
 
-QCoro::Task<QList<models::FieldOperation>> counterSaleUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
-                                                                 QString tenantId, QString conversationId, int limit)
-{
-    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
-    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
-    co_return found;
-}
-
 QCoro::Task<void> counterSaleTicket(std::shared_ptr<cloud::DocumentStore> documents, models::FieldOperation operation,
                                     models::InvoiceSettings settings, QString tenantId)
 {
-    const OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
-        return counterSaleUnsettled(documents, std::move(t), std::move(c), limit);
-    };
-    co_await ReceiptPrinter::thermique(std::move(operation), std::move(settings), std::move(tenantId), read);
+    co_await ReceiptPrinter::thermique(std::move(operation), std::move(settings), std::move(tenantId),
+                                       ReceiptPrinter::nonSoldeesDe(std::move(documents)));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "operations/data/operation_repository.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/services/receipt_printer.h"
 
@@ -13,14 +12,6 @@
 namespace zerya::operations {
 
 namespace {
-
-QCoro::Task<QList<models::FieldOperation>> sheetUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
-                                                          QString tenantId, QString conversationId, int limit)
-{
-    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
-    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
-    co_return found;
-}
 
 // The registration, and its refusal told where the sheet was opened when
 // the sheet has closed meanwhile; it holds nothing of the sheet.
@@ -101,10 +92,8 @@ QCoro::Task<void> OperationSheetController::printThermal(std::shared_ptr<cloud::
                                                          models::FieldOperation operation,
                                                          models::InvoiceSettings settings, QString tenantId)
 {
-    const OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
-        return sheetUnsettled(documents, std::move(t), std::move(c), limit);
-    };
-    co_await ReceiptPrinter::thermique(std::move(operation), std::move(settings), std::move(tenantId), read);
+    co_await ReceiptPrinter::thermique(std::move(operation), std::move(settings), std::move(tenantId),
+                                       ReceiptPrinter::nonSoldeesDe(std::move(documents)));
 }
 
 } // namespace zerya::operations

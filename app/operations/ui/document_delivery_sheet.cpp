@@ -17,27 +17,6 @@
 
 namespace zerya::ui {
 
-namespace {
-
-// One read of the conversation's open operations, on a repository that
-// lives in this frame.
-QCoro::Task<QList<models::FieldOperation>> deliveryUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
-                                                             QString tenantId, QString conversationId, int limit)
-{
-    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
-    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
-    co_return found;
-}
-
-operations::OperationsNonSoldees deliveryUnsettledSource(std::shared_ptr<cloud::DocumentStore> documents)
-{
-    return [documents](QString tenantId, QString conversationId, int limit) {
-        return deliveryUnsettled(documents, std::move(tenantId), std::move(conversationId), limit);
-    };
-}
-
-} // namespace
-
 DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWidget* parent)
     : QWidget(parent), m_deps(std::move(deps))
 {
@@ -251,7 +230,7 @@ QCoro::Task<void> DocumentDeliveryContent::imprimer(bool ticket)
     const models::FieldOperation operation = m_deps.operation;
     const models::InvoiceSettings settings = *m_settings;
     const QString tenantId = m_deps.tenantId;
-    const operations::OperationsNonSoldees read = deliveryUnsettledSource(m_deps.documents);
+    const operations::OperationsNonSoldees read = operations::ReceiptPrinter::nonSoldeesDe(m_deps.documents);
     operations::ReceiptPrintOptions options;
     options.duplicata = m_deps.duplicata; // the logo: fetched through the shared cache
     bool printed = false;
