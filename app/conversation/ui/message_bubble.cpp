@@ -7,6 +7,7 @@
 #include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
+#include "conversation/state/document_actions.h"
 #include "conversation/ui/audio_message.h"
 #include "conversation/ui/envoi_en_cours.h"
 #include "conversation/ui/media_preview.h"
@@ -369,9 +370,20 @@ QString mediaChipLabel(const models::Message& message)
 
 DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::optional<qint64> size, QString mimeType,
                            QWidget* parent, conversation::MediaCache* cache)
-    : QWidget(parent), m_name(std::move(name)), m_url(std::move(url)), m_mimeType(std::move(mimeType)),
-      m_cache(cache ? *cache : conversation::MediaCache::instance())
+    : QWidget(parent), m_name(std::move(name))
 {
+    m_actions = new conversation::DocumentActions(m_name, std::move(url), std::move(mimeType),
+                                                  cache ? *cache : conversation::MediaCache::instance(), this);
+    connect(m_actions, &conversation::DocumentActions::busyChanged, this, &DocumentTile::showBusy);
+    connect(m_actions, &conversation::DocumentActions::saved, this,
+            [this](const services::RangementFichier& rangement) {
+                BubbleSnackZone zone(this);
+                services::annoncerRangement(zone, rangement, QStringLiteral("Document"));
+            });
+    connect(m_actions, &conversation::DocumentActions::saveFailed, this, [this] {
+        SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : fichier introuvable."),
+                              SnackKind::Failure, 4000);
+    });
     setObjectName(QStringLiteral("documentTile"));
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -413,22 +425,22 @@ DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::option
     save->setIconSize(QSize(18, 18));
     save->setToolTip(QStringLiteral("Enregistrer sur l'appareil"));
     save->setStyleSheet(QStringLiteral("QToolButton { border-radius: 14px; padding: 5px; }"));
-    QPointer<DocumentTile> self(this);
-    connect(save, &QToolButton::clicked, this, [self] {
-        if (self)
-            QCoro::connect(self->enregistrer(), self.data(), [] {});
-    });
+    connect(save, &QToolButton::clicked, this, [this] { QCoro::connect(enregistrer(), this, [] {}); });
     row->addWidget(save);
 }
 
 bool DocumentTile::isPdf(const QString& mimeType, const QString& name)
 {
-    return mimeType == u"application/pdf" || name.toLower().endsWith(u".pdf");
+    return conversation::DocumentActions::isPdf(mimeType, name);
 }
 
-void DocumentTile::setBusy(bool busy)
+bool DocumentTile::busy() const
 {
-    m_busy = busy;
+    return m_actions->busy();
+}
+
+void DocumentTile::showBusy(bool busy)
+{
     m_icon->setVisible(!busy);
     m_spinner->setVisible(busy);
 }
@@ -442,68 +454,14 @@ void DocumentTile::mouseReleaseEvent(QMouseEvent* event)
 
 QCoro::Task<void> DocumentTile::open()
 {
-    if (m_busy)
-        co_return;
-    QPointer<DocumentTile> self(this);
-    setBusy(true);
-    const QUrl url = m_url;
-    const QString name = m_name;
-    const bool pdf = isPdf(m_mimeType, m_name);
-    conversation::MediaCache& cache = m_cache;
-    const auto external = conversation::MediaViewers::current().external;
-    bool opened = false;
-    try {
-        const QString path = co_await cache.file(url);
-        if (pdf && self) {
-            QByteArray bytes = co_await services::lireFichier(path);
-            if (!self)
-                co_return;
-            QString title = name.toLower().endsWith(u".pdf") ? name : name + QStringLiteral(".pdf");
-            // Waits until the viewer is closed; the row stays busy meanwhile.
-            co_await services::ouvrirPdf(self.data(), std::move(bytes), std::move(title));
-            opened = true;
-        } else {
-            opened = external && external(QUrl::fromLocalFile(path));
-        }
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && external)
-        external(url); // a second failure ends quietly
-    if (self)
-        self->setBusy(false);
+    return m_actions->open(conversation::MediaViewers::current().external);
 }
 
 QCoro::Task<void> DocumentTile::enregistrer()
 {
-    if (m_busy)
-        co_return;
-    QPointer<DocumentTile> self(this);
-    setBusy(true);
-    SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 2000);
-    const QUrl url = m_url;
-    const QString name = m_name.trimmed();
-    try {
-        const QString path = co_await m_cache.file(url);
-        QByteArray bytes = co_await services::lireFichier(path);
-        // The sender chose the name: only its safe base name is offered.
-        const QString proposed = name.isEmpty()
-                                     ? services::nomDeFichierDepuisUrl(url.toString(), QStringLiteral("document"))
-                                     : name;
-        QString safe = services::nomDeFichierSur(proposed, QStringLiteral("document"));
-        const services::RangementFichier rangement =
-            co_await services::rangerFichier(std::move(bytes), std::move(safe));
-        if (self) {
-            BubbleSnackZone zone(self);
-            services::annoncerRangement(zone, rangement, QStringLiteral("Document"));
-        }
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, QStringLiteral("Enregistrement impossible : fichier introuvable."),
-                                  SnackKind::Failure, 4000);
-    }
-    if (self)
-        self->setBusy(false);
+    if (!m_actions->busy())
+        SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 2000);
+    return m_actions->save();
 }
 
 // ---------------------------------------------------------------------------
