@@ -1,9 +1,8 @@
 #include "conversation/ui/bubble_pieces.h"
 
-#include "base/subscription.h"
-#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
+#include "conversation/state/picture_loading.h"
 #include "conversation/ui/envoi_en_cours.h"
 #include "conversation/ui/media_preview.h"
 #include "conversation/ui/media_viewers.h"
@@ -13,7 +12,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace zerya::ui::bubble {
@@ -89,45 +87,25 @@ public:
         m_loading = loading;
         m_layout->addWidget(loading, 0, Qt::AlignLeft);
 
-        QPointer<BubbleImage> self(this);
-        QPointer<AnneauProgression> ringGuard(ring);
-        m_download = m_cache.download(m_url).listen(
-            [self, ringGuard](const conversation::MediaDownloadEvent& event) {
-                if (!self)
-                    return;
-                if (!event.isReady()) {
-                    if (ringGuard)
-                        ringGuard->setValeur(conversation::downloadFraction(event.received, event.total));
-                    return;
-                }
-                self->decode(event.file);
-            },
-            [self](std::exception_ptr) {
-                if (self)
-                    self->fail();
-            });
+        m_ring = ring;
+
+        const conversation::PictureLoading::Fit fit{kImageDecodeWidth, kImageShownWidth, kImageMaxHeight, 8};
+        m_picture = new conversation::PictureLoading(m_url, m_cache, fit, this);
+        connect(m_picture, &conversation::PictureLoading::changed, this, &BubbleImage::redraw);
+        m_picture->start();
     }
 
 private:
-    // Read, scaled and cut on the pictures' pool; this thread only shows it.
-    void decode(const QString& file)
+    void redraw()
     {
-        auto work = [file] {
-            const QImage image = services::readPicture(file, kImageDecodeWidth);
-            if (image.isNull())
-                return image;
-            const int w = std::min(kImageShownWidth, image.width());
-            const int h = std::clamp(w * image.height() / std::max(1, image.width()), 1, kImageMaxHeight);
-            return services::roundedCover(image, QSize(w, h), 8);
-        };
-        QCoro::connect(services::inPicturePool(this, std::move(work)), this, [this](const QImage& cover) {
-            if (!m_loading)
-                return; // shown already
-            if (cover.isNull())
-                fail();
-            else
-                showPicture(cover);
-        });
+        if (!m_loading)
+            return; // shown already
+        if (m_picture->failed())
+            fail();
+        else if (!m_picture->cover().isNull())
+            showPicture(m_picture->cover());
+        else
+            m_ring->setValeur(m_picture->progress());
     }
     void showPicture(const QImage& cover)
     {
@@ -176,7 +154,8 @@ private:
     std::function<QWidget*(QWidget*)> m_chip;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_loading = nullptr;
-    Subscription m_download;
+    AnneauProgression* m_ring = nullptr; // inside m_loading
+    conversation::PictureLoading* m_picture = nullptr;
 };
 
 } // namespace
