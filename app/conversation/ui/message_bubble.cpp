@@ -1,14 +1,10 @@
 #include "conversation/ui/message_bubble.h"
-#include "conversation/ui/bubble_pieces.h"
 
-#include "base/subscription.h"
-#include "common/services/file_export.h"
-#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
-#include "conversation/state/document_actions.h"
 #include "conversation/state/upload_actions.h"
 #include "conversation/ui/audio_message.h"
+#include "conversation/ui/bubble_pieces.h"
 #include "conversation/ui/envoi_en_cours.h"
 #include "conversation/ui/media_preview.h"
 #include "conversation/ui/media_viewers.h"
@@ -16,7 +12,6 @@
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/time_format.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QFileInfo>
@@ -52,7 +47,6 @@ BubbleColours bubbleColours(const theme::ThemeData& look)
 namespace {
 
 constexpr int kAudioMinWidth = 260;
-
 constexpr int kHighlightMs = 300;
 // The ticks of a message read, the same in both looks.
 
