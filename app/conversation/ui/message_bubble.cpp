@@ -1,13 +1,10 @@
 #include "conversation/ui/message_bubble.h"
 
-#include "base/errors.h"
-#include "base/log.h"
-#include "base/subscription.h"
-#include "common/services/file_export.h"
-#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
+#include "conversation/state/upload_actions.h"
 #include "conversation/ui/audio_message.h"
+#include "conversation/ui/bubble_pieces.h"
 #include "conversation/ui/envoi_en_cours.h"
 #include "conversation/ui/media_preview.h"
 #include "conversation/ui/media_viewers.h"
@@ -15,7 +12,6 @@
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/time_format.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QFileInfo>
@@ -51,271 +47,12 @@ BubbleColours bubbleColours(const theme::ThemeData& look)
 namespace {
 
 constexpr int kAudioMinWidth = 260;
-
-constexpr int kImageDecodeWidth = 540;
-constexpr int kImageShownWidth = 300;
-constexpr int kImageMaxHeight = 280;
 constexpr int kHighlightMs = 300;
 // The ticks of a message read, the same in both looks.
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
 
 QColor highlightWash(qreal alpha = 0.16)
 {
     return theme::brandRed(alpha);
-}
-
-// One line cut with an ellipsis to the width it gets; the whole text stays
-// in the "fullText" property.
-class BubbleLine : public QLabel {
-public:
-    BubbleLine(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
-    {
-        setProperty("fullText", text);
-        setText(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString m_full;
-};
-
-// A frame that runs an action when clicked.
-class TapFrame : public QFrame {
-public:
-    TapFrame(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            const auto action = m_onTap; // the action may rebuild the list, and this frame with it
-            action();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-QLabel* styledLabel(const QString& text, const QString& name, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// A label whose style takes colours of the look: rebuilt on a change of look.
-using BubbleStyle = std::function<QString(const theme::ThemeData&)>;
-QLabel* styledLabel(const QString& text, const QString& name, BubbleStyle style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    theme::ZeryaTheme::styleWith(label, std::move(style));
-    return label;
-}
-
-// The style of a bubble's text in the thread's colours: its size, weight and
-// a colour picked from them.
-BubbleStyle bubbleTextStyle(int size, QString extra, std::function<QColor(const BubbleColours&)> colour)
-{
-    return [size, extra = std::move(extra), colour = std::move(colour)](const theme::ThemeData& t) {
-        return QStringLiteral("font-size: %1px; %2color: %3;")
-            .arg(size)
-            .arg(extra)
-            .arg(theme::css(colour(bubbleColours(t))));
-    };
-}
-
-// The white on black of a size or duration over a picture.
-QString bubbleMediaBadgeStyle()
-{
-    return QStringLiteral("color: %1; font-size: %2px; background: %6; border-radius: %3px; "
-                          "padding: %4px %5px;")
-        .arg(theme::css(theme::onMediaViewer()))
-        .arg(theme::text::caption)
-        .arg(theme::radius::s)
-        .arg(theme::space::xxs)
-        .arg(theme::space::xs)
-        .arg(theme::cssRgba(theme::black(140)));
-}
-
-// The picture of a message through the media cache: a tinted box with a
-// ring while it downloads, the picture once there, the chip when it fails.
-class BubbleImage : public QWidget {
-public:
-    BubbleImage(QUrl url, std::optional<qint64> size, conversation::MediaCache& cache,
-                std::function<QWidget*(QWidget*)> chip, QWidget* parent)
-        : QWidget(parent), m_url(std::move(url)), m_size(size), m_cache(cache), m_chip(std::move(chip))
-    {
-        setObjectName(QStringLiteral("bubbleImage"));
-        m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        auto* loading = new QFrame(this);
-        loading->setObjectName(QStringLiteral("bubbleImageLoading"));
-        loading->setFixedSize(220, 160);
-        loading->setStyleSheet(QStringLiteral("#bubbleImageLoading { background: %1; border-radius: %2px; }")
-                                   .arg(theme::css(theme::brandRed(0.06)))
-                                   .arg(theme::radius::m));
-        auto* ring = new AnneauProgression(30, 2.5, theme::brandRed(), loading);
-        ring->setObjectName(QStringLiteral("bubbleImageRing"));
-        ring->move((220 - 30) / 2, (160 - 30) / 2);
-        m_loading = loading;
-        m_layout->addWidget(loading, 0, Qt::AlignLeft);
-
-        QPointer<BubbleImage> self(this);
-        QPointer<AnneauProgression> ringGuard(ring);
-        m_download = m_cache.download(m_url).listen(
-            [self, ringGuard](const conversation::MediaDownloadEvent& event) {
-                if (!self)
-                    return;
-                if (!event.isReady()) {
-                    if (ringGuard)
-                        ringGuard->setValeur(conversation::downloadFraction(event.received, event.total));
-                    return;
-                }
-                self->decode(event.file);
-            },
-            [self](std::exception_ptr) {
-                if (self)
-                    self->fail();
-            });
-    }
-
-private:
-    // Read, scaled and cut on the pictures' pool; this thread only shows it.
-    void decode(const QString& file)
-    {
-        auto work = [file] {
-            const QImage image = services::readPicture(file, kImageDecodeWidth);
-            if (image.isNull())
-                return image;
-            const int w = std::min(kImageShownWidth, image.width());
-            const int h = std::clamp(w * image.height() / std::max(1, image.width()), 1, kImageMaxHeight);
-            return services::roundedCover(image, QSize(w, h), 8);
-        };
-        QCoro::connect(services::inPicturePool(this, std::move(work)), this, [this](const QImage& cover) {
-            if (!m_loading)
-                return; // shown already
-            if (cover.isNull())
-                fail();
-            else
-                showPicture(cover);
-        });
-    }
-    void showPicture(const QImage& cover)
-    {
-        const int w = cover.width();
-        const int h = cover.height();
-
-        auto* box = new Superposition(this);
-        box->setObjectName(QStringLiteral("bubbleImageBox"));
-        const QUrl url = m_url;
-        conversation::MediaCache* cache = &m_cache;
-        QPointer<BubbleImage> self(this);
-        auto* picture = new TapFrame(
-            [self, url, cache] {
-                if (self)
-                    ImageViewerScreen::open(self, url, cache);
-            },
-            nullptr);
-        picture->setObjectName(QStringLiteral("bubbleImagePicture"));
-        picture->setFixedSize(w, h);
-        auto* inner = new QVBoxLayout(picture);
-        inner->setContentsMargins(0, 0, 0, 0);
-        auto* pixmap = new QLabel(picture);
-        pixmap->setPixmap(QPixmap::fromImage(cover));
-        inner->addWidget(pixmap);
-        box->setFond(picture);
-        const QString badge = conversation::MediaPreview::badgeText(QStringLiteral("image"), {}, m_size);
-        if (!badge.isEmpty())
-            box->poser(styledLabel(badge, QStringLiteral("bubbleSizeBadge"), bubbleMediaBadgeStyle(), nullptr),
-                       Superposition::Place::BasGauche, theme::space::xs);
-        replaceLoading(box);
-    }
-    void fail() { replaceLoading(m_chip(this)); }
-    void replaceLoading(QWidget* with)
-    {
-        if (!m_loading)
-            return;
-        delete m_layout->replaceWidget(m_loading, with); // the old item is ours to free
-        // Gone at once: the cache's callbacks never run from inside the loading box.
-        delete std::exchange(m_loading, nullptr);
-        with->show();
-    }
-
-    QUrl m_url;
-    std::optional<qint64> m_size;
-    conversation::MediaCache& m_cache;
-    std::function<QWidget*(QWidget*)> m_chip;
-    QVBoxLayout* m_layout = nullptr;
-    QWidget* m_loading = nullptr;
-    Subscription m_download;
-};
-
-// The confirmation of a saved document over the row's window.
-class BubbleSnackZone final : public services::ZoneMessages {
-public:
-    explicit BubbleSnackZone(QWidget* context) : m_context(context) {}
-    void afficher(const services::AnnonceRangement& annonce) override
-    {
-        showAnnonce(m_context, annonce, SnackKind::Success);
-    }
-
-private:
-    QWidget* m_context;
-};
-
-QCoro::Task<void> cancelUpload(QPointer<state::ChatController> chat, QString conversationId, QString messageId)
-{
-    if (!chat)
-        co_return;
-    try {
-        co_await chat->annulerEnvoi(std::move(conversationId), std::move(messageId));
-    } catch (...) {
-        zlog("", QStringLiteral("Annulation de l'envoi impossible : ") + errorText(std::current_exception()));
-    }
-}
-
-// The snack bars go to the window: the bubble is rebuilt as the message changes.
-QCoro::Task<void> resendUpload(QPointer<state::ChatController> chat, models::Message message, QPointer<QWidget> window)
-{
-    if (!chat)
-        co_return;
-    bool ok = true;
-    try {
-        co_await chat->resend(std::move(message));
-    } catch (...) {
-        zlog("", QStringLiteral("Renvoi impossible : ") + errorText(std::current_exception()));
-        ok = false;
-    }
-    if (!window)
-        co_return;
-    if (ok)
-        SnackBar::showMessage(window, QStringLiteral("Message renvoyé."), SnackKind::Info, 2000);
-    else
-        SnackBar::failure(window, QStringLiteral("Renvoi impossible pour l'instant."));
 }
 
 // A media that can go again from here: its address, or its file on this device.
@@ -366,145 +103,6 @@ QString mediaChipLabel(const models::Message& message)
 }
 
 // ---------------------------------------------------------------------------
-
-DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::optional<qint64> size, QString mimeType,
-                           QWidget* parent, conversation::MediaCache* cache)
-    : QWidget(parent), m_name(std::move(name)), m_url(std::move(url)), m_mimeType(std::move(mimeType)),
-      m_cache(cache ? *cache : conversation::MediaCache::instance())
-{
-    setObjectName(QStringLiteral("documentTile"));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
-    row->setSpacing(theme::space::s);
-
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("documentIcon"));
-    icons::setGlyph(icon, u"insert_drive_file", theme::brandRed(), 22);
-    auto* spinner = new ProgressRing(22, 2, this);
-    spinner->setObjectName(QStringLiteral("documentSpinner"));
-    spinner->hide();
-    m_icon = icon;
-    m_spinner = spinner;
-    row->addWidget(icon);
-    row->addWidget(spinner);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(theme::space::xxs);
-    auto* title = new BubbleLine(m_name, this);
-    title->setObjectName(QStringLiteral("documentName"));
-    title->setStyleSheet(QStringLiteral("font-size: %1px; text-decoration: underline; color: %2;")
-                             .arg(theme::text::body)
-                             .arg(theme::css(textColor)));
-    column->addWidget(title);
-    const QString bytes = formatBytes(size);
-    if (!bytes.isEmpty())
-        column->addWidget(styledLabel(bytes, QStringLiteral("documentSize"),
-                                      QStringLiteral("font-size: %1px; color: %2;")
-                                          .arg(theme::text::caption)
-                                          .arg(theme::css(withAlpha(textColor, 0.7))),
-                                      this));
-    row->addLayout(column, 1);
-
-    auto* save = new QToolButton(this);
-    save->setObjectName(QStringLiteral("documentSave"));
-    save->setAutoRaise(true);
-    save->setIcon(icons::icon(QStringLiteral("download"), theme::brandRed(), 18));
-    save->setIconSize(QSize(18, 18));
-    save->setToolTip(QStringLiteral("Enregistrer sur l'appareil"));
-    save->setStyleSheet(QStringLiteral("QToolButton { border-radius: 14px; padding: 5px; }"));
-    QPointer<DocumentTile> self(this);
-    connect(save, &QToolButton::clicked, this, [self] {
-        if (self)
-            QCoro::connect(self->enregistrer(), self.data(), [] {});
-    });
-    row->addWidget(save);
-}
-
-bool DocumentTile::isPdf(const QString& mimeType, const QString& name)
-{
-    return mimeType == u"application/pdf" || name.toLower().endsWith(u".pdf");
-}
-
-void DocumentTile::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_icon->setVisible(!busy);
-    m_spinner->setVisible(busy);
-}
-
-void DocumentTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        QCoro::connect(open(), this, [] {});
-    QWidget::mouseReleaseEvent(event);
-}
-
-QCoro::Task<void> DocumentTile::open()
-{
-    if (m_busy)
-        co_return;
-    QPointer<DocumentTile> self(this);
-    setBusy(true);
-    const QUrl url = m_url;
-    const QString name = m_name;
-    const bool pdf = isPdf(m_mimeType, m_name);
-    conversation::MediaCache& cache = m_cache;
-    const auto external = conversation::MediaViewers::current().external;
-    bool opened = false;
-    try {
-        const QString path = co_await cache.file(url);
-        if (pdf && self) {
-            QByteArray bytes = co_await services::lireFichier(path);
-            if (!self)
-                co_return;
-            QString title = name.toLower().endsWith(u".pdf") ? name : name + QStringLiteral(".pdf");
-            // Waits until the viewer is closed; the row stays busy meanwhile.
-            co_await services::ouvrirPdf(self.data(), std::move(bytes), std::move(title));
-            opened = true;
-        } else {
-            opened = external && external(QUrl::fromLocalFile(path));
-        }
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && external)
-        external(url); // a second failure ends quietly
-    if (self)
-        self->setBusy(false);
-}
-
-QCoro::Task<void> DocumentTile::enregistrer()
-{
-    if (m_busy)
-        co_return;
-    QPointer<DocumentTile> self(this);
-    setBusy(true);
-    SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 2000);
-    const QUrl url = m_url;
-    const QString name = m_name.trimmed();
-    try {
-        const QString path = co_await m_cache.file(url);
-        QByteArray bytes = co_await services::lireFichier(path);
-        // The sender chose the name: only its safe base name is offered.
-        const QString proposed = name.isEmpty()
-                                     ? services::nomDeFichierDepuisUrl(url.toString(), QStringLiteral("document"))
-                                     : name;
-        QString safe = services::nomDeFichierSur(proposed, QStringLiteral("document"));
-        const services::RangementFichier rangement =
-            co_await services::rangerFichier(std::move(bytes), std::move(safe));
-        if (self) {
-            BubbleSnackZone zone(self);
-            services::annoncerRangement(zone, rangement, QStringLiteral("Document"));
-        }
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, QStringLiteral("Enregistrement impossible : fichier introuvable."),
-                                  SnackKind::Failure, 4000);
-    }
-    if (self)
-        self->setBusy(false);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -572,8 +170,8 @@ void MessageBubble::buildSystemPill()
     auto* inner = new QHBoxLayout(pill);
     inner->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     inner->setSpacing(theme::space::xs);
-    auto* text = styledLabel(message.text, QStringLiteral("bubbleSystemText"),
-                             BubbleStyle([ink, alert](const theme::ThemeData& t) {
+    auto* text = bubble::styledLabel(message.text, QStringLiteral("bubbleSystemText"),
+                             bubble::BubbleStyle([ink, alert](const theme::ThemeData& t) {
                                  return QStringLiteral("font-size: %1px; color: %2; font-weight: %3;")
                                      .arg(theme::text::hint)
                                      .arg(theme::css(ink(t)))
@@ -583,11 +181,11 @@ void MessageBubble::buildSystemPill()
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     inner->addWidget(text, 1);
-    inner->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleSystemTime"),
-                                 BubbleStyle([ink](const theme::ThemeData& t) {
+    inner->addWidget(bubble::styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleSystemTime"),
+                                 bubble::BubbleStyle([ink](const theme::ThemeData& t) {
                                      return QStringLiteral("font-size: %1px; color: %2;")
                                          .arg(theme::text::caption)
-                                         .arg(theme::css(withAlpha(ink(t), 0.75)));
+                                         .arg(theme::css(bubble::withAlpha(ink(t), 0.75)));
                                  }),
                                  pill),
                      0, Qt::AlignBottom);
@@ -641,8 +239,8 @@ void MessageBubble::buildBubble()
         row->addStretch(1);
 
     if (reaction) {
-        m_reaction = styledLabel(*message.reaction, QStringLiteral("bubbleReaction"),
-                                 BubbleStyle([](const theme::ThemeData& t) {
+        m_reaction = bubble::styledLabel(*message.reaction, QStringLiteral("bubbleReaction"),
+                                 bubble::BubbleStyle([](const theme::ThemeData& t) {
                                      return QStringLiteral("font-size: %1px; background: %2; border-radius: %3px; "
                                                            "padding: 1px %4px; border: 1px solid %5;")
                                          .arg(theme::text::label)
@@ -659,7 +257,7 @@ void MessageBubble::buildBubble()
 
 QWidget* MessageBubble::buildQuote(QWidget* parent)
 {
-    auto* box = new TapFrame(m_inputs.onQuoteTap, parent);
+    auto* box = new bubble::TapFrame(m_inputs.onQuoteTap, parent);
     box->setObjectName(QStringLiteral("bubbleQuote"));
     theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
         return QStringLiteral("#bubbleQuote { background: %1; border-left: 3px solid %2; border-radius: %3px; }")
@@ -669,16 +267,16 @@ QWidget* MessageBubble::buildQuote(QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     column->setSpacing(theme::space::xxs);
-    column->addWidget(styledLabel(m_inputs.quoteIsMine ? QStringLiteral("Vous") : m_inputs.contactName,
+    column->addWidget(bubble::styledLabel(m_inputs.quoteIsMine ? QStringLiteral("Vous") : m_inputs.contactName,
                                   QStringLiteral("bubbleQuoteAuthor"),
                                   QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
                                       .arg(theme::text::hint)
                                       .arg(theme::css(theme::brandRed())),
                                   box));
-    auto* text = new BubbleLine(*m_inputs.quotedText, box);
+    auto* text = new bubble::BubbleLine(*m_inputs.quotedText, box);
     text->setObjectName(QStringLiteral("bubbleQuoteText"));
     theme::ZeryaTheme::styleWith(
-        text, bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
+        text, bubble::bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
     column->addWidget(text);
     return box;
 }
@@ -686,10 +284,10 @@ QWidget* MessageBubble::buildQuote(QWidget* parent)
 QWidget* MessageBubble::buildContent(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
-    const BubbleStyle textStyle =
-        bubbleTextStyle(theme::text::body, {}, [](const BubbleColours& c) { return c.text; });
+    const bubble::BubbleStyle textStyle =
+        bubble::bubbleTextStyle(theme::text::body, {}, [](const BubbleColours& c) { return c.text; });
     if (message.type == MessageType::Text) {
-        auto* text = styledLabel(message.text, QStringLiteral("bubbleText"), textStyle, parent);
+        auto* text = bubble::styledLabel(message.text, QStringLiteral("bubbleText"), textStyle, parent);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         return text;
@@ -708,7 +306,7 @@ QWidget* MessageBubble::buildContent(QWidget* parent)
     const QString caption = message.caption.value_or(QString());
     if (!caption.isEmpty()) {
         column->addSpacing(theme::space::xs);
-        auto* label = styledLabel(caption, QStringLiteral("bubbleCaption"), textStyle, box);
+        auto* label = bubble::styledLabel(caption, QStringLiteral("bubbleCaption"), textStyle, box);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
         column->addWidget(label);
@@ -725,7 +323,7 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
     if (mine && message.status != MessageStatus::Failed && !message.mediaUrl) {
         auto cancel = [chat = m_deps.chat, conversationId = message.conversationId, id = message.id] {
             if (chat)
-                QCoro::connect(cancelUpload(chat, conversationId, id), chat.data(), [] {});
+                QCoro::connect(conversation::cancelUpload(chat.data(), conversationId, id), chat.data(), [] {});
         };
         auto* upload = new EnvoiEnCours(message, std::move(cancel), m_deps.transferts, parent);
         upload->setRenvoyer(sendAgainAction());
@@ -739,7 +337,7 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
     switch (message.type) {
     case MessageType::Image: {
         auto chip = [this](QWidget* p) { return mediaChip(p); };
-        return new BubbleImage(url, message.mediaSize, cache(), chip, parent);
+        return bubble::bubbleImage(url, message.mediaSize, cache(), chip, parent);
     }
     case MessageType::Video:
         return buildVideo(parent);
@@ -763,13 +361,13 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
             row->setSpacing(theme::space::xs);
             auto* icon = new QLabel(line);
             theme::ZeryaTheme::follow(icon, [icon] {
-                icons::setGlyph(icon, u"subtitles", withAlpha(bubbleColours(theme::ZeryaTheme::current()).text, 0.55),
+                icons::setGlyph(icon, u"subtitles", bubble::withAlpha(bubbleColours(theme::ZeryaTheme::current()).text, 0.55),
                                 13);
             });
             row->addWidget(icon, 0, Qt::AlignTop);
-            auto* text = styledLabel(transcript, QStringLiteral("bubbleTranscriptText"),
-                                     bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
-                                                     [](const BubbleColours& c) { return withAlpha(c.text, 0.85); }),
+            auto* text = bubble::styledLabel(transcript, QStringLiteral("bubbleTranscriptText"),
+                                     bubble::bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
+                                                     [](const BubbleColours& c) { return bubble::withAlpha(c.text, 0.85); }),
                                      line);
             text->setWordWrap(true);
             text->setTextFormat(Qt::PlainText);
@@ -798,7 +396,7 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
             VideoPlayerScreen::open(self, url, mediaCache);
     };
     auto* box = new Superposition(parent);
-    auto* tile = new TapFrame(open, nullptr);
+    auto* tile = new bubble::TapFrame(open, nullptr);
     tile->setObjectName(QStringLiteral("bubbleVideoTile"));
     tile->setFixedSize(220, 130);
     tile->setStyleSheet(QStringLiteral("#bubbleVideoTile { background: %1; border-radius: %2px; }")
@@ -817,7 +415,7 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
     const QString badge =
         conversation::MediaPreview::badgeText(QStringLiteral("video"), message.mediaDurationMs, message.mediaSize);
     if (!badge.isEmpty())
-        box->poser(styledLabel(badge, QStringLiteral("bubbleVideoBadge"), bubbleMediaBadgeStyle(), nullptr),
+        box->poser(bubble::styledLabel(badge, QStringLiteral("bubbleVideoBadge"), bubble::bubbleMediaBadgeStyle(), nullptr),
                    Superposition::Place::BasGauche, theme::space::xs);
     return box;
 }
@@ -827,8 +425,14 @@ std::function<void()> MessageBubble::sendAgainAction()
     return [chat = m_deps.chat, message = m_inputs.message, self = QPointer<MessageBubble>(this)] {
         if (!chat || !self)
             return;
-        QPointer<QWidget> window(self->window());
-        QCoro::connect(resendUpload(chat, message, window), chat.data(), [] {});
+        // The snack bars go to the window: the bubble is rebuilt as the message changes.
+        QWidget* window = self->window();
+        QCoro::connect(conversation::resendUpload(chat.data(), message), window, [window](bool sent) {
+            if (sent)
+                SnackBar::showMessage(window, QStringLiteral("Message renvoyé."), SnackKind::Info, 2000);
+            else
+                SnackBar::failure(window, QStringLiteral("Renvoi impossible pour l'instant."));
+        });
     };
 }
 
@@ -839,8 +443,8 @@ QWidget* MessageBubble::sendAgainRow(QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, theme::space::xs, 0, 0);
     line->setSpacing(theme::space::xs);
-    line->addWidget(styledLabel(QStringLiteral("Échec de l'envoi"), QStringLiteral("bubbleEchecTexte"),
-                                bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }),
+    line->addWidget(bubble::styledLabel(QStringLiteral("Échec de l'envoi"), QStringLiteral("bubbleEchecTexte"),
+                                bubble::bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }),
                                 row));
     line->addStretch(1);
     auto* again = new QToolButton(row);
@@ -878,9 +482,9 @@ QWidget* MessageBubble::mediaChip(QWidget* parent)
     auto* glyph = new QLabel(chip);
     icons::setGlyph(glyph, icon, theme::brandRed(), 20);
     row->addWidget(glyph);
-    auto* label = new BubbleLine(mediaChipLabel(message), chip);
+    auto* label = new bubble::BubbleLine(mediaChipLabel(message), chip);
     label->setObjectName(QStringLiteral("bubbleMediaChipLabel"));
-    theme::ZeryaTheme::styleWith(label, bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
+    theme::ZeryaTheme::styleWith(label, bubble::bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
                                                         [](const BubbleColours& c) { return c.text; }));
     row->addWidget(label, 1);
     return chip;
@@ -894,8 +498,8 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const auto inkOf = [](const BubbleColours& c) { return c.text; };
-    auto addText = [&](const QString& text, const QString& name, BubbleStyle style) {
-        auto* label = styledLabel(text, name, style, box);
+    auto addText = [&](const QString& text, const QString& name, bubble::BubbleStyle style) {
+        auto* label = bubble::styledLabel(text, name, style, box);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
         column->addWidget(label);
@@ -903,17 +507,17 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
     const QString header = message.templateHeader.value_or(QString());
     if (!header.isEmpty()) {
         addText(header, QStringLiteral("bubbleTemplateHeader"),
-                bubbleTextStyle(theme::text::body, QStringLiteral("font-weight: bold; "), inkOf));
+                bubble::bubbleTextStyle(theme::text::body, QStringLiteral("font-weight: bold; "), inkOf));
         column->addSpacing(theme::space::xs);
     }
     if (!message.text.isEmpty())
         addText(message.text, QStringLiteral("bubbleText"),
-                bubbleTextStyle(theme::text::body, {}, inkOf));
+                bubble::bubbleTextStyle(theme::text::body, {}, inkOf));
     const QString footer = message.templateFooter.value_or(QString());
     if (!footer.isEmpty()) {
         column->addSpacing(theme::space::xs);
         addText(footer, QStringLiteral("bubbleTemplateFooter"),
-                bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
+                bubble::bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
     }
     const QStringList buttons = message.templateButtons.value_or(QStringList());
     if (!buttons.isEmpty()) {
@@ -922,7 +526,7 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
         divider->setObjectName(QStringLiteral("bubbleTemplateDivider"));
         divider->setFixedHeight(1);
         theme::ZeryaTheme::styleWith(divider, [](const theme::ThemeData& t) {
-            return QStringLiteral("background: %1;").arg(theme::css(withAlpha(bubbleColours(t).time, 0.3)));
+            return QStringLiteral("background: %1;").arg(theme::css(bubble::withAlpha(bubbleColours(t).time, 0.3)));
         });
         column->addWidget(divider);
         for (const QString& label : buttons) {
@@ -935,7 +539,7 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
             auto* icon = new QLabel(line);
             icons::setGlyph(icon, u"reply", theme::brandRed(), 16);
             row->addWidget(icon);
-            row->addWidget(styledLabel(label, QStringLiteral("bubbleTemplateButtonLabel"),
+            row->addWidget(bubble::styledLabel(label, QStringLiteral("bubbleTemplateButtonLabel"),
                                        QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
                                            .arg(theme::text::body)
                                            .arg(theme::css(theme::brandRed())),
@@ -955,14 +559,14 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::space::xs);
     row->addStretch(1);
-    row->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleTime"),
-                               bubbleTextStyle(theme::text::caption, {}, [](const BubbleColours& c) { return c.time; }),
+    row->addWidget(bubble::styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleTime"),
+                               bubble::bubbleTextStyle(theme::text::caption, {}, [](const BubbleColours& c) { return c.time; }),
                                meta));
     if (message.direction != MessageDirection::Outgoing)
         return meta;
     const QString agent = message.agentName.value_or(QString());
     if (!agent.isEmpty()) {
-        auto* label = new BubbleLine(agent.toLower(), meta);
+        auto* label = new bubble::BubbleLine(agent.toLower(), meta);
         label->setObjectName(QStringLiteral("bubbleAgent"));
         label->setStyleSheet(QStringLiteral("font-size: %1px; font-style: italic; color: %2;")
                                  .arg(theme::text::caption)

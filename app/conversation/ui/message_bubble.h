@@ -22,6 +22,7 @@ class QLabel;
 class QVariantAnimation;
 
 namespace zerya::conversation {
+class DocumentActions;
 class MediaCache;
 }
 namespace zerya::data {
@@ -64,7 +65,7 @@ public:
                  QWidget* parent = nullptr, conversation::MediaCache* cache = nullptr);
 
     static bool isPdf(const QString& mimeType, const QString& name);
-    bool busy() const { return m_busy; }
+    bool busy() const;
 
     QCoro::Task<void> open();
     QCoro::Task<void> enregistrer();
@@ -73,13 +74,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void setBusy(bool busy);
+    void showBusy(bool busy);
 
     QString m_name;
-    QUrl m_url;
-    QString m_mimeType;
-    conversation::MediaCache& m_cache;
-    bool m_busy = false;
+    conversation::DocumentActions* m_actions = nullptr;
     QWidget* m_icon = nullptr;
     QWidget* m_spinner = nullptr;
 };
