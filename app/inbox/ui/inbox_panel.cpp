@@ -13,6 +13,7 @@
 #include "inbox/ui/follow_up_screen.h"
 #include "inbox/ui/inbox_footer.h"
 #include "inbox/ui/inbox_panel_list_view.h"
+#include "inbox/ui/selection_header.h"
 #include "inbox/ui/stage_picker.h"
 #include "inbox/ui/template_picker.h"
 #include "platform/cloud/cloud_app.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QAction>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTimer>
@@ -111,33 +111,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     });
     m_layout->addWidget(m_appBar);
 
-    m_selectionHeader = new QWidget(this);
-    m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
-    m_selectionHeader->setAutoFillBackground(true);
-    m_selectionHeader->setStyleSheet(QStringLiteral("#selectionHeader{background:%1;} QLabel{color:%2;}"
-                                                    "QPushButton{color:%2;border:none;padding:%3px %4px;}")
-                                         .arg(theme::css(accentColor()), theme::css(theme::onBrandRed()))
-                                         .arg(theme::space::xs)
-                                         .arg(theme::space::s));
-    {
-        auto* h = new QHBoxLayout(m_selectionHeader);
-        h->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
-        auto* close = new QToolButton(m_selectionHeader);
-        close->setObjectName(QStringLiteral("selectionClose"));
-        close->setAutoRaise(true);
-        close->setToolTip(QStringLiteral("Fermer"));
-        close->setIcon(icons::icon(u"close", theme::onBrandRed(), 24));
-        connect(close, &QToolButton::clicked, this, &InboxPanel::exitSelection);
-        m_selectionCount = new QLabel(m_selectionHeader);
-        m_selectionCount->setObjectName(QStringLiteral("selectionCount"));
-        m_selectAllButton = new QPushButton(m_selectionHeader);
-        m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
-        m_selectAllButton->setFlat(true);
-        connect(m_selectAllButton, &QPushButton::clicked, this, &InboxPanel::selectAllVisible);
-        h->addWidget(close);
-        h->addWidget(m_selectionCount, 1);
-        h->addWidget(m_selectAllButton);
-    }
+    m_selectionHeader = new SelectionHeader([this] { exitSelection(); }, [this] { selectAllVisible(); }, this);
     m_layout->addWidget(m_selectionHeader);
 
     m_searchField = new ZeryaSearchField(
@@ -562,9 +536,7 @@ void InboxPanel::updateFooter()
 
 void InboxPanel::rebuildHeader()
 {
-    const int loaded = m_model->rowCount();
-    m_selectionCount->setText(bulk_texts::selectedCount(m_selection.count()));
-    m_selectAllButton->setText(bulk_texts::selectAllLabel(m_selection.count(), loaded));
+    m_selectionHeader->setCounts(m_selection.count(), m_model->rowCount());
 }
 
 void InboxPanel::rebuildBulkBar()

@@ -43,6 +43,7 @@ namespace zerya::ui {
 class BulkActionBar;
 class ConversationListModel;
 class InboxFooter;
+class SelectionHeader;
 class ZeryaAppBar;
 class ZeryaSearchField;
 
@@ -168,9 +169,7 @@ private:
 
     QVBoxLayout* m_layout = nullptr;
     ZeryaAppBar* m_appBar = nullptr;
-    QWidget* m_selectionHeader = nullptr;
-    QLabel* m_selectionCount = nullptr;
-    QPushButton* m_selectAllButton = nullptr;
+    SelectionHeader* m_selectionHeader = nullptr;
     ZeryaSearchField* m_searchField = nullptr;
     QWidget* m_filterSlot = nullptr;
     InboxFilterBar* m_filterBar = nullptr;
