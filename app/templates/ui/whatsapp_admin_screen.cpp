@@ -6,6 +6,7 @@
 #include "templates/models/whatsapp_diagnostic.h"
 #include "templates/ui/unlink_whatsapp_sheet.h"
 #include "templates/ui/whatsapp_admin_parts.h"
+#include "templates/ui/whatsapp_requirement_row.h"
 #include "templates/ui/whatsapp_welcome_page.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -478,44 +479,7 @@ void WhatsappAdminScreen::refreshState()
 
     clearLayout(m_exigencesLayout);
     for (const models::ExigenceMeta& exigence : etat.exigences(m_deps.metaBusinessSite)) {
-        const char16_t* icon = u"help_outline";
-        QColor colour = theme::neutralGrey();
-        if (exigence.etat == QLatin1String("ok")) {
-            icon = u"check_circle";
-            colour = theme::successGreen();
-        } else if (exigence.etat == QLatin1String("attente")) {
-            icon = u"hourglass_top";
-            colour = theme::warningOrange();
-        } else if (exigence.etat == QLatin1String("manquant")) {
-            icon = u"error";
-            colour = theme::brandRed();
-        }
-        auto* row = new QWidget(m_exigences);
-        row->setObjectName(QStringLiteral("requirement"));
-        row->setProperty("etat", exigence.etat);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
-        rowLayout->addWidget(waIcon(icon, colour, 22, row), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            waText(exigence.titre, row, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
-        texts->addWidget(waNote(exigence.texte, row, theme::text::label));
-        if (!exigence.detail.isEmpty())
-            texts->addWidget(waText(exigence.detail, row,
-                                    QStringLiteral("font-size: %2px; font-style: italic; color: %1;")
-                                        .arg(theme::css(colour))
-                                        .arg(theme::text::hint)));
-        if (!exigence.lien.isEmpty()) {
-            auto* open = new QPushButton(icons::icon(u"open_in_new", theme::brandRed(), 16),
-                                         exigence.libelleLien.isEmpty() ? QStringLiteral("Ouvrir la page Meta")
-                                                                        : exigence.libelleLien,
-                                         row);
-            theme::ZeryaTheme::makeTextButton(open);
-            const QString lien = exigence.lien;
-            connect(open, &QPushButton::clicked, this, [this, lien] { ouvrir(lien); });
-            texts->addWidget(open, 0, Qt::AlignLeft);
-        }
-        rowLayout->addLayout(texts, 1);
+        auto* row = new WhatsappRequirementRow(exigence, [this](const QString& lien) { ouvrir(lien); }, m_exigences);
         m_exigencesLayout->addWidget(row);
     }
 
