@@ -149,6 +149,17 @@ QCoro::Task<void> InboxPanelController::refresh()
     emit refreshFinished();
 }
 
+void InboxPanelController::followDueCount(const std::function<Stream<int>()>& watch, std::shared_ptr<void> source)
+{
+    m_dueCountSub.cancel();
+    m_followUpSource = std::move(source);
+    // The subscription goes with the controller and cancels at once.
+    m_dueCountSub = watch().listen([this](int count) {
+        m_dueCount = count;
+        emit dueCountChanged();
+    });
+}
+
 data::CollaborationRepository* InboxPanelController::collaboration() const
 {
     if (m_tenantId.isEmpty() || !m_chat)

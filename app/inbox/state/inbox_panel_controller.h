@@ -5,6 +5,7 @@
 // controller's repositories. The panel asks the user (sheets, pickers) and
 // hands the answers here.
 
+#include "base/stream.h"
 #include "base/subscription.h"
 #include "sync/data/collaboration_repository.h"
 
@@ -87,6 +88,11 @@ public:
     // Does nothing while one runs.
     QCoro::Task<void> refresh();
 
+    // The follow-up bell's count, live from `watch` for the controller's life;
+    // `source` (what the stream reads) is kept as long. None until it first answers.
+    void followDueCount(const std::function<Stream<int>()>& watch, std::shared_ptr<void> source);
+    std::optional<int> dueCount() const { return m_dueCount; }
+
     // The bulk writes; each completes when its write is done.
     QCoro::Task<void> markUnread(QStringList ids);
     // The team, by name.
@@ -102,6 +108,7 @@ signals:
     void stagesChanged();
     void refreshingChanged();
     void refreshFinished();
+    void dueCountChanged();
 
 private:
     data::CollaborationRepository* collaboration() const;
@@ -116,6 +123,9 @@ private:
     bool m_refreshing = false;
     RecycleStep m_recycleStep;
     std::function<void()> m_recountStep;
+    std::shared_ptr<void> m_followUpSource; // outlives its count subscription below
+    Subscription m_dueCountSub;
+    std::optional<int> m_dueCount;
 };
 
 } // namespace zerya::state::inbox

@@ -6,8 +6,14 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/add_contacts_sheet.h"
+#include "inbox/ui/bell_button.h"
+#include "inbox/ui/bulk_action_bar.h"
+#include "inbox/ui/bulk_choice_sheet.h"
 #include "inbox/ui/conversation_tile.h"
 #include "inbox/ui/follow_up_screen.h"
+#include "inbox/ui/inbox_footer.h"
+#include "inbox/ui/inbox_panel_list_view.h"
+#include "inbox/ui/selection_header.h"
 #include "inbox/ui/stage_picker.h"
 #include "inbox/ui/template_picker.h"
 #include "platform/cloud/cloud_app.h"
@@ -30,10 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QAction>
-#include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTimer>
@@ -51,122 +54,10 @@ QColor accentColor()
     return theme::brandRed();
 }
 
-// A row of a choice sheet: icon, label, and the value the sheet closes with.
-QPushButton* sheetRow(ZeryaSheet& sheet, QWidget* parent, const QString& objectName, const QIcon& icon,
-                      const QString& label, const QVariant& value)
-{
-    auto* b = new QPushButton(icon, label, parent);
-    b->setObjectName(objectName);
-    b->setFlat(true);
-    b->setIconSize(QSize(28, 28));
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:%1px %2px;border:none;}")
-                         .arg(theme::space::s)
-                         .arg(theme::space::l));
-    QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
-    return b;
-}
-
-QWidget* sheetColumn(const QString& title, QWidget*& body)
-{
-    auto* w = new QWidget;
-    auto* lay = new QVBoxLayout(w);
-    lay->setContentsMargins(0, theme::space::m, 0, theme::space::m);
-    auto* t = new QLabel(title, w);
-    t->setObjectName(QStringLiteral("sheetTitle"));
-    QFont f = t->font();
-    f.setBold(true);
-    f.setPixelSize(theme::text::subtitle);
-    t->setFont(f);
-    // The right margin keeps the title off the sheet's close button.
-    t->setContentsMargins(theme::space::l, 0, theme::space::xxl + theme::space::s, theme::space::s);
-    lay->addWidget(t);
-    body = w;
-    return w;
-}
-
-QPixmap letterAvatar(const QString& letter)
-{
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = accentColor();
-    tint.setAlphaF(0.15);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawEllipse(pm.rect());
-    p.setPen(accentColor());
-    QFont f;
-    f.setPixelSize(theme::text::label);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, letter);
-    return pm;
-}
-
-// The follow-up bell, with its count at the top-right corner.
-class BellButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-    void setBadge(const QString& text)
-    {
-        if (m_badge == text)
-            return;
-        m_badge = text;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        if (m_badge.isEmpty())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QFont f = font();
-        f.setPixelSize(theme::text::caption);
-        f.setBold(true);
-        const int h = 16;
-        const int w = std::max(h, QFontMetrics(f).horizontalAdvance(m_badge) + 8);
-        const QRectF pill(width() - w - 0.5, 0.5, w, h);
-        // A white rim keeps the pill apart from an accent-coloured bar.
-        p.setPen(QPen(theme::onBrandRed(), 1));
-        p.setBrush(accentColor());
-        p.drawRoundedRect(pill, h / 2.0, h / 2.0);
-        p.setFont(f);
-        p.setPen(theme::onBrandRed());
-        p.drawText(pill, Qt::AlignCenter, m_badge);
-    }
-
-private:
-    QString m_badge;
-};
-
 QString operatorTenantId()
 {
     return cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
 }
-
-// The rows take the viewport's width. QListView does not lay its rows out
-// again when its own layout brings the vertical bar in: they would keep the
-// wider width and a horizontal bar would cut their times.
-class InboxPanelListView final : public QListView {
-public:
-    explicit InboxPanelListView(QWidget* parent) : QListView(parent)
-    {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QListView::resizeEvent(event);
-        if (event->size().width() != event->oldSize().width())
-            scheduleDelayedItemsLayout();
-    }
-};
 
 } // namespace
 
@@ -220,33 +111,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     });
     m_layout->addWidget(m_appBar);
 
-    m_selectionHeader = new QWidget(this);
-    m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
-    m_selectionHeader->setAutoFillBackground(true);
-    m_selectionHeader->setStyleSheet(QStringLiteral("#selectionHeader{background:%1;} QLabel{color:%2;}"
-                                                    "QPushButton{color:%2;border:none;padding:%3px %4px;}")
-                                         .arg(theme::css(accentColor()), theme::css(theme::onBrandRed()))
-                                         .arg(theme::space::xs)
-                                         .arg(theme::space::s));
-    {
-        auto* h = new QHBoxLayout(m_selectionHeader);
-        h->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
-        auto* close = new QToolButton(m_selectionHeader);
-        close->setObjectName(QStringLiteral("selectionClose"));
-        close->setAutoRaise(true);
-        close->setToolTip(QStringLiteral("Fermer"));
-        close->setIcon(icons::icon(u"close", theme::onBrandRed(), 24));
-        connect(close, &QToolButton::clicked, this, &InboxPanel::exitSelection);
-        m_selectionCount = new QLabel(m_selectionHeader);
-        m_selectionCount->setObjectName(QStringLiteral("selectionCount"));
-        m_selectAllButton = new QPushButton(m_selectionHeader);
-        m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
-        m_selectAllButton->setFlat(true);
-        connect(m_selectAllButton, &QPushButton::clicked, this, &InboxPanel::selectAllVisible);
-        h->addWidget(close);
-        h->addWidget(m_selectionCount, 1);
-        h->addWidget(m_selectAllButton);
-    }
+    m_selectionHeader = new SelectionHeader([this] { exitSelection(); }, [this] { selectAllVisible(); }, this);
     m_layout->addWidget(m_selectionHeader);
 
     m_searchField = new ZeryaSearchField(
@@ -329,39 +194,24 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_list->viewport()->installEventFilter(this);
     m_empty->installEventFilter(this);
 
-    m_footer = new QWidget(this);
-    m_footer->setObjectName(QStringLiteral("inboxFooter"));
-    {
-        auto* f = new QVBoxLayout(m_footer);
-        f->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
-        m_footerLoading = new ProgressRing(18, 2, m_footer);
-        m_footerLoading->setObjectName(QStringLiteral("footerLoading"));
-        m_footerCapped = new QLabel(QStringLiteral("Les 400 discussions les plus récentes sont affichées.\n"
-                                                   "Utilisez la recherche pour retrouver une fiche plus ancienne."),
-                                    m_footer);
-        m_footerCapped->setObjectName(QStringLiteral("footerCapped"));
-        m_footerCapped->setAlignment(Qt::AlignCenter);
-        m_loadMoreButton = new QPushButton(icons::icon(u"expand_more", accentColor(), 18),
-                                           QStringLiteral("Charger la suite"), m_footer);
-        m_loadMoreButton->setObjectName(QStringLiteral("loadMoreButton"));
-        m_loadMoreButton->setFlat(true);
-        connect(m_loadMoreButton, &QPushButton::clicked, this, [this] {
+    m_footer = new InboxFooter(
+        [this] {
             if (m_chat)
                 m_chat->loadMore();
-        });
-        m_footerCount = new QLabel(m_footer);
-        m_footerCount->setObjectName(QStringLiteral("footerCount"));
-        m_footerCount->setAlignment(Qt::AlignCenter);
-        f->addWidget(m_footerLoading, 0, Qt::AlignHCenter);
-        f->addWidget(m_footerCapped);
-        f->addWidget(m_loadMoreButton, 0, Qt::AlignHCenter);
-        f->addWidget(m_footerCount);
-    }
+        },
+        this);
     m_layout->addWidget(m_footer);
 
-    m_bulkBar = new QWidget(this);
-    m_bulkBar->setObjectName(QStringLiteral("bulkActionBar"));
-    new QHBoxLayout(m_bulkBar);
+    m_bulkBar = new BulkActionBar(
+        [this](BulkAction action) {
+            switch (action) {
+            case BulkAction::Unread: bulkUnread(); break;
+            case BulkAction::Assign: bulkAssign(); break;
+            case BulkAction::Stage: bulkStage(); break;
+            case BulkAction::Status: bulkStatus(); break;
+            }
+        },
+        this);
     m_layout->addWidget(m_bulkBar);
 
     if (!m_tenantId.isEmpty() && FollowUpSource::factory()) {
@@ -372,14 +222,10 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
         else if (m_context.auth && m_context.auth->user())
             scope = {m_context.auth->user()->isCommercial(), m_context.auth->user()->uid};
         auto source = std::make_shared<FollowUpSource>(FollowUpSource::factory()(m_tenantId).within(scope));
-        if (source->watchDueCount) {
-            QPointer<InboxPanel> self(this);
-            m_dueCountSub = source->watchDueCount().listen([self](int count) {
-                if (self)
-                    self->setFollowUpCount(count);
-            });
-        }
-        m_followUpSource = source;
+        connect(m_flows, &state::inbox::InboxPanelController::dueCountChanged, this,
+                [this] { setFollowUpCount(m_flows->dueCount()); });
+        if (source->watchDueCount)
+            m_flows->followDueCount(source->watchDueCount, source);
     }
     if (m_chat)
         connect(m_chat, &state::ChatController::changed, this, &InboxPanel::rebuild);
@@ -685,71 +531,21 @@ void InboxPanel::updateFooter()
     m_footer->setVisible(show);
     if (!show)
         return;
-    const bool loading = m_chat->loadingMore();
-    const bool capped = m_chat->chargementPlafonne();
-    m_footerLoading->setVisible(loading);
-    m_footerCapped->setVisible(!loading && capped);
-    m_loadMoreButton->setVisible(!loading && !capped);
-    const auto total = m_chat->visibleTotal();
-    const bool showCount = !loading && !capped && total && *total > loaded;
-    m_footerCount->setVisible(showCount);
-    if (showCount)
-        m_footerCount->setText(QString::number(loaded) + QStringLiteral(" sur ") + QString::number(*total));
+    m_footer->setState(loaded, m_chat->loadingMore(), m_chat->chargementPlafonne(), m_chat->visibleTotal());
 }
 
 void InboxPanel::rebuildHeader()
 {
-    const int loaded = m_model->rowCount();
-    m_selectionCount->setText(bulk_texts::selectedCount(m_selection.count()));
-    m_selectAllButton->setText(bulk_texts::selectAllLabel(m_selection.count(), loaded));
+    m_selectionHeader->setCounts(m_selection.count(), m_model->rowCount());
 }
 
 void InboxPanel::rebuildBulkBar()
 {
-    auto* lay = m_bulkBar->layout();
-    for (auto* b : m_bulkButtons) {
-        // Out of the tree at once: lookups and the layout see only the new cells.
-        b->hide();
-        b->setParent(nullptr);
-        b->deleteLater();
-    }
-    m_bulkButtons.clear();
     m_bulkBar->setVisible(m_selection.active());
-    if (!m_selection.active())
-        return;
     const auto u = user();
-    if (!u)
-        return;
-    const bool any = m_selection.count() > 0;
-    for (const auto& cell : bulkActionCells(*u)) {
-        // Cells of equal width, the icon above a small label.
-        auto* b = new QToolButton(m_bulkBar);
-        b->setObjectName(QStringLiteral("bulk:") + cell.label);
-        const QString glyph = cell.icon;
-        theme::ZeryaTheme::follow(b, [b, glyph, any] {
-            b->setIcon(icons::icon(glyph, any ? accentColor() : theme::ZeryaTheme::current().hint, 24));
-        });
-        b->setIconSize(QSize(24, 24));
-        b->setText(cell.label);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        QFont small = b->font();
-        small.setPixelSize(theme::text::caption);
-        b->setFont(small);
-        b->setEnabled(any);
-        const BulkAction action = cell.action;
-        connect(b, &QToolButton::clicked, this, [this, action] {
-            switch (action) {
-            case BulkAction::Unread: bulkUnread(); break;
-            case BulkAction::Assign: bulkAssign(); break;
-            case BulkAction::Stage: bulkStage(); break;
-            case BulkAction::Status: bulkStatus(); break;
-            }
-        });
-        static_cast<QHBoxLayout*>(lay)->addWidget(b, 1);
-        m_bulkButtons << b;
-    }
+    if (!m_selection.active() || !u)
+        return m_bulkBar->setCells({}, false);
+    m_bulkBar->setCells(bulkActionCells(*u), m_selection.count() > 0);
 }
 
 void InboxPanel::tapRow(int row)
@@ -939,19 +735,7 @@ QCoro::Task<void> InboxPanel::bulkAssign()
         co_return;
     const int n = int(target->ids.size());
     const QList<data::TeamMember> members = co_await m_flows->teamMembers();
-    const QString myUid = target->myUid;
-    SheetBuilder builder = [n, members, myUid](ZeryaSheet& sheet) -> QWidget* {
-        QWidget* body = nullptr;
-        QWidget* w = sheetColumn(bulk_texts::assignTitle(n), body);
-        w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("assignNone"),
-                                        icons::icon(u"person_off", accentColor(), 24),
-                                        QStringLiteral("Non assignée"), QStringLiteral("")));
-        for (const auto& m : members)
-            w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("assign:") + m.uid,
-                                            QIcon(letterAvatar(bulk_texts::memberLetter(m.name))),
-                                            bulk_texts::memberLabel(m.name, m.uid == myUid), m.uid));
-        return w;
-    };
+    SheetBuilder builder = BulkChoiceSheet::assign(n, members, target->myUid);
     const QVariant chosen = co_await guarded(this, showZeryaSheet(this, builder));
     if (!chosen.isValid())
         co_return;
@@ -1015,14 +799,7 @@ QCoro::Task<void> InboxPanel::bulkStatus()
     if (!target)
         co_return;
     const int n = int(target->ids.size());
-    SheetBuilder builder = [n](ZeryaSheet& sheet) -> QWidget* {
-        QWidget* body = nullptr;
-        QWidget* w = sheetColumn(bulk_texts::statusTitle(n), body);
-        for (const auto& s : bulkStatusChoices())
-            w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("status:") + s.key,
-                                            icons::icon(s.icon, accentColor(), 24), s.label, s.key));
-        return w;
-    };
+    SheetBuilder builder = BulkChoiceSheet::status(n);
     const QVariant v = co_await guarded(this, showZeryaSheet(this, builder));
     if (!v.isValid())
         co_return;

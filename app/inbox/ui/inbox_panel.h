@@ -40,7 +40,10 @@ class ChatController;
 
 namespace zerya::ui {
 
+class BulkActionBar;
 class ConversationListModel;
+class InboxFooter;
+class SelectionHeader;
 class ZeryaAppBar;
 class ZeryaSearchField;
 
@@ -158,8 +161,6 @@ private:
     bool m_filterBarPending = false;
     BulkStagePicker m_stagePicker;
     std::function<void()> m_onBack;
-    std::shared_ptr<void> m_followUpSource; // outlives its count subscription below
-    Subscription m_dueCountSub;
     QString m_followUpBadge;
     QToolButton* m_followUpButton = nullptr;
     int m_pullTravel = 0;
@@ -168,9 +169,7 @@ private:
 
     QVBoxLayout* m_layout = nullptr;
     ZeryaAppBar* m_appBar = nullptr;
-    QWidget* m_selectionHeader = nullptr;
-    QLabel* m_selectionCount = nullptr;
-    QPushButton* m_selectAllButton = nullptr;
+    SelectionHeader* m_selectionHeader = nullptr;
     ZeryaSearchField* m_searchField = nullptr;
     QWidget* m_filterSlot = nullptr;
     InboxFilterBar* m_filterBar = nullptr;
@@ -178,13 +177,8 @@ private:
     ConversationListModel* m_model = nullptr;
     QLabel* m_empty = nullptr;
     QWidget* m_listLoading = nullptr; // until the first read of the list answers
-    QWidget* m_footer = nullptr;
-    QWidget* m_footerLoading = nullptr;
-    QLabel* m_footerCapped = nullptr;
-    QPushButton* m_loadMoreButton = nullptr;
-    QLabel* m_footerCount = nullptr;
-    QWidget* m_bulkBar = nullptr;
-    QList<QToolButton*> m_bulkButtons;
+    InboxFooter* m_footer = nullptr;
+    BulkActionBar* m_bulkBar = nullptr;
 };
 
 } // namespace zerya::ui

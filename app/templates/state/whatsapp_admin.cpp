@@ -2,8 +2,13 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "common/services/file_export.h"
+#include "common/services/picture_work.h"
+
+#include <QFileInfo>
 
 #include <exception>
+#include <functional>
 
 namespace zerya::state {
 
@@ -119,6 +124,43 @@ QCoro::Task<Deliaison> WhatsappAdmin::delier(QString confirmation)
         m_busy = false;
         out.failure = refusalOf(result.error());
     }
+    co_return out;
+}
+
+QCoro::Task<LogoLu> WhatsappAdmin::lireLogo(QString path, QByteArray bytes, int side)
+{
+    LogoLu out;
+    if (m_logoEnLecture)
+        co_return out;
+    // One above the limit is never read; an empty one is found empty once read.
+    const qint64 size = path.isEmpty() ? bytes.size() : QFileInfo(path).size();
+    if (path.isEmpty() && size <= 0)
+        co_return out;
+    if (size > kLogoMaxBytes) {
+        out.tropLourd = true;
+        co_return out;
+    }
+    m_logoEnLecture = true;
+    if (!path.isEmpty()) {
+        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(path));
+        if (!read || read->isEmpty() || read->size() > kLogoMaxBytes) {
+            m_logoEnLecture = false;
+            out.tropLourd = read && read->size() > kLogoMaxBytes;
+            co_return out;
+        }
+        bytes = std::move(*read);
+    }
+    // Decoded once, no larger than the discs need; every redraw takes it as it is.
+    std::function<QImage()> decode = [bytes, side] {
+        const QImage whole = QImage::fromData(bytes);
+        if (whole.isNull() || (whole.width() <= side && whole.height() <= side))
+            return whole;
+        return whole.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    };
+    auto decoding = services::inPicturePool(this, std::move(decode));
+    out.image = co_await guarded(this, std::move(decoding));
+    m_logoEnLecture = false;
+    out.bytes = std::move(bytes);
     co_return out;
 }
 

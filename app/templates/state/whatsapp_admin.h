@@ -9,6 +9,7 @@
 #include "templates/models/whatsapp_state.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,13 @@ struct ProfilSaisi {
 struct Deliaison {
     std::optional<data::ResultatDeliaison> resultat;
     QString failure;
+};
+
+// A picked logo once read: its bytes and its picture, decoded once.
+struct LogoLu {
+    std::optional<QByteArray> bytes; // none: nothing to take
+    QImage image;
+    bool tropLourd = false; // above kLogoMaxBytes: refused (on disk, never read)
 };
 
 class WhatsappAdmin : public QObject {
@@ -63,6 +71,15 @@ public:
     QCoro::Task<std::optional<QString>> changerLesAccuses(bool actifs);
     QCoro::Task<Deliaison> delier(QString confirmation);
 
+    // Meta's limit for a logo.
+    static constexpr qint64 kLogoMaxBytes = 5 * 1024 * 1024;
+    // A file on disk (`path` set) is measured before it is read on the thread
+    // pool, then measured again; else `bytes` are taken. The picture is
+    // decoded off the UI thread, no larger than `side` square. Nothing while
+    // one is being read.
+    QCoro::Task<LogoLu> lireLogo(QString path, QByteArray bytes, int side);
+    bool logoEnLecture() const { return m_logoEnLecture; }
+
 signals:
     // A call began: the load, a save or unlinking, the receipts' write.
     void loadingStarted();
@@ -81,6 +98,7 @@ private:
     bool m_busy = false;
     bool m_accuses = false;
     bool m_accusesBusy = false;
+    bool m_logoEnLecture = false;
 };
 
 } // namespace zerya::state

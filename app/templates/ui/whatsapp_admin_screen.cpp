@@ -1,11 +1,13 @@
 #include "templates/ui/whatsapp_admin_screen.h"
 
-#include "base/guarded_await.h"
 #include "common/services/file_export.h"
 #include "common/services/image_cache.h"
-#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_diagnostic.h"
+#include "templates/ui/unlink_whatsapp_sheet.h"
+#include "templates/ui/whatsapp_admin_parts.h"
+#include "templates/ui/whatsapp_requirement_row.h"
+#include "templates/ui/whatsapp_welcome_page.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -43,83 +45,6 @@ namespace {
 enum WaBodyPage { WaLoadingPage, WaErrorPage, WaWelcomePage, WaTabsPage };
 
 const QString kWaSave = QStringLiteral("Enregistrer chez Meta");
-
-QLabel* waText(const QString& text, QWidget* parent, const QString& style = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
-
-// Grey text at `pixels`, in the hint colour of the look of the moment.
-QLabel* waNote(const QString& text, QWidget* parent, int pixels = theme::text::label, const QString& extra = {})
-{
-    auto* label = waText(text, parent, QStringLiteral("font-size: %1px; ").arg(pixels) + extra);
-    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
-    return label;
-}
-
-QLabel* waSectionTitle(const QString& text, QWidget* parent)
-{
-    return waText(text, parent,
-                  QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
-                      .arg(theme::text::subtitle)
-                      .arg(theme::space::m));
-}
-
-QLabel* waIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    icons::setGlyph(label, name, colour, size);
-    return label;
-}
-
-// An icon in one of the colours of the look of the moment.
-QLabel* waIcon(QStringView name, QColor theme::ThemeData::*colour, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    theme::ZeryaTheme::follow(label, [label, name = name.toString(), colour, size] {
-        icons::setGlyph(label, name, theme::ZeryaTheme::current().*colour, size);
-    });
-    return label;
-}
-
-// The preview's disc, the largest drawn, twice over for dense screens.
-constexpr int kWaLogoSide = 2 * 108;
-
-// A disc of the picture, or of the initials on the brand red's tint.
-QPixmap waDisc(const QImage& picture, const QString& initials, int diameter)
-{
-    QPixmap out(diameter, diameter);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(0, 0, diameter, diameter);
-    if (!picture.isNull()) {
-        painter.setClipPath(circle);
-        painter.drawImage(QRect(0, 0, diameter, diameter),
-                          picture.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-        return out;
-    }
-    painter.fillPath(circle, theme::brandRed(0.16));
-    QFont font = painter.font();
-    font.setPixelSize(qMax(1, qRound(diameter / 2.6)));
-    font.setWeight(QFont::Black);
-    painter.setFont(font);
-    painter.setPen(theme::brandRed());
-    painter.drawText(QRect(0, 0, diameter, diameter), Qt::AlignCenter, initials);
-    return out;
-}
-
-QPushButton* waOutlined(QStringView icon, const QString& text, const QColor& colour, QWidget* parent)
-{
-    auto* button = new QPushButton(icons::icon(icon, colour, 18), text, parent);
-    theme::ZeryaTheme::makeOutlined(button);
-    return button;
-}
 
 std::optional<WhatsappAdminScreen::FichierChoisi> waSystemPicker(QWidget* parent)
 {
@@ -177,7 +102,7 @@ WhatsappAdminScreen::WhatsappAdminScreen(Deps deps, QWidget* parent)
     m_body->setObjectName(QStringLiteral("body"));
     m_body->addWidget(loadingPage(m_body, {}, 32, QStringLiteral("loadingRing")));
     m_body->addWidget(buildError());
-    m_body->addWidget(buildWelcome());
+    m_body->addWidget(new WhatsappWelcomePage([this] { ouvrir(m_deps.guideUrl); }, [this] { charger(); }, m_body));
 
     m_tabs = new QStackedWidget(m_body);
     m_tabs->addWidget(buildEdition());
@@ -222,83 +147,6 @@ QWidget* WhatsappAdminScreen::buildError()
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch();
     return page;
-}
-
-QWidget* WhatsappAdminScreen::buildWelcome()
-{
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    page->setObjectName(QStringLiteral("welcome"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
-    column->setSpacing(theme::space::s);
-    column->addWidget(waIcon(u"chat", theme::whatsappGreen(), 64, page), 0, Qt::AlignHCenter);
-    auto* title = waText(QStringLiteral("Recevez vos messages WhatsApp dans Zerya"), page,
-                         QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addWidget(
-        waText(QStringLiteral("Vos clients vous écrivent sur WhatsApp ; votre équipe répond depuis un seul "
-                              "endroit, sur un numéro officiel, et rien ne se perd. Comptez dix minutes, "
-                              "une seule fois."),
-               page, QStringLiteral("font-size: %1px;").arg(theme::text::body)));
-    column->addWidget(waSectionTitle(QStringLiteral("À avoir sous la main"), page));
-
-    struct Point {
-        const char16_t* icon;
-        QString title;
-        QString text;
-    };
-    const QList<Point> points{
-        {u"phone_android", QStringLiteral("Un numéro libre de WhatsApp"),
-         QStringLiteral("S'il est déjà utilisé dans l'application WhatsApp de votre téléphone, supprimez-y d'abord le "
-                        "compte. C'est la cause d'échec la plus fréquente, et Meta ne l'explique pas.")},
-        {u"sms", QStringLiteral("Le téléphone à portée de main"),
-         QStringLiteral("Meta enverra un code par SMS ou par appel sur ce numéro.")},
-        {u"badge", QStringLiteral("Le nom exact de votre entreprise"),
-         QStringLiteral("C'est ce que verront vos clients. Meta l'examine : il doit correspondre à votre activité "
-                        "réelle, pas à un surnom.")},
-        {u"credit_card", QStringLiteral("Une carte bancaire"),
-         QStringLiteral("Meta facture les conversations à votre entreprise. Les premières de chaque mois sont "
-                        "gratuites.")},
-    };
-    for (const Point& point : points) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(waIcon(point.icon, &theme::ThemeData::onSurface, 22, page), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            waText(point.title, page, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
-        texts->addWidget(waNote(point.text, page, theme::text::label));
-        row->addLayout(texts, 1);
-        column->addLayout(row);
-    }
-
-    auto* start = new QPushButton(icons::icon(u"open_in_new", theme::onBrandRed(), 18),
-                                  QStringLiteral("Commencer le raccordement"), page);
-    start->setObjectName(QStringLiteral("startButton"));
-    start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
-                                        "padding: %4px %5px; font-weight: 600; }")
-                             .arg(theme::css(theme::whatsappGreen()), theme::css(theme::onBrandRed()))
-                             .arg(theme::radius::m)
-                             .arg(theme::space::m)
-                             .arg(theme::space::l));
-    connect(start, &QPushButton::clicked, this, [this] { ouvrir(m_deps.guideUrl); });
-    column->addWidget(start);
-    column->addWidget(waNote(QStringLiteral("La page s'ouvre dans votre navigateur — le parcours de Meta l'exige. "
-                                            "Connectez-vous avec ce même compte Zerya, puis revenez ici : votre fiche "
-                                            "d'entreprise sera modifiable directement."),
-                             page, theme::text::hint));
-    auto* done = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18),
-                                 QStringLiteral("J'ai terminé — vérifier"), page);
-    done->setObjectName(QStringLiteral("checkAgainButton"));
-    theme::ZeryaTheme::makeTextButton(done);
-    connect(done, &QPushButton::clicked, this, [this] { charger(); });
-    column->addWidget(done, 0, Qt::AlignHCenter);
-    column->addStretch();
-    scroll->setWidget(readableColumn(page, scroll));
-    return scroll;
 }
 
 QLineEdit* WhatsappAdminScreen::champ(QVBoxLayout* into, QWidget* parent, const QString& name, const QString& label,
@@ -631,44 +479,7 @@ void WhatsappAdminScreen::refreshState()
 
     clearLayout(m_exigencesLayout);
     for (const models::ExigenceMeta& exigence : etat.exigences(m_deps.metaBusinessSite)) {
-        const char16_t* icon = u"help_outline";
-        QColor colour = theme::neutralGrey();
-        if (exigence.etat == QLatin1String("ok")) {
-            icon = u"check_circle";
-            colour = theme::successGreen();
-        } else if (exigence.etat == QLatin1String("attente")) {
-            icon = u"hourglass_top";
-            colour = theme::warningOrange();
-        } else if (exigence.etat == QLatin1String("manquant")) {
-            icon = u"error";
-            colour = theme::brandRed();
-        }
-        auto* row = new QWidget(m_exigences);
-        row->setObjectName(QStringLiteral("requirement"));
-        row->setProperty("etat", exigence.etat);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
-        rowLayout->addWidget(waIcon(icon, colour, 22, row), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            waText(exigence.titre, row, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
-        texts->addWidget(waNote(exigence.texte, row, theme::text::label));
-        if (!exigence.detail.isEmpty())
-            texts->addWidget(waText(exigence.detail, row,
-                                    QStringLiteral("font-size: %2px; font-style: italic; color: %1;")
-                                        .arg(theme::css(colour))
-                                        .arg(theme::text::hint)));
-        if (!exigence.lien.isEmpty()) {
-            auto* open = new QPushButton(icons::icon(u"open_in_new", theme::brandRed(), 16),
-                                         exigence.libelleLien.isEmpty() ? QStringLiteral("Ouvrir la page Meta")
-                                                                        : exigence.libelleLien,
-                                         row);
-            theme::ZeryaTheme::makeTextButton(open);
-            const QString lien = exigence.lien;
-            connect(open, &QPushButton::clicked, this, [this, lien] { ouvrir(lien); });
-            texts->addWidget(open, 0, Qt::AlignLeft);
-        }
-        rowLayout->addLayout(texts, 1);
+        auto* row = new WhatsappRequirementRow(exigence, [this](const QString& lien) { ouvrir(lien); }, m_exigences);
         m_exigencesLayout->addWidget(row);
     }
 
@@ -805,22 +616,23 @@ void WhatsappAdminScreen::remplirFormulaire(const models::ProfilWhatsApp& profil
 
 // ---------------------------------------------------------------- actions
 
-QCoro::Task<void> WhatsappAdminScreen::charger()
+void WhatsappAdminScreen::charger()
 {
     if (!m_flows->hasAccount())
-        co_return;
-    const bool loaded = co_await m_flows->charger();
-    if (loaded)
-        remplirFormulaire(m_flows->etat()->profil);
-    refreshState();
-    refresh();
-    emit settled();
+        return;
+    QCoro::connect(m_flows->charger(), this, [this](bool loaded) {
+        if (loaded)
+            remplirFormulaire(m_flows->etat()->profil);
+        refreshState();
+        refresh();
+        emit settled();
+    });
 }
 
-QCoro::Task<void> WhatsappAdminScreen::enregistrer()
+void WhatsappAdminScreen::enregistrer()
 {
     if (!m_flows->hasAccount() || m_flows->busy())
-        co_return;
+        return;
     state::ProfilSaisi profil;
     const QString site = m_site->text().trimmed();
     if (!site.isEmpty())
@@ -830,144 +642,96 @@ QCoro::Task<void> WhatsappAdminScreen::enregistrer()
     profil.description = description().trimmed();
     profil.email = m_email->text().trimmed();
     profil.categorie = m_categorie;
-    const std::optional<QString> failure = co_await m_flows->enregistrer(std::move(profil), m_logo, m_logoType);
-    if (failure) {
-        // A picked logo stays picked, so that the next save sends it again.
-        refreshBusy();
-        SnackBar::failure(this, *failure);
-        emit settled();
-        co_return;
-    }
-    SnackBar::success(this, QStringLiteral("Fiche enregistrée chez Meta."));
-    m_logo.reset();
-    m_logoImage = QImage();
-    m_logoType.clear();
-    refreshLogo();
-    refreshPreview();
-    refreshBusy();
-    emit settled();
-    co_await charger();
+    QCoro::connect(m_flows->enregistrer(std::move(profil), m_logo, m_logoType), this,
+                   [this](const std::optional<QString>& failure) {
+                       if (failure) {
+                           // A picked logo stays picked, so that the next save sends it again.
+                           refreshBusy();
+                           SnackBar::failure(this, *failure);
+                           emit settled();
+                           return;
+                       }
+                       SnackBar::success(this, QStringLiteral("Fiche enregistrée chez Meta."));
+                       m_logo.reset();
+                       m_logoImage = QImage();
+                       m_logoType.clear();
+                       refreshLogo();
+                       refreshPreview();
+                       refreshBusy();
+                       emit settled();
+                       charger();
+                   });
 }
 
-QCoro::Task<void> WhatsappAdminScreen::choisirLogo()
+void WhatsappAdminScreen::choisirLogo()
 {
-    if (m_logoEnLecture)
-        co_return;
+    if (m_flows->logoEnLecture())
+        return;
+    // The dialog runs its own event loop: the screen may be gone when it returns.
     QPointer<WhatsappAdminScreen> self(this);
     const std::optional<FichierChoisi> file = m_deps.services.choisirFichier(this);
     if (!self || !file)
-        co_return;
-    // A file on disk is measured before it is read: one above the limit is never read.
-    const qint64 size = file->path.isEmpty() ? file->bytes.size() : QFileInfo(file->path).size();
-    if (size <= 0)
-        co_return;
-    const QString tropLourd = QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera.");
-    if (size > kLogoMaxBytes) {
-        SnackBar::failure(this, tropLourd);
-        co_return;
-    }
-    m_logoEnLecture = true;
-    QByteArray bytes = file->bytes;
-    if (!file->path.isEmpty()) {
-        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(file->path));
-        if (!read || read->isEmpty() || read->size() > kLogoMaxBytes) {
-            m_logoEnLecture = false;
-            if (read && read->size() > kLogoMaxBytes)
-                SnackBar::failure(this, tropLourd);
-            co_return;
-        }
-        bytes = std::move(*read);
-    }
-    // Decoded once, no larger than the discs need; every redraw takes it as it is.
-    std::function<QImage()> decode = [bytes] {
-        const QImage whole = QImage::fromData(bytes);
-        const int side = kWaLogoSide;
-        if (whole.isNull() || (whole.width() <= side && whole.height() <= side))
-            return whole;
-        return whole.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    };
-    QImage picture = co_await services::inPicturePool(this, std::move(decode));
-    if (!self)
-        co_return;
-    m_logoEnLecture = false;
-    m_logo = std::move(bytes);
-    m_logoImage = std::move(picture);
-    m_logoType = models::typeDuLogo(file->name);
-    refreshLogo();
-    refreshPreview();
-    m_tabBar->setCurrentIndex(1);
+        return;
+    const QString name = file->name;
+    QCoro::connect(m_flows->lireLogo(file->path, file->bytes, kWaLogoSide), this, [this, name](state::LogoLu lu) {
+        if (lu.tropLourd)
+            SnackBar::failure(this, QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera."));
+        if (!lu.bytes)
+            return;
+        m_logo = std::move(lu.bytes);
+        m_logoImage = std::move(lu.image);
+        m_logoType = models::typeDuLogo(name);
+        refreshLogo();
+        refreshPreview();
+        m_tabBar->setCurrentIndex(1);
+    });
 }
 
-QCoro::Task<void> WhatsappAdminScreen::lireLesAccuses()
+void WhatsappAdminScreen::lireLesAccuses()
 {
-    const bool read = co_await m_flows->lireLesAccuses();
-    if (read)
-        refreshAccuses();
+    QCoro::connect(m_flows->lireLesAccuses(), this, [this](bool read) {
+        if (read)
+            refreshAccuses();
+    });
 }
 
-QCoro::Task<void> WhatsappAdminScreen::changerLesAccuses(bool actifs)
+void WhatsappAdminScreen::changerLesAccuses(bool actifs)
 {
     if (!m_deps.tenantId || m_deps.tenantId->isEmpty() || m_flows->accusesBusy())
-        co_return;
-    const std::optional<QString> failure = co_await m_flows->changerLesAccuses(actifs);
-    if (failure)
-        SnackBar::failure(this, *failure);
-    refreshAccuses();
-    emit settled();
+        return;
+    QCoro::connect(m_flows->changerLesAccuses(actifs), this, [this](const std::optional<QString>& failure) {
+        if (failure)
+            SnackBar::failure(this, *failure);
+        refreshAccuses();
+        emit settled();
+    });
 }
 
-QCoro::Task<void> WhatsappAdminScreen::delier()
+void WhatsappAdminScreen::delier()
 {
     if (!m_flows->hasAccount() || m_flows->busy())
-        co_return;
-    const QString tenantId = m_deps.tenantId.value_or(QString());
+        return;
     auto typed = std::make_shared<QString>();
-    SheetBuilder builder = [tenantId, typed](ZeryaSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("unlinkDialog"));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-        column->addWidget(waText(QStringLiteral("Délier ce compte WhatsApp ?"), content,
-                                 QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title)));
-        column->addWidget(waNote(QStringLiteral("Dès la validation, plus aucun message de ce numéro n'arrivera dans "
-                                                "Zerya, et vos agents ne pourront plus répondre. Vos discussions déjà "
-                                                "reçues restent en place."),
-                                 content, theme::text::label));
-        const QString label = QStringLiteral("Tapez « %1 » pour confirmer").arg(tenantId);
-        column->addWidget(waText(label, content, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
-        auto* field = new QLineEdit(content);
-        field->setObjectName(QStringLiteral("unlinkConfirmation"));
-        field->setAccessibleName(label);
-        QObject::connect(field, &QLineEdit::textChanged, content, [typed](const QString& text) { *typed = text; });
-        column->addWidget(field);
-        QTimer::singleShot(0, field, [field] { field->setFocus(); });
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        auto* cancel = new QPushButton(QStringLiteral("Annuler"), content);
-        cancel->setObjectName(QStringLiteral("unlinkCancel"));
-        theme::ZeryaTheme::makeTextButton(cancel);
-        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(false); });
-        buttons->addWidget(cancel);
-        auto* confirm = new QPushButton(QStringLiteral("Délier"), content);
-        confirm->setObjectName(QStringLiteral("unlinkConfirm"));
-        theme::ZeryaTheme::makeFilled(confirm);
-        QObject::connect(confirm, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(true); });
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
-        return content;
-    };
     SheetOptions options;
     options.closeButton = false;
-    const QVariant answer = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
-    const QString confirmation = typed->trimmed();
-    if (answer.typeId() != QMetaType::Bool || !answer.toBool())
-        co_return;
-    const state::Deliaison result = co_await m_flows->delier(confirmation);
+    QCoro::connect(
+        showZeryaSheet(this, UnlinkWhatsappSheet::builder(m_deps.tenantId.value_or(QString()), typed), options), this,
+        [this, typed](const QVariant& answer) {
+            if (answer.typeId() != QMetaType::Bool || !answer.toBool())
+                return;
+            QCoro::connect(m_flows->delier(typed->trimmed()), this, [this](const state::Deliaison& result) {
+                delie(result);
+            });
+        });
+}
+
+void WhatsappAdminScreen::delie(const state::Deliaison& result)
+{
     if (!result.resultat) {
         refreshBusy();
         SnackBar::failure(this, result.failure);
         emit settled();
-        co_return;
+        return;
     }
     QWidget* window = this->window();
     if (result.resultat->desabonne)
@@ -981,8 +745,9 @@ QCoro::Task<void> WhatsappAdminScreen::delier()
         close();
 }
 
-QCoro::Task<void> WhatsappAdminScreen::ouvrir(QString url)
+void WhatsappAdminScreen::ouvrir(const QString& url)
 {
+    // A browser may run an event loop of its own while it opens.
     QPointer<WhatsappAdminScreen> self(this);
     std::exception_ptr failure;
     bool opened = false;
@@ -992,7 +757,7 @@ QCoro::Task<void> WhatsappAdminScreen::ouvrir(QString url)
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        return;
     if (failure)
         SnackBar::failure(this, failureText(failure));
     else if (!opened)

@@ -38,7 +38,7 @@ class ToggleSwitch;
 class WhatsappAdminScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qint64 kLogoMaxBytes = 5 * 1024 * 1024;
+    static constexpr qint64 kLogoMaxBytes = state::WhatsappAdmin::kLogoMaxBytes;
 
     struct FichierChoisi {
         QString name;
@@ -70,11 +70,12 @@ public:
     explicit WhatsappAdminScreen(Deps deps, QWidget* parent = nullptr);
     ~WhatsappAdminScreen() override;
 
-    QCoro::Task<void> charger();
-    QCoro::Task<void> enregistrer();
-    QCoro::Task<void> choisirLogo();
-    QCoro::Task<void> changerLesAccuses(bool actifs);
-    QCoro::Task<void> delier();
+    // Each starts its call; settled() tells when a call to the cloud ends.
+    void charger();
+    void enregistrer();
+    void choisirLogo();
+    void changerLesAccuses(bool actifs);
+    void delier();
 
     bool busy() const { return m_flows->busy(); }
     bool loading() const { return m_flows->loading(); }
@@ -88,10 +89,10 @@ signals:
 
 private:
     void demarrer();
-    QCoro::Task<void> lireLesAccuses();
-    QCoro::Task<void> ouvrir(QString url);
+    void lireLesAccuses();
+    void ouvrir(const QString& url);
+    void delie(const state::Deliaison& result);
 
-    QWidget* buildWelcome();
     QWidget* buildError();
     QWidget* buildEdition();
     QWidget* buildApercu();
@@ -118,7 +119,6 @@ private:
     // The picked logo decoded once, off the UI thread; every avatar draws it.
     QImage m_logoImage;
     QString m_logoType;
-    bool m_logoEnLecture = false;
     bool m_filling = false;
 
     QToolButton* m_refresh = nullptr;

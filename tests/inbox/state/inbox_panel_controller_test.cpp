@@ -9,8 +9,10 @@
 #include "common/cloud/network_service.h"
 #include "common/services/notification_service.h"
 #include "contacts/contacts_paths.h"
+#include "inbox/data/follow_up_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/document_store.h"
+#include "store/daos/conversation_dao.h"
 #include "store/drira_duda_repository.h"
 #include "sync/data/collaboration_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -176,4 +178,31 @@ TEST_F(InboxPanelFlows, RefreshRunsOnceLogsAFailureAndStopsWithTheController)
     gate->finish();
     EXPECT_THROW(await(std::move(third)), OwnerGone);
     EXPECT_EQ(recounts, 1);
+}
+
+// The bell's count follows the workspace's follow-up repository live; the
+// controller keeps the source it reads for as long as it listens, and both end with it.
+TEST_F(InboxPanelFlows, FollowsTheDueCountUntilItGoes)
+{
+    auto repository = std::make_shared<data::FollowUpRepository>(QStringLiteral("t1"), cloud.documents(), db);
+    std::weak_ptr<data::FollowUpRepository> kept = repository;
+    QSignalSpy changed(flows.data(), &InboxPanelController::dueCountChanged);
+    EXPECT_EQ(flows->dueCount(), std::nullopt);
+    flows->followDueCount([r = repository.get()] { return r->watchDueCount(); }, repository);
+    repository.reset();
+    ASSERT_TRUE(waitUntil([&] { return flows->dueCount() == 0; }));
+
+    auto overdue = [](const QString& id) {
+        auto c = db::ConversationsCompanion::insert(id, "t1", 1);
+        c.set(db::conversations::followUpActive, true)
+            .set(db::conversations::followUpDueAt, QDateTime::currentMSecsSinceEpoch() - 3600 * 1000);
+        return c;
+    };
+    await(db->conversationDao().upsertBatch(QStringLiteral("t1"), {overdue("c8"), overdue("c9")}));
+    ASSERT_TRUE(waitUntil([&] { return flows->dueCount() == 2; }));
+    EXPECT_GE(changed.size(), 2);
+    ASSERT_FALSE(kept.expired());
+
+    delete flows.data();
+    EXPECT_TRUE(kept.expired());
 }

@@ -1,13 +1,18 @@
 // The WhatsApp account's calls without the screen: the state and its
-// refusal, a save whose logo Meta refuses, the receipts' setting, and a
-// controller that goes while it loads.
+// refusal, a save whose logo Meta refuses, the receipts' setting, a picked
+// logo's reading, and a controller that goes while it loads or reads.
 
 #include "templates/state/whatsapp_admin.h"
 
 #include "base/guarded_await.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,4 +91,76 @@ TEST_F(WhatsappAdminTest, ALoadEndsWithItsController)
     EXPECT_TRUE(flows->loading());
     delete flows.data();
     EXPECT_THROW(await(std::move(loading)), OwnerGone);
+}
+
+namespace {
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// A picked logo on disk: too heavy is refused unread; else it is read off the
+// UI thread (a held file would hold a read made here for good), measured
+// again and decoded to cover the square asked. One at a time.
+TEST_F(WhatsappAdminTest, APickedLogoIsMeasuredReadOffTheUiThreadAndDecoded)
+{
+    QTemporaryDir dir;
+    const QString heavy = dir.filePath(QStringLiteral("lourd.png"));
+    {
+        QFile file(heavy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(WhatsappAdmin::kLogoMaxBytes + 1)); // sparse: nothing to read
+    }
+    auto refused = flows->lireLogo(heavy, {}, 216);
+    ASSERT_TRUE(refused.isReady()) << "refused at once";
+    state::LogoLu lu = await(std::move(refused));
+    EXPECT_TRUE(lu.tropLourd);
+    EXPECT_FALSE(lu.bytes.has_value());
+
+    const QByteArray png = pngOf(640, 480);
+    {
+        test::HeldFile held(dir.filePath(QStringLiteral("logo.png")));
+        ASSERT_TRUE(held.made());
+        auto reading = flows->lireLogo(held.path(), {}, 216);
+        EXPECT_TRUE(flows->logoEnLecture());
+        EXPECT_FALSE(await(flows->lireLogo(held.path(), {}, 216)).bytes.has_value()) << "one at a time";
+        ASSERT_TRUE(held.release(png));
+        lu = await(std::move(reading));
+    }
+    EXPECT_FALSE(flows->logoEnLecture());
+    ASSERT_TRUE(lu.bytes.has_value());
+    EXPECT_EQ(*lu.bytes, png);
+    EXPECT_EQ(lu.image.size(), QSize(216 * 640 / 480, 216)); // covers the square
+
+    // Grown past the limit once measured: refused as well.
+    {
+        test::HeldFile held(dir.filePath(QStringLiteral("grandi.png")));
+        auto reading = flows->lireLogo(held.path(), {}, 216);
+        ASSERT_TRUE(held.release(QByteArray(WhatsappAdmin::kLogoMaxBytes + 1, 'y')));
+        lu = await(std::move(reading));
+    }
+    EXPECT_TRUE(lu.tropLourd);
+    EXPECT_FALSE(lu.bytes.has_value());
+    EXPECT_FALSE(flows->logoEnLecture());
+}
+
+// The screen closes while its logo is read: the reading ends there.
+TEST_F(WhatsappAdminTest, ALogoReadEndsWithItsController)
+{
+    QTemporaryDir dir;
+    test::HeldFile held(dir.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(held.made());
+    auto reading = flows->lireLogo(held.path(), {}, 216);
+    delete flows.data();
+    ASSERT_TRUE(held.release(pngOf(8, 8)));
+    EXPECT_THROW(await(std::move(reading)), OwnerGone);
 }
