@@ -42,7 +42,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <vector>
 
 namespace zerya::ui {
 

@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QWidget>
 
