@@ -15,8 +15,8 @@
 #include "base/clock.h"
 #include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
+#include "pay/state/decomptes_commerciaux_model.h"
 #include "pay/ui/commercial_decompte_screen.h"
-#include "pay/ui/decomptes_commerciaux_model.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/settings/app_settings.h"
@@ -282,13 +282,13 @@ BENCHMARK(BM_DecompteScreenFromServer)->Arg(300)->Arg(3000)->Unit(benchmark::kMi
 void BM_DecompteModelAndTotals(benchmark::State& state)
 {
     const QList<models::DecompteCommercial> agents = decompteBenchAgents(int(state.range(0)));
-    ui::DecomptesCommerciauxModel model;
+    pay::DecomptesCommerciauxModel model;
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        ui::DecomptesCommerciauxModel::Lot lot = ui::DecomptesCommerciauxModel::preparer(agents);
+        pay::DecomptesCommerciauxModel::Lot lot = pay::DecomptesCommerciauxModel::preparer(agents);
         wall += double(clock.nsecsElapsed()) / 1e6;
         const double start = bench::threadCpuMs();
         model.setLot(std::move(lot));

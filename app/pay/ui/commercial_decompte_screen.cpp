@@ -1,17 +1,13 @@
 #include "pay/ui/commercial_decompte_screen.h"
 
-#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
-#include "common/models/message_echec.h"
 #include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "pay/data/commercial_repository.h"
 #include "pay/services/decompte_pdf.h"
-#include "pay/ui/decomptes_commerciaux_model.h"
+#include "pay/state/decomptes_commerciaux_model.h"
 #include "pay/ui/payer_commercial_sheet.h"
 #include "pay/ui/performance_longue.h"
 #include "pay/ui/situation_financiere.h"
@@ -39,7 +35,6 @@
 #include <QLabel>
 #include <QMultiHash>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,7 +42,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <vector>
 
 namespace zerya::ui {
 
@@ -117,7 +111,7 @@ QString decompteNomEntreprise(const state::AppContext& context)
 
 std::pair<QDate, QDate> CommercialDecompteScreen::periodeParDefaut(QDate aujourdhui)
 {
-    return {aujourdhui.addDays(-(aujourdhui.dayOfWeek() - 1)), aujourdhui};
+    return pay::periodeParDefaut(aujourdhui);
 }
 
 QString CommercialDecompteScreen::textePeriode(QDate du, QDate au)
@@ -127,31 +121,21 @@ QString CommercialDecompteScreen::textePeriode(QDate du, QDate au)
 
 QString CommercialDecompteScreen::cleDuJour(QDate jour)
 {
-    return jour.toString(QStringLiteral("yyyy-MM-dd"));
+    return pay::cleDuJour(jour);
 }
 
 CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("commercialDecompteScreen"));
-    const QString tenant = m_deps.user ? m_deps.user->tenantId : QString();
-    // Whole answers given stand for a first run that holds every agent.
-    if (m_deps.decompte)
-        m_deps.decompteTranche = [entier = m_deps.decompte](QString du, QString au, int, int) {
-            return entier(std::move(du), std::move(au));
-        };
-    else if (!m_deps.decompteTranche)
-        m_deps.decompteTranche = [tenant](QString du, QString au, int debut, int limite) {
-            return data::CommercialRepository(tenant).decompteTranche(std::move(du), std::move(au), debut, limite);
-        };
-    if (m_deps.performance)
-        m_deps.performanceTranche = [entier = m_deps.performance](QString periode, int, int) {
-            return entier(std::move(periode));
-        };
-    else if (!m_deps.performanceTranche)
-        m_deps.performanceTranche = [tenant](QString periode, int debut, int limite) {
-            return data::CommercialRepository(tenant).performanceTranche(std::move(periode), debut, limite);
-        };
-    m_modele = new DecomptesCommerciauxModel(this);
+    pay::DecomptesCommerciaux::Sources sources;
+    sources.decompte = std::move(m_deps.decompte);
+    sources.performance = std::move(m_deps.performance);
+    sources.decompteTranche = std::move(m_deps.decompteTranche);
+    sources.performanceTranche = std::move(m_deps.performanceTranche);
+    m_etat = new pay::DecomptesCommerciaux(m_deps.user ? m_deps.user->tenantId : QString(), std::move(sources), this);
+    m_modele = m_etat->modele();
+    connect(m_etat, &pay::DecomptesCommerciaux::changed, this, &CommercialDecompteScreen::montrer);
+    connect(m_etat, &pay::DecomptesCommerciaux::lotRecu, this, &CommercialDecompteScreen::lotRecu);
     const bool admin = m_deps.user && m_deps.user->isAdmin();
 
     auto* layout = new QVBoxLayout(this);
@@ -160,7 +144,7 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
 
     QList<QWidget*> actions;
     m_pdf = decompteAction(u"picture_as_pdf", QStringLiteral("Sortir l'état à payer"), "decomptePdf", this);
-    connect(m_pdf, &QToolButton::clicked, this, [this] { QCoro::connect(exporter(), this, [] {}); });
+    connect(m_pdf, &QToolButton::clicked, this, &CommercialDecompteScreen::exporter);
     actions << m_pdf;
     QToolButton* aide = decompteAction(u"help_outline", QStringLiteral("Comment ça se calcule"), "decompteAide", this);
     connect(aide, &QToolButton::clicked, this, [this] {
@@ -172,8 +156,7 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     if (admin) {
         QToolButton* reglages =
             decompteAction(u"settings", QStringLiteral("Régler le traitement"), "decompteReglages", this);
-        connect(reglages, &QToolButton::clicked, this,
-                [this] { QCoro::connect(reglerTraitement({}, {}), this, [] {}); });
+        connect(reglages, &QToolButton::clicked, this, [this] { reglerTraitement({}, {}); });
         actions << reglages;
     }
     m_barre = new ZeryaAppBar(QStringLiteral("Décompte des commerciaux"), actions, nullptr, m_deps.avecRetour, this);
@@ -198,7 +181,7 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     theme::ZeryaTheme::follow(m_periode, [b = m_periode] {
         b->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().primary, kDecompteIconeBouton));
     });
-    connect(m_periode, &QPushButton::clicked, this, [this] { QCoro::connect(demanderPeriode(), this, [] {}); });
+    connect(m_periode, &QPushButton::clicked, this, &CommercialDecompteScreen::demanderPeriode);
     periode->addWidget(m_periode);
     m_recalculer = new QToolButton(colonne);
     m_recalculer->setObjectName(QStringLiteral("decompteRecalculer"));
@@ -315,8 +298,6 @@ CommercialDecompteScreen::CommercialDecompteScreen(Deps deps, QWidget* parent) :
     contenu->addWidget(m_corps, 1);
     layout->addWidget(readableColumn(colonne, this), 1);
 
-    const QDate aujourdhui = zerya::now().toLocalTime().date();
-    std::tie(m_du, m_au) = periodeParDefaut(aujourdhui);
     charger();
 }
 
@@ -327,304 +308,68 @@ CommercialDecompteScreen::~CommercialDecompteScreen()
 
 void CommercialDecompteScreen::charger()
 {
-    m_chargement = true;
-    m_entame = false;
-    m_erreur.clear();
-    montrer();
-    QCoro::connect(chargerNumero(++m_charges, cleDuJour(m_du), cleDuJour(m_au)), this, [] {});
+    m_etat->charger();
 }
 
 void CommercialDecompteScreen::choisirPeriode(QDate du, QDate au)
 {
-    m_du = du;
-    m_au = au;
-    charger();
+    m_etat->choisirPeriode(du, au);
 }
 
-namespace {
-
-// Per agent: thousands of them, worked out on the pool.
-struct DecomptePrepare {
-    DecomptesCommerciauxModel::Lot lot;
-    QHash<QString, CommercialDecompteScreen::Performances> perfs;
-};
-
-QCoro::Task<DecomptePrepare> decomptePreparer(QList<models::DecompteCommercial> agents,
-                                              std::optional<QList<models::ResultatPerformances>> periodes)
+void CommercialDecompteScreen::lotRecu(const QList<models::DecompteCommercial>& anciens,
+                                       const QHash<QString, Performances>& anciennes, bool joints, bool fin)
 {
-    auto preparer = [agents = std::move(agents), periodes = std::move(periodes)]() mutable {
-        DecomptePrepare out{DecomptesCommerciauxModel::preparer(std::move(agents)), {}};
-        if (periodes)
-            for (const models::ResultatPerformances& p : std::as_const(*periodes))
-                for (const models::PerformanceCommercial& agent : p.agents)
-                    out.perfs[agent.uid].append({p.libelle, agent});
-        return out;
-    };
-    co_return co_await inBackground(std::move(preparer));
-}
-
-// The long periods asked, each its task, in the order the cards show them.
-std::vector<QCoro::Task<models::ResultatPerformances>>
-decompteDemanderPerfs(const CommercialDecompteScreen::Deps& deps, int debut, int limite)
-{
-    std::vector<QCoro::Task<models::ResultatPerformances>> enCours;
-    for (const QString& periode : {QStringLiteral("trimestre"), QStringLiteral("semestre"), QStringLiteral("annee")})
-        enCours.push_back(deps.performanceTranche(periode, debut, limite));
-    return enCours;
-}
-
-// The long periods answered; none when one failed (the cards go without
-// them, and they are asked again at the next load).
-QCoro::Task<std::optional<QList<models::ResultatPerformances>>>
-decompteAttendrePerfs(std::vector<QCoro::Task<models::ResultatPerformances>> enCours)
-{
-    QList<models::ResultatPerformances> periodes;
-    try {
-        for (QCoro::Task<models::ResultatPerformances>& tache : enCours)
-            periodes.append(co_await tache);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    co_return periodes;
-}
-
-} // namespace
-
-QCoro::Task<void> CommercialDecompteScreen::chargerNumero(quint64 numero, QString du, QString au)
-{
-    const QPointer<CommercialDecompteScreen> moi(this);
-    // Loads overlap (the period, a payment, the settings each start one):
-    // only the last one started may show, whatever the order they end in.
-    const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_charges; };
-    const auto echouer = [this](const QString& texte) {
-        m_chargement = false;
-        m_entame = false;
-        m_erreur = texte;
-        montrer();
-    };
-    // The agents that fill the window are asked first, the others once they
-    // are in: the server works out the screen's first cards alone, and the
-    // rest while they show. The statements are asked before the long
-    // periods, which the server answers while the device reads them.
-    std::optional<QCoro::Task<models::ResultatDecomptes>> demande;
-    std::exception_ptr echec;
-    try {
-        demande.emplace(m_deps.decompteTranche(du, au, 0, kLusDabord));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    // The long periods are asked once (kept from one load to the next), at
-    // the same time as the statements: the server works on them meanwhile.
-    const bool demanderPerfs = m_perfs.isEmpty() || !m_perfsAJour;
-    std::vector<QCoro::Task<models::ResultatPerformances>> enCours;
-    bool perfsEnEchec = false;
-    if (demanderPerfs) {
-        try {
-            enCours = decompteDemanderPerfs(m_deps, 0, kLusDabord);
-        } catch (...) {
-            perfsEnEchec = true;
-        }
-    }
-    models::ResultatDecomptes resultat;
-    try {
-        if (echec)
-            std::rethrow_exception(echec);
-        resultat = co_await *demande;
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (perimee())
-            co_return;
-        echouer(texte);
-        co_return;
-    }
-    if (perimee())
-        co_return;
-    std::optional<QList<models::ResultatPerformances>> periodes;
-    if (demanderPerfs) {
-        if (!perfsEnEchec)
-            periodes = co_await decompteAttendrePerfs(std::move(enCours));
-        // Asked again at the next load; the cards go without it meanwhile.
-        if (!periodes)
-            periodes.emplace();
-        if (perimee())
-            co_return;
-    }
-    const bool nouvellesPerfs = periodes.has_value();
-    const bool perfsLues = nouvellesPerfs && !periodes->isEmpty();
-    const qsizetype lus = resultat.agents.size();
-    const std::optional<qint64> total = resultat.total;
-    const bool complet = !total || *total <= lus;
-    const bool partielDabord = resultat.partiel;
-    QList<models::DecompteCommercial> premiers;
-    // The others, from the first one not shown, and their long periods
-    // when the first ones' came: asked now, the first agents' answers all
-    // in, so that the server works them out while the first cards are made.
-    // In runs asked at once: the server works out one while the previous
-    // one is written and read.
-    std::vector<QCoro::Task<models::ResultatDecomptes>> suite;
-    enCours.clear();
-    perfsEnEchec = !perfsLues;
-    if (!complet) {
-        premiers = resultat.agents;
-        try {
-            for (qint64 debut = lus; debut < *total; debut += kLusParAppel)
-                suite.push_back(m_deps.decompteTranche(du, au, int(debut),
-                                                       debut + kLusParAppel < *total ? kLusParAppel : 0));
-        } catch (...) {
-            echec = std::current_exception();
-        }
-        if (perfsLues) {
-            try {
-                enCours = decompteDemanderPerfs(m_deps, int(lus), 0);
-            } catch (...) {
-                perfsEnEchec = true;
-            }
-        }
-    }
-    DecomptePrepare pret = co_await decomptePreparer(std::move(resultat.agents), std::move(periodes));
-    if (perimee())
-        co_return;
-    m_partiel = partielDabord;
-    QList<models::DecompteCommercial> anciens = m_modele->decomptes();
-    QHash<QString, Performances> anciennes = m_perfs;
-    if (nouvellesPerfs) {
-        m_perfs = std::move(pret.perfs);
-        m_perfsAJour = perfsLues && complet;
-    }
-    m_modele->setLot(std::move(pret.lot));
-    garderCartes(anciens, anciennes);
-    m_chargement = !complet;
-    // No first card to show says nothing yet: the ring stays.
-    m_entame = !complet && lus > 0;
-    montrer();
-    // The previous load's statements go on the pool too.
-    releaseInBackground(std::move(anciens), std::move(anciennes));
-    if (complet)
-        co_return;
-    models::ResultatDecomptes reste;
-    try {
-        if (echec)
-            std::rethrow_exception(echec);
-        bool joignent = true;
-        for (QCoro::Task<models::ResultatDecomptes>& tache : suite) {
-            models::ResultatDecomptes lu = co_await tache;
-            joignent = joignent && lu.total == total;
-            reste.partiel = reste.partiel || lu.partiel;
-            reste.agents.append(std::move(lu.agents));
-        }
-        reste.total = total;
-        // The team changed between the calls: its runs would not join.
-        if (!joignent) {
-            reste = co_await m_deps.decompteTranche(du, au, 0, 0);
-            premiers.clear();
-        }
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (perimee())
-            co_return;
-        echouer(texte);
-        co_return;
-    }
-    if (perimee())
-        co_return;
-    std::optional<QList<models::ResultatPerformances>> periodesReste;
-    if (!perfsEnEchec)
-        periodesReste = co_await decompteAttendrePerfs(std::move(enCours));
-    if (perimee())
-        co_return;
-    const bool perfsReste = periodesReste.has_value();
-    const bool joints = !premiers.isEmpty();
-    const bool partiel = reste.partiel || (joints && partielDabord);
-    QList<models::DecompteCommercial> tous = std::move(premiers);
-    tous.append(std::move(reste.agents));
-    DecomptePrepare complete = co_await decomptePreparer(std::move(tous), std::move(periodesReste));
-    if (perimee())
-        co_return;
-    m_partiel = partiel;
-    // The first cards stay as they are, where they are: the others are
-    // built as the list scrolls to them.
-    anciennes = m_perfs;
-    if (perfsReste)
-        for (auto it = complete.perfs.begin(); it != complete.perfs.end(); ++it)
-            m_perfs.insert(it.key(), std::move(it.value()));
-    if (demanderPerfs)
-        m_perfsAJour = perfsLues && perfsReste;
-    anciens = m_modele->decomptes();
-    m_modele->setLot(std::move(complete.lot));
     if (joints)
         m_carteDe.resize(m_modele->decomptes().size(), nullptr);
     else
         garderCartes(anciens, anciennes);
-    m_chargement = false;
-    m_entame = false;
-    montrer();
     // Scrolled to the last of the first cards, the next ones follow.
-    QMetaObject::invokeMethod(this, &CommercialDecompteScreen::pageSiProche, Qt::QueuedConnection);
-    releaseInBackground(std::move(anciens), std::move(anciennes));
+    if (fin)
+        QMetaObject::invokeMethod(this, &CommercialDecompteScreen::pageSiProche, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> CommercialDecompteScreen::demanderPeriode()
+void CommercialDecompteScreen::demanderPeriode()
 {
-    const QPointer<CommercialDecompteScreen> moi(this);
     const QDate dernier = zerya::now().addSecs(24 * 3600).toLocalTime().date();
-    const std::optional<DateRange> initiale = DateRange{m_du.startOfDay(), m_au.startOfDay()};
-    const QString sansAide;
-    const std::optional<DateRange> choix =
-        co_await DateRangeDialog::pick(this, sansAide, QDate(2023, 1, 1), dernier, initiale);
-    if (!moi || m_ferme || !choix)
-        co_return;
-    choisirPeriode(choix->start.date(), choix->end.date());
+    const std::optional<DateRange> initiale = DateRange{m_etat->du().startOfDay(), m_etat->au().startOfDay()};
+    QCoro::connect(DateRangeDialog::pick(this, QString(), QDate(2023, 1, 1), dernier, initiale), this,
+                   [this](const std::optional<DateRange>& choix) {
+                       if (choix)
+                           choisirPeriode(choix->start.date(), choix->end.date());
+                   });
 }
 
-QCoro::Task<void> CommercialDecompteScreen::exporter()
+void CommercialDecompteScreen::exporter()
 {
-    const QPointer<CommercialDecompteScreen> moi(this);
-    // Every agent, whatever the search.
-    QList<models::DecompteCommercial> decomptes = m_modele->decomptes();
-    const QDate du = m_du;
-    const QDate au = m_au;
-    const bool partiel = m_partiel;
-    const QString entreprise = decompteNomEntreprise(m_deps.context);
-    m_chargement = true;
-    montrer();
-    QByteArray pdf;
-    std::exception_ptr echec;
-    try {
-        const data::CatalogRepository catalogue(m_deps.user ? m_deps.user->tenantId : QString());
-        models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
-        if (reglages.companyName.trimmed().isEmpty())
-            reglages.companyName = entreprise;
-        pdf = co_await services::DecomptePdf::build(std::move(decomptes), du, au, partiel, std::move(reglages));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_ferme)
-        co_return;
-    m_chargement = false;
-    montrer();
-    if (echec) {
-        SnackBar::failure(this, QStringLiteral("État impossible à sortir : ") + errorText(echec));
-        co_return;
-    }
-    co_await services::ouvrirPdf(this, std::move(pdf), services::DecomptePdf::fileName(du, au));
+    const QDate du = m_etat->du();
+    const QDate au = m_etat->au();
+    const auto fait = [this, du, au](Attempt<QByteArray> pdf) {
+        if (!pdf) {
+            SnackBar::failure(this, QStringLiteral("État impossible à sortir : ") + errorText(pdf.error()));
+            return;
+        }
+        QCoro::connect(services::ouvrirPdf(this, std::move(*pdf), services::DecomptePdf::fileName(du, au)), this,
+                       [] {});
+    };
+    QCoro::connect(m_etat->exporter(decompteNomEntreprise(m_deps.context)), this, fait);
 }
 
-QCoro::Task<void> CommercialDecompteScreen::payer(models::DecompteCommercial decompte)
+void CommercialDecompteScreen::payer(models::DecompteCommercial decompte)
 {
-    const QPointer<CommercialDecompteScreen> moi(this);
     // The user as he is now: a cash desk given since the screen opened counts.
     std::optional<models::AppUser> payeur = m_deps.user;
     if (m_deps.context.auth && m_deps.context.auth->user())
         payeur = m_deps.context.auth->user();
-    const bool paye = co_await PayerCommercialSheet::ouvrir(this, std::move(decompte), std::move(payeur), {m_du, m_au},
-                                                            m_deps.context);
-    if (paye && moi && !m_ferme)
-        charger();
+    QCoro::connect(PayerCommercialSheet::ouvrir(this, std::move(decompte), std::move(payeur),
+                                                {m_etat->du(), m_etat->au()}, m_deps.context),
+                   this, [this](bool paye) {
+                       if (paye)
+                           charger();
+                   });
 }
 
-QCoro::Task<void> CommercialDecompteScreen::reglerTraitement(QString uid, QString nom)
+void CommercialDecompteScreen::reglerTraitement(QString uid, QString nom)
 {
-    const QPointer<CommercialDecompteScreen> moi(this);
     ScreenArgs args;
     args.showBack = true;
     args.context = m_deps.context;
@@ -632,9 +377,7 @@ QCoro::Task<void> CommercialDecompteScreen::reglerTraitement(QString uid, QStrin
         args.params.insert(QStringLiteral("agentUid"), uid);
         args.params.insert(QStringLiteral("agentName"), nom);
     }
-    co_await openSheet(QStringLiteral("CommercialReglagesScreen"), args, this);
-    if (moi && !m_ferme)
-        charger();
+    QCoro::connect(openSheet(QStringLiteral("CommercialReglagesScreen"), args, this), this, [this] { charger(); });
 }
 
 QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteCommercial d)
@@ -660,7 +403,7 @@ QCoro::Task<void> CommercialDecompteScreen::detailDesJours(models::DecompteComme
         const QString muet = theme::css(theme::ZeryaTheme::current().hint);
         for (const models::JourneeTransport& j : d.transportDetail) {
             auto* rangee = new QHBoxLayout;
-            auto* jour = new QLabel(DecomptesCommerciauxModel::jourLisible(j.jour), contenu);
+            auto* jour = new QLabel(pay::DecomptesCommerciauxModel::jourLisible(j.jour), contenu);
             jour->setFixedWidth(kDecompteColonneJour);
             rangee->addWidget(jour);
             const QString compte = j.objectif >= 1
@@ -731,23 +474,23 @@ void CommercialDecompteScreen::montrer()
     if (m_ferme)
         return;
     const int nombre = int(m_modele->decomptes().size());
-    m_pdf->setEnabled(!m_chargement && nombre > 0);
-    m_recalculer->setEnabled(!m_chargement);
-    m_periode->setText(textePeriode(m_du, m_au));
-    m_recherche->setVisible(!m_chargement && m_erreur.isEmpty() && nombre >= kRechercheDes);
-    m_partielBande->setVisible(m_partiel);
-    const bool total = !m_chargement && m_erreur.isEmpty() && !m_modele->totaux().isEmpty();
+    m_pdf->setEnabled(!m_etat->chargement() && nombre > 0);
+    m_recalculer->setEnabled(!m_etat->chargement());
+    m_periode->setText(textePeriode(m_etat->du(), m_etat->au()));
+    m_recherche->setVisible(!m_etat->chargement() && m_etat->erreur().isEmpty() && nombre >= kRechercheDes);
+    m_partielBande->setVisible(m_etat->partiel());
+    const bool total = !m_etat->chargement() && m_etat->erreur().isEmpty() && !m_modele->totaux().isEmpty();
     if (total)
         bandeauTotal();
     m_totalBande->setVisible(total);
 
     // The first cards of a load show while the others come; what needs
     // every agent (the totals, the search, the PDF) waits for them.
-    if (m_chargement && !m_entame) {
+    if (m_etat->chargement() && !m_etat->entame()) {
         m_corps->setCurrentWidget(m_anneau);
-    } else if (!m_erreur.isEmpty()) {
+    } else if (!m_etat->erreur().isEmpty()) {
         clearLayout(m_pannePlace);
-        QWidget* panne = loadFailure(m_erreur, [this] { charger(); }, QStringLiteral("decomptePanne"), m_panne);
+        QWidget* panne = loadFailure(m_etat->erreur(), [this] { charger(); }, QStringLiteral("decomptePanne"), m_panne);
         m_pannePlace->addWidget(panne);
         m_corps->setCurrentWidget(m_panne);
     } else if (nombre == 0) {
@@ -848,7 +591,7 @@ void CommercialDecompteScreen::garderCartes(const QList<models::DecompteCommerci
     QList<QWidget*> gardees(nouveaux.size(), nullptr);
     for (int i = 0; i < nouveaux.size() && !libres.isEmpty(); ++i) {
         const models::DecompteCommercial& d = nouveaux.at(i);
-        if (!libres.contains(d.uid) || anciennes.value(d.uid) != m_perfs.value(d.uid))
+        if (!libres.contains(d.uid) || anciennes.value(d.uid) != m_etat->performances().value(d.uid))
             continue;
         for (auto it = libres.find(d.uid); it != libres.end() && it.key() == d.uid; ++it) {
             if (anciens.at(*it) == d) {
@@ -898,7 +641,7 @@ bool CommercialDecompteScreen::remettre(QWidget* widget, int index)
 {
     auto* c = static_cast<DecompteCarte*>(widget);
     const models::DecompteCommercial& d = m_modele->decomptes().at(index);
-    const Performances perfs = m_perfs.value(d.uid);
+    const Performances perfs = m_etat->performances().value(d.uid);
     // The parts a card has or not are made once: another set of them makes
     // another card.
     if (c->perfs != perfs || c->payer != payerMontre(d) || c->decompte.du.isEmpty() != d.du.isEmpty()
@@ -918,7 +661,7 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
     auto* carte = new DecompteCarte(parent);
     carte->setObjectName(QStringLiteral("decompteCarte"));
     carte->decompte = d;
-    carte->perfs = m_perfs.value(d.uid);
+    carte->perfs = m_etat->performances().value(d.uid);
     carte->payer = payerMontre(d);
     auto* v = new QVBoxLayout(carte);
     v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
@@ -943,7 +686,7 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
             derogation->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, kDecompteIconeBouton));
         });
         connect(derogation, &QToolButton::clicked, this, [this, carte] {
-            QCoro::connect(reglerTraitement(carte->decompte.uid, carte->decompte.nom), this, [] {});
+            reglerTraitement(carte->decompte.uid, carte->decompte.nom);
         });
         tete->addWidget(derogation);
     }
@@ -976,7 +719,7 @@ QWidget* CommercialDecompteScreen::carte(int index, QWidget* parent)
                 icons::icon(u"payments", theme::ZeryaTheme::current().onPrimary, kDecompteIconeBouton));
         });
         connect(payerBouton, &QPushButton::clicked, this,
-                [this, carte] { QCoro::connect(payer(carte->decompte), this, [] {}); });
+                [this, carte] { payer(carte->decompte); });
         v->addWidget(payerBouton, 0, Qt::AlignLeft);
     }
     const Performances& perfs = carte->perfs;

@@ -7,12 +7,12 @@
 
 #include "common/models/app_user.h"
 #include "pay/models/decompte_commercial.h"
+#include "pay/state/decomptes_commerciaux.h"
 #include "session/app_context.h"
 
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -29,9 +29,12 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace zerya::pay {
+class DecomptesCommerciauxModel;
+}
+
 namespace zerya::ui {
 
-class DecomptesCommerciauxModel;
 class FlowLayout;
 class ZeryaAppBar;
 class ZeryaSearchField;
@@ -41,12 +44,10 @@ class CommercialDecompteScreen : public QWidget {
 public:
     // Above this many statements the search bar shows.
     static constexpr int kRechercheDes = 6;
-    // The agents asked first: more than the first cards of a tall window.
-    static constexpr int kLusDabord = 12;
-    // The others, this many a call.
-    static constexpr int kLusParAppel = 1000;
+    static constexpr int kLusDabord = pay::DecomptesCommerciaux::kLusDabord;
+    static constexpr int kLusParAppel = pay::DecomptesCommerciaux::kLusParAppel;
 
-    using Performances = QList<QPair<QString, models::PerformanceCommercial>>;
+    using Performances = pay::Performances;
 
     struct Deps {
         std::optional<models::AppUser> user; // the signed-in user
@@ -76,14 +77,14 @@ public:
     // A date as a day key: "2025-02-05".
     static QString cleDuJour(QDate jour);
 
-    QDate du() const { return m_du; }
-    QDate au() const { return m_au; }
+    QDate du() const { return m_etat->du(); }
+    QDate au() const { return m_etat->au(); }
     // Until every agent's statement is in, though the first cards may show.
-    bool chargement() const { return m_chargement; }
-    const QString& erreur() const { return m_erreur; }
-    bool partiel() const { return m_partiel; }
-    const QHash<QString, Performances>& performances() const { return m_perfs; }
-    DecomptesCommerciauxModel* modele() const { return m_modele; }
+    bool chargement() const { return m_etat->chargement(); }
+    const QString& erreur() const { return m_etat->erreur(); }
+    bool partiel() const { return m_etat->partiel(); }
+    const QHash<QString, Performances>& performances() const { return m_etat->performances(); }
+    pay::DecomptesCommerciauxModel* modele() const { return m_modele; }
 
     // Loads the statements of the period; a load started later wins over one
     // that finishes after it.
@@ -92,11 +93,12 @@ public:
     void choisirPeriode(QDate du, QDate au);
 
 private:
-    QCoro::Task<void> chargerNumero(quint64 numero, QString du, QString au);
-    QCoro::Task<void> demanderPeriode();
-    QCoro::Task<void> exporter();
-    QCoro::Task<void> payer(models::DecompteCommercial decompte);
-    QCoro::Task<void> reglerTraitement(QString uid, QString nom);
+    void lotRecu(const QList<models::DecompteCommercial>& anciens, const QHash<QString, Performances>& anciennes,
+                 bool joints, bool fin);
+    void demanderPeriode();
+    void exporter();
+    void payer(models::DecompteCommercial decompte);
+    void reglerTraitement(QString uid, QString nom);
     QCoro::Task<void> detailDesJours(models::DecompteCommercial decompte);
     void montrer();
     void montrerCartes();
@@ -115,18 +117,10 @@ private:
     bool ouvert() const { return !m_ferme; }
 
     Deps m_deps;
-    QDate m_du;
-    QDate m_au;
-    bool m_partiel = false;
-    QHash<QString, Performances> m_perfs;
-    bool m_chargement = true;
-    bool m_entame = false; // the load's first cards show, the others still come
-    bool m_perfsAJour = false; // the long periods of every agent came
-    QString m_erreur;
-    quint64 m_charges = 0; // loads started, counted
     bool m_ferme = false;
 
-    DecomptesCommerciauxModel* m_modele = nullptr;
+    pay::DecomptesCommerciaux* m_etat = nullptr;
+    pay::DecomptesCommerciauxModel* m_modele = nullptr;
     ZeryaAppBar* m_barre = nullptr;
     QToolButton* m_pdf = nullptr;
     QPushButton* m_periode = nullptr;

@@ -1,5 +1,5 @@
 #include "pay/ui/commercial_decompte_screen.h"
-#include "pay/ui/decomptes_commerciaux_model.h"
+#include "pay/state/decomptes_commerciaux_model.h"
 
 #include "base/clock.h"
 #include "base/completion.h"
@@ -41,7 +41,7 @@ using namespace zerya;
 using models::DecompteCommercial;
 using models::ResultatDecomptes;
 using ui::CommercialDecompteScreen;
-using ui::DecomptesCommerciauxModel;
+using pay::DecomptesCommerciauxModel;
 
 namespace {
 

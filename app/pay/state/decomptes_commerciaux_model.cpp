@@ -1,4 +1,4 @@
-#include "pay/ui/decomptes_commerciaux_model.h"
+#include "pay/state/decomptes_commerciaux_model.h"
 
 #include "base/background.h"
 #include "base/side_by_side.h"
@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace zerya::ui {
+namespace zerya::pay {
 
 namespace {
 
@@ -187,4 +187,4 @@ QString DecomptesCommerciauxModel::jourLisible(const QString& cle)
     return nom + u' ' + parts.at(2) + u'/' + parts.at(1);
 }
 
-} // namespace zerya::ui
+} // namespace zerya::pay

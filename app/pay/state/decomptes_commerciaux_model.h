@@ -18,7 +18,7 @@
 
 #include <utility>
 
-namespace zerya::ui {
+namespace zerya::pay {
 
 class DecomptesCommerciauxModel : public QAbstractListModel {
     Q_OBJECT
@@ -82,4 +82,4 @@ private:
     QString m_recherche;
 };
 
-} // namespace zerya::ui
+} // namespace zerya::pay
