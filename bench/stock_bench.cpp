@@ -23,7 +23,8 @@
 #include "platform/cloud/local/document_server.h"
 #include "stock/data/stock_repository.h"
 #include "stock/services/stock_report.h"
-#include "stock/ui/stock_tabs.h"
+#include "stock/ui/stock_levels_tab.h"
+#include "stock/ui/stock_tabs_parts.h"
 #include "store/daos/outbox_dao.h"
 #include "tests/fixtures/cloud_fixture.h"
 

@@ -1,4 +1,5 @@
-#include "stock/ui/stock_tabs.h"
+#include "stock/ui/stock_levels_tab.h"
+#include "stock/ui/stock_tabs_parts.h"
 
 #include "base/stream.h"
 #include "common/theme/zerya_theme.h"

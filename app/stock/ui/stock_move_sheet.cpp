@@ -3,7 +3,7 @@
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "stock/ui/stock_tabs.h"
+#include "stock/ui/stock_tabs_parts.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"

@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "stock/ui/stock_tabs.h"
+#include "stock/ui/stock_tabs_parts.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"

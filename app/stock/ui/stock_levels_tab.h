@@ -1,16 +1,13 @@
 #pragma once
 
-// The first two tabs of the stock screen, for the branch it shows and
-// filtered by its search: the stock of each product, corrected by the moves
-// this device still holds in its queue, and what the agents hold or have
-// yet to confirm.
+// The first tab of the stock screen, for the branch it shows and filtered
+// by its search: the stock of each product, corrected by the moves this
+// device still holds in its queue.
 
-#include "base/stream.h"
-#include "base/subscription.h"
-#include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
 #include "stock/data/stock_repository.h"
 #include "stock/models/stock.h"
+#include "stock/state/stock_levels_feed.h"
 #include "widgets/basics/paged_rows.h"
 
 #include <QColor>
@@ -22,8 +19,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 
@@ -34,15 +29,12 @@ namespace zerya::ui {
 
 class TapFrame;
 
-// "2.50", "7", "-2": decimals only when the quantity has a fraction.
-QString stockQte(double qte);
-
 class StockLevelsTab : public QWidget {
     Q_OBJECT
 public:
     using OpenHandler = std::function<void(const models::CatalogItem&, const std::optional<models::StockLevel>&)>;
     // The device's queue; only the repository's workspace's rows count.
-    using QueueSource = std::function<Stream<QList<models::ArgentEnFile>>()>;
+    using QueueSource = state::StockLevelsFeed::QueueSource;
 
     struct Row {
         models::CatalogItem product;
@@ -127,8 +119,6 @@ private:
     void install(Model made);
     // Changes of the levels, from the live branch or a page read.
     void takeChanges(const data::StockLevelChanges& changes);
-    void listenToBranch();
-    QCoro::Task<void> readPage(QStringList productIds, quint64 branch);
     // No level is known any more: none shown until they come.
     void forgetLevels();
     void rebuildQueued();
@@ -144,14 +134,8 @@ private:
     // The figures in columns on a wide list, in the subtitle on a narrow one.
     void placeFacts();
 
-    data::StockRepository m_repo;
+    state::StockLevelsFeed* m_feed = nullptr;
     OpenHandler m_open;
-    QString m_cityId;
-    bool m_listening = false;
-    quint64 m_branch = 0;         // branches listened to
-    bool m_pageAsked = false;     // a page of this branch read before its whole list
-    bool m_branchAsked = false;   // the whole branch listened to
-    bool m_wholeSeen = false;     // its whole list has come
     // The latest catalogue and whole branch, which the model is made from.
     QList<models::CatalogItem> m_products;
     int m_productsVersion = 0;
@@ -162,14 +146,11 @@ private:
     quint64 m_asked = 0; // models asked for
     quint64 m_given = 0; // the newest of them in m_model
     QString m_query;
-    QList<models::ArgentEnFile> m_queue;
     QHash<QString, double> m_queuedQte;    // products the queue moves → their quantity shown
     qsizetype m_scanned = 0;               // entries looked at by the pages drawn
     int m_drawn = 0;
     bool m_searchWaits = false;            // a search drawn before the catalogue's search texts
     int m_drawnVersion = -1;               // the catalogue drawn
-    Subscription m_levelsSub;
-    Subscription m_queueSub;
     QVBoxLayout* m_list = nullptr;
     bool m_wide = false;
     // The rows drawn and the dividers between them, in order; a redrawing
@@ -180,41 +161,6 @@ private:
     QList<Row> m_tileRows;
     QPixmap m_badge;
     QColor m_badgeColour;
-};
-
-class StockAllocationsTab : public QWidget {
-    Q_OBJECT
-public:
-    StockAllocationsTab(data::StockRepository repo, QString tenantId, QWidget* parent = nullptr);
-
-    void setBranch(const QString& cityId);
-    void setQuery(const QString& query);
-
-    // The lists shown, the query applied.
-    QList<models::StockHandover> handovers() const;
-    QList<models::AgentStock> shares() const;
-
-    // Cancels a hand-over after asking.
-    QCoro::Task<void> annuler(models::StockHandover handover);
-
-signals:
-    void redrawn();
-
-private:
-    void redraw();
-    void startTask(QCoro::Task<void> task);
-
-    data::StockRepository m_repo;
-    QString m_tenantId;
-    QString m_cityId;
-    bool m_listening = false;
-    QString m_query;
-    QList<models::StockHandover> m_handovers;
-    QList<models::AgentStock> m_shares;
-    QSet<QString> m_cancelling; // hand-overs asked about or being cancelled
-    Subscription m_handoversSub;
-    Subscription m_sharesSub;
-    QVBoxLayout* m_list = nullptr;
 };
 
 } // namespace zerya::ui

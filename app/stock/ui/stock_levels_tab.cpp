@@ -1,29 +1,18 @@
-#include "stock/ui/stock_tabs.h"
+#include "stock/ui/stock_levels_tab.h"
 
 #include "base/background.h"
-#include "base/errors.h"
-#include "common/models/date_texte.h"
-#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "session/section_registry.h"
-#include "sync/argent_en_file.h"
+#include "stock/ui/stock_tabs_parts.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/basics/wrapped_text.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/pages/page_body.h"
-#include "widgets/sheets/alert_dialog.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,39 +71,6 @@ QWidget* stockTabsHeader(int badgeSize, QWidget* parent)
     return header;
 }
 
-// The centred text of an empty list, in the hint colour.
-QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("stockEmpty"));
-    auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(theme::space::xl, theme::space::xxl, theme::space::xl, theme::space::xxl);
-    for (int i = 0; i < lines.size(); ++i) {
-        auto* label = plainText(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
-        label->setAlignment(Qt::AlignCenter);
-        theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
-        lay->addWidget(label);
-    }
-    return box;
-}
-
-// A scrolling column whose layout the tab refills at each update.
-QVBoxLayout* stockTabsColumn(QWidget* tab)
-{
-    auto* root = new QVBoxLayout(tab);
-    root->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(tab);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    scroll->setWidget(readableColumn(content, scroll));
-    root->addWidget(scroll);
-    return column;
-}
-
 // The quantity of a row: grey for none, red below zero, else green.
 QString stockTabsQteStyle(const QLabel* qte, const theme::ThemeData& t)
 {
@@ -127,24 +83,11 @@ QString stockTabsQteStyle(const QLabel* qte, const theme::ThemeData& t)
         .arg(theme::text::headline);
 }
 
-// The day/month hour:minute of the hand-overs.
-QString stockTabsWhen(const QDateTime& at)
-{
-    return models::jourMoisHeureTexte(at.toLocalTime());
-}
-
 } // namespace
 
-QString stockQte(double qte)
-{
-    return models::montantTexte(qte);
-}
-
-// ---------------------------------------------------------------------------
-// Stock levels
-
 StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, OpenHandler open, QWidget* parent)
-    : QWidget(parent), m_repo(std::move(repo)), m_open(std::move(open))
+    : QWidget(parent), m_feed(new state::StockLevelsFeed(std::move(repo), std::move(queue), this)),
+      m_open(std::move(open))
 {
     setObjectName(QStringLiteral("stockLevelsTab"));
     m_list = stockTabsColumn(this);
@@ -153,16 +96,19 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
         connect(bar, &QScrollBar::valueChanged, this, [this] { maybeDrawMore(); });
         connect(bar, &QScrollBar::rangeChanged, this, [this] { maybeDrawMore(); });
     }
-    const Stream<QList<models::ArgentEnFile>> file = queue ? queue() : sync::argentEnFile(m_repo.tenantId());
-    m_queueSub = file.listen(
-        [this](const QList<models::ArgentEnFile>& rows) {
-            m_queue = rows;
-            rebuildQueued();
-            // The queue moves quantities, never rows.
-            refillDrawn();
-            emit redrawn();
-        },
-        [](std::exception_ptr) {});
+    connect(m_feed, &state::StockLevelsFeed::queueChanged, this, [this] {
+        rebuildQueued();
+        // The queue moves quantities, never rows.
+        refillDrawn();
+        emit redrawn();
+    });
+    connect(m_feed, &state::StockLevelsFeed::levelsChanged, this, &StockLevelsTab::takeChanges);
+    connect(m_feed, &state::StockLevelsFeed::levelsLost, this, [this] {
+        // No data until the live query answers again, whole.
+        forgetLevels();
+        redraw();
+    });
+    m_feed->start();
     redraw();
 }
 
@@ -174,60 +120,10 @@ StockLevelsTab::~StockLevelsTab()
 
 void StockLevelsTab::setBranch(const QString& cityId)
 {
-    if (m_listening && cityId == m_cityId)
+    if (!m_feed->setBranch(cityId))
         return;
-    m_listening = true;
-    m_cityId = cityId;
-    ++m_branch;
-    m_levelsSub = Subscription();
-    m_pageAsked = false;
-    m_branchAsked = false;
     forgetLevels();
     redraw();
-    // The page asked with this call, or with the catalogue handed in the
-    // same turn, is read first; the whole branch after it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, branch = m_branch] {
-            if (branch == m_branch && !m_pageAsked && !m_branchAsked)
-                listenToBranch();
-        },
-        Qt::QueuedConnection);
-}
-
-void StockLevelsTab::listenToBranch()
-{
-    m_branchAsked = true;
-    m_levelsSub = m_repo.watchLevelChanges(m_cityId).listen(
-        [this](const data::StockLevelChanges& changes) { takeChanges(changes); },
-        [this](std::exception_ptr) {
-            // No data until the live query answers again, whole.
-            forgetLevels();
-            redraw();
-        });
-}
-
-QCoro::Task<void> StockLevelsTab::readPage(QStringList productIds, quint64 branch)
-{
-    QPointer<StockLevelsTab> self(this);
-    const data::StockRepository repo = m_repo;
-    const QString cityId = m_cityId;
-    std::optional<QList<data::StockLevelDoc>> found;
-    try {
-        found = co_await repo.fetchLevelsOf(cityId, productIds);
-    } catch (...) {
-        // The whole branch will tell.
-    }
-    if (!self || branch != self->m_branch)
-        co_return;
-    // Once the whole branch is in, it alone says what holds.
-    if (found && !self->m_wholeSeen) {
-        data::StockLevelChanges changes;
-        changes.set = std::move(*found);
-        self->takeChanges(changes);
-    }
-    if (!self->m_branchAsked)
-        self->listenToBranch();
 }
 
 void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, bool catalogLoading)
@@ -254,7 +150,6 @@ void StockLevelsTab::forgetLevels()
 {
     // A model still being made holds the levels before: none of them counts.
     m_given = m_asked;
-    m_wholeSeen = false;
     m_whole.reset();
     startInBackground([sinceAsked = std::exchange(m_sinceAsked, {}), levels = std::exchange(m_model.levels, {}),
                        docs = std::exchange(m_model.productOf, {}), extras = std::exchange(m_model.extras, {})] {});
@@ -469,7 +364,6 @@ void StockLevelsTab::takeChanges(const data::StockLevelChanges& changes)
 {
     if (changes.whole) {
         // The whole branch: what was known or given before it is moot.
-        m_wholeSeen = true;
         m_whole = changes.set;
         m_sinceAsked.clear();
         rebuild();
@@ -492,18 +386,18 @@ void StockLevelsTab::rebuildQueued()
 {
     m_queuedQte.clear();
     // Only this branch's queued moves; without a branch, none.
-    if (m_cityId.isEmpty())
+    if (m_feed->cityId().isEmpty())
         return;
     // Only the products the queue names can change: the merge runs on them.
     QMap<QString, double> touched;
-    for (const models::ArgentEnFile& q : std::as_const(m_queue)) {
+    for (const models::ArgentEnFile& q : m_feed->queue()) {
         for (auto it = q.quantities.cbegin(); it != q.quantities.cend(); ++it) {
             const auto at = m_model.levels.constFind(it.key());
             if (at != m_model.levels.cend())
                 touched.insert(it.key(), stockTabsShown(*at).level.qte);
         }
     }
-    const QMap<QString, double> merged = sync::stockAvecLaFile(touched, m_queue, m_cityId, m_repo.tenantId());
+    const QMap<QString, double> merged = m_feed->withQueue(touched);
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         m_queuedQte.insert(it.key(), it.value());
 }
@@ -607,10 +501,8 @@ void StockLevelsTab::drawMore()
     }
     placeFacts();
     // Before the whole branch is in, a page reads the levels it shows.
-    if (m_listening && !m_wholeSeen && !unread.isEmpty()) {
-        m_pageAsked = true;
-        QCoro::connect(readPage(std::move(unread), m_branch), this, [] {});
-    }
+    if (m_feed->listening() && !m_feed->wholeSeen() && !unread.isEmpty())
+        QCoro::connect(m_feed->readPage(std::move(unread)), this, [] {});
 }
 
 void StockLevelsTab::maybeDrawMore()
@@ -816,244 +708,6 @@ void StockLevelsTab::resizeEvent(QResizeEvent* event)
         return;
     m_wide = !m_wide;
     placeFacts();
-}
-
-// ---------------------------------------------------------------------------
-// Allocations
-
-StockAllocationsTab::StockAllocationsTab(data::StockRepository repo, QString tenantId, QWidget* parent)
-    : QWidget(parent), m_repo(std::move(repo)), m_tenantId(std::move(tenantId))
-{
-    setObjectName(QStringLiteral("stockAllocationsTab"));
-    m_list = stockTabsColumn(this);
-    redraw();
-}
-
-void StockAllocationsTab::startTask(QCoro::Task<void> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
-}
-
-void StockAllocationsTab::setBranch(const QString& cityId)
-{
-    if (m_listening && cityId == m_cityId)
-        return;
-    m_listening = true;
-    m_cityId = cityId;
-    m_handovers.clear();
-    m_shares.clear();
-    m_handoversSub = m_repo.watchHandovers({}, cityId).listen(
-        [this](const QList<models::StockHandover>& list) {
-            m_handovers = list;
-            redraw();
-        },
-        [this](std::exception_ptr) {
-            m_handovers.clear();
-            redraw();
-        });
-    m_sharesSub = m_repo.watchAllocations(cityId).listen(
-        [this](const QList<models::AgentStock>& list) {
-            m_shares = list;
-            redraw();
-        },
-        [this](std::exception_ptr) {
-            m_shares.clear();
-            redraw();
-        });
-    redraw();
-}
-
-void StockAllocationsTab::setQuery(const QString& query)
-{
-    m_query = query;
-    redraw();
-}
-
-QList<models::StockHandover> StockAllocationsTab::handovers() const
-{
-    QList<models::StockHandover> out;
-    for (const models::StockHandover& h : m_handovers) {
-        if (m_query.isEmpty() || h.searchIndex().contains(m_query))
-            out.append(h);
-    }
-    return out;
-}
-
-QList<models::AgentStock> StockAllocationsTab::shares() const
-{
-    QList<models::AgentStock> out;
-    for (const models::AgentStock& s : m_shares) {
-        if (s.qte == 0)
-            continue;
-        if (!m_query.isEmpty() && !s.userName.toLower().contains(m_query)
-            && !s.productName.toLower().contains(m_query))
-            continue;
-        out.append(s);
-    }
-    return out;
-}
-
-void StockAllocationsTab::redraw()
-{
-    clearLayout(m_list);
-    QWidget* host = m_list->parentWidget();
-    const QList<models::StockHandover> waiting = handovers();
-    const QList<models::AgentStock> held = shares();
-    if (waiting.isEmpty() && held.isEmpty()) {
-        m_list->addWidget(stockTabsEmpty(
-            {QStringLiteral("Aucune part de stock confiée à un agent dans cette succursale."),
-             QStringLiteral("Touchez un produit (onglet Stock) puis « Affecter à un agent ».")},
-            host));
-        m_list->addStretch(1);
-        emit redrawn();
-        return;
-    }
-    if (!waiting.isEmpty()) {
-        auto* head = plainText(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
-                                        + QStringLiteral(")"),
-                                    host, QStringLiteral("stockHandoversHeading"));
-        head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 0);
-        head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::warningOrange())));
-        m_list->addWidget(head);
-        auto* explain = plainText(
-            QStringLiteral("Remis, mais pas encore signé par l'agent : ces quantités ne sont comptées dans la part "
-                           "de personne. Elles restent réservées sur le stock de la succursale."),
-            host, QStringLiteral("stockHandoversNote"));
-        explain->setContentsMargins(theme::space::l, theme::space::xxs, theme::space::l, theme::space::s);
-        theme::ZeryaTheme::setTextRole(explain, theme::TextRole::hint);
-        m_list->addWidget(explain);
-        for (const models::StockHandover& h : waiting) {
-            auto* row = new QWidget(host);
-            row->setObjectName(QStringLiteral("stockHandover"));
-            row->setProperty("handoverId", h.id);
-            auto* lay = new QHBoxLayout(row);
-            lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
-            lay->setSpacing(theme::space::m);
-            auto* icon = new QLabel(row);
-            icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 22));
-            lay->addWidget(icon);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(theme::space::xxs);
-            texts->addWidget(plainText(stockQte(h.qte) + QStringLiteral(" × ") + h.productName
-                                                + QStringLiteral(" → ") + h.agentName,
-                                            row, QStringLiteral("stockHandoverTitle")));
-            QStringList parts;
-            if (!h.byName.isEmpty())
-                parts << QStringLiteral("par ") + h.byName;
-            if (h.at)
-                parts << QStringLiteral("affecté le ") + stockTabsWhen(*h.at);
-            auto* sub = plainText(parts.join(QStringLiteral(" · ")), row, QStringLiteral("stockHandoverSubtitle"));
-            theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
-            texts->addWidget(sub);
-            lay->addLayout(texts, 1);
-            auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
-            cancel->setObjectName(QStringLiteral("stockHandoverCancel"));
-            theme::ZeryaTheme::makeTextButton(cancel);
-            cancel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-            connect(cancel, &QPushButton::clicked, this, [this, h] { startTask(annuler(h)); });
-            lay->addWidget(cancel);
-            m_list->addWidget(row);
-        }
-        m_list->addWidget(theme::ZeryaTheme::divider(host));
-    }
-    QString previousUid;
-    bool first = true;
-    for (const models::AgentStock& s : held) {
-        if (first || s.uid != previousUid) {
-            auto* head = plainText(s.userName, host, QStringLiteral("stockAgentHeading"));
-            head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xs);
-            head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed())));
-            m_list->addWidget(head);
-        }
-        first = false;
-        previousUid = s.uid;
-        auto* tile = new TapFrame(host);
-        tile->setObjectName(QStringLiteral("stockShare"));
-        tile->setCursor(Qt::PointingHandCursor);
-        auto* lay = new QHBoxLayout(tile);
-        lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
-        lay->setSpacing(theme::space::m);
-        auto* icon = new QLabel(tile);
-        theme::ZeryaTheme::follow(icon, [icon] {
-            icon->setPixmap(icons::pixmap(u"inventory_2", theme::ZeryaTheme::current().hint, 22));
-        });
-        lay->addWidget(icon);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(theme::space::xxs);
-        auto* shareTitle = new ElidedLabel(s.productName, tile);
-        shareTitle->setObjectName(QStringLiteral("stockShareTitle"));
-        texts->addWidget(shareTitle);
-        auto* sub = plainText(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
-                                   QStringLiteral("stockShareSubtitle"));
-        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
-        texts->addWidget(sub);
-        lay->addLayout(texts, 1);
-        auto* qte = plainText(stockQte(s.qte) + QStringLiteral(" en main"), tile, QStringLiteral("stockShareQte"));
-        qte->setWordWrap(false);
-        qte->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        lay->addWidget(qte);
-        tile->onTap = [this, uid = s.uid, name = s.userName] {
-            ScreenArgs args;
-            args.showBack = true;
-            args.params = {{QStringLiteral("tenantId"), m_tenantId},
-                           {QStringLiteral("uid"), uid},
-                           {QStringLiteral("userName"), name}};
-            openPage(QStringLiteral("AgentStatementScreen"), args, this);
-        };
-        m_list->addWidget(tile);
-    }
-    m_list->addStretch(1);
-    emit redrawn();
-}
-
-QCoro::Task<void> StockAllocationsTab::annuler(models::StockHandover handover)
-{
-    // One request per hand-over, however often its button is pressed.
-    if (m_cancelling.contains(handover.id))
-        co_return;
-    m_cancelling.insert(handover.id);
-    QPointer<StockAllocationsTab> self(this);
-    QDialog* dialog = alertDialog(this, QStringLiteral("stockCancelHandoverDialog"),
-                                  QStringLiteral("Annuler la remise ?"));
-    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* text = new QLabel(stockQte(handover.qte) + QStringLiteral(" × ") + handover.productName
-                                + QStringLiteral(" destinés à ") + handover.agentName
-                                + QStringLiteral(". La quantité redevient disponible dans la succursale, et l'agent "
-                                                 "ne verra plus rien à confirmer."),
-                            dialog);
-    text->setObjectName(QStringLiteral("stockCancelHandoverText"));
-    text->setWordWrap(true);
-    lay->addWidget(text);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* back = addDialogAction(actions, dialog, QStringLiteral("stockCancelHandoverBack"), QStringLiteral("Retour"));
-    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("stockCancelHandoverConfirm"),
-                                    QStringLiteral("Annuler la remise"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-    QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    lay->addLayout(actions);
-    const int result = co_await runAlertDialog(dialog);
-    if (!self)
-        co_return;
-    if (result != QDialog::Accepted) {
-        m_cancelling.remove(handover.id);
-        co_return;
-    }
-    const data::StockRepository repo = m_repo;
-    const QString handoverId = handover.id;
-    const QString verdict = QStringLiteral("cancel");
-    const QString reason;
-    try {
-        co_await repo.confirmHandover(handoverId, verdict, reason);
-        if (self)
-            SnackBar::showMessage(self, QStringLiteral("Remise annulée."), SnackKind::Partial, 4000);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
-    }
-    if (self)
-        self->m_cancelling.remove(handoverId);
 }
 
 } // namespace zerya::ui
