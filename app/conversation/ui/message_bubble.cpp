@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kAudioMinWidth = 260;
 constexpr int kHighlightMs = 300;
-// The ticks of a message read, the same in both looks.
 
 QColor highlightWash(qreal alpha = 0.16)
 {

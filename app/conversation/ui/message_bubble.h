@@ -128,7 +128,6 @@ private:
     QWidget* buildQuote(QWidget* parent);
     QWidget* buildContent(QWidget* parent);
     QWidget* buildCore(QWidget* parent);
-    QWidget* buildImage(QWidget* parent);
     QWidget* buildVideo(QWidget* parent);
     QWidget* buildTemplate(QWidget* parent);
     // Sends the message again (a media whose upload failed or stopped).

@@ -3,21 +3,16 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "base/timeout.h"
-#include "common/cloud/network_service.h"
-#include "common/cloud/storage_media.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
-#include "operations/services/invoice_pdf.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/state/operation_registration.h"
 #include "operations/state/operation_sheet_controller.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
 #include "operations/ui/sheet/operation_form_parts.h"
 #include "operations/ui/sheet/product_picker.h"
-#include "platform/paths/standard_paths.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
@@ -25,9 +20,6 @@
 #include "widgets/controls/snack_bar.h"
 
 #include <QCheckBox>
-#include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
