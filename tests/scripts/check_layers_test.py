@@ -178,40 +178,52 @@ class CheckLayersTest(unittest.TestCase):
                          ['app/inbox/ui/inbox_panel.cpp:9', 'app/inbox/ui/inbox_panel.cpp:12'])
         self.assertTrue(all('deliverTo' in l for l in lines), lines)
 
-    def test_a_controller_guards_its_waits_by_its_own_lifetime(self):
-        body = ('QCoro::Task<void> C::load()\n'
-                '{\n'
-                '    const auto rows = co_await guarded(this, m_repository.load());\n'
-                '    // if (!self) co_return; in a comment is no code\n'
-                '    QPointer<C> self(this);\n'
-                '    auto step = [self] { if (!self) return; self->tick(); };\n'
-                '    endIfGone(self);\n'
-                '    co_await m_other.load();\n'
-                '    if (!self)\n'
-                '        co_return;\n'
-                '    std::weak_ptr<bool> alive = m_alive;\n'
-                '    const auto stale = [gen = m_gen, this] { return gen != m_gen; };\n'
-                '}\n')
-        cases = [
-            ('a state/ controller', 'app/inbox/state/chat_controller.h', True),
-            ('a flat folder\'s controller', 'app/settings/account_controller.cpp', True),
-            ('a screen, not yet held to it', 'app/inbox/ui/inbox_panel.cpp', False),
+    def test_a_wait_is_guarded_by_its_owners_lifetime(self):
+        # Each line is (code, refused): the refused lines are the hand-kept guards.
+        lines = [
+            ('QCoro::Task<void> C::load()', False),
+            ('{', False),
+            ('    const auto rows = co_await guarded(this, m_repository.load());', False),
+            ('    // if (!self) co_return; in a comment is no code', False),
+            ('    QPointer<C> self(this);', False),
+            ('    QPointer<QLabel> label = m_label;', False),
+            ('    auto step = [self] { if (!self) return; self->tick(); };', False),
+            ('    endIfGone(self);', False),
+            ('    co_await m_other.load();', False),
+            ('    if (!self)', True),
+            ('        co_return;', False),
+            ('    if (self && m_open)', True),
+            ('        emit changed();', False),
+            ('    if (label)', False),
+            ('        label->clear();', False),
+            ('    if (!label || m_closed) co_return;', True),
+            ('    auto again = [self]() -> QCoro::Task<void> { co_await tick(); if (!self) co_return; };', True),
+            ('    std::weak_ptr<bool> alive = m_alive;', True),
+            ('    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);', True),
+            ('    auto first = std::make_shared<bool>(true);', False),
+            ('    const auto stale = [gen = m_gen, this] { return gen != m_gen; };', True),
+            ('}', False),
         ]
-        for what, path, refused in cases:
+        body = ''.join(code + '\n' for code, _ in lines)
+        refused_lines = [n for n, (_, refused) in enumerate(lines, 1) if refused]
+        start = 2  # the written header and the blank line after it
+        cases = [
+            ('a state/ controller', 'app/inbox/state/thread_controller.h', body, refused_lines),
+            ('a screen', 'app/inbox/ui/stage_panel.cpp', body, refused_lines),
+            ('a flat folder\'s file', 'app/settings/brand_screen.h', body, refused_lines),
+            ('code that never waits tests its pointers freely', 'app/inbox/ui/stage_panel.cpp',
+             'void C::tick()\n{\n    QPointer<C> self(this);\n    if (!self)\n        return;\n}\n', []),
+        ]
+        for what, path, code, refused in cases:
             with self.subTest(what):
                 with tempfile.TemporaryDirectory(prefix='check-layers-') as root:
                     write_tree(root, dict(CLEAN, **{path: []}))
                     with open(os.path.join(root, path), 'a', encoding='utf-8') as f:
-                        f.write(body)
-                    status, lines = run_check(root)
-                if not refused:
-                    self.assertEqual((status, lines), (0, []))
-                    continue
-                self.assertEqual(status, 1)
-                start = 2  # the written header and the blank line after it
-                self.assertEqual([l.split(': ')[0] for l in lines],
-                                 [f'{path}:{start + n}' for n in (9, 11, 12)])
-                self.assertTrue(all('guarded(this' in l for l in lines), lines)
+                        f.write(code)
+                    status, found = run_check(root)
+                self.assertEqual([l.split(': ')[0] for l in found], [f'{path}:{start + n}' for n in refused])
+                self.assertEqual(status, 1 if refused else 0)
+                self.assertTrue(all('guarded(this' in l for l in found), found)
 
     def test_two_folders_that_include_each_other_are_both_reported(self):
         files = dict(CLEAN)
