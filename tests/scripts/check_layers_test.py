@@ -225,6 +225,27 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(status, 1 if refused else 0)
                 self.assertTrue(all('guarded(this' in l for l in found), found)
 
+    def test_a_file_that_needs_no_widget_is_listed_with_the_logic(self):
+        files = dict(CLEAN)
+        files['app/settings/account_screen.cpp'] = ['"settings/account_screen.h"', '<QLabel>']
+        listing = ('zerya_subsystem(settings)\n'
+                   'target_sources(zerya_settings_logic PRIVATE\n'
+                   '  thing_repository.cpp thing_repository.h\n'
+                   ')\n'
+                   'target_sources(zerya_settings_ui PRIVATE\n'
+                   '  account_screen.cpp account_screen.h\n'
+                   '  brand_color.h\n'
+                   '  register.cpp\n'
+                   ')\n')
+        with tempfile.TemporaryDirectory(prefix='check-layers-') as root:
+            write_tree(root, files)
+            with open(os.path.join(root, 'app/settings/CMakeLists.txt'), 'w', encoding='utf-8') as f:
+                f.write(listing)
+            status, lines = run_check(root)
+        # The screen needs widgets through its source, the registration through the screen.
+        self.assertEqual((status, lines), (1, ['app/settings/CMakeLists.txt:7: app/settings/brand_color.h needs no '
+                                               'widget: it belongs to the logic\'s part']))
+
     def test_two_folders_that_include_each_other_are_both_reported(self):
         files = dict(CLEAN)
         files['platform/files/reveal.h'] = ['"base/log.h"', '"platform/cloud/cloud_app.h"']
