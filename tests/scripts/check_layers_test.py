@@ -202,6 +202,21 @@ class CheckLayersTest(unittest.TestCase):
             ('    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);', True),
             ('    auto first = std::make_shared<bool>(true);', False),
             ('    const auto stale = [gen = m_gen, this] { return gen != m_gen; };', True),
+            ('    try {', False),
+            ('        co_await guarded(this, m_repository.save());', False),
+            ('    } catch (const std::exception&) {', False),
+            ('    } catch (...) {', True),
+            ('    }', False),
+            ('    try {', False),
+            ('        co_await guarded(this, m_repository.save());', False),
+            ('    } catch (const OwnerGone&) {', False),
+            ('        throw;', False),
+            ('    } catch (...) {', False),
+            ('    }', False),
+            ('    try {', False),
+            ('        co_await m_repository.save();', False),
+            ('    } catch (...) {', False),
+            ('    }', False),
             ('}', False),
         ]
         body = ''.join(code + '\n' for code, _ in lines)
@@ -223,7 +238,7 @@ class CheckLayersTest(unittest.TestCase):
                     status, found = run_check(root)
                 self.assertEqual([l.split(': ')[0] for l in found], [f'{path}:{start + n}' for n in refused])
                 self.assertEqual(status, 1 if refused else 0)
-                self.assertTrue(all('guarded(this' in l for l in found), found)
+                self.assertTrue(all('guarded(this' in l or 'OwnerGone' in l for l in found), found)
 
     def test_a_file_that_needs_no_widget_is_listed_with_the_logic(self):
         files = dict(CLEAN)
