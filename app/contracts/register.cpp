@@ -1,7 +1,6 @@
 #include "contracts/register.h"
 
 #include "base/guarded_await.h"
-
 #include "contracts/data/pending_contracts.h"
 #include "contracts/ui/contract_generator.h"
 #include "contracts/ui/contract_send_sheet.h"
