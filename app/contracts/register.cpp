@@ -1,5 +1,6 @@
 #include "contracts/register.h"
 
+#include "base/guarded_await.h"
 #include "contracts/data/pending_contracts.h"
 #include "contracts/ui/contract_generator.h"
 #include "contracts/ui/contract_send_sheet.h"
@@ -63,8 +64,7 @@ QCoro::Task<void> openContractGenerator(QWidget* from, const ui::ScreenArgs& arg
     const QString contactName = contractsParam(args, "contactName");
     QPointer<state::ChatController> chat(args.context.chat);
     const models::Conversation conversation = co_await contractsConversation(tenantId, conversationId, contactName);
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     ui::ContractGeneratorDeps deps;
     deps.updateCity = [chat](QString id, std::optional<QString> city) -> QCoro::Task<void> {
         if (chat)
@@ -72,7 +72,8 @@ QCoro::Task<void> openContractGenerator(QWidget* from, const ui::ScreenArgs& arg
     };
     const std::optional<models::Contract> made =
         co_await ui::ContractGenerator::generate(from, conversation, tenantId, user, std::move(deps));
-    if (!made || !guard)
+    endIfGone(guard);
+    if (!made)
         co_return;
     ui::ContractSendDeps send;
     send.contract = *made;

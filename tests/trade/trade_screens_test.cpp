@@ -1,5 +1,6 @@
 #include "tests/trade/trade_world.h"
 
+#include "base/guarded_await.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/support/widget_shots.h"
@@ -435,6 +436,31 @@ TEST_F(TradeScreensTest, EditorRetryResumesTheSameDocumentAndNumber)
     EXPECT_EQ(handed.number, number);
     ASSERT_EQ(shown->size(), 1);
     EXPECT_TRUE(shown->first().endsWith(number + ".pdf"));
+}
+
+// The document is the workspace's: closed mid-save, the editor still leaves it
+// stored with its PDF, and its call ends without showing anything.
+TEST_F(TradeScreensTest, AnEditorClosedWhileSavingStillStoresTheDocument)
+{
+    await(repository().saveSupplier({"", "Bralima", "243810000001", "", "Gombe", ""}));
+    TradeDocEditorScreen::Inputs inputs;
+    inputs.type = TradeDocType::po;
+    auto* e = show(new TradeDocEditorScreen(deps(), inputs));
+    ASSERT_TRUE(test::waitUntil([&] { return !e->loading() && e->suppliers().size() == 1; }));
+    e->chooseSupplier(0);
+    models::CatalogItem rame;
+    rame.id = "p1";
+    rame.name = "Rame A4";
+    rame.pa = 4.5;
+    e->addItem(rame);
+
+    auto saving = e->save();
+    delete std::exchange(screen, nullptr);
+    EXPECT_THROW(await(std::move(saving)), OwnerGone);
+    const auto stored = docs("tenants/t1/purchaseOrders");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].data.value("pdfUrl").toString().isEmpty());
+    EXPECT_TRUE(shown->isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/ui/contacts_list_delegates.h"
@@ -333,28 +334,20 @@ QCoro::Task<void> ClientsDirectoryScreen::loadNextPage()
 {
     if (m_loading || !m_hasMore)
         co_return;
-    QPointer<ClientsDirectoryScreen> self(this);
     m_loading = true;
     m_error.reset();
     render();
-    std::optional<QString> failure;
-    try {
-        const data::DirectoryPage page =
-            co_await m_options.fetch(data::DirectoryRepository::kPageSize, m_cursor, QString());
-        if (!self)
-            co_return;
-        m_scoped = page.scoped;
-        m_loaded += page.contacts;
-        if (!page.contacts.isEmpty())
-            m_cursor = page.contacts.last().pagingKey();
-        m_hasMore = !page.scoped && page.contacts.size() == data::DirectoryRepository::kPageSize;
-    } catch (...) {
-        failure = failureText(std::current_exception());
+    auto fetching = m_options.fetch(data::DirectoryRepository::kPageSize, m_cursor, QString());
+    const Attempt<data::DirectoryPage> page = co_await attempt(this, std::move(fetching));
+    if (page) {
+        m_scoped = page->scoped;
+        m_loaded += page->contacts;
+        if (!page->contacts.isEmpty())
+            m_cursor = page->contacts.last().pagingKey();
+        m_hasMore = !page->scoped && page->contacts.size() == data::DirectoryRepository::kPageSize;
+    } else {
+        m_error = failureText(page.error());
     }
-    if (!self)
-        co_return;
-    if (failure)
-        m_error = failure;
     m_loading = false;
     m_firstLoad = false;
     render();
@@ -362,42 +355,33 @@ QCoro::Task<void> ClientsDirectoryScreen::loadNextPage()
 
 QCoro::Task<void> ClientsDirectoryScreen::runSearch()
 {
-    QPointer<ClientsDirectoryScreen> self(this);
     const QString query = m_query;
     const int generation = ++m_generation;
     const std::optional<models::AppUser> me = user();
     const QString uid = me ? me->uid : QString();
     const bool salesAgent = me && me->isCommercial();
-    QList<DirectoryContact> local;
-    try {
-        local = co_await m_options.searchLocal(query, uid, salesAgent);
-    } catch (...) {
-        local.clear(); // silent: the server answers instead
-    }
-    if (!self || generation != m_generation)
+    auto searching = m_options.searchLocal(query, uid, salesAgent);
+    const Attempt<QList<DirectoryContact>> local = co_await attempt(this, std::move(searching));
+    if (generation != m_generation)
         co_return;
-    if (!local.isEmpty()) {
-        m_results = local;
+    // A failure is silent: the server answers instead.
+    if (local && !local->isEmpty()) {
+        m_results = *local;
         ++m_resultsVersion;
         m_searching = false;
         render();
         co_return;
     }
-    std::optional<QString> failure;
-    data::DirectoryPage page;
-    try {
-        page = co_await m_options.fetch(data::DirectoryRepository::kSearchLimit, QString(), query);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self || generation != m_generation)
+    auto fetching = m_options.fetch(data::DirectoryRepository::kSearchLimit, QString(), query);
+    const Attempt<data::DirectoryPage> page = co_await attempt(this, std::move(fetching));
+    if (generation != m_generation)
         co_return;
-    if (failure) {
-        m_error = failure;
+    if (!page) {
+        m_error = failureText(page.error());
     } else {
-        m_results = page.contacts;
+        m_results = page->contacts;
         ++m_resultsVersion;
-        m_scoped = page.scoped;
+        m_scoped = page->scoped;
     }
     m_searching = false;
     render();
@@ -423,15 +407,10 @@ QCoro::Task<void> ClientsDirectoryScreen::ouvrir(DirectoryContact contact)
         m_options.showFiche(contact);
         co_return;
     }
-    QPointer<ClientsDirectoryScreen> self(this);
     if (!followedByOther && !admin && contact.assignedTo.isEmpty() && me) {
-        try {
-            co_await m_options.claim(contact.id, uid, me->displayName);
-        } catch (...) {
-            // The conversation opens all the same.
-        }
-        if (!self)
-            co_return;
+        auto claiming = m_options.claim(contact.id, uid, me->displayName);
+        // Claimed or not, the conversation opens all the same.
+        co_await attempt(this, std::move(claiming));
     }
     if (m_options.open)
         m_options.open(contact.id);
@@ -439,10 +418,8 @@ QCoro::Task<void> ClientsDirectoryScreen::ouvrir(DirectoryContact contact)
 
 QCoro::Task<void> ClientsDirectoryScreen::enregistrerContact()
 {
-    QPointer<ClientsDirectoryScreen> self(this);
-    co_await m_options.registerContacts(this);
-    if (!self)
-        co_return;
+    auto registering = m_options.registerContacts(this);
+    co_await guarded(this, std::move(registering));
     m_loaded.clear();
     ++m_loadedVersion;
     m_cursor.clear();

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/models/record_reading.h"
 #include "common/theme/zerya_theme.h"
@@ -73,6 +74,15 @@ PageSansVille pageOf(const QVariantMap& reply)
     page.vues = models::reading::truncatedNumber(reply, QStringLiteral("vues")).value_or(0);
     page.suite = cursorOf(reply);
     return page;
+}
+
+// A call whose reply is read as it comes: a reply of the wrong shape fails like the call.
+template<class Read>
+auto callReading(data::CallableClient client, QString name, QVariantMap args, Read read)
+    -> QCoro::Task<std::invoke_result_t<Read, const QVariantMap&>>
+{
+    const QVariantMap reply = co_await client.call(std::move(name), std::move(args));
+    co_return read(reply);
 }
 
 } // namespace
@@ -376,31 +386,25 @@ QCoro::Task<void> ClientsSansVilleScreen::demarrer()
 {
     if (m_deps.tenantId.isEmpty())
         co_return;
-    QPointer<ClientsSansVilleScreen> self(this);
     const data::CityRepository repository(m_deps.tenantId, m_deps.documents);
-    try {
-        QList<models::City> cities = co_await repository.fetch();
-        if (!self)
-            co_return;
-        m_branches = std::move(cities);
+    auto reading = repository.fetch();
+    Attempt<QList<models::City>> cities = co_await attempt(this, std::move(reading));
+    // Without branches both buttons stay disabled.
+    if (cities) {
+        m_branches = std::move(*cities);
         for (const models::City& city : m_branches)
             m_branchBox->addItem(city.name, city.id);
         if (m_branches.size() == 1)
             chooseBranch(m_branches.first().id);
         else
             m_branchBox->setCurrentIndex(-1);
-    } catch (...) {
-        // Without branches both buttons stay disabled.
-        if (!self)
-            co_return;
     }
     refresh();
     m_pagingOpen = true;
-    co_await chargerPage();
-    if (self) {
-        m_started = true;
-        emit changed();
-    }
+    auto loading = chargerPage();
+    co_await guarded(this, std::move(loading));
+    m_started = true;
+    emit changed();
 }
 
 void ClientsSansVilleScreen::pageSuivante()
@@ -428,18 +432,12 @@ QCoro::Task<void> ClientsSansVilleScreen::chargerPage()
     if (!m_cursor.isEmpty())
         args.insert(QStringLiteral("apres"), m_cursor);
     const data::CallableClient client = m_deps.client;
-    PageSansVille page;
-    try {
-        const QVariantMap reply = co_await client.call(QStringLiteral("clientsSansVille"), std::move(args));
-        if (!self)
-            co_return;
-        page = pageOf(reply);
-    } catch (...) {
-        if (!self)
-            co_return;
+    auto calling = callReading(client, QStringLiteral("clientsSansVille"), std::move(args), pageOf);
+    const Attempt<PageSansVille> read = co_await attempt(this, std::move(calling));
+    if (!read) {
         // The next request waits, longer after each failure in a row.
         m_loading = false;
-        m_message = failureOf(std::current_exception());
+        m_message = failureOf(read.error());
         ++m_failures;
         m_retry = Clock::current().singleShot(retryDelayMs(m_failures), [self] {
             if (!self)
@@ -451,6 +449,7 @@ QCoro::Task<void> ClientsSansVilleScreen::chargerPage()
         emit changed();
         co_return;
     }
+    const PageSansVille& page = *read;
     m_failures = 0;
     m_model->append(page.fiches);
     m_vues += page.vues;
@@ -459,10 +458,11 @@ QCoro::Task<void> ClientsSansVilleScreen::chargerPage()
     m_loading = false;
     refresh();
     emit changed();
+    endIfGone(self); // a receiver of changed() may have closed the screen
     // A page may examine a whole batch without finding any record.
     if (!m_finished && page.fiches.isEmpty())
         co_await chargerPage();
-    else if (self)
+    else
         loadMoreIfNearEnd();
 }
 
@@ -529,15 +529,15 @@ void ClientsSansVilleScreen::dire(const QString& text)
 
 QCoro::Task<bool> ClientsSansVilleScreen::startAssigning(QString title, QString text)
 {
-    QPointer<ClientsSansVilleScreen> self(this);
     ConfirmSheet question;
     question.objectName = QStringLiteral("sansVilleConfirm");
     question.title = std::move(title);
     question.text = std::move(text);
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Affecter");
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || !self || m_assigning)
+    auto asking = confirmInSheet(this, question);
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes || m_assigning)
         co_return false;
     m_assigning = true;
     m_attached = 0;
@@ -550,14 +550,14 @@ QCoro::Task<void> ClientsSansVilleScreen::affecterCoches()
 {
     if (m_chosen.isEmpty() || m_ticked.isEmpty() || m_assigning)
         co_return;
-    QPointer<ClientsSansVilleScreen> self(this);
     const QString city = m_chosen;
     const QString branch = nomDe(city);
     const QSet<QString> ids = m_ticked;
-    const bool yes = co_await startAssigning(
+    auto asking = startAssigning(
         QStringLiteral("Affecter %1 fiche(s) à « %2 » ?").arg(ids.size()).arg(branch),
         QStringLiteral("Elles cesseront d'être visibles de tout le monde et rejoindront cette succursale."));
-    if (!yes || !self)
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     QVariantList list;
     for (const FicheSansVille& f : fiches())
@@ -565,21 +565,19 @@ QCoro::Task<void> ClientsSansVilleScreen::affecterCoches()
             list << f.id;
     QVariantMap args{{QStringLiteral("city"), city}, {QStringLiteral("ids"), list}};
     const data::CallableClient client = m_deps.client;
-    qint64 faits = 0;
-    try {
-        const QVariantMap reply = co_await client.call(QStringLiteral("affecterVilleEnMasse"), std::move(args));
-        if (!self)
-            co_return;
-        faits = models::reading::truncatedNumber(reply, QStringLiteral("faits")).value_or(0);
-    } catch (...) {
-        if (!self)
-            co_return;
+    const auto doneOf = [](const QVariantMap& reply) {
+        return models::reading::truncatedNumber(reply, QStringLiteral("faits")).value_or(0);
+    };
+    auto calling = callReading(client, QStringLiteral("affecterVilleEnMasse"), std::move(args), doneOf);
+    const Attempt<qint64> done = co_await attempt(this, std::move(calling));
+    if (!done) {
         m_assigning = false;
-        m_message = failureOf(std::current_exception());
+        m_message = failureOf(done.error());
         refresh();
         emit changed();
         co_return;
     }
+    const qint64 faits = *done;
     m_model->removeIds(ids);
     m_ticked.clear();
     m_assigning = false;
@@ -592,43 +590,42 @@ QCoro::Task<void> ClientsSansVilleScreen::affecterTout()
 {
     if (m_chosen.isEmpty() || m_assigning)
         co_return;
-    QPointer<ClientsSansVilleScreen> self(this);
     const QString city = m_chosen;
     const QString branch = nomDe(city);
-    const bool yes = co_await startAssigning(
+    auto asking = startAssigning(
         QStringLiteral("Affecter TOUTES les fiches sans succursale à « %1 » ?").arg(branch),
         QStringLiteral("Cela concerne aussi celles que cet écran n'a pas encore affichées. L'opération avance par "
                        "pages et peut prendre un moment ; elle se relance sans danger si elle est interrompue."));
-    if (!yes || !self)
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const data::CallableClient client = m_deps.client;
+    const auto stepOf = [](const QVariantMap& reply) {
+        const qint64 faits = models::reading::truncatedNumber(reply, QStringLiteral("faits")).value_or(0);
+        return std::pair<qint64, QString>(faits, cursorOf(reply));
+    };
     QString after;
-    try {
-        for (;;) {
-            QVariantMap args{{QStringLiteral("city"), city}, {QStringLiteral("tous"), true}};
-            if (!after.isEmpty())
-                args.insert(QStringLiteral("apres"), after);
-            const QVariantMap reply = co_await client.call(QStringLiteral("affecterVilleEnMasse"), std::move(args));
-            if (!self)
-                co_return;
-            const qint64 faits = models::reading::truncatedNumber(reply, QStringLiteral("faits")).value_or(0);
-            after = cursorOf(reply);
-            m_attached += faits;
+    for (;;) {
+        QVariantMap args{{QStringLiteral("city"), city}, {QStringLiteral("tous"), true}};
+        if (!after.isEmpty())
+            args.insert(QStringLiteral("apres"), after);
+        auto calling = callReading(client, QStringLiteral("affecterVilleEnMasse"), std::move(args), stepOf);
+        const Attempt<std::pair<qint64, QString>> step = co_await attempt(this, std::move(calling));
+        if (!step) {
+            m_assigning = false;
+            m_message = QStringLiteral("Interrompu après %1 fiche(s) : %2")
+                            .arg(m_attached)
+                            .arg(failureOf(step.error()));
             refresh();
             emit changed();
-            if (after.isEmpty())
-                break;
-        }
-    } catch (...) {
-        if (!self)
             co_return;
-        m_assigning = false;
-        m_message = QStringLiteral("Interrompu après %1 fiche(s) : %2")
-                        .arg(m_attached)
-                        .arg(failureOf(std::current_exception()));
+        }
+        after = step->second;
+        m_attached += step->first;
         refresh();
         emit changed();
-        co_return;
+        if (after.isEmpty())
+            break;
     }
     m_retry.cancel();
     m_model->clear();

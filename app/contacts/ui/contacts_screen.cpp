@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
@@ -62,9 +63,9 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     }
     if (!m_sources.listContacts) {
         m_sources.listContacts = [conversations, alive](QString query, int limit) -> QCoro::Task<QList<Conversation>> {
-            if (!alive)
-                co_return QList<Conversation>{};
-            co_return co_await conversations->listContacts(std::move(query), limit);
+            if (alive)
+                co_return co_await conversations->listContacts(std::move(query), limit);
+            co_return QList<Conversation>{};
         };
     }
     if (!m_sources.wonStages) {
@@ -330,25 +331,18 @@ QCoro::Task<void> ContactsScreen::loadNextPage()
 {
     if (m_loading || !m_hasMore)
         co_return;
-    QPointer<ContactsScreen> self(this);
     m_loading = true;
     m_error.reset();
     render();
-    std::optional<QString> failure;
-    try {
-        const state::ContactsPage page = co_await m_sources.listPage(m_cursor);
-        if (!self)
-            co_return;
-        m_loaded += page.page;
-        m_cursor = page.cursor;
-        m_hasMore = page.hasMore;
-    } catch (...) {
-        failure = failureText(std::current_exception());
+    auto listing = m_sources.listPage(m_cursor);
+    const Attempt<state::ContactsPage> page = co_await attempt(this, std::move(listing));
+    if (page) {
+        m_loaded += page->page;
+        m_cursor = page->cursor;
+        m_hasMore = page->hasMore;
+    } else {
+        m_error = failureText(page.error());
     }
-    if (!self)
-        co_return;
-    if (failure)
-        m_error = failure;
     m_loading = false;
     m_firstLoad = false;
     render();
@@ -356,25 +350,19 @@ QCoro::Task<void> ContactsScreen::loadNextPage()
 
 QCoro::Task<void> ContactsScreen::runSearch()
 {
-    QPointer<ContactsScreen> self(this);
     const QString query = m_query;
     const int generation = ++m_generation;
     const QList<Conversation> local = m_results.value_or(QList<Conversation>{});
-    std::optional<QString> failure;
-    QList<Conversation> found;
-    try {
-        found = co_await m_sources.listContacts(query, kSearchLimit);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self || generation != m_generation)
+    auto searching = m_sources.listContacts(query, kSearchLimit);
+    const Attempt<QList<Conversation>> found = co_await attempt(this, std::move(searching));
+    if (generation != m_generation)
         co_return;
     m_searching = false;
-    if (failure) {
+    if (!found) {
         m_results = local;
-        m_error = local.isEmpty() ? failure : std::nullopt;
+        m_error = local.isEmpty() ? std::optional<QString>(failureText(found.error())) : std::nullopt;
     } else {
-        m_results = merged(found, local);
+        m_results = merged(*found, local);
     }
     ++m_resultsVersion;
     render();
@@ -410,9 +398,9 @@ bool ContactsScreen::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<void> ContactsScreen::edit(Conversation conversation)
 {
-    QPointer<ContactsScreen> self(this);
-    const std::optional<Conversation> updated = co_await m_sources.edit(this, std::move(conversation));
-    if (!self || !updated)
+    auto editing = m_sources.edit(this, std::move(conversation));
+    const std::optional<Conversation> updated = co_await guarded(this, std::move(editing));
+    if (!updated)
         co_return;
     replaceEverywhere(*updated);
     render();
@@ -435,10 +423,8 @@ void ContactsScreen::replaceEverywhere(const Conversation& updated)
 
 QCoro::Task<void> ContactsScreen::add()
 {
-    QPointer<ContactsScreen> self(this);
-    co_await m_sources.add(this);
-    if (!self)
-        co_return;
+    auto adding = m_sources.add(this);
+    co_await guarded(this, std::move(adding));
     m_loaded.clear();
     ++m_loadedVersion;
     m_cursor.reset();
@@ -455,15 +441,12 @@ QCoro::Task<void> ContactsScreen::loadWonStages()
     const std::optional<models::AppUser> me = user();
     if (!me || me->tenantId.isEmpty())
         co_return;
-    QPointer<ContactsScreen> self(this);
-    try {
-        QSet<QString> won = co_await m_sources.wonStages(me->tenantId);
-        if (!self)
-            co_return;
-        m_wonStages = std::move(won);
+    auto reading = m_sources.wonStages(me->tenantId);
+    Attempt<QSet<QString>> won = co_await attempt(this, std::move(reading));
+    // On a failure every chip stays red.
+    if (won) {
+        m_wonStages = std::move(*won);
         render();
-    } catch (...) {
-        // Every chip stays red.
     }
 }
 

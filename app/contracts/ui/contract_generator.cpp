@@ -1,6 +1,7 @@
 #include "contracts/ui/contract_generator.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
@@ -247,8 +248,7 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
                               SnackKind::Failure);
         co_return std::nullopt;
     }
-    if (!screen)
-        co_return std::nullopt;
+    endIfGone(screen);
     if (templates.isEmpty()) {
         SnackBar::showMessage(messages,
                               QStringLiteral("Aucun modèle de contrat. Un administrateur doit d'abord en rédiger dans "
@@ -277,14 +277,14 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
         SheetOptions options;
         options.useSafeArea = true;
         const QVariant picked = co_await showZeryaSheet(screen, builder, options);
-        if (!picked.isValid() || !screen)
+        endIfGone(screen);
+        if (!picked.isValid())
             co_return std::nullopt;
         chosen = templates.value(picked.toInt(), templates.first());
     }
 
     const QString city = co_await resolveCity(screen, conversation, tenantId, *user, deps);
-    if (!screen)
-        co_return std::nullopt;
+    endIfGone(screen);
     if (city != conversation.city.value_or(QString()).trimmed() && deps.updateCity) {
         const std::optional<QString> next = city.isEmpty() ? std::nullopt : std::optional<QString>(city);
         QCoro::connect(

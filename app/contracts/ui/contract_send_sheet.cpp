@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/cloud/storage_media.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
@@ -68,6 +69,18 @@ QCoro::Task<QByteArray> contractSendHttpGet(QString url)
         throw models::ContractException(QStringLiteral("PDF illisible (HTTP ") + QString::number(status.toInt()) +
                                         QStringLiteral(")."));
     co_return reply->readAll();
+}
+
+// What a failed action says: a contract's own refusal as it is, anything else prefixed.
+QString actionFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const models::ContractException& e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("Échec : ") + errorText(error);
+    }
 }
 
 } // namespace
@@ -205,21 +218,12 @@ QCoro::Task<void> ContractSendPanel::run(std::function<QCoro::Task<void>()> acti
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_busy = true;
     redraw();
-    std::optional<QString> failure;
-    try {
-        co_await action();
-    } catch (const models::ContractException& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
-    if (failure)
-        SnackBar::showMessage(this, *failure, SnackKind::Failure);
+    auto acting = action();
+    const Attempt<void> done = co_await attempt(this, std::move(acting));
+    if (!done)
+        SnackBar::showMessage(this, actionFailure(done.error()), SnackKind::Failure);
     m_busy = false;
     redraw();
 }
@@ -239,16 +243,14 @@ QCoro::Task<QByteArray> ContractSendPanel::download(QString url) const
 
 QCoro::Task<void> ContractSendPanel::openPdf(QString url, QString suffix)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<ContractSendPanel> self(this);
     const QString fileName = services::contractPdfFileName(m_deps.contract.number, suffix);
     // Named first: a lambda made inside the awaited call is destroyed twice
     // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, url, fileName, alive, self]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> action = [this, url, fileName, self]() -> QCoro::Task<void> {
         const QByteArray bytes = co_await download(url);
         const QString path = co_await services::ecrireTemporaire(bytes, fileName);
-        if (alive.expired() || !self)
-            co_return;
+        endIfGone(self);
         co_await services::montrerPdf(self, path);
     };
     co_await run(action);
@@ -258,14 +260,13 @@ QCoro::Task<void> ContractSendPanel::sendEmail()
 {
     const QString text = m_text ? m_text->toPlainText().trimmed() : QString();
     const QString to = m_email ? m_email->text().trimmed() : QString();
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractSendPanel> self(this);
     // Named first: a lambda made inside the awaited call is destroyed twice
     // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, text, to, alive]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> action = [this, text, to, self]() -> QCoro::Task<void> {
         const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
         co_await repository->sendContractEmail(m_deps.contract.id, text, to);
-        if (alive.expired())
-            co_return;
+        endIfGone(self);
         closeWith(QStringLiteral("Lien de signature envoyé par e-mail ✅"));
     };
     co_await run(action);
@@ -289,10 +290,10 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
             co_return;
     }
     const QString text = m_text ? m_text->toPlainText() : QString();
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractSendPanel> self(this);
     // Named first: a lambda made inside the awaited call is destroyed twice
     // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, chosen, text, alive]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> action = [this, chosen, text, self]() -> QCoro::Task<void> {
         const models::Contract contract = m_deps.contract;
         const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
         const QString agent = m_deps.agentName;
@@ -307,9 +308,9 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
         const QVariantMap message = chosen ? services::contractTemplateMessage(contract, *chosen, link, agent)
                                            : services::contractFreeTextMessage(contract, text, link, agent);
         co_await repository->postLinkMessage(contract.conversationId, message, contract.number);
+        // Posted and marked even if the sheet is closed meanwhile.
         co_await repository->markSent(contract.id);
-        if (alive.expired())
-            co_return;
+        endIfGone(self);
         closeWith(QStringLiteral("Lien de signature envoyé sur WhatsApp ✅"));
     };
     co_await run(action);
@@ -317,8 +318,9 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
 
 QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemplate()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractSendPanel> self(this);
     QList<models::WhatsAppTemplate> approved;
+    std::optional<QString> failure;
     try {
         QList<models::WhatsAppTemplate> all;
         if (m_deps.listTemplates) {
@@ -335,14 +337,13 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemp
                              return a.name() < b.name();
                          });
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
-        if (!alive.expired())
-            SnackBar::showMessage(this, QStringLiteral("Liste des modèles indisponible : ") + failure,
-                                  SnackKind::Failure);
+        failure = errorText(std::current_exception());
+    }
+    endIfGone(self);
+    if (failure) {
+        SnackBar::showMessage(this, QStringLiteral("Liste des modèles indisponible : ") + *failure, SnackKind::Failure);
         co_return std::nullopt;
     }
-    if (alive.expired())
-        co_return std::nullopt;
     if (approved.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."),
                               SnackKind::Failure);
@@ -371,8 +372,9 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemp
     };
     SheetOptions options;
     options.useSafeArea = true;
-    const QVariant chosen = co_await showZeryaSheet(this, builder, options);
-    if (!chosen.isValid() || alive.expired())
+    auto picking = showZeryaSheet(this, builder, options);
+    const QVariant chosen = co_await guarded(this, std::move(picking));
+    if (!chosen.isValid())
         co_return std::nullopt;
     const int index = chosen.toInt();
     if (index < 0 || index >= approved.size() || !services::contractTemplateCarriesLink(approved.at(index)))

@@ -62,7 +62,6 @@ private:
     ContractSendDeps m_deps;
     QString m_link;
     bool m_busy = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPlainTextEdit* m_text = nullptr;
     QLineEdit* m_email = nullptr;
     QList<QWidget*> m_controls;

@@ -161,17 +161,12 @@ void ContractSettingsPanel::redraw()
 
 QCoro::Task<void> ContractSettingsPanel::load()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-    try {
-        const models::ContractSettings read = co_await repository->fetchSettings();
-        if (alive.expired())
-            co_return;
-        m_settings = read;
-        m_signatory->setText(read.signatoryName);
-    } catch (...) {
-        if (alive.expired())
-            co_return;
+    auto fetching = repository->fetchSettings();
+    const Attempt<models::ContractSettings> read = co_await attempt(this, std::move(fetching));
+    if (read) {
+        m_settings = *read;
+        m_signatory->setText(read->signatoryName);
     }
     m_loading = false;
     redraw();
@@ -180,12 +175,13 @@ QCoro::Task<void> ContractSettingsPanel::load()
 
 QCoro::Task<void> ContractSettingsPanel::showStamp()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QString url = m_settings.stampUrl;
     std::optional<QByteArray> bytes;
-    if (!url.isEmpty())
-        bytes = co_await documents::fetchLogo(url);
-    if (alive.expired() || url != m_settings.stampUrl)
+    if (!url.isEmpty()) {
+        auto fetching = documents::fetchLogo(url);
+        bytes = co_await guarded(this, std::move(fetching));
+    }
+    if (url != m_settings.stampUrl)
         co_return;
     QImage image = bytes ? QImage::fromData(*bytes) : QImage();
     if (image.isNull()) {
@@ -222,28 +218,29 @@ QCoro::Task<void> ContractSettingsPanel::drawStamp()
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    const std::optional<QByteArray> drawn = co_await m_deps.drawSignature(this);
-    if (!drawn || alive.expired())
+    auto drawing = m_deps.drawSignature(this);
+    const std::optional<QByteArray> drawn = co_await guarded(this, std::move(drawing));
+    if (!drawn)
         co_return;
     co_await uploadStamp(*drawn);
 }
 
 QCoro::Task<void> ContractSettingsPanel::uploadStamp(QByteArray png)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractSettingsPanel> self(this);
     m_busy = true;
     redraw();
+    std::optional<QString> url;
     try {
-        const QString url = co_await m_deps.upload(png, QStringLiteral("cachet.png"), cloudpath::kContractsStorageFolder,
-                                                   QStringLiteral("image/png"), m_deps.repository->tenantId());
-        if (!alive.expired())
-            m_settings.stampUrl = url;
+        url = co_await m_deps.upload(png, QStringLiteral("cachet.png"), cloudpath::kContractsStorageFolder,
+                                     QStringLiteral("image/png"), m_deps.repository->tenantId());
     } catch (...) {
+        // Logged even once the sheet is gone.
         zlog("[CONTRATS]", QStringLiteral("cachet non envoyé — ") + errorText(std::current_exception()));
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
+    if (url)
+        m_settings.stampUrl = *url;
     m_busy = false;
     redraw();
     co_await showStamp();
@@ -253,7 +250,7 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractSettingsPanel> self(this);
     m_busy = true;
     redraw();
     QList<models::WhatsAppTemplate> approved;
@@ -275,8 +272,7 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
     } catch (...) {
         approved.clear();
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
     m_busy = false;
     redraw();
     if (approved.isEmpty()) {
@@ -298,8 +294,9 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
     };
     SheetOptions options;
     options.useSafeArea = true;
-    const QVariant chosen = co_await showZeryaSheet(this, builder, options);
-    if (!chosen.isValid() || alive.expired())
+    auto picking = showZeryaSheet(this, builder, options);
+    const QVariant chosen = co_await guarded(this, std::move(picking));
+    if (!chosen.isValid())
         co_return;
     const models::WhatsAppTemplate picked = approved.value(chosen.toInt(), approved.first());
     m_settings.templateName = picked.name();
@@ -311,16 +308,14 @@ QCoro::Task<void> ContractSettingsPanel::save()
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_busy = true;
     redraw();
     models::ContractSettings settings = m_settings;
     settings.signatoryName = m_signatory->text();
     const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-    try {
-        co_await repository->saveSettings(settings);
-        if (alive.expired())
-            co_return;
+    auto saving = repository->saveSettings(settings);
+    const Attempt<void> saved = co_await attempt(this, std::move(saving));
+    if (saved) {
         m_busy = false;
         ZeryaSheet* sheet = ZeryaSheet::of(this);
         QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
@@ -328,12 +323,8 @@ QCoro::Task<void> ContractSettingsPanel::save()
         if (sheet)
             sheet->pop(true);
         co_return;
-    } catch (...) {
-        const QString failure = errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        SnackBar::showMessage(this, QStringLiteral("Échec : ") + failure, SnackKind::Failure);
     }
+    SnackBar::showMessage(this, QStringLiteral("Échec : ") + errorText(saved.error()), SnackKind::Failure);
     m_busy = false;
     redraw();
 }

@@ -61,7 +61,6 @@ private:
     models::ContractSettings m_settings;
     bool m_loading = true;
     bool m_busy = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QStackedWidget* m_stack = nullptr;
     QLabel* m_stampPreview = nullptr;
     QPushButton* m_pick = nullptr;

@@ -1,6 +1,7 @@
 #include "contracts/ui/contract_template_editor.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/services/contract_delta.h"
@@ -510,32 +511,26 @@ void ContractTemplateEditorScreen::redrawTools()
 
 QCoro::Task<void> ContractTemplateEditorScreen::loadSettings()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ContractTemplateEditorScreen> self(this);
     const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
+    auto fetching = repository->fetchSettings();
+    const Attempt<models::ContractSettings> settings = co_await attempt(this, std::move(fetching));
+    if (settings)
+        m_contractSettings = *settings;
+    std::optional<models::InvoiceSettings> invoice;
     try {
-        const models::ContractSettings settings = co_await repository->fetchSettings();
-        if (alive.expired())
-            co_return;
-        m_contractSettings = settings;
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-    }
-    try {
-        models::InvoiceSettings invoice;
         if (m_deps.fetchInvoice) {
             invoice = co_await m_deps.fetchInvoice();
         } else {
             const data::CatalogRepository catalog(repository->tenantId());
             invoice = co_await catalog.fetchInvoice();
         }
-        if (alive.expired())
-            co_return;
-        m_invoiceSettings = invoice;
     } catch (...) {
-        if (alive.expired())
-            co_return;
+        // The preview goes on with the settings it has.
     }
+    endIfGone(self);
+    if (invoice)
+        m_invoiceSettings = *invoice;
     if (m_tabs->currentIndex() == 1)
         refreshPreview();
 }
@@ -559,26 +554,20 @@ void ContractTemplateEditorScreen::showPreview()
 
 QCoro::Task<void> ContractTemplateEditorScreen::refreshPreview()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const int round = ++m_previewRound;
     m_previewBusy = true;
     m_previewStack->setCurrentIndex(0);
-    std::optional<QString> failure;
-    QByteArray bytes;
-    try {
-        bytes = co_await buildPreview();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (alive.expired() || round != m_previewRound)
+    auto building = buildPreview();
+    const Attempt<QByteArray> bytes = co_await attempt(this, std::move(building));
+    if (round != m_previewRound)
         co_return;
     m_previewBusy = false;
-    if (failure) {
-        m_previewError->setText(QStringLiteral("Aperçu impossible : ") + *failure);
+    if (!bytes) {
+        m_previewError->setText(QStringLiteral("Aperçu impossible : ") + errorText(bytes.error()));
         m_previewStack->setCurrentIndex(1);
         co_return;
     }
-    m_previewBytes = bytes;
+    m_previewBytes = *bytes;
     if (m_previewView)
         m_previewView->loadBytes(m_previewBytes);
     m_previewStack->setCurrentIndex(2);
@@ -592,7 +581,6 @@ QCoro::Task<void> ContractTemplateEditorScreen::save()
         SnackBar::showMessage(this, QStringLiteral("Donnez un nom au modèle."), SnackKind::Failure, 4000);
         co_return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
     m_saving = true;
     redrawTools();
     models::ContractTemplate t;
@@ -601,22 +589,18 @@ QCoro::Task<void> ContractTemplateEditorScreen::save()
     t.deltaJson = deltaJson();
     t.withHeader = m_withHeader;
     const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-    try {
-        co_await repository->saveTemplate(t);
-        if (alive.expired())
-            co_return;
+    auto saving = repository->saveTemplate(t);
+    const Attempt<void> saved = co_await attempt(this, std::move(saving));
+    if (saved) {
         SnackBar::showMessage(this, QStringLiteral("Modèle enregistré ✅"), SnackKind::Success, 4000);
         m_saving = false;
         redrawTools();
         if (m_deps.onBack)
             m_deps.onBack();
         co_return;
-    } catch (...) {
-        const QString failure = errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + failure, SnackKind::Failure);
     }
+    SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + errorText(saved.error()),
+                          SnackKind::Failure);
     m_saving = false;
     redrawTools();
 }

@@ -90,7 +90,6 @@ private:
     bool m_previewBusy = false;
     int m_previewRound = 0;
     QByteArray m_previewBytes;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;

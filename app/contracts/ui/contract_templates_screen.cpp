@@ -1,6 +1,7 @@
 #include "contracts/ui/contract_templates_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/services/contract_fonts.h"
 #include "contracts/ui/contract_settings_sheet.h"
@@ -186,22 +187,19 @@ QCoro::Task<void> ContractTemplatesScreen::confirmDelete(models::ContractTemplat
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    const bool yes = co_await confirmAlert(
+    auto asking = confirmAlert(
         this, QStringLiteral("contractTemplateDelete"), QStringLiteral("Supprimer le modèle"),
         QStringLiteral("Supprimer « ") + doomed.name +
             QStringLiteral(" » ? Les contrats déjà émis restent intacts — un modèle n'est qu'un point de départ."));
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const std::shared_ptr<const data::ContractRepository> repository = m_repository;
     const models::AppUser by = *m_deps.user;
-    try {
-        co_await repository->deleteTemplate(doomed.id, by);
-    } catch (...) {
-        const QString failure = failureText(std::current_exception());
-        if (!alive.expired())
-            SnackBar::showMessage(this, failure, SnackKind::Failure);
-    }
+    auto deleting = repository->deleteTemplate(doomed.id, by);
+    const Attempt<void> deleted = co_await attempt(this, std::move(deleting));
+    if (!deleted)
+        SnackBar::showMessage(this, failureText(deleted.error()), SnackKind::Failure);
 }
 
 QCoro::Task<void> ContractTemplatesScreen::openSettings()

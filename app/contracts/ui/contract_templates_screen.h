@@ -60,7 +60,6 @@ private:
     QList<models::ContractTemplate> m_templates;
     bool m_loaded = false;
     Subscription m_watch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QStackedWidget* m_stack = nullptr;
     QWidget* m_listBox = nullptr;
     QVBoxLayout* m_list = nullptr;

@@ -1,6 +1,7 @@
 #include "contracts/ui/contracts_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/ui/contract_send_sheet.h"
@@ -307,7 +308,6 @@ QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
                              .arg(theme::text::caption));
     h->addWidget(state);
 
-    const std::weak_ptr<bool> alive = m_alive;
     if (admin) {
         auto* bin = new QToolButton(frame);
         bin->setObjectName(QStringLiteral("contractRowDelete"));
@@ -340,25 +340,22 @@ QCoro::Task<void> ContractsScreen::remove(models::Contract contract)
 {
     if (!m_deps.user || !m_deps.user->isAdmin() || !m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     const QString text =
         contract.isSigned()
             ? QStringLiteral("Ce contrat est SIGNÉ. Le supprimer retire de Zerya la trace de cet engagement et le PDF "
                              "signé du client. Cette action est définitive.")
             : QStringLiteral("Le lien de signature cessera de fonctionner et le client ne pourra plus signer. Cette "
                              "action est définitive.");
-    const bool yes = co_await confirmAlert(this, QStringLiteral("contractDelete"),
-                                           QStringLiteral("Supprimer ") + contract.number, text);
-    if (!yes || alive.expired())
+    auto asking =
+        confirmAlert(this, QStringLiteral("contractDelete"), QStringLiteral("Supprimer ") + contract.number, text);
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const std::shared_ptr<const data::ContractRepository> repository = m_repository;
-    try {
-        co_await repository->deleteContract(contract.id);
-    } catch (...) {
-        const QString failure = failureText(std::current_exception());
-        if (!alive.expired())
-            SnackBar::showMessage(this, failure, SnackKind::Failure);
-    }
+    auto deleting = repository->deleteContract(contract.id);
+    const Attempt<void> deleted = co_await attempt(this, std::move(deleting));
+    if (!deleted)
+        SnackBar::showMessage(this, failureText(deleted.error()), SnackKind::Failure);
 }
 
 } // namespace zerya::ui

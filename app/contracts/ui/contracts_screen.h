@@ -66,7 +66,6 @@ private:
     QString m_query;
     bool m_loaded = false;
     Subscription m_watch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ZeryaSearchField* m_search = nullptr;
     QStackedWidget* m_stack = nullptr;
     QTabBar* m_tabs = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/operator_workspace.h"
 #include "common/theme/zerya_theme.h"
@@ -632,10 +633,11 @@ QCoro::Task<void> DashboardScreen::chooseCustomRange()
         if (result == QDialog::Accepted)
             chosen = *picked;
     }
-    if (!self || !chosen || !self->m_controller)
+    endIfGone(self);
+    if (!chosen || !m_controller)
         co_return;
-    self->setRange(dashboard::pickedRange(chosen->start.toLocalTime().date(), chosen->end.toLocalTime().date()));
-    self->redrawFilters();
+    setRange(dashboard::pickedRange(chosen->start.toLocalTime().date(), chosen->end.toLocalTime().date()));
+    redrawFilters();
 }
 
 void DashboardScreen::chooseAgent(std::optional<QString> uid)
@@ -678,8 +680,7 @@ QCoro::Task<void> DashboardScreen::loadFilters()
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (failure.isEmpty()) {
         for (const data::TeamMember& m : members)
             m_members << Member{m.name, m.uid};
@@ -695,22 +696,16 @@ QCoro::Task<void> DashboardScreen::loadFilters()
 
 QCoro::Task<void> DashboardScreen::loadPicker()
 {
-    const QPointer<DashboardScreen> self(this);
     std::shared_ptr<cloud::DocumentStore> store = m_deps.documents ? m_deps.documents : cloud::cloudServices().documents;
     const data::CollaborationRepository team(m_tenantId, store);
-    try {
-        auto task = team.teamMembers();
-        const QList<data::TeamMember> members = co_await std::move(task);
-        if (!self)
-            co_return;
+    auto task = team.teamMembers();
+    const Attempt<QList<data::TeamMember>> members = co_await attempt(this, std::move(task));
+    // On a failure "Aucun compte dans l'équipe." stays.
+    if (members) {
         m_pickerMembers.clear();
-        for (const data::TeamMember& m : members)
+        for (const data::TeamMember& m : *members)
             m_pickerMembers << Member{m.name, m.uid};
-    } catch (...) {
-        // "Aucun compte dans l'équipe." stays.
     }
-    if (!self)
-        co_return;
     redrawPicker();
     emit pickerLoaded();
 }
@@ -721,27 +716,24 @@ QCoro::Task<void> DashboardScreen::openAgent(QString uid, QString name)
         co_return;
     m_agentBusy = true;
     redrawPicker();
-    const QPointer<DashboardScreen> self(this);
     const QString tenantId = m_tenantId;
     QString failure;
-    try {
-        auto read = data::readAgentProfile(m_deps.documents, tenantId, uid);
-        const std::optional<QVariantMap> document = co_await std::move(read);
-        if (self) {
-            ScreenArgs args;
-            args.showBack = true;
-            args.context = m_deps.context;
-            args.params = {{QStringLiteral("uid"), uid},
-                           {QStringLiteral("user"), data::agentProfileMap(document, tenantId, name)}};
-            // The activity screen of one agent; it names the user it is built for.
-            auto page = openSheet(QStringLiteral("MyPerformanceScreen"), args, QPointer<QWidget>(self.data()));
-            co_await std::move(page);
-        }
-    } catch (...) {
-        failure = errorText(std::current_exception());
+    auto read = data::readAgentProfile(m_deps.documents, tenantId, uid);
+    const Attempt<std::optional<QVariantMap>> document = co_await attempt(this, std::move(read));
+    if (document) {
+        ScreenArgs args;
+        args.showBack = true;
+        args.context = m_deps.context;
+        args.params = {{QStringLiteral("uid"), uid},
+                       {QStringLiteral("user"), data::agentProfileMap(*document, tenantId, name)}};
+        // The activity screen of one agent; it names the user it is built for.
+        auto page = openSheet(QStringLiteral("MyPerformanceScreen"), args, QPointer<QWidget>(this));
+        const Attempt<void> shown = co_await attempt(this, std::move(page));
+        if (!shown)
+            failure = errorText(shown.error());
+    } else {
+        failure = errorText(document.error());
     }
-    if (!self)
-        co_return;
     if (!failure.isEmpty())
         SnackBar::failure(this, QStringLiteral("Fiche de ") + name + QStringLiteral(" illisible : ") + failure);
     m_agentBusy = false;
@@ -758,27 +750,35 @@ QCoro::Task<void> DashboardScreen::exportReport(QString choice)
     const QPointer<DashboardScreen> self(this);
     QString path;
     QString failure;
+    namespace rx = dashboard::ReportExport;
+    // The options are the screen's answer, asked before the file's work, which goes on if the screen goes.
+    std::optional<rx::MetaOptions> options;
+    if (choice == QLatin1String("meta")) {
+        auto ask = askMetaOptions(this);
+        const Attempt<std::optional<rx::MetaOptions>> chosen = co_await attempt(this, std::move(ask));
+        if (chosen && !*chosen) {
+            // Cancelled: no file and no notice.
+            m_controller->setExporting(false);
+            co_return;
+        }
+        if (chosen)
+            options = *chosen;
+        else
+            failure = errorText(chosen.error());
+    }
     try {
-        namespace rx = dashboard::ReportExport;
         if (choice == QLatin1String("pdf")) {
             auto build = rx::pdfReport(report, tenantId);
             const QByteArray bytes = co_await std::move(build);
             auto save = rx::saveAndOpen(bytes, rx::fileName(report, rx::ExportKind::pdf), m_deps.openUrl);
             path = co_await std::move(save);
         } else if (choice == QLatin1String("meta")) {
-            auto ask = askMetaOptions(this);
-            const std::optional<rx::MetaOptions> chosen = co_await std::move(ask);
-            if (!self)
-                co_return;
-            if (!chosen) {
-                // Cancelled: no file and no notice.
-                m_controller->setExporting(false);
-                co_return;
+            if (options) {
+                const QByteArray bytes =
+                    rx::utf8Bytes(rx::csvMeta(report, options->currency, options->leads, options->value));
+                auto save = rx::saveAndOpen(bytes, rx::fileName(report, rx::ExportKind::meta), m_deps.openUrl);
+                path = co_await std::move(save);
             }
-            const rx::MetaOptions options = *chosen;
-            const QByteArray bytes = rx::utf8Bytes(rx::csvMeta(report, options.currency, options.leads, options.value));
-            auto save = rx::saveAndOpen(bytes, rx::fileName(report, rx::ExportKind::meta), m_deps.openUrl);
-            path = co_await std::move(save);
         } else {
             const QByteArray bytes = rx::utf8Bytes(rx::csvSummary(report, tenantId));
             auto save = rx::saveAndOpen(bytes, rx::fileName(report, rx::ExportKind::csv), m_deps.openUrl);
@@ -787,8 +787,7 @@ QCoro::Task<void> DashboardScreen::exportReport(QString choice)
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (!failure.isEmpty())
         SnackBar::failure(this, QStringLiteral("Export impossible : ") + failure);
     else if (!path.isEmpty())

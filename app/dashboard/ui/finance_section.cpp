@@ -813,24 +813,21 @@ QCoro::Task<void> FinanceSection::printDebtors()
     while (!debtorsComplete()) {
         moreDebtors();
         co_await qCoro(this, &FinanceSection::figuresChanged);
-        if (!self)
-            co_return;
+        endIfGone(self);
     }
     const QList<models::FieldOperation> rows = m_figures.debtors;
     const int year = m_year;
     QString failure;
-    try {
-        QCoro::Task<QByteArray> building = debtorsPdf(rows, year);
-        QByteArray bytes = co_await std::move(building);
-        if (!self)
-            co_return;
-        QCoro::Task<bool> opening = services::ouvrirPdf(this, std::move(bytes), debtorsFileName(year));
-        co_await std::move(opening);
-    } catch (...) {
-        failure = errorText(std::current_exception());
+    QCoro::Task<QByteArray> building = debtorsPdf(rows, year);
+    Attempt<QByteArray> bytes = co_await attempt(this, std::move(building));
+    if (bytes) {
+        QCoro::Task<bool> opening = services::ouvrirPdf(this, std::move(*bytes), debtorsFileName(year));
+        const Attempt<bool> opened = co_await attempt(this, std::move(opening));
+        if (!opened)
+            failure = errorText(opened.error());
+    } else {
+        failure = errorText(bytes.error());
     }
-    if (!self)
-        co_return;
     if (!failure.isEmpty())
         ui::SnackBar::failure(this, failure);
     m_printing = false;

@@ -723,8 +723,7 @@ QCoro::Task<void> ProfitScreen::exporter()
     } catch (...) {
         echec = zerya::errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_loading = false;
     redessiner();
     if (echec) {

@@ -1,6 +1,7 @@
 #include "trade/ui/send_trade_doc_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -52,6 +53,18 @@ TapFrame* sendOption(QWidget* parent, const QString& objectName, QStringView gly
     texts->addWidget(s);
     h->addLayout(texts, 1);
     return row;
+}
+
+// What a failed action says: a refusal of the documents as it is, anything else prefixed.
+QString actionFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::TradeException& e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("Échec : ") + errorText(error);
+    }
 }
 
 } // namespace
@@ -247,18 +260,10 @@ void SendTradeDocSheet::succeed(const QString& message)
 
 QCoro::Task<void> SendTradeDocSheet::guarded(std::function<QCoro::Task<void>()> action)
 {
-    QPointer<SendTradeDocSheet> self(this);
     setBusy(true);
-    QString failure;
-    try {
-        co_await action();
-    } catch (const data::TradeException& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    auto acting = action();
+    const Attempt<void> done = co_await attempt(this, std::move(acting));
+    const QString failure = done ? QString() : actionFailure(done.error());
     if (!failure.isEmpty())
         SnackBar::failure(this, failure);
     setBusy(false);
@@ -268,6 +273,7 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
 {
     QPointer<SendTradeDocSheet> self(this);
     QList<WhatsAppTemplate> all;
+    std::optional<QString> failure;
     try {
         if (m_deps.listTemplates) {
             all = co_await m_deps.listTemplates();
@@ -276,13 +282,13 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
             all = co_await templates.list();
         }
     } catch (...) {
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Liste des modèles indisponible : ") +
-                                        errorText(std::current_exception()));
+        failure = errorText(std::current_exception());
+    }
+    endIfGone(self);
+    if (failure) {
+        SnackBar::failure(this, QStringLiteral("Liste des modèles indisponible : ") + *failure);
         co_return std::nullopt;
     }
-    if (!self)
-        co_return std::nullopt;
     const bool anyApproved =
         std::any_of(all.begin(), all.end(), [](const WhatsAppTemplate& t) { return t.isApproved(); });
     const QList<WhatsAppTemplate> choices = templateChoices(all, m_doc.type);
@@ -315,8 +321,9 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
         }
         return panel;
     };
-    const QVariant picked = co_await showZeryaSheet(this, std::move(picker));
-    if (!self || !picked.isValid())
+    auto picking = showZeryaSheet(this, std::move(picker));
+    const QVariant picked = co_await zerya::guarded(this, std::move(picking));
+    if (!picked.isValid())
         co_return std::nullopt;
     const int index = picked.toInt();
     if (index < 0 || index >= choices.size())
@@ -328,11 +335,11 @@ QCoro::Task<void> SendTradeDocSheet::sendWhatsapp(bool viaTemplate)
 {
     if (m_busy || !m_repository)
         co_return;
-    QPointer<SendTradeDocSheet> self(this);
     std::optional<WhatsAppTemplate> chosen;
     if (viaTemplate) {
-        chosen = co_await pickTemplate();
-        if (!self || !chosen)
+        auto picking = pickTemplate();
+        chosen = co_await zerya::guarded(this, std::move(picking));
+        if (!chosen)
             co_return;
     }
     const QString message = m_message->toPlainText().trimmed();
@@ -348,7 +355,7 @@ QCoro::Task<void> SendTradeDocSheet::sendWhatsapp(bool viaTemplate)
         done = true;
     };
     co_await guarded(std::move(action));
-    if (self && done)
+    if (done)
         succeed(models::tradeKind(m_doc.type).label + QStringLiteral(" envoyé(e) sur WhatsApp ✅"));
 }
 
@@ -378,7 +385,6 @@ QCoro::Task<void> SendTradeDocSheet::sendEmail()
 {
     if (m_busy || !m_repository)
         co_return;
-    QPointer<SendTradeDocSheet> self(this);
     const data::TradeRepository repository = *m_repository;
     const models::TradeDoc doc = m_doc;
     const QString message = m_message->toPlainText().trimmed();
@@ -389,7 +395,7 @@ QCoro::Task<void> SendTradeDocSheet::sendEmail()
         done = true;
     };
     co_await guarded(std::move(action));
-    if (self && done)
+    if (done)
         succeed(models::tradeKind(m_doc.type).label + QStringLiteral(" envoyé(e) par e-mail ✅"));
 }
 
@@ -409,8 +415,8 @@ QCoro::Task<void> SendTradeDocSheet::openPdf()
         // The number is stored data: it names the file only once made safe.
         const QString name = services::nomDeFichierSur(doc.number + QStringLiteral(".pdf"), QStringLiteral("document.pdf"));
         const QString path = co_await services::ecrireTemporaire(bytes, name);
-        if (self)
-            co_await services::montrerPdf(self, path);
+        endIfGone(self);
+        co_await services::montrerPdf(self, path);
     };
     co_await guarded(std::move(action));
 }

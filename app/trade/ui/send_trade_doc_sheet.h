@@ -73,6 +73,7 @@ signals:
     void sent(); // the sheet closes
 
 private:
+    // The action, busy, its failure shown; ends with OwnerGone once the sheet is gone.
     QCoro::Task<void> guarded(std::function<QCoro::Task<void>()> action);
     QCoro::Task<std::optional<models::WhatsAppTemplate>> pickTemplate();
     QCoro::Task<void> sendProforma(std::optional<models::WhatsAppTemplate> chosen);

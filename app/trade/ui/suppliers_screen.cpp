@@ -1,6 +1,7 @@
 #include "trade/ui/suppliers_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
@@ -229,7 +230,6 @@ QCoro::Task<void> SuppliersScreen::edit(std::optional<models::Supplier> supplier
 {
     if (!m_repository)
         co_return;
-    QPointer<SuppliersScreen> self(this);
     const data::TradeRepository repository = *m_repository;
     SheetOptions options;
     options.isScrollControlled = true;
@@ -241,28 +241,27 @@ QCoro::Task<void> SuppliersScreen::edit(std::optional<models::Supplier> supplier
         QObject::connect(form, &SupplierForm::saved, &sheet, [&sheet] { sheet.pop(true); });
         return form;
     };
-    co_await showZeryaSheet(this, std::move(builder), options);
-    if (self)
-        emit self->changeDone();
+    auto showing = showZeryaSheet(this, std::move(builder), options);
+    co_await guarded(this, std::move(showing));
+    emit changeDone();
 }
 
 QCoro::Task<void> SuppliersScreen::confirmDelete(models::Supplier supplier)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<SuppliersScreen> self(this);
-    const bool yes = co_await confirmAlert(
+    auto asking = confirmAlert(
         this, QStringLiteral("supplierRemove"), QStringLiteral("Supprimer le fournisseur"),
         QStringLiteral("Supprimer « ") + supplier.name +
             QStringLiteral(" » ? Les bons de commande déjà émis gardent ses coordonnées : ils ne bougent pas."));
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const data::TradeRepository repository = *m_repository;
     // A refused deletion leaves the row in place: say why.
-    co_await runOrReport(this, repository.deleteSupplier(supplier.id));
-    if (self)
-        emit self->changeDone();
+    auto deleting = runOrReport(this, repository.deleteSupplier(supplier.id));
+    co_await guarded(this, std::move(deleting));
+    emit changeDone();
 }
 
 // ---------------------------------------------------------------------------
@@ -362,24 +361,24 @@ QCoro::Task<void> SupplierForm::submit()
     QWidget* host = window();
     QPointer<QWidget> hostGuard(host);
     bool ok = false;
+    QString failure;
     try {
         co_await repository.saveSupplier(supplier);
         ok = true;
     } catch (...) {
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Enregistrement impossible : ") + errorText(std::current_exception()));
+        failure = errorText(std::current_exception());
     }
     if (ok) {
-        // Shown over the screen under the sheet, which closes now.
+        // Shown over the screen under the sheet, which closes now, even if the form is gone already.
         QWidget* over = self && self->parentWidget() ? self->window()->parentWidget() : nullptr;
         SnackBar::showMessage(over ? over : (hostGuard ? hostGuard.data() : nullptr),
                               QStringLiteral("Fournisseur enregistré ✅"), SnackKind::Success, 4000);
-        if (self)
-            emit self->saved();
+        endIfGone(self);
+        emit saved();
         co_return;
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
+    SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + failure);
     m_saving = false;
     m_save->setEnabled(true);
     m_save->setText(QStringLiteral("Enregistrer"));

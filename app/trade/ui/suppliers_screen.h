@@ -12,7 +12,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -63,7 +62,6 @@ private:
     QWidget* m_emptyPage = nullptr;
     QLabel* m_emptyText = nullptr;
     Subscription m_sub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The supplier form of the sheet: "Enregistrer" validates and saves.

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
 #include "common/models/date_texte.h"
@@ -80,11 +81,12 @@ QCoro::Task<std::optional<models::TradeDoc>> TradeDocEditorScreen::ouvrir(QWidge
     args.showBack = true;
     args.params.insert(QStringLiteral("opening"), QVariant::fromValue(opening));
     const QPointer<QWidget> page = openPage(QStringLiteral("TradeDocEditorScreen"), args, from);
-    if (!page)
-        co_return std::nullopt;
-    auto closed = std::make_shared<Completion>();
-    QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
-    co_await Completion::wait(closed);
+    // No page, nothing saved.
+    if (page) {
+        auto closed = std::make_shared<Completion>();
+        QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+        co_await Completion::wait(closed);
+    }
     co_return *result;
 }
 
@@ -112,7 +114,6 @@ TradeDocEditorScreen::~TradeDocEditorScreen() = default;
 
 QCoro::Task<void> TradeDocEditorScreen::load()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<TradeDocEditorScreen> self(this);
     const QString tenantId = m_deps.tenantId();
     const data::CatalogRepository catalog(tenantId, m_deps.documents);
@@ -137,8 +138,7 @@ QCoro::Task<void> TradeDocEditorScreen::load()
             ok = false;
         }
     }
-    if (alive.expired() || !self)
-        co_return;
+    endIfGone(self);
     if (ok) {
         m_items = items;
         m_settings = settings;
@@ -464,7 +464,8 @@ QCoro::Task<void> TradeDocEditorScreen::pickValidity()
     const QDate initial = m_validity ? m_validity->date() : today.addDays(14);
     const std::optional<QDate> chosen =
         pickDate(this, QStringLiteral("Validité de l'offre"), initial, today, today.addDays(365));
-    if (!self || !chosen)
+    endIfGone(self); // the picker's own loop may have closed the screen
+    if (!chosen)
         co_return;
     const QTime time = m_validity ? m_validity->time() : zerya::now().toLocalTime().time();
     m_validity = QDateTime(*chosen, time);
@@ -508,11 +509,14 @@ QCoro::Task<void> TradeDocEditorScreen::save()
     if (!m_deps.user || m_deps.tenantId().isEmpty())
         co_return;
     setSaving(true);
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<TradeDocEditorScreen> self(this);
     const data::TradeRepository repository = *m_repository;
     const models::InvoiceSettings settings = m_settings;
     const QString tenantId = m_deps.tenantId();
+    std::optional<models::TradeDoc> saved;
+    QString path;
+    std::optional<QString> failure;
+    // The document is written to its end even if the screen goes meanwhile.
     try {
         if (!m_pending)
             m_pending = Pending{repository.newDocId(doc.type), data::TradeRepository::newNumber(doc.type),
@@ -528,24 +532,26 @@ QCoro::Task<void> TradeDocEditorScreen::save()
         co_await repository.attachPdf(doc.type, doc.id, url);
         QVariantMap stored = doc.toMap();
         stored.insert(QStringLiteral("pdfUrl"), url);
-        const models::TradeDoc saved = models::TradeDoc::fromMap(doc.id, stored, doc.type);
+        saved = models::TradeDoc::fromMap(doc.id, stored, doc.type);
         // The number is stored data: it names the file only once made safe.
-        const QString path =
+        path =
             co_await services::ecrireTemporaire(pdf, services::nomDeFichierSur(fileName, QStringLiteral("document.pdf")));
-        if (alive.expired() || !self)
-            co_return;
-        m_pending.reset();
-        co_await services::montrerPdf(self, path);
-        if (alive.expired() || !self)
-            co_return;
-        finish(saved);
     } catch (...) {
-        const QString message = QStringLiteral("Enregistrement impossible : ") + errorText(std::current_exception());
-        if (alive.expired() || !self)
-            co_return;
-        SnackBar::failure(this, message);
-        setSaving(false);
+        failure = errorText(std::current_exception());
     }
+    endIfGone(self);
+    if (!failure) {
+        m_pending.reset();
+        auto showing = services::montrerPdf(this, path);
+        const Attempt<bool> shown = co_await attempt(this, std::move(showing));
+        if (shown) {
+            finish(*saved);
+            co_return;
+        }
+        failure = errorText(shown.error());
+    }
+    SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + *failure);
+    setSaving(false);
 }
 
 void TradeDocEditorScreen::finish(const models::TradeDoc& doc)

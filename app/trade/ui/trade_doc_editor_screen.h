@@ -135,7 +135,6 @@ private:
     QPlainTextEdit* m_note = nullptr;
     QPushButton* m_save = nullptr;
     ProgressRing* m_spinner = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The page by name. Params: from ouvrir, the opening it carries; otherwise

@@ -1,5 +1,7 @@
 #include "trade/ui/trade_docs_screen.h"
 
+#include "base/guarded_await.h"
+
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -311,8 +313,9 @@ QCoro::Task<void> TradeDocsScreen::newPurchaseOrder()
         inputs.type = TradeDocType::po;
         saved = co_await TradeDocEditorScreen::ouvrir(this, m_deps, inputs);
     }
-    if (self && saved)
-        co_await self->send(*saved);
+    endIfGone(self);
+    if (saved)
+        co_await send(*saved);
 }
 
 QCoro::Task<void> TradeDocsScreen::send(models::TradeDoc doc)
@@ -333,20 +336,19 @@ QCoro::Task<void> TradeDocsScreen::confirmDelete(models::TradeDoc doc)
 {
     if (!m_repository || !m_deps.isAdmin())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<TradeDocsScreen> self(this);
-    const bool yes = co_await confirmAlert(
+    auto asking = confirmAlert(
         this, QStringLiteral("tradeDocRemove"), QStringLiteral("Supprimer ") + doc.number,
         QStringLiteral("Supprimer ") + models::tradeKind(doc.type).label.toLower() + QLatin1Char(' ') + doc.number +
             QStringLiteral(" (") + doc.partyName +
             QStringLiteral(") ? Le PDF déjà envoyé chez le destinataire, lui, ne peut pas être rappelé."));
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const data::TradeRepository repository = *m_repository;
     // A refused deletion leaves the row in place: say why.
-    co_await runOrReport(this, repository.deleteDoc(doc.type, doc.id));
-    if (self)
-        emit self->changeDone();
+    auto deleting = runOrReport(this, repository.deleteDoc(doc.type, doc.id));
+    co_await guarded(this, std::move(deleting));
+    emit changeDone();
 }
 
 } // namespace zerya::ui

@@ -15,7 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -72,7 +71,6 @@ private:
     QWidget* m_emptyPage = nullptr;
     QLabel* m_emptyText = nullptr;
     Subscription m_sub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui
