@@ -14,7 +14,6 @@
 #include "platform/cloud/cloud_app.h"
 #include "store/drira_duda_repository.h"
 
-
 #include <algorithm>
 
 namespace zerya::state {
