@@ -9,6 +9,7 @@
 #include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "clientbase/data/product_followup_repository.h"
 #include "common/documents/logo_cache.h"
@@ -331,11 +332,8 @@ QCoro::Task<void> MyPerformanceScreen::openViewer(QString path, QString title)
 
 QCoro::Task<void> MyPerformanceScreen::lire(QByteArray bytes, QString name)
 {
-    QPointer<MyPerformanceScreen> self(this);
     QCoro::Task<QString> write = services::ecrireTemporaire(std::move(bytes), name);
-    const QString path = co_await std::move(write);
-    if (!self)
-        co_return;
+    const QString path = co_await guarded(this, std::move(write));
     QCoro::Task<void> shown = openViewer(path, name);
     co_await std::move(shown);
 }
@@ -361,7 +359,8 @@ QCoro::Task<void> MyPerformanceScreen::reportDialog()
         if (result == QDialog::Accepted)
             period = *chosen;
     }
-    if (!self || !period)
+    endIfGone(self);
+    if (!period)
         co_return;
     QCoro::Task<void> report = generateReport(period->first, period->second);
     co_await std::move(report);
@@ -410,6 +409,8 @@ QCoro::Task<void> MyPerformanceScreen::generateReport(QDate start, QDate end)
     const std::optional<models::ReglagesPresence> reglages = m_reglages;
 
     QString failure;
+    QString path;
+    QString name;
     try {
         // Operations, interventions and the invoice settings together.
         const data::OperationRepository ops(id.tenantId, m_documents, m_client);
@@ -525,19 +526,20 @@ QCoro::Task<void> MyPerformanceScreen::generateReport(QDate start, QDate end)
         auto build = [input] { return activity::ActivityReportPdf::build(input); };
         QCoro::Task<QByteArray> built = inBackground(std::move(build));
         QByteArray bytes = co_await std::move(built);
-        const QString name = activity::ActivityReportPdf::fileName(start, end);
+        name = activity::ActivityReportPdf::fileName(start, end);
         QCoro::Task<QString> write = services::ecrireTemporaire(std::move(bytes), name);
-        const QString path = co_await std::move(write);
-        if (!self)
-            co_return;
-        close();
-        QCoro::Task<void> shown = openViewer(path, name);
-        co_await std::move(shown);
+        path = co_await std::move(write);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
+    if (failure.isEmpty()) {
+        close();
+        QCoro::Task<void> shown = openViewer(path, name);
+        const Attempt<void> opened = co_await attempt(this, std::move(shown));
+        if (!opened)
+            failure = errorText(opened.error());
+    }
     close();
     if (!failure.isEmpty())
         plainte(QStringLiteral("Rapport impossible à générer : ") + failure);
@@ -546,26 +548,23 @@ QCoro::Task<void> MyPerformanceScreen::generateReport(QDate start, QDate end)
 QCoro::Task<void> MyPerformanceScreen::sortir(QString veil, QString failurePrefix,
                                               std::function<QCoro::Task<DocumentSorti>()> compose)
 {
-    QPointer<MyPerformanceScreen> self(this);
     std::function<void()> close = voile(veil);
     QString failure;
     QString notice;
-    try {
-        QCoro::Task<DocumentSorti> composing = compose();
-        DocumentSorti doc = co_await std::move(composing);
-        if (!self)
-            co_return;
-        notice = doc.notice;
+    QCoro::Task<DocumentSorti> composing = compose();
+    Attempt<DocumentSorti> doc = co_await attempt(this, std::move(composing));
+    if (!doc) {
+        failure = errorText(doc.error());
+    } else {
+        notice = doc->notice;
         if (notice.isEmpty()) {
             close();
-            QCoro::Task<void> shown = lire(std::move(doc.bytes), doc.name);
-            co_await std::move(shown);
+            QCoro::Task<void> shown = lire(std::move(doc->bytes), doc->name);
+            const Attempt<void> read = co_await attempt(this, std::move(shown));
+            if (!read)
+                failure = errorText(read.error());
         }
-    } catch (...) {
-        failure = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
     close();
     if (!notice.isEmpty())
         plainte(notice);

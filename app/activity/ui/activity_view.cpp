@@ -1,6 +1,7 @@
 #include "activity/ui/activity_view.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/cloud/operator_workspace.h"
 #include "common/models/date_texte.h"
 #include "common/models/nombre_texte.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -345,14 +345,15 @@ QCoro::Task<std::optional<DateRange>> pickRange(QWidget* from, QString helpText,
 QCoro::Task<void> pickPeriodThen(QWidget* from, QString title, IntFilter current, std::optional<DateRange> range,
                                  std::function<QCoro::Task<void>(PeriodChoice)> apply)
 {
-    const QPointer<QWidget> alive(from);
-    const std::optional<IntFilter> filter = co_await pickFilter(from, title, current);
-    if (!alive || !filter)
+    QCoro::Task<std::optional<IntFilter>> picking = pickFilter(from, title, current);
+    const std::optional<IntFilter> filter = co_await guarded(from, std::move(picking));
+    if (!filter)
         co_return;
     PeriodChoice choice{*filter, std::nullopt};
     if (*filter == IntFilter::Plage) {
-        choice.range = co_await pickRange(from, title, range);
-        if (!alive || !choice.range)
+        QCoro::Task<std::optional<DateRange>> ranging = pickRange(from, title, range);
+        choice.range = co_await guarded(from, std::move(ranging));
+        if (!choice.range)
             co_return;
     }
     QCoro::Task<void> applied = apply(choice);

@@ -3,6 +3,7 @@
 #include "activity/services/activity_report_pdf.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_texte.h"
@@ -201,22 +202,15 @@ void AdTrackingSection::fail(const QString& text)
 QCoro::Task<void> AdTrackingSection::charger()
 {
     const quint64 seq = ++m_loadSeq;
-    const QPointer<AdTrackingSection> self(this);
     QCoro::Task<AtBranchesAndProduct> first =
         withDeadline(atReadBranchesAndProduct(data::CityRepository(m_identity.tenantId, m_documents),
                                               data::CatalogRepository(m_identity.tenantId, m_documents)),
                      kActivityBoundMs);
-    std::optional<AtBranchesAndProduct> read;
-    std::exception_ptr failure;
-    try {
-        read = co_await std::move(first);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || seq != m_loadSeq)
+    const Attempt<AtBranchesAndProduct> read = co_await attempt(this, std::move(first));
+    if (seq != m_loadSeq)
         co_return;
     if (!read) {
-        fail(atFailureText(failure));
+        fail(atFailureText(read.error()));
         co_return;
     }
 
@@ -250,7 +244,6 @@ QCoro::Task<void> AdTrackingSection::reloadAd()
 
 QCoro::Task<void> AdTrackingSection::lireRapport(quint64 seq, bool borne)
 {
-    const QPointer<AdTrackingSection> self(this);
     QCoro::Task<std::optional<models::CityAdReport>> asked = fetchAdReport(zerya::now());
     QCoro::Task<std::optional<models::CityAdReport>> report =
         borne ? withDeadline(std::move(asked), kActivityBoundMs) : std::move(asked);
@@ -258,18 +251,12 @@ QCoro::Task<void> AdTrackingSection::lireRapport(quint64 seq, bool borne)
         ContractsSection::fetchCityContractTotals(m_contracts, m_selected);
     QCoro::Task<std::optional<data::ContractTotals>> totals =
         borne ? boundedOrNone(std::move(counted)) : std::move(counted);
-    std::optional<std::optional<models::CityAdReport>> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await std::move(report);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<data::ContractTotals> counts = co_await std::move(totals);
-    if (!self || seq != m_loadSeq)
+    Attempt<std::optional<models::CityAdReport>> answer = co_await attempt(this, std::move(report));
+    std::optional<data::ContractTotals> counts = co_await guarded(this, std::move(totals));
+    if (seq != m_loadSeq)
         co_return;
     if (!answer) {
-        fail(atFailureText(failure));
+        fail(atFailureText(answer.error()));
         co_return;
     }
     m_report = std::move(*answer);

@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
@@ -175,14 +176,13 @@ QCoro::Task<void> CashSection::charger()
     m_loading = true;
     m_failed = false;
     rebuild();
-    const QPointer<CashSection> self(this);
     const QDateTime fin = zerya::now().toLocalTime();
     const QDateTime debut(fin.date(), QTime(0, 0));
     try {
         QCoro::Task<CsDay> lecture = csReadDay(*m_repo, m_city, debut, fin);
         QCoro::Task<CsDay> bornee = withDeadline(std::move(lecture), kActivityBoundMs);
-        CsDay day = co_await std::move(bornee);
-        if (!self || numero != m_loadNumber)
+        CsDay day = co_await guarded(this, std::move(bornee));
+        if (numero != m_loadNumber)
             co_return;
         m_ouverture = std::move(day.soldes);
         // The day before is let go off the UI thread.
@@ -190,7 +190,7 @@ QCoro::Task<void> CashSection::charger()
         m_tronque = day.tronque;
         m_loading = false;
     } catch (const std::exception&) {
-        if (!self || numero != m_loadNumber)
+        if (numero != m_loadNumber)
             co_return;
         m_failed = true;
         m_loading = false;
@@ -212,11 +212,8 @@ QCoro::Task<void> CashSection::historique()
     args.showBack = true;
     args.context = m_context;
     args.params.insert(QStringLiteral("city"), m_city);
-    const QPointer<CashSection> self(this);
     QCoro::Task<void> page = openSheet(QStringLiteral("CashScreen"), std::move(args), QPointer<QWidget>(this));
-    co_await std::move(page);
-    if (!self)
-        co_return;
+    co_await guarded(this, std::move(page));
     QCoro::Task<void> reload = charger();
     co_await std::move(reload);
 }
@@ -235,10 +232,9 @@ QCoro::Task<void> CashSection::action(QString sheet)
     args.params.insert(QStringLiteral("city"), m_city);
     args.params.insert(QStringLiteral("uid"), m_identity.uid);
     args.params.insert(QStringLiteral("name"), m_identity.displayName);
-    const QPointer<CashSection> self(this);
     QCoro::Task<QVariant> asked = askSheet(std::move(sheet), std::move(args), QPointer<QWidget>(this));
-    const QVariant answer = co_await std::move(asked);
-    if (!self || !answer.toBool())
+    const QVariant answer = co_await guarded(this, std::move(asked));
+    if (!answer.toBool())
         co_return;
     QCoro::Task<void> reload = charger();
     co_await std::move(reload);

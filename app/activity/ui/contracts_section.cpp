@@ -3,6 +3,7 @@
 #include "activity/ui/activity_rows.h"
 #include "activity/ui/ad_tracking_section.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -130,20 +131,15 @@ QCoro::Task<void> ContractsSection::setCtFilter(IntFilter filter, std::optional<
 QCoro::Task<void> ContractsSection::lire(bool borne)
 {
     const quint64 seq = ++m_loadSeq;
-    const QPointer<ContractsSection> self(this);
     QCoro::Task<data::ContratsLus> fetched = fetchContracts(zerya::now());
     QCoro::Task<data::ContratsLus> read =
         borne ? withDeadline(std::move(fetched), kActivityBoundMs) : std::move(fetched);
     QCoro::Task<std::optional<data::ContractTotals>> counted = fetchContractTotals(m_repository, m_identity.uid);
     QCoro::Task<std::optional<data::ContractTotals>> totals =
         borne ? boundedOrNone(std::move(counted)) : std::move(counted);
-    std::optional<data::ContratsLus> contracts;
-    try {
-        contracts = co_await std::move(read);
-    } catch (...) {
-    }
-    std::optional<data::ContractTotals> counts = co_await std::move(totals);
-    if (!self || seq != m_loadSeq)
+    Attempt<data::ContratsLus> contracts = co_await attempt(this, std::move(read));
+    std::optional<data::ContractTotals> counts = co_await guarded(this, std::move(totals));
+    if (seq != m_loadSeq)
         co_return;
     if (contracts) {
         m_contracts = std::move(contracts->contracts);

@@ -2,6 +2,7 @@
 
 #include "activity/ui/activity_rows.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/errors.h"
 #include "base/timeout.h"
 #include "common/models/date_texte.h"
@@ -159,18 +160,11 @@ QCoro::Task<void> InterventionsSection::setIntFilter(IntFilter filter, std::opti
 QCoro::Task<void> InterventionsSection::lire(bool filtre)
 {
     const quint64 seq = ++m_loadSeq;
-    const QPointer<InterventionsSection> self(this);
     QCoro::Task<data::InterventionPeriod> fetched = fetchInterventions(zerya::now());
     QCoro::Task<data::InterventionPeriod> read =
         filtre ? std::move(fetched) : withDeadline(std::move(fetched), kActivityBoundMs);
-    std::optional<data::InterventionPeriod> list;
-    std::exception_ptr failure;
-    try {
-        list = co_await std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || seq != m_loadSeq)
+    Attempt<data::InterventionPeriod> list = co_await attempt(this, std::move(read));
+    if (seq != m_loadSeq)
         co_return;
     if (list) {
         m_interventions = std::move(list->items);
@@ -181,7 +175,7 @@ QCoro::Task<void> InterventionsSection::lire(bool filtre)
     m_loading = false;
     redraw();
     if (!list && filtre)
-        SnackBar::failure(this, QStringLiteral("Interventions illisibles : ") + errorText(failure));
+        SnackBar::failure(this, QStringLiteral("Interventions illisibles : ") + errorText(list.error()));
 }
 
 void InterventionsSection::redraw()

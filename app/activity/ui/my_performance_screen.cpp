@@ -12,6 +12,7 @@
 #include "attendance/data/presence_repository.h"
 #include "base/clock.h"
 #include "base/completion.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -495,8 +496,7 @@ QCoro::Task<void> MyPerformanceScreen::load(bool silencieux)
         co_await std::move(*cash);
     if (stock)
         co_await std::move(*stock);
-    if (!self)
-        co_return;
+    endIfGone(self);
     --m_loads;
     const bool interventionsFailed = !m_interventions || m_interventions->echec();
     if (m_opsFailed && m_targetsFailed && (!id.isHome || interventionsFailed)) {
@@ -508,17 +508,10 @@ QCoro::Task<void> MyPerformanceScreen::load(bool silencieux)
 
 QCoro::Task<void> MyPerformanceScreen::loadOperations(std::shared_ptr<OpsShared> ops)
 {
-    QPointer<MyPerformanceScreen> self(this);
     QCoro::Task<StockLeft> stockRead = fetchStockLeft(m_identity->tenantId, m_identity->uid, m_documents);
-    std::optional<data::OperationsLues> read;
-    try {
-        QCoro::Task<data::OperationsLues> wait = OpsShared::result(ops);
-        read = co_await std::move(wait);
-    } catch (...) {
-    }
-    StockLeft stock = co_await std::move(stockRead);
-    if (!self)
-        co_return;
+    QCoro::Task<data::OperationsLues> wait = OpsShared::result(ops);
+    const Attempt<data::OperationsLues> read = co_await attempt(this, std::move(wait));
+    StockLeft stock = co_await guarded(this, std::move(stockRead));
     if (read) {
         m_operations = read->operations;
         m_opsTronque = read->tronque;
@@ -606,8 +599,7 @@ QCoro::Task<void> MyPerformanceScreen::loadTargets(std::shared_ptr<OpsShared> op
     } catch (...) {
         failed = true;
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (reglages)
         m_reglages = reglages;
     if (id.isCommercial()) {

@@ -7,6 +7,7 @@
 #include "attendance/data/presence_repository.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/date_texte.h"
 #include "common/models/jours_ouvrables.h"
@@ -265,8 +266,7 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
                 zlog("[PERFORMANCE]", QStringLiteral("règles de présence illisibles : ") + QString::fromUtf8(e.what()));
                 rules = models::ReglagesPresence();
             }
-            if (!self)
-                co_return;
+            endIfGone(self);
             if (!self->m_reglages)
                 self->m_reglages = rules;
         }
@@ -282,8 +282,7 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
         for (const auto& member : team)
             record.targets.insert(member.uid, bundle.forUser(member.uid, member.role));
 
-        if (!self)
-            co_return;
+        endIfGone(self);
         // A later load of the same period brings fresher figures.
         if (self->m_loads.value(period) != number)
             co_return;
@@ -294,7 +293,8 @@ QCoro::Task<void> PerformanceSection::charger(bool force)
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
         zlog("[PERFORMANCE]", QStringLiteral("performance illisible : ") + text);
-        if (!self || self->m_loads.value(period) != number || self->m_period != period)
+        endIfGone(self);
+        if (self->m_loads.value(period) != number || self->m_period != period)
             co_return;
         self->m_loading = false;
         self->m_refreshing = false;

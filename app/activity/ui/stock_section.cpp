@@ -2,6 +2,7 @@
 
 #include "activity/ui/painted_rows.h"
 
+#include "base/guarded_await.h"
 #include "base/tasks.h"
 #include "base/timeout.h"
 #include "common/models/montant_texte.h"
@@ -230,20 +231,15 @@ QCoro::Task<void> StockSection::charger()
         co_return;
     m_loading = true;
     rebuild();
-    const QPointer<StockSection> self(this);
     try {
         data::StockRepository repo(m_identity.tenantId, m_documents);
         QCoro::Task<SsRead> read = ssRead(std::move(repo), m_identity.cityId);
         QCoro::Task<SsRead> bounded = withDeadline(std::move(read), kActivityBoundMs);
-        SsRead got = co_await std::move(bounded);
-        if (!self)
-            co_return;
+        SsRead got = co_await guarded(this, std::move(bounded));
         m_levels = std::move(got.levels);
         m_alloc = stockAllocations(got.allocations);
         m_loading = false;
     } catch (const std::exception&) {
-        if (!self)
-            co_return;
         m_failed = true;
         m_loading = false;
     }

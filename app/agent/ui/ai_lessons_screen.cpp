@@ -485,27 +485,27 @@ AiLessonsScreen::AiLessonsScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
     // One stream per state and the switch's, for the whole life of the screen.
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<AiLessonsScreen> self(this);
     for (Liste& liste : m_listes) {
         Liste* target = &liste;
         liste.subscription = m_repository->watch(liste.statut)
                                  .listen(
-                                     [this, alive, target](const QList<AiLesson>& lessons) {
-                                         if (!alive.expired())
-                                             showLessons(*target, lessons);
+                                     [self, target](const QList<AiLesson>& lessons) {
+                                         if (self)
+                                             self->showLessons(*target, lessons);
                                      },
-                                     [this, alive, target](std::exception_ptr error) {
+                                     [self, target](std::exception_ptr error) {
                                          zlog(kAiLessonsTag, QStringLiteral("leçons illisibles : ") + errorText(error));
-                                         if (!alive.expired())
-                                             showFailure(*target, errorText(error));
+                                         if (self)
+                                             self->showFailure(*target, errorText(error));
                                      });
     }
     m_actifSubscription = m_repository->watchActif().listen(
-        [this, alive](bool actif) {
-            if (alive.expired())
+        [self](bool actif) {
+            if (!self)
                 return;
-            m_actifRead = true;
-            showActif(actif);
+            self->m_actifRead = true;
+            self->showActif(actif);
         },
         [](std::exception_ptr error) {
             zlog(kAiLessonsTag, QStringLiteral("interrupteur illisible : ") + errorText(error));

@@ -112,7 +112,6 @@ private:
     QLabel* m_bannerText = nullptr;
     ToggleSwitch* m_switch = nullptr;
     Subscription m_actifSubscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #include "agent/ui/ai_web_pages_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -183,11 +184,11 @@ AiWebPagesScreen::AiWebPagesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     placeFloatingButton(body.grid, add);
     connect(add, &QPushButton::clicked, this, [this] { editer(std::nullopt); });
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<AiWebPagesScreen> self(this);
     m_subscription = m_repository->watch().listen(
-        [this, alive](const QList<WebPage>& pages) {
-            if (!alive.expired())
-                showPages(pages);
+        [self](const QList<WebPage>& pages) {
+            if (self)
+                self->showPages(pages);
         },
         [](std::exception_ptr error) { zlog(kWebPagesTag, QStringLiteral("pages illisibles : ") + errorText(error)); });
 }
@@ -326,8 +327,7 @@ QCoro::Task<void> AiWebPagesScreen::editer(std::optional<WebPage> page)
     options.useSafeArea = true;
     options.closeButton = false; // the header has its own cross
     const QVariant answer = co_await showZeryaSheet(this, std::move(builder), options);
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (!answer.isValid() || !answer.toBool()) {
         emit formClosed();
         co_return;
@@ -346,8 +346,7 @@ QCoro::Task<void> AiWebPagesScreen::editer(std::optional<WebPage> page)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (error)
         SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + failureText(error));
     emit formClosed();
@@ -364,8 +363,8 @@ QCoro::Task<void> AiWebPagesScreen::basculer(WebPage page)
     } catch (...) {
         zlog(kWebPagesTag, QStringLiteral("bascule impossible : ") + errorText(std::current_exception()));
     }
-    if (self)
-        emit self->writeFinished();
+    endIfGone(self);
+    emit writeFinished();
 }
 
 QCoro::Task<void> AiWebPagesScreen::relire(QString id)
@@ -381,8 +380,7 @@ QCoro::Task<void> AiWebPagesScreen::relire(QString id)
     } catch (...) {
         zlog(kWebPagesTag, QStringLiteral("relecture impossible : ") + errorText(std::current_exception()));
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (done)
         SnackBar::showMessage(this, QStringLiteral("Elle sera relue à la prochaine consultation de l'agent."));
     emit writeFinished();
@@ -399,8 +397,8 @@ QCoro::Task<void> AiWebPagesScreen::supprimer(QString id)
     } catch (...) {
         zlog(kWebPagesTag, QStringLiteral("suppression impossible : ") + errorText(std::current_exception()));
     }
-    if (self)
-        emit self->writeFinished();
+    endIfGone(self);
+    emit writeFinished();
 }
 
 } // namespace zerya::ui

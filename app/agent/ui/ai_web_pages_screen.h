@@ -71,7 +71,6 @@ private:
     QList<models::WebPage> m_pages;
     bool m_loaded = false;
     Subscription m_subscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -6,6 +6,7 @@
 #include "agent/ui/knowledge_paste_edit.h"
 #include "agent/ui/knowledge_section_model.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/record_reading.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -515,8 +516,7 @@ QCoro::Task<void> KnowledgeScreen::load()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (error) {
         if (m_failure)
             m_failure->deleteLater();
@@ -598,7 +598,8 @@ QCoro::Task<void> KnowledgeScreen::supprimer(int index)
                              .arg(section.lignes());
     const QString confirm = QStringLiteral("Supprimer");
     const bool yes = co_await confirmAlert(this, name, title, text, confirm);
-    if (!self || !yes)
+    endIfGone(self);
+    if (!yes)
         co_return;
     // The list may have moved while the question was open.
     const int now = int(m_model->keys().indexOf(key));
@@ -619,7 +620,8 @@ QCoro::Task<void> KnowledgeScreen::renommer(int index)
         this, QStringLiteral("knowledgeRename"), QStringLiteral("Titre de la section"), QString(), QString(),
         QStringLiteral("En capitales, comme les autres titres du document"),
         m_model->sections().at(index).titre.trimmed(), QStringLiteral("Renommer"));
-    if (!self || !typed || typed->trimmed().isEmpty())
+    endIfGone(self);
+    if (!typed || typed->trimmed().isEmpty())
         co_return;
     const int now = int(m_model->keys().indexOf(key));
     if (now < 0)
@@ -636,7 +638,8 @@ QCoro::Task<void> KnowledgeScreen::ajouter()
         this, QStringLiteral("knowledgeAdd"), QStringLiteral("Nouvelle section"), QStringLiteral("Titre"),
         QStringLiteral("LA GARANTIE"), QStringLiteral("Elle se place à la fin ; le texte se saisit ensuite"),
         QString(), QStringLiteral("Créer"));
-    if (!self || !typed || typed->trimmed().isEmpty())
+    endIfGone(self);
+    if (!typed || typed->trimmed().isEmpty())
         co_return;
     ranger();
     m_model->ajouter(*typed);
@@ -666,8 +669,7 @@ QCoro::Task<void> KnowledgeScreen::enregistrer()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_saving = false;
     if (error) {
         SnackBar::failure(this, failureText(error));

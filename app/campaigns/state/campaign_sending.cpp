@@ -1,6 +1,7 @@
 #include "campaigns/state/campaign_sending.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 
 #include <QPointer>
 
@@ -70,8 +71,7 @@ QCoro::Task<CampaignSending::Issue> CampaignSending::send(Batch batch)
     } catch (...) {
         issue.echec = std::current_exception();
     }
-    if (!self)
-        co_return Issue{};
+    endIfGone(self);
     m_sending = false;
     if (issue.echec) {
         issue.fin = Fin::echec;

@@ -1,6 +1,7 @@
 #include "campaigns/ui/audience_preview_dialog.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -198,8 +199,7 @@ QCoro::Task<void> AudiencePreviewDialog::loadPage(int page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_loading = false;
     if (failure) {
         // The last good page and page count stay, for another try.

@@ -1,6 +1,7 @@
 #include "campaigns/ui/image_studio_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "campaigns/ui/studio_parts.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/services/image_cache.h"
@@ -229,7 +230,8 @@ QCoro::Task<void> ImageStudioScreen::choisirArticle()
     settings.offerAll = true;
     settings.current = m_article;
     const std::optional<ProductChoice> picked = co_await ProductPickerSheet::show(this, catalogue, settings);
-    if (!self || !picked)
+    endIfGone(self);
+    if (!picked)
         co_return;
     m_article = articleAfterPicking(m_article, picked);
     if (m_article && m_subject->text().trimmed().isEmpty())
@@ -271,8 +273,7 @@ QCoro::Task<void> ImageStudioScreen::composer()
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (result) {
         m_result = std::move(result);

@@ -1,6 +1,7 @@
 #include "campaigns/ui/product_campaign_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "campaigns/ui/studio_parts.h"
 #include "common/models/whatsapp_template.h"
@@ -128,8 +129,7 @@ QCoro::Task<void> ProductCampaignScreen::chargerCatalogue()
     } catch (...) {
         // The product search then stays empty, without a word.
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_catalogue = std::move(items);
     m_catalogueLoaded = true;
     refreshOptions(m_productField->text());
@@ -412,8 +412,7 @@ QCoro::Task<void> ProductCampaignScreen::search()
     } catch (...) {
         zlog(kPcLogTag, QStringLiteral("recherche des acheteurs : ") + errorText(std::current_exception()));
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (result) {
         m_buyers = result->buyers;
@@ -461,8 +460,7 @@ QCoro::Task<void> ProductCampaignScreen::sendEmail()
     } catch (...) {
         zlog(kPcLogTag, QStringLiteral("envoi des e-mails : ") + errorText(std::current_exception()));
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (outcome)
         snack(QStringLiteral("E-mails : %1 envoyé(s), %2 sans adresse ou en échec.")
@@ -489,7 +487,8 @@ QCoro::Task<void> ProductCampaignScreen::sendWhatsapp(bool viaTemplate)
     std::optional<models::WhatsAppTemplate> modele;
     if (viaTemplate) {
         modele = co_await pickTemplate();
-        if (!self || !modele || m_busy)
+        endIfGone(self);
+        if (!modele || m_busy)
             co_return;
     }
     QStringList ids;
@@ -505,8 +504,7 @@ QCoro::Task<void> ProductCampaignScreen::sendWhatsapp(bool viaTemplate)
     } catch (...) {
         failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (failure)
         snack(*failure, false);
@@ -530,8 +528,7 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ProductCampaignScreen::pick
     } catch (...) {
         failure = QStringLiteral("Liste des modèles indisponible : ") + failureText(std::current_exception());
     }
-    if (!self)
-        co_return std::nullopt;
+    endIfGone(self);
     if (failure) {
         snack(*failure, false);
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "campaigns/ui/studio_parts.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
@@ -348,8 +349,7 @@ QCoro::Task<void> VideoStudioScreen::ecrireScript(bool reprise)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (script) {
         m_script->setPlainText(*script);
@@ -383,8 +383,7 @@ QCoro::Task<void> VideoStudioScreen::tourner()
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_busy = false;
     if (id) {
         m_videoId = *id;

@@ -4,6 +4,7 @@
 #include "inbox/state/chat_controller.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "common/cloud/network_service.h"
@@ -12,8 +13,6 @@
 #include "inbox/state/inbox_matching.h"
 #include "platform/cloud/cloud_app.h"
 #include "store/drira_duda_repository.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -55,7 +54,6 @@ void ChatController::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    *m_alive = false;
     // Its notifications must show again once this controller is gone.
     if (m_selectedId && notifications().activeConversationId() == m_selectedId)
         notifications().setActiveConversationId(std::nullopt);
@@ -402,15 +400,9 @@ void ChatController::runQuery()
 
 QCoro::Task<void> ChatController::runFullTextSearch(QString text, int generation)
 {
-    QPointer<ChatController> self(this);
-    const std::shared_ptr<bool> alive = m_alive;
-    std::optional<QList<Conversation>> found;
-    try {
-        found = co_await m_repository->searchConversations(text);
-    } catch (...) {
-        found.reset();
-    }
-    if (!self || !*alive || generation != m_queryGeneration)
+    QCoro::Task<QList<Conversation>> search = m_repository->searchConversations(text);
+    const Attempt<QList<Conversation>> found = co_await attempt(this, std::move(search));
+    if (m_disposed || generation != m_queryGeneration)
         co_return;
     m_searching = false;
     if (found) {
@@ -452,13 +444,13 @@ QCoro::Task<void> ChatController::loadMore()
         co_return;
     m_loadingMore = true;
     notify();
-    QPointer<ChatController> self(this);
-    const std::shared_ptr<bool> alive = m_alive;
-    try {
-        const QList<Conversation> page = co_await m_repository->fetchOlder(*oldest);
-        if (!self || !*alive) {
+    QCoro::Task<QList<Conversation>> older = m_repository->fetchOlder(*oldest);
+    // The user can try again after a failure.
+    const Attempt<QList<Conversation>> read = co_await attempt(this, std::move(older));
+    if (read) {
+        if (m_disposed)
             co_return;
-        }
+        const QList<Conversation>& page = *read;
         if (page.size() < kPageSize)
             m_hasMoreHead = false;
         if (!page.isEmpty()) {
@@ -469,11 +461,7 @@ QCoro::Task<void> ChatController::loadMore()
             m_hasMoreHead = false;
             m_capped = true;
         }
-    } catch (...) {
-        // The user can try again.
     }
-    if (!self)
-        co_return;
     m_loadingMore = false;
     notify();
 }

@@ -280,7 +280,6 @@ private:
     bool m_commercial = false;
     QString m_uid;
     ChatControllerServices m_services;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_disposed = false;
 
     // List

@@ -4,6 +4,7 @@
 #include "inbox/state/chat_controller.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/network_service.h"
 #include "common/services/boot_trace.h"
@@ -166,10 +167,9 @@ void ChatController::updateCountStages(const QStringList& stages)
         return;
     m_countStages = stages;
     if (countersLive()) {
-        const std::shared_ptr<bool> alive = m_alive;
         QPointer<ChatController> self(this);
-        m_applyLater = Clock::current().singleShot(0, [self, alive] {
-            if (self && *alive)
+        m_applyLater = Clock::current().singleShot(0, [self] {
+            if (self && !self->m_disposed)
                 self->applyCounters();
         });
     } else {
@@ -222,19 +222,14 @@ QCoro::Task<void> ChatController::runCounts()
     }
     m_counting = true;
     m_lastCountsAtMs = Clock::current().nowMs();
-    QPointer<ChatController> self(this);
-    const std::shared_ptr<bool> alive = m_alive;
     data::DriraDudaRepository& repo = *m_repository;
     const QStringList stages = m_countStages;
     const QList<models::City> branches = cities();
 
-    std::optional<db::OpenConversationCounts> counts;
-    try {
-        counts = co_await repo.countChips(m_uid);
-    } catch (...) {
-        // The chips keep their last numbers.
-    }
-    if (!self || !*alive)
+    QCoro::Task<db::OpenConversationCounts> counting = repo.countChips(m_uid);
+    // On a failure the chips keep their last numbers.
+    const Attempt<db::OpenConversationCounts> counts = co_await attempt(this, std::move(counting));
+    if (m_disposed)
         co_return;
     if (countersLive()) {
         // The cloud counters arrived meanwhile: they win over this older count.

@@ -4,6 +4,7 @@
 #include "inbox/state/chat_controller.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/tasks.h"
@@ -88,16 +89,13 @@ void ChatController::select(const QString& conversationId, const std::optional<C
 
 QCoro::Task<void> ChatController::selectAfterLookup(QString conversationId, int generation)
 {
-    QPointer<ChatController> self(this);
-    const std::shared_ptr<bool> alive = m_alive;
-    std::optional<Conversation> row;
-    try {
-        row = co_await firstOf(m_repository->watchConversation(conversationId));
-    } catch (...) {
-        row.reset();
-    }
-    if (!self || !*alive || generation != m_selectGeneration)
+    auto lookup = firstOf(m_repository->watchConversation(conversationId));
+    const auto looked = co_await attempt(this, std::move(lookup));
+    if (m_disposed || generation != m_selectGeneration)
         co_return;
+    std::optional<Conversation> row;
+    if (looked)
+        row = *looked;
     if (row && !visibleToUser(*row)) {
         zlog(kCloison, QStringLiteral("ouverture refusée : ") + conversationId + QStringLiteral(" assignée à ") +
                            assigneeText(*row));
@@ -515,8 +513,8 @@ QCoro::Task<void> ChatController::markUnread(QStringList conversationIds)
                 failure = std::current_exception();
         }
     }
-    if (self)
-        scheduleCounts(true);
+    endIfGone(self);
+    scheduleCounts(true);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,6 +1,7 @@
 #include "inbox/ui/blocked_contacts_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/conversation_tile.h"
@@ -183,24 +184,24 @@ QString BlockedContactsScreen::confirmText(const models::Conversation& c)
 
 QCoro::Task<void> BlockedContactsScreen::requestUnblock(models::Conversation c)
 {
-    QPointer<BlockedContactsScreen> self(this);
     ConfirmSheet question;
     question.objectName = QStringLiteral("unblockConfirm");
     question.title = QStringLiteral("Débloquer ce contact ?");
     question.text = confirmText(c);
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Débloquer");
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || !self)
+    QCoro::Task<bool> asked = confirmInSheet(this, question);
+    const bool yes = co_await guarded(this, std::move(asked));
+    if (!yes)
         co_return;
-    co_await self->unblock(std::move(c));
+    co_await unblock(std::move(c));
 }
 
 QCoro::Task<void> BlockedContactsScreen::unblock(models::Conversation c)
 {
     if (!m_unblock)
         co_return;
-    QPointer<BlockedContactsScreen> self(this);
+    // The window tells of the outcome: it outlives the screen.
     QPointer<QWidget> messenger(window());
     std::exception_ptr failure;
     try {
@@ -208,12 +209,12 @@ QCoro::Task<void> BlockedContactsScreen::unblock(models::Conversation c)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!messenger)
-        co_return;
-    if (failure)
-        SnackBar::failure(messenger, QStringLiteral("Action impossible : ") + errorText(failure));
-    else
-        SnackBar::showMessage(messenger, unblockedText(c), SnackKind::Info, 2000);
+    if (messenger) {
+        if (failure)
+            SnackBar::failure(messenger, QStringLiteral("Action impossible : ") + errorText(failure));
+        else
+            SnackBar::showMessage(messenger, unblockedText(c), SnackKind::Info, 2000);
+    }
 }
 
 } // namespace zerya::ui

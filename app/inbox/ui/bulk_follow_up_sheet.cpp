@@ -1,6 +1,7 @@
 #include "inbox/ui/bulk_follow_up_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -50,8 +51,7 @@ void RelanceSheet::loadTemplates()
         const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing(std::move(sending));
         const bool failed = !read;
         const QList<SendableTemplate> approved = read.value_or(QList<SendableTemplate>{});
-        if (!self)
-            co_return;
+        endIfGone(self);
         self->m_templates = approved;
         self->m_templatesFailed = failed;
         if (!self->m_picked)
@@ -238,8 +238,7 @@ QCoro::Task<void> RelanceSheet::send()
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     // Over the window beneath the sheet, so the message outlives it.
     ZeryaSheet* own = ZeryaSheet::of(this);
     QWidget* host = own && own->parentWidget() ? own->parentWidget() : this;

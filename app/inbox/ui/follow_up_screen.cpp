@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/follow_up_repository.h"
@@ -422,8 +423,8 @@ void FollowUpScreen::runAction(QCoro::Task<void> task, QString message)
             zlog("", QStringLiteral("Relance : ") + errorText(failure));
             co_return;
         }
-        if (self)
-            SnackBar::showMessage(self, message, SnackKind::Info, 4000);
+        endIfGone(self);
+        SnackBar::showMessage(self, message, SnackKind::Info, 4000);
     }(std::move(task), self, std::move(message));
 }
 

@@ -1,6 +1,7 @@
 #include "inbox/ui/message_search_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/network_service.h"
 #include "common/models/date_texte.h"
@@ -225,7 +226,8 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
         local = {};
         local.result.days = days;
     }
-    if (!self || generation != m_generation)
+    endIfGone(self);
+    if (generation != m_generation)
         co_return;
     if (restricted)
         local.result = restrictHitsToAgent(std::move(local.result), uid, local.assignees);
@@ -259,7 +261,8 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!self || generation != m_generation)
+    endIfGone(self);
+    if (generation != m_generation)
         co_return;
     m_serverPending = false;
     if (server) {

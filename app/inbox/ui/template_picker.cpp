@@ -1,5 +1,6 @@
 #include "inbox/ui/template_picker.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/basics/clear_layout.h"
@@ -38,8 +39,7 @@ QCoro::Task<void> loadPickerContent(QPointer<QWidget> guard, QPointer<ZeryaSheet
     const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing(sending);
     const bool failed = !read;
     const QList<SendableTemplate> approved = read.value_or(QList<SendableTemplate>{});
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     delete ring;
     if (failed) {
         auto again = [guard, sheetGuard, layout, chosen, sending] {

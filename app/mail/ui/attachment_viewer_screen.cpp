@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/services/file_export.h"
@@ -862,30 +863,32 @@ QCoro::Task<void> AttachmentViewerScreen::share()
         const ViewerResult<QByteArray> read = co_await viewerReadInBackground(path, ViewerRead::ToCopy);
         if (!read.error.isEmpty())
             throw std::runtime_error(read.error.toStdString());
-        if (!self)
-            co_return;
+        endIfGone(self);
         const std::optional<QString> saved = co_await services::enregistrerSous(read.value, title);
-        if (saved && self)
+        endIfGone(self);
+        if (saved)
             if (const auto note = services::annonceDeRangement({saved, true}))
-                showAnnonce(self.data(), *note);
+                showAnnonce(this, *note);
     } catch (const std::exception& error) {
         zlog(viewerTag, QStringLiteral("Partage de « %1 » impossible : %2").arg(title, QString::fromUtf8(error.what())));
         failed = true;
     }
     if (!failed)
         co_return;
-    if (self && self->isVisible())
-        SnackBar::showMessage(self.data(), QStringLiteral("Partage indisponible sur cet appareil."),
-                              SnackKind::Failure, viewerSnackMs);
+    // The system still opens the file once the screen is gone.
     systemOpen(QUrl::fromLocalFile(path));
+    endIfGone(self);
+    if (isVisible())
+        SnackBar::showMessage(this, QStringLiteral("Partage indisponible sur cet appareil."), SnackKind::Failure,
+                              viewerSnackMs);
 }
 
 QCoro::Task<void> AttachmentViewerScreen::printPdf()
 {
-    const QPointer<AttachmentViewerScreen> self(this);
-    const bool printed = co_await services::PrintService::instance().printFile(m_inputs.path, m_inputs.title);
-    if (!printed && self && self->isVisible())
-        SnackBar::showMessage(self.data(), QStringLiteral("Impression annulée ou indisponible."), SnackKind::Failure,
+    QCoro::Task<bool> printing = services::PrintService::instance().printFile(m_inputs.path, m_inputs.title);
+    const bool printed = co_await guarded(this, std::move(printing));
+    if (!printed && isVisible())
+        SnackBar::showMessage(this, QStringLiteral("Impression annulée ou indisponible."), SnackKind::Failure,
                               viewerSnackMs);
 }
 

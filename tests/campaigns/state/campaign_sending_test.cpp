@@ -8,6 +8,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "platform/prefs/preferences.h"
 #include "tests/support/test_support.h"
 
@@ -231,7 +232,7 @@ TEST_F(CampaignSendingTest, ASecondPressWhileABatchIsOutSendsNothing)
 }
 
 // The composer closed, or the session ended, while a batch is out: the
-// answer is dropped and nothing is written for the workspace.
+// send ends there and nothing is written for the workspace.
 TEST_F(CampaignSendingTest, GoneWhileABatchIsOutItWritesNothing)
 {
     batches.answers = {{300, 120, QStringLiteral("camp4")}};
@@ -240,7 +241,6 @@ TEST_F(CampaignSendingTest, GoneWhileABatchIsOutItWritesNothing)
     QCoro::Task<CampaignSending::Issue> out = s->send(batch(QStringLiteral("whatsapp")));
     s.reset();
     batches.hold->finish();
-    const CampaignSending::Issue issue = test::await(std::move(out));
-    EXPECT_FALSE(issue.echec);
+    EXPECT_THROW(test::await(std::move(out)), OwnerGone);
     EXPECT_FALSE(kept(QStringLiteral("camp4")));
 }

@@ -1,6 +1,7 @@
 #include "mail/ui/email/attachment_tile.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "mail/services/attachment_download.h"
 #include "mail/ui/attachment_viewer_screen.h"
@@ -185,8 +186,7 @@ QCoro::Task<void> AttachmentTile::download()
         failure = errorText(std::current_exception());
     }
     // A tile closed meanwhile: the file is kept, nothing else to do.
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (failure.isEmpty()) {
         m_localPath = path;
         m_state = State::ready;

@@ -385,13 +385,12 @@ void EmailComposeScreen::goBack()
 
 QCoro::Task<void> EmailComposeScreen::loadSenders()
 {
-    QPointer<EmailComposeScreen> self(this);
     const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
     QStringList senders;
-    if (repository)
-        senders = co_await repository->senderAddresses();
-    if (!self)
-        co_return;
+    if (repository) {
+        QCoro::Task<QStringList> asked = repository->senderAddresses();
+        senders = co_await guarded(this, std::move(asked));
+    }
     if (senders.size() > 1) {
         m_senders = senders;
         m_chosenSender = senders.first();
@@ -499,13 +498,12 @@ QCoro::Task<void> EmailComposeScreen::send()
         failure = zerya::errorText(std::current_exception());
     }
     if (!failure.isEmpty()) {
-        if (self) {
-            m_sending = false;
-            setError(failure);
-            m_errorOverRecipients = !toAddresses;
-            refresh();
-            emit sendEnded(false);
-        }
+        endIfGone(self);
+        m_sending = false;
+        setError(failure);
+        m_errorOverRecipients = !toAddresses;
+        refresh();
+        emit sendEnded(false);
         co_return;
     }
     // A save still running would leave its draft behind: wait for it.
@@ -517,8 +515,7 @@ QCoro::Task<void> EmailComposeScreen::send()
             zlog(kComposeTag, QStringLiteral("Brouillon envoyé non supprimé : ") + zerya::errorText(std::current_exception()));
         }
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_dirty = false;
     m_sending = false;
     m_autosave = {};

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -646,8 +647,7 @@ QCoro::Task<void> EmailInboxScreen::refresh()
         failed = true;
         text = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (failed)
         SnackBar::showMessage(this, text, SnackKind::Failure, 7000, true);
     else
@@ -659,30 +659,26 @@ QCoro::Task<void> EmailInboxScreen::viderSpam()
 {
     if (!m_repo || !m_admin)
         co_return;
-    QPointer<EmailInboxScreen> self(this);
     const QString name = QStringLiteral("emailEmptySpam");
     const QString title = QStringLiteral("Vider le spam ?");
     const QString text = QStringLiteral("Tous les messages du dossier Spam seront effacés définitivement, pièces "
                                         "jointes comprises. Il n'y a pas de corbeille.");
     const QString confirm = QStringLiteral("Vider");
-    const bool yes = co_await confirmAlert(this, name, title, text, confirm);
-    if (!yes || !self)
+    QCoro::Task<bool> asked = confirmAlert(this, name, title, text, confirm);
+    const bool yes = co_await guarded(this, std::move(asked));
+    if (!yes)
         co_return;
     const data::EmailInboxRepository repo = *m_repo;
-    try {
-        const int deleted = co_await repo.emptySpam();
-        if (self)
-            SnackBar::success(this, QString::number(deleted) + QStringLiteral(" message(s) effacé(s) définitivement."));
-    } catch (...) {
-        const QString failure = failureText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, failure);
-    }
+    QCoro::Task<int> emptying = repo.emptySpam();
+    const Attempt<int> deleted = co_await attempt(this, std::move(emptying));
+    if (deleted)
+        SnackBar::success(this, QString::number(*deleted) + QStringLiteral(" message(s) effacé(s) définitivement."));
+    else
+        SnackBar::failure(this, failureText(deleted.error()));
 }
 
 QCoro::Task<void> EmailInboxScreen::confirmDelete(models::EmailMessage message)
 {
-    QPointer<EmailInboxScreen> self(this);
     const QString subject = message.subject.isEmpty() ? QStringLiteral("(sans objet)") : message.subject;
     const QString name = QStringLiteral("emailDelete");
     const QString title = QStringLiteral("Supprimer définitivement ?");
@@ -690,49 +686,39 @@ QCoro::Task<void> EmailInboxScreen::confirmDelete(models::EmailMessage message)
                          + QStringLiteral(" » sera supprimé pour toute l'équipe, sans corbeille ni retour possible. "
                                           "Le message reste intact chez votre fournisseur de messagerie.");
     const QString confirm = QStringLiteral("Supprimer");
-    const bool yes = co_await confirmAlert(this, name, title, text, confirm);
-    if (!yes || !self)
+    QCoro::Task<bool> asked = confirmAlert(this, name, title, text, confirm);
+    const bool yes = co_await guarded(this, std::move(asked));
+    if (!yes)
         co_return;
     const data::EmailInboxRepository repo = *m_repo;
-    try {
-        co_await repo.deleteDraft(message.id);
-        if (self)
-            SnackBar::showMessage(this, QStringLiteral("Message supprimé définitivement."));
-    } catch (...) {
-        const QString failure = failureText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Suppression impossible : ") + failure);
-    }
+    QCoro::Task<void> deleting = repo.deleteDraft(message.id);
+    const Attempt<void> deleted = co_await attempt(this, std::move(deleting));
+    if (deleted)
+        SnackBar::showMessage(this, QStringLiteral("Message supprimé définitivement."));
+    else
+        SnackBar::failure(this, QStringLiteral("Suppression impossible : ") + failureText(deleted.error()));
 }
 
 QCoro::Task<void> EmailInboxScreen::sortirDuSpam(models::EmailMessage message)
 {
-    QPointer<EmailInboxScreen> self(this);
     const data::EmailInboxRepository repo = *m_repo;
-    try {
-        const QString folder = QStringLiteral("in");
-        co_await repo.setFolder(message.id, folder);
-        if (self)
-            SnackBar::success(this, QStringLiteral("Remis dans la boîte de réception."));
-    } catch (...) {
-        const QString failure = failureText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, failure);
-    }
+    const QString folder = QStringLiteral("in");
+    QCoro::Task<void> moving = repo.setFolder(message.id, folder);
+    const Attempt<void> moved = co_await attempt(this, std::move(moving));
+    if (moved)
+        SnackBar::success(this, QStringLiteral("Remis dans la boîte de réception."));
+    else
+        SnackBar::failure(this, failureText(moved.error()));
 }
 
 QCoro::Task<void> EmailInboxScreen::deleteDraftRow(models::EmailMessage message)
 {
-    QPointer<EmailInboxScreen> self(this);
     const data::EmailInboxRepository repo = *m_repo;
-    try {
-        co_await repo.deleteDraft(message.id);
-    } catch (...) {
-        // Without a word the draft would seem deleted until the list says otherwise.
-        const QString failure = failureText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Suppression impossible : ") + failure);
-    }
+    QCoro::Task<void> deleting = repo.deleteDraft(message.id);
+    const Attempt<void> deleted = co_await attempt(this, std::move(deleting));
+    // Without a word the draft would seem deleted until the list says otherwise.
+    if (!deleted)
+        SnackBar::failure(this, QStringLiteral("Suppression impossible : ") + failureText(deleted.error()));
 }
 
 QWidget* creerEmailInboxScreen(const ScreenArgs& args, QWidget* parent)
