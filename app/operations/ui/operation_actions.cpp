@@ -1,6 +1,7 @@
 #include "operations/ui/operation_actions.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
@@ -61,6 +62,8 @@ QCoro::Task<void> opActLancer(QPointer<QWidget> anchor, QCoro::Task<void> action
 {
     try {
         co_await std::move(action);
+    } catch (const OwnerGone&) {
+        // The anchor went away meanwhile: nothing failed, nothing to tell.
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         zlog("[ENCAISSEMENTS]", QStringLiteral("action échouée : ") + errorText(failure));
@@ -368,9 +371,7 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
         co_return;
     QPointer<QWidget> guard(anchor);
     const data::CityRepository cities(user->tenantId, context.documents);
-    const QList<models::City> list = co_await cities.fetch();
-    if (!guard)
-        co_return;
+    const QList<models::City> list = co_await guarded(anchor, cities.fetch());
     if (list.isEmpty()) {
         SnackBar::showMessage(guard, QStringLiteral("Aucune succursale définie (Réglages → Succursales)."));
         co_return;
@@ -388,8 +389,7 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
     } catch (...) {
         ok = false;
     }
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     if (ok)
         SnackBar::showMessage(guard, QStringLiteral("Encaissement rattaché à « ") + *chosen + QStringLiteral(" »."));
     else
