@@ -585,12 +585,12 @@ QCoro::Task<void> StockScreen::ecarterEntree(models::PendingStockEntry entry)
 {
     // The message area is taken now: the bar shows even if the screen goes.
     QPointer<QWidget> area(window());
-    QPointer<StockScreen> self(this);
-    const bool ok = co_await confirmAlert(
+    QCoro::Task<bool> asking = confirmAlert(
         this, QStringLiteral("stockDismissEntry"), QStringLiteral("Retirer de votre écran ?"),
         QStringLiteral("Cette réception refusée ne s'affichera plus chez vous. Elle reste enregistrée, avec son motif "
                        "de refus, pour l'entreprise."),
         QStringLiteral("Retirer"));
+    const bool ok = co_await guarded(this, std::move(asking));
     if (!ok)
         co_return;
     const data::StockRepository repo = *m_repo;
