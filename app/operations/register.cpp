@@ -1,5 +1,6 @@
 #include "operations/register.h"
 
+#include "base/guarded_await.h"
 #include "operations/data/intervention_repository.h"
 #include "operations/data/operation_repository.h"
 #include "operations/ui/collections/operations_screen.h"
@@ -71,11 +72,9 @@ QCoro::Task<QVariant> openInterventionSheet(QWidget* from, const ui::ScreenArgs&
         uid = user->uid;
         name = user->displayName;
     }
-    QPointer<QWidget> guard(from);
     const QString contactName = operationsParam(args, "contactName");
-    const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
-    if (!guard)
-        co_return QVariant();
+    QCoro::Task<models::Conversation> reading = operationsConversation(tenantId, conversationId, contactName);
+    const models::Conversation conversation = co_await guarded(from, std::move(reading));
     const std::shared_ptr<cloud::DocumentStore> documents; // the process's
     const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId, documents);
     co_return saved;
@@ -93,21 +92,19 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
     if (!user || tenantId.isEmpty() || !data::interventionIdValid(conversationId))
         co_return;
     // `args` may be gone once this resumes: keep what is read of it now.
-    QPointer<QWidget> guard(from);
     QPointer<state::TenantController> tenant(args.context.tenant);
     sync::SyncCoordinator* queue = args.context.session ? &args.context.session->sync() : nullptr;
     const data::MiseEnFileArgent file = sync::fileArgentDe(queue);
     data::FileAvantAppel avantAppel = sync::fileAvantAppelDe(queue);
     const QString contactName = operationsParam(args, "contactName");
-    const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
-    if (!guard)
-        co_return;
+    QCoro::Task<models::Conversation> reading = operationsConversation(tenantId, conversationId, contactName);
+    const models::Conversation conversation = co_await guarded(from, std::move(reading));
     auto modules = [tenant]() -> std::optional<models::TenantModules> {
         if (!tenant || !tenant->tenant())
             return std::nullopt;
         return tenant->tenant()->modules;
     };
-    co_await ui::OperationSheet::show(guard, conversation, tenantId, user, std::move(modules), file, nullptr,
+    co_await ui::OperationSheet::show(from, conversation, tenantId, user, std::move(modules), file, nullptr,
                                       std::move(avantAppel));
 }
 

@@ -1,5 +1,6 @@
 #include "stock/register.h"
 
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "session/auth_controller.h"
 #include "session/module.h"
@@ -19,8 +20,6 @@
 #include "stock/ui/stock_settings_sheet.h"
 #include "sync/outbox_kind.h"
 #include "widgets/controls/snack_bar.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -66,7 +65,6 @@ QList<models::CatalogItem> stockRegisterProducts(const QList<models::CatalogItem
 // The sheet by name: the product, its level and the settings are read anew.
 QCoro::Task<void> stockOpenMoveSheet(QWidget* from, const ui::ScreenArgs& args)
 {
-    QPointer<QWidget> guard(from);
     ui::StockMoveSheet::Deps deps{ui::StockMoveSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
                                   stockRegisterUser(args), {}};
     if (!deps.user || !deps.user->mayManageStock()) {
@@ -81,30 +79,26 @@ QCoro::Task<void> stockOpenMoveSheet(QWidget* from, const ui::ScreenArgs& args)
     a.product.name = statementsRegisterParam(args, "productName");
     try {
         const data::CatalogRepository catalog(a.tenantId);
-        const QList<models::CatalogItem> items = co_await catalog.fetchAll();
+        const QList<models::CatalogItem> items = co_await guarded(from, catalog.fetchAll());
         for (const models::CatalogItem& item : items) {
             if (item.id == a.product.id)
                 a.product = item;
         }
-        const QList<models::StockLevel> levels = co_await deps.repo.fetchLevels(a.city.id);
+        const QList<models::StockLevel> levels = co_await guarded(from, deps.repo.fetchLevels(a.city.id));
         for (const models::StockLevel& level : levels) {
             if (level.productId == a.product.id)
                 a.level = level;
         }
-        a.settings = co_await deps.repo.fetchSettings();
-    } catch (...) {
-        if (guard)
-            ui::SnackBar::failure(guard, QStringLiteral("Échec de l'opération. Réessayez."));
+        a.settings = co_await guarded(from, deps.repo.fetchSettings());
+    } catch (const std::exception&) {
+        ui::SnackBar::failure(from, QStringLiteral("Échec de l'opération. Réessayez."));
         co_return;
     }
-    if (!guard)
-        co_return;
-    co_await ui::StockMoveSheet::ouvrir(guard, std::move(deps));
+    co_await ui::StockMoveSheet::ouvrir(from, std::move(deps));
 }
 
 QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& args)
 {
-    QPointer<QWidget> guard(from);
     ui::StockSettingsSheet::Deps deps{ui::StockSettingsSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
                                       stockRegisterUser(args)};
     if (!deps.user || !deps.user->isAdmin()) {
@@ -113,17 +107,15 @@ QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& ar
     }
     deps.args.tenantId = deps.user->tenantId;
     try {
-        deps.args.settings = co_await deps.repo.fetchSettings();
+        deps.args.settings = co_await guarded(from, deps.repo.fetchSettings());
         const data::CatalogRepository catalog(deps.args.tenantId);
-        deps.args.products = stockRegisterProducts(co_await catalog.fetchActive());
-    } catch (...) {
-        if (guard)
-            ui::SnackBar::failure(guard, QStringLiteral("Échec de l'opération. Réessayez."));
+        const QList<models::CatalogItem> active = co_await guarded(from, catalog.fetchActive());
+        deps.args.products = stockRegisterProducts(active);
+    } catch (const std::exception&) {
+        ui::SnackBar::failure(from, QStringLiteral("Échec de l'opération. Réessayez."));
         co_return;
     }
-    if (!guard)
-        co_return;
-    co_await ui::StockSettingsSheet::ouvrir(guard, std::move(deps));
+    co_await ui::StockSettingsSheet::ouvrir(from, std::move(deps));
 }
 
 } // namespace

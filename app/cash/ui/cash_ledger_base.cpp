@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -180,28 +181,21 @@ QCoro::Task<void> CashLedgerBase::start()
 {
     if (!m_repository)
         co_return; // no signed-in user: the screen stays as it opened
-    const std::weak_ptr<bool> alive = m_alive;
     QStringList names;
     if (m_isAdmin) {
-        try {
-            const data::CityRepository cities(m_tenantId, m_deps.documents);
-            const QList<models::City> all = co_await cities.fetch();
-            for (const models::City& city : all) {
-                const QString name = city.name.trimmed();
-                if (!name.isEmpty())
-                    names << name;
-            }
-        } catch (...) {
-            const QString failure = zerya::errorText(std::current_exception());
-            if (alive.expired())
-                co_return;
-            m_error = failure;
+        const data::CityRepository cities(m_tenantId, m_deps.documents);
+        const Attempt<QList<models::City>> all = co_await attempt(this, cities.fetch());
+        if (!all) {
+            m_error = zerya::errorText(all.error());
             m_loading = false;
             redraw();
             co_return;
         }
-        if (alive.expired())
-            co_return;
+        for (const models::City& city : *all) {
+            const QString name = city.name.trimmed();
+            if (!name.isEmpty())
+                names << name;
+        }
     } else {
         names = m_deps.user->cashCities;
     }
@@ -260,13 +254,13 @@ void CashLedgerBase::choosePeriod(cash::Periode periode)
 
 QCoro::Task<void> CashLedgerBase::choisirPlage()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QDate today = zerya::now().toLocalTime().date();
     const QDate first(today.year() - 5, 1, 1);
     const std::optional<DateRange> initial = m_range ? m_range : std::optional<DateRange>(plageDuJour());
     const QString help = m_texts.rangeHelp;
-    const std::optional<DateRange> chosen = co_await DateRangeDialog::pick(this, help, first, today, initial);
-    if (!chosen || alive.expired())
+    QCoro::Task<std::optional<DateRange>> asking = DateRangeDialog::pick(this, help, first, today, initial);
+    const std::optional<DateRange> chosen = co_await guarded(this, std::move(asking));
+    if (!chosen)
         co_return;
     m_range = chosen;
     m_periode = cash::Periode::plage;

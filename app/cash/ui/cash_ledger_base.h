@@ -134,7 +134,6 @@ private:
     QWidget* m_branchStrip = nullptr;
     QWidget* m_branchRow = nullptr;
     ZeryaSearchField* m_search = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "cash/state/cash_book.h"
 #include "common/models/montant_texte.h"
@@ -469,7 +470,6 @@ void CashScreen::filtreAgent(const QString& uid, const QString& name)
 
 QCoro::Task<void> CashScreen::choisirPeriode()
 {
-    QPointer<CashScreen> self(this);
     const cash::Periode current = m_periode;
     SheetOptions options;
     options.showDragHandle = true;
@@ -498,8 +498,9 @@ QCoro::Task<void> CashScreen::choisirPeriode()
             }
             return box;
     };
-    const QVariant picked = co_await showZeryaSheet(this, periodRows, options);
-    if (!self || !picked.isValid())
+    QCoro::Task<QVariant> asking = showZeryaSheet(this, periodRows, options);
+    const QVariant picked = co_await guarded(this, std::move(asking));
+    if (!picked.isValid())
         co_return;
     const auto chosen = cash::Periode(picked.toInt());
     if (chosen == cash::Periode::plage) {
@@ -507,8 +508,9 @@ QCoro::Task<void> CashScreen::choisirPeriode()
         const QString help = QStringLiteral("Période de la caisse");
         const QDate firstDay(today.year() - 3, 1, 1);
         const std::optional<DateRange> initial = m_plage ? m_plage : std::optional<DateRange>(plageDuJour());
-        const std::optional<DateRange> range = co_await DateRangeDialog::pick(this, help, firstDay, today, initial);
-        if (!self || !range)
+        QCoro::Task<std::optional<DateRange>> picking = DateRangeDialog::pick(this, help, firstDay, today, initial);
+        const std::optional<DateRange> range = co_await guarded(this, std::move(picking));
+        if (!range)
             co_return;
         m_plage = range;
     }
@@ -559,9 +561,8 @@ QCoro::Task<void> CashScreen::geste(Geste kind)
 {
     if (!m_book->repository())
         co_return;
-    QPointer<CashScreen> self(this);
-    const QString city = co_await demanderSuccursale();
-    if (!self || city.isEmpty())
+    const QString city = co_await guarded(this, demanderSuccursale());
+    if (city.isEmpty())
         co_return;
     CashSheetArgs args{*m_book->repository(), city, m_book->uid(), m_book->name(), false};
     SheetOpener opener = m_deps.entree;
@@ -571,8 +572,9 @@ QCoro::Task<void> CashScreen::geste(Geste kind)
     } else if (kind == Geste::change) {
         opener = m_deps.change;
     }
-    const bool wrote = co_await opener(this, std::move(args));
-    if (self && wrote)
+    QCoro::Task<bool> writing = opener(this, std::move(args));
+    const bool wrote = co_await guarded(this, std::move(writing));
+    if (wrote)
         redraw();
 }
 

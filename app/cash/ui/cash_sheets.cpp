@@ -735,24 +735,23 @@ void cashSheetReadFailed(QWidget* from, const std::exception_ptr& error)
                               SnackKind::Failure, kCashSheetFailureMs, true);
 }
 
-// What the form needs, read under the veil; none once the failure is told,
-// or when `from` went meanwhile.
+// What the form needs, read under the veil; none once the failure is told.
+// Ends with OwnerGone when `from` went meanwhile.
 QCoro::Task<std::optional<cash::CashFormData>> cashSheetRead(QPointer<QWidget> from, CashSheetArgs args,
                                                              cash::CashFormKind kind)
 {
     std::optional<cash::CashFormData> data;
     {
         CashSheetVeilGuard veil(from);
-        try {
-            data = co_await cash::readCashForm(args.repo, args.city, kind);
-        } catch (...) {
+        QCoro::Task<cash::CashFormData> reading = cash::readCashForm(args.repo, args.city, kind);
+        Attempt<cash::CashFormData> read = co_await attempt(from, std::move(reading));
+        if (!read) {
             veil.lift();
-            cashSheetReadFailed(from, std::current_exception());
+            cashSheetReadFailed(from, read.error());
             co_return std::nullopt;
         }
+        data = std::move(*read);
     }
-    if (!from)
-        co_return std::nullopt;
     co_return data;
 }
 

@@ -1,6 +1,7 @@
 #include "cash/ui/pending_expenses_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
@@ -192,20 +193,16 @@ void PendingExpensesScreen::assurerSolde(const QString& city)
 
 QCoro::Task<void> PendingExpensesScreen::lireSolde(QString city)
 {
-    QPointer<PendingExpensesScreen> self(this);
     const data::CashRepository repository = *m_repository;
-    CashBalances soldes;
-    try {
-        soldes = co_await repository.currentBalance(city);
-    } catch (...) {
+    QCoro::Task<CashBalances> reading = repository.currentBalance(city);
+    const Attempt<CashBalances> soldes = co_await attempt(this, std::move(reading));
+    if (!soldes)
         zlog("[CAISSE]", QStringLiteral("solde de ") + city + QStringLiteral(" illisible — ")
-                   + errorText(std::current_exception()));
-        soldes = {};
-    }
+                   + errorText(soldes.error()));
     // A review of this branch meanwhile asked for a new read: this one is stale.
-    if (!self || !m_enLecture.contains(city))
+    if (!m_enLecture.contains(city))
         co_return;
-    m_soldes.insert(city, soldes);
+    m_soldes.insert(city, soldes ? *soldes : CashBalances());
     redraw();
 }
 
@@ -313,7 +310,6 @@ QCoro::Task<void> PendingExpensesScreen::trancher(PendingExpense request, bool a
 {
     if (!m_repository)
         co_return;
-    QPointer<PendingExpensesScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("pendingDialog"),
                                   approve ? QStringLiteral("Valider la dépense ?") : QStringLiteral("Refuser la dépense"));
     auto* text = new QLabel(
@@ -352,24 +348,17 @@ QCoro::Task<void> PendingExpensesScreen::trancher(PendingExpense request, bool a
         if (reason)
             *typed = reason->toPlainText().trimmed();
     };
-    const int answer = co_await runAlertDialog(dialog, read);
-    if (answer != QDialog::Accepted || !self)
+    const int answer = co_await guarded(this, runAlertDialog(dialog, read));
+    if (answer != QDialog::Accepted)
         co_return;
 
     const data::CashRepository repository = *m_repository;
-    std::exception_ptr failure;
-    try {
-        const QString why = approve ? QString() : *typed;
-        co_await repository.reviewPending(request.id, approve, why);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
+    const QString why = approve ? QString() : *typed;
+    const Attempt<void> reviewed = co_await attempt(this, repository.reviewPending(request.id, approve, why));
+    if (!reviewed) {
         QString message;
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(reviewed.error());
         } catch (const data::CashException& e) {
             message = e.message();
         } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/category_repository.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/theme/zerya_theme.h"
@@ -387,17 +388,16 @@ QCoro::Task<void> CatalogImportSheet::telechargerModele()
         QByteArray bytes = data::construireModeleCatalogue();
         // Copies that live in this frame: the sheet may close meanwhile.
         const auto saveFile = m_services.saveFile;
-        const services::RangementFichier rangement =
-            co_await saveFile(std::move(bytes), QStringLiteral("modele-catalogue-zerya.xlsx"));
-        if (self) {
-            CisSnackZone zone(this);
-            services::annoncerRangement(zone, rangement, QStringLiteral("Modèle"));
-        }
-    } catch (...) {
+        // The save dialog runs before the task's first wait.
+        QCoro::Task<services::RangementFichier> saving =
+            saveFile(std::move(bytes), QStringLiteral("modele-catalogue-zerya.xlsx"));
+        endIfGone(self);
+        const services::RangementFichier rangement = co_await guarded(this, std::move(saving));
+        CisSnackZone zone(this);
+        services::annoncerRangement(zone, rangement, QStringLiteral("Modèle"));
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (failure)
         m_error = QStringLiteral("Modèle indisponible : ") + zerya::errorText(failure);
     setBusy(false);
@@ -409,7 +409,8 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
         co_return;
     QPointer<CatalogImportSheet> self(this);
     const std::optional<PickedFile> file = m_services.pickFile(this);
-    if (!file || file->bytes.isEmpty() || !self)
+    endIfGone(self);
+    if (!file || file->bytes.isEmpty())
         co_return;
     m_error.clear();
     setBusy(true);
@@ -417,26 +418,18 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
     try {
         // The analysis runs on a copy of the bytes, off the UI thread.
         auto work = [bytes = file->bytes] { return data::analyserCatalogue(bytes); };
-        const data::AnalyseCatalogue analyse = co_await inBackground(std::move(work));
-        if (!self)
-            co_return;
+        const data::AnalyseCatalogue analyse = co_await guarded(this, inBackground(std::move(work)));
         // Copies that live in this frame: the sheet may close meanwhile.
         const auto loadCatalog = m_services.loadCatalog;
         const auto loadCategories = m_services.loadCategories;
-        const QList<models::CatalogItem> catalog = co_await loadCatalog();
-        if (!self)
-            co_return;
-        const QList<models::ProductCategory> categories = co_await loadCategories();
-        if (!self)
-            co_return;
+        const QList<models::CatalogItem> catalog = co_await guarded(this, loadCatalog());
+        const QList<models::ProductCategory> categories = co_await guarded(this, loadCategories());
         m_fileName = file->name;
         m_plan = data::planifierImport(analyse, categories, catalog);
         rebuildPlan();
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (failure) {
         const QString reason = zerya::errorText(failure);
         m_error = reason == services::spreadsheetFileTooLargeText() ? reason
@@ -449,27 +442,22 @@ QCoro::Task<void> CatalogImportSheet::importer()
 {
     if (m_busy || !m_plan || m_plan->vide())
         co_return;
-    QPointer<CatalogImportSheet> self(this);
     setBusy(true);
     const data::PlanImport plan = *m_plan;
     // A copy that lives in this frame: the import goes on if the sheet closes.
     const auto apply = m_services.apply;
-    try {
-        const data::ImportCounts counts = co_await apply(plan);
-        if (!self)
-            co_return;
-        // The message goes to the window under the sheet, which stays.
-        const ZeryaSheet* sheet = ZeryaSheet::of(this);
-        QWidget* host = sheet && sheet->parentWidget() ? sheet->parentWidget() : window();
-        SnackBar::showMessage(host, resultText(counts, int(plan.nouvellesCategories.size())), SnackKind::Success);
-        if (m_close)
-            m_close(true);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = zerya::errorText(std::current_exception());
+    const auto counts = co_await attempt(this, apply(plan));
+    if (!counts) {
+        m_error = zerya::errorText(counts.error());
         setBusy(false);
+        co_return;
     }
+    // The message goes to the window under the sheet, which stays.
+    const ZeryaSheet* sheet = ZeryaSheet::of(this);
+    QWidget* host = sheet && sheet->parentWidget() ? sheet->parentWidget() : window();
+    SnackBar::showMessage(host, resultText(*counts, int(plan.nouvellesCategories.size())), SnackKind::Success);
+    if (m_close)
+        m_close(true);
 }
 
 CatalogImportSheet::Services CatalogImportSheet::defaultServices(const data::CatalogRepository& repository)

@@ -1,6 +1,7 @@
 #include "catalogue/ui/catalog_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "catalogue/data/category_repository.h"
@@ -409,26 +410,20 @@ QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
         co_return;
     const QPointer<CatalogScreen> self(this);
     const data::CatalogRepository repository = *m_repository;
-    QList<models::ProductCategory> categories;
-    try {
-        const data::CategoryRepository categoryRepository(m_tenantId, m_deps.documents);
-        categories = co_await categoryRepository.fetch();
-    } catch (...) {
-        zlog("[CATALOGUE]", QStringLiteral("catégories illisibles : ") + errorText(std::current_exception()));
+    const data::CategoryRepository categoryReader(m_tenantId, m_deps.documents);
+    const Attempt<QList<models::ProductCategory>> read = co_await attempt(this, categoryReader.fetch());
+    if (!read) {
+        zlog("[CATALOGUE]", QStringLiteral("catégories illisibles : ") + errorText(read.error()));
         co_return;
     }
-    if (!self)
-        co_return;
+    const QList<models::ProductCategory> categories = *read;
     // The company's Dosra identifier says the workspace has an account there.
     bool dosraAccount = false;
-    try {
-        const models::InvoiceSettings settings = co_await repository.fetchInvoice();
-        dosraAccount = !settings.crmIdm.trimmed().isEmpty();
-    } catch (...) {
-        zlog("[CATALOGUE]", QStringLiteral("réglages de facturation illisibles : ") + errorText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
+    const Attempt<models::InvoiceSettings> settings = co_await attempt(this, repository.fetchInvoice());
+    if (settings)
+        dosraAccount = !settings->crmIdm.trimmed().isEmpty();
+    else
+        zlog("[CATALOGUE]", QStringLiteral("réglages de facturation illisibles : ") + errorText(settings.error()));
     ItemForm::Options options = m_deps.formOptions;
     options.tenantId = m_tenantId;
     options.catalogue = m_items;
@@ -465,35 +460,30 @@ QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
     if (!result->replacedPhoto.isEmpty())
         co_await deleteMedia(replaced);
     const std::optional<QStringList> pushed = QStringList(*id);
-    if (result->push && self)
-        co_await self->exportToDosra(pushed);
+    if (result->push) {
+        endIfGone(self);
+        co_await exportToDosra(pushed);
+    }
 }
 
 QCoro::Task<void> CatalogScreen::exportToDosra(std::optional<QStringList> ids)
 {
     if (!m_repository)
         co_return;
-    const QPointer<CatalogScreen> self(this);
     const data::CatalogRepository repository = *m_repository;
     setBusy(true);
-    try {
-        const QVariantMap result = co_await repository.exportToCrm(std::move(ids));
-        if (self)
-            SnackBar::success(self, exportMessage(result));
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, failureText(std::current_exception()), SnackKind::Failure, kCatalogFailureMs,
-                                  true);
-    }
-    if (self)
-        self->setBusy(false);
+    const Attempt<QVariantMap> result = co_await attempt(this, repository.exportToCrm(std::move(ids)));
+    if (result)
+        SnackBar::success(this, exportMessage(*result));
+    else
+        SnackBar::showMessage(this, failureText(result.error()), SnackKind::Failure, kCatalogFailureMs, true);
+    setBusy(false);
 }
 
 QCoro::Task<void> CatalogScreen::importFromDosra()
 {
     if (!m_repository)
         co_return;
-    const QPointer<CatalogScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("catalogImportDialog"), QStringLiteral("Importer depuis Dosra"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     for (const QString& text :
@@ -513,38 +503,35 @@ QCoro::Task<void> CatalogScreen::importFromDosra()
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
-    const int answer = co_await runAlertDialog(dialog);
-    if (answer != QDialog::Accepted || !self)
+    QCoro::Task<int> asking = runAlertDialog(dialog);
+    const int answer = co_await guarded(this, std::move(asking));
+    if (answer != QDialog::Accepted)
         co_return;
     const data::CatalogRepository repository = *m_repository;
     setBusy(true);
-    try {
-        const QVariantMap result = co_await repository.importFromCrm();
-        if (self)
-            SnackBar::success(self, importMessage(result));
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, failureText(std::current_exception()), SnackKind::Failure, kCatalogFailureMs,
-                                  true);
-    }
-    if (self)
-        self->setBusy(false);
+    const Attempt<QVariantMap> result = co_await attempt(this, repository.importFromCrm());
+    if (result)
+        SnackBar::success(this, importMessage(*result));
+    else
+        SnackBar::showMessage(this, failureText(result.error()), SnackKind::Failure, kCatalogFailureMs, true);
+    setBusy(false);
 }
 
 QCoro::Task<void> CatalogScreen::confirmDelete(CatalogItem item)
 {
     if (!m_repository)
         co_return;
-    const QPointer<CatalogScreen> self(this);
     const data::CatalogRepository repository = *m_repository;
-    const bool yes = co_await confirmAlert(this, QStringLiteral("catalogDelete"), QStringLiteral("Supprimer la référence"),
-                                           QStringLiteral("Supprimer « ") + item.name
-                                               + QStringLiteral(" » ? Les opérations déjà enregistrées gardent leur "
-                                                                "prix : elles ne sont pas modifiées."));
-    if (!yes || !self)
+    QCoro::Task<bool> asking =
+        confirmAlert(this, QStringLiteral("catalogDelete"), QStringLiteral("Supprimer la référence"),
+                     QStringLiteral("Supprimer « ") + item.name
+                         + QStringLiteral(" » ? Les opérations déjà enregistrées gardent leur "
+                                          "prix : elles ne sont pas modifiées."));
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     QCoro::Task<void> removing = repository.remove(item.id);
-    co_await runOrReport(self, std::move(removing));
+    co_await runOrReport(this, std::move(removing));
 }
 
 QCoro::Task<void> CatalogScreen::toggleAdProduct(CatalogItem item)

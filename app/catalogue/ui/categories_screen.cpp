@@ -1,6 +1,7 @@
 #include "catalogue/ui/categories_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/tasks.h"
 #include "catalogue/data/catalog_repository.h"
@@ -158,18 +159,19 @@ QCoro::Task<void> CategoriesScreen::seedThenWatch()
     const QPointer<CategoriesScreen> self(this);
     const data::CategoryRepository categories = *m_repository;
     const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
-    // Only an administrator reaches here: the seeding writes categories.
+    // Only an administrator reaches here: the seeding writes categories,
+    // and finishes even when the screen closes meanwhile.
+    int created = 0;
     try {
         Stream<QList<models::CatalogItem>> catalogue = catalog.watch();
         const QList<models::CatalogItem> items = co_await firstOf(std::move(catalogue));
-        const int created = co_await categories.seedFromCatalog(items);
-        if (self && created > 0)
-            self->m_notice = QString::number(created) + QStringLiteral(" catégorie(s) reprises du catalogue existant.");
+        created = co_await categories.seedFromCatalog(items);
     } catch (...) {
         zlog("[CATEGORIES]", QStringLiteral("reprise du catalogue ignorée : ") + errorText(std::current_exception()));
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
+    if (created > 0)
+        m_notice = QString::number(created) + QStringLiteral(" catégorie(s) reprises du catalogue existant.");
     m_ready = true;
     startWatching();
 }
@@ -301,23 +303,24 @@ QCoro::Task<void> CategoriesScreen::editCategory(std::optional<ProductCategory> 
 {
     if (!m_repository)
         co_return;
-    const QPointer<CategoriesScreen> self(this);
     const data::CategoryRepository repository = *m_repository;
-    const std::optional<QString> name = co_await askCategoryName(this, existing);
-    if (!name || !self)
+    QCoro::Task<std::optional<QString>> asking = askCategoryName(this, existing);
+    const std::optional<QString> name = co_await guarded(this, std::move(asking));
+    if (!name)
         co_return;
     if (existing) {
         ProductCategory category = *existing;
         category.name = *name;
         QCoro::Task<void> saving = repository.save(std::move(category));
-        co_await runOrReport(self, std::move(saving));
+        co_await runOrReport(this, std::move(saving));
         co_return;
     }
     // "hygiène" typed beside "Hygiène" is that category, not a second one.
     auto kept = std::make_shared<data::CategorieRetenue>();
     QCoro::Task<void> creating = categoriesCreate(repository, *name, kept);
-    if (co_await runOrReport(self, std::move(creating)) && self && !kept->creee)
-        SnackBar::showMessage(self, categoryReusedText(kept->categorie), SnackKind::Info);
+    const bool done = co_await guarded(this, runOrReport(this, std::move(creating)));
+    if (done && !kept->creee)
+        SnackBar::showMessage(this, categoryReusedText(kept->categorie), SnackKind::Info);
 }
 
 } // namespace zerya::ui

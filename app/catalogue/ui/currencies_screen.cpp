@@ -1,6 +1,7 @@
 #include "catalogue/ui/currencies_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
@@ -118,16 +119,10 @@ bool CurrenciesScreen::matches(const Currency& currency, const QString& search)
 
 QCoro::Task<void> CurrenciesScreen::prepare()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::CurrencyRepository repository = *m_repository;
-    try {
-        // Only reached by an administrator: others never seed.
-        co_await repository.seedIfEmpty();
-    } catch (...) {
-        // The list shows whatever the collection holds.
-    }
-    if (alive.expired())
-        co_return;
+    // Only reached by an administrator: others never seed. On a failure the
+    // list shows whatever the collection holds.
+    co_await attempt(this, repository.seedIfEmpty());
     m_ready = true;
     m_add->show();
     QPointer<CurrenciesScreen> self(this);
@@ -231,21 +226,19 @@ QCoro::Task<void> CurrenciesScreen::setActive(Currency currency, bool active)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<CurrenciesScreen> self(this);
     const data::CurrencyRepository repository = *m_repository;
     const bool written = co_await runOrReport(this, repository.setActive(currency.code, active));
     if (written)
         co_await repository.chargerDansLeModele();
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<CurrenciesScreen> self(this);
     const bool isNew = !existing.has_value();
     QStringList takenCodes;
@@ -306,8 +299,9 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
         typedCode = code->text().trimmed().toUpper();
         typedName = name->text().trimmed();
     };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (result != QDialog::Accepted || alive.expired() || typedCode.isEmpty())
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted || typedCode.isEmpty())
         co_return;
 
     Currency saved;
@@ -323,8 +317,8 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
         written = co_await runOrReport(this, repository.save(saved));
     if (written)
         co_await repository.chargerDansLeModele();
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #include "catalogue/ui/expense_categories_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
@@ -184,7 +185,6 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<ExpenseCategoriesScreen> self(this);
 
     QDialog* dialog = alertDialog(this, QStringLiteral("expenseCategoryDialog"),
@@ -244,31 +244,32 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
         typedName = name->text().trimmed();
         chosenNature = investment->isChecked() ? kExpenseInvestissement : kExpenseCharge;
     };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted || typedName.isEmpty())
         co_return;
     const data::ExpenseCategoryRepository repository = *m_repository;
     co_await runOrReport(this, repository.save(id, typedName, chosenNature));
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 QCoro::Task<void> ExpenseCategoriesScreen::confirmDelete(QString id, QString name)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<ExpenseCategoriesScreen> self(this);
-    const bool yes = co_await confirmAlert(
+    QCoro::Task<bool> asking = confirmAlert(
         this, QStringLiteral("expenseCategoryRemove"), QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
         QStringLiteral("Les dépenses déjà enregistrées gardent cette catégorie : elles restent lisibles et "
                        "totalisables. Seul le choix disparaît des prochaines saisies."));
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const data::ExpenseCategoryRepository repository = *m_repository;
     co_await runOrReport(this, repository.remove(id));
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 } // namespace zerya::ui

@@ -448,21 +448,18 @@ QCoro::Task<void> ItemForm::addCategory()
 {
     if (!m_options.createCategory)
         co_return;
-    const QPointer<ItemForm> self(this);
     const auto create = m_options.createCategory;
-    const std::optional<QString> name = co_await askCategoryName(this, std::nullopt);
-    if (!name || !self)
+    QCoro::Task<std::optional<QString>> asking = askCategoryName(this, std::nullopt);
+    const std::optional<QString> name = co_await guarded(this, std::move(asking));
+    if (!name)
         co_return;
-    models::ProductCategory category;
-    try {
-        category = co_await create(*name);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, failureText(std::current_exception()));
+    QCoro::Task<models::ProductCategory> creating = create(*name);
+    const Attempt<models::ProductCategory> created = co_await attempt(this, std::move(creating));
+    if (!created) {
+        SnackBar::failure(this, failureText(created.error()));
         co_return;
     }
-    if (!self)
-        co_return;
+    const models::ProductCategory category = *created;
     int at = m_category->findData(category.id);
     // Typed otherwise than it is written, or already offered: say it is that one.
     if (at >= 0 || category.name.trimmed() != *name)
@@ -598,9 +595,20 @@ QCoro::Task<void> ItemForm::choosePhoto()
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self || self->m_submitted) {
-        // Closed meanwhile: nothing will ever hold this upload.
-        const std::optional<QString> orphan = url;
+    const std::optional<QString> orphan = url;
+    try {
+        endIfGone(self);
+    } catch (const OwnerGone&) {
+        // Closed meanwhile: nothing will ever hold this upload. Its removal
+        // goes on by itself.
+        if (!url.isEmpty()) {
+            QCoro::Task<void> removal = deleteMedia(orphan);
+            Q_UNUSED(removal);
+        }
+        throw;
+    }
+    if (m_submitted) {
+        // Saved meanwhile: nothing will ever hold this upload.
         if (!url.isEmpty())
             co_await deleteMedia(orphan);
         co_return;

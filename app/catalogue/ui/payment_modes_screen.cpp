@@ -1,5 +1,6 @@
 #include "catalogue/ui/payment_modes_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
@@ -93,16 +94,10 @@ QString PaymentModesScreen::subtitleOf(const ListedPaymentMode& listed)
 
 QCoro::Task<void> PaymentModesScreen::prepare()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::PaymentModeRepository repository = *m_repository;
-    try {
-        // Only reached by an administrator: others never seed.
-        co_await repository.seedIfEmpty();
-    } catch (...) {
-        // The list shows whatever the collection holds.
-    }
-    if (alive.expired())
-        co_return;
+    // Only reached by an administrator: others never seed. On a failure the
+    // list shows whatever the collection holds.
+    co_await attempt(this, repository.seedIfEmpty());
     m_ready = true;
     m_add->show();
     QPointer<PaymentModesScreen> self(this);
@@ -196,15 +191,14 @@ QCoro::Task<void> PaymentModesScreen::setActive(int code, bool active)
         written = co_await runOrReport(this, repository.disable(code));
     if (written)
         co_await repository.chargerDansLeModele();
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 QCoro::Task<void> PaymentModesScreen::edit(std::optional<PaymentMode> existing, qint64 order)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<PaymentModesScreen> self(this);
     const bool isNew = !existing.has_value();
 
@@ -239,8 +233,9 @@ QCoro::Task<void> PaymentModesScreen::edit(std::optional<PaymentMode> existing, 
         typedName = name->text().trimmed();
         typedDosra = dosra->text().trimmed();
     };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted || typedName.isEmpty())
         co_return;
 
     const data::PaymentModeRepository repository = *m_repository;
@@ -262,8 +257,8 @@ QCoro::Task<void> PaymentModesScreen::edit(std::optional<PaymentMode> existing, 
         co_await runOrReport(this, save(repository, existing, order, typedName, typedDosra));
     if (written)
         co_await repository.chargerDansLeModele();
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 } // namespace zerya::ui

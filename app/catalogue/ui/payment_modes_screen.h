@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 class QStackedWidget;
@@ -54,7 +53,6 @@ private:
     QWidget* m_add = nullptr;
     QVBoxLayout* m_rows = nullptr;
     Subscription m_sub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

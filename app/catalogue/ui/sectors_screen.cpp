@@ -1,6 +1,7 @@
 #include "catalogue/ui/sectors_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/elided_label.h"
@@ -139,7 +140,6 @@ QCoro::Task<void> SectorsScreen::edit(QString id, QString name)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<SectorsScreen> self(this);
     const bool isNew = id.isEmpty();
 
@@ -165,35 +165,36 @@ QCoro::Task<void> SectorsScreen::edit(QString id, QString name)
 
     QString typed;
     std::function<void(int)> read = [&typed, field](int) { typed = field->text().trimmed(); };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (result != QDialog::Accepted || alive.expired() || typed.isEmpty())
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted || typed.isEmpty())
         co_return;
     const data::SectorRepository repository = *m_repository;
     if (isNew)
         co_await runOrReport(this, repository.add(typed));
     else
         co_await runOrReport(this, repository.rename(id, typed));
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 QCoro::Task<void> SectorsScreen::confirmDelete(QString id, QString name)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<SectorsScreen> self(this);
-    const bool yes = co_await confirmAlert(
+    QCoro::Task<bool> asking = confirmAlert(
         this, QStringLiteral("sectorRemove"), QStringLiteral("Supprimer le secteur"),
         QStringLiteral("Supprimer « ") + name +
             QStringLiteral(" » ? Les contacts déjà classés dedans gardent leur secteur : seule la liste proposée à la "
                            "saisie change."));
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, std::move(asking));
+    if (!yes)
         co_return;
     const data::SectorRepository repository = *m_repository;
     co_await runOrReport(this, repository.remove(id));
-    if (self)
-        emit self->changeDone();
+    endIfGone(self);
+    emit changeDone();
 }
 
 } // namespace zerya::ui

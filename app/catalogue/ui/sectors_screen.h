@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -51,7 +50,6 @@ private:
     QWidget* m_listPage = nullptr;
     QVBoxLayout* m_rows = nullptr;
     Subscription m_sub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -166,9 +166,10 @@ void setPdfViewer(PdfViewer viewer)
 
 QCoro::Task<bool> ouvrirPdf(QObject* ecran, QByteArray bytes, QString nom)
 {
-    const QPointer<QObject> screen(ecran);
-    if (!screen)
+    if (!ecran)
         co_return false;
+    // Closed while the file is written: nothing is shown.
+    const QPointer<QObject> screen(ecran);
     const QString chemin = co_await ecrireTemporaire(std::move(bytes), nom);
     const bool shown = co_await montrerPdf(screen.data(), chemin);
     co_return shown;
@@ -176,14 +177,13 @@ QCoro::Task<bool> ouvrirPdf(QObject* ecran, QByteArray bytes, QString nom)
 
 QCoro::Task<bool> montrerPdf(QObject* ecran, QString chemin)
 {
-    const QPointer<QObject> screen(ecran);
-    if (!screen)
+    if (!ecran)
         co_return false;
     const PdfViewer viewer = installedViewer();
     const QString titre = QFileInfo(chemin).fileName();
     const QString type = QStringLiteral("application/pdf");
     if (viewer)
-        co_await viewer(screen.data(), chemin, titre, type);
+        co_await viewer(ecran, chemin, titre, type);
     else
         co_await systemViewer(chemin);
     co_return true;

@@ -1,6 +1,7 @@
 #include "common/services/notification_service.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
@@ -163,17 +164,12 @@ QCoro::Task<void> NotificationService::configureSound(bool enabled, std::optiona
     if (!m_cache)
         co_return;
 
-    QPointer<NotificationService> self(this);
     const std::shared_ptr<media::DownloadCache> cache = m_cache;
-    std::optional<QString> copy;
-    try {
-        copy = co_await cache->localCopy(*url);
-    } catch (...) {
-        copy.reset(); // played from its URL
-    }
-    // A later configuration may have replaced this URL meanwhile.
-    if (self && self->m_soundUrl == url)
-        self->m_soundLocalCopy = copy;
+    const Attempt<std::optional<QString>> copy = co_await attempt(this, cache->localCopy(*url));
+    // A later configuration may have replaced this URL meanwhile. Unread,
+    // the sound is played from its URL.
+    if (m_soundUrl == url)
+        m_soundLocalCopy = copy ? *copy : std::nullopt;
 }
 
 void NotificationService::playIncomingSound()

@@ -1,6 +1,7 @@
 #include "operations/ui/document_delivery_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -10,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -200,20 +202,14 @@ void DocumentDeliveryContent::redraw()
 
 QCoro::Task<void> DocumentDeliveryContent::charger()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::CatalogRepository catalogue(m_deps.tenantId, m_deps.documents);
-    try {
-        const models::InvoiceSettings read = co_await catalogue.fetchInvoice();
-        if (alive.expired())
-            co_return;
-        m_settings = read;
+    const Attempt<models::InvoiceSettings> read = co_await attempt(this, catalogue.fetchInvoice());
+    if (read) {
+        m_settings = *read;
         if (m_settings->companyName.trimmed().isEmpty())
             m_settings->companyName = m_deps.nomEntreprise.trimmed();
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        m_error = QStringLiteral("Réglages de facture illisibles : ") + failure;
+    } else {
+        m_error = QStringLiteral("Réglages de facture illisibles : ") + zerya::errorText(read.error());
     }
     redraw();
 }
@@ -222,7 +218,7 @@ QCoro::Task<void> DocumentDeliveryContent::imprimer(bool ticket)
 {
     if (!m_settings || m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<DocumentDeliveryContent> self(this);
     m_busy = true;
     m_error.clear();
     redraw();
@@ -244,8 +240,7 @@ QCoro::Task<void> DocumentDeliveryContent::imprimer(bool ticket)
     } catch (...) {
         failure = zerya::errorText(std::current_exception());
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
     if (printed)
         m_success = ticket ? QStringLiteral("Ticket envoyé à l'imprimante.")
                            : QStringLiteral("Facture A4 envoyée à l'imprimante.");
@@ -259,26 +254,18 @@ QCoro::Task<void> DocumentDeliveryContent::envoyer(QString channel)
 {
     if (!m_settings || m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_busy = true;
     m_error.clear();
     redraw();
     const data::OperationRepository repository(m_deps.tenantId, m_deps.documents);
     const QString operationId = m_deps.operation.id;
-    std::optional<data::ReceiptDelivery> delivery;
-    QString failure;
-    try {
-        delivery = co_await repository.sendReceipt(operationId, channel);
-    } catch (...) {
-        failure = zerya::errorText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
+    const Attempt<data::ReceiptDelivery> delivery =
+        co_await attempt(this, repository.sendReceipt(operationId, channel));
     if (delivery)
         m_success = delivery->channel == QLatin1String("email") ? QStringLiteral("Envoyé par e-mail.")
                                                                 : QStringLiteral("Envoyé sur WhatsApp.");
     else
-        m_error = failure;
+        m_error = zerya::errorText(delivery.error());
     m_busy = false;
     redraw();
 }

@@ -73,7 +73,6 @@ private:
     bool m_busy = false;
     QString m_success;
     QString m_error;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QProgressBar* m_progress = nullptr;
     QLabel* m_errorLabel = nullptr;

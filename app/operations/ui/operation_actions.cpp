@@ -1,6 +1,7 @@
 #include "operations/ui/operation_actions.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
@@ -61,6 +62,8 @@ QCoro::Task<void> opActLancer(QPointer<QWidget> anchor, QCoro::Task<void> action
 {
     try {
         co_await std::move(action);
+    } catch (const OwnerGone&) {
+        // The anchor went away meanwhile: nothing failed, nothing to tell.
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         zlog("[ENCAISSEMENTS]", QStringLiteral("action échouée : ") + errorText(failure));
@@ -296,7 +299,6 @@ QCoro::Task<void> deliver(QWidget* anchor, models::FieldOperation op, OperationA
 {
     if (!anchor || !context.repository)
         co_return;
-    QPointer<QWidget> guard(anchor);
     QDialog* dialog = alertDialog(anchor, QStringLiteral("operationDeliverDialog"), QStringLiteral("Marchandise remise ?"));
     auto* column = qobject_cast<QVBoxLayout*>(dialog->layout());
     auto* text = opActLabel(encaissements::texteLivraison(op), dialog);
@@ -314,51 +316,41 @@ QCoro::Task<void> deliver(QWidget* anchor, models::FieldOperation op, OperationA
         column->addWidget(text);
         column->addLayout(actions);
     }
-    const int answer = co_await runAlertDialog(dialog);
-    if (answer != QDialog::Accepted || !guard)
+    QCoro::Task<int> asked = runAlertDialog(dialog);
+    const int answer = co_await guarded(anchor, std::move(asked));
+    if (answer != QDialog::Accepted)
         co_return;
 
-    OpActBusy busy(guard, context);
-    std::exception_ptr failure;
-    try {
-        co_await context.repository->markDelivered(op.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        opActFailure(guard, failure, 8000);
-    else if (guard)
-        SnackBar::success(guard, QStringLiteral("Marchandise remise — stock décompté (") + op.invoiceNumber
-                                     + QStringLiteral(")."));
+    OpActBusy busy(anchor, context);
+    const auto delivered = co_await attempt(anchor, context.repository->markDelivered(op.id));
+    if (!delivered)
+        opActFailure(anchor, delivered.error(), 8000);
+    else
+        SnackBar::success(anchor, QStringLiteral("Marchandise remise — stock décompté (") + op.invoiceNumber
+                                      + QStringLiteral(")."));
 }
 
 QCoro::Task<void> confirmDelete(QWidget* anchor, models::FieldOperation op, OperationActionsContext context)
 {
     if (!anchor || !context.repository)
         co_return;
-    QPointer<QWidget> guard(anchor);
     QCoro::Task<bool> asked = confirmAlert(anchor, QStringLiteral("operationDelete"),
                                            QStringLiteral("Supprimer cet encaissement"),
                                            encaissements::texteSuppression(op), QStringLiteral("Supprimer"));
-    const bool yes = co_await std::move(asked);
-    if (!yes || !guard)
+    const bool yes = co_await guarded(anchor, std::move(asked));
+    if (!yes)
         co_return;
 
     // The repository refuses anyone but an administrator.
     data::OperationRepository repository = *context.repository;
     const std::optional<models::AppUser> user = signedInUser(context);
     repository.setAdministrateur(user && user->isAdmin());
-    OpActBusy busy(guard, context);
-    std::exception_ptr failure;
-    try {
-        co_await repository.deleteOperation(op.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        opActFailure(guard, failure, 8000);
-    else if (guard)
-        SnackBar::showMessage(guard, QStringLiteral("Encaissement ") + op.invoiceNumber + QStringLiteral(" supprimé."));
+    OpActBusy busy(anchor, context);
+    const auto deleted = co_await attempt(anchor, repository.deleteOperation(op.id));
+    if (!deleted)
+        opActFailure(anchor, deleted.error(), 8000);
+    else
+        SnackBar::showMessage(anchor, QStringLiteral("Encaissement ") + op.invoiceNumber + QStringLiteral(" supprimé."));
 }
 
 QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, OperationActionsContext context)
@@ -368,9 +360,7 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
         co_return;
     QPointer<QWidget> guard(anchor);
     const data::CityRepository cities(user->tenantId, context.documents);
-    const QList<models::City> list = co_await cities.fetch();
-    if (!guard)
-        co_return;
+    const QList<models::City> list = co_await guarded(anchor, cities.fetch());
     if (list.isEmpty()) {
         SnackBar::showMessage(guard, QStringLiteral("Aucune succursale définie (Réglages → Succursales)."));
         co_return;
@@ -388,8 +378,7 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
     } catch (...) {
         ok = false;
     }
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     if (ok)
         SnackBar::showMessage(guard, QStringLiteral("Encaissement rattaché à « ") + *chosen + QStringLiteral(" »."));
     else
@@ -450,9 +439,9 @@ QCoro::Task<void> opActDetail(QPointer<QWidget> guard, models::FieldOperation op
     options.useSafeArea = true;
     SheetBuilder builder = opActDetailBuilder(op, context.seesAll);
     QCoro::Task<QVariant> shown = showZeryaSheet(guard, std::move(builder), options);
-    const QVariant value = co_await std::move(shown);
+    const QVariant value = co_await guarded(guard, std::move(shown));
     // A failure to read the branches is only logged.
-    if (guard && value.toString() == QStringLiteral("succursale")) {
+    if (value.toString() == QStringLiteral("succursale")) {
         QCoro::Task<void> change = opActLancer(guard, changerSuccursale(guard, op, context), false);
         co_await std::move(change);
     }

@@ -588,7 +588,6 @@ QCoro::Task<void> CommercialReglagesScreen::choisirProduit(int position)
 {
     if (position < 0 || position >= m_controleur->schema().produits.size())
         co_return;
-    QPointer<CommercialReglagesScreen> self(this);
     const ProduitCommissionne actuel = m_controleur->schema().produits.at(position);
     ProductPickerSheet::Settings reglages;
     reglages.title = QStringLiteral("Le produit commissionné");
@@ -597,8 +596,9 @@ QCoro::Task<void> CommercialReglagesScreen::choisirProduit(int position)
     if (!actuel.productId.isEmpty())
         reglages.current = ProductChoice{actuel.productId, actuel.nom};
     Stream<QList<models::CatalogItem>> liste = m_controleur->catalogue();
-    const std::optional<ProductChoice> choix = co_await ProductPickerSheet::show(this, std::move(liste), reglages);
-    if (!self || !choix || choix->id.isEmpty() || position >= m_controleur->schema().produits.size())
+    QCoro::Task<std::optional<ProductChoice>> choosing = ProductPickerSheet::show(this, std::move(liste), reglages);
+    const std::optional<ProductChoice> choix = co_await guarded(this, std::move(choosing));
+    if (!choix || choix->id.isEmpty() || position >= m_controleur->schema().produits.size())
         co_return;
     majProduit(position, m_controleur->schema().produits.at(position).copyWith(choix->id, choix->name));
     dessinerProduits();

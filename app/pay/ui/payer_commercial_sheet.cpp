@@ -1,5 +1,6 @@
 #include "pay/ui/payer_commercial_sheet.h"
 
+#include "base/guarded_await.h"
 #include "cash/data/cash_repository.h"
 #include "common/models/centimes.h"
 #include "common/models/message_echec.h"
@@ -413,19 +414,14 @@ QCoro::Task<void> PayerCommercialSheet::payer()
     // Paid is said only once the cash book has taken the expense.
     depense.awaitWrite = true;
     const data::CashRepository caisseRepo(m_user->tenantId);
-    const QPointer<PayerCommercialSheet> moi(this);
-    std::exception_ptr echec;
-    try {
-        co_await caisseRepo.addExpense(std::move(depense));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_fermee)
+    QCoro::Task<QString> writing = caisseRepo.addExpense(std::move(depense));
+    const Attempt<QString> written = co_await attempt(this, std::move(writing));
+    if (m_fermee)
         co_return;
     m_enregistrement = false;
     montrerEnregistrement();
-    if (echec) {
-        dire(payerEchec(echec));
+    if (!written) {
+        dire(payerEchec(written.error()));
         co_return;
     }
     ZeryaSheet* sheet = ZeryaSheet::of(this);

@@ -1,5 +1,7 @@
 #include "stock/state/inventory_validation.h"
 
+#include "base/guarded_await.h"
+
 #include <QPointer>
 
 namespace zerya::state {
@@ -29,28 +31,22 @@ QCoro::Task<InventoryValidation::Issue> InventoryValidation::valider(bool zero)
     m_running = true;
     bool done = false;
     bool applied = false;
-    try {
-        for (int batch = 0; batch < kMaxBatches && !done; ++batch) {
-            const models::PaquetValidation paquet = co_await validerPaquet(inventoryId, run.zero);
-            if (!self)
-                co_return Issue{};
-            run.total += paquet.applique;
-            applied = true;
-            done = paquet.done;
-            emit progressed(run.total);
-            if (!self)
-                co_return Issue{};
+    for (int batch = 0; batch < kMaxBatches && !done; ++batch) {
+        QCoro::Task<models::PaquetValidation> asking = validerPaquet(inventoryId, run.zero);
+        const Attempt<models::PaquetValidation> paquet = co_await attempt(this, std::move(asking));
+        if (!paquet) {
+            m_running = false;
+            // Batches already booked stay booked: the next press goes on with
+            // the same choice rather than asking again.
+            if (applied || resumed)
+                m_reprise = run;
+            co_return Issue{Fin::echec, run.total, paquet.error()};
         }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self)
-            co_return Issue{};
-        m_running = false;
-        // Batches already booked stay booked: the next press goes on with
-        // the same choice rather than asking again.
-        if (applied || resumed)
-            m_reprise = run;
-        co_return Issue{Fin::echec, run.total, failure};
+        run.total += paquet->applique;
+        applied = true;
+        done = paquet->done;
+        emit progressed(run.total);
+        endIfGone(self);
     }
     m_running = false;
     if (done) {

@@ -5,7 +5,7 @@
 // kMaxBatches calls. A validation stopped before the end, by the cap or a
 // failure, here or on another device (read back from the inventory), goes
 // on with the choice made for uncounted lines when it began. Destroyed
-// meanwhile, it stops silently after the call in flight.
+// meanwhile, it stops after the call in flight and ends with OwnerGone.
 
 #include "stock/models/inventory.h"
 

@@ -1,6 +1,7 @@
 #include "stock/ui/my_stock_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -316,7 +316,6 @@ QCoro::Task<void> MyStockScreen::repondre(models::StockHandover handover, QStrin
     if (!m_repo || m_answering.contains(handover.id))
         co_return;
     m_answering.insert(handover.id);
-    QPointer<MyStockScreen> self(this);
     const bool accept = verdict == QStringLiteral("accept");
     const QString what = stock::texteQuantite(handover.qte) + QStringLiteral(" × ") + handover.productName;
     QDialog* dialog = alertDialog(this, QStringLiteral("myStockAnswerDialog"),
@@ -358,9 +357,8 @@ QCoro::Task<void> MyStockScreen::repondre(models::StockHandover handover, QStrin
         if (field)
             reason = field->toPlainText().trimmed();
     };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (!self)
-        co_return;
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
     if (result != QDialog::Accepted) {
         m_answering.remove(handover.id);
         co_return;
@@ -368,20 +366,16 @@ QCoro::Task<void> MyStockScreen::repondre(models::StockHandover handover, QStrin
     const data::StockRepository repo = *m_repo;
     const QString handoverId = handover.id;
     try {
-        co_await repo.confirmHandover(handoverId, verdict, reason);
-        if (self) {
-            if (accept)
-                SnackBar::success(self, QStringLiteral("Réception confirmée ✅ — la marchandise est dans votre part."));
-            else
-                SnackBar::showMessage(self, QStringLiteral("Écart signalé. Le gestionnaire va le traiter."),
-                                      SnackKind::Partial);
-        }
+        co_await guarded(this, repo.confirmHandover(handoverId, verdict, reason));
+        if (accept)
+            SnackBar::success(this, QStringLiteral("Réception confirmée ✅ — la marchandise est dans votre part."));
+        else
+            SnackBar::showMessage(this, QStringLiteral("Écart signalé. Le gestionnaire va le traiter."),
+                                  SnackKind::Partial);
     } catch (const models::StockException& e) {
-        if (self)
-            SnackBar::failure(self, e.message());
+        SnackBar::failure(this, e.message());
     }
-    if (self)
-        self->m_answering.remove(handoverId);
+    m_answering.remove(handoverId);
 }
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "stock/ui/pending_stock_entries_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs_parts.h"
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -275,7 +275,6 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
 {
     if (!m_deps.repo)
         co_return;
-    QPointer<PendingStockEntriesScreen> self(this);
     QTextEdit* reason = nullptr;
     QDialog* dialog = pendingEntriesDialog(this, entry, approve, &reason);
     QString motif;
@@ -283,22 +282,20 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
         if (reason)
             motif = reason->toPlainText().trimmed();
     };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (!self || result != QDialog::Accepted)
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted)
         co_return;
     const data::StockRepository repo = *m_deps.repo;
     const QString id = entry.id;
     try {
-        const models::StockMoveResult r = co_await repo.reviewEntry(id, approve, motif);
-        if (!self)
-            co_return;
+        const models::StockMoveResult r = co_await guarded(this, repo.reviewEntry(id, approve, motif));
         if (approve)
-            SnackBar::showMessage(self, pendingEntriesApproved(r.crmSynced), SnackKind::Success);
+            SnackBar::showMessage(this, pendingEntriesApproved(r.crmSynced), SnackKind::Success);
         else
-            SnackBar::showMessage(self, QStringLiteral("Entrée refusée."), SnackKind::Partial);
+            SnackBar::showMessage(this, QStringLiteral("Entrée refusée."), SnackKind::Partial);
     } catch (const models::StockException& e) {
-        if (self)
-            SnackBar::failure(self, e.message());
+        SnackBar::failure(this, e.message());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "stock/ui/stock_move_sheet.h"
 
+#include "base/guarded_await.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
@@ -326,17 +327,10 @@ void StockMoveSheet::refresh()
 
 QCoro::Task<void> StockMoveSheet::chargerAgents()
 {
-    QPointer<StockMoveSheet> self(this);
     const data::StockRepository repo = m_deps.repo;
-    QList<std::pair<QString, QString>> agents;
-    try {
-        agents = co_await repo.fetchAgents();
-    } catch (...) {
-        // The list stays empty: no allocation can be recorded.
-    }
-    if (!self)
-        co_return;
-    m_agents = std::move(agents);
+    Attempt<QList<std::pair<QString, QString>>> agents = co_await attempt(this, repo.fetchAgents());
+    // Unread, the list stays empty: no allocation can be recorded.
+    m_agents = agents ? std::move(*agents) : QList<std::pair<QString, QString>>();
     m_agent->clear();
     for (const auto& [name, uid] : std::as_const(m_agents))
         m_agent->addItem(name, uid);
@@ -437,26 +431,24 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
                 kind = SnackKind::Partial;
         }
     } catch (const models::StockException& e) {
-        if (self) {
-            m_busy = false;
-            refresh();
-            SnackBar::failure(self, e.message());
-        }
-        co_return;
-    } catch (...) {
-        if (self) {
-            m_busy = false;
-            refresh();
-        }
-        throw;
-    }
-    QWidget* told = below ? below.data() : static_cast<QWidget*>(self.data());
-    SnackBar::showMessage(told, message, kind, 4000);
-    if (self) {
+        endIfGone(self);
         m_busy = false;
         refresh();
-        fermer();
+        SnackBar::failure(this, e.message());
+        co_return;
+    } catch (...) {
+        endIfGone(self);
+        m_busy = false;
+        refresh();
+        throw;
     }
+    // Told below the sheet, which may have closed meanwhile.
+    QWidget* told = below ? below.data() : static_cast<QWidget*>(self.data());
+    SnackBar::showMessage(told, message, kind, 4000);
+    endIfGone(self);
+    m_busy = false;
+    refresh();
+    fermer();
 }
 
 QCoro::Task<void> StockMoveSheet::ouvrir(QWidget* from, Deps deps)

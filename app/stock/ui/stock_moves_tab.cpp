@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs_parts.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -169,17 +169,18 @@ void StockMovesTab::choisirPeriode(const QString& key)
 
 QCoro::Task<void> StockMovesTab::choisirPlage()
 {
-    QPointer<StockMovesTab> self(this);
     const DateRange initial = m_range.value_or(plageDuJour());
     std::optional<DateRange> picked;
     if (m_picker) {
-        picked = co_await m_picker(this, initial);
+        QCoro::Task<std::optional<DateRange>> asking = m_picker(this, initial);
+        picked = co_await guarded(this, std::move(asking));
     } else {
         const QDate today = zerya::now().toLocalTime().date();
-        picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période du journal"),
-                                                QDate(today.year() - 3, 1, 1), today, initial);
+        QCoro::Task<std::optional<DateRange>> asking = DateRangeDialog::pick(
+            this, QStringLiteral("Période du journal"), QDate(today.year() - 3, 1, 1), today, initial);
+        picked = co_await guarded(this, std::move(asking));
     }
-    if (!self || !picked)
+    if (!picked)
         co_return;
     m_range = picked;
     m_period = QStringLiteral("custom");
@@ -374,7 +375,6 @@ QCoro::Task<void> StockMovesTab::confirmerAnnulation(models::StockMove move)
 {
     if (!m_mayCancel)
         co_return;
-    QPointer<StockMovesTab> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("stockCancelMoveDialog"), QStringLiteral("Annuler ce mouvement"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     const QString qte = QString::number(move.qte, 'g', QLocale::FloatingPointShortest);
@@ -409,18 +409,17 @@ QCoro::Task<void> StockMovesTab::confirmerAnnulation(models::StockMove move)
     reason->setFocus();
     QString motif;
     std::function<void(int)> read = [reason, &motif](int) { motif = reason->text().trimmed(); };
-    const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (!self || result != QDialog::Accepted || motif.isEmpty())
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int result = co_await guarded(this, std::move(asking));
+    if (result != QDialog::Accepted || motif.isEmpty())
         co_return;
     const data::StockRepository repo = m_repo;
     const QString moveId = move.id;
     try {
-        co_await repo.deleteMove(moveId, motif);
-        if (self)
-            SnackBar::showMessage(self, QStringLiteral("Mouvement annulé, stock rendu ✅"), SnackKind::Success, 4000);
+        co_await guarded(this, repo.deleteMove(moveId, motif));
+        SnackBar::showMessage(this, QStringLiteral("Mouvement annulé, stock rendu ✅"), SnackKind::Success, 4000);
     } catch (const models::StockException& e) {
-        if (self)
-            SnackBar::failure(self, e.message());
+        SnackBar::failure(this, e.message());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -370,28 +371,22 @@ StockScreen::Etat StockScreen::etat() const
 
 QCoro::Task<void> StockScreen::load()
 {
-    QPointer<StockScreen> self(this);
     if (m_tenantId.isEmpty()) {
         m_loading = false;
         redraw();
         co_return;
     }
     const data::CityRepository cities(m_tenantId, m_deps.documents);
-    try {
-        QList<models::City> all = co_await cities.fetch();
-        if (!self)
-            co_return;
-        m_branches = std::move(all);
+    Attempt<QList<models::City>> all = co_await attempt(this, cities.fetch());
+    m_loading = false;
+    if (all) {
+        m_branches = std::move(*all);
         const QString own = userCityId();
         const bool known = std::any_of(m_branches.cbegin(), m_branches.cend(),
                                        [&own](const models::City& c) { return c.id == own; });
         m_selected = known ? own : m_branches.isEmpty() ? QString() : m_branches.first().id;
-        m_loading = false;
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        m_error = errorText(std::current_exception());
+    } else {
+        m_error = errorText(all.error());
     }
     redraw();
 }
@@ -590,12 +585,12 @@ QCoro::Task<void> StockScreen::ecarterEntree(models::PendingStockEntry entry)
 {
     // The message area is taken now: the bar shows even if the screen goes.
     QPointer<QWidget> area(window());
-    QPointer<StockScreen> self(this);
-    const bool ok = co_await confirmAlert(
+    QCoro::Task<bool> asking = confirmAlert(
         this, QStringLiteral("stockDismissEntry"), QStringLiteral("Retirer de votre écran ?"),
         QStringLiteral("Cette réception refusée ne s'affichera plus chez vous. Elle reste enregistrée, avec son motif "
                        "de refus, pour l'entreprise."),
         QStringLiteral("Retirer"));
+    const bool ok = co_await guarded(this, std::move(asking));
     if (!ok)
         co_return;
     const data::StockRepository repo = *m_repo;

@@ -1,6 +1,7 @@
 #include "stock/ui/stock_settings_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -241,21 +242,20 @@ QCoro::Task<void> StockSettingsSheet::enregistrer()
         co_await repo.saveSettings(value);
     } catch (...) {
         const QString why = errorText(std::current_exception());
-        if (self) {
-            m_saving = false;
-            refresh();
-            SnackBar::failure(self, QStringLiteral("Enregistrement impossible : ") + why);
-        }
-        co_return;
-    }
-    SnackBar::showMessage(below ? below.data() : self.data(), QStringLiteral("Réglages du stock enregistrés ✅"),
-                          SnackKind::Success, 4000);
-    if (self) {
+        endIfGone(self);
         m_saving = false;
         refresh();
-        if (ZeryaSheet* sheet = ZeryaSheet::of(self))
-            sheet->pop();
+        SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + why);
+        co_return;
     }
+    // Told below the sheet, which may have closed meanwhile.
+    SnackBar::showMessage(below ? below.data() : self.data(), QStringLiteral("Réglages du stock enregistrés ✅"),
+                          SnackKind::Success, 4000);
+    endIfGone(self);
+    m_saving = false;
+    refresh();
+    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+        sheet->pop();
 }
 
 QCoro::Task<void> StockSettingsSheet::ouvrir(QWidget* from, Deps deps)

@@ -1,5 +1,6 @@
 #include "catalogue/ui/catalog_import_sheet.h"
 
+#include "base/guarded_await.h"
 #include "catalogue/register.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "session/section_registry.h"
@@ -256,7 +257,7 @@ TEST_F(CatalogImportSheetTest, ClosingTheSheetMidwayIsQuiet)
     QCoro::Task<void> reading = sheet->choisirFichier();
     EXPECT_TRUE(sheet->busy());
     sheet.reset();
-    test::await(std::move(reading));
+    EXPECT_THROW(test::await(std::move(reading)), OwnerGone);
 
     sheet = open();
     choose(*sheet, QStringLiteral("modele.xlsx"), data::construireModeleCatalogue());
@@ -264,7 +265,7 @@ TEST_F(CatalogImportSheetTest, ClosingTheSheetMidwayIsQuiet)
     QCoro::Task<void> importing = sheet->importer();
     EXPECT_TRUE(sheet->busy());
     sheet.reset();
-    test::await(std::move(importing));
+    EXPECT_THROW(test::await(std::move(importing)), OwnerGone);
     ASSERT_TRUE(fakes->applied);
     EXPECT_EQ(fakes->applied->creations.size(), 4);
 }

@@ -1,6 +1,8 @@
 #include "catalogue/ui/item_form.h"
 
+#include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_texte.h"
 #include "tests/support/held_file.h"
 #include "tests/support/sheet_host.h"
@@ -368,6 +370,27 @@ TEST_F(ItemFormTest, UploadsOfThisFormThatAreNotKeptGoAtOnceButNeverTheItemsOwnP
     form->removePhoto(); // an upload of this form: deleted at once
     EXPECT_EQ(deleted, (QStringList{"stock/1", "stock/2"}));
     EXPECT_TRUE(track->unsaved.isEmpty());
+}
+
+// Closed while its photo uploads: nothing will ever hold that upload, which
+// is deleted once it lands.
+TEST_F(ItemFormTest, APhotoLandingAfterTheFormClosedIsDeleted)
+{
+    auto landing = std::make_shared<Completion>();
+    ItemForm::Options o = options();
+    o.upload = [this, landing](QByteArray, QString name, QString, QString, QString) -> QCoro::Task<QString> {
+        uploads << QStringList{name};
+        co_await Completion::wait(landing);
+        co_return QStringLiteral("stock/late");
+    };
+    form = new ItemForm({}, std::nullopt, o, track, &host);
+    QCoro::Task<void> choosing = form->choosePhoto();
+    ASSERT_EQ(uploads.size(), 1);
+    delete form;
+    form = nullptr;
+    landing->finish();
+    EXPECT_THROW(test::await(std::move(choosing)), OwnerGone);
+    EXPECT_EQ(deleted, QStringList{"stock/late"});
 }
 
 TEST_F(ItemFormTest, AFailedUploadShowsItsTextAndKeepsThePhoto)

@@ -7,6 +7,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,7 @@ TEST(InventoryValidation, APressWhileItRunsDoesNothing)
 
 // The screen closed, or the session ended, while a batch is out: the answer
 // is dropped and no other batch is asked.
-TEST(InventoryValidation, GoneWhileABatchIsOutItStopsSilently)
+TEST(InventoryValidation, GoneWhileABatchIsOutItStops)
 {
     InventoryBatches batches;
     batches.replies = {{5, false}};
@@ -193,8 +194,7 @@ TEST(InventoryValidation, GoneWhileABatchIsOutItStopsSilently)
     ASSERT_EQ(batches.zeroFlags.size(), 1);
     validation.reset();
     batches.hold->finish();
-    const InventoryValidation::Issue issue = test::await(std::move(running));
-    EXPECT_FALSE(issue.echec);
+    EXPECT_THROW(test::await(std::move(running)), OwnerGone);
     EXPECT_EQ(batches.zeroFlags.size(), 1);
     EXPECT_EQ(progressed, 0);
 }

@@ -534,8 +534,7 @@ QCoro::Task<void> OperationsListModel::attendreComplet()
             m_complet = std::make_shared<Completion>();
         const std::shared_ptr<Completion> complet = m_complet;
         co_await Completion::wait(complet);
-        if (!self)
-            throw OwnerGone{};
+        endIfGone(self);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/background.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_texte.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
@@ -535,32 +536,34 @@ QString OperationsScreen::periodeTexte() const
 
 QCoro::Task<void> OperationsScreen::choisirPeriode()
 {
-    const QPointer<OperationsScreen> self(this);
     const DateRange initial{m_start, m_end};
     std::optional<DateRange> picked;
     if (m_deps.pickRange) {
-        picked = co_await m_deps.pickRange(this, initial);
+        QCoro::Task<std::optional<DateRange>> asking = m_deps.pickRange(this, initial);
+        picked = co_await guarded(this, std::move(asking));
     } else {
         const QDate today = zerya::now().toLocalTime().date();
-        picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période"), QDate(today.year() - 3, 1, 1), today,
-                                                initial);
+        QCoro::Task<std::optional<DateRange>> asking =
+            DateRangeDialog::pick(this, QStringLiteral("Période"), QDate(today.year() - 3, 1, 1), today, initial);
+        picked = co_await guarded(this, std::move(asking));
     }
-    if (!self || !picked)
+    if (!picked)
         co_return;
     setRange(picked->start, picked->end);
 }
 
 QCoro::Task<void> OperationsScreen::choisirProduit()
 {
-    const QPointer<OperationsScreen> self(this);
     ProductPickerSheet::Settings settings;
     settings.title = QStringLiteral("Filtrer par produit");
     settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
     settings.offerAll = true;
     if (m_filtres.produit)
         settings.current = ProductChoice{m_filtres.produit->id, m_filtres.produit->name};
-    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, m_controller->watchCatalogue(), settings);
-    if (!self || !choice)
+    QCoro::Task<std::optional<ProductChoice>> asking =
+        ProductPickerSheet::show(this, m_controller->watchCatalogue(), settings);
+    const std::optional<ProductChoice> choice = co_await guarded(this, std::move(asking));
+    if (!choice)
         co_return;
     setProduct(operations::ProduitFiltre{choice->id, choice->name});
 }
@@ -612,15 +615,14 @@ QCoro::Task<void> OperationsScreen::exportPdf()
     QList<models::FieldOperation> shown = source.shown();
     if (shown.isEmpty() || busy())
         co_return;
-    const QPointer<OperationsScreen> self(this);
     const bool admin = m_deps.user->isAdmin();
     // Not a conditional expression: GCC miscompiles a co_await inside one.
     std::optional<operations::FormeRapportVente> forme;
     if (m_deps.pickForm)
-        forme = co_await m_deps.pickForm(this, admin);
+        forme = co_await guarded(this, m_deps.pickForm(this, admin));
     else
-        forme = co_await opsScreenChoisirForme(this, admin);
-    if (!forme || !self)
+        forme = co_await guarded(this, opsScreenChoisirForme(this, admin));
+    if (!forme)
         co_return;
     const QString sousTitre = QStringLiteral("Du ") + operations::jourTexte(from()) + QStringLiteral(" au ") +
                               operations::jourTexte(to()) + QStringLiteral("  -  ") +

@@ -1,6 +1,7 @@
 #include "operations/ui/collections_actions/operation_validation.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -12,7 +13,6 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -161,7 +161,6 @@ QCoro::Task<void> push(QWidget* anchor, models::FieldOperation op, OperationActi
 {
     if (!anchor || !context.repository)
         co_return;
-    QPointer<QWidget> guard(anchor);
     const std::optional<models::AppUser> user = signedInUser(context);
     const bool admin = user && user->isAdmin();
     QStringList caisses;
@@ -169,32 +168,25 @@ QCoro::Task<void> push(QWidget* anchor, models::FieldOperation op, OperationActi
         caisses = context.allCityNames();
     } else if (admin) {
         QCoro::Task<QStringList> read = opValCaisses(context.repository->tenantId(), context.documents);
-        caisses = co_await std::move(read);
+        caisses = co_await guarded(anchor, std::move(read));
     }
-    if (!guard)
-        co_return;
-    const auto choix = co_await demanderMoyen(guard, op, caisses);
-    if (!choix || !guard)
+    QCoro::Task<std::optional<std::pair<QString, models::PaymentMode>>> asking = demanderMoyen(anchor, op, caisses);
+    const auto choix = co_await guarded(anchor, std::move(asking));
+    if (!choix)
         co_return;
     const QString caisse = admin ? choix->first : QString();
     const models::PaymentMode mode = choix->second;
 
     if (context.setBusy)
         context.setBusy(true);
-    std::exception_ptr failure;
-    std::pair<bool, bool> done{false, false};
-    try {
-        done = co_await context.repository->pushToCrm(op.id, !op.isSettled(), caisse, mode.code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
-        co_return;
-    if (failure)
-        SnackBar::showMessage(guard, failureText(failure), SnackKind::Failure, 6000, true);
+    QCoro::Task<std::pair<bool, bool>> pushing =
+        context.repository->pushToCrm(op.id, !op.isSettled(), caisse, mode.code);
+    const Attempt<std::pair<bool, bool>> done = co_await attempt(anchor, std::move(pushing));
+    if (!done)
+        SnackBar::showMessage(anchor, failureText(done.error()), SnackKind::Failure, 6000, true);
     else
-        SnackBar::showMessage(guard, texteValidation(op, mode, done.first, done.second),
-                              done.first || done.second ? SnackKind::Success : SnackKind::Partial, 6000, true);
+        SnackBar::showMessage(anchor, texteValidation(op, mode, done->first, done->second),
+                              done->first || done->second ? SnackKind::Success : SnackKind::Partial, 6000, true);
     if (context.setBusy)
         context.setBusy(false);
 }
@@ -203,7 +195,6 @@ QCoro::Task<void> unsync(QWidget* anchor, models::FieldOperation op, OperationAc
 {
     if (!anchor || !context.repository)
         co_return;
-    QPointer<QWidget> guard(anchor);
     ConfirmSheet question;
     question.objectName = QStringLiteral("unsyncQuestion");
     question.title = QStringLiteral("Annuler l'envoi vers Dosra ?");
@@ -214,8 +205,8 @@ QCoro::Task<void> unsync(QWidget* anchor, models::FieldOperation op, OperationAc
     question.confirmLabel = QStringLiteral("Annuler l'envoi");
     question.confirmColor = theme::brandRed();
     QCoro::Task<bool> asked = confirmInSheet(anchor, question);
-    const bool yes = co_await std::move(asked);
-    if (!yes || !guard)
+    const bool yes = co_await guarded(anchor, std::move(asked));
+    if (!yes)
         co_return;
 
     // The repository refuses anyone but an administrator.
@@ -224,19 +215,12 @@ QCoro::Task<void> unsync(QWidget* anchor, models::FieldOperation op, OperationAc
     repository.setAdministrateur(user && user->isAdmin());
     if (context.setBusy)
         context.setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await repository.unsyncFromCrm(op.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
-        co_return;
-    if (failure)
-        SnackBar::showMessage(guard, failureText(failure), SnackKind::Failure, 6000, true);
+    const Attempt<void> done = co_await attempt(anchor, repository.unsyncFromCrm(op.id));
+    if (!done)
+        SnackBar::showMessage(anchor, failureText(done.error()), SnackKind::Failure, 6000, true);
     else
-        SnackBar::partial(guard, QStringLiteral("Envoi de ") + op.invoiceNumber
-                                     + QStringLiteral(" annulé — l'opération est de nouveau à valider."));
+        SnackBar::partial(anchor, QStringLiteral("Envoi de ") + op.invoiceNumber
+                                      + QStringLiteral(" annulé — l'opération est de nouveau à valider."));
     if (context.setBusy)
         context.setBusy(false);
 }

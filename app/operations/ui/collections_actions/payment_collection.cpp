@@ -1,6 +1,7 @@
 #include "operations/ui/collections_actions/payment_collection.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/document_text.h"
 #include "common/models/montant_saisi.h"
@@ -247,40 +248,33 @@ QCoro::Task<void> collect(QWidget* anchor, models::FieldOperation op, OperationA
 {
     if (!anchor || !context.repository || op.remainingByCurrency().isEmpty())
         co_return;
-    QPointer<QWidget> guard(anchor);
-    const std::optional<PaiementChoisi> choix = co_await demanderPaiement(anchor, op);
-    if (!choix || !guard)
+    QCoro::Task<std::optional<PaiementChoisi>> asking = demanderPaiement(anchor, op);
+    const std::optional<PaiementChoisi> choix = co_await guarded(anchor, std::move(asking));
+    if (!choix)
         co_return;
     if (services::MobilePaymentService::estMobile(choix->mode.code)) {
-        co_await encaisserParMobile(guard, op, context, *choix);
+        co_await encaisserParMobile(anchor, op, context, *choix);
         co_return;
     }
 
     if (context.setBusy)
         context.setBusy(true);
-    std::exception_ptr failure;
-    bool settled = false;
-    try {
-        // Returns once the server answered, or once the payment sits in this
-        // device's queue: only then is it reported as recorded.
-        settled = co_await context.repository->addPayment(choix->devise, op.id, choix->mode, choix->montant);
-    } catch (...) {
-        failure = std::current_exception();
+    // Returns once the server answered, or once the payment sits in this
+    // device's queue: only then is it reported as recorded.
+    QCoro::Task<bool> paying = context.repository->addPayment(choix->devise, op.id, choix->mode, choix->montant);
+    const Attempt<bool> settled = co_await attempt(anchor, std::move(paying));
+    if (!settled)
+        SnackBar::showMessage(anchor, failureText(settled.error()), SnackKind::Failure, 7000, true);
+    else {
+        const QString rendu = choix->aRendre > 0 ? QStringLiteral(" À rendre : ") + models::montantTexte(choix->aRendre) +
+                                                       QLatin1Char(' ') + choix->devise + QLatin1Char('.')
+                                                 : QString();
+        SnackBar::success(anchor, (*settled ? QStringLiteral("Facture ") + op.invoiceNumber + QStringLiteral(" soldée ✅")
+                                            : QStringLiteral("Versement enregistré, reçu envoyé ✅")) +
+                                      rendu);
     }
-    if (guard) {
-        if (failure)
-            SnackBar::showMessage(guard, failureText(failure), SnackKind::Failure, 7000, true);
-        else {
-            const QString rendu = choix->aRendre > 0 ? QStringLiteral(" À rendre : ") + models::montantTexte(choix->aRendre) +
-                                                           QLatin1Char(' ') + choix->devise + QLatin1Char('.')
-                                                     : QString();
-            SnackBar::success(guard, (settled ? QStringLiteral("Facture ") + op.invoiceNumber + QStringLiteral(" soldée ✅")
-                                              : QStringLiteral("Versement enregistré, reçu envoyé ✅")) +
-                                         rendu);
-        }
-        if (context.setBusy)
-            context.setBusy(false);
-    }
+    if (context.setBusy)
+        context.setBusy(false);
 }
 
 QCoro::Task<void> encaisserParMobile(QWidget* anchor, models::FieldOperation op, OperationActionsContext context,
@@ -306,8 +300,7 @@ QCoro::Task<void> encaisserParMobile(QWidget* anchor, models::FieldOperation op,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     if (context.setBusy)
         context.setBusy(false);
     if (failure) {
@@ -337,8 +330,7 @@ QCoro::Task<void> encaisserParMobile(QWidget* anchor, models::FieldOperation op,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     if (failure)
         SnackBar::failure(guard, failureText(failure));
     else if (result.value_or(false))

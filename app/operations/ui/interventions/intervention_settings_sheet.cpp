@@ -1,6 +1,7 @@
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
@@ -12,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -127,17 +129,10 @@ InterventionSettingsContent::~InterventionSettingsContent() = default;
 
 QCoro::Task<void> InterventionSettingsContent::charger()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::InterventionRepository repository = m_repository;
-    try {
-        const models::InterventionSettings read = co_await repository.fetchSettings();
-        if (alive.expired())
-            co_return;
-        m_settings = read;
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-    }
+    const Attempt<models::InterventionSettings> read = co_await attempt(this, repository.fetchSettings());
+    if (read)
+        m_settings = *read;
     m_loading = false;
     redraw();
 }
@@ -163,7 +158,7 @@ QCoro::Task<void> InterventionSettingsContent::toggle(bool value)
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<InterventionSettingsContent> self(this);
     m_settings.notify = value;
     m_busy = true;
     redraw();
@@ -172,19 +167,18 @@ QCoro::Task<void> InterventionSettingsContent::toggle(bool value)
     const std::optional<QString> unchanged;
     try {
         co_await repository.saveSettings(notify, unchanged, unchanged);
-        SnackBar::showMessage(alive.expired() ? nullptr : this,
+        // Said even once the sheet is closed.
+        SnackBar::showMessage(self.data(),
                               value ? QStringLiteral("Notification d'intervention ACTIVÉE ✅")
                                     : QStringLiteral("Notification d'intervention désactivée."),
                               SnackKind::Success, 2000);
     } catch (...) {
         const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
+        endIfGone(self);
         m_settings.notify = !value;
         SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + failure, SnackKind::Failure);
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
     m_busy = false;
     redraw();
 }
@@ -193,32 +187,25 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
 {
     if (m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_busy = true;
     redraw();
-    QList<models::WhatsAppTemplate> offered;
-    try {
-        QList<models::WhatsAppTemplate> all;
-        if (m_deps.listTemplates) {
-            all = co_await m_deps.listTemplates();
-        } else {
-            const data::TemplateRepository templates;
-            all = co_await templates.list();
-        }
-        offered = interventionTemplates(all);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        m_busy = false;
-        redraw();
-        SnackBar::showMessage(this, QStringLiteral("Modèles indisponibles : ") + failure, SnackKind::Failure);
-        co_return;
+    std::optional<Attempt<QList<models::WhatsAppTemplate>>> all;
+    if (m_deps.listTemplates) {
+        Attempt<QList<models::WhatsAppTemplate>> listed = co_await attempt(this, m_deps.listTemplates());
+        all.emplace(std::move(listed));
+    } else {
+        const data::TemplateRepository templates;
+        Attempt<QList<models::WhatsAppTemplate>> listed = co_await attempt(this, templates.list());
+        all.emplace(std::move(listed));
     }
-    if (alive.expired())
-        co_return;
     m_busy = false;
     redraw();
+    if (!*all) {
+        SnackBar::showMessage(this, QStringLiteral("Modèles indisponibles : ") + zerya::errorText(all->error()),
+                              SnackKind::Failure);
+        co_return;
+    }
+    const QList<models::WhatsAppTemplate> offered = interventionTemplates(all->value());
     if (offered.isEmpty()) {
         SnackBar::showMessage(this,
                               QStringLiteral("Aucun modèle approuvé à une variable ({{1}}) : créez-en un d'abord dans "
@@ -265,8 +252,9 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
         return list;
     };
     const SheetOptions pickerOptions;
-    const QVariant chosen = co_await showZeryaSheet(this, builder, pickerOptions);
-    if (!chosen.isValid() || alive.expired())
+    QCoro::Task<QVariant> picking = showZeryaSheet(this, builder, pickerOptions);
+    const QVariant chosen = co_await guarded(this, std::move(picking));
+    if (!chosen.isValid())
         co_return;
     const models::WhatsAppTemplate picked = offered.value(chosen.toInt(), offered.first());
     const QString name = picked.name();
@@ -279,18 +267,13 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
     std::optional<bool> noNotify;
     std::optional<QString> templateName = name;
     std::optional<QString> templateLang = lang;
-    try {
-        co_await repository.saveSettings(noNotify, templateName, templateLang);
-        if (!alive.expired())
-            SnackBar::showMessage(this, QStringLiteral("Modèle « ") + name + QStringLiteral(" » enregistré ✅"),
-                                  SnackKind::Success, 2000);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (!alive.expired())
-            SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + failure, SnackKind::Failure);
-    }
-    if (alive.expired())
-        co_return;
+    const Attempt<void> saved = co_await attempt(this, repository.saveSettings(noNotify, templateName, templateLang));
+    if (saved)
+        SnackBar::showMessage(this, QStringLiteral("Modèle « ") + name + QStringLiteral(" » enregistré ✅"),
+                              SnackKind::Success, 2000);
+    else
+        SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + zerya::errorText(saved.error()),
+                              SnackKind::Failure);
     m_busy = false;
     redraw();
 }

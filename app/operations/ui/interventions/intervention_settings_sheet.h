@@ -63,7 +63,6 @@ private:
     models::InterventionSettings m_settings;
     bool m_loading = true;
     bool m_busy = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QStackedWidget* m_stack = nullptr;
     ToggleSwitch* m_switch = nullptr;

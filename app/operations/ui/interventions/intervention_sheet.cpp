@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -216,32 +218,24 @@ void InterventionForm::setMode(const QString& mode)
 
 QCoro::Task<void> InterventionForm::chargerSuggestions()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::InterventionRepository repository = m_repository;
-    try {
-        const QStringList found = co_await repository.myDescriptions(m_deps.technicianUid);
-        if (alive.expired())
-            co_return;
-        m_suggestions = found;
-        m_model->setStringList(interventionSuggestions(m_suggestions, m_description->text()));
-    } catch (...) {
-        // The form works without suggestions.
-    }
+    const Attempt<QStringList> found = co_await attempt(this, repository.myDescriptions(m_deps.technicianUid));
+    // Unread, the form works without suggestions.
+    if (!found)
+        co_return;
+    m_suggestions = *found;
+    m_model->setStringList(interventionSuggestions(m_suggestions, m_description->text()));
 }
 
 QCoro::Task<void> InterventionForm::chargerReglages()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::InterventionRepository repository = m_repository;
-    try {
-        const models::InterventionSettings read = co_await repository.fetchSettings();
-        if (alive.expired())
-            co_return;
-        m_settings = read;
-        redraw();
-    } catch (...) {
-        // Unreadable settings: notify on, no template.
-    }
+    const Attempt<models::InterventionSettings> read = co_await attempt(this, repository.fetchSettings());
+    // Unreadable settings: notify on, no template.
+    if (!read)
+        co_return;
+    m_settings = *read;
+    redraw();
 }
 
 void InterventionForm::showError(const QString& text)
@@ -276,7 +270,8 @@ QCoro::Task<void> InterventionForm::save()
     showError({});
     redraw();
 
-    const std::weak_ptr<bool> alive = m_alive;
+    // The record, the assignment and the notice go on if the sheet closes.
+    const QPointer<InterventionForm> self(this);
     const data::InterventionRepository repository = m_repository;
     const InterventionFormDeps deps = m_deps;
     const models::InterventionSettings settings = m_settings;
@@ -310,8 +305,7 @@ QCoro::Task<void> InterventionForm::save()
         }
     } catch (...) {
         const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
+        endIfGone(self);
         m_busy = false;
         redraw();
         SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + failure, SnackKind::Failure);
@@ -344,8 +338,7 @@ QCoro::Task<void> InterventionForm::save()
                                   SnackKind::Partial, 6000);
         }
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
     emit saved();
 }
 

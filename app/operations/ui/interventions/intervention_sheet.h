@@ -81,7 +81,6 @@ private:
     QStringList m_suggestions;
     models::InterventionSettings m_settings;
     bool m_busy = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QPushButton* m_onSite = nullptr;
     QPushButton* m_remote = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -276,20 +277,17 @@ QCoro::Task<void> InterventionsAdminScreen::demarrer()
 
 QCoro::Task<void> InterventionsAdminScreen::chargerAgents()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    try {
-        std::shared_ptr<cloud::DocumentStore> store = m_deps.documents ? m_deps.documents : cloud::cloudServices().documents;
-        const data::CollaborationRepository team(m_tenantId, std::move(store));
-        const QList<data::TeamMember> members = co_await team.teamMembers();
-        if (alive.expired())
-            co_return;
-        m_agents.clear();
-        for (const data::TeamMember& m : members)
-            m_agents << qMakePair(m.name, m.uid);
-        redessinerFiltres();
-    } catch (...) {
-        zlog("[INTERVENTIONS]", QStringLiteral("équipe illisible : ") + zerya::errorText(std::current_exception()));
+    std::shared_ptr<cloud::DocumentStore> store = m_deps.documents ? m_deps.documents : cloud::cloudServices().documents;
+    const data::CollaborationRepository team(m_tenantId, std::move(store));
+    const Attempt<QList<data::TeamMember>> members = co_await attempt(this, team.teamMembers());
+    if (!members) {
+        zlog("[INTERVENTIONS]", QStringLiteral("équipe illisible : ") + zerya::errorText(members.error()));
+        co_return;
     }
+    m_agents.clear();
+    for (const data::TeamMember& m : *members)
+        m_agents << qMakePair(m.name, m.uid);
+    redessinerFiltres();
 }
 
 QCoro::Task<void> InterventionsAdminScreen::charger(bool silencieux)
@@ -304,28 +302,21 @@ QCoro::Task<void> InterventionsAdminScreen::charger(bool silencieux)
         redessiner();
     }
     m_busy = true;
-    const std::weak_ptr<bool> alive = m_alive;
     const InterventionBornes b = interventionBornes(m_periode, m_range, zerya::now());
     const data::InterventionRepository repository = *m_repository;
     const std::optional<QString> technicien = m_technicien;
-    try {
-        const data::InterventionPeriod result = co_await repository.fetchAll(technicien, b.start, b.end);
-        if (alive.expired())
-            co_return;
-        m_items = result.items;
-        m_truncated = result.tronque;
+    const Attempt<data::InterventionPeriod> result =
+        co_await attempt(this, repository.fetchAll(technicien, b.start, b.end));
+    if (result) {
+        m_items = result->items;
+        m_truncated = result->tronque;
         m_loading = false;
         m_error.reset();
         redessiner();
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        if (!silencieux) {
-            m_error = failure;
-            m_loading = false;
-            redessiner();
-        }
+    } else if (!silencieux) {
+        m_error = zerya::errorText(result.error());
+        m_loading = false;
+        redessiner();
     }
     m_busy = false;
 }
@@ -346,20 +337,19 @@ void InterventionsAdminScreen::choisirPeriode(InterventionPeriode periode)
 
 QCoro::Task<void> InterventionsAdminScreen::choisirPersonnalise()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QDateTime now = zerya::now().toLocalTime();
     const std::optional<DateRange> initial =
         m_range ? m_range : std::optional<DateRange>(DateRange{now.addDays(-7), now});
     std::optional<DateRange> picked;
     if (m_deps.pickRange) {
-        picked = co_await m_deps.pickRange(this, initial);
+        picked = co_await guarded(this, m_deps.pickRange(this, initial));
     } else {
         const QDate first(now.date().year() - 3, 1, 1);
         const QDate last = now.date();
         const QString help = QStringLiteral("Période des interventions");
-        picked = co_await DateRangeDialog::pick(this, help, first, last, initial);
+        picked = co_await guarded(this, DateRangeDialog::pick(this, help, first, last, initial));
     }
-    if (alive.expired() || !picked)
+    if (!picked)
         co_return;
     m_range = picked;
     m_periode = InterventionPeriode::personnalise;
@@ -376,7 +366,6 @@ void InterventionsAdminScreen::choisirTechnicien(std::optional<QString> uid)
 
 QCoro::Task<void> InterventionsAdminScreen::effacer(models::Intervention intervention)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QString what = intervention.description.isEmpty() ? intervention.modeLabel() : intervention.description;
     const QString text = what + QLatin1Char('\n') + intervention.clientLabel() + QStringLiteral(" — ")
                          + intervention.byName
@@ -402,22 +391,17 @@ QCoro::Task<void> InterventionsAdminScreen::effacer(models::Intervention interve
     connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
     const std::function<void(int)> noRead;
-    const int answer = co_await runAlertDialog(dialog, noRead);
-    if (answer != QDialog::Accepted || alive.expired() || !m_repository)
+    const int answer = co_await guarded(this, runAlertDialog(dialog, noRead));
+    if (answer != QDialog::Accepted || !m_repository)
         co_return;
     const data::InterventionRepository repository = *m_repository;
     const QString id = intervention.id;
-    try {
-        co_await repository.remove(id);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (!alive.expired())
-            SnackBar::showMessage(this, QStringLiteral("Suppression refusée : ") + failure, SnackKind::Failure, 6000,
-                                  true);
+    const Attempt<void> removed = co_await attempt(this, repository.remove(id));
+    if (!removed) {
+        SnackBar::showMessage(this, QStringLiteral("Suppression refusée : ") + zerya::errorText(removed.error()),
+                              SnackKind::Failure, 6000, true);
         co_return;
     }
-    if (alive.expired())
-        co_return;
     m_items.removeIf([&id](const models::Intervention& i) { return i.id == id; });
     redessiner();
     SnackBar::showMessage(this, QStringLiteral("Intervention effacée."), SnackKind::Success, 4000);

@@ -108,7 +108,6 @@ private:
     bool m_truncated = false;
     std::optional<QString> m_error;
     int m_pullTravel = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     RafraichissementSilencieux* m_refresh = nullptr;
     QList<QPushButton*> m_chips;

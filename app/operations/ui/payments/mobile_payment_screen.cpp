@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_saisi.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -84,7 +85,6 @@ MobilePaymentScreen::MobilePaymentScreen(Deps deps, QWidget* parent)
 
 MobilePaymentScreen::~MobilePaymentScreen()
 {
-    *m_vivant = false;
     arreterSuivi();
 }
 
@@ -358,10 +358,8 @@ QCoro::Task<void> MobilePaymentScreen::lancer()
     demande.user = m_deps.userName;
     const double montant = demande.montant;
     const std::shared_ptr<services::MobilePaymentService> service = m_deps.service;
-    QPointer<MobilePaymentScreen> self(this);
-    const services::LancementPaiement reponse = co_await service->lancer(std::move(demande));
-    if (!self)
-        co_return;
+    QCoro::Task<services::LancementPaiement> lancement = service->lancer(std::move(demande));
+    const services::LancementPaiement reponse = co_await guarded(this, std::move(lancement));
     m_lancement = false;
     if (!reponse.ok) {
         allerA(Etape::saisie, reponse.erreur);
@@ -411,10 +409,7 @@ QCoro::Task<void> MobilePaymentScreen::sonder()
     m_verification = true;
     const std::shared_ptr<services::MobilePaymentService> service = m_deps.service;
     const QString id = m_transactionId;
-    QPointer<MobilePaymentScreen> self(this);
-    const services::SuiviPaiement suivi = co_await service->verifier(id);
-    if (!self)
-        co_return;
+    const services::SuiviPaiement suivi = co_await guarded(this, service->verifier(id));
     m_verification = false;
     if (suivi.termine) {
         co_await appliquerFinal(suivi);
@@ -453,8 +448,7 @@ QCoro::Task<void> MobilePaymentScreen::appliquerFinal(services::SuiviPaiement su
     } catch (...) {
         echec = std::current_exception();
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (echec)
         allerA(Etape::echec, kMomoAttention.arg(errorText(echec)));
     else
@@ -519,16 +513,16 @@ QCoro::Task<std::optional<bool>> MobilePaymentScreen::ouvrir(QWidget* context, Q
     ScreenArgs args;
     args.showBack = true;
     args.params.insert(QStringLiteral("deps"), QVariant::fromValue(deps));
-    const QPointer<QWidget> page = openPage(QStringLiteral("MobilePaymentScreen"), args, context);
+    QWidget* const page = openPage(QStringLiteral("MobilePaymentScreen"), args, context);
     if (!page)
         co_return std::nullopt;
     auto result = std::make_shared<std::optional<bool>>();
-    if (auto* screen = qobject_cast<MobilePaymentScreen*>(page.data()))
+    if (auto* screen = qobject_cast<MobilePaymentScreen*>(page))
         connect(screen, &MobilePaymentScreen::termine, screen,
                 [result](std::optional<bool> verdict) { *result = verdict; });
     // The page's own signal dies with it: a completion of ours carries the end.
     auto closed = std::make_shared<Completion>();
-    connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    connect(page, &QObject::destroyed, [closed] { closed->finish(); });
     co_await Completion::wait(closed);
     co_return *result;
 }

@@ -133,7 +133,6 @@ private:
     bool m_fermeture = false;
     Subscription m_compteur;
     Subscription m_sondage;
-    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);
 
     ZeryaAppBar* m_bar = nullptr;
     QWidget* m_contenu = nullptr;

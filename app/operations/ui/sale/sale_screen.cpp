@@ -236,15 +236,15 @@ QCoro::Task<void> SaleScreen::modifierQte(int index)
 {
     if (index < 0 || index >= m_cart.lignes().size())
         co_return;
-    QPointer<SaleScreen> self(this);
     const SaleLine line = m_cart.lignes().at(index);
     PaveOptions options;
     if (stockContext().enabled && line.article.isProduct())
         options.max = dispo().value(line.article.id, 0.0);
     const Pave pave = m_deps.pave ? m_deps.pave : Pave(PaveNumerique::saisir);
-    const std::optional<double> value =
-        co_await pave(this, QStringLiteral("Quantité"), line.article.name, line.qte, options);
-    if (!self || !value || index >= m_cart.lignes().size())
+    QCoro::Task<std::optional<double>> asking =
+        pave(this, QStringLiteral("Quantité"), line.article.name, line.qte, options);
+    const std::optional<double> value = co_await guarded(this, std::move(asking));
+    if (!value || index >= m_cart.lignes().size())
         co_return;
     m_cart.setQte(index, *value);
     majMontantRecu();
@@ -255,14 +255,14 @@ QCoro::Task<void> SaleScreen::modifierPrix(int index)
 {
     if (index < 0 || index >= m_cart.lignes().size())
         co_return;
-    QPointer<SaleScreen> self(this);
     const SaleLine line = m_cart.lignes().at(index);
     PaveOptions options;
     options.suffixe = line.article.devise;
     const Pave pave = m_deps.pave ? m_deps.pave : Pave(PaveNumerique::saisir);
-    const std::optional<double> value = co_await pave(
-        this, QStringLiteral("Prix unitaire en ") + line.article.devise, line.article.name, line.prix, options);
-    if (!self || !value || index >= m_cart.lignes().size())
+    QCoro::Task<std::optional<double>> asking =
+        pave(this, QStringLiteral("Prix unitaire en ") + line.article.devise, line.article.name, line.prix, options);
+    const std::optional<double> value = co_await guarded(this, std::move(asking));
+    if (!value || index >= m_cart.lignes().size())
         co_return;
     m_cart.setPrix(index, *value);
     majMontantRecu();

@@ -1,11 +1,11 @@
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "operations/data/stock_context_loader.h"
 #include "operations/ui/sheet/operation_form.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
-#include <QPointer>
 #include <QScrollArea>
 
 namespace zerya::ui {
@@ -18,30 +18,28 @@ QCoro::Task<void> OperationSheet::show(QWidget* context, models::Conversation co
 {
     if (!user)
         co_return;
-    QPointer<QWidget> guard(context);
     OperationFormDeps deps;
     try {
         const data::CatalogRepository catalogue(tenantId, documents);
-        deps.catalogue = co_await catalogue.fetchActive();
-        deps.settings = co_await catalogue.fetchInvoice();
-    } catch (...) {
-        SnackBar::showMessage(guard, QStringLiteral("Catalogue indisponible : ")
+        deps.catalogue = co_await guarded(context, catalogue.fetchActive());
+        deps.settings = co_await guarded(context, catalogue.fetchInvoice());
+    } catch (const std::exception&) {
+        SnackBar::showMessage(context, QStringLiteral("Catalogue indisponible : ")
                                          + zerya::errorText(std::current_exception()),
                               SnackKind::Failure);
         co_return;
     }
     if (deps.catalogue.isEmpty()) {
-        SnackBar::showMessage(guard,
+        SnackBar::showMessage(context,
                               QStringLiteral("Aucun produit au catalogue. Un administrateur doit d'abord en ajouter "
                                              "dans Paramètres → Produits & services."),
                               SnackKind::Info, 4000);
         co_return;
     }
     // Never fails: without figures the sale goes on untracked.
-    const data::StockContextCharge stock =
-        co_await data::chargerStockContext(tenantId, user->cityId, conversation.city.value_or(QString()), documents);
-    if (!guard)
-        co_return;
+    QCoro::Task<data::StockContextCharge> loading =
+        data::chargerStockContext(tenantId, user->cityId, conversation.city.value_or(QString()), documents);
+    const data::StockContextCharge stock = co_await guarded(context, std::move(loading));
     deps.tenantId = std::move(tenantId);
     deps.conversation = std::move(conversation);
     deps.stock = stock.context;
@@ -50,8 +48,8 @@ QCoro::Task<void> OperationSheet::show(QWidget* context, models::Conversation co
     deps.documents = std::move(documents);
     deps.file = std::move(file);
     deps.avantAppel = std::move(avantAppel);
-    deps.host = guard;
-    co_await open(guard, std::move(deps));
+    deps.host = context;
+    co_await open(context, std::move(deps));
 }
 
 QCoro::Task<void> OperationSheet::open(QWidget* context, OperationFormDeps deps)

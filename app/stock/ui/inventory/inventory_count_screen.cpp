@@ -502,7 +502,6 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
 {
     if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours)
         co_return;
-    QPointer<InventoryCountScreen> self(this);
     const QString name = l.name.isEmpty() ? l.productId : l.name;
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryCountDialog"), name);
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
@@ -549,8 +548,9 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
         typed = qty->text();
         typedNote = note->toPlainText().trimmed();
     };
-    const int answer = co_await runAlertDialog(dialog, std::move(read));
-    if (!self || (answer != QDialog::Accepted && answer != kInventoryCountCleared))
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int answer = co_await guarded(this, std::move(asking));
+    if (answer != QDialog::Accepted && answer != kInventoryCountCleared)
         co_return;
     // A refused count is said: writing none would erase the one recorded.
     if (const models::MontantSaisi lu = inventoryCountRead(typed); answer != kInventoryCountCleared && !lu.ok()) {
@@ -558,20 +558,16 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
         co_return;
     }
     const std::optional<double> compte = inventoryCountToWrite(answer == kInventoryCountCleared, typed);
-    try {
-        co_await m_repo->compter(m_deps.inventoryId, l.productId, compte, typedNote, m_monNom);
-    } catch (...) {
-        const QString failure = inventoryCountFailure(std::current_exception());
-        if (self)
-            message(QStringLiteral("Comptage non enregistré : ") + failure);
-    }
+    QCoro::Task<void> writing = m_repo->compter(m_deps.inventoryId, l.productId, compte, typedNote, m_monNom);
+    const Attempt<void> written = co_await attempt(this, std::move(writing));
+    if (!written)
+        message(QStringLiteral("Comptage non enregistré : ") + inventoryCountFailure(written.error()));
 }
 
 QCoro::Task<void> InventoryCountScreen::valider()
 {
     if (!m_validation || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || isValidating())
         co_return;
-    QPointer<InventoryCountScreen> self(this);
     const Inventaire inv = *m_inventaire;
     const int n = int(m_lignes.size());
 
@@ -649,8 +645,9 @@ QCoro::Task<void> InventoryCountScreen::valider()
         connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
         lay->addLayout(actions);
         std::function<void(int)> read = [&](int) { zeroChosen = zero && zero->isChecked(); };
-        const int answer = co_await runAlertDialog(dialog, std::move(read));
-        if (!self || answer != QDialog::Accepted)
+        QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+        const int answer = co_await guarded(this, std::move(asking));
+        if (answer != QDialog::Accepted)
             co_return;
     }
 
@@ -683,7 +680,6 @@ QCoro::Task<void> InventoryCountScreen::annuler()
 {
     if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || isValidating())
         co_return;
-    QPointer<InventoryCountScreen> self(this);
     QDialog* dialog =
         alertDialog(this, QStringLiteral("inventoryAbandonDialog"), QStringLiteral("Abandonner ce comptage"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
@@ -701,19 +697,15 @@ QCoro::Task<void> InventoryCountScreen::annuler()
     connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
-    const int answer = co_await runAlertDialog(dialog);
-    if (!self || answer != QDialog::Accepted)
+    QCoro::Task<int> asking = runAlertDialog(dialog);
+    const int answer = co_await guarded(this, std::move(asking));
+    if (answer != QDialog::Accepted)
         co_return;
-    try {
-        co_await m_repo->annuler(m_deps.inventoryId);
-    } catch (...) {
-        const QString failure = inventoryCountFailure(std::current_exception());
-        if (self)
-            message(failure);
+    const auto cancelled = co_await attempt(this, m_repo->annuler(m_deps.inventoryId));
+    if (!cancelled) {
+        message(inventoryCountFailure(cancelled.error()));
         co_return;
     }
-    if (!self)
-        co_return;
     if (m_deps.onBack)
         m_deps.onBack();
     else

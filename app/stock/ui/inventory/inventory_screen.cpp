@@ -1,6 +1,7 @@
 #include "stock/ui/inventory/inventory_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -204,18 +205,12 @@ void InventoryScreen::startTask(QCoro::Task<void> task)
 
 QCoro::Task<void> InventoryScreen::chargerVilles()
 {
-    QPointer<InventoryScreen> self(this);
     const data::CityRepository cities(m_tenantId, m_deps.documents);
-    try {
-        QList<models::City> list = co_await cities.fetch();
-        if (!self)
-            co_return;
-        m_branches = std::move(list);
-    } catch (...) {
-        if (!self)
-            co_return;
+    Attempt<QList<models::City>> list = co_await attempt(this, cities.fetch());
+    if (list)
+        m_branches = std::move(*list);
+    else
         m_branches.clear();
-    }
     m_branchesLoaded = true;
     emit redrawn();
 }
@@ -360,7 +355,6 @@ QCoro::Task<void> InventoryScreen::ouvrir()
         inventoryListMessage(this, QStringLiteral("Créez d’abord une succursale dans Réglages → Succursales."));
         co_return;
     }
-    QPointer<InventoryScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryOpenDialog"), QStringLiteral("Ouvrir un inventaire"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     auto* intro = plainText(
@@ -418,25 +412,19 @@ QCoro::Task<void> InventoryScreen::ouvrir()
         typed = label->text().trimmed();
         catalogue = whole->isChecked();
     };
-    const int answer = co_await runAlertDialog(dialog, std::move(read));
-    if (!self || answer != QDialog::Accepted)
+    QCoro::Task<int> asking = runAlertDialog(dialog, std::move(read));
+    const int answer = co_await guarded(this, std::move(asking));
+    if (answer != QDialog::Accepted)
         co_return;
 
     setBusy(true);
-    QString inventoryId;
-    try {
-        inventoryId = co_await m_repo->ouvrir(cityId, typed, catalogue);
-    } catch (...) {
-        const QString failure = inventoryListFailure(std::current_exception());
-        if (!self)
-            co_return;
-        setBusy(false);
-        inventoryListMessage(this, failure);
+    const Attempt<QString> opened = co_await attempt(this, m_repo->ouvrir(cityId, typed, catalogue));
+    setBusy(false);
+    if (!opened) {
+        inventoryListMessage(this, inventoryListFailure(opened.error()));
         co_return;
     }
-    if (!self)
-        co_return;
-    setBusy(false);
+    const QString inventoryId = *opened;
     if (!inventoryId.isEmpty())
         co_await ouvrirComptage(inventoryId);
 }

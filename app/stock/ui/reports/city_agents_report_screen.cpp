@@ -1,6 +1,7 @@
 #include "stock/ui/reports/city_agents_report_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/montant_texte.h"
 #include "common/services/file_export.h"
@@ -25,7 +26,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -173,18 +173,9 @@ QString CityAgentsReportScreen::cityName() const
 
 QCoro::Task<void> CityAgentsReportScreen::load()
 {
-    const QPointer<CityAgentsReportScreen> self(this);
-    QList<models::City> branches;
-    try {
-        branches = co_await data::CityRepository(m_tenantId, m_deps.documents).fetch();
-    } catch (...) {
-        if (!self)
-            co_return;
-        branches.clear();
-    }
-    if (!self)
-        co_return;
-    m_branches = branches;
+    const data::CityRepository cities(m_tenantId, m_deps.documents);
+    const Attempt<QList<models::City>> branches = co_await attempt(this, cities.fetch());
+    m_branches = branches ? *branches : QList<models::City>();
     const auto has = [this](const QString& id) {
         return !id.isEmpty() && std::any_of(m_branches.cbegin(), m_branches.cend(),
                                             [&](const models::City& c) { return c.id == id; });

@@ -1,6 +1,7 @@
 #include "stock/ui/reports/stock_audit_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -16,7 +17,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -130,21 +130,15 @@ StockAuditScreen::~StockAuditScreen() = default;
 
 QCoro::Task<void> StockAuditScreen::charger()
 {
-    const QPointer<StockAuditScreen> self(this);
     if (m_tenantId.isEmpty()) {
         m_loaded = true;
         co_return;
     }
-    try {
-        const QList<models::City> cities = co_await data::CityRepository(m_tenantId, m_deps.documents).fetch();
-        if (!self)
-            co_return;
-        m_cities = cities;
-    } catch (...) {
-        // Without branches the picker stays hidden and the audit covers them all.
-        if (!self)
-            co_return;
-    }
+    const data::CityRepository repository(m_tenantId, m_deps.documents);
+    const Attempt<QList<models::City>> cities = co_await attempt(this, repository.fetch());
+    // Without branches the picker stays hidden and the audit covers them all.
+    if (cities)
+        m_cities = *cities;
     m_loaded = true;
     redraw();
 }
@@ -159,23 +153,18 @@ QCoro::Task<void> StockAuditScreen::lancer()
 {
     if (!m_allowed || m_busy)
         co_return;
-    const QPointer<StockAuditScreen> self(this);
     m_busy = true;
     m_error.clear();
     m_result.reset();
     redraw();
-    try {
-        data::StockRepository repo(m_tenantId, m_deps.documents, m_deps.client);
-        repo.setUser(m_deps.user);
-        const models::StockAuditResult result = co_await repo.controler(m_selected);
-        if (!self)
-            co_return;
-        m_result = result;
+    data::StockRepository repo(m_tenantId, m_deps.documents, m_deps.client);
+    repo.setUser(m_deps.user);
+    const Attempt<models::StockAuditResult> result = co_await attempt(this, repo.controler(m_selected));
+    if (result) {
+        m_result = *result;
         m_resultAt = QDateTime::currentDateTime();
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = zerya::errorText(std::current_exception());
+    } else {
+        m_error = zerya::errorText(result.error());
     }
     m_busy = false;
     redraw();

@@ -1,6 +1,7 @@
 #include "stock/ui/reports/stock_report_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/montant_texte.h"
@@ -26,7 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -169,22 +169,16 @@ StockReportScreen::~StockReportScreen() = default;
 
 QCoro::Task<void> StockReportScreen::load()
 {
-    const QPointer<StockReportScreen> self(this);
-    QList<models::City> branches;
-    QList<models::CatalogItem> items;
-    bool read = true;
-    try {
-        branches = co_await data::CityRepository(m_tenantId, m_deps.documents).fetch();
-        items = co_await data::CatalogRepository(m_tenantId, m_deps.documents).fetchActive();
-    } catch (...) {
-        read = false;
-    }
-    if (!self)
-        co_return;
-    if (read) {
-        m_branches = branches;
-        for (const models::CatalogItem& item : items)
-            m_catalog.insert(item.id, item);
+    const data::CityRepository cities(m_tenantId, m_deps.documents);
+    const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
+    const Attempt<QList<models::City>> branches = co_await attempt(this, cities.fetch());
+    if (branches) {
+        const Attempt<QList<models::CatalogItem>> items = co_await attempt(this, catalog.fetchActive());
+        if (items) {
+            m_branches = *branches;
+            for (const models::CatalogItem& item : *items)
+                m_catalog.insert(item.id, item);
+        }
     }
     m_loading = false;
     fillScope();
@@ -389,7 +383,6 @@ QCoro::Task<void> StockReportScreen::exporter()
         SnackBar::showMessage(this, QStringLiteral("Aucune donnée à mettre au rapport."), SnackKind::Info, 4000);
         co_return;
     }
-    const QPointer<StockReportScreen> self(this);
     setExporting(true);
     QString scopeName = QStringLiteral("Toutes les succursales");
     if (!m_scope.isEmpty()) {
@@ -403,9 +396,8 @@ QCoro::Task<void> StockReportScreen::exporter()
     documents::PdfDocument doc = stock::stockReportDocument(m_rows, m_admin, scopeName, now);
     const QString name = stock::stockReportFileName(now);
     QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
-    co_await montrerPdfConstruit(this, std::move(building), name);
-    if (self)
-        self->setExporting(false);
+    co_await guarded(this, montrerPdfConstruit(this, std::move(building), name));
+    setExporting(false);
 }
 
 } // namespace zerya::ui

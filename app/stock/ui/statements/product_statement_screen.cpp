@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/documents/pdf_document.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
@@ -235,7 +236,6 @@ QCoro::Task<void> ProductStatementScreen::choisirPlage()
 {
     if (m_refused)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     std::optional<DateRange> initial;
     if (m_premier && m_dernier)
         initial = DateRange{QDateTime(*m_premier, QTime(0, 0)), QDateTime(*m_dernier, QTime(0, 0))};
@@ -243,13 +243,15 @@ QCoro::Task<void> ProductStatementScreen::choisirPlage()
         initial = plageDuJour();
     std::optional<DateRange> picked;
     if (m_deps.pickRange) {
-        picked = co_await m_deps.pickRange(this, initial);
+        QCoro::Task<std::optional<DateRange>> asking = m_deps.pickRange(this, initial);
+        picked = co_await guarded(this, std::move(asking));
     } else {
         const QDate today = zerya::now().toLocalTime().date();
-        picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période du relevé"),
-                                                QDate(today.year() - 5, 1, 1), today, initial);
+        QCoro::Task<std::optional<DateRange>> asking = DateRangeDialog::pick(
+            this, QStringLiteral("Période du relevé"), QDate(today.year() - 5, 1, 1), today, initial);
+        picked = co_await guarded(this, std::move(asking));
     }
-    if (alive.expired() || !picked)
+    if (!picked)
         co_return;
     m_premier = picked->start.date();
     m_dernier = picked->end.date();
@@ -270,17 +272,12 @@ void ProductStatementScreen::chargerOuverture()
 
 QCoro::Task<void> ProductStatementScreen::lireOuverture(QString key, QDateTime start)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::StockRepository repo = *m_repo;
-    double value = 0;
-    try {
-        value = co_await repo.fetchOpeningBalance(start, m_deps.cityId, m_deps.productId);
-    } catch (...) {
-        value = 0; // unreadable: the statement starts from 0
-    }
-    if (alive.expired() || key != m_requestKey)
+    QCoro::Task<double> reading = repo.fetchOpeningBalance(start, m_deps.cityId, m_deps.productId);
+    const Attempt<double> read = co_await attempt(this, std::move(reading));
+    if (key != m_requestKey)
         co_return;
-    m_ouverture = value;
+    m_ouverture = read ? *read : 0.0; // unreadable: the statement starts from 0
     redraw();
 }
 
@@ -317,17 +314,11 @@ void ProductStatementScreen::completerClients()
 
 QCoro::Task<void> ProductStatementScreen::lireParties(QStringList ids)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::StockRepository repo = *m_repo;
-    QMap<QString, models::StockSaleParty> found;
-    try {
-        found = co_await repo.fetchSaleParties(ids);
-    } catch (...) {
-        found.clear(); // the lines keep the move's own author, without client
-    }
-    if (alive.expired())
-        co_return;
-    m_parties.insert(found);
+    const Attempt<QMap<QString, models::StockSaleParty>> found = co_await attempt(this, repo.fetchSaleParties(ids));
+    // Unread, the lines keep the move's own author, without client.
+    if (found)
+        m_parties.insert(*found);
     m_lookup = false;
     completerClients();
     redraw();

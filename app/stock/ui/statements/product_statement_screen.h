@@ -101,7 +101,6 @@ private:
     QSet<QString> m_asked;
     bool m_lookup = false;
     Subscription m_movesSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_options = nullptr;
