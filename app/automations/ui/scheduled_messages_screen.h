@@ -58,7 +58,6 @@ private:
     QVBoxLayout* m_lines = nullptr;
     QWidget* m_emptyPage = nullptr;
     Subscription m_subscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui
