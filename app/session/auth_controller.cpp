@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/completion.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/stream.h"
 #include "base/timeout.h"
@@ -106,9 +107,6 @@ AuthController::AuthController(Deps deps, QObject* parent) : QObject(parent), m_
 
 AuthController::~AuthController()
 {
-    *m_alive = false;
-    std::weak_ptr<bool> alive = m_alive;
-    m_alive.reset();
     m_sub.cancel();
     m_profileSub.cancel();
     m_resolution.cancel();
@@ -118,11 +116,10 @@ AuthController::~AuthController()
 
 void AuthController::start()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    services::setSurRefusServeur([this, alive]() -> QCoro::Task<void> {
-        if (alive.expired())
+    services::setSurRefusServeur([self = QPointer<AuthController>(this)]() -> QCoro::Task<void> {
+        if (!self)
             return []() -> QCoro::Task<void> { co_return; }();
-        return onServerRefusal();
+        return self->onServerRefusal();
     });
     ouvrirDepuisLeDisque();
     m_sub = m_deps.auth->authStateChanges().listen([this](const std::optional<cloud::AuthUser>& user) {
@@ -216,13 +213,12 @@ void AuthController::armVerification()
 
 QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelance)
 {
-    std::weak_ptr<bool> alive = m_alive;
     QString tenantId;
     QString role = kAgent;
 
     try {
         auto claimsTask = m_deps.auth->getIdTokenResult(false);
-        const cloud::IdTokenResult token = co_await withDeadline(std::move(claimsTask), kCloudWaitMs);
+        const cloud::IdTokenResult token = co_await guarded(this, withDeadline(std::move(claimsTask), kCloudWaitMs));
         tenantId = values::text(token.claims, QStringLiteral("tenantId"));
         const QString claimRole = values::text(token.claims, QStringLiteral("role"));
         if (!claimRole.isEmpty())
@@ -230,8 +226,6 @@ QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelanc
     } catch (const std::exception&) {
         // No claims: the documents below decide.
     }
-    if (alive.expired())
-        co_return;
 
     try {
         bool lacksWorkspace = false;
@@ -240,20 +234,16 @@ QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelanc
             std::optional<cloud::DocumentSnapshot> snap;
             try {
                 auto serverTask = m_deps.documents->getDocument(path, cloud::Source::Server);
-                snap = co_await withDeadline(std::move(serverTask), kCloudWaitMs);
+                snap = co_await guarded(this, withDeadline(std::move(serverTask), kCloudWaitMs));
             } catch (const std::exception&) {
             }
-            if (alive.expired())
-                co_return;
             if (!snap) {
                 try {
                     auto cacheTask = m_deps.documents->getDocument(path, cloud::Source::Cache);
-                    snap = co_await std::move(cacheTask);
+                    snap = co_await guarded(this, std::move(cacheTask));
                 } catch (const std::exception&) {
                 }
             }
-            if (alive.expired())
-                co_return;
             if (snap && snap->exists) {
                 const QVariant stored = snap->data.value(QStringLiteral("tenantId"));
                 const QString docTenant = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
@@ -288,15 +278,13 @@ QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelanc
             m_error = QStringLiteral(
                 "Ce compte n'est rattaché à aucune entreprise. Contactez votre administrateur.");
             auto signOutTask = m_deps.auth->signOut();
-            co_await std::move(signOutTask);
+            co_await guarded(this, std::move(signOutTask));
             co_return;
         }
     } catch (const std::exception& e) {
-        if (alive.expired())
-            co_return;
         zlog(LogTag::auth, QStringLiteral("résolution impossible : ") + QString::fromUtf8(e.what()));
     }
-    if (!alive.expired() && !sansRelance)
+    if (!sansRelance)
         replanifierResolution();
 }
 
@@ -529,7 +517,7 @@ bool AuthController::noterRefusServeur()
 
 QCoro::Task<void> AuthController::onServerRefusal()
 {
-    std::weak_ptr<bool> alive = m_alive;
+    QPointer<AuthController> self(this);
     noterRefusServeur();
     if (m_renouvellement) {
         auto pending = m_renouvellement;
@@ -544,8 +532,13 @@ QCoro::Task<void> AuthController::onServerRefusal()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.expired() && m_renouvellement == done)
-        m_renouvellement.reset();
+    // Those waiting on this renewal are let go even once the controller is gone.
+    try {
+        endIfGone(self);
+        if (m_renouvellement == done)
+            m_renouvellement.reset();
+    } catch (const OwnerGone&) {
+    }
     done->finish();
     if (failure)
         std::rethrow_exception(failure);
@@ -586,19 +579,18 @@ QString AuthController::messageFor(const QString& code)
 
 QCoro::Task<void> AuthController::signIn(QString email, QString password)
 {
-    std::weak_ptr<bool> alive = m_alive;
     m_error.reset();
     m_status = AuthStatus::SigningIn;
     notify();
     std::optional<QString> failure;
     try {
         auto task = m_deps.auth->signInWithEmailAndPassword(email.trimmed(), password);
-        co_await std::move(task);
+        co_await guarded(this, std::move(task));
     } catch (const std::exception& e) {
         failure = isAuthError(e) ? messageFor(authCode(e))
                                  : QStringLiteral("Connexion impossible. Vérifiez votre réseau et réessayez.");
     }
-    if (alive.expired() || !failure)
+    if (!failure)
         co_return;
     m_error = failure;
     m_status = AuthStatus::SignedOut;
@@ -647,7 +639,6 @@ QCoro::Task<std::optional<QString>> AuthController::updatePassword(QString curre
 
 QCoro::Task<std::optional<QString>> AuthController::updateDisplayName(QString name)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         co_return QStringLiteral("Le nom ne peut pas être vide.");
@@ -655,11 +646,11 @@ QCoro::Task<std::optional<QString>> AuthController::updateDisplayName(QString na
         co_return QStringLiteral("Non connecté.");
     try {
         auto task = m_deps.auth->updateDisplayName(trimmed);
-        co_await std::move(task);
+        co_await guarded(this, std::move(task));
     } catch (const std::exception&) {
         co_return QStringLiteral("Échec de la mise à jour du nom.");
     }
-    if (!alive.expired() && m_user) {
+    if (m_user) {
         m_user = m_user->copyWith(trimmed);
         notify();
     }
@@ -694,17 +685,14 @@ QCoro::Task<std::optional<QString>> AuthController::sendPasswordReset(QString em
 
 QCoro::Task<void> AuthController::reloadProfile()
 {
-    std::weak_ptr<bool> alive = m_alive;
     const auto current = m_deps.auth->currentUser();
     if (!current)
         co_return;
     try {
         auto task = m_deps.auth->getIdToken(true);
-        co_await std::move(task);
+        co_await guarded(this, std::move(task));
     } catch (const std::exception&) {
     }
-    if (alive.expired())
-        co_return;
     co_await onAuthChanged(*current);
 }
 
@@ -715,15 +703,12 @@ void AuthController::beginSignup()
 
 QCoro::Task<void> AuthController::endSignup(SignupEnd end)
 {
-    std::weak_ptr<bool> alive = m_alive;
     if (end == SignupEnd::WithoutWorkspace && m_deps.auth->currentUser()) {
         try {
             auto task = m_deps.auth->signOut();
-            co_await std::move(task);
+            co_await guarded(this, std::move(task));
         } catch (const std::exception&) {
         }
-        if (alive.expired())
-            co_return;
     }
     m_inscription = false;
     if (end == SignupEnd::WithWorkspace) {

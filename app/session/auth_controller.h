@@ -147,7 +147,6 @@ private:
     int m_tentatives = 0;
     Subscription m_resolution;
     std::optional<QVariantMap> m_dernierProfil;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::state

@@ -1,5 +1,6 @@
 #include "automations/ui/auto_assign_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
@@ -184,27 +185,21 @@ AutoAssignScreen::~AutoAssignScreen() = default;
 
 QCoro::Task<void> AutoAssignScreen::load()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QString tenantId = m_tenantId;
     const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
     const data::AutoAssignRepository repository = *m_repository;
     QList<Member> members;
-    try {
-        const data::CollaborationRepository team(tenantId, documents);
-        const QList<data::TeamMember> found = co_await team.teamMembers();
-        for (const data::TeamMember& m : found)
+    const data::CollaborationRepository team(tenantId, documents);
+    // Unreported: the list of slots still shows, adding stays off.
+    const Attempt<QList<data::TeamMember>> found = co_await attempt(this, team.teamMembers());
+    if (found)
+        for (const data::TeamMember& m : *found)
             members << Member{m.name, m.uid};
-    } catch (...) {
-        // Unreported: the list of slots still shows, adding stays off.
-    }
     int offset = data::AutoAssignRepository::kDefaultOffsetMinutes;
-    try {
-        offset = co_await repository.timezoneOffset();
-    } catch (...) {
-        // Unreported: the default offset stays.
-    }
-    if (alive.expired())
-        co_return;
+    // Unreported: the default offset stays.
+    const Attempt<int> read = co_await attempt(this, repository.timezoneOffset());
+    if (read)
+        offset = *read;
     m_members = members;
     m_offset = offset;
     m_loaded = true;
@@ -237,17 +232,12 @@ void AutoAssignScreen::refreshAddButton()
 
 QCoro::Task<void> AutoAssignScreen::chooseOffset(int minutes)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AutoAssignScreen> self(this);
     m_offset = minutes;
     refreshOffset();
     const data::AutoAssignRepository repository = *m_repository;
-    try {
-        co_await repository.setTimezoneOffset(minutes);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, QStringLiteral("Le fuseau horaire n'a pas pu être enregistré. Réessayez."));
-    }
+    const Attempt<void> saved = co_await attempt(this, repository.setTimezoneOffset(minutes));
+    if (!saved)
+        SnackBar::failure(this, QStringLiteral("Le fuseau horaire n'a pas pu être enregistré. Réessayez."));
 }
 
 void AutoAssignScreen::showRules(const QList<AssignmentRule>& rules)
@@ -312,22 +302,18 @@ QWidget* AutoAssignScreen::row(const AssignmentRule& rule)
     bin->setAutoRaise(true);
     h->addWidget(bin);
 
-    const std::weak_ptr<bool> alive = m_alive;
-    connect(toggle, &QCheckBox::clicked, this, [this, alive, toggle, id = rule.id](bool value) {
-        auto write = [](data::AutoAssignRepository repository, QString id, bool value, QPointer<AutoAssignScreen> self,
-                        QPointer<ToggleSwitch> toggle, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            try {
-                co_await repository.setEnabled(id, value);
-            } catch (...) {
-                if (alive.expired())
-                    co_return;
-                // Nothing changed in the store: show its state again.
-                if (toggle)
-                    toggle->setChecked(!value);
-                SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être modifiée. Réessayez."));
-            }
+    connect(toggle, &QCheckBox::clicked, this, [this, toggle, id = rule.id](bool value) {
+        auto write = [](data::AutoAssignRepository repository, QString id, bool value, AutoAssignScreen* screen,
+                        QPointer<ToggleSwitch> toggle) -> QCoro::Task<void> {
+            const Attempt<void> written = co_await attempt(screen, repository.setEnabled(id, value));
+            if (written)
+                co_return;
+            // Nothing changed in the store: show its state again.
+            if (toggle)
+                toggle->setChecked(!value);
+            SnackBar::failure(screen, QStringLiteral("La plage n'a pas pu être modifiée. Réessayez."));
         };
-        write(*m_repository, id, value, QPointer<AutoAssignScreen>(this), QPointer<ToggleSwitch>(toggle), alive);
+        write(*m_repository, id, value, this, QPointer<ToggleSwitch>(toggle));
     });
     connect(bin, &QToolButton::clicked, this, [this, rule] { confirmDelete(rule); });
     tile->onTap = [this, rule] { openForm(rule); };
@@ -347,8 +333,6 @@ QString AutoAssignScreen::memberName(const QString& uid, bool* found) const
 
 QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AutoAssignScreen> self(this);
     auto values = std::make_shared<AssignFormValues>();
     if (rule) {
         values->start = rule->start();
@@ -440,14 +424,14 @@ QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const QVariant answer = co_await showZeryaSheet(this, builder, options);
-    if (answer != QVariant(true) || alive.expired())
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (answer != QVariant(true))
         co_return;
 
     bool known = false;
     const QString name = memberName(values->agentUid, &known);
     if (!known) {
-        SnackBar::failure(self, QStringLiteral("Choisissez un agent de l'équipe pour cette plage."));
+        SnackBar::failure(this, QStringLiteral("Choisissez un agent de l'équipe pour cette plage."));
         co_return;
     }
     AssignmentRule saved;
@@ -457,36 +441,27 @@ QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
     saved.agentName = name;
     saved.enabled = values->enabled;
     const data::AutoAssignRepository repository = *m_repository;
-    try {
-        if (rule)
-            co_await repository.update(rule->id, saved);
-        else
-            co_await repository.add(saved);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être enregistrée. Réessayez."));
+    QCoro::Task<void> write = rule ? repository.update(rule->id, saved) : repository.add(saved);
+    const Attempt<void> written = co_await attempt(this, std::move(write));
+    if (!written) {
+        SnackBar::failure(this, QStringLiteral("La plage n'a pas pu être enregistrée. Réessayez."));
         co_return;
     }
-    if (!alive.expired())
-        SnackBar::success(self, QStringLiteral("Plage enregistrée ✅"));
+    SnackBar::success(this, QStringLiteral("Plage enregistrée ✅"));
 }
 
 QCoro::Task<void> AutoAssignScreen::confirmDelete(AssignmentRule rule)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AutoAssignScreen> self(this);
-    const bool confirmed = co_await confirmAlert(
+    QCoro::Task<bool> asked = confirmAlert(
         this, QStringLiteral("autoAssignDelete"), QStringLiteral("Supprimer la plage"),
         QStringLiteral("Supprimer « ") + rule.label() + QStringLiteral(" → ") + rule.agentName + QStringLiteral(" » ?"));
-    if (!confirmed || alive.expired())
+    const bool confirmed = co_await guarded(this, std::move(asked));
+    if (!confirmed)
         co_return;
     const data::AutoAssignRepository repository = *m_repository;
-    try {
-        co_await repository.remove(rule.id);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être supprimée. Réessayez."));
-    }
+    const Attempt<void> removed = co_await attempt(this, repository.remove(rule.id));
+    if (!removed)
+        SnackBar::failure(this, QStringLiteral("La plage n'a pas pu être supprimée. Réessayez."));
 }
 
 } // namespace zerya::ui

@@ -94,7 +94,6 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_add = nullptr;
     Subscription m_rulesSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

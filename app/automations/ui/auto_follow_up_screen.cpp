@@ -2,6 +2,7 @@
 
 #include "automations/ui/auto_message_form.h"
 #include "automations/ui/stage_field.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "templates/data/template_repository.h"
@@ -171,7 +172,6 @@ AutoFollowUpScreen::~AutoFollowUpScreen() = default;
 
 QCoro::Task<void> AutoFollowUpScreen::loadLists()
 {
-    QPointer<AutoFollowUpScreen> self(this);
     auto loadTemplates = m_deps.loadTemplates;
     if (!loadTemplates)
         loadTemplates = []() -> QCoro::Task<QList<models::WhatsAppTemplate>> {
@@ -189,23 +189,17 @@ QCoro::Task<void> AutoFollowUpScreen::loadLists()
     // Both start before either is awaited; a failure leaves its list empty.
     QCoro::Task<QList<models::WhatsAppTemplate>> templates = loadTemplates();
     QCoro::Task<QList<models::SaleStage>> stages = loadStages();
-    try {
-        const QList<models::WhatsAppTemplate> all = co_await std::move(templates);
-        if (self) {
-            for (const models::WhatsAppTemplate& t : all)
-                if (t.isApproved())
-                    m_templates << t;
-            refresh();
-        }
-    } catch (...) {
+    const Attempt<QList<models::WhatsAppTemplate>> approved = co_await attempt(this, std::move(templates));
+    if (approved) {
+        for (const models::WhatsAppTemplate& t : *approved)
+            if (t.isApproved())
+                m_templates << t;
+        refresh();
     }
-    try {
-        const QList<models::SaleStage> all = co_await std::move(stages);
-        if (self) {
-            m_stages = all;
-            refresh();
-        }
-    } catch (...) {
+    const Attempt<QList<models::SaleStage>> all = co_await attempt(this, std::move(stages));
+    if (all) {
+        m_stages = *all;
+        refresh();
     }
 }
 
@@ -552,7 +546,6 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
 {
     if (!m_repo || !m_deps.canEdit)
         co_return;
-    QPointer<AutoFollowUpScreen> self(this);
     const FollowUpConfig base = shown();
     const QList<FollowUpStep>& sequence = advertisement ? base.stepsPub : base.steps;
     if (index && (*index < 0 || *index >= sequence.size()))
@@ -683,8 +676,8 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
     options.isScrollControlled = true;
     options.showDragHandle = true;
     options.heightRange = std::make_pair(0.5, 0.95);
-    const QVariant answer = co_await showZeryaSheet(this, builder, options);
-    if (answer != QVariant(true) || !self)
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (answer != QVariant(true))
         co_return;
 
     FollowUpStep built = draft->step;

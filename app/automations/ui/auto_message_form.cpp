@@ -485,10 +485,9 @@ QCoro::Task<void> AutoMessageForm::recordVoice()
 {
     if (m_uploading)
         co_return;
-    QPointer<AutoMessageForm> self(this);
     const auto record = m_options.record;
-    const std::optional<RecordedAudio> recorded = co_await record(this);
-    if (!self || !recorded)
+    const std::optional<RecordedAudio> recorded = co_await guarded(this, record(this));
+    if (!recorded)
         co_return;
     if (recorded->bytes.size() > kMaxRecordingBytes) {
         SnackBar::showMessage(this, QStringLiteral("Enregistrement trop long (max 16 Mo)."));
@@ -501,34 +500,26 @@ QCoro::Task<void> AutoMessageForm::recordVoice()
 QCoro::Task<void> AutoMessageForm::upload(QByteArray bytes, QString fileName, QString mimeType, AutoMediaType type,
                                           std::optional<qint64> durationMs, QString label, QString failure)
 {
-    QPointer<AutoMessageForm> self(this);
     setUploading(true);
     const std::optional<QString> previous = m_content.mediaUrl;
     const auto send = m_options.upload;
     const qint64 size = bytes.size();
-    bool failed = false;
-    try {
-        const QString url = co_await send(std::move(bytes), fileName, m_options.storageFolder, mimeType,
-                                          m_options.tenantId);
-        if (self) {
-            m_mediaLabel = label;
-            AutoMessageContent::Changes changes{.mediaType = type,
-                                                .mediaUrl = url,
-                                                .mimeType = mimeType,
-                                                .mediaSize = size,
-                                                .mediaDurationMs = durationMs};
-            if (type == AutoMediaType::Document)
-                changes.fileName = fileName;
-            emitContent(m_content.withoutMedia().copyWith(changes));
-            dropPrevious(previous);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
+    const Attempt<QString> url = co_await attempt(this, send(std::move(bytes), fileName, m_options.storageFolder,
+                                                             mimeType, m_options.tenantId));
+    if (url) {
+        m_mediaLabel = label;
+        AutoMessageContent::Changes changes{.mediaType = type,
+                                            .mediaUrl = *url,
+                                            .mimeType = mimeType,
+                                            .mediaSize = size,
+                                            .mediaDurationMs = durationMs};
+        if (type == AutoMediaType::Document)
+            changes.fileName = fileName;
+        emitContent(m_content.withoutMedia().copyWith(changes));
+        dropPrevious(previous);
+    } else {
         SnackBar::showMessage(this, failure);
+    }
     setUploading(false);
 }
 

@@ -3,6 +3,7 @@
 #include "automations/models/assignment_rule.h"
 #include "automations/models/automation_edits.h"
 #include "automations/ui/stage_field.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
@@ -145,23 +146,13 @@ AutomationScreen::~AutomationScreen() = default;
 
 QCoro::Task<void> AutomationScreen::load()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::AutomationRepository repository = *m_repository;
     const data::StageRepository stageRepository(m_tenantId, m_deps.documents);
-    std::optional<models::AutomationConfig> config;
-    try {
-        config = co_await repository.loadConfig();
-    } catch (...) {
-        // Said below: a spinner would turn forever.
-    }
-    QList<models::SaleStage> stages;
-    try {
-        stages = co_await stageRepository.fetch();
-    } catch (...) {
-        // The rule form offers no stage then; the rest works.
-    }
-    if (alive.expired())
-        co_return;
+    // A failure is said below: a spinner would turn forever.
+    const Attempt<models::AutomationConfig> config = co_await attempt(this, repository.loadConfig());
+    // Without the stages the rule form offers none; the rest works.
+    const Attempt<QList<models::SaleStage>> fetched = co_await attempt(this, stageRepository.fetch());
+    const QList<models::SaleStage> stages = fetched ? *fetched : QList<models::SaleStage>();
     if (!config) {
         auto* failed = new QLabel(QStringLiteral("Les réglages n'ont pas pu être lus. Réessayez plus tard."), m_stack);
         failed->setObjectName(QStringLiteral("automationMessage"));
@@ -371,28 +362,19 @@ QCoro::Task<void> AutomationScreen::save()
 {
     if (!m_canEdit || m_saving)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AutomationScreen> self(this);
     m_saving = true;
     refreshSaveButton();
     models::AutomationConfig config = m_config;
     config.welcomeFallbackAgent = m_welcomeFallback->text().trimmed();
     config.awayFallbackAgent = m_awayFallback->text().trimmed();
     const data::AutomationRepository repository = *m_repository;
-    bool saved = true;
-    try {
-        co_await repository.saveConfig(config);
-    } catch (...) {
-        saved = false;
-    }
-    if (alive.expired())
-        co_return;
+    const Attempt<void> saved = co_await attempt(this, repository.saveConfig(config));
     m_saving = false;
     refreshSaveButton();
     if (saved)
-        SnackBar::success(self, QStringLiteral("Réglages enregistrés ✅"));
+        SnackBar::success(this, QStringLiteral("Réglages enregistrés ✅"));
     else
-        SnackBar::failure(self, QStringLiteral("Les messages n'ont pas pu être enregistrés. Vérifiez la connexion "
+        SnackBar::failure(this, QStringLiteral("Les messages n'ont pas pu être enregistrés. Vérifiez la connexion "
                                                "puis réessayez."));
 }
 
@@ -498,36 +480,28 @@ QWidget* AutomationScreen::ruleCard(const KeywordRule& rule)
     if (!m_canEdit)
         return card;
 
-    const std::weak_ptr<bool> alive = m_alive;
     const data::AutomationRepository repository = *m_repository;
-    connect(toggle, &QCheckBox::clicked, this, [this, alive, repository, toggle, id = rule.id](bool value) {
-        auto write = [](data::AutomationRepository repository, QString id, bool value,
-                        QPointer<AutomationScreen> self, QPointer<ToggleSwitch> toggle,
-                        std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            try {
-                co_await repository.setRuleEnabled(id, value);
-            } catch (...) {
-                if (alive.expired())
-                    co_return;
-                // Nothing changed in the store: show its state again.
-                if (toggle)
-                    toggle->setChecked(!value);
-                SnackBar::failure(self, QStringLiteral("La règle n'a pas pu être modifiée. Réessayez."));
-            }
+    connect(toggle, &QCheckBox::clicked, this, [this, repository, toggle, id = rule.id](bool value) {
+        auto write = [](data::AutomationRepository repository, QString id, bool value, AutomationScreen* screen,
+                        QPointer<ToggleSwitch> toggle) -> QCoro::Task<void> {
+            const Attempt<void> written = co_await attempt(screen, repository.setRuleEnabled(id, value));
+            if (written)
+                co_return;
+            // Nothing changed in the store: show its state again.
+            if (toggle)
+                toggle->setChecked(!value);
+            SnackBar::failure(screen, QStringLiteral("La règle n'a pas pu être modifiée. Réessayez."));
         };
-        write(repository, id, value, QPointer<AutomationScreen>(this), QPointer<ToggleSwitch>(toggle), alive);
+        write(repository, id, value, this, QPointer<ToggleSwitch>(toggle));
     });
-    connect(bin, &QToolButton::clicked, this, [this, alive, repository, id = rule.id] {
-        auto remove = [](data::AutomationRepository repository, QString id, QPointer<AutomationScreen> self,
-                         std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            try {
-                co_await repository.deleteRule(id);
-            } catch (...) {
-                if (!alive.expired())
-                    SnackBar::failure(self, QStringLiteral("La règle n'a pas pu être supprimée. Réessayez."));
-            }
+    connect(bin, &QToolButton::clicked, this, [this, repository, id = rule.id] {
+        auto remove = [](data::AutomationRepository repository, QString id,
+                         AutomationScreen* screen) -> QCoro::Task<void> {
+            const Attempt<void> removed = co_await attempt(screen, repository.deleteRule(id));
+            if (!removed)
+                SnackBar::failure(screen, QStringLiteral("La règle n'a pas pu être supprimée. Réessayez."));
         };
-        remove(repository, id, QPointer<AutomationScreen>(this), alive);
+        remove(repository, id, this);
     });
     card->onTap = [this, rule] { openRuleForm(rule); };
     return card;
@@ -537,8 +511,6 @@ QCoro::Task<void> AutomationScreen::openRuleForm(std::optional<KeywordRule> rule
 {
     if (!m_canEdit)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AutomationScreen> self(this);
     auto values = std::make_shared<RuleDraft>();
     if (draft) {
         *values = *draft;
@@ -649,8 +621,8 @@ QCoro::Task<void> AutomationScreen::openRuleForm(std::optional<KeywordRule> rule
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const QVariant answer = co_await showZeryaSheet(this, builder, options);
-    if (answer != QVariant(true) || alive.expired())
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (answer != QVariant(true))
         co_return;
 
     KeywordRule saved;
@@ -661,25 +633,20 @@ QCoro::Task<void> AutomationScreen::openRuleForm(std::optional<KeywordRule> rule
     saved.fallbackAgent = values->fallbackAgent.trimmed();
     saved.enabled = values->enabled;
     if (!models::keywordRuleAcceptable(saved.keywords, saved.content, saved.applyStage)) {
-        SnackBar::failure(self, kRuleRefused);
+        SnackBar::failure(this, kRuleRefused);
         // Opened again as typed, so that nothing has to be entered twice.
         const std::optional<RuleDraft> typed = *values;
         co_await openRuleForm(rule, typed);
         co_return;
     }
     const data::AutomationRepository repository = *m_repository;
-    try {
-        if (rule)
-            co_await repository.updateRule(rule->id, saved);
-        else
-            co_await repository.addRule(saved);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, QStringLiteral("La règle n'a pas pu être enregistrée. Réessayez."));
+    QCoro::Task<void> write = rule ? repository.updateRule(rule->id, saved) : repository.addRule(saved);
+    const Attempt<void> written = co_await attempt(this, std::move(write));
+    if (!written) {
+        SnackBar::failure(this, QStringLiteral("La règle n'a pas pu être enregistrée. Réessayez."));
         co_return;
     }
-    if (!alive.expired())
-        SnackBar::success(self, QStringLiteral("Règle enregistrée ✅"));
+    SnackBar::success(this, QStringLiteral("Règle enregistrée ✅"));
 }
 
 } // namespace zerya::ui

@@ -116,7 +116,6 @@ private:
     QPushButton* m_save = nullptr;
     QVBoxLayout* m_ruleRows = nullptr;
     Subscription m_rulesSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

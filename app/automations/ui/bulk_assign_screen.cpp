@@ -1,6 +1,7 @@
 #include "automations/ui/bulk_assign_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -237,25 +237,24 @@ BulkAssignScreen::~BulkAssignScreen() = default;
 
 QCoro::Task<void> BulkAssignScreen::load()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QString tenantId = m_tenantId;
     const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
-    try {
-        const data::CityRepository cities(tenantId, documents);
-        const QList<models::City> branches = co_await cities.fetch();
+    const data::CityRepository cities(tenantId, documents);
+    const Attempt<QList<models::City>> branches = co_await attempt(this, cities.fetch());
+    if (branches) {
         const data::CollaborationRepository team(tenantId, documents);
-        const QList<data::TeamMember> found = co_await team.teamMembers();
-        if (alive.expired())
-            co_return;
-        m_branches = branches;
-        m_members.clear();
-        for (const data::TeamMember& m : found)
-            m_members << Member{m.name, m.uid};
-        m_city = m_branches.isEmpty() ? std::nullopt : std::optional<QString>(m_branches.first().name);
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_error = failureText(std::current_exception());
+        const Attempt<QList<data::TeamMember>> found = co_await attempt(this, team.teamMembers());
+        if (found) {
+            m_branches = *branches;
+            m_members.clear();
+            for (const data::TeamMember& m : *found)
+                m_members << Member{m.name, m.uid};
+            m_city = m_branches.isEmpty() ? std::nullopt : std::optional<QString>(m_branches.first().name);
+        } else {
+            m_error = failureText(found.error());
+        }
+    } else {
+        m_error = failureText(branches.error());
     }
     m_loading = false;
     fillLists();
@@ -344,8 +343,6 @@ QCoro::Task<void> BulkAssignScreen::run(bool dryRun)
         emit settled();
         co_return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<BulkAssignScreen> self(this);
     m_busy = true;
     m_error.reset();
     refresh();
@@ -358,21 +355,18 @@ QCoro::Task<void> BulkAssignScreen::run(bool dryRun)
     args.insert(QStringLiteral("onlyUnassigned"), m_onlyUnassigned);
     args.insert(QStringLiteral("dryRun"), dryRun);
     const data::CallableClient functions = *m_deps.functions;
-    try {
-        const QVariantMap result = co_await functions.call(QStringLiteral("bulkAssignConversations"), args);
-        if (alive.expired())
-            co_return;
-        m_count = Count::fromResult(result);
+    const Attempt<QVariantMap> result =
+        co_await attempt(this, functions.call(QStringLiteral("bulkAssignConversations"), args));
+    if (result) {
+        m_count = Count::fromResult(*result);
         m_busy = false;
         if (!dryRun) {
             const int changed = m_count->changed;
             m_count.reset();
-            SnackBar::success(self, QString::number(changed) + QStringLiteral(" conversation(s) assignée(s) ✅"));
+            SnackBar::success(this, QString::number(changed) + QStringLiteral(" conversation(s) assignée(s) ✅"));
         }
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_error = failureText(std::current_exception());
+    } else {
+        m_error = failureText(result.error());
         m_busy = false;
     }
     refresh();
@@ -383,7 +377,6 @@ QCoro::Task<void> BulkAssignScreen::confirmApply()
 {
     if (!m_count || m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     const Count count = *m_count;
     QString name = QStringLiteral("cet agent");
     for (const Member& m : m_members)
@@ -414,8 +407,8 @@ QCoro::Task<void> BulkAssignScreen::confirmApply()
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || alive.expired())
+    const int answer = co_await guarded(this, runAlertDialog(dialog, nothingToRead));
+    if (answer != QDialog::Accepted)
         co_return;
     co_await run(false);
 }

@@ -122,7 +122,6 @@ private:
     QPushButton* m_countButton = nullptr;
     QPushButton* m_applyButton = nullptr;
     QLabel* m_note = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "automations/ui/calling_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/wrapped_text.h"
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -40,6 +40,18 @@ QLabel* callingIcon(QStringView name, const QColor& colour, int size, QWidget* p
     auto* label = new QLabel(parent);
     icons::setGlyph(label, name, colour, size);
     return label;
+}
+
+// The message the repository gave, or `fallback` for any other failure.
+QString callingFailure(const std::exception_ptr& error, const QString& fallback)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::TemplateException& e) {
+        return e.message();
+    } catch (...) {
+        return fallback;
+    }
 }
 
 } // namespace
@@ -171,15 +183,15 @@ QWidget* CallingScreen::buildSettings()
 
 QCoro::Task<void> CallingScreen::load()
 {
-    QPointer<CallingScreen> self(this);
     const data::TemplateRepository repo = m_repo;
     m_loading = true;
     m_error.reset();
     refresh();
     std::optional<QString> error;
     QString status = m_status;
-    try {
-        const QVariantMap info = co_await repo.wabaInfo();
+    const Attempt<QVariantMap> read = co_await attempt(this, repo.wabaInfo());
+    if (read) {
+        const QVariantMap& info = *read;
         const QVariant calling = info.value(QStringLiteral("calling"));
         if (calling.typeId() == QMetaType::QVariantMap) {
             const QVariant value = calling.toMap().value(QStringLiteral("status"));
@@ -189,13 +201,9 @@ QCoro::Task<void> CallingScreen::load()
             error = why.isValid() && !why.isNull() ? why.toString()
                                                     : QStringLiteral("Appels non disponibles sur cette WABA.");
         }
-    } catch (const data::TemplateException& e) {
-        error = e.message();
-    } catch (...) {
-        error = QStringLiteral("Chargement impossible.");
+    } else {
+        error = callingFailure(read.error(), QStringLiteral("Chargement impossible."));
     }
-    if (!self)
-        co_return;
     m_status = status;
     m_error = error;
     m_loading = false;
@@ -209,20 +217,14 @@ QCoro::Task<void> CallingScreen::toggle(bool on)
         refresh();
         co_return;
     }
-    QPointer<CallingScreen> self(this);
     const data::TemplateRepository repo = m_repo;
     m_busy = true;
     refresh();
     std::optional<QString> failure;
-    try {
-        co_await repo.setCalling(on);
-    } catch (const data::TemplateException& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Le réglage des appels n'a pas pu être modifié. Réessayez.");
-    }
-    if (!self)
-        co_return;
+    const Attempt<QVariantMap> set = co_await attempt(this, repo.setCalling(on));
+    if (!set)
+        failure = callingFailure(set.error(),
+                                 QStringLiteral("Le réglage des appels n'a pas pu être modifié. Réessayez."));
     if (failure) {
         SnackBar::failure(this, *failure);
     } else {

@@ -1,5 +1,6 @@
 #include "automations/ui/missed_call_screen.h"
 
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
@@ -176,22 +177,16 @@ MissedCallScreen::~MissedCallScreen() = default;
 
 QCoro::Task<void> MissedCallScreen::loadMembers()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<MissedCallScreen> self(this);
     const data::CollaborationRepository team(*m_deps.tenantId, m_deps.documents);
     QList<Member> members;
-    try {
-        const QList<data::TeamMember> found = co_await team.teamMembers();
-        for (const data::TeamMember& m : found)
+    // Unreported: the list stays empty.
+    const Attempt<QList<data::TeamMember>> found = co_await attempt(this, team.teamMembers());
+    if (found)
+        for (const data::TeamMember& m : *found)
             members << Member{m.name, m.uid};
-    } catch (...) {
-        // Unreported: the list stays empty.
-    }
-    if (alive.expired())
-        co_return;
-    self->m_members = members;
-    self->m_membersLoaded = true;
-    self->redraw();
+    m_members = members;
+    m_membersLoaded = true;
+    redraw();
 }
 
 void MissedCallScreen::finished()
@@ -404,7 +399,6 @@ QCoro::Task<void> MissedCallScreen::setEnabled(bool enabled)
 {
     if (!m_repository || !m_settings || !m_deps.canEdit)
         co_return;
-    QPointer<MissedCallScreen> self(this);
     if (enabled && !m_settings->content.isValid()) {
         SnackBar::failure(this, QStringLiteral("Configurez d'abord le message à envoyer."));
         redraw(); // the switch goes back off
@@ -413,27 +407,22 @@ QCoro::Task<void> MissedCallScreen::setEnabled(bool enabled)
     }
     const data::MissedCallRepository repository = *m_repository;
     QCoro::Task<void> work = repository.setEnabled(enabled);
-    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez."));
-    if (!self)
-        co_return;
+    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez.")));
     if (!saved)
-        self->redraw(); // back to the stored state
-    self->finished();
+        redraw(); // back to the stored state
+    finished();
 }
 
 QCoro::Task<void> MissedCallScreen::chooseMode(QString mode)
 {
     if (!m_repository || !m_deps.canEdit)
         co_return;
-    QPointer<MissedCallScreen> self(this);
     const data::MissedCallRepository repository = *m_repository;
     QCoro::Task<void> work = repository.setMode(mode);
-    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez."));
-    if (!self)
-        co_return;
+    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez.")));
     if (!saved)
-        self->redraw();
-    self->finished();
+        redraw();
+    finished();
 }
 
 QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
@@ -555,17 +544,17 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const QVariant answer = co_await showZeryaSheet(this, builder, options);
-    if (answer != QVariant(true) || !self)
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (answer != QVariant(true))
         co_return;
 
     const AutoMessageContent content = state->content;
     if (!content.isValid()) {
-        SnackBar::failure(self, content.isSimple()
+        SnackBar::failure(this, content.isSimple()
                                     ? QStringLiteral("Ajoutez un texte ou un média.")
                                     : QStringLiteral("Un message à boutons ou à liste exige un texte et au moins une "
                                                      "option."));
-        self->finished();
+        finished();
         co_return;
     }
     const data::MissedCallRepository repository = *m_repository;
@@ -586,37 +575,32 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
         zlog(kMissedCallTag, QStringLiteral("enregistrement refusé"));
     }
     if (failed) {
-        if (self) {
-            SnackBar::failure(self, QStringLiteral("Le message n'a pas pu être enregistré. Réessayez."));
-            self->finished();
-        }
+        endIfGone(self);
+        SnackBar::failure(this, QStringLiteral("Le message n'a pas pu être enregistré. Réessayez."));
+        finished();
         co_return;
     }
-    // The replaced file is no longer referenced by anything stored.
+    // The replaced file is no longer referenced by anything stored, even once the screen is gone.
     if (before.mediaUrl && before.mediaUrl != content.mediaUrl) {
         const auto deleteMedia = m_deps.deleteMedia;
         const std::optional<QString> old = before.mediaUrl;
         co_await deleteMedia(old);
     }
-    if (!self)
-        co_return;
-    SnackBar::success(self, QStringLiteral("Message enregistré ✅"));
-    self->finished();
+    endIfGone(self);
+    SnackBar::success(this, QStringLiteral("Message enregistré ✅"));
+    finished();
 }
 
 QCoro::Task<void> MissedCallScreen::setAgentEnabled(QString uid, bool enabled)
 {
     if (!m_repository || !m_deps.canEdit)
         co_return;
-    QPointer<MissedCallScreen> self(this);
     const data::MissedCallRepository repository = *m_repository;
     QCoro::Task<void> work = repository.setAgentEnabled(uid, enabled);
-    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez."));
-    if (!self)
-        co_return;
+    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez.")));
     if (!saved)
-        self->redraw();
-    self->finished();
+        redraw();
+    finished();
 }
 
 QCoro::Task<void> MissedCallScreen::removeAgent(QString uid)
@@ -629,11 +613,12 @@ QCoro::Task<void> MissedCallScreen::removeAgent(QString uid)
     const data::MissedCallRepository repository = *m_repository;
     const auto deleteMedia = m_deps.deleteMedia;
     QCoro::Task<void> work = repository.deleteAgent(uid);
+    // The file goes with the message, even once the screen is gone.
     const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être retiré. Réessayez."));
     if (removed && media)
         co_await deleteMedia(media);
-    if (self)
-        self->finished();
+    endIfGone(self);
+    finished();
 }
 
 QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
@@ -656,17 +641,19 @@ QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
     const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || !self)
+    endIfGone(self);
+    if (answer != QDialog::Accepted)
         co_return;
     const std::optional<QString> media = m_settings->content.mediaUrl;
     const data::MissedCallRepository repository = *m_repository;
     const auto deleteMedia = m_deps.deleteMedia;
     QCoro::Task<void> work = repository.deleteAll();
+    // The file goes with the configuration, even once the screen is gone.
     const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("La configuration n'a pas pu être supprimée. Réessayez."));
     if (removed && media)
         co_await deleteMedia(media);
-    if (self)
-        self->finished();
+    endIfGone(self);
+    finished();
 }
 
 } // namespace zerya::ui

@@ -93,7 +93,6 @@ private:
     bool m_agentsLoaded = false;
     Subscription m_settingsSub;
     Subscription m_agentsSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

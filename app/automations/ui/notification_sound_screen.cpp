@@ -282,6 +282,7 @@ QCoro::Task<void> NotificationSoundScreen::chooseSound()
     const auto deleteFile = m_deps.deleteFile;
     const auto configureDevice = m_deps.configureDevice;
     bool ok = false;
+    // The chain goes to its end even once the screen is gone.
     try {
         const QString url = co_await repo.uploadSound(bytes, file->name, mimeTypeFor(file->name));
         co_await repo.setSound(file->name, url);
@@ -291,8 +292,7 @@ QCoro::Task<void> NotificationSoundScreen::chooseSound()
         ok = true;
     } catch (...) {
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (ok)
         SnackBar::success(this, QStringLiteral("Son enregistré ✅"));
     else
@@ -305,16 +305,8 @@ QCoro::Task<void> NotificationSoundScreen::setSoundEnabled(bool enabled)
 {
     if (!m_repo || m_busy || !m_deps.isAdmin)
         co_return;
-    QPointer<NotificationSoundScreen> self(this);
     const data::NotificationSoundRepository repo = *m_repo;
-    bool ok = false;
-    try {
-        co_await repo.setEnabled(enabled);
-        ok = true;
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
+    const Attempt<void> ok = co_await attempt(this, repo.setEnabled(enabled));
     if (!ok) {
         SnackBar::failure(this, QStringLiteral("Impossible de modifier le son. Vérifiez la connexion et réessayez."));
         refresh(); // back to the stored value
@@ -334,6 +326,7 @@ QCoro::Task<void> NotificationSoundScreen::deleteSound()
     const auto deleteFile = m_deps.deleteFile;
     const auto configureDevice = m_deps.configureDevice;
     bool ok = false;
+    // The chain goes to its end even once the screen is gone.
     try {
         co_await repo.clear();
         if (ours)
@@ -342,8 +335,7 @@ QCoro::Task<void> NotificationSoundScreen::deleteSound()
         ok = true;
     } catch (...) {
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     if (ok)
         SnackBar::showMessage(this, QStringLiteral("Son supprimé."));
     else

@@ -1,5 +1,6 @@
 #include "automations/ui/quick_replies_screen.h"
 
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
@@ -114,7 +115,7 @@ struct QuickFormState {
 
 // The form writes itself: a refused shortcut keeps it open.
 QCoro::Task<void> quickSaveForm(std::shared_ptr<QuickFormState> state, data::QuickReplyRepository repository,
-                            std::optional<QString> editingId, QPointer<QuickRepliesScreen> self)
+                            std::optional<QString> editingId, QPointer<QuickRepliesScreen> screen)
 {
     QWidget* form = state->sheet ? state->sheet->content() : nullptr;
     const QString shortcut = state->shortcut ? state->shortcut->text().trimmed().toLower() : QString();
@@ -123,8 +124,8 @@ QCoro::Task<void> quickSaveForm(std::shared_ptr<QuickFormState> state, data::Qui
                                 : state->content.isSimple()
                                     ? QStringLiteral("Ajoutez un texte ou un fichier.")
                                     : QStringLiteral("Un message à options exige un texte et au moins une option."));
-        if (self)
-            emit self->saveFinished();
+        if (screen)
+            emit screen->saveFinished();
         co_return;
     }
     state->saving = true;
@@ -151,8 +152,8 @@ QCoro::Task<void> quickSaveForm(std::shared_ptr<QuickFormState> state, data::Qui
         SnackBar::failure(state->sheet->content(), QStringLiteral("Échec de l'enregistrement."));
     state->saving = false;
     state->refreshSave();
-    if (self)
-        emit self->saveFinished();
+    if (screen)
+        emit screen->saveFinished();
 }
 
 
@@ -220,11 +221,11 @@ QuickRepliesScreen::QuickRepliesScreen(Deps deps, QWidget* parent) : QWidget(par
     placeFloatingButton(body.grid, add);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<QuickRepliesScreen> self(this);
     m_subscription = m_repository->watch().listen(
-        [this, alive](const QList<QuickReply>& replies) {
-            if (!alive.expired())
-                showReplies(replies);
+        [self](const QList<QuickReply>& replies) {
+            if (self)
+                self->showReplies(replies);
         },
         [](std::exception_ptr error) {
             try {
@@ -267,21 +268,14 @@ void QuickRepliesScreen::checkFiles(const QList<QuickReply>& replies)
 
 QCoro::Task<void> QuickRepliesScreen::lookUp(QString url)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<QuickRepliesScreen> self(this);
-    std::optional<bool> exists;
-    try {
-        if (m_deps.mediaExists)
-            exists = co_await m_deps.mediaExists(url);
-        else
-            exists = co_await services::mediaExiste(url);
-    } catch (...) {
-        // Unknown: the quick reply shows as usual.
-    }
-    if (alive.expired() || exists != std::optional<bool>(false))
+    QCoro::Task<std::optional<bool>> probe =
+        m_deps.mediaExists ? m_deps.mediaExists(url) : services::mediaExiste(url);
+    const Attempt<std::optional<bool>> exists = co_await attempt(this, std::move(probe));
+    // Unknown on a failure: the quick reply shows as usual.
+    if (!exists || *exists != std::optional<bool>(false))
         co_return;
-    self->m_missing.insert(url);
-    self->redraw();
+    m_missing.insert(url);
+    redraw();
 }
 
 void QuickRepliesScreen::redraw()
@@ -402,7 +396,6 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<QuickRepliesScreen> self(this);
     auto state = std::make_shared<QuickFormState>();
     if (reply) {
@@ -516,15 +509,12 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
     options.heightRange = std::make_pair(0.5, 0.95);
     const QVariant answer = co_await showZeryaSheet(this, builder, options);
     Q_UNUSED(answer);
-    Q_UNUSED(alive);
 }
 
 QCoro::Task<void> QuickRepliesScreen::confirmDelete(QuickReply reply)
 {
     if (!m_deps.isAdmin || !m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<QuickRepliesScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("quickDeleteDialog"),
                                   QStringLiteral("Supprimer /") + reply.shortcut + QStringLiteral(" ?"));
     auto* text = new QLabel(QStringLiteral("Le raccourci et son fichier joint seront définitivement effacés."), dialog);
@@ -539,16 +529,14 @@ QCoro::Task<void> QuickRepliesScreen::confirmDelete(QuickReply reply)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || alive.expired())
+    const int answer = co_await guarded(this, runAlertDialog(dialog, nothingToRead));
+    if (answer != QDialog::Accepted)
         co_return;
     const data::QuickReplyRepository repository = *m_repository;
     // The quick reply stays listed on failure: say so rather than leave the click unanswered.
     QCoro::Task<void> work = repository.remove(reply.id);
-    co_await writeOrReport(self, std::move(work), QStringLiteral("La réponse rapide n'a pas pu être supprimée. Réessayez."));
-    if (alive.expired())
-        co_return;
-    emit self->deleteFinished();
+    co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("La réponse rapide n'a pas pu être supprimée. Réessayez.")));
+    emit deleteFinished();
 }
 
 } // namespace zerya::ui

@@ -87,7 +87,6 @@ private:
     QSet<QString> m_lookedUp;
     QSet<QString> m_missing;
     Subscription m_subscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #include "automations/ui/reminder_form.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
@@ -71,6 +72,18 @@ QPlainTextEdit* reminderLinesEditor(const QString& objectName, int minLines, int
     edit->setMinimumHeight(minLines * line + 16);
     edit->setMaximumHeight(maxLines * line + 16);
     return edit;
+}
+
+// The refusal the template service gave, or what went wrong otherwise.
+QString reminderTemplatesFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::TemplateException& e) {
+        return e.message();
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
 }
 
 } // namespace
@@ -397,27 +410,16 @@ QCoro::Task<void> ReminderForm::loadTemplates()
 {
     if (m_templatesLoading || m_templatesLoaded)
         co_return;
-    QPointer<ReminderForm> self(this);
     m_templatesLoading = true;
     m_templatesError.reset();
     refreshTemplatePart();
     const auto list = m_services.listTemplates;
-    QList<models::WhatsAppTemplate> loaded;
-    std::optional<QString> failure;
-    try {
-        loaded = co_await list();
-    } catch (const data::TemplateException& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_templatesError = failure;
+    const Attempt<QList<models::WhatsAppTemplate>> loaded = co_await attempt(this, list());
+    if (!loaded) {
+        m_templatesError = reminderTemplatesFailure(loaded.error());
     } else {
         m_templates.clear();
-        for (const models::WhatsAppTemplate& t : std::as_const(loaded)) {
+        for (const models::WhatsAppTemplate& t : std::as_const(*loaded)) {
             if (t.status().toUpper() == u"APPROVED")
                 m_templates << t;
         }
@@ -453,17 +455,18 @@ void ReminderForm::selectTemplate(std::optional<models::WhatsAppTemplate> chosen
     refresh();
 }
 
-void ReminderForm::pickDue()
+QCoro::Task<void> ReminderForm::pickDue()
 {
+    // The pickers are modal: the form may be closed while one is open.
     QPointer<ReminderForm> self(this);
     const QDateTime now = zerya::now().toLocalTime();
     const std::optional<QDate> day = m_services.pickDay(this, m_due.date(), now.addSecs(-24 * 3600).date(),
                                                         now.addDays(730).date());
-    if (!day || !self)
-        return;
+    endIfGone(self);
+    if (!day)
+        co_return;
     const std::optional<QTime> clock = m_services.pickClock(this, QTime(m_due.time().hour(), m_due.time().minute()));
-    if (!self)
-        return;
+    endIfGone(self);
     m_due = QDateTime(*day, clock.value_or(kReminderDefaultClock));
     refresh();
 }
@@ -494,17 +497,14 @@ void ReminderForm::save()
 
 QCoro::Task<void> ReminderForm::saveDraft(data::ReminderDraft draft)
 {
-    QPointer<ReminderForm> self(this);
     const data::ReminderRepository repository = m_repository;
     QString id;
     std::optional<QString> failure;
     try {
-        id = co_await repository.save(std::move(draft));
+        id = co_await guarded(this, repository.save(std::move(draft)));
     } catch (const data::ReminderException& e) {
         failure = e.message();
     }
-    if (!self)
-        co_return;
     m_saving = false;
     if (failure) {
         m_error = *failure;

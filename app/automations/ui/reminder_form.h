@@ -83,7 +83,7 @@ private:
     void refreshPreview();
     QCoro::Task<void> loadTemplates();
     void selectTemplate(std::optional<models::WhatsAppTemplate> chosen);
-    void pickDue();
+    QCoro::Task<void> pickDue();
     void save();
     QCoro::Task<void> saveDraft(data::ReminderDraft draft);
 

@@ -1,5 +1,6 @@
 #include "automations/ui/scheduled_messages_screen.h"
 
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/fact_columns.h"
@@ -161,11 +162,11 @@ ScheduledMessagesScreen::ScheduledMessagesScreen(Deps deps, QWidget* parent) : Q
     scroll->setWidget(m_listPage);
     m_stack->addWidget(scroll);
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ScheduledMessagesScreen> self(this);
     m_subscription = m_deps.repository->watch().listen(
-        [this, alive](const QList<models::ScheduledMessage>& messages) {
-            if (!alive.expired())
-                showMessages(messages);
+        [self](const QList<models::ScheduledMessage>& messages) {
+            if (self)
+                self->showMessages(messages);
         },
         [](std::exception_ptr error) {
             try {
@@ -291,8 +292,6 @@ QCoro::Task<void> ScheduledMessagesScreen::confirmCancel(models::ScheduledMessag
 {
     if (!m_deps.isAdmin || !m_deps.repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<ScheduledMessagesScreen> self(this);
     QDialog* dialog =
         alertDialog(this, QStringLiteral("scheduledCancelDialog"), QStringLiteral("Annuler l'envoi programmé"));
     const QString question =
@@ -312,15 +311,14 @@ QCoro::Task<void> ScheduledMessagesScreen::confirmCancel(models::ScheduledMessag
     connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || alive.expired())
+    const int answer = co_await guarded(this, runAlertDialog(dialog, nothingToRead));
+    if (answer != QDialog::Accepted)
         co_return;
     const data::ScheduledMessageRepository repository = *m_deps.repository;
     // The request stays listed on failure: say so rather than leave the click unanswered.
     QCoro::Task<void> work = repository.cancel(message.id);
-    co_await writeOrReport(self, std::move(work), QStringLiteral("L'envoi programmé n'a pas pu être annulé. Réessayez."));
-    if (!alive.expired())
-        emit self->cancelFinished();
+    co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("L'envoi programmé n'a pas pu être annulé. Réessayez.")));
+    emit cancelFinished();
 }
 
 } // namespace zerya::ui

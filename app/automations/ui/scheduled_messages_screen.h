@@ -14,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QStackedWidget;
@@ -58,7 +57,6 @@ private:
     QVBoxLayout* m_lines = nullptr;
     QWidget* m_emptyPage = nullptr;
     Subscription m_subscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "automations/ui/send_test_dialog.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -150,18 +151,11 @@ const data::TestMessageRepository& SendTestDialog::repository()
 
 QCoro::Task<void> SendTestDialog::loadLastPhone()
 {
-    QPointer<SendTestDialog> self(this);
     const data::TestMessageRepository repo = repository();
-    QString phone;
-    try {
-        phone = co_await repo.lastTestPhone();
-    } catch (...) {
-        // The field stays empty.
-    }
-    if (!self)
-        co_return;
-    if (!phone.isEmpty())
-        m_phone->setText(phone);
+    const Attempt<QString> phone = co_await attempt(this, repo.lastTestPhone());
+    // On a failure the field stays empty.
+    if (phone && !phone->isEmpty())
+        m_phone->setText(*phone);
     m_loading = false;
     refresh();
     m_phone->setFocus();
@@ -191,20 +185,19 @@ QCoro::Task<void> SendTestDialog::sendTo(QString phone)
     try {
         co_await repo.send(content, fallbackAgent, phone);
     } catch (const data::TestMessageException& e) {
-        if (!self)
-            co_return;
+        endIfGone(self);
         m_sending = false;
         setError(e.message());
         refresh();
         co_return;
     }
+    // Kept for next time even once the dialog is gone.
     try {
         co_await repo.rememberTestPhone(phone);
     } catch (...) {
         // The message went out; only the number is not kept for next time.
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     const QPointer<QWidget> context = m_context;
     m_sending = false;
     accept();

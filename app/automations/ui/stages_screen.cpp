@@ -1,5 +1,6 @@
 #include "automations/ui/stages_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
@@ -371,8 +372,8 @@ QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, Sta
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    // The writes above go to their end even once the screen is gone.
+    endIfGone(self);
     if (failure)
         report(failure, kStageSaveFailed);
     emit settled();
@@ -381,10 +382,8 @@ QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, Sta
 // Awaits one write; a failure shows `failureText` in red. Tests wait on settled().
 QCoro::Task<void> StagesScreen::write(QCoro::Task<void> work, QString failureText)
 {
-    QPointer<StagesScreen> self(this);
-    co_await writeOrReport(this, std::move(work), failureText);
-    if (self)
-        emit self->settled();
+    co_await guarded(this, writeOrReport(this, std::move(work), failureText));
+    emit settled();
 }
 
 QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
@@ -521,7 +520,8 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
         draft->isDosra = dosra ? dosra->isChecked() : keepDosra;
     };
     const int result = co_await runAlertDialog(dialog, read);
-    if (!self || result != QDialog::Accepted)
+    endIfGone(self);
+    if (result != QDialog::Accepted)
         co_return;
     co_await saveStage(stage, *draft);
 }
@@ -533,7 +533,8 @@ QCoro::Task<void> StagesScreen::confirmDelete(SaleStage stage)
         this, QStringLiteral("stageDelete"), QStringLiteral("Supprimer « ") + stage.name + QStringLiteral(" » ?"),
         QStringLiteral("Les conversations déjà placées à cette étape la conserveront jusqu'à ce qu'on les déplace. "
                        "Rien n'est perdu."));
-    if (!self || !confirmed)
+    endIfGone(self);
+    if (!confirmed)
         co_return;
     co_await deleteStage(stage);
 }
@@ -559,7 +560,8 @@ QCoro::Task<void> StagesScreen::askReason()
     auto text = std::make_shared<QString>();
     const std::function<void(int)> read = [text, field](int) { *text = field->text(); };
     const int result = co_await runAlertDialog(dialog, read);
-    if (!self || result != QDialog::Accepted)
+    endIfGone(self);
+    if (result != QDialog::Accepted)
         co_return;
     co_await addReason(*text);
 }

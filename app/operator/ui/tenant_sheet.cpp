@@ -635,7 +635,8 @@ QCoro::Task<void> TenantSheet::confirmDelete()
     std::function<void(int)> read = [typed, &confirmName](int) { confirmName = typed->text().trimmed(); };
     const QPointer<TenantSheet> self(this);
     const int result = co_await runAlertDialog(dialog, std::move(read));
-    if (result != QDialog::Accepted || !self || self->m_busy)
+    endIfGone(self);
+    if (result != QDialog::Accepted || m_busy)
         co_return;
 
     // The call completes even when the sheet is dismissed meanwhile; its
@@ -650,22 +651,24 @@ QCoro::Task<void> TenantSheet::confirmDelete()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        self->m_busy = false;
+    try {
+        endIfGone(self);
+        m_busy = false;
         if (failure)
-            self->m_error = failureText(failure);
+            m_error = failureText(failure);
         else
-            self->m_changed = true;
-        self->refreshBusy();
-        emit self->changed();
+            m_changed = true;
+        refreshBusy();
+        emit changed();
+    } catch (const OwnerGone&) {
     }
     if (failure)
         co_return;
     QWidget* context = from ? from.data() : static_cast<QWidget*>(self.data());
     if (context)
         SnackBar::success(context, QStringLiteral("Entreprise « ") + name + QStringLiteral(" » supprimée."));
-    if (self)
-        emit self->closeAsked(Fermeture::Supprime);
+    endIfGone(self);
+    emit closeAsked(Fermeture::Supprime);
 }
 
 QCoro::Task<void> ouvrirTenantSheet(QWidget* from, const ui::ScreenArgs& args,

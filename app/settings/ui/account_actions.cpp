@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -43,10 +44,10 @@ QLineEdit* maskedField(QDialog* dialog, const QString& objectName, const QString
 
 QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
 {
+    if (!context.auth)
+        co_return;
     QPointer<state::AuthController> auth = context.auth;
     QPointer<QWidget> messenger = hub ? hub->window() : nullptr;
-    if (!auth)
-        co_return;
 
     QDialog* dialog = alertDialog(hub, QStringLiteral("editNameDialog"), QStringLiteral("Modifier le nom"));
     auto* label = new QLabel(QStringLiteral("Nom affiché"), dialog);
@@ -68,7 +69,8 @@ QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
     auto text = std::make_shared<QString>();
     std::function<void(int)> read = [text, field](int) { *text = field->text(); };
     const int result = co_await runAlertDialog(dialog, read);
-    if (result != QDialog::Accepted || !auth)
+    endIfGone(auth);
+    if (result != QDialog::Accepted)
         co_return;
 
     const std::optional<QString> message = co_await auth->updateDisplayName(*text);
@@ -77,10 +79,10 @@ QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
 
 QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
 {
+    if (!context.auth)
+        co_return;
     QPointer<state::AuthController> auth = context.auth;
     QPointer<QWidget> messenger = hub ? hub->window() : nullptr;
-    if (!auth)
-        co_return;
 
     QDialog* dialog =
         alertDialog(hub, QStringLiteral("changePasswordDialog"), QStringLiteral("Changer le mot de passe"));
@@ -105,7 +107,8 @@ QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
     auto typed = std::make_shared<std::pair<QString, QString>>();
     std::function<void(int)> read = [typed, current, next](int) { *typed = {current->text(), next->text()}; };
     const int result = co_await runAlertDialog(dialog, read);
-    if (result != QDialog::Accepted || !auth)
+    endIfGone(auth);
+    if (result != QDialog::Accepted)
         co_return;
 
     const std::optional<QString> message = co_await auth->updatePassword(typed->first, typed->second);
@@ -175,14 +178,15 @@ QCoro::Task<void> signOut(QWidget* hub, state::AppContext context)
             // Unreadable queue: the question is still asked, without its count.
         }
     }
-    if (!stillThere)
-        co_return;
+    endIfGone(stillThere);
     const bool confirmed = co_await confirmAlert(hub, QStringLiteral("signOut"), QStringLiteral("Se déconnecter ?"),
                                                  signOutQuestion(waiting), QStringLiteral("Se déconnecter"));
-    if (!confirmed || !stillThere)
+    endIfGone(stillThere);
+    if (!confirmed)
         co_return;
     co_await services::NotificationService::instance().onSignedOut();
-    if (stillThere && auth)
+    endIfGone(stillThere);
+    if (auth)
         co_await auth->signOut();
 }
 

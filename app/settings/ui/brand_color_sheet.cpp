@@ -1,5 +1,6 @@
 #include "settings/ui/brand_color_sheet.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/shared_texts.h"
 
@@ -138,22 +139,15 @@ QCoro::Task<void> BrandColorSheet::save()
     m_busy = true;
     m_error.clear();
     refresh();
-    QPointer<BrandColorSheet> self(this);
     const QColor color = m_selected;
     const data::BrandColorRepository repository = *m_repository;
-    try {
-        co_await repository.save(color);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        m_error = text;
+    const Attempt<void> saved = co_await attempt(this, repository.save(color));
+    if (!saved) {
+        m_error = errorText(saved.error());
         m_busy = false;
         refresh();
         co_return;
     }
-    if (!self)
-        co_return;
     m_busy = false;
     emit applied(color);
     if (ZeryaSheet* sheet = ZeryaSheet::of(this))

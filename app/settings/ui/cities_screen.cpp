@@ -1,6 +1,7 @@
 #include "settings/ui/cities_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "platform/cloud/cloud_app.h"
@@ -234,20 +235,15 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     placeFloatingButton(grid, add);
     connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
 
-    const std::weak_ptr<bool> alive = m_alive;
-    connect(m_scopeSwitch, &QCheckBox::clicked, this, [this, alive](bool value) {
+    connect(m_scopeSwitch, &QCheckBox::clicked, this, [this](bool value) {
         // The switch follows the stored value, not the click.
         m_scopeSwitch->setChecked(!value);
-        auto write = [](data::NotificationScopeRepository scope, bool value, QPointer<CitiesScreen> self,
-                        std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            try {
-                co_await scope.setCityScopedNotifications(value);
-            } catch (...) {
-                if (!alive.expired())
-                    SnackBar::failure(self, failureText(std::current_exception()));
-            }
+        auto write = [](data::NotificationScopeRepository scope, bool value, CitiesScreen* screen) -> QCoro::Task<void> {
+            const Attempt<void> written = co_await attempt(screen, scope.setCityScopedNotifications(value));
+            if (!written)
+                SnackBar::failure(screen, failureText(written.error()));
         };
-        write(*m_scope, value, QPointer<CitiesScreen>(this), alive);
+        write(*m_scope, value, this);
     });
 
     QPointer<CitiesScreen> self(this);
@@ -272,19 +268,13 @@ CitiesScreen::~CitiesScreen() = default;
 
 QCoro::Task<void> CitiesScreen::loadMembers()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    try {
-        const data::CollaborationRepository team(m_tenantId, m_documents);
-        const QList<data::TeamMember> found = co_await team.teamMembers();
-        if (alive.expired())
-            co_return;
-        for (const data::TeamMember& m : found)
+    const data::CollaborationRepository team(m_tenantId, m_documents);
+    const Attempt<QList<data::TeamMember>> found = co_await attempt(this, team.teamMembers());
+    // On a failure the form offers no one to add.
+    if (found)
+        for (const data::TeamMember& m : *found)
             m_members << CityForm::Member{m.name, m.uid};
-    } catch (...) {
-        // The form then offers no one to add.
-    }
-    if (!alive.expired())
-        m_membersLoaded = true;
+    m_membersLoaded = true;
 }
 
 void CitiesScreen::showCities(const QList<City>& cities)
@@ -361,36 +351,27 @@ QWidget* CitiesScreen::tile(const City& city)
 
 QCoro::Task<void> CitiesScreen::edit(std::optional<City> city)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<CitiesScreen> self(this);
-    const std::optional<City> result = co_await CityForm::open(this, city, m_members, m_documents);
-    if (!result || alive.expired())
+    const std::optional<City> result = co_await guarded(this, CityForm::open(this, city, m_members, m_documents));
+    if (!result)
         co_return;
     const QStringList relations = city ? city->relationUids() : QStringList();
     const QStringList cashiers = city ? city->cashierUids() : QStringList();
     // A copy: the screen may close while the save runs.
     const data::CityRepository repository = *m_repository;
-    data::MirrorReport mirrors;
-    try {
-        mirrors = co_await repository.save(*result, relations, cashiers);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, failureText(std::current_exception()));
+    const Attempt<data::MirrorReport> mirrors = co_await attempt(this, repository.save(*result, relations, cashiers));
+    if (!mirrors) {
+        SnackBar::failure(this, failureText(mirrors.error()));
         co_return;
     }
-    if (alive.expired())
-        co_return;
-    if (!mirrors.ok())
-        SnackBar::failure(self, QStringLiteral("Succursale enregistrée, mais les listes des agents n'ont pas suivi : ")
-                                    + mirrors.failure);
+    if (!mirrors->ok())
+        SnackBar::failure(this, QStringLiteral("Succursale enregistrée, mais les listes des agents n'ont pas suivi : ")
+                                    + mirrors->failure);
     else
-        SnackBar::showMessage(self, QStringLiteral("Succursale enregistrée ✅"));
+        SnackBar::showMessage(this, QStringLiteral("Succursale enregistrée ✅"));
 }
 
 QCoro::Task<void> CitiesScreen::confirmDelete(City city)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<CitiesScreen> self(this);
     ConfirmSheet question;
     question.objectName = QStringLiteral("cityDeleteConfirm");
     question.title = QStringLiteral("Supprimer « ") + city.name + QStringLiteral(" » ?");
@@ -398,21 +379,18 @@ QCoro::Task<void> CitiesScreen::confirmDelete(City city)
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Supprimer");
     question.confirmColor = theme::brandRed();
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, confirmInSheet(this, question));
+    if (!yes)
         co_return;
     const data::CityRepository repository = *m_repository;
-    data::MirrorReport mirrors;
-    try {
-        mirrors = co_await repository.remove(city.id);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, failureText(std::current_exception()));
+    const Attempt<data::MirrorReport> mirrors = co_await attempt(this, repository.remove(city.id));
+    if (!mirrors) {
+        SnackBar::failure(this, failureText(mirrors.error()));
         co_return;
     }
-    if (!mirrors.ok() && !alive.expired())
-        SnackBar::failure(self, QStringLiteral("Succursale supprimée, mais les listes des agents n'ont pas suivi : ")
-                                    + mirrors.failure);
+    if (!mirrors->ok())
+        SnackBar::failure(this, QStringLiteral("Succursale supprimée, mais les listes des agents n'ont pas suivi : ")
+                                    + mirrors->failure);
 }
 
 } // namespace zerya::ui

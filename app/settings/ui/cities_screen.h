@@ -73,7 +73,6 @@ private:
     QLabel* m_scopeSubtitle = nullptr;
     Subscription m_citiesSub;
     Subscription m_scopeSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #include "settings/ui/city_form.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
@@ -336,17 +337,14 @@ void CityForm::fillTimeZones()
 
 QCoro::Task<void> CityForm::loadSectors(std::shared_ptr<cloud::DocumentStore> documents)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    try {
-        const data::BusinessSectorRepository repository(std::move(documents));
-        QList<models::BusinessSector> sectors = co_await repository.fetch();
-        if (alive.expired())
-            co_return;
-        m_sectors = std::move(sectors);
-        fillSectors();
-    } catch (...) {
-        zlog("", QStringLiteral("Secteurs d'activité : ") + errorText(std::current_exception()));
+    const data::BusinessSectorRepository repository(std::move(documents));
+    Attempt<QList<models::BusinessSector>> sectors = co_await attempt(this, repository.fetch());
+    if (!sectors) {
+        zlog("", QStringLiteral("Secteurs d'activité : ") + errorText(sectors.error()));
+        co_return;
     }
+    m_sectors = std::move(*sectors);
+    fillSectors();
 }
 
 void CityForm::fillSectors()

@@ -103,7 +103,6 @@ private:
     QLineEdit* m_keywordField = nullptr;
     QWidget* m_adIdChips = nullptr;
     QWidget* m_keywordChips = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

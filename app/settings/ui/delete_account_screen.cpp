@@ -1,6 +1,7 @@
 #include "settings/ui/delete_account_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "settings/ui/settings_parts.h"
 #include "widgets/basics/material_icons.h"
@@ -273,23 +274,18 @@ void DeleteAccountScreen::refresh()
 
 QCoro::Task<void> DeleteAccountScreen::sendCode()
 {
-    QPointer<DeleteAccountScreen> self(this);
     const data::DataDeletionRepository repository = m_deps.repository;
     setBusy(true);
     setError({});
-    try {
-        const data::DeletionCode code = co_await repository.requestCode();
-        if (!self)
-            co_return;
-        m_maskedEmail = code.maskedEmail;
-        m_expiresInMinutes = code.expiresInMinutes;
+    const Attempt<data::DeletionCode> code = co_await attempt(this, repository.requestCode());
+    if (code) {
+        m_maskedEmail = code->maskedEmail;
+        m_expiresInMinutes = code->expiresInMinutes;
         setStep(Step::Code);
-    } catch (...) {
-        if (self)
-            setError(errorText(std::current_exception()));
+    } else {
+        setError(errorText(code.error()));
     }
-    if (self)
-        setBusy(false);
+    setBusy(false);
 }
 
 void DeleteAccountScreen::checkCodeLocally()
@@ -315,13 +311,16 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
     const QString code = m_code->text();
     setBusy(true);
     setError({});
+    std::exception_ptr refused;
     try {
         co_await repository.confirm(code);
     } catch (...) {
-        if (self) {
-            setError(errorText(std::current_exception()));
-            setBusy(false);
-        }
+        refused = std::current_exception();
+    }
+    if (refused) {
+        endIfGone(self);
+        setError(errorText(refused));
+        setBusy(false);
         co_return;
     }
     if (detachPushToken) {
@@ -331,10 +330,13 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
             // The sign-out goes ahead without the push token detached.
         }
     }
-    if (self) {
-        self->setBusy(false);
+    // The screen's part, when it is still open; the rest runs either way.
+    try {
+        endIfGone(self);
+        setBusy(false);
         if (onBack)
             onBack();
+    } catch (const OwnerGone&) {
     }
     if (signOut)
         signOut();

@@ -1,5 +1,6 @@
 #include "settings/ui/diagnostic_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/pages/page_body.h"
@@ -200,29 +201,20 @@ QCoro::Task<void> DiagnosticScreen::testServer()
 {
     if (m_deps.tenantId.isEmpty() || m_measuring)
         co_return;
-    QPointer<DiagnosticScreen> self(this);
     m_measuring = true;
     m_measuredMs.reset();
     m_failure.reset();
     refresh();
     const data::DiagnosticProbe probe = m_deps.probe;
     const QString tenantId = m_deps.tenantId;
-    const QString token = co_await probe.checkToken();
-    if (!self)
-        co_return;
+    const QString token = co_await guarded(this, probe.checkToken());
     m_token = token;
     refresh();
-    std::optional<qint64> measured;
-    std::optional<QString> failure;
-    try {
-        measured = co_await probe.measureServer(tenantId);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_measuredMs = measured;
-    m_failure = failure;
+    const Attempt<qint64> measured = co_await attempt(this, probe.measureServer(tenantId));
+    if (measured)
+        m_measuredMs = *measured;
+    else
+        m_failure = errorText(measured.error());
     m_measuring = false;
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "settings/ui/settings_parts.h"
@@ -176,32 +177,30 @@ QCoro::Task<void> DosraImportScreen::load()
 {
     if (!m_repository)
         co_return;
-    QPointer<DosraImportScreen> self(this);
     const data::DosraImportRepository repository = *m_repository;
     const data::CityRepository cities(m_deps.tenantId, m_deps.documents);
-    try {
-        const QList<models::City> list = co_await cities.fetch();
-        const QMap<QString, QString> remembered = co_await repository.pointsDeVente();
-        if (!self)
-            co_return;
-        m_branches.clear();
-        m_points.clear();
-        for (const models::City& city : list) {
-            const QString name = city.name.trimmed();
-            if (name.isEmpty())
-                continue;
-            m_branches << name;
-            if (!city.idSuc.trimmed().isEmpty())
-                m_points.insert(name, city.idSuc.trimmed());
+    const Attempt<QList<models::City>> list = co_await attempt(this, cities.fetch());
+    std::exception_ptr failure = list.error();
+    if (list) {
+        const Attempt<QMap<QString, QString>> remembered = co_await attempt(this, repository.pointsDeVente());
+        failure = remembered.error();
+        if (remembered) {
+            m_branches.clear();
+            m_points.clear();
+            for (const models::City& city : *list) {
+                const QString name = city.name.trimmed();
+                if (name.isEmpty())
+                    continue;
+                m_branches << name;
+                if (!city.idSuc.trimmed().isEmpty())
+                    m_points.insert(name, city.idSuc.trimmed());
+            }
+            for (auto it = remembered->cbegin(); it != remembered->cend(); ++it)
+                m_points.insert(it.key(), it.value());
         }
-        for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
-            m_points.insert(it.key(), it.value());
-    } catch (...) {
-        if (self)
-            m_error = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    if (failure)
+        m_error = errorText(failure);
     rebuildChips();
     refresh();
 }
@@ -274,7 +273,6 @@ QCoro::Task<void> DosraImportScreen::lancer()
         refresh();
         co_return;
     }
-    QPointer<DosraImportScreen> self(this);
     const data::DosraImportRepository repository = *m_repository;
     const QString branch = m_branch;
     const QDate du = m_du;
@@ -286,58 +284,64 @@ QCoro::Task<void> DosraImportScreen::lancer()
     m_fraction.reset();
     m_progressText = QStringLiteral("Lecture des ventes chez Dosra…");
     refresh();
-    try {
-        co_await repository.memoriserPointDeVente(branch, point);
-        if (self)
-            m_points.insert(branch, point);
-        int index = 0;
-        std::optional<int> total;
-        int read = 0;
-        for (;;) {
-            const data::DosraImportPage page = co_await repository.importerPage(branch, du, point, index, au);
-            if (!total)
-                total = page.total;
-            read += page.importees + page.deja + page.natives;
-            if (!self)
-                co_return;
-            m_importees += page.importees;
-            m_deja += page.deja;
-            m_natives += page.natives;
-            if (total && *total >= 1) {
-                m_fraction = std::clamp(static_cast<double>(read) / *total, 0.0, 1.0);
-                m_progressText = QStringLiteral("%1 sur %2 vente(s)…").arg(read).arg(*total);
-            } else {
-                m_fraction.reset();
-                m_progressText = total ? QStringLiteral("%1 sur %2 vente(s)…").arg(read).arg(*total)
-                                       : QStringLiteral("%1 vente(s) lues…").arg(read);
-            }
-            refresh();
-            ++index;
-            if (page.fini)
-                break;
-        }
-        const bool stillShown = co_await boucleCategories(self);
-        if (!stillShown)
-            co_return;
+    const auto fail = [this](const std::exception_ptr& error) {
         m_running = false;
         m_progressText.clear();
-        m_success = QStringLiteral("%1 vente(s) reprises, %2 déjà présentes, %3 écartées (nées dans Zerya). "
-                                   "%4 opération(s) recatégorisées.")
-                        .arg(m_importees)
-                        .arg(m_deja)
-                        .arg(m_natives)
-                        .arg(m_recategorisees);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_running = false;
-        m_progressText.clear();
-        m_error = errorText(std::current_exception());
+        m_error = errorText(error);
+        refresh();
+    };
+    const Attempt<void> kept = co_await attempt(this, repository.memoriserPointDeVente(branch, point));
+    if (!kept) {
+        fail(kept.error());
+        co_return;
     }
+    m_points.insert(branch, point);
+    int index = 0;
+    std::optional<int> total;
+    int read = 0;
+    for (;;) {
+        const Attempt<data::DosraImportPage> page =
+            co_await attempt(this, repository.importerPage(branch, du, point, index, au));
+        if (!page) {
+            fail(page.error());
+            co_return;
+        }
+        if (!total)
+            total = page->total;
+        read += page->importees + page->deja + page->natives;
+        m_importees += page->importees;
+        m_deja += page->deja;
+        m_natives += page->natives;
+        if (total && *total >= 1) {
+            m_fraction = std::clamp(static_cast<double>(read) / *total, 0.0, 1.0);
+            m_progressText = QStringLiteral("%1 sur %2 vente(s)…").arg(read).arg(*total);
+        } else {
+            m_fraction.reset();
+            m_progressText = total ? QStringLiteral("%1 sur %2 vente(s)…").arg(read).arg(*total)
+                                   : QStringLiteral("%1 vente(s) lues…").arg(read);
+        }
+        refresh();
+        ++index;
+        if (page->fini)
+            break;
+    }
+    const Attempt<void> recategorised = co_await attempt(this, boucleCategories());
+    if (!recategorised) {
+        fail(recategorised.error());
+        co_return;
+    }
+    m_running = false;
+    m_progressText.clear();
+    m_success = QStringLiteral("%1 vente(s) reprises, %2 déjà présentes, %3 écartées (nées dans Zerya). "
+                               "%4 opération(s) recatégorisées.")
+                    .arg(m_importees)
+                    .arg(m_deja)
+                    .arg(m_natives)
+                    .arg(m_recategorisees);
     refresh();
 }
 
-QCoro::Task<bool> DosraImportScreen::boucleCategories(QPointer<DosraImportScreen> self)
+QCoro::Task<void> DosraImportScreen::boucleCategories()
 {
     const data::DosraImportRepository repository = *m_repository;
     m_progressText = QStringLiteral("Mise à jour des catégories…");
@@ -345,9 +349,7 @@ QCoro::Task<bool> DosraImportScreen::boucleCategories(QPointer<DosraImportScreen
     refresh();
     QString cursor;
     for (;;) {
-        const data::RecategorizePage page = co_await repository.recategoriserPage(cursor);
-        if (!self)
-            co_return false;
+        const data::RecategorizePage page = co_await guarded(this, repository.recategoriserPage(cursor));
         m_recategorisees += page.corrigees;
         m_progressText = QStringLiteral("Catégories : %1 opération(s) corrigée(s)…").arg(m_recategorisees);
         refresh();
@@ -355,33 +357,24 @@ QCoro::Task<bool> DosraImportScreen::boucleCategories(QPointer<DosraImportScreen
             break;
         cursor = page.after;
     }
-    co_return true;
 }
 
 QCoro::Task<void> DosraImportScreen::lancerCategories()
 {
     if (!m_repository || m_running)
         co_return;
-    QPointer<DosraImportScreen> self(this);
     m_running = true;
     m_error.clear();
     m_success.clear();
     m_recategorisees = 0;
     refresh();
-    try {
-        const bool stillShown = co_await boucleCategories(self);
-        if (!stillShown)
-            co_return;
-        m_running = false;
-        m_progressText.clear();
+    const Attempt<void> recategorised = co_await attempt(this, boucleCategories());
+    m_running = false;
+    m_progressText.clear();
+    if (recategorised)
         m_success = QStringLiteral("%1 opération(s) recatégorisées.").arg(m_recategorisees);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_running = false;
-        m_progressText.clear();
-        m_error = errorText(std::current_exception());
-    }
+    else
+        m_error = errorText(recategorised.error());
     refresh();
 }
 

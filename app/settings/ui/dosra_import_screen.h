@@ -9,7 +9,6 @@
 
 #include <QDate>
 #include <QMap>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -71,7 +70,7 @@ signals:
 
 private:
     // Returns false when the screen went away during the loop.
-    QCoro::Task<bool> boucleCategories(QPointer<DosraImportScreen> self);
+    QCoro::Task<void> boucleCategories();
     void pickDate(bool du);
     void refresh();
     void rebuildChips();

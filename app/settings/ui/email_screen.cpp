@@ -1,5 +1,6 @@
 #include "settings/ui/email_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/pages/page_body.h"
@@ -470,19 +471,16 @@ QCoro::Task<void> EmailScreen::load()
 {
     if (!m_deps.isAdmin)
         co_return;
-    QPointer<EmailScreen> self(this);
     m_loading = true;
     refresh();
     const data::EmailRepository repository = m_repository;
     std::optional<data::EmailConfig> config;
     QString failure;
     try {
-        config = co_await repository.load();
+        config = co_await guarded(this, repository.load());
     } catch (const data::EmailConfigException& e) {
         failure = e.message();
     }
-    if (!self)
-        co_return;
     m_loading = false;
     if (config) {
         m_loaded = true;
@@ -523,7 +521,6 @@ QCoro::Task<void> EmailScreen::save()
 {
     if (m_busy || !m_loaded)
         co_return;
-    QPointer<EmailScreen> self(this);
     startCall();
     data::EmailConfigForm form;
     form.addresses = m_addresses;
@@ -541,12 +538,10 @@ QCoro::Task<void> EmailScreen::save()
     std::optional<data::EmailConfig> saved;
     QString failure;
     try {
-        saved = co_await repository.save(std::move(form));
+        saved = co_await guarded(this, repository.save(std::move(form)));
     } catch (const data::EmailConfigException& e) {
         failure = e.message();
     }
-    if (!self)
-        co_return;
     if (saved) {
         m_config = *saved;
         m_addresses = saved->addresses;
@@ -565,19 +560,16 @@ QCoro::Task<void> EmailScreen::sendTest()
 {
     if (m_busy)
         co_return;
-    QPointer<EmailScreen> self(this);
     startCall();
     const data::EmailRepository repository = m_repository;
     QString failure;
     bool sent = false;
     try {
-        co_await repository.sendTest();
+        co_await guarded(this, repository.sendTest());
         sent = true;
     } catch (const data::EmailConfigException& e) {
         failure = e.message();
     }
-    if (!self)
-        co_return;
     if (sent)
         m_success = QStringLiteral("Message de test envoyé. Vérifiez votre boîte, et les indésirables.");
     else
@@ -591,19 +583,16 @@ QCoro::Task<void> EmailScreen::setModules(std::optional<bool> email, std::option
 {
     if (m_busy)
         co_return;
-    QPointer<EmailScreen> self(this);
     startCall();
     const data::EmailRepository repository = m_repository;
     QString failure;
     bool done = false;
     try {
-        co_await repository.setModules(email, whatsapp);
+        co_await guarded(this, repository.setModules(email, whatsapp));
         done = true;
     } catch (const data::EmailConfigException& e) {
         failure = e.message();
     }
-    if (!self)
-        co_return;
     if (!done)
         m_error = failure;
     m_busy = false;

@@ -1,6 +1,7 @@
 #include "settings/ui/rappel_abonnement_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -279,20 +280,15 @@ QCoro::Task<void> RappelAbonnementScreen::read()
 {
     if (!m_repository)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     const data::SubscriberReminderRepository repository = *m_repository;
     m_loading = true;
     refresh();
-    try {
-        data::SubscriberReminderSettings settings = co_await repository.read();
-        if (alive.expired())
-            co_return;
-        m_settings = std::move(settings);
+    Attempt<data::SubscriberReminderSettings> settings = co_await attempt(this, repository.read());
+    if (settings) {
+        m_settings = std::move(*settings);
         m_readError.clear();
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_readError = failureText(std::current_exception());
+    } else {
+        m_readError = failureText(settings.error());
     }
     m_loading = false;
     refresh();
@@ -303,46 +299,29 @@ QCoro::Task<void> RappelAbonnementScreen::save()
     // Saving after a failed read would put the defaults over what is stored.
     if (!m_repository || m_busy || m_loading || readFailed())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<RappelAbonnementScreen> self(this);
     const data::SubscriberReminderRepository repository = *m_repository;
     m_busy = true;
     refresh();
-    try {
-        co_await repository.save(m_settings.actif, m_settings.jours);
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_busy = false;
-        refresh();
-        SnackBar::showMessage(self, QStringLiteral("Échec : ") + errorText(std::current_exception()));
-        co_return;
-    }
-    if (alive.expired())
-        co_return;
+    const Attempt<void> saved = co_await attempt(this, repository.save(m_settings.actif, m_settings.jours));
     m_busy = false;
     refresh();
-    SnackBar::showMessage(self, QStringLiteral("Enregistré."));
+    if (!saved) {
+        SnackBar::showMessage(this, QStringLiteral("Échec : ") + errorText(saved.error()));
+        co_return;
+    }
+    SnackBar::showMessage(this, QStringLiteral("Enregistré."));
 }
 
 QCoro::Task<void> RappelAbonnementScreen::dryRun()
 {
     if (!m_repository || m_busy)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     const data::SubscriberReminderRepository repository = *m_repository;
     m_busy = true;
     m_result.clear();
     refresh();
-    QString text;
-    try {
-        const QVariantMap result = co_await repository.dryRun();
-        text = dryRunText(result);
-    } catch (...) {
-        text = dryRunFailureText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
+    const Attempt<QVariantMap> result = co_await attempt(this, repository.dryRun());
+    const QString text = result ? dryRunText(*result) : dryRunFailureText(result.error());
     m_busy = false;
     m_result = text;
     refresh();

@@ -77,7 +77,6 @@ private:
     QPushButton* m_dryRunButton = nullptr;
     QLabel* m_resultBox = nullptr;
     QPushButton* m_saveButton = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

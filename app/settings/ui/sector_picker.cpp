@@ -1,6 +1,7 @@
 #include "settings/ui/sector_picker.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
 #include "widgets/basics/material_icons.h"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,22 +96,17 @@ QString sectorModuleLabel(const QString& key)
 QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser> caller, QString currentSectorId,
                                  QString tenantId, std::shared_ptr<cloud::DocumentStore> documents)
 {
-    QPointer<QWidget> guard(context);
     if (!caller || !caller->isAdmin()) {
         SnackBar::failure(context, ui::texts::reserveAdministrateur());
         co_return;
     }
     const data::BusinessSectorRepository repository(std::move(documents));
-    QList<BusinessSector> sectors;
-    try {
-        sectors = sectorChoices(co_await repository.fetchAll(), currentSectorId);
-    } catch (...) {
-        if (guard)
-            SnackBar::failure(guard, failureText(std::current_exception()));
+    const Attempt<QList<BusinessSector>> all = co_await attempt(context, repository.fetchAll());
+    if (!all) {
+        SnackBar::failure(context, failureText(all.error()));
         co_return;
     }
-    if (!guard)
-        co_return;
+    const QList<BusinessSector> sectors = sectorChoices(*all, currentSectorId);
 
     SheetOptions options;
     options.isScrollControlled = true;
@@ -164,21 +159,18 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
         v->addStretch(1);
         return body;
     };
-    const QVariant chosen = co_await showZeryaSheet(guard, std::move(builder), options);
-    if (!chosen.isValid() || !guard)
+    const QVariant chosen = co_await guarded(context, showZeryaSheet(context, std::move(builder), options));
+    if (!chosen.isValid())
         co_return;
     const QString sectorId = chosen.toString();
-    try {
-        co_await repository.setTenantSector(tenantId, sectorId);
-    } catch (...) {
-        if (guard)
-            SnackBar::failure(guard, failureText(std::current_exception()));
+    const Attempt<void> set = co_await attempt(context, repository.setTenantSector(tenantId, sectorId));
+    if (!set) {
+        SnackBar::failure(context, failureText(set.error()));
         co_return;
     }
-    if (guard)
-        SnackBar::success(guard, sectorId.isEmpty() ? QStringLiteral("Métier retiré.")
-                                                    : QStringLiteral("Métier enregistré — vos écrans viennent de "
-                                                                     "s'ajuster."));
+    SnackBar::success(context, sectorId.isEmpty() ? QStringLiteral("Métier retiré.")
+                                                  : QStringLiteral("Métier enregistré — vos écrans viennent de "
+                                                                   "s'ajuster."));
 }
 
 } // namespace zerya::ui

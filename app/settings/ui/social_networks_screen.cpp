@@ -1,6 +1,7 @@
 #include "settings/ui/social_networks_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "settings/ui/settings_parts.h"
 #include "widgets/basics/material_icons.h"
@@ -209,21 +210,15 @@ QCoro::Task<void> SocialNetworksScreen::charger()
 {
     if (!m_deps.admin)
         co_return;
-    QPointer<SocialNetworksScreen> self(this);
     const data::SocialRepository repository = m_deps.repository;
     m_loading = true;
     m_error.clear();
     rebuild();
-    try {
-        QList<data::CompteSocial> comptes = co_await repository.etat();
-        if (!self)
-            co_return;
-        m_comptes = std::move(comptes);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = errorText(std::current_exception());
-    }
+    Attempt<QList<data::CompteSocial>> comptes = co_await attempt(this, repository.etat());
+    if (comptes)
+        m_comptes = std::move(*comptes);
+    else
+        m_error = errorText(comptes.error());
     m_loading = false;
     rebuild();
 }
@@ -358,7 +353,6 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
 
 QCoro::Task<void> SocialNetworksScreen::formulaire(SocialNetwork network, bool replace)
 {
-    QPointer<SocialNetworksScreen> self(this);
     const data::SocialRepository repository = m_deps.repository;
     QPointer<QWidget> messenger(window());
     SheetBuilder builder = [network, repository, replace, messenger](ZeryaSheet&) -> QWidget* {
@@ -367,9 +361,9 @@ QCoro::Task<void> SocialNetworksScreen::formulaire(SocialNetwork network, bool r
     SheetOptions options;
     options.showDragHandle = true;
     options.isScrollControlled = true;
-    const QVariant answer = co_await showZeryaSheet(this, std::move(builder), options);
-    if (self && answer.typeId() == QMetaType::Bool && answer.toBool())
-        co_await self->charger();
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
+    if (answer.typeId() == QMetaType::Bool && answer.toBool())
+        co_await charger();
 }
 
 QCoro::Task<void> SocialNetworksScreen::debrancher(SocialNetwork network, data::CompteSocial compte)
@@ -386,9 +380,10 @@ QCoro::Task<void> SocialNetworksScreen::debrancher(SocialNetwork network, data::
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Débrancher");
     question.confirmColor = theme::brandRed();
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || !self)
+    const bool yes = co_await guarded(this, confirmInSheet(this, question));
+    if (!yes)
         co_return;
+    // Told in the window even once the screen is closed.
     try {
         co_await repository.deconnecter(compte.compteId, network.key);
     } catch (...) {
@@ -396,8 +391,12 @@ QCoro::Task<void> SocialNetworksScreen::debrancher(SocialNetwork network, data::
             SnackBar::failure(messenger, errorText(std::current_exception()));
         co_return;
     }
-    if (self)
-        co_await self->charger();
+    // The list is read again while the screen is open; the message shows either way.
+    try {
+        endIfGone(self);
+        co_await charger();
+    } catch (const OwnerGone&) {
+    }
     if (messenger)
         SnackBar::showMessage(messenger, network.label + QStringLiteral(" débranché."));
 }
@@ -546,34 +545,30 @@ QCoro::Task<void> SocialAccountForm::valider()
         refresh();
         co_return;
     }
-    QPointer<SocialAccountForm> self(this);
     const data::SocialRepository repository = m_repository;
     const SocialNetwork network = m_network;
     const QPointer<QWidget> messenger = m_messenger;
     m_busy = true;
     m_error.clear();
     refresh();
-    try {
-        const data::ConnexionSociale result = co_await repository.connecter(compteId, network.key, token);
-        if (!self)
-            co_return;
-        if (ZeryaSheet* sheet = ZeryaSheet::of(this))
-            sheet->pop(true);
-        if (!messenger)
-            co_return;
-        if (result.abonnee)
-            SnackBar::success(messenger, network.label + QStringLiteral(" branché : « ") + result.nom +
+    const Attempt<data::ConnexionSociale> result =
+        co_await attempt(this, repository.connecter(compteId, network.key, token));
+    if (!result) {
+        m_busy = false;
+        m_error = errorText(result.error());
+        refresh();
+        co_return;
+    }
+    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+        sheet->pop(true);
+    if (messenger) {
+        if (result->abonnee)
+            SnackBar::success(messenger, network.label + QStringLiteral(" branché : « ") + result->nom +
                                              QStringLiteral(" » ✅"));
         else
-            SnackBar::partial(messenger, QStringLiteral("« ") + result.nom +
+            SnackBar::partial(messenger, QStringLiteral("« ") + result->nom +
                                              QStringLiteral(" » branché, mais l'abonnement a échoué — ") +
-                                             result.raison);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_error = errorText(std::current_exception());
-        refresh();
+                                             result->raison);
     }
 }
 

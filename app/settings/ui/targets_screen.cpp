@@ -1,6 +1,7 @@
 #include "settings/ui/targets_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
@@ -159,14 +160,22 @@ QCoro::Task<void> TargetsScreen::load()
     const data::TargetRepository repo = *m_repo;
     const data::StageRepository stages(m_tenantId, m_documents);
     std::exception_ptr failure;
+    models::TargetsBundle bundle;
+    QList<models::TeamMember> staff;
+    QList<models::SaleStage> saleStages;
+    QString stage;
+    // Reads only, none touching the screen: checked once they are all done.
     try {
-        models::TargetsBundle bundle = co_await repo.fetchBundle();
-        QList<models::TeamMember> staff = co_await repo.team();
-        const QList<models::SaleStage> saleStages = co_await stages.fetch();
+        bundle = co_await repo.fetchBundle();
+        staff = co_await repo.team();
+        saleStages = co_await stages.fetch();
         const Stream<QString> commercial = repo.watchCommercialStage();
-        QString stage = co_await firstOf(commercial);
-        if (!self)
-            co_return;
+        stage = co_await firstOf(commercial);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    endIfGone(self);
+    if (!failure) {
         m_bundle = std::move(bundle);
         m_indicators = m_bundle.indicators;
         m_staff = std::move(staff);
@@ -174,11 +183,7 @@ QCoro::Task<void> TargetsScreen::load()
         for (const auto& s : saleStages)
             m_stages << s.name;
         m_commercialStage = std::move(stage);
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (!self)
-        co_return;
     m_loading = false;
     m_fab->setEnabled(true);
     if (failure)
@@ -478,7 +483,6 @@ QWidget* TargetsScreen::commercialStagePicker()
 
 QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional<QString> uid)
 {
-    QPointer<TargetsScreen> self(this);
     TargetsSheetInput input;
     input.indicators = m_indicators;
     if (uid) {
@@ -497,30 +501,23 @@ QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional
         input.company = true;
         input.targets = m_bundle.company;
     }
-    const std::optional<SalesTargets> answer = co_await showTargetsSheet(this, input);
-    if (!self || !answer)
+    const std::optional<SalesTargets> answer = co_await guarded(this, showTargetsSheet(this, input));
+    if (!answer)
         co_return;
     const data::TargetRepository repo = *m_repo;
-    std::exception_ptr failure;
-    try {
-        if (uid)
-            co_await repo.saveForUser(*uid, *answer);
-        else if (role)
-            co_await repo.saveForRole(*role, *answer);
-        else
-            co_await repo.save(*answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        SnackBar::failure(this, errorText(failure));
+    QCoro::Task<void> write;
+    if (uid)
+        write = repo.saveForUser(*uid, *answer);
+    else if (role)
+        write = repo.saveForRole(*role, *answer);
+    else
+        write = repo.save(*answer);
+    const Attempt<void> saved = co_await attempt(this, std::move(write));
+    if (!saved) {
+        SnackBar::failure(this, errorText(saved.error()));
         co_return;
     }
     co_await load();
-    if (!self)
-        co_return;
     if (answer->isEmpty())
         SnackBar::showMessage(this, QStringLiteral("Objectifs effacés"));
     else
@@ -529,7 +526,6 @@ QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional
 
 QCoro::Task<void> TargetsScreen::remove(std::optional<QString> role, std::optional<QString> uid)
 {
-    QPointer<TargetsScreen> self(this);
     ConfirmSheet question;
     question.objectName = QStringLiteral("targetsDeleteConfirm");
     question.cancelLabel = QStringLiteral("Annuler");
@@ -552,49 +548,45 @@ QCoro::Task<void> TargetsScreen::remove(std::optional<QString> role, std::option
                                        "n'ont pas d'objectif personnalisé.\n\nPour arrêter la mesure sans perdre les "
                                        "chiffres, utilisez plutôt « Suspendre ».");
     }
-    const bool confirmed = co_await confirmInSheet(this, question);
-    if (!self || !confirmed)
+    const bool confirmed = co_await guarded(this, confirmInSheet(this, question));
+    if (!confirmed)
         co_return;
     const data::TargetRepository repo = *m_repo;
-    try {
-        if (role)
-            co_await repo.deleteForRole(*role);
-        else if (uid)
-            co_await repo.deleteForUser(*uid);
-        else
-            co_await repo.clearCompany();
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
+    QCoro::Task<void> removal;
+    if (role)
+        removal = repo.deleteForRole(*role);
+    else if (uid)
+        removal = repo.deleteForUser(*uid);
+    else
+        removal = repo.clearCompany();
+    const Attempt<void> removed = co_await attempt(this, std::move(removal));
+    if (!removed) {
+        SnackBar::failure(this, errorText(removed.error()));
         co_return;
     }
-    if (self)
-        co_await load();
+    co_await load();
 }
 
 QCoro::Task<void> TargetsScreen::toggle(bool enabled, std::optional<QString> role, std::optional<QString> uid)
 {
-    QPointer<TargetsScreen> self(this);
     const data::TargetRepository repo = *m_repo;
-    try {
-        if (role)
-            co_await repo.setRoleEnabled(*role, enabled);
-        else if (uid)
-            co_await repo.setUserEnabled(*uid, enabled);
-        else
-            co_await repo.setCompanyEnabled(enabled);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
+    QCoro::Task<void> write;
+    if (role)
+        write = repo.setRoleEnabled(*role, enabled);
+    else if (uid)
+        write = repo.setUserEnabled(*uid, enabled);
+    else
+        write = repo.setCompanyEnabled(enabled);
+    const Attempt<void> written = co_await attempt(this, std::move(write));
+    if (!written) {
+        SnackBar::failure(this, errorText(written.error()));
         co_return;
     }
-    if (self)
-        co_await load();
+    co_await load();
 }
 
 QCoro::Task<void> TargetsScreen::add()
 {
-    QPointer<TargetsScreen> self(this);
     QList<models::TeamMember> candidates;
     for (const auto& m : m_staff) {
         if (!m_bundle.byUser.contains(m.uid))
@@ -649,8 +641,8 @@ QCoro::Task<void> TargetsScreen::add()
             entry(QStringLiteral("addTargetUser_") + m.uid, m.name, targetsRoleLabel(m.role), m.uid);
         return w;
     };
-    const QVariant answer = co_await showZeryaSheet(this, builder, options);
-    if (!self || !answer.isValid())
+    const QVariant answer = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (!answer.isValid())
         co_return;
     const QString picked = answer.toString();
     if (picked.startsWith(QLatin1String("role:")))
@@ -663,9 +655,8 @@ QCoro::Task<void> TargetsScreen::add()
 
 QCoro::Task<void> TargetsScreen::editIndicator(std::optional<TargetIndicator> indicator)
 {
-    QPointer<TargetsScreen> self(this);
-    const std::optional<TargetIndicator> answer = co_await showIndicatorDialog(this, indicator, m_stages);
-    if (!self || !answer)
+    const std::optional<TargetIndicator> answer = co_await guarded(this, showIndicatorDialog(this, indicator, m_stages));
+    if (!answer)
         co_return;
     QList<TargetIndicator> next = m_indicators;
     const auto same = std::find_if(next.begin(), next.end(), [&](const auto& i) { return i.id == answer->id; });
@@ -678,7 +669,6 @@ QCoro::Task<void> TargetsScreen::editIndicator(std::optional<TargetIndicator> in
 
 QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
 {
-    QPointer<TargetsScreen> self(this);
     ConfirmSheet question;
     question.objectName = QStringLiteral("indicatorDeleteConfirm");
     question.title = QStringLiteral("Supprimer « %1 » ?").arg(indicator.label);
@@ -687,8 +677,8 @@ QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Supprimer");
     question.confirmColor = theme::brandRed();
-    const bool confirmed = co_await confirmInSheet(this, question);
-    if (!self || !confirmed)
+    const bool confirmed = co_await guarded(this, confirmInSheet(this, question));
+    if (!confirmed)
         co_return;
     QList<TargetIndicator> next = m_indicators;
     next.removeIf([&](const TargetIndicator& i) { return i.id == indicator.id; });
@@ -698,31 +688,22 @@ QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
 // Writes the indicators; the screen shows them once written, else the failure.
 QCoro::Task<void> TargetsScreen::storeIndicators(QList<TargetIndicator> next)
 {
-    QPointer<TargetsScreen> self(this);
     const data::TargetRepository repo = *m_repo;
-    try {
-        co_await repo.saveIndicators(next);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
+    const Attempt<void> saved = co_await attempt(this, repo.saveIndicators(next));
+    if (!saved) {
+        SnackBar::failure(this, errorText(saved.error()));
         co_return;
     }
-    if (!self)
-        co_return;
     m_indicators = next;
     rebuild();
 }
 
 QCoro::Task<void> TargetsScreen::setCommercialStage(QString stage)
 {
-    QPointer<TargetsScreen> self(this);
     const data::TargetRepository repo = *m_repo;
-    try {
-        co_await repo.setCommercialStage(stage);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
-    }
+    const Attempt<void> set = co_await attempt(this, repo.setCommercialStage(stage));
+    if (!set)
+        SnackBar::failure(this, errorText(set.error()));
 }
 
 } // namespace zerya::ui

@@ -337,7 +337,6 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
 
 HomeShell::~HomeShell()
 {
-    *m_alive = false;
     setPageOpener({});
 }
 

@@ -111,7 +111,6 @@ private:
     Subscription m_scopeSub;
     Subscription m_emailSub;
     std::unique_ptr<OperatorNoticeWatch> m_operatorNotices;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QVBoxLayout* m_root = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/ui/login_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -180,25 +181,20 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
     // Remembered accounts, once the screen is drawn: reading them opens the
     // device's store, and they only show once the e-mail is typed. None
     // readable means no suggestions.
-    std::weak_ptr<bool> alive = m_alive;
-    QPointer<LoginScreen> self = this;
-    widgets::afterFirstPaint(this, [self, alive] {
-        [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    widgets::afterFirstPaint(this, [this] {
+        [](LoginScreen* screen) -> QCoro::Task<void> {
             try {
                 const data::LocalAccountRepository repository(db::localDatabase());
-                const QList<data::LocalAccount> accounts = co_await repository.recent();
-                if (!alive.expired() && self && !accounts.isEmpty())
-                    self->setAccounts(accounts);
+                const QList<data::LocalAccount> accounts = co_await guarded(screen, repository.recent());
+                if (!accounts.isEmpty())
+                    screen->setAccounts(accounts);
             } catch (const std::exception&) {
             }
-        }(self, alive);
+        }(this);
     });
 }
 
-LoginScreen::~LoginScreen()
-{
-    *m_alive = false;
-}
+LoginScreen::~LoginScreen() = default;
 
 // ---- layout ---------------------------------------------------------------------------
 
@@ -720,18 +716,14 @@ void LoginScreen::forgotPassword()
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
 
-    std::weak_ptr<bool> alive = m_alive;
-    connect(dialog, &QDialog::accepted, this, [this, alive, field] {
+    connect(dialog, &QDialog::accepted, this, [this, field] {
         const QString email = field->text();
-        [](LoginScreen* screen, std::weak_ptr<bool> alive, state::AuthController* auth,
-           QString email) -> QCoro::Task<void> {
-            const std::optional<QString> answer = co_await auth->sendPasswordReset(email);
-            if (alive.expired())
-                co_return;
+        [](LoginScreen* screen, state::AuthController* auth, QString email) -> QCoro::Task<void> {
+            const std::optional<QString> answer = co_await guarded(screen, auth->sendPasswordReset(email));
             const QString message =
                 answer.value_or(QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé."));
             SnackBar::showMessage(screen, message);
-        }(this, alive, m_context.auth, email);
+        }(this, m_context.auth, email);
     });
     dialog->open();
     field->setFocus();

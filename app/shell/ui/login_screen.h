@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -92,7 +91,6 @@ private:
     QPushButton* m_signup = nullptr;
     QWidget* m_help = nullptr;
     QPointer<QDialog> m_forgotDialog;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "shell/ui/signup_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/auth.h"
@@ -246,10 +247,7 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     connect(m_submit, &QPushButton::clicked, this, &SignupScreen::submit);
 }
 
-SignupScreen::~SignupScreen()
-{
-    *m_alive = false;
-}
+SignupScreen::~SignupScreen() = default;
 
 QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& icon, const QString& label,
                              const QString& name, Rule rule)
@@ -360,16 +358,14 @@ QCoro::Task<bool> SignupScreen::resumeAccountWithoutWorkspace(QString email, QSt
 QCoro::Task<void> SignupScreen::create(QString company, QString name, QString email, QString password, QString phone)
 {
     using End = state::AuthController::SignupEnd;
-    std::weak_ptr<bool> alive = m_alive;
+    QPointer<SignupScreen> self(this);
     state::AuthController* auth = m_context.auth;
     const QVariantMap args{{QStringLiteral("company"), company},
                            {QStringLiteral("adminName"), name},
                            {QStringLiteral("phone"), phone}};
 
     // No account is made for a workspace that its server could not create.
-    std::optional<QString> failure = co_await workspaceRefusal(args);
-    if (alive.expired())
-        co_return;
+    std::optional<QString> failure = co_await guarded(this, workspaceRefusal(args));
     if (failure) {
         setBusy(false);
         showError(failure);
@@ -424,8 +420,8 @@ QCoro::Task<void> SignupScreen::create(QString company, QString name, QString em
         if (!failure)
             failure = kCreationImpossible;
     }
-    if (alive.expired())
-        co_return;
+    // Begun, the sign-up goes to its end even once the page is gone.
+    endIfGone(self);
     setBusy(false);
     if (failure) {
         showError(failure);

@@ -13,7 +13,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -82,7 +81,6 @@ private:
     QLabel* m_error = nullptr;
     QPushButton* m_submit = nullptr;
     ProgressRing* m_ring = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "shell/ui/zerya_app.h"
 
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/stream.h"
 #include "common/cloud/network_service.h"
@@ -271,10 +272,8 @@ void ZeryaApp::tellStoreNotice()
     if (m_storeNoticeAsked)
         return;
     m_storeNoticeAsked = true;
-    [](QPointer<ZeryaApp> self) -> QCoro::Task<void> {
-        std::optional<db::StoreNotice> notice = co_await db::takeLocalStoreNotice();
-        if (!self)
-            co_return;
+    [](ZeryaApp* app) -> QCoro::Task<void> {
+        std::optional<db::StoreNotice> notice = co_await guarded(app, db::takeLocalStoreNotice());
         // The device cache of the remote backend is rescued the same way.
         if (const QString cloud = cloud::takeCloudNotice(); !cloud.isEmpty()) {
             if (notice)
@@ -284,7 +283,7 @@ void ZeryaApp::tellStoreNotice()
         }
         if (!notice)
             co_return;
-        SnackBar::showMessage(self, notice->text, notice->failure ? SnackKind::Failure : SnackKind::Info,
+        SnackBar::showMessage(app, notice->text, notice->failure ? SnackKind::Failure : SnackKind::Info,
                               kStoreNoticeMs, true);
     }(this);
 }

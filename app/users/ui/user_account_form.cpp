@@ -387,10 +387,9 @@ QCoro::Task<void> UserAccountForm::choisirOnglets()
     const QStringList initial = m_etat.tabs;
     const QString explanation = kExplicationOnglets;
     const QString title = QStringLiteral("Écrans de ce compte");
-    QPointer<UserAccountForm> self(this);
     const std::optional<QStringList> chosen =
-        co_await TabLayoutSheet::ouvrir(this, initial, account, explanation, title);
-    if (!self || !chosen)
+        co_await guarded(this, TabLayoutSheet::ouvrir(this, initial, account, explanation, title));
+    if (!chosen)
         co_return;
     m_etat.tabs = *chosen;
     refresh();

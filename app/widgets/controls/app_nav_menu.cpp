@@ -240,13 +240,13 @@ QCoro::Task<QVariant> askSheet(QString name, ScreenArgs args, QPointer<QWidget> 
 {
     if (const SheetOpener sheet = sheetOpener(name))
         co_return co_await sheet(from, args);
-    const QPointer<QWidget> page = openPage(name, args, from);
+    QWidget* const page = openPage(name, args, from);
     if (!page)
         co_return QVariant();
     // Awaiting the page's own signal would never resume: the wake-up would
     // be queued on the page, which is gone by then.
     auto closed = std::make_shared<Completion>();
-    QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    QObject::connect(page, &QObject::destroyed, [closed] { closed->finish(); });
     co_await Completion::wait(closed);
     co_return QVariant();
 }

@@ -1,5 +1,6 @@
 #include "automations/ui/notification_sound_screen.h"
 
+#include "base/completion.h"
 #include "conversation/data/media_cache.h"
 #include "conversation/ui/audio_message.h"
 #include "conversation/ui/media_preview.h"
@@ -69,7 +70,8 @@ protected:
         deps.pickFile = [this](QWidget*) { return picked; };
         deps.deleteFile = [this](std::optional<QString> url) -> QCoro::Task<void> {
             deleted << url.value_or(QStringLiteral("(aucune)"));
-            co_return;
+            if (const std::shared_ptr<Completion> hold = held)
+                co_await Completion::wait(hold);
         };
         deps.configureDevice = [this](bool enabled, std::optional<QString> url) -> QCoro::Task<void> {
             configured << QStringLiteral("%1 %2").arg(enabled ? "on" : "off", url.value_or(QStringLiteral("-")));
@@ -125,6 +127,7 @@ protected:
     std::optional<NotificationSoundScreen::ChosenFile> picked;
     QStringList deleted;
     QStringList configured;
+    std::shared_ptr<Completion> held; // set: deleting a file waits for it
 };
 
 // What the screen asked the player for: its type and URL, or nothing.
@@ -284,6 +287,21 @@ TEST_F(NotificationSoundScreenTest, SwitchWritesTheFlagAndDeleteGoesBackToTheDef
     // Deleting while the built-in sound is current deletes no file.
     clickAndSettle(child<QPushButton>("soundDelete"));
     EXPECT_EQ(deleted.size(), 1);
+}
+
+TEST_F(NotificationSoundScreenTest, ADeletionGoesToItsEndOnceTheScreenIsClosed)
+{
+    storeSound(QStringLiteral("perso.mp3"), QStringLiteral("https://h/perso.mp3"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->sound()->name == "perso.mp3"; }));
+    held = std::make_shared<Completion>();
+    child<QPushButton>("soundDelete")->click();
+    ASSERT_TRUE(waitUntil([&] { return !deleted.isEmpty(); }));
+    delete screen;
+    screen = nullptr;
+    held->finish();
+    EXPECT_TRUE(waitUntil([&] { return configured == QStringList{"off -"}; }));
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(NotificationSoundScreenTest, WithoutWorkspaceOrRightsNothingIsWritten)
