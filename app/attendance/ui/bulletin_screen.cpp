@@ -4,6 +4,7 @@
 #include "attendance/models/message_presence.h"
 #include "attendance/services/bulletin_pdf.h"
 #include "attendance/services/entete_paie.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -423,27 +423,47 @@ void BulletinScreen::message(const QString& texte)
     SnackBar::showMessage(this, texte, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
 }
 
+namespace {
+
+// The slip's PDF, from the reply already read and the company's invoice settings.
+QCoro::Task<QByteArray> bulletinPdfOctets(QVariantMap resultat, QString tenant, QString nom, QString poste, int annee,
+                                          int mois, QString entreprise)
+{
+    models::Bulletin bulletin = models::Bulletin::fromResultat(resultat);
+    const data::CatalogRepository catalogue(tenant);
+    models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+    if (reglages.companyName.trimmed().isEmpty())
+        reglages.companyName = entreprise;
+    QVariantMap situation = resultat.value(QStringLiteral("situation")).toMap();
+    QByteArray octets = co_await services::BulletinPdf::build(annee, mois, std::move(bulletin), nom, poste,
+                                                             std::move(reglages), std::move(situation));
+    co_return octets;
+}
+
+} // namespace
+
 QCoro::Task<void> BulletinScreen::lire()
 {
-    const QPointer<BulletinScreen> moi(this);
     const data::PresenceRepository depot = m_deps.repository;
     const QString travailleurId = m_deps.travailleur.id;
-    QVariantMap resultat;
-    std::exception_ptr echec;
-    try {
-        resultat = co_await depot.bulletin(m_deps.annee, m_deps.mois, travailleurId);
-        // A reply whose slip cannot be read is said like a failed load.
-        (void)models::Bulletin::fromResultat(resultat);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_ferme)
+    QCoro::Task<QVariantMap> lecture = depot.bulletin(m_deps.annee, m_deps.mois, travailleurId);
+    auto lu = co_await attempt(this, std::move(lecture));
+    if (m_ferme)
         co_return;
+    std::exception_ptr echec = lu.error();
+    if (lu) {
+        try {
+            // A reply whose slip cannot be read is said like a failed load.
+            (void)models::Bulletin::fromResultat(*lu);
+        } catch (...) {
+            echec = std::current_exception();
+        }
+    }
     m_chargement = false;
     if (echec) {
         m_erreur = models::echecPresence(echec);
     } else {
-        m_resultat = std::move(resultat);
+        m_resultat = std::move(*lu);
         m_erreur.clear();
     }
     montrer();
@@ -453,7 +473,6 @@ QCoro::Task<void> BulletinScreen::pdf()
 {
     if (!m_resultat || m_pdfEnCours)
         co_return;
-    const QPointer<BulletinScreen> moi(this);
     m_pdfEnCours = true;
     montrerBoutonPdf();
     const QVariantMap resultat = *m_resultat;
@@ -463,25 +482,19 @@ QCoro::Task<void> BulletinScreen::pdf()
     const int annee = m_deps.annee;
     const int mois = m_deps.mois;
     const QString entreprise = bulletinNomEntreprise(m_deps.context);
-    std::exception_ptr echec;
-    try {
-        models::Bulletin bulletin = models::Bulletin::fromResultat(resultat);
-        const data::CatalogRepository catalogue(tenant);
-        models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
-        if (reglages.companyName.trimmed().isEmpty())
-            reglages.companyName = entreprise;
-        QVariantMap situation = resultat.value(QStringLiteral("situation")).toMap();
-        QByteArray octets = co_await services::BulletinPdf::build(annee, mois, std::move(bulletin), nom, poste,
-                                                                 std::move(reglages), std::move(situation));
-        if (moi && !m_ferme) {
-            const QString fichier = services::BulletinPdf::nomFichier(nom, annee, mois);
-            co_await services::ouvrirPdf(this, std::move(octets), fichier);
-        }
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_ferme)
+    QCoro::Task<QByteArray> fabrication = bulletinPdfOctets(resultat, tenant, nom, poste, annee, mois, entreprise);
+    auto octets = co_await attempt(this, std::move(fabrication));
+    if (m_ferme)
         co_return;
+    std::exception_ptr echec = octets.error();
+    if (octets) {
+        const QString fichier = services::BulletinPdf::nomFichier(nom, annee, mois);
+        QCoro::Task<bool> ouverture = services::ouvrirPdf(this, std::move(*octets), fichier);
+        auto ouvert = co_await attempt(this, std::move(ouverture));
+        if (m_ferme)
+            co_return;
+        echec = ouvert.error();
+    }
     if (echec)
         message(models::echecPresence(echec));
     m_pdfEnCours = false;
@@ -492,32 +505,28 @@ QCoro::Task<void> BulletinScreen::avance()
 {
     if (!m_mayHr || m_avancesEnCours > 0)
         co_return;
-    const QPointer<BulletinScreen> moi(this);
     ++m_avancesEnCours;
     montrerAction();
     const models::Travailleur travailleur = m_deps.travailleur;
     const data::PresenceRepository depot = m_deps.repository;
     const QString moisPaie = moisDePaie(m_deps.annee, m_deps.mois);
-    const std::optional<double> montant = co_await demanderAvance(travailleur.devise);
-    if (!moi || m_ferme)
+    const std::optional<double> montant = co_await guarded(this, demanderAvance(travailleur.devise));
+    if (m_ferme)
         co_return;
     if (!montant || !(*montant > 0)) {
         --m_avancesEnCours;
         montrerAction();
         co_return;
     }
-    std::exception_ptr echec;
-    try {
-        co_await depot.avanceSurSalaire(travailleur.ville, travailleur.devise, moisPaie, travailleur.id, *montant);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_ferme)
+    QCoro::Task<QVariantMap> appel = depot.avanceSurSalaire(travailleur.ville, travailleur.devise, moisPaie,
+                                                            travailleur.id, *montant);
+    auto fait = co_await attempt(this, std::move(appel));
+    if (m_ferme)
         co_return;
     --m_avancesEnCours;
     montrerAction();
-    if (echec) {
-        message(models::echecPresence(echec));
+    if (!fait) {
+        message(models::echecPresence(fait.error()));
         co_return;
     }
     message(kBulletinAvanceDeposee);

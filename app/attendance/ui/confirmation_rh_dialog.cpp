@@ -1,6 +1,7 @@
 #include "attendance/ui/confirmation_rh_dialog.h"
 
 #include "attendance/models/message_presence.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/controls/password_toggle.h"
 #include "widgets/sheets/alert_dialog.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,21 +47,14 @@ private:
         m_enCours = true;
         confirmer->setEnabled(false);
         erreur->hide();
-        QPointer<ConfirmationRhControle> moi(this);
-        QString echec;
-        try {
-            QCoro::Task<QString> check = m_verifier(email->text(), motDePasse->text());
-            const QString confirme = co_await std::move(check);
-            if (!moi)
-                co_return;
-            uid = confirme;
+        QCoro::Task<QString> check = m_verifier(email->text(), motDePasse->text());
+        const auto confirme = co_await attempt(this, std::move(check));
+        if (confirme) {
+            uid = *confirme;
             m_dialog->accept();
             co_return;
-        } catch (...) {
-            echec = models::echecPresence(std::current_exception());
         }
-        if (!moi)
-            co_return;
+        const QString echec = models::echecPresence(confirme.error());
         m_enCours = false;
         confirmer->setEnabled(true);
         // A refused password is typed again, not edited.

@@ -3,6 +3,7 @@
 #include "attendance/data/presence_repository.h"
 #include "attendance/models/message_presence.h"
 #include "attendance/ui/journee_view.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -302,9 +302,8 @@ QCoro::Task<std::optional<DossierScreen::NoteSaisie>> DossierScreen::ajouterNote
 
 QCoro::Task<void> DossierScreen::noter()
 {
-    const QPointer<DossierScreen> soi(this);
-    const std::optional<NoteSaisie> saisie = co_await ajouterNote(this, m_deps.travailleur.nom);
-    if (!saisie || saisie->texte.trimmed().isEmpty() || !soi)
+    const std::optional<NoteSaisie> saisie = co_await guarded(this, ajouterNote(this, m_deps.travailleur.nom));
+    if (!saisie || saisie->texte.trimmed().isEmpty())
         co_return;
     if (!m_repo) {
         SnackBar::showMessage(this, QStringLiteral("Entreprise inconnue."));
@@ -312,13 +311,12 @@ QCoro::Task<void> DossierScreen::noter()
     }
     const QString parNom = m_deps.user ? m_deps.user->displayName : QString();
     const QString parUid = m_deps.user ? m_deps.user->uid : QString();
-    try {
-        co_await m_repo->noterConduite(m_deps.travailleur.nom, parNom, saisie->texte.trimmed(), m_deps.travailleur.id,
-                                       saisie->type, parUid);
-    } catch (...) {
-        if (soi)
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
-    }
+    const QString texte = saisie->texte.trimmed();
+    QCoro::Task<void> note =
+        m_repo->noterConduite(m_deps.travailleur.nom, parNom, texte, m_deps.travailleur.id, saisie->type, parUid);
+    const auto fait = co_await attempt(this, std::move(note));
+    if (!fait)
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
 }
 
 QWidget* creerDossierScreen(const ScreenArgs& args, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "attendance/services/etat_paie_pdf.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -274,18 +274,13 @@ void EtatPaieScreen::lire()
 
 QCoro::Task<void> EtatPaieScreen::lireNumero(quint64 numero, int annee, int mois)
 {
-    const QPointer<EtatPaieScreen> moi(this);
-    const auto perimee = [moi, numero] { return !moi || moi->m_ferme || numero != moi->m_lectures; };
     const std::shared_ptr<data::PresenceRepository> repository = m_repository;
-    QVariantMap resultat;
-    std::exception_ptr echec;
-    try {
-        resultat = co_await repository->etatDePaie(annee, mois);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (perimee())
+    QCoro::Task<QVariantMap> lecture = repository->etatDePaie(annee, mois);
+    auto lu = co_await attempt(this, std::move(lecture));
+    if (m_ferme || numero != m_lectures)
         co_return;
+    std::exception_ptr echec = lu.error();
+    QVariantMap resultat = lu ? std::move(*lu) : QVariantMap();
     m_chargement = false;
     if (!echec) {
         // A statement that cannot be read is shown as a failure, not half-drawn.
@@ -457,11 +452,25 @@ void EtatPaieScreen::montrer()
     m_boutonAnneau->setVisible(m_pdfEnCours);
 }
 
+namespace {
+
+// The statement's PDF, with the company's invoice settings.
+QCoro::Task<QByteArray> etatPaiePdfOctets(int annee, QVariantMap etat, int mois, QString tenant, QString entreprise)
+{
+    const data::CatalogRepository catalogue(tenant);
+    models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
+    if (reglages.companyName.trimmed().isEmpty())
+        reglages.companyName = entreprise;
+    QByteArray octets = co_await services::EtatPaiePdf::build(annee, etat, mois, std::move(reglages));
+    co_return octets;
+}
+
+} // namespace
+
 QCoro::Task<void> EtatPaieScreen::pdf()
 {
     if (!m_resultat || m_pdfEnCours)
         co_return;
-    const QPointer<EtatPaieScreen> moi(this);
     const QVariantMap etat = *m_resultat;
     const int annee = m_mois.year();
     const int mois = m_mois.month();
@@ -469,21 +478,19 @@ QCoro::Task<void> EtatPaieScreen::pdf()
     const QString entreprise = etatNomEntreprise(m_deps.context);
     m_pdfEnCours = true;
     montrer();
-    std::exception_ptr echec;
-    try {
-        const data::CatalogRepository catalogue(tenant);
-        models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
-        if (reglages.companyName.trimmed().isEmpty())
-            reglages.companyName = entreprise;
-        QByteArray octets = co_await services::EtatPaiePdf::build(annee, etat, mois, std::move(reglages));
-        if (!moi || m_ferme)
-            co_return;
-        co_await services::ouvrirPdf(this, std::move(octets), services::EtatPaiePdf::nomFichier(annee, mois));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!moi || m_ferme)
+    QCoro::Task<QByteArray> fabrication = etatPaiePdfOctets(annee, etat, mois, tenant, entreprise);
+    auto octets = co_await attempt(this, std::move(fabrication));
+    if (m_ferme)
         co_return;
+    std::exception_ptr echec = octets.error();
+    if (octets) {
+        const QString fichier = services::EtatPaiePdf::nomFichier(annee, mois);
+        QCoro::Task<bool> ouverture = services::ouvrirPdf(this, std::move(*octets), fichier);
+        auto ouvert = co_await attempt(this, std::move(ouverture));
+        if (m_ferme)
+            co_return;
+        echec = ouvert.error();
+    }
     if (echec)
         SnackBar::showMessage(this, errorText(echec));
     m_pdfEnCours = false;

@@ -2,6 +2,7 @@
 
 #include "attendance/models/message_presence.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/models/date_texte.h"
 #include "common/models/minutes_du_jour.h"
@@ -235,17 +236,19 @@ QCoro::Task<void> JourneeView::lire()
     m_erreur.clear();
     montrer(loadingPage(this, QStringLiteral("journeeChargement")));
 
-    const QPointer<JourneeView> soi(this);
     std::exception_ptr echec;
     data::JourneeEquipe jour;
-    try {
-        if (!m_deps.repo)
-            throw std::runtime_error("Entreprise inconnue.");
-        jour = co_await m_deps.repo->journee(m_jour);
-    } catch (...) {
-        echec = std::current_exception();
+    if (!m_deps.repo) {
+        echec = std::make_exception_ptr(std::runtime_error("Entreprise inconnue."));
+    } else {
+        QCoro::Task<data::JourneeEquipe> appel = m_deps.repo->journee(m_jour);
+        auto lu = co_await attempt(this, std::move(appel));
+        if (lu)
+            jour = std::move(*lu);
+        else
+            echec = lu.error();
     }
-    if (!soi || lecture != m_lecture)
+    if (lecture != m_lecture)
         co_return;
     m_chargement = false;
     if (echec) {
@@ -610,18 +613,16 @@ QCoro::Task<void> JourneeView::effacer(models::LigneJournee ligne, QString quoi)
     const bool oui = co_await confirmAlert(this, QStringLiteral("journeeEffacer"),
                                            QStringLiteral("Effacer ") + nomQuoi + QStringLiteral(" ?"), texte,
                                            QStringLiteral("Effacer"));
-    if (!oui || !soi)
+    endIfGone(soi);
+    if (!oui)
         co_return;
     const QString cle = cleAffichee();
-    try {
-        co_await m_deps.repo->effacerPointage(cle, quoi, ligne.travailleurId);
-    } catch (...) {
-        if (soi)
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+    QCoro::Task<QVariantMap> appel = m_deps.repo->effacerPointage(cle, quoi, ligne.travailleurId);
+    const auto fait = co_await attempt(this, std::move(appel));
+    if (!fait) {
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
         co_return;
     }
-    if (!soi)
-        co_return;
     SnackBar::showMessage(this, ligne.nom + QStringLiteral(" : ") + nomQuoi + QStringLiteral(" effacée."));
     recharger();
 }
@@ -630,16 +631,12 @@ QCoro::Task<void> JourneeView::confirmerPointage(models::LigneJournee ligne, mod
 {
     if (!peutCorriger() || !m_deps.repo)
         co_return;
-    const QPointer<JourneeView> soi(this);
-    try {
-        co_await m_deps.repo->confirmerPointage(ligne.travailleurId, pointage);
-    } catch (...) {
-        if (soi)
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+    QCoro::Task<QVariantMap> appel = m_deps.repo->confirmerPointage(ligne.travailleurId, pointage);
+    const auto fait = co_await attempt(this, std::move(appel));
+    if (!fait) {
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
         co_return;
     }
-    if (!soi)
-        co_return;
     SnackBar::showMessage(this, ligne.nom + QStringLiteral(" : ") +
                                     (pointage.sens == u"sortie" ? QStringLiteral("sortie") : QStringLiteral("arrivée")) +
                                     QStringLiteral(" de ") + models::heureDeMinutes(pointage.minute) +
@@ -651,20 +648,16 @@ QCoro::Task<void> JourneeView::decider(models::LigneJournee ligne, models::Depla
 {
     if (!peutDecider() || !m_deps.repo)
         co_return;
-    const QPointer<JourneeView> soi(this);
     const QString cle = cleAffichee();
-    try {
-        co_await m_deps.repo->validerDeplacement(course.id, cle, paye, ligne.travailleurId);
-    } catch (...) {
-        if (soi) {
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
-            // The selector shows the outing's flag again.
-            afficher();
-        }
+    QCoro::Task<QVariantMap> appel = m_deps.repo->validerDeplacement(course.id, cle, paye, ligne.travailleurId);
+    const auto fait = co_await attempt(this, std::move(appel));
+    if (!fait) {
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
+        // The selector shows the outing's flag again.
+        afficher();
         co_return;
     }
-    if (soi)
-        recharger();
+    recharger();
 }
 
 } // namespace zerya::ui

@@ -3,6 +3,7 @@
 #include "attendance/models/message_presence.h"
 #include "attendance/ui/journee_view.h"
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/models/date_texte.h"
 #include "common/models/journee_presence.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -111,27 +111,29 @@ void MoisView::decaler(int mois)
 
 QCoro::Task<void> MoisView::lireGens()
 {
-    const QPointer<MoisView> soi(this);
     m_chargement = true;
     m_echecGens.clear();
     afficher();
     QList<models::Travailleur> tous;
-    try {
-        if (!m_deps.rh)
-            throw std::runtime_error("Entreprise inconnue.");
-        tous = co_await m_deps.rh->fetchTravailleurs();
-    } catch (...) {
-        if (!soi)
-            co_return;
+    std::exception_ptr echec;
+    if (!m_deps.rh) {
+        echec = std::make_exception_ptr(std::runtime_error("Entreprise inconnue."));
+    } else {
+        QCoro::Task<QList<models::Travailleur>> lecture = m_deps.rh->fetchTravailleurs();
+        auto lus = co_await attempt(this, std::move(lecture));
+        if (lus)
+            tous = std::move(*lus);
+        else
+            echec = lus.error();
+    }
+    if (echec) {
         // Said, with a way to try again, rather than a spinner for ever.
-        m_echecGens = models::echecPresence(std::current_exception());
+        m_echecGens = models::echecPresence(echec);
         m_chargement = false;
         afficher();
         emit lu();
         co_return;
     }
-    if (!soi)
-        co_return;
     m_gens.clear();
     for (const models::Travailleur& t : tous)
         if (t.actif && t.suiviPresence)
@@ -149,25 +151,21 @@ QCoro::Task<void> MoisView::lire()
 {
     if (!m_choisi || !m_deps.repo)
         co_return;
-    const QPointer<MoisView> soi(this);
     const int lecture = ++m_lecture;
     m_chargement = true;
     afficher();
-    QVariantMap reponse;
-    try {
-        reponse = co_await m_deps.repo->mois(m_mois.year(), m_mois.month(), m_choisi->id);
-    } catch (...) {
-        if (!soi || lecture != m_lecture)
-            co_return;
+    QCoro::Task<QVariantMap> appel = m_deps.repo->mois(m_mois.year(), m_mois.month(), m_choisi->id);
+    auto reponse = co_await attempt(this, std::move(appel));
+    if (lecture != m_lecture)
+        co_return;
+    if (!reponse) {
         m_chargement = false;
         afficher();
-        SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+        SnackBar::showMessage(this, models::echecPresence(reponse.error()));
         emit lu();
         co_return;
     }
-    if (!soi || lecture != m_lecture)
-        co_return;
-    m_reponse = std::move(reponse);
+    m_reponse = std::move(*reponse);
     m_chargement = false;
     afficher();
     emit lu();
@@ -611,42 +609,37 @@ QCoro::Task<void> MoisView::decider(QString cle, int heuresSupMin, int decideesM
 {
     if (!peutDecider() || !m_choisi || !m_deps.repo)
         co_return;
-    const QPointer<MoisView> soi(this);
     const QString travailleurId = m_choisi->id;
-    const std::optional<int> minutes = co_await validerSup(this, heuresSupMin, decideesMin);
-    if (!minutes || !soi)
+    const std::optional<int> minutes = co_await guarded(this, validerSup(this, heuresSupMin, decideesMin));
+    if (!minutes)
         co_return;
-    try {
-        co_await m_deps.repo->validerHeuresSup(cle, *minutes, travailleurId);
-    } catch (...) {
-        if (soi)
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+    QCoro::Task<QVariantMap> appel = m_deps.repo->validerHeuresSup(cle, *minutes, travailleurId);
+    const auto fait = co_await attempt(this, std::move(appel));
+    if (!fait) {
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
         co_return;
     }
-    if (soi)
-        co_await lire();
+    co_await lire();
 }
 
 QCoro::Task<void> MoisView::noter(QString type)
 {
     if (!m_choisi || !m_deps.repo)
         co_return;
-    const QPointer<MoisView> soi(this);
     const models::Travailleur t = *m_choisi;
-    const std::optional<QString> texte = co_await noterConduite(this, type, t.nom);
-    if (!texte || texte->trimmed().isEmpty() || !soi)
+    const std::optional<QString> texte = co_await guarded(this, noterConduite(this, type, t.nom));
+    if (!texte || texte->trimmed().isEmpty())
         co_return;
     const QString parNom = m_deps.user ? m_deps.user->displayName : QString();
     const QString parUid = m_deps.user ? m_deps.user->uid : QString();
-    try {
-        co_await m_deps.repo->noterConduite(t.nom, parNom, texte->trimmed(), t.id, type, parUid);
-    } catch (...) {
-        if (soi)
-            SnackBar::showMessage(this, models::echecPresence(std::current_exception()));
+    const QString note = texte->trimmed();
+    QCoro::Task<void> appel = m_deps.repo->noterConduite(t.nom, parNom, note, t.id, type, parUid);
+    const auto fait = co_await attempt(this, std::move(appel));
+    if (!fait) {
+        SnackBar::showMessage(this, models::echecPresence(fait.error()));
         co_return;
     }
-    if (soi)
-        SnackBar::showMessage(this, QStringLiteral("Noté au dossier."), SnackKind::Info, SnackBar::kDefaultDurationMs);
+    SnackBar::showMessage(this, QStringLiteral("Noté au dossier."), SnackKind::Info, SnackBar::kDefaultDurationMs);
 }
 
 void MoisView::ouvrirBulletin()

@@ -3,6 +3,7 @@
 #include "attendance/models/message_presence.h"
 #include "attendance/ui/editer_rubrique_sheet.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -134,16 +135,16 @@ RubriquesScreen::RubriquesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         return;
     }
     m_repo.emplace(tenantId, m_deps.documents);
-    const std::weak_ptr<bool> vivant = m_vivant;
+    const QPointer<RubriquesScreen> soi(this);
     m_abonnement = m_repo->watchRubriques().listen(
-        [this, vivant](const QList<models::RubriquePaie>& rubriques) {
-            if (!vivant.expired())
+        [this, soi](const QList<models::RubriquePaie>& rubriques) {
+            if (soi)
                 afficher(rubriques);
         },
-        [this, vivant](std::exception_ptr echec) {
+        [this, soi](std::exception_ptr echec) {
             zlog(kRubriquesTag, QStringLiteral("rubriques illisibles : ") + errorText(echec));
             // Once a list is shown it stays; the live read keeps trying.
-            if (vivant.expired() || m_charge)
+            if (!soi || m_charge)
                 return;
             m_message->setText(models::echecPresence(echec));
             m_pile->setCurrentWidget(m_message);
@@ -260,10 +261,8 @@ QCoro::Task<void> RubriquesScreen::editer(std::optional<models::RubriquePaie> ru
 {
     if (!m_autorise)
         co_return;
-    QPointer<RubriquesScreen> self(this);
-    const std::optional<models::RubriquePaie> aEcrire = co_await EditerRubriqueSheet::show(this, std::move(rubrique));
-    if (!self)
-        co_return;
+    const std::optional<models::RubriquePaie> aEcrire =
+        co_await guarded(this, EditerRubriqueSheet::show(this, std::move(rubrique)));
     if (!aEcrire) {
         emit termine();
         co_return;
@@ -273,13 +272,10 @@ QCoro::Task<void> RubriquesScreen::editer(std::optional<models::RubriquePaie> ru
         echec = texts::aucuneEntreprise();
     } else {
         const data::PresenceRepository repo = *m_repo;
-        try {
-            co_await repo.enregistrerRubrique(*aEcrire);
-        } catch (...) {
-            echec = models::echecPresence(std::current_exception());
-        }
-        if (!self)
-            co_return;
+        QCoro::Task<QString> ecriture = repo.enregistrerRubrique(*aEcrire);
+        const auto ecrite = co_await attempt(this, std::move(ecriture));
+        if (!ecrite)
+            echec = models::echecPresence(ecrite.error());
     }
     // A success shows in the live list.
     if (!echec.isEmpty())
@@ -291,27 +287,22 @@ QCoro::Task<void> RubriquesScreen::desactiver(models::RubriquePaie rubrique)
 {
     if (!m_autorise || !m_repo)
         co_return;
-    QPointer<RubriquesScreen> self(this);
-    const bool oui = co_await confirmAlert(
+    QCoro::Task<bool> question = confirmAlert(
         this, QStringLiteral("rubriqueRetrait"), QStringLiteral("Retirer « ") + rubrique.nom + QStringLiteral(" » ?"),
         QStringLiteral("Elle ne sera plus proposée sur les fiches ni calculée sur les prochains bulletins. Les "
                        "bulletins déjà produits la gardent — ils doivent rester lisibles."),
         QStringLiteral("Retirer"));
-    if (!self)
-        co_return;
+    const bool oui = co_await guarded(this, std::move(question));
     if (!oui) {
         emit termine();
         co_return;
     }
     const data::PresenceRepository repo = *m_repo;
     QString echec;
-    try {
-        co_await repo.desactiverRubrique(rubrique.id);
-    } catch (...) {
-        echec = models::echecPresence(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<void> retrait = repo.desactiverRubrique(rubrique.id);
+    const auto retiree = co_await attempt(this, std::move(retrait));
+    if (!retiree)
+        echec = models::echecPresence(retiree.error());
     if (!echec.isEmpty())
         SnackBar::showMessage(this, QStringLiteral("Rien n'a été enregistré : ") + echec, SnackKind::Info,
                               SnackBar::kDefaultDurationMs, true);

@@ -79,7 +79,6 @@ private:
     QWidget* m_pageVide = nullptr;
     QLabel* m_message = nullptr;
     Subscription m_abonnement;
-    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);
 };
 
 // The registered page.

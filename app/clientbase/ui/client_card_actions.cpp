@@ -1,6 +1,7 @@
 #include "clientbase/ui/client_card_actions.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "clientbase/ui/echanges_sheet.h"
 #include "clientbase/ui/numeros_sheet.h"
 #include "common/services/notification_service.h"
@@ -148,18 +149,15 @@ QCoro::Task<void> ClientCardActions::tousLesNumeros(models::ClientCible cible)
     QString principal = models::chiffresTel(cible.phone);
     if (principal.isEmpty())
         principal = models::chiffresTel(cible.conversationId);
-    QList<models::LigneNumero> supplementaires;
-    QString erreur;
     const QPointer<QWidget> ecran = ecranActions();
     const data::ContactClientRepository depot = depotContacts();
-    try {
-        supplementaires = co_await depot.numerosSupplementaires(cible.conversationId);
-    } catch (...) {
-        supplementaires.clear();
-        erreur = errorText(std::current_exception());
-    }
-    if (!ecran || !ecran->isVisible())
+    QCoro::Task<QList<models::LigneNumero>> lecture = depot.numerosSupplementaires(cible.conversationId);
+    const auto lus = co_await attempt(ecran, std::move(lecture));
+    const bool visible = ecran->isVisible();
+    if (!visible)
         co_return;
+    const QList<models::LigneNumero> supplementaires = lus ? *lus : QList<models::LigneNumero>();
+    const QString erreur = lus ? QString() : errorText(lus.error());
     // The screen may close while the sheet is open: its buttons check it.
     NumerosSheet::Actions actions;
     actions.whatsapp = [this, ecran](const QString& chiffres) {
@@ -179,18 +177,15 @@ QCoro::Task<void> ClientCardActions::tousLesNumeros(models::ClientCible cible)
 
 QCoro::Task<void> ClientCardActions::derniersEchanges(models::ClientCible cible)
 {
-    QList<models::Echange> echanges;
-    QString erreur;
     const QPointer<QWidget> ecran = ecranActions();
     const data::ContactClientRepository depot = depotContacts();
-    try {
-        echanges = co_await depot.derniersEchanges(cible.conversationId);
-    } catch (...) {
-        echanges.clear();
-        erreur = errorText(std::current_exception());
-    }
-    if (!ecran || !ecran->isVisible())
+    QCoro::Task<QList<models::Echange>> lecture = depot.derniersEchanges(cible.conversationId);
+    const auto lus = co_await attempt(ecran, std::move(lecture));
+    const bool visible = ecran->isVisible();
+    if (!visible)
         co_return;
+    const QList<models::Echange> echanges = lus ? *lus : QList<models::Echange>();
+    const QString erreur = lus ? QString() : errorText(lus.error());
     const QDateTime instant = maintenant();
     const bool avecDiscussion = !cible.conversationId.isEmpty();
     const QString titre = cible.titre();

@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "conversation/data/media_cache.h"
 
 #include <QPointer>
@@ -28,30 +29,39 @@ void VideoOpening::start()
     QCoro::connect(init(), this, [] {});
 }
 
+namespace {
+
+// A player made and opened on `source`; released with the task's outcome
+// when nobody takes it.
+QCoro::Task<std::unique_ptr<VideoPlayback>> openedPlayback(VideoPlaybackFactory makePlayback, QUrl source)
+{
+    std::unique_ptr<VideoPlayback> playback = makePlayback();
+    co_await playback->open(source);
+    co_return playback;
+}
+
+} // namespace
+
 QCoro::Task<void> VideoOpening::init()
 {
-    QPointer<VideoOpening> self(this);
-    try {
-        const std::optional<QString> file = co_await cachedFile();
-        if (!self)
-            co_return;
-        const QUrl source = file ? QUrl::fromLocalFile(*file) : m_url;
-        std::unique_ptr<VideoPlayback> playback = m_makePlayback();
-        co_await playback->open(source);
-        if (!self) {
-            playback.reset(); // closed meanwhile: nothing may keep playing
-            co_return;
-        }
-        playback->setLooping(false);
-        playback->play();
-        m_playback = std::move(playback);
+    const Attempt<std::optional<QString>> file = co_await attempt(this, cachedFile());
+    if (!file) {
+        m_error = errorText(file.error());
         emit changed();
-    } catch (...) {
-        if (self) {
-            m_error = errorText(std::current_exception());
-            emit self->changed();
-        }
+        co_return;
     }
+    const QUrl source = *file ? QUrl::fromLocalFile(**file) : m_url;
+    // Closed meanwhile, the player goes with the outcome: nothing may keep playing.
+    Attempt<std::unique_ptr<VideoPlayback>> playback = co_await attempt(this, openedPlayback(m_makePlayback, source));
+    if (!playback) {
+        m_error = errorText(playback.error());
+        emit changed();
+        co_return;
+    }
+    (*playback)->setLooping(false);
+    (*playback)->play();
+    m_playback = std::move(*playback);
+    emit changed();
 }
 
 QCoro::Task<std::optional<QString>> VideoOpening::cachedFile()

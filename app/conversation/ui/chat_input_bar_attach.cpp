@@ -155,14 +155,11 @@ QCoro::Task<void> ChatInputBar::pickDocument()
 
 QCoro::Task<void> ChatInputBar::protege(QCoro::Task<void> action, QString label)
 {
-    QPointer<ChatInputBar> self(this);
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
+    const Attempt<void> done = co_await attempt(this, std::move(action));
+    if (!done) {
+        const QString reason = errorText(done.error());
         zlog("", QStringLiteral("Sélecteur ") + label + QStringLiteral(" : ") + reason);
-        if (self)
-            SnackBar::failure(self, label + QStringLiteral(" indisponible sur cet appareil."));
+        SnackBar::failure(this, label + QStringLiteral(" indisponible sur cet appareil."));
     }
 }
 
@@ -176,10 +173,9 @@ bool ChatInputBar::accepte(const services::VerdictTaille& verdict)
 
 QCoro::Task<void> ChatInputBar::choisirImage()
 {
-    QPointer<ChatInputBar> self(this);
     auto picker = pickFile;
-    const std::optional<PickedFile> picked = co_await picker(this, Picker::Image);
-    if (!self || !picked || picked->path.isEmpty())
+    const std::optional<PickedFile> picked = co_await guarded(this, picker(this, Picker::Image));
+    if (!picked || picked->path.isEmpty())
         co_return;
     if (!accepte(attachments::verdictImage(tailleDuFichier(picked->path), picked->path)))
         co_return;
@@ -190,10 +186,9 @@ QCoro::Task<void> ChatInputBar::choisirImage()
 
 QCoro::Task<void> ChatInputBar::choisirVideo()
 {
-    QPointer<ChatInputBar> self(this);
     auto picker = pickFile;
-    const std::optional<PickedFile> picked = co_await picker(this, Picker::Video);
-    if (!self || !picked || picked->path.isEmpty())
+    const std::optional<PickedFile> picked = co_await guarded(this, picker(this, Picker::Video));
+    if (!picked || picked->path.isEmpty())
         co_return;
     if (!accepte(attachments::verdictVideo(tailleDuFichier(picked->path), picked->path)))
         co_return;
@@ -202,10 +197,9 @@ QCoro::Task<void> ChatInputBar::choisirVideo()
 
 QCoro::Task<void> ChatInputBar::choisirDocument()
 {
-    QPointer<ChatInputBar> self(this);
     auto picker = pickFile;
-    const std::optional<PickedFile> picked = co_await picker(this, Picker::Document);
-    if (!self || !picked || picked->path.isEmpty())
+    const std::optional<PickedFile> picked = co_await guarded(this, picker(this, Picker::Document));
+    if (!picked || picked->path.isEmpty())
         co_return;
     if (!accepte(attachments::verdictDocument(tailleDuFichier(picked->path))))
         co_return;
@@ -216,30 +210,27 @@ QCoro::Task<void> ChatInputBar::choisirDocument()
 
 QCoro::Task<void> ChatInputBar::envoyerUnePosition()
 {
-    QPointer<state::ChatController> chat = m_deps.chat;
-    if (!chat)
+    if (!m_deps.chat)
         co_return;
     // The sheet sends the position through the controller itself.
-    co_await EnvoyerPositionSheet::show(this, *chat);
+    co_await EnvoyerPositionSheet::show(this, *m_deps.chat);
 }
 
 QCoro::Task<void> ChatInputBar::envoyerUneCarte()
 {
-    QPointer<ChatInputBar> self(this);
-    QPointer<state::ChatController> chat = m_deps.chat;
-    if (!chat)
+    const QPointer<state::ChatController> chat = m_deps.chat;
+    if (!m_deps.chat)
         co_return;
     const QList<models::Travailleur> staff = m_staff;
-    const std::optional<QList<models::FicheContact>> cards = co_await EnvoyerContactSheet::show(this, staff);
-    if (!self || !chat || !cards || cards->isEmpty())
+    const std::optional<QList<models::FicheContact>> cards =
+        co_await guarded(this, EnvoyerContactSheet::show(this, staff));
+    endIfGone(chat);
+    if (!cards || cards->isEmpty())
         co_return;
-    try {
-        co_await chat->sendContacts(*cards);
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Échec de l'envoi : ") + reason);
-    }
+    QCoro::Task<void> sending = chat->sendContacts(*cards);
+    const Attempt<void> sent = co_await attempt(this, std::move(sending));
+    if (!sent)
+        SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + errorText(sent.error()));
 }
 
 QCoro::Task<void> ChatInputBar::chargerLEquipe()
@@ -250,19 +241,12 @@ QCoro::Task<void> ChatInputBar::chargerLEquipe()
     const QString tenantId = m_deps.tenantId;
     if (tenantId.isEmpty())
         co_return;
-    QPointer<ChatInputBar> self(this);
     auto fetch = m_deps.fetchStaff;
-    try {
-        QList<models::Travailleur> staff;
-        if (fetch)
-            staff = co_await fetch(tenantId);
-        else
-            staff = co_await session::staffDirectory.fetch(tenantId);
-        if (self)
-            self->m_staff = staff;
-    } catch (...) {
-        // The contact sheet then offers only the free card.
-    }
+    QCoro::Task<QList<models::Travailleur>> lecture = fetch ? fetch(tenantId) : session::staffDirectory.fetch(tenantId);
+    const auto staff = co_await attempt(this, std::move(lecture));
+    // Unread, the contact sheet offers only the free card.
+    if (staff)
+        m_staff = *staff;
 }
 
 } // namespace zerya::ui

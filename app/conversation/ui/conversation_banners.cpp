@@ -1,6 +1,7 @@
 #include "conversation/ui/conversation_banners.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/basics/material_icons.h"
@@ -295,7 +296,6 @@ SubscriptionBanner::SubscriptionBanner(SubscriptionState state, QString conversa
 
 QCoro::Task<void> SubscriptionBanner::relancer(QString kind)
 {
-    QPointer<SubscriptionBanner> self(this);
     SheetBuilder builder = [](ZeryaSheet& sheet) {
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("relanceSheet"));
@@ -322,8 +322,8 @@ QCoro::Task<void> SubscriptionBanner::relancer(QString kind)
                          [&sheet] { sheet.pop(QString::fromLatin1(kRelanceWhatsappScreen)); });
         return content;
     };
-    const QVariant chosen = co_await showZeryaSheet(this, std::move(builder));
-    if (!self || !chosen.isValid())
+    const QVariant chosen = co_await guarded(this, showZeryaSheet(this, std::move(builder)));
+    if (!chosen.isValid())
         co_return;
     ScreenArgs args;
     args.context = m_context;

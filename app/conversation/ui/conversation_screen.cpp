@@ -1,6 +1,7 @@
 #include "conversation/ui/conversation_screen.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/chat_input_bar.h"
@@ -275,11 +276,11 @@ void ConversationScreen::applyConversation(const models::Conversation& updated)
 
 QCoro::Task<void> ConversationScreen::openContactSheet()
 {
-    QPointer<ConversationScreen> self(this);
     const models::Conversation current = m_conversation;
-    const std::optional<models::Conversation> updated = co_await session::contactRecord.ask(this, m_context, current);
-    if (updated && self)
-        self->applyConversation(*updated);
+    const std::optional<models::Conversation> updated =
+        co_await guarded(this, session::contactRecord.ask(this, m_context, current));
+    if (updated)
+        applyConversation(*updated);
 }
 
 void ConversationScreen::redraw()

@@ -1,6 +1,7 @@
 #include "conversation/ui/delete_client_dialog.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -176,24 +176,21 @@ void DeleteClientDialog::refresh()
 
 QCoro::Task<void> DeleteClientDialog::loadCount()
 {
-    QPointer<DeleteClientDialog> self(this);
     const data::ContactRepository contacts = m_contacts;
-    std::optional<data::ClientDataCount> count;
-    QString error;
-    try {
-        count = co_await contacts.countClientData(m_conversationId);
-    } catch (const data::CallableException& e) {
-        error = e.message();
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<data::ClientDataCount> counting = contacts.countClientData(m_conversationId);
+    auto count = co_await attempt(this, std::move(counting));
     m_loading = false;
-    if (count)
-        m_count = std::move(count);
-    else
-        m_countError = error;
+    if (count) {
+        m_count = std::move(*count);
+    } else {
+        try {
+            std::rethrow_exception(count.error());
+        } catch (const data::CallableException& e) {
+            m_countError = e.message();
+        } catch (...) {
+            m_countError = errorText(std::current_exception());
+        }
+    }
     fillInventory();
 }
 

@@ -1,6 +1,7 @@
 #include "conversation/ui/dosra_account_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
@@ -194,20 +195,12 @@ void DosraAccountSheet::refreshSectors()
 
 QCoro::Task<void> DosraAccountSheet::loadSectors()
 {
-    QPointer<DosraAccountSheet> self(this);
-    QStringList names;
-    bool loaded = false;
-    try {
-        const data::SectorRepository repository(m_tenantId);
-        names = co_await withDeadline(repository.fetch(), kSectorsDeadlineMs);
-        loaded = true;
-    } catch (...) {
-        // No sector list: the client's own sector, if any, stays the only choice.
-    }
-    if (!self)
-        co_return;
-    if (loaded) {
-        m_secteurs = names;
+    const data::SectorRepository repository(m_tenantId);
+    QCoro::Task<QStringList> fetching = withDeadline(repository.fetch(), kSectorsDeadlineMs);
+    const Attempt<QStringList> names = co_await attempt(this, std::move(fetching));
+    // No sector list: the client's own sector, if any, stays the only choice.
+    if (names) {
+        m_secteurs = *names;
         refreshSectors();
     }
     m_sectorsDone = true;
@@ -272,21 +265,12 @@ QCoro::Task<void> DosraAccountSheet::submit()
         {QStringLiteral("devise"), m_devise->currentText()},
         {QStringLiteral("mdp"), m_mdp->text().trimmed()},
     };
-    QPointer<DosraAccountSheet> self(this);
     QPointer<QWidget> context = m_context;
-    QVariantMap reply;
-    QString failure;
-    bool created = false;
-    try {
-        const data::CallableClient client;
-        reply = co_await client.call(QStringLiteral("createDosraAccount"), args);
-        created = true;
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    const data::CallableClient client;
+    QCoro::Task<QVariantMap> call = client.call(QStringLiteral("createDosraAccount"), args);
+    const Attempt<QVariantMap> created = co_await attempt(this, std::move(call));
     if (created) {
+        const QVariantMap& reply = *created;
         if (ZeryaSheet* sheet = ZeryaSheet::of(this))
             sheet->pop();
         // The password went by e-mail; it is never repeated here.
@@ -296,7 +280,7 @@ QCoro::Task<void> DosraAccountSheet::submit()
                                                 reply.value(QStringLiteral("datefin")).toString()),
                               SnackKind::Success, 10000, true);
     } else {
-        setErreur(failure);
+        setErreur(errorText(created.error()));
     }
     setBusy(false);
 }

@@ -1,6 +1,7 @@
 #include "conversation/ui/envoyer_position_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/basics/material_icons.h"
@@ -147,22 +148,17 @@ QCoro::Task<void> EnvoyerPositionSheet::send()
     if (m_sending || !position)
         co_return;
     setSending(true);
-    QPointer<EnvoyerPositionSheet> self(this);
-    QPointer<state::ChatController> chat = m_chat;
-    QString failure;
-    bool sent = false;
-    try {
-        if (!chat)
-            throw UserFacingError(QStringLiteral("la conversation n'est plus ouverte"));
-        co_await chat->sendLocation(position->address, position->name, position->latitude, position->longitude);
-        sent = true;
-    } catch (...) {
-        failure = errorText(std::current_exception());
+    std::exception_ptr failure;
+    if (!m_chat) {
+        failure = std::make_exception_ptr(UserFacingError(QStringLiteral("la conversation n'est plus ouverte")));
+    } else {
+        QCoro::Task<void> sending =
+            m_chat->sendLocation(position->address, position->name, position->latitude, position->longitude);
+        const Attempt<void> sent = co_await attempt(this, std::move(sending));
+        failure = sent.error();
     }
-    if (!self)
-        co_return;
     setSending(false);
-    if (sent) {
+    if (!failure) {
         if (ZeryaSheet* sheet = ZeryaSheet::of(this))
             sheet->pop(QVariantMap{{QStringLiteral("address"), position->address},
                                    {QStringLiteral("latitude"), position->latitude},
@@ -170,7 +166,8 @@ QCoro::Task<void> EnvoyerPositionSheet::send()
                                    {QStringLiteral("name"), position->name}});
         co_return;
     }
-    SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + failure); // the sheet keeps what was typed
+    // The sheet keeps what was typed.
+    SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + errorText(failure));
 }
 
 QCoro::Task<std::optional<PositionChoisie>> EnvoyerPositionSheet::show(QWidget* parent, state::ChatController& chat)

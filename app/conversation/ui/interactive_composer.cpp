@@ -1,6 +1,7 @@
 #include "conversation/ui/interactive_composer.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/interactive_rules.h"
 #include "inbox/state/chat_controller.h"
@@ -248,28 +249,23 @@ QCoro::Task<void> InteractiveComposer::send()
         co_return;
     }
     setSending(true);
-    QPointer<InteractiveComposer> self(this);
-    QPointer<state::ChatController> chat = m_chat;
-    QString failure;
-    bool sent = false;
-    try {
-        if (!chat)
-            throw UserFacingError(QStringLiteral("la conversation n'est plus ouverte"));
+    std::exception_ptr failure;
+    if (!m_chat) {
+        failure = std::make_exception_ptr(UserFacingError(QStringLiteral("la conversation n'est plus ouverte")));
+    } else {
         const QList<data::InteractiveOption> options = request->options;
-        co_await chat->sendInteractive(request->body, request->kind, request->buttonLabel, options);
-        sent = true;
-    } catch (...) {
-        failure = errorText(std::current_exception());
+        QCoro::Task<void> sending =
+            m_chat->sendInteractive(request->body, request->kind, request->buttonLabel, options);
+        const Attempt<void> sent = co_await attempt(this, std::move(sending));
+        failure = sent.error();
     }
-    if (!self)
-        co_return;
     setSending(false);
-    if (sent) {
+    if (!failure) {
         if (ZeryaSheet* sheet = ZeryaSheet::of(this))
             sheet->pop(true);
         co_return;
     }
-    SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + failure); // everything typed stays
+    SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + errorText(failure)); // everything typed stays
 }
 
 QCoro::Task<bool> InteractiveComposer::show(QWidget* parent, state::ChatController& chat)

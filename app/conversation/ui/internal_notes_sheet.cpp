@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -349,17 +349,13 @@ QCoro::Task<void> InternalNotesSheet::add()
     if (text.isEmpty() || m_sending)
         co_return;
     setSending(true);
-    QPointer<InternalNotesSheet> self(this);
     const std::shared_ptr<data::CollaborationRepository> repository = m_repo;
-    try {
-        co_await repository->addNote(m_conversationId, text, m_authorUid, m_authorName);
-    } catch (...) {
-        if (self)
-            setSending(false);
-        throw;
+    QCoro::Task<void> adding = repository->addNote(m_conversationId, text, m_authorUid, m_authorName);
+    const Attempt<void> added = co_await attempt(this, std::move(adding));
+    if (!added) {
+        setSending(false);
+        std::rethrow_exception(added.error());
     }
-    if (!self)
-        co_return;
     m_field->clear();
     setSending(false);
 }

@@ -1,5 +1,6 @@
 #include "conversation/ui/media_preview.h"
 
+#include "base/guarded_await.h"
 #include "common/services/file_export.h"
 #include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
@@ -123,27 +124,23 @@ void MediaPreview::buildImage()
     over->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
     over->addStretch();
     addBadge(over);
-    QPointer<QLabel> target(picture);
-    auto load = [](QPointer<QLabel> target, MediaCache* cache, QUrl url) -> QCoro::Task<void> {
-        try {
-            const QString path = co_await cache->file(url);
-            if (!target)
-                co_return;
-            // Read and scaled on the pictures' pool; this thread only shows it.
-            std::function<QImage()> work = [path] {
-                const QImage image = services::readPicture(path, 540, false);
-                if (image.isNull())
-                    return image;
-                return image.scaledToHeight(std::min(180, image.height()), Qt::SmoothTransformation);
-            };
-            const QImage image = co_await services::inPicturePool(target.data(), std::move(work));
-            if (target && !image.isNull())
-                target->setPixmap(QPixmap::fromImage(image));
-        } catch (...) {
-            // The placeholder stays; the viewer can still be opened.
-        }
+    auto load = [](QLabel* target, MediaCache* cache, QUrl url) -> QCoro::Task<void> {
+        // Unread, the placeholder stays; the viewer can still be opened.
+        const Attempt<QString> path = co_await attempt(target, cache->file(url));
+        if (!path)
+            co_return;
+        // Read and scaled on the pictures' pool; this thread only shows it.
+        std::function<QImage()> work = [file = *path] {
+            const QImage image = services::readPicture(file, 540, false);
+            if (image.isNull())
+                return image;
+            return image.scaledToHeight(std::min(180, image.height()), Qt::SmoothTransformation);
+        };
+        const Attempt<QImage> image = co_await attempt(target, services::inPicturePool(target, std::move(work)));
+        if (image && !image->isNull())
+            target->setPixmap(QPixmap::fromImage(*image));
     };
-    QCoro::connect(load(target, &m_cache, m_url), this, [] {});
+    QCoro::connect(load(picture, &m_cache, m_url), this, [] {});
 }
 
 void MediaPreview::buildVideo()
@@ -226,23 +223,28 @@ QCoro::Task<void> MediaPreview::openDocument()
     const QString fileName = m_fileName;
     MediaCache& cache = m_cache;
     const auto external = MediaViewers::current().external;
-    bool opened = false;
+    // The copy is fetched even once the preview is gone: the system's
+    // viewer still opens it, or the address itself.
+    QString path;
+    bool read = true;
     try {
-        const QString path = co_await cache.file(url);
-        if (fileName.toLower().endsWith(u".pdf")) {
-            if (!screen)
-                co_return;
-            QByteArray bytes = co_await services::lireFichier(path);
-            if (!screen)
-                co_return;
-            // The in-app viewer installed for PDFs, else the system's.
-            opened = co_await services::ouvrirPdf(screen.data(), std::move(bytes), fileName);
-            co_return;
-        }
-        opened = external && external(QUrl::fromLocalFile(path));
+        path = co_await cache.file(url);
     } catch (...) {
-        opened = false;
+        read = false;
     }
+    const bool pdf = fileName.toLower().endsWith(u".pdf");
+    if (read && pdf) {
+        endIfGone(screen);
+        const Attempt<QByteArray> bytes = co_await attempt(this, services::lireFichier(path));
+        if (bytes) {
+            // The in-app viewer installed for PDFs, else the system's.
+            QCoro::Task<bool> showing = services::ouvrirPdf(this, *bytes, fileName);
+            const Attempt<bool> shown = co_await attempt(this, std::move(showing));
+            if (shown)
+                co_return;
+        }
+    }
+    const bool opened = read && !pdf && external && external(QUrl::fromLocalFile(path));
     if (!opened && external)
         external(url);
 }

@@ -548,26 +548,24 @@ QCoro::Task<void> VideoPlayerScreen::enregistrer()
 {
     if (m_busy)
         co_return;
-    QPointer<VideoPlayerScreen> self(this);
     setBusy(true);
     SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 3000);
-    co_await saveFile(QStringLiteral("video.mp4"), QStringLiteral("Vidéo"),
-                      QStringLiteral("Enregistrement impossible : vidéo introuvable."));
-    if (self)
-        setBusy(false);
+    QCoro::Task<void> saving = saveFile(QStringLiteral("video.mp4"), QStringLiteral("Vidéo"),
+                                        QStringLiteral("Enregistrement impossible : vidéo introuvable."));
+    co_await guarded(this, std::move(saving));
+    setBusy(false);
 }
 
 QCoro::Task<void> VideoPlayerScreen::partager()
 {
     if (m_busy)
         co_return;
-    QPointer<VideoPlayerScreen> self(this);
     setBusy(true);
     const QRect where = anchor();
     SnackBar::showMessage(this, QStringLiteral("Préparation du partage…"), SnackKind::Info, 4000);
-    co_await shareFile(QStringLiteral("video/mp4"), QStringLiteral("video.mp4"), where);
-    if (self)
-        setBusy(false);
+    QCoro::Task<void> sharing = shareFile(QStringLiteral("video/mp4"), QStringLiteral("video.mp4"), where);
+    co_await guarded(this, std::move(sharing));
+    setBusy(false);
 }
 
 } // namespace zerya::ui

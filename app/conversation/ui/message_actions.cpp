@@ -1,6 +1,7 @@
 #include "conversation/ui/message_actions.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/message_text_parts.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -88,7 +89,6 @@ QRect shareAnchorOf(QWidget* widget)
 
 QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, models::Message message)
 {
-    QPointer<QWidget> alive(bubble);
     QPointer<state::ChatController> controller(&chat);
     auto picked = std::make_shared<std::optional<models::Conversation>>();
     SheetOptions options;
@@ -107,8 +107,9 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
             return new QWidget;
         return new ForwardPicker(*controller, std::move(onChosen));
     };
-    co_await showZeryaSheet(bubble, builder, options);
-    if (!alive || !*picked || !controller)
+    co_await guarded(bubble, showZeryaSheet(bubble, builder, options));
+    endIfGone(controller);
+    if (!*picked)
         co_return;
     const models::Conversation target = **picked;
     // The target's composer would refuse it: so does the forward. Only the
@@ -117,47 +118,48 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
     const QList<models::Message> known =
         controller->selectedId() == target.conversationId ? controller->messages() : QList<models::Message>{};
     if (const std::optional<QString> refusal = composer::refusalFor(target, known, zerya::now())) {
-        actionSnack(alive, *refusal, kForwardRefusalMs);
+        actionSnack(bubble, *refusal, kForwardRefusalMs);
         co_return;
     }
     const QString text = state::ChatController::forwardedText(message).value_or(QString());
     if (models::textTooLongForOneMessage(text)) {
         const ConfirmSheet question = composer::longTextSheet(text, QStringLiteral("Annuler"));
-        const bool split = co_await confirmInSheet(alive, question);
-        if (!split || !alive || !controller)
+        const bool split = co_await guarded(bubble, confirmInSheet(bubble, question));
+        endIfGone(controller);
+        if (!split)
             co_return;
     }
-    bool ok = true;
-    try {
-        co_await controller->forwardMessage(target.conversationId, message);
-    } catch (...) {
-        ok = false;
-    }
-    if (!alive)
-        co_return;
-    actionSnack(alive, ok ? QStringLiteral("Transféré à ") + target.contactName + QStringLiteral(" ✅")
+    QCoro::Task<void> forwarding = controller->forwardMessage(target.conversationId, message);
+    const Attempt<void> ok = co_await attempt(bubble, std::move(forwarding));
+    actionSnack(bubble, ok ? QStringLiteral("Transféré à ") + target.contactName + QStringLiteral(" ✅")
                     : QStringLiteral("Échec du transfert."));
+}
+
+// The message's file read from the cache and stored where the user chooses.
+QCoro::Task<services::RangementFichier> storeMessageFile(conversation::MediaCache& cache, models::Message message)
+{
+    const QString path = co_await cache.file(QUrl(*message.mediaUrl));
+    QByteArray bytes = co_await services::lireFichier(path);
+    const QString name = messageFileName(message);
+    services::RangementFichier rangement = co_await services::rangerFichier(std::move(bytes), name);
+    co_return rangement;
 }
 
 QCoro::Task<void> saveMessageFile(QWidget* bubble, conversation::MediaCache& cache, models::Message message)
 {
     if (!messageHasFile(message))
         co_return;
-    QPointer<QWidget> alive(bubble);
     actionSnack(bubble, QStringLiteral("Préparation du fichier…"), 2000);
-    try {
-        const QString path = co_await cache.file(QUrl(*message.mediaUrl));
-        QByteArray bytes = co_await services::lireFichier(path);
-        const services::RangementFichier rangement =
-            co_await services::rangerFichier(std::move(bytes), messageFileName(message));
-        if (!alive)
-            co_return;
-        ActionSnackZone zone(alive);
-        services::annoncerRangement(zone, rangement);
-    } catch (...) {
-        if (alive)
-            actionSnack(alive, QStringLiteral("Enregistrement impossible : fichier introuvable."));
+    // Stored to the end even when the bubble goes meanwhile; only the
+    // announcement needs it.
+    QCoro::Task<services::RangementFichier> storing = storeMessageFile(cache, message);
+    const Attempt<services::RangementFichier> rangement = co_await attempt(bubble, std::move(storing));
+    if (!rangement) {
+        actionSnack(bubble, QStringLiteral("Enregistrement impossible : fichier introuvable."));
+        co_return;
     }
+    ActionSnackZone zone(bubble);
+    services::annoncerRangement(zone, *rangement);
 }
 
 QCoro::Task<void> shareMessage(QWidget* bubble, conversation::MediaCache& cache, models::Message message, QString text)
@@ -406,22 +408,21 @@ void ForwardPicker::choose(int index)
 
 QCoro::Task<void> ForwardPicker::load(QString text)
 {
-    QPointer<ForwardPicker> self(this);
     const int search = ++m_lastSearch;
     m_loading = true;
     m_failed = false;
     refresh();
     QList<models::Conversation> found;
-    bool failed = false;
-    try {
-        if (!m_chat)
-            throw std::runtime_error("no controller");
-        found = co_await m_chat->listContacts(text);
-    } catch (...) {
-        failed = true;
+    bool failed = true;
+    if (m_chat) {
+        QCoro::Task<QList<models::Conversation>> listing = m_chat->listContacts(text);
+        auto listed = co_await attempt(this, std::move(listing));
+        failed = !listed;
+        if (listed)
+            found = std::move(*listed);
     }
     // An older search finishing after a newer one started is not shown.
-    if (!self || search != self->m_lastSearch)
+    if (search != m_lastSearch)
         co_return;
     // A blocked contact is written to by nobody, forwards included.
     QList<models::Conversation> reachable;
@@ -469,7 +470,6 @@ QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& cha
     QList<MessageActionEntry> entries = messageActionEntries(message);
     if (!bubble || entries.isEmpty())
         co_return;
-    QPointer<QWidget> alive(bubble);
     QPointer<state::ChatController> controller(&chat);
     conversation::MediaCache& media = cache ? *cache : conversation::MediaCache::instance();
     const QString text = copyableText(message);
@@ -479,36 +479,31 @@ QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& cha
     SheetBuilder builder = [entries](ZeryaSheet& sheet) -> QWidget* {
         return new MessageActionSheet(entries, sheet);
     };
-    const QVariant choice = co_await showZeryaSheet(bubble, builder, options);
-    if (!alive || !choice.isValid() || !controller)
+    const QVariant choice = co_await guarded(bubble, showZeryaSheet(bubble, builder, options));
+    endIfGone(controller);
+    if (!choice.isValid())
         co_return;
     const QString key = choice.toString();
 
     if (key == QLatin1String("resend")) {
-        bool ok = true;
-        try {
-            co_await controller->resend(message);
-        } catch (...) {
-            ok = false;
-        }
-        if (!alive)
-            co_return;
+        QCoro::Task<void> resending = controller->resend(message);
+        const Attempt<void> ok = co_await attempt(bubble, std::move(resending));
         if (ok)
-            actionSnack(alive, QStringLiteral("Message renvoyé."), 2000);
+            actionSnack(bubble, QStringLiteral("Message renvoyé."), 2000);
         else
-            actionSnack(alive, QStringLiteral("Renvoi impossible pour l'instant."), 4000);
+            actionSnack(bubble, QStringLiteral("Renvoi impossible pour l'instant."), 4000);
     } else if (key == QLatin1String("reply")) {
         if (onReply)
             onReply();
     } else if (key == QLatin1String("copy")) {
         QGuiApplication::clipboard()->setText(text);
-        actionSnack(alive, QStringLiteral("Texte copié ✅"));
+        actionSnack(bubble, QStringLiteral("Texte copié ✅"));
     } else if (key == QLatin1String("forward")) {
-        co_await forwardToPicked(alive, *controller, message);
+        co_await forwardToPicked(bubble, *controller, message);
     } else if (key == QLatin1String("save")) {
-        co_await saveMessageFile(alive, media, message);
+        co_await saveMessageFile(bubble, media, message);
     } else if (key == QLatin1String("share")) {
-        co_await shareMessage(alive, media, message, text);
+        co_await shareMessage(bubble, media, message, text);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/montant_saisi.h"
@@ -209,21 +210,12 @@ QCoro::Task<void> SubscriptionSheet::submit()
         {QStringLiteral("modePaiement"), dosraLabel.isEmpty() ? paiement.label : dosraLabel},
         {QStringLiteral("comptabiliser"), m_booking},
     };
-    QPointer<SubscriptionSheet> self(this);
     QPointer<QWidget> context = m_context;
-    QVariantMap reply;
-    QString failure;
-    bool done = false;
-    try {
-        const data::CallableClient client;
-        reply = co_await client.call(QStringLiteral("activateSubscription"), args);
-        done = true;
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    const data::CallableClient client;
+    QCoro::Task<QVariantMap> call = client.call(QStringLiteral("activateSubscription"), args);
+    const Attempt<QVariantMap> done = co_await attempt(this, std::move(call));
     if (done) {
+        const QVariantMap& reply = *done;
         if (ZeryaSheet* sheet = ZeryaSheet::of(this))
             sheet->pop();
         const QVariant comptabilise = reply.value(QStringLiteral("comptabilise"));
@@ -241,7 +233,7 @@ QCoro::Task<void> SubscriptionSheet::submit()
             bar->setStyleSheet(bar->styleSheet().replace(SnackBar::colorFor(SnackKind::Info).name(),
                                                          theme::neutralBlueGrey().name()));
     } else {
-        setErreur(failure);
+        setErreur(errorText(done.error()));
     }
     setBusy(false);
 }

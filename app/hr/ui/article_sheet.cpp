@@ -1,6 +1,7 @@
 #include "hr/ui/article_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/message_echec.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -366,9 +366,8 @@ QCoro::Task<void> ArticleSheet::supprimer()
 {
     if (m_busy || !m_article)
         co_return;
-    QPointer<ArticleSheet> self(this);
-    const bool retirer = co_await articleSheetConfirmerRetrait(this);
-    if (!self || !retirer)
+    const bool retirer = co_await guarded(this, articleSheetConfirmerRetrait(this));
+    if (!retirer)
         co_return;
     setBusy(true);
     const data::RhRepository repo = m_repo;
@@ -378,19 +377,11 @@ QCoro::Task<void> ArticleSheet::supprimer()
 
 QCoro::Task<void> ArticleSheet::ecrireEtFermer(QCoro::Task<void> ecriture)
 {
-    QPointer<ArticleSheet> self(this);
-    std::exception_ptr echec;
-    try {
-        co_await std::move(ecriture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return;
+    const auto ecrit = co_await attempt(this, std::move(ecriture));
     setBusy(false);
-    if (echec) {
+    if (!ecrit) {
         // The sheet stays open with what was typed.
-        message(models::messageEchec(echec));
+        message(models::messageEchec(ecrit.error()));
         co_return;
     }
     fermer();
@@ -401,26 +392,34 @@ QCoro::Task<void> ArticleSheet::reprendreIci()
     if (m_busy || !m_article)
         co_return;
     setBusy(true);
-    QPointer<ArticleSheet> self(this);
     const data::RhRepository repo = m_repo;
     const QString id = m_article->id;
-    models::PositionEnvoi position;
-    std::exception_ptr echec;
-    try {
-        position = co_await repo.replacer(models::ActionEnvoi::Article, id);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<models::PositionEnvoi> appel = repo.replacer(models::ActionEnvoi::Article, id);
+    const auto position = co_await attempt(this, std::move(appel));
     setBusy(false);
-    if (echec) {
-        message(QStringLiteral("Impossible : ") + failureText(echec));
+    if (!position) {
+        message(QStringLiteral("Impossible : ") + failureText(position.error()));
         co_return;
     }
-    message(QStringLiteral("Prochain envoi : « ") + position.prochainTitre + QStringLiteral(" » (") + position.position
-            + QStringLiteral(")."));
+    message(QStringLiteral("Prochain envoi : « ") + position->prochainTitre + QStringLiteral(" » (") +
+            position->position + QStringLiteral(")."));
 }
+
+namespace {
+
+// The article as the manual holds it once the cloud has reworded it.
+QCoro::Task<std::optional<models::ArticleProcedure>> articleSheetReformule(data::RhRepository repo, QString id)
+{
+    co_await repo.reformuler(id);
+    const QList<models::ArticleProcedure> manuel = co_await repo.fetchManuel();
+    std::optional<models::ArticleProcedure> trouve;
+    for (const models::ArticleProcedure& a : manuel)
+        if (a.id == id)
+            trouve = a;
+    co_return trouve;
+}
+
+} // namespace
 
 QCoro::Task<void> ArticleSheet::reformuler()
 {
@@ -432,27 +431,16 @@ QCoro::Task<void> ArticleSheet::reformuler()
     if (m_busy)
         co_return;
     setBusy(true);
-    QPointer<ArticleSheet> self(this);
     const data::RhRepository repo = m_repo;
     const QString id = m_article->id;
-    std::optional<models::ArticleProcedure> trouve;
-    std::exception_ptr echec;
-    try {
-        co_await repo.reformuler(id);
-        const QList<models::ArticleProcedure> manuel = co_await repo.fetchManuel();
-        for (const models::ArticleProcedure& a : manuel)
-            if (a.id == id)
-                trouve = a;
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (echec) {
+    QCoro::Task<std::optional<models::ArticleProcedure>> appel = articleSheetReformule(repo, id);
+    const auto reformule = co_await attempt(this, std::move(appel));
+    if (!reformule) {
         setBusy(false);
-        message(QStringLiteral("Reformulation impossible : ") + failureText(echec));
+        message(QStringLiteral("Reformulation impossible : ") + failureText(reformule.error()));
         co_return;
     }
+    const std::optional<models::ArticleProcedure>& trouve = *reformule;
     if (trouve)
         m_envoi->setPlainText(trouve->texteEnvoi);
     setBusy(false);
@@ -462,9 +450,8 @@ QCoro::Task<void> ArticleSheet::reformuler()
 
 QCoro::Task<void> ArticleSheet::insererUnTableau()
 {
-    QPointer<ArticleSheet> self(this);
-    const std::optional<QString> tableau = co_await composerUnTableau(this);
-    if (!self || !tableau || tableau->isEmpty())
+    const std::optional<QString> tableau = co_await guarded(this, composerUnTableau(this));
+    if (!tableau || tableau->isEmpty())
         co_return;
     QTextCursor curseur = m_corps->textCursor();
     const int debut = curseur.selectionStart();

@@ -1,6 +1,7 @@
 #include "hr/ui/carte_envoi.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextLayout>
@@ -479,9 +479,8 @@ QCoro::Task<void> CarteEnvoi::choisirHeure()
         });
         colonne->addWidget(option);
     }
-    QPointer<CarteEnvoi> garde(this);
-    const int fin = co_await runAlertDialog(dialogue);
-    if (!garde || fin != QDialog::Accepted || *choix < 0)
+    const int fin = co_await guarded(this, runAlertDialog(dialogue));
+    if (fin != QDialog::Accepted || *choix < 0)
         co_return;
     models::ReglagesRh r = m_reglages;
     r.extraitHeure = *choix;
@@ -490,23 +489,21 @@ QCoro::Task<void> CarteEnvoi::choisirHeure()
 
 QCoro::Task<void> CarteEnvoi::choisirModele()
 {
-    QPointer<CarteEnvoi> garde(this);
     const data::TemplateRepository depot(m_client);
     QList<models::WhatsAppTemplate> approuves;
-    bool echec = false;
-    try {
-        const QList<models::WhatsAppTemplate> tous = co_await depot.list();
-        for (const models::WhatsAppTemplate& modele : tous)
+    QCoro::Task<QList<models::WhatsAppTemplate>> lecture = depot.list();
+    const auto tous = co_await attempt(this, std::move(lecture));
+    const bool echec = !tous;
+    if (tous) {
+        for (const models::WhatsAppTemplate& modele : *tous)
             if (modele.isApproved())
                 approuves << modele;
-    } catch (...) {
-        echec = true;
-        zlog("[RH]", QStringLiteral("Modèles non lus : ") + errorText(std::current_exception()));
+    } else {
+        zlog("[RH]", QStringLiteral("Modèles non lus : ") + errorText(tous.error()));
     }
-    if (!garde)
-        co_return;
-    const std::optional<models::WhatsAppTemplate> choix = co_await ModeleSheet::ouvrir(this, approuves, echec);
-    if (!garde || !choix)
+    const std::optional<models::WhatsAppTemplate> choix =
+        co_await guarded(this, ModeleSheet::ouvrir(this, approuves, echec));
+    if (!choix)
         co_return;
     models::ReglagesRh r = m_reglages;
     r.extraitTemplate = choix->name();

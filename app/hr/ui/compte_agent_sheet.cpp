@@ -1,6 +1,7 @@
 #include "hr/ui/compte_agent_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "users/data/admin_repository.h"
@@ -217,21 +218,18 @@ QCoro::Task<void> CompteAgentSheet::creer()
     compte.role = m_role;
     const CompteAgentCree cree{compte.email, compte.displayName, QString()};
 
-    QPointer<CompteAgentSheet> self(this);
     QPointer<QWidget> context = m_context;
-    QString uid;
+    const data::AdminRepository repository{data::CallableClient()};
+    QCoro::Task<QString> creation = repository.createUser(compte);
+    const auto reponse = co_await attempt(this, std::move(creation));
+    const QString uid = reponse ? *reponse : QString();
     QString echec;
-    try {
-        const data::AdminRepository repository{data::CallableClient()};
-        uid = co_await repository.createUser(compte);
-        if (uid.isEmpty())
-            throw data::AdminException(QStringLiteral("Le compte a été créé mais son identifiant ne nous est pas "
-                                                      "revenu. Reliez-le depuis la liste ci-dessus."));
-    } catch (...) {
-        echec = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    if (!reponse)
+        echec = failureText(reponse.error());
+    else if (uid.isEmpty())
+        echec = failureText(std::make_exception_ptr(
+            data::AdminException(QStringLiteral("Le compte a été créé mais son identifiant ne nous est pas "
+                                                "revenu. Reliez-le depuis la liste ci-dessus."))));
     if (echec.isEmpty()) {
         QVariantMap valeur{{QStringLiteral("email"), cree.email},
                            {QStringLiteral("nom"), cree.nom},

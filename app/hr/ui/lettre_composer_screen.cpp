@@ -104,12 +104,9 @@ QColor vertWhatsApp()
 
 QCoro::Task<bool> ouvrirLaLettre(QWidget* ecran, Lettre lettre, models::InvoiceSettings settings)
 {
-    const QPointer<QWidget> garde(ecran);
     const QString nom = hr::LettrePdf::fileName(lettre);
-    QByteArray pdf = co_await hr::LettrePdf::build(std::move(lettre), std::move(settings));
-    if (!garde)
-        co_return false;
-    co_return co_await services::ouvrirPdf(garde.data(), std::move(pdf), nom);
+    QByteArray pdf = co_await guarded(ecran, hr::LettrePdf::build(std::move(lettre), std::move(settings)));
+    co_return co_await services::ouvrirPdf(ecran, std::move(pdf), nom);
 }
 
 // ---- LettreComposerScreen ----

@@ -48,8 +48,8 @@ struct ScreenArgs;
 QColor vertWhatsApp();
 
 // Builds the letter's PDF from its fields (the stored PDF is not fetched)
-// and shows it in the document viewer under LettrePdf::fileName; false when
-// the screen closed meanwhile. Failures reach the caller.
+// and shows it in the document viewer under LettrePdf::fileName; ends with
+// OwnerGone when the screen closed meanwhile. Failures reach the caller.
 QCoro::Task<bool> ouvrirLaLettre(QWidget* ecran, models::Lettre lettre, models::InvoiceSettings settings);
 
 class LettreComposerScreen : public QWidget {

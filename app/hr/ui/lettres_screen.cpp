@@ -1,6 +1,7 @@
 #include "hr/ui/lettres_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
@@ -24,7 +25,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -277,16 +277,14 @@ ModelesSheet::ModelesSheet(models::ModelesLettre choix, data::CallableClient cli
 
 QCoro::Task<void> ModelesSheet::lireLesModeles(data::CallableClient client)
 {
-    const QPointer<ModelesSheet> garde(this);
     const data::TemplateRepository depot(std::move(client));
     QList<models::WhatsAppTemplate> approuves;
-    try {
-        approuves = approuvesParNom(co_await depot.list());
-    } catch (...) {
-        zlog("[RH]", QStringLiteral("Modèles des lettres non lus : ") + errorText(std::current_exception()));
-    }
-    if (!garde)
-        co_return;
+    QCoro::Task<QList<models::WhatsAppTemplate>> lecture = depot.list();
+    auto tous = co_await attempt(this, std::move(lecture));
+    if (tous)
+        approuves = approuvesParNom(std::move(*tous));
+    else
+        zlog("[RH]", QStringLiteral("Modèles des lettres non lus : ") + errorText(tous.error()));
     m_approuves = std::move(approuves);
     montrer();
 }
@@ -351,7 +349,6 @@ QCoro::Task<void> ModelesSheet::choisir(bool pourLesLettres)
     if (!m_approuves)
         co_return;
     const QList<models::WhatsAppTemplate> modeles = *m_approuves;
-    const QPointer<ModelesSheet> garde(this);
     SheetBuilder builder = [modeles](ZeryaSheet& sheet) -> QWidget* {
         auto* contenu = new QWidget(&sheet);
         contenu->setObjectName(QStringLiteral("modelesApprouves"));
@@ -383,10 +380,10 @@ QCoro::Task<void> ModelesSheet::choisir(bool pourLesLettres)
     SheetOptions options;
     options.closeButton = false; // the header carries it
     options.isScrollControlled = true;
-    const QVariant fermee = co_await showZeryaSheet(this, builder, options);
+    const QVariant fermee = co_await guarded(this, showZeryaSheet(this, builder, options));
     bool ok = false;
     const int index = fermee.toInt(&ok);
-    if (!garde || !fermee.isValid() || !ok || index < 0 || index >= modeles.size())
+    if (!fermee.isValid() || !ok || index < 0 || index >= modeles.size())
         co_return;
     const models::WhatsAppTemplate& m = modeles.at(index);
     m_choix = pourLesLettres ? m_choix.copyWith(m.name(), m.language())
@@ -533,15 +530,12 @@ LettresScreen::~LettresScreen() = default;
 
 QCoro::Task<void> LettresScreen::chargerReglages()
 {
-    const QPointer<LettresScreen> garde(this);
     const data::CatalogRepository catalogue(m_repo.tenantId(), m_onglet.documents);
-    try {
-        const models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
-        if (garde)
-            m_reglages = reglages;
-    } catch (...) {
-        // The defaults stay: the PDF then carries the workspace's name alone.
-    }
+    QCoro::Task<models::InvoiceSettings> lecture = catalogue.fetchInvoice();
+    const auto reglages = co_await attempt(this, std::move(lecture));
+    // Unread, the defaults stay: the PDF then carries the workspace's name alone.
+    if (reglages)
+        m_reglages = *reglages;
 }
 
 QString LettresScreen::sousTitre(const Lettre& lettre)
@@ -643,7 +637,6 @@ QWidget* LettresScreen::ligne(const Lettre& lettre, QWidget* parent)
 
 QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 {
-    const QPointer<LettresScreen> garde(this);
     const bool desactivee = m_envoi;
     // What the card asked for once closed: take up again, send, or read the
     // PDF (the viewer would open under a sheet still open).
@@ -667,9 +660,7 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
     SheetOptions options;
     options.closeButton = false; // the header carries it
     options.isScrollControlled = true;
-    co_await showZeryaSheet(this, builder, options);
-    if (!garde)
-        co_return;
+    co_await guarded(this, showZeryaSheet(this, builder, options));
     if (*suite == 1)
         ecrire(lettre.forme, lettre);
     else if (*suite == 2)
@@ -680,21 +671,16 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 
 QCoro::Task<void> LettresScreen::ouvrirLePdf(Lettre lettre)
 {
-    const QPointer<LettresScreen> garde(this);
-    try {
-        co_await ouvrirLaLettre(this, std::move(lettre), reglages());
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (garde)
-            dire(texte);
-    }
+    QCoro::Task<bool> ouverture = ouvrirLaLettre(this, std::move(lettre), reglages());
+    const auto ouverte = co_await attempt(this, std::move(ouverture));
+    if (!ouverte)
+        dire(models::messageEchec(ouverte.error()));
 }
 
 QCoro::Task<void> LettresScreen::renvoyer(Lettre lettre)
 {
     if (m_envoi)
         co_return;
-    const QPointer<LettresScreen> garde(this);
     int avecNumero = 0;
     int avecAdresse = 0;
     for (const models::DestinataireLettre& d : lettre.destinataires) {
@@ -703,53 +689,35 @@ QCoro::Task<void> LettresScreen::renvoyer(Lettre lettre)
     }
     const QString libelle = lettre.estEnvoyee() ? QStringLiteral("Renvoyer") : QStringLiteral("Envoyer");
     const std::optional<CanalSheet::Choix> choix =
-        co_await CanalSheet::ouvrir(this, lettre.forme, avecNumero, avecAdresse, libelle);
-    if (!garde || !choix || m_envoi)
+        co_await guarded(this, CanalSheet::ouvrir(this, lettre.forme, avecNumero, avecAdresse, libelle));
+    if (!choix || m_envoi)
         co_return;
     m_envoi = true;
     const data::LettreRepository repo = m_repo;
-    try {
-        const models::RapportEnvoiLettre rapport =
-            co_await repo.envoyer(lettre.id, choix->mail, lettre.pdfUrl, choix->wa);
-        if (!garde)
-            co_return;
-        m_envoi = false;
-        dire(rapport.resume());
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde)
-            co_return;
-        m_envoi = false;
-        dire(texte);
-    }
+    QCoro::Task<models::RapportEnvoiLettre> envoi = repo.envoyer(lettre.id, choix->mail, lettre.pdfUrl, choix->wa);
+    const auto rapport = co_await attempt(this, std::move(envoi));
+    m_envoi = false;
+    dire(rapport ? rapport->resume() : models::messageEchec(rapport.error()));
 }
 
 QCoro::Task<void> LettresScreen::reglerLesModeles()
 {
     if (!m_onglet.user || !m_onglet.user->isAdmin())
         co_return;
-    const QPointer<LettresScreen> garde(this);
     const data::LettreRepository repo = m_repo;
-    models::ModelesLettre actuels;
-    try {
-        actuels = co_await repo.modeles();
-    } catch (...) {
-        actuels = models::ModelesLettre();
-    }
-    if (!garde)
+    QCoro::Task<models::ModelesLettre> lecture = repo.modeles();
+    const auto lus = co_await attempt(this, std::move(lecture));
+    const models::ModelesLettre actuels = lus ? *lus : models::ModelesLettre();
+    const std::optional<models::ModelesLettre> choix =
+        co_await guarded(this, ModelesSheet::ouvrir(this, actuels, m_onglet.client));
+    if (!choix)
         co_return;
-    const std::optional<models::ModelesLettre> choix = co_await ModelesSheet::ouvrir(this, actuels, m_onglet.client);
-    if (!garde || !choix)
-        co_return;
-    try {
-        co_await repo.enregistrerModeles(*choix);
-        if (garde)
-            dire(QStringLiteral("Modèles enregistrés."));
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (garde)
-            dire(QStringLiteral("Échec : ") + texte);
-    }
+    QCoro::Task<void> ecriture = repo.enregistrerModeles(*choix);
+    const auto ecrits = co_await attempt(this, std::move(ecriture));
+    if (ecrits)
+        dire(QStringLiteral("Modèles enregistrés."));
+    else
+        dire(QStringLiteral("Échec : ") + models::messageEchec(ecrits.error()));
 }
 
 void LettresScreen::ecrire(FormeLettre forme, std::optional<Lettre> lettre)

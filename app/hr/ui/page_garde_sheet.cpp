@@ -1,6 +1,7 @@
 #include "hr/ui/page_garde_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -353,30 +354,52 @@ QCoro::Task<void> pageDeGarde(QWidget* ecran, FluxPageDeGarde flux)
         if (garde && flux.marquerOccupe)
             flux.marquerOccupe(oui);
     };
-    occupe(true);
-    try {
-        const data::CatalogRepository catalogue(flux.tenantId);
-        const models::InvoiceSettings reglages = co_await catalogue.fetchInvoice();
-        const std::optional<QByteArray> logo = co_await services::PageGardePdf::logoDe(reglages);
-        if (!garde)
-            co_return;
-        const QColor couleur = flux.couleurMarque.value_or(services::PageGardePdf::couleurParDefaut());
-        occupe(false);
-        const std::optional<models::PageDeGarde> choix = co_await PageGardeSheet::ouvrir(garde, couleur, logo, reglages);
-        if (!choix || !garde)
-            co_return;
-        occupe(true);
-        const QByteArray pdf = co_await services::PageGardePdf::build(services::PageGardePdf::pdfDe(couleur), logo,
-                                                                      choix->mention, choix->modele, reglages,
-                                                                      choix->sousTitre, choix->titre);
-        if (!garde)
-            co_return;
-        occupe(false);
-        co_await services::ouvrirPdf(garde, pdf, services::PageGardePdf::fileName(choix->titre));
-    } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        if (garde && flux.echec)
+    const auto echouer = [&](const std::exception_ptr& echec) {
+        const QString texte = errorText(echec);
+        if (flux.echec)
             flux.echec(texte);
+        occupe(false);
+    };
+    occupe(true);
+    const data::CatalogRepository catalogue(flux.tenantId);
+    QCoro::Task<models::InvoiceSettings> lecture = catalogue.fetchInvoice();
+    const auto reglages = co_await attempt(ecran, std::move(lecture));
+    if (!reglages) {
+        echouer(reglages.error());
+        co_return;
+    }
+    QCoro::Task<std::optional<QByteArray>> lectureLogo = services::PageGardePdf::logoDe(*reglages);
+    const auto logo = co_await attempt(ecran, std::move(lectureLogo));
+    if (!logo) {
+        echouer(logo.error());
+        co_return;
+    }
+    const QColor couleur = flux.couleurMarque.value_or(services::PageGardePdf::couleurParDefaut());
+    occupe(false);
+    QCoro::Task<std::optional<models::PageDeGarde>> feuille = PageGardeSheet::ouvrir(ecran, couleur, *logo, *reglages);
+    const auto choix = co_await attempt(ecran, std::move(feuille));
+    if (!choix) {
+        echouer(choix.error());
+        co_return;
+    }
+    if (!*choix)
+        co_return;
+    const models::PageDeGarde& page = **choix;
+    occupe(true);
+    QCoro::Task<QByteArray> fabrication = services::PageGardePdf::build(services::PageGardePdf::pdfDe(couleur), *logo,
+                                                                        page.mention, page.modele, *reglages,
+                                                                        page.sousTitre, page.titre);
+    const auto pdf = co_await attempt(ecran, std::move(fabrication));
+    if (!pdf) {
+        echouer(pdf.error());
+        co_return;
+    }
+    occupe(false);
+    QCoro::Task<bool> ouverture = services::ouvrirPdf(ecran, *pdf, services::PageGardePdf::fileName(page.titre));
+    const auto ouvert = co_await attempt(ecran, std::move(ouverture));
+    if (!ouvert) {
+        echouer(ouvert.error());
+        co_return;
     }
     occupe(false);
 }

@@ -1,5 +1,6 @@
 #include "hr/ui/poste_sheet.h"
 
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/message_echec.h"
 #include "common/services/file_export.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -221,19 +221,15 @@ QCoro::Task<void> PosteSheet::show(QWidget* context, RhOnglet onglet, std::optio
     options.closeButton = false; // the header carries it
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const QPointer<QWidget> garde(context);
-    co_await showZeryaSheet(context, builder, options);
-    if (!garde || !*pret)
+    co_await guarded(context, showZeryaSheet(context, builder, options));
+    if (!*pret)
         co_return;
     const PdfPret pdf = **pret;
-    try {
-        co_await services::ouvrirPdf(garde.data(), pdf.octets, pdf.nom);
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (garde)
-            SnackBar::showMessage(garde.data(), QStringLiteral("PDF impossible : ") + texte, SnackKind::Info,
-                                  SnackBar::kDefaultDurationMs, true);
-    }
+    QCoro::Task<bool> ouverture = services::ouvrirPdf(context, pdf.octets, pdf.nom);
+    const auto ouvert = co_await attempt(context, std::move(ouverture));
+    if (!ouvert)
+        SnackBar::showMessage(context, QStringLiteral("PDF impossible : ") + models::messageEchec(ouvert.error()),
+                              SnackKind::Info, SnackBar::kDefaultDurationMs, true);
 }
 
 models::Poste PosteSheet::courant() const
@@ -298,30 +294,42 @@ QCoro::Task<void> PosteSheet::genererLaFiche()
         rafraichir();
         co_return;
     }
-    QPointer<PosteSheet> garde(this);
     const data::CallableClient client = m_onglet.client;
     QVariantMap args;
     args.insert(QStringLiteral("id"), m_id);
-    try {
-        const QVariantMap resultat = co_await client.call(QStringLiteral("rhGenererFiche"), args);
-        if (!garde || !garde->ouverte())
-            co_return;
-        m_redaction = false;
-        const QString fiche = resultat.value(QStringLiteral("fiche")).toString().trimmed();
-        if (!fiche.isEmpty()) {
-            m_fiche->setPlainText(fiche);
-            posteInterligne(m_fiche);
-        }
+    QCoro::Task<QVariantMap> appel = client.call(QStringLiteral("rhGenererFiche"), args);
+    const auto resultat = co_await attempt(this, std::move(appel));
+    if (!ouverte())
+        co_return;
+    m_redaction = false;
+    if (!resultat) {
         rafraichir();
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde || !garde->ouverte())
-            co_return;
-        m_redaction = false;
-        rafraichir();
-        dire(texte);
+        dire(models::messageEchec(resultat.error()));
+        co_return;
     }
+    const QString fiche = resultat->value(QStringLiteral("fiche")).toString().trimmed();
+    if (!fiche.isEmpty()) {
+        m_fiche->setPlainText(fiche);
+        posteInterligne(m_fiche);
+    }
+    rafraichir();
 }
+
+namespace {
+
+// The post's PDF under the workspace's name and invoice settings.
+QCoro::Task<QByteArray> posteSheetPdf(models::Poste poste, QString tenantId,
+                                      std::shared_ptr<cloud::DocumentStore> documents,
+                                      std::optional<models::Tenant> espace)
+{
+    const data::CatalogRepository catalogue(tenantId, documents);
+    const models::InvoiceSettings lus = co_await catalogue.fetchInvoice();
+    const models::InvoiceSettings reglages = documents::nommerEntreprise(lus, espace);
+    QByteArray pdf = co_await hr::FichePostePdf::build(poste, reglages);
+    co_return pdf;
+}
+
+} // namespace
 
 QCoro::Task<void> PosteSheet::ouvrirLePdf()
 {
@@ -332,48 +340,37 @@ QCoro::Task<void> PosteSheet::ouvrirLePdf()
         rafraichir();
         co_return;
     }
-    QPointer<PosteSheet> garde(this);
     const models::Poste poste{m_id, m_titre->text().trimmed(), m_description->toPlainText().trimmed(),
                               m_fiche->toPlainText().trimmed(), true};
     const QString tenantId = m_onglet.repo.tenantId();
     const std::shared_ptr<cloud::DocumentStore> documents = m_onglet.documents;
     const std::optional<models::Tenant> espace = m_onglet.espace();
-    try {
-        const data::CatalogRepository catalogue(tenantId, documents);
-        const models::InvoiceSettings lus = co_await catalogue.fetchInvoice();
-        const models::InvoiceSettings reglages = documents::nommerEntreprise(lus, espace);
-        const QByteArray pdf = co_await hr::FichePostePdf::build(poste, reglages);
-        if (!garde || !garde->ouverte())
-            co_return;
-        m_pdf = false;
-        rafraichir();
-        // The post is saved: the sheet gives way to the document.
-        *m_pdfPret = PdfPret{pdf, hr::FichePostePdf::fileName(poste)};
-        fermer();
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (!garde || !garde->ouverte())
-            co_return;
-        m_pdf = false;
-        rafraichir();
-        dire(QStringLiteral("PDF impossible : ") + texte);
+    QCoro::Task<QByteArray> fabrication = posteSheetPdf(poste, tenantId, documents, espace);
+    const auto pdf = co_await attempt(this, std::move(fabrication));
+    if (!ouverte())
+        co_return;
+    m_pdf = false;
+    rafraichir();
+    if (!pdf) {
+        dire(QStringLiteral("PDF impossible : ") + models::messageEchec(pdf.error()));
+        co_return;
     }
+    // The post is saved: the sheet gives way to the document.
+    *m_pdfPret = PdfPret{*pdf, hr::FichePostePdf::fileName(poste)};
+    fermer();
 }
 
 QCoro::Task<void> PosteSheet::supprimer()
 {
-    QPointer<PosteSheet> garde(this);
     const data::RhRepository repo = m_onglet.repo;
-    try {
-        co_await repo.deletePoste(m_id);
-    } catch (...) {
-        const QString texte = models::messageEchec(std::current_exception());
-        if (garde && garde->ouverte())
-            dire(texte);
+    QCoro::Task<void> retrait = repo.deletePoste(m_id);
+    const auto retire = co_await attempt(this, std::move(retrait));
+    if (!retire) {
+        if (ouverte())
+            dire(models::messageEchec(retire.error()));
         co_return;
     }
-    if (garde)
-        fermer();
+    fermer();
 }
 
 } // namespace zerya::ui

@@ -1,5 +1,6 @@
 #include "hr/ui/tableau_manuel_sheet.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/ui/apercu_tableaux.h"
 #include "widgets/basics/clear_layout.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -303,10 +303,10 @@ void TableauManuelSheet::rendre()
 
 QCoro::Task<void> TableauManuelSheet::collerDepuisWord()
 {
-    QPointer<TableauManuelSheet> self(this);
     SheetBuilder builder = [](ZeryaSheet&) -> QWidget* { return new CollerTableauSheet; };
-    const QVariant valeur = co_await showZeryaSheet(this, builder, tableauOptions());
-    if (!self || !valeur.canConvert<models::TableauManuel>())
+    const SheetOptions options = tableauOptions();
+    const QVariant valeur = co_await guarded(this, showZeryaSheet(this, builder, options));
+    if (!valeur.canConvert<models::TableauManuel>())
         co_return;
     const models::TableauManuel tableau = valeur.value<models::TableauManuel>();
     if (!tableau.lignes.isEmpty())

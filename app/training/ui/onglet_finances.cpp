@@ -1,6 +1,7 @@
 #include "training/ui/onglet_finances.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -133,15 +134,15 @@ OngletFinances::OngletFinances(DetailSession deps, QWidget* parent) : QWidget(pa
     placeFloatingButton(grille, bouton);
     connect(bouton, &QPushButton::clicked, this, [this] { QCoro::connect(ajouter(), this, [] {}); });
 
-    const std::weak_ptr<bool> vivant = m_vivant;
-    m_abonnementSession = m_deps.session.listen([this, vivant](const std::optional<models::SessionFormation>& s) {
-        if (vivant.expired())
+    const QPointer<OngletFinances> soi(this);
+    m_abonnementSession = m_deps.session.listen([this, soi](const std::optional<models::SessionFormation>& s) {
+        if (!soi)
             return;
         m_session = s;
         redessiner();
     });
-    m_abonnementInscrits = m_deps.inscriptions.listen([this, vivant](const QList<models::Inscription>& liste) {
-        if (vivant.expired())
+    m_abonnementInscrits = m_deps.inscriptions.listen([this, soi](const QList<models::Inscription>& liste) {
+        if (!soi)
             return;
         m_inscriptions = liste;
         redessiner();
@@ -149,8 +150,8 @@ OngletFinances::OngletFinances(DetailSession deps, QWidget* parent) : QWidget(pa
     if (m_deps.repository)
         m_abonnementDepenses = m_deps.repository->depenses(m_deps.sessionId)
                                    .listen(
-                                       [this, vivant](const QList<models::DepenseFormation>& depenses) {
-                                           if (vivant.expired())
+                                       [this, soi](const QList<models::DepenseFormation>& depenses) {
+                                           if (!soi)
                                                return;
                                            m_depenses = depenses;
                                            redessiner();
@@ -285,7 +286,6 @@ QCoro::Task<void> OngletFinances::ajouter()
     if (!m_session || !m_deps.repository)
         co_return;
     const models::SessionFormation session = *m_session;
-    const QPointer<OngletFinances> self(this);
 
     QDialog* dialog = alertDialog(this, QStringLiteral("depenseDialog"), QStringLiteral("Dépense de la promotion"));
     dialog->setMinimumWidth(kFinancesLargeurDialogue);
@@ -365,8 +365,8 @@ QCoro::Task<void> OngletFinances::ajouter()
         somme = lireMontantFormation(montant.texte());
         categorie = std::max(0, groupe->checkedId());
     };
-    const int resultat = co_await runAlertDialog(dialog, lire);
-    if (!self || resultat != QDialog::Accepted || texte.isEmpty() || !(somme > 0))
+    const int resultat = co_await guarded(this, runAlertDialog(dialog, lire));
+    if (resultat != QDialog::Accepted || texte.isEmpty() || !(somme > 0))
         co_return;
     models::DepenseFormation depense;
     depense.sessionId = session.id.isEmpty() ? m_deps.sessionId : session.id;

@@ -9,7 +9,6 @@
 
 #include <QWidget>
 
-#include <memory>
 
 class QVBoxLayout;
 
@@ -36,7 +35,6 @@ private:
     QList<models::Inscription> m_inscriptions;
     QList<models::DepenseFormation> m_depenses;
     QVBoxLayout* m_lignes = nullptr;
-    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);
     Subscription m_abonnementSession;
     Subscription m_abonnementInscrits;
     Subscription m_abonnementDepenses;

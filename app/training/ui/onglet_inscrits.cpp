@@ -1,6 +1,7 @@
 #include "training/ui/onglet_inscrits.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "clientbase/models/client_cible.h"
 #include "common/models/montant_saisi.h"
@@ -102,15 +103,15 @@ OngletInscrits::OngletInscrits(DetailSession deps, QWidget* parent) : QWidget(pa
         return depot;
     };
 
-    const std::weak_ptr<bool> vivant = m_vivant;
-    m_abonnementSession = m_deps.session.listen([this, vivant](const std::optional<models::SessionFormation>& s) {
-        if (vivant.expired())
+    const QPointer<OngletInscrits> soi(this);
+    m_abonnementSession = m_deps.session.listen([this, soi](const std::optional<models::SessionFormation>& s) {
+        if (!soi)
             return;
         m_session = s;
         redessiner();
     });
-    m_abonnementInscrits = m_deps.inscriptions.listen([this, vivant](const QList<models::Inscription>& liste) {
-        if (vivant.expired())
+    m_abonnementInscrits = m_deps.inscriptions.listen([this, soi](const QList<models::Inscription>& liste) {
+        if (!soi)
             return;
         m_inscriptions = liste;
         redessiner();
@@ -301,7 +302,6 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
         co_return;
     const models::SessionFormation session = *m_session;
     const bool nouveau = !existante;
-    const QPointer<OngletInscrits> self(this);
 
     QDialog* dialog = alertDialog(this, QStringLiteral("inscritDialog"),
                                   nouveau ? QStringLiteral("Nouvel inscrit") : QStringLiteral("Modifier"));
@@ -384,8 +384,8 @@ QCoro::Task<void> OngletInscrits::formulaire(std::optional<models::Inscription> 
         saisie.note = note.texte().trimmed();
         saisie.statut = static_cast<models::StatutInscription>(std::max(0, groupe->checkedId()));
     };
-    const int resultat = co_await runAlertDialog(dialog, lire);
-    if (!self || resultat != QDialog::Accepted || saisie.nom.isEmpty() || !m_deps.repository)
+    const int resultat = co_await guarded(this, runAlertDialog(dialog, lire));
+    if (resultat != QDialog::Accepted || saisie.nom.isEmpty() || !m_deps.repository)
         co_return;
     // Kept for the write's whole life, whatever becomes of the tab.
     const std::shared_ptr<const data::FormationRepository> depot = m_deps.repository;
@@ -437,9 +437,8 @@ QCoro::Task<void> OngletInscrits::retirer(models::Inscription i)
     connect(annuler, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirmer, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
-    const QPointer<OngletInscrits> self(this);
-    const int resultat = co_await runAlertDialog(dialog);
-    if (!self || resultat != QDialog::Accepted || !m_deps.repository)
+    const int resultat = co_await guarded(this, runAlertDialog(dialog));
+    if (resultat != QDialog::Accepted || !m_deps.repository)
         co_return;
     const std::shared_ptr<const data::FormationRepository> depot = m_deps.repository;
     co_await inscritsEcrire(depot->retirerInscription(i.id, m_deps.sessionId), QStringLiteral("retrait"));
@@ -456,11 +455,11 @@ QCoro::Task<void> OngletInscrits::encaisser(models::Inscription i)
     paiement.user = m_deps.user;
     paiement.context = m_deps.context;
     paiement.operations = m_operations;
-    const QPointer<OngletInscrits> self(this);
-    co_await inscritsEcrire(encaisserStagiaire(QPointer<QWidget>(this), std::move(paiement)),
-                            QStringLiteral("encaissement"));
-    if (self)
-        emit self->encaissementTermine();
+    // The payment's flow runs to its end even once the tab is gone.
+    QCoro::Task<void> paye = encaisserStagiaire(QPointer<QWidget>(this), std::move(paiement));
+    QCoro::Task<void> flux = inscritsEcrire(std::move(paye), QStringLiteral("encaissement"));
+    co_await guarded(this, std::move(flux));
+    emit encaissementTermine();
 }
 
 } // namespace zerya::ui

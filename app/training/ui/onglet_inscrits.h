@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QVBoxLayout;
 
@@ -52,7 +51,6 @@ private:
     std::optional<models::SessionFormation> m_session;
     QList<models::Inscription> m_inscriptions;
     QVBoxLayout* m_lignes = nullptr;
-    std::shared_ptr<bool> m_vivant = std::make_shared<bool>(true);
     Subscription m_abonnementSession;
     Subscription m_abonnementInscrits;
 };

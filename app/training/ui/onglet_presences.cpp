@@ -1,6 +1,7 @@
 #include "training/ui/onglet_presences.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "training/ui/formation_saisie.h"
@@ -15,7 +16,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -221,7 +221,6 @@ QWidget* OngletPresences::ligne(const Seance& seance, const QString& aujourdhui,
 
 QCoro::Task<void> OngletPresences::pointer(Seance seance)
 {
-    QPointer<OngletPresences> self(this);
     const QString cle = Presence::identifiant(m_deps.sessionId, seance.date, seance.de);
     const QList<Inscription> offerts = actifs();
     // Ticks of trainees no longer offered are kept and written back.
@@ -274,8 +273,8 @@ QCoro::Task<void> OngletPresences::pointer(Seance seance)
     connect(enregistrer, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
 
-    const int resultat = co_await runAlertDialog(dialog);
-    if (!self || resultat != QDialog::Accepted)
+    const int resultat = co_await guarded(this, runAlertDialog(dialog));
+    if (resultat != QDialog::Accepted)
         co_return;
     const QString par = m_deps.user ? m_deps.user->displayName : QString();
     // The line changes when the live sheets bring the new one; a failure

@@ -1,5 +1,6 @@
 #include "training/ui/session_detail_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -248,7 +248,6 @@ QUrl SessionDetailScreen::lienPublic() const
 
 QCoro::Task<void> SessionDetailScreen::montrerLien()
 {
-    QPointer<SessionDetailScreen> self(this);
     const QString lien = lienPublic().toString(QUrl::FullyEncoded);
     const bool ouverte = !m_session || m_session->inscriptionOuverte;
 
@@ -294,8 +293,8 @@ QCoro::Task<void> SessionDetailScreen::montrerLien()
     });
     lay->addLayout(actions);
 
-    const int resultat = co_await runAlertDialog(dialog);
-    if (self && resultat == QDialog::Accepted)
+    const int resultat = co_await guarded(this, runAlertDialog(dialog));
+    if (resultat == QDialog::Accepted)
         SnackBar::failure(this, QStringLiteral("Lien copié."));
 }
 

@@ -1,5 +1,6 @@
 #include "training/ui/session_form_screen.h"
 
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "training/ui/formation_saisie.h"
 
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -448,18 +448,11 @@ void SessionFormScreen::construire(const SessionFormation& base)
 
 QCoro::Task<void> SessionFormScreen::chargerVilles()
 {
-    QPointer<SessionFormScreen> self(this);
     const data::CityRepository villes(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.documents);
-    QList<models::City> lues;
-    try {
-        lues = co_await villes.fetch();
-    } catch (...) {
-        // Without branches the drop-down stays hidden; nothing to say.
-        lues.clear();
-    }
-    if (!self)
-        co_return;
-    m_villes = std::move(lues);
+    QCoro::Task<QList<models::City>> lecture = villes.fetch();
+    auto lues = co_await attempt(this, std::move(lecture));
+    // Without branches the drop-down stays hidden; nothing to say.
+    m_villes = lues ? std::move(*lues) : QList<models::City>();
     dessinerVilles();
     emit villesChargees();
 }
@@ -586,7 +579,6 @@ void SessionFormScreen::choisirFin()
 
 QCoro::Task<void> SessionFormScreen::ajouterHoraire()
 {
-    QPointer<SessionFormScreen> self(this);
     auto creneau = std::make_shared<Horaire>(Horaire{QStringLiteral("lundi"), QStringLiteral("09:00"),
                                                      QStringLiteral("12:00")});
     QDialog* dialog = alertDialog(this, QStringLiteral("creneauDialog"), QStringLiteral("Créneau hebdomadaire"));
@@ -642,8 +634,8 @@ QCoro::Task<void> SessionFormScreen::ajouterHoraire()
     });
     lay->addLayout(actions);
 
-    const int resultat = co_await runAlertDialog(dialog);
-    if (!self || resultat != QDialog::Accepted)
+    const int resultat = co_await guarded(this, runAlertDialog(dialog));
+    if (resultat != QDialog::Accepted)
         co_return;
     m_horaires = avecCreneau(m_horaires, *creneau);
     dessinerHoraires();
@@ -682,6 +674,19 @@ SessionFormation SessionFormScreen::saisie() const
     return m_base.copyWith(std::move(s));
 }
 
+namespace {
+
+// The promotion written: created when new, updated otherwise.
+QCoro::Task<void> sessionFormEcrire(std::shared_ptr<const data::FormationRepository> repo, SessionFormation session)
+{
+    if (session.id.isEmpty())
+        co_await repo->creerSession(session);
+    else
+        co_await repo->majSession(session);
+}
+
+} // namespace
+
 QCoro::Task<void> SessionFormScreen::enregistrer()
 {
     if (!m_pret || m_enregistrement)
@@ -695,26 +700,16 @@ QCoro::Task<void> SessionFormScreen::enregistrer()
         dire(QStringLiteral("Prix : ") + prix);
         co_return;
     }
-    QPointer<SessionFormScreen> self(this);
     const std::shared_ptr<const data::FormationRepository> repo = m_repo;
     const SessionFormation session = saisie();
     m_enregistrement = true;
     rafraichir();
-    QString echec;
-    try {
-        if (session.id.isEmpty())
-            co_await repo->creerSession(session);
-        else
-            co_await repo->majSession(session);
-    } catch (...) {
-        echec = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!echec.isEmpty()) {
+    QCoro::Task<void> ecriture = sessionFormEcrire(repo, session);
+    const Attempt<void> ecrite = co_await attempt(this, std::move(ecriture));
+    if (!ecrite) {
         m_enregistrement = false;
         rafraichir();
-        dire(QStringLiteral("Enregistrement impossible : ") + echec);
+        dire(QStringLiteral("Enregistrement impossible : ") + errorText(ecrite.error()));
         co_return;
     }
     // The saving state stays until the page is gone.

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "clientbase/models/suivi_produit.h"
 #include "clientbase/ui/client_card_colors.h"
 #include "clientbase/ui/fidelisation/barre_ville.h"
@@ -275,19 +276,11 @@ void FidelisationScreen::demarrer()
 
 QCoro::Task<void> FidelisationScreen::chargerVilles()
 {
-    const QPointer<FidelisationScreen> self(this);
     const data::CityRepository depot(m_tenantId, m_deps.documents);
-    QList<models::City> villes;
-    try {
-        auto lecture = depot.fetch();
-        villes = co_await std::move(lecture);
-    } catch (...) {
-        // Silent: no branch bar.
-        villes.clear();
-    }
-    if (!self)
-        co_return;
-    m_villes = villes;
+    auto lecture = depot.fetch();
+    auto villes = co_await attempt(this, std::move(lecture));
+    // Unread, silent: no branch bar.
+    m_villes = villes ? *villes : QList<models::City>();
     redessinerEcheancier();
     emit villesRecues();
 }
@@ -305,17 +298,10 @@ void FidelisationScreen::load()
 
 QCoro::Task<void> FidelisationScreen::chargerRapport(quint64 numero, std::optional<int> jours, QString ville)
 {
-    const QPointer<FidelisationScreen> self(this);
     const data::FidelisationRepository depot = repo();
-    std::optional<data::RapportFidelisation> lu;
-    QString erreur;
-    try {
-        auto appel = depot.report(jours, ville);
-        lu = co_await std::move(appel);
-    } catch (...) {
-        erreur = errorText(std::current_exception());
-    }
-    if (!self || numero != m_numeroChargement)
+    auto appel = depot.report(jours, ville);
+    const auto lu = co_await attempt(this, std::move(appel));
+    if (numero != m_numeroChargement)
         co_return;
     m_chargement = false;
     if (lu) {
@@ -324,7 +310,7 @@ QCoro::Task<void> FidelisationScreen::chargerRapport(quint64 numero, std::option
         if (m_echelon.isEmpty())
             m_echelon = premierEchelonPeuple(*m_rapport);
     } else {
-        m_messageErreur = erreur;
+        m_messageErreur = errorText(lu.error());
     }
     redessiner();
     emit chargementTermine();
@@ -706,7 +692,6 @@ QCoro::Task<void> FidelisationScreen::noter(models::FidelisationRow row)
                               SnackKind::Info, kFsSnackNoterMs);
         co_return;
     }
-    const QPointer<FidelisationScreen> self(this);
     const QString cle = m_echelon;
     const QString nom = fsNomAffiche(row);
     const models::SuiviAbonnement dossier = suivi(row.id);
@@ -721,9 +706,7 @@ QCoro::Task<void> FidelisationScreen::noter(models::FidelisationRow row)
     options.isScrollControlled = true;
     options.useSafeArea = true;
     options.cornerRadius = 18;
-    const QVariant valeur = co_await showZeryaSheet(this, std::move(builder), options);
-    if (!self)
-        co_return;
+    const QVariant valeur = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
     const std::optional<GesteSheet::Choix> choix = GesteSheet::depuisValeur(valeur);
     if (!choix)
         co_return;
@@ -744,20 +727,12 @@ QCoro::Task<void> FidelisationScreen::noter(models::FidelisationRow row)
 
 QCoro::Task<void> FidelisationScreen::marquer(data::MarqueEchelon marque, bool retrait)
 {
-    const QPointer<FidelisationScreen> self(this);
     const data::FidelisationRepository depot = repo();
-    QString erreur;
-    try {
-        auto appel = depot.marquerEchelon(std::move(marque));
-        co_await std::move(appel);
-    } catch (...) {
-        erreur = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    auto appel = depot.marquerEchelon(std::move(marque));
+    const auto fait = co_await attempt(this, std::move(appel));
     // No reload: the card follows the follow-up files.
-    if (!erreur.isEmpty())
-        SnackBar::failure(this, erreur);
+    if (!fait)
+        SnackBar::failure(this, errorText(fait.error()));
     else
         SnackBar::success(this, retrait ? QStringLiteral("Trace retirée.")
                                         : QStringLiteral("C'est noté — et écrit dans les notes internes du client."));
@@ -765,7 +740,6 @@ QCoro::Task<void> FidelisationScreen::marquer(data::MarqueEchelon marque, bool r
 
 QCoro::Task<void> FidelisationScreen::demanderJours()
 {
-    const QPointer<FidelisationScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("fidelisationJoursDialog"), QStringLiteral("Combien de jours ?"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     QLabel* aide = styledLabel(QStringLiteral("La liste montrera les abonnés dont l'échéance tombe EXACTEMENT à cette "
@@ -816,8 +790,8 @@ QCoro::Task<void> FidelisationScreen::demanderJours()
         if (resultat == QDialog::Accepted)
             *lu = joursSaisis(champ->text(), apres->isChecked());
     });
-    co_await std::move(lecture);
-    if (!self || !*lu)
+    co_await guarded(this, std::move(lecture));
+    if (!*lu)
         co_return;
     choisirJours(**lu);
 }

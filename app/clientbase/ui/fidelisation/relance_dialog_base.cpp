@@ -1,6 +1,7 @@
 #include "clientbase/ui/fidelisation/relance_dialog_base.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "clientbase/ui/fidelisation/fidelisation_colors.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -173,7 +174,6 @@ QCoro::Task<void> RelanceDialogBase::envoyer()
 {
     if (m_sending || m_closed || !peutEnvoyer())
         co_return;
-    QPointer<RelanceDialogBase> self(this);
     m_sending = true;
     m_error.clear();
     updateView();
@@ -187,23 +187,18 @@ QCoro::Task<void> RelanceDialogBase::envoyer()
 
     // The call's own copy: the dialog may close while it runs.
     const data::FidelisationRepository repository = m_repository;
-    data::EnvoiFidelisation reply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<data::EnvoiFidelisation> call = repository.send(std::move(d));
-        reply = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_closed)
+    QCoro::Task<data::EnvoiFidelisation> call = repository.send(std::move(d));
+    const Attempt<data::EnvoiFidelisation> sent = co_await attempt(this, std::move(call));
+    if (m_closed)
         co_return;
     m_sending = false;
-    if (failure) {
+    if (!sent) {
         // Every value stays: pressing again sends the same batch.
-        m_error = failureText(failure);
+        m_error = failureText(sent.error());
         updateView();
         co_return;
     }
+    const data::EnvoiFidelisation& reply = *sent;
     if (categorie() && reply.remaining > 0) {
         m_campaignId = reply.campaignId;
         m_total += compte(reply);

@@ -1,6 +1,7 @@
 #include "clientbase/ui/fidelisation/relance_dialogs.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "clientbase/ui/fidelisation/relance_email_dialog.h"
 #include "clientbase/ui/fidelisation/relance_whatsapp_dialog.h"
 #include "mail/data/email_inbox_repository.h"
@@ -175,9 +176,9 @@ QCoro::Task<void> RelanceDialogs::whatsapp(QWidget* context, data::FidelisationR
         if (!failure)
             failure = std::current_exception();
     }
+    endIfGone(ctx);
     if (failure) {
-        if (ctx)
-            snack(ctx, QStringLiteral("Modèles indisponibles : ") + errorText(failure), false);
+        snack(ctx, QStringLiteral("Modèles indisponibles : ") + errorText(failure), false);
         co_return;
     }
     QList<models::WhatsAppTemplate> approuves;
@@ -185,8 +186,6 @@ QCoro::Task<void> RelanceDialogs::whatsapp(QWidget* context, data::FidelisationR
         if (t.isApproved())
             approuves << t;
     }
-    if (!ctx)
-        co_return;
     if (approuves.isEmpty()) {
         snack(ctx,
               QStringLiteral("Aucun modèle approuvé. Créez le modèle de relance dans l'onglet Modèles (catégorie "
@@ -219,8 +218,7 @@ QCoro::Task<void> RelanceDialogs::email(QWidget* context, data::FidelisationRepo
             expediteurs.clear();
         }
     }
-    if (!ctx)
-        co_return;
+    endIfGone(ctx);
     auto* dialog = new RelanceEmailDialog(ctx, std::move(repository), std::move(options), std::move(prefsCategory),
                                           std::move(expediteurs), ctx->window());
     QCoro::Task<int> shown = runAlertDialog(dialog);

@@ -1,6 +1,7 @@
 #include "clientbase/ui/parc/digest_numbers_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "clientbase/ui/client_card_colors.h"
 #include "common/theme/zerya_theme.h"
@@ -238,20 +239,23 @@ QCoro::Task<void> DigestNumbersSheet::charger()
         co_return;
     const data::DigestRepository repo = *m_repo;
     QPointer<DigestNumbersSheet> self(this);
+    QCoro::Task<models::NumerosDigest> lecture = repo.numeros(m_deps.conversationId);
+    models::NumerosDigest lus;
+    std::optional<QString> echec;
     try {
-        QCoro::Task<models::NumerosDigest> lecture = repo.numeros(m_deps.conversationId);
-        models::NumerosDigest lus = co_await std::move(lecture);
-        if (!self)
-            co_return;
+        lus = co_await std::move(lecture);
+    } catch (...) {
+        echec = errorText(std::current_exception());
+        // Logged even once the sheet is gone.
+        zlog(kDnsTag, QStringLiteral("numéros illisibles : ") + *echec);
+    }
+    endIfGone(self);
+    if (!echec) {
         m_numeros = std::move(lus);
         m_lu = true;
-    } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        zlog(kDnsTag, QStringLiteral("numéros illisibles : ") + texte);
-        if (!self)
-            co_return;
+    } else {
         m_numeros = {};
-        m_erreur = QStringLiteral("Lecture impossible : ") + texte;
+        m_erreur = QStringLiteral("Lecture impossible : ") + *echec;
     }
     m_charge = true;
     afficher();
@@ -291,17 +295,19 @@ QCoro::Task<void> DigestNumbersSheet::enregistrer()
     m_enregistrement = true;
     m_erreur.clear();
     afficher();
+    QCoro::Task<void> appel = repo.enregistrerNumeros(m_deps.conversationId, numeros);
+    std::optional<QString> echec;
     try {
-        QCoro::Task<void> appel = repo.enregistrerNumeros(m_deps.conversationId, numeros);
         co_await std::move(appel);
     } catch (...) {
-        const QString texte = errorText(std::current_exception());
-        zlog(kDnsTag, QStringLiteral("numéros non enregistrés : ") + texte);
-        if (self) {
-            m_enregistrement = false;
-            m_erreur = texte;
-            afficher();
-        }
+        echec = errorText(std::current_exception());
+        zlog(kDnsTag, QStringLiteral("numéros non enregistrés : ") + *echec);
+    }
+    if (echec) {
+        endIfGone(self);
+        m_enregistrement = false;
+        m_erreur = *echec;
+        afficher();
         co_return;
     }
     const qsizetype n = numeros.lignes.size();
@@ -309,10 +315,9 @@ QCoro::Task<void> DigestNumbersSheet::enregistrer()
         SnackBar::success(hote, n > 0 ? QString::number(n) + QStringLiteral(" numéro(s) enregistré(s). Ils recevront "
                                                                              "le résumé dès ce soir.")
                                       : QStringLiteral("Plus aucun numéro supplémentaire pour ce client."));
-    if (self) {
-        m_enregistrement = false;
-        fermer();
-    }
+    endIfGone(self);
+    m_enregistrement = false;
+    fermer();
 }
 
 QWidget* DigestNumbersSheet::carte(const QString& chiffres, const QString& libelle, bool principale, int index,

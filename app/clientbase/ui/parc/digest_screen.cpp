@@ -1,6 +1,7 @@
 #include "clientbase/ui/parc/digest_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "clientbase/ui/parc/digest_confirmation.h"
 #include "common/theme/zerya_theme.h"
@@ -60,8 +61,7 @@ QCoro::Task<void> digestEcrireInterrupteur(data::DigestRepository repo, bool val
                     QStringLiteral("Enregistrement impossible : "));
         co_return;
     }
-    if (!fenetre)
-        co_return;
+    endIfGone(fenetre);
     if (valeur)
         SnackBar::showMessage(fenetre,
                               QStringLiteral("Envoi automatique ACTIVÉ. Le premier départ aura lieu ce soir à 20 h."),
@@ -331,37 +331,36 @@ QCoro::Task<void> DigestScreen::tester(bool envoyer)
     m_occupe = true;
     m_resultat.clear();
     afficherOccupe();
+    QCoro::Task<models::EssaiDigest> appel = repo.essai(envoyer);
+    std::optional<models::EssaiDigest> essai;
     try {
-        QCoro::Task<models::EssaiDigest> appel = repo.essai(envoyer);
-        const models::EssaiDigest essai = co_await std::move(appel);
-        if (self) {
-            m_resultat = envoyer ? QStringLiteral("%1 message(s) déposés à l'instant.").arg(essai.envoyes)
-                                 : essai.resume();
-        }
-        if (envoyer && fenetre)
-            SnackBar::showMessage(fenetre, QStringLiteral("%1 message(s) déposés dans les conversations.")
-                                               .arg(essai.envoyes),
-                                  SnackKind::Success);
+        essai = co_await std::move(appel);
     } catch (...) {
+        // Said over the window even once the screen is gone.
         digestEchec(std::current_exception(), QStringLiteral("essai non abouti"), fenetre);
     }
-    if (self) {
-        m_occupe = false;
-        afficherOccupe();
-    }
+    if (essai && envoyer && fenetre)
+        SnackBar::showMessage(fenetre, QStringLiteral("%1 message(s) déposés dans les conversations.")
+                                           .arg(essai->envoyes),
+                              SnackKind::Success);
+    endIfGone(self);
+    if (essai)
+        m_resultat = envoyer ? QStringLiteral("%1 message(s) déposés à l'instant.").arg(essai->envoyes)
+                             : essai->resume();
+    m_occupe = false;
+    afficherOccupe();
 }
 
 QCoro::Task<void> DigestScreen::confirmerEnvoi()
 {
     if (m_occupe || !m_repo || !m_repo->mayDigest())
         co_return;
-    QPointer<DigestScreen> self(this);
     QCoro::Task<bool> question = confirmerEnvoiDigest(
         this, QStringLiteral("digestMaintenant"), QStringLiteral("Envoyer maintenant ?"),
         QStringLiteral("Les messages partiront tout de suite vers de VRAIS clients, sans attendre 20 h. Faites d'abord "
                        "un essai à blanc si ce n'est pas déjà fait."));
-    const bool oui = co_await std::move(question);
-    if (!oui || !self)
+    const bool oui = co_await guarded(this, std::move(question));
+    if (!oui)
         co_return;
     QCoro::Task<void> envoi = tester(true);
     co_await std::move(envoi);

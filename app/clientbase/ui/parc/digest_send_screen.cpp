@@ -1,5 +1,6 @@
 #include "clientbase/ui/parc/digest_send_screen.h"
 
+#include "base/guarded_await.h"
 #include "clientbase/ui/parc/digest_confirmation.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
@@ -425,60 +426,62 @@ QCoro::Task<void> DigestSendScreen::charger(bool frais)
     m_chargement = true;
     m_erreur.clear();
     afficher();
+    QCoro::Task<models::ListeDigest> appel = repo.candidats(frais);
+    std::optional<models::ListeDigest> liste;
+    QString texte;
     try {
-        QCoro::Task<models::ListeDigest> appel = repo.candidats(frais);
-        const models::ListeDigest liste = co_await std::move(appel);
-        if (self) {
-            m_candidats = liste.candidats;
-            m_age = liste.instantaneAge;
-        }
+        liste = co_await std::move(appel);
     } catch (...) {
-        const QString texte = digestEchec(std::current_exception(), QStringLiteral("liste non chargée"), nullptr);
-        if (self)
-            m_erreur = texte;
+        // Logged even once the screen is gone.
+        texte = digestEchec(std::current_exception(), QStringLiteral("liste non chargée"), nullptr);
     }
-    if (self) {
-        m_chargement = false;
-        afficher();
+    endIfGone(self);
+    if (liste) {
+        m_candidats = liste->candidats;
+        m_age = liste->instantaneAge;
+    } else {
+        m_erreur = texte;
     }
+    m_chargement = false;
+    afficher();
 }
 
 QCoro::Task<void> DigestSendScreen::envoyer(QStringList ids, QString canal)
 {
     if (ids.isEmpty() || m_envoi || !m_repo || !m_repo->mayDigest())
         co_return;
-    QPointer<DigestSendScreen> self(this);
     QCoro::Task<bool> question = confirmerEnvoiDigest(
         this, QStringLiteral("digestSendConfirmation"), QStringLiteral("Envoyer à %1 client(s) ?").arg(ids.size()),
         QStringLiteral("Le message partira %1, tout de suite, vers de VRAIS clients. Les clients désabonnés sont exclus "
                        "d'office — ce bouton ne peut pas les forcer.")
             .arg(models::phraseCanal(canal)));
-    const bool oui = co_await std::move(question);
-    if (!oui || !self || m_envoi)
+    const bool oui = co_await guarded(this, std::move(question));
+    if (!oui || m_envoi)
         co_return;
     const data::DigestRepository repo = *m_repo;
+    QPointer<DigestSendScreen> self(this);
     QPointer<QWidget> fenetre(window());
     m_envoi = true;
     afficher();
+    QCoro::Task<models::EnvoiDigest> appel = repo.envoyer(ids, canal);
+    std::optional<models::EnvoiDigest> envoi;
     try {
-        QCoro::Task<models::EnvoiDigest> appel = repo.envoyer(ids, canal);
-        const models::EnvoiDigest envoi = co_await std::move(appel);
-        if (fenetre)
-            SnackBar::showMessage(fenetre, models::texteEnvoiDigest(envoi.whatsapp, envoi.email, envoi.echecs),
-                                  envoi.echecs > 0 ? SnackKind::Partial : SnackKind::Success, kDigestSendSnackMs,
-                                  true);
-        if (self) {
-            m_selection.clear();
-            QCoro::Task<void> rechargement = charger(false);
-            co_await std::move(rechargement);
-        }
+        envoi = co_await std::move(appel);
     } catch (...) {
         digestEchec(std::current_exception(), QStringLiteral("envoi non abouti"), fenetre);
     }
-    if (self) {
-        m_envoi = false;
-        afficher();
+    // Said over the window even once the screen is gone.
+    if (envoi && fenetre)
+        SnackBar::showMessage(fenetre, models::texteEnvoiDigest(envoi->whatsapp, envoi->email, envoi->echecs),
+                              envoi->echecs > 0 ? SnackKind::Partial : SnackKind::Success, kDigestSendSnackMs, true);
+    endIfGone(self);
+    if (envoi) {
+        m_selection.clear();
+        QCoro::Task<void> rechargement = charger(false);
+        co_await std::move(rechargement);
     }
+    m_envoi = false;
+    afficher();
 }
 
 QWidget* creerDigestSendScreen(const ScreenArgs& args, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "clientbase/ui/parc/mrr_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "clientbase/ui/parc/bouton_releve.h"
 #include "clientbase/ui/parc/mrr_colors.h"
 #include "clientbase/ui/parc/mrr_graphique.h"
@@ -447,14 +448,14 @@ QCoro::Task<void> MrrScreen::rafraichir()
     } catch (...) {
         echec = failureText(std::current_exception());
     }
-    if (self)
-        self->setOccupe(false);
-    if (!messager)
-        co_return;
-    if (resume)
-        SnackBar::success(messager, *resume);
-    else
-        SnackBar::failure(messager, echec);
+    if (messager) {
+        if (resume)
+            SnackBar::success(messager, *resume);
+        else
+            SnackBar::failure(messager, echec);
+    }
+    endIfGone(self);
+    setOccupe(false);
 }
 
 QWidget* MrrScreen::corps(QWidget* parent)

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -422,11 +423,14 @@ QCoro::Task<void> ParcUsageScreen::recevoir(models::ParcSnapshot snapshot)
     const QPointer<ParcUsageScreen> self(this);
     QCoro::Task<std::shared_ptr<ParcUsageIndex>> tache = inBackground(std::move(preparer));
     std::shared_ptr<ParcUsageIndex> index = co_await std::move(tache);
-    // Gone, the index is let go off the UI thread all the same.
-    if (!self || numero != m_receptions) {
-        releaseInBackground(std::move(index));
+    // Gone or outdated, the index is let go off the UI thread all the same.
+    const auto lacher = qScopeGuard([&index] {
+        if (index)
+            releaseInBackground(std::move(index));
+    });
+    endIfGone(self);
+    if (numero != m_receptions)
         co_return;
-    }
     std::shared_ptr<ParcUsageIndex> ancien = std::exchange(m_index, std::move(index));
     releaseInBackground(std::move(ancien));
     m_avecSnapshot = true;

@@ -1,6 +1,7 @@
 #include "clientbase/ui/parc/product_followup_screen.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "clientbase/data/mrr_repository.h"
 #include "clientbase/ui/fidelisation/barre_ville.h"
@@ -167,8 +168,7 @@ QCoro::Task<void> ProductFollowupScreen::chargerVilles()
     } catch (...) {
         co_return; // no branch bar
     }
-    if (!soi)
-        co_return;
+    endIfGone(soi);
     m_villes.clear();
     for (const models::City& c : std::as_const(villes))
         m_villes << c.name;
@@ -224,7 +224,8 @@ QCoro::Task<void> ProductFollowupScreen::choisirProduit()
             ProductPickerSheet::show(this, std::move(catalogue), std::move(reglages));
         choix = co_await std::move(tache);
     }
-    if (!soi || !choix)
+    endIfGone(soi);
+    if (!choix)
         co_return;
     appliquerProduit(*choix);
 }
@@ -289,27 +290,28 @@ QCoro::Task<void> ProductFollowupScreen::charger(int jalon)
     m_erreurs.remove(jalon);
     redessiner();
 
-    const QPointer<ProductFollowupScreen> soi(this);
     const std::shared_ptr<data::ProductFollowupRepository> depot = m_depot;
     const QString productId = m_produit->first;
     const int jours = jalons().at(jalon).jours;
     const bool depuis = m_depuis && jalon == kJalonLibre;
     const QString ville = m_ville;
-    std::optional<QList<models::AcheteurProduit>> liste;
-    QString erreur;
-    try {
-        QCoro::Task<QList<models::AcheteurProduit>> tache =
-            m_deps.acheteurs ? m_deps.acheteurs(*depot, productId, jours, depuis, ville)
-                             : depot->acheteurs(productId, jours, depuis, ville);
-        liste = co_await std::move(tache);
-    } catch (const data::FollowupException& e) {
-        erreur = e.message();
-    } catch (...) {
-    }
-    // Closed meanwhile, or a newer load of this milestone (another product,
-    // branch or day count) was started: this result is stale.
-    if (!soi || m_numeros.value(jalon) != numero)
+    QCoro::Task<QList<models::AcheteurProduit>> tache =
+        m_deps.acheteurs ? m_deps.acheteurs(*depot, productId, jours, depuis, ville)
+                         : depot->acheteurs(productId, jours, depuis, ville);
+    const auto liste = co_await attempt(this, std::move(tache));
+    // A newer load of this milestone (another product, branch or day count)
+    // was started: this result is stale.
+    if (m_numeros.value(jalon) != numero)
         co_return;
+    QString erreur;
+    if (!liste) {
+        try {
+            std::rethrow_exception(liste.error());
+        } catch (const data::FollowupException& e) {
+            erreur = e.message();
+        } catch (...) {
+        }
+    }
     if (liste)
         m_acheteurs[jalon] = *liste;
     else if (!erreur.isEmpty())
@@ -339,8 +341,7 @@ QCoro::Task<void> ProductFollowupScreen::chargerParc()
     } catch (...) {
         co_return; // the cards simply have no installed-base line
     }
-    if (!soi)
-        co_return;
+    endIfGone(soi);
     m_fiches.clear();
     for (const models::ParcFiche& f : std::as_const(instantane.fiches)) {
         if (!f.id.isEmpty())
@@ -484,7 +485,8 @@ QCoro::Task<void> ProductFollowupScreen::demanderJours()
         if (fin == QDialog::Accepted)
             choix = *lu;
     }
-    if (!soi || !choix)
+    endIfGone(soi);
+    if (!choix)
         co_return;
     appliquerJours(*choix);
 }

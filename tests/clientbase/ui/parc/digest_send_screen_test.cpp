@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <mutex>
+#include <semaphore>
 
 using namespace zerya;
 using test::FakeFunctionsServer;
@@ -270,6 +272,26 @@ TEST_F(DigestSendScreenTest, ARefusedSendKeepsTheSelectionAndReloadsNothing)
     // An empty list sends nothing and asks nothing.
     test::await(ecran->envoyer({}, QStringLiteral("whatsapp")));
     EXPECT_EQ(fonctions.callCount("sendDosraDigest"), 1);
+}
+
+TEST_F(DigestSendScreenTest, ASendThatEndsAfterTheScreenClosedStillSaysHowItWent)
+{
+    std::counting_semaphore<> reponse{0};
+    const auto liberer = qScopeGuard([&reponse] { reponse.release(); });
+    fonctions.on("sendDosraDigest", [&reponse](const FakeFunctionsServer::Request&) {
+        reponse.acquire();
+        return FakeFunctionsServer::Reply::ok(QVariantMap{{"whatsapp", 2}, {"email", 1}});
+    });
+    ui::DigestSendScreen* ecran = ouvrirCharge();
+    ecran->toutOuAucun();
+    enfant<QPushButton>(ecran, "digestSendBarre_email")->click();
+    repondre("digestSendConfirmation", true);
+    ASSERT_TRUE(test::waitUntil([&] { return fonctions.callCount("sendDosraDigest") == 1; }));
+    delete ecran;
+    reponse.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !snack(ui::SnackKind::Success).isEmpty(); }));
+    EXPECT_EQ(snack(ui::SnackKind::Success), "2 WhatsApp, 1 e-mail.");
+    EXPECT_EQ(fonctions.callCount("previewDosraDigest"), 1); // nothing reloads for a screen that is gone
 }
 
 TEST_F(DigestSendScreenTest, AFailedLoadOffersToTryAgainAndTheCloudIconAsksForFreshFigures)
