@@ -1,6 +1,5 @@
 #include "subscribers/register.h"
 
-#include "base/guarded_await.h"
 #include "session/auth_controller.h"
 #include "session/module.h"
 #include "session/section_registry.h"
@@ -42,11 +41,7 @@ QCoro::Task<QVariant> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& a
     const QVariantMap stored = args.params.value(QStringLiteral("abonne")).toMap();
     if (stored.isEmpty()) {
         const state::AppContext context = args.context;
-        try {
-            co_await ui::AbonneFormSheet::nouvelAbonne(from, std::move(repo), context);
-        } catch (const OwnerGone&) {
-            // The page it was opened from closed meanwhile: nothing to answer.
-        }
+        co_await ui::AbonneFormSheet::nouvelAbonne(from, std::move(repo), context);
         co_return QVariant();
     }
     const models::Abonne abonne = models::Abonne::fromMap(stored.value(QStringLiteral("id")).toString(), stored);
