@@ -397,9 +397,9 @@ QCoro::Task<void> DebtorScreen::remettreFacture(models::DebtInvoice facture)
         args.params.insert(QStringLiteral("operation"), QVariant::fromValue(operation));
         args.params.insert(QStringLiteral("tenantId"), tenantId);
         args.params.insert(QStringLiteral("duplicata"), true);
-        QCoro::Task<void> delivery = m_deps.remettre
-                                         ? m_deps.remettre(this, operation, tenantId)
-                                         : openSheet(QStringLiteral("DocumentDeliverySheet"), args, QPointer<QWidget>(this));
+        const QPointer<QWidget> from(this);
+        QCoro::Task<void> delivery = m_deps.remettre ? m_deps.remettre(this, operation, tenantId)
+                                                     : openSheet(QStringLiteral("DocumentDeliverySheet"), args, from);
         failure = (co_await attempt(this, std::move(delivery))).error();
     }
     if (failure)

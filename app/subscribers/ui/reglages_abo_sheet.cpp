@@ -280,7 +280,8 @@ QCoro::Task<void> ReglagesAboSheet::enregistrer()
         m_enregistrement = false;
         rafraichir();
         // The sheet stays open with what was typed: "Enregistrer" tries again.
-        SnackBar::failure(this, QStringLiteral("Les réglages n'ont pas été enregistrés : ") + failureText(ecrit.error()));
+        SnackBar::failure(this,
+                          QStringLiteral("Les réglages n'ont pas été enregistrés : ") + failureText(ecrit.error()));
         co_return;
     }
     m_enregistrement = false;

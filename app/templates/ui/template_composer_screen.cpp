@@ -278,8 +278,9 @@ QCoro::Task<void> TemplateComposerScreen::submit()
             const QString name = m_form.nom.trimmed();
             const QString category = m_form.categorie;
             const QString language = m_form.langue.trimmed();
-            co_await guarded(this,
-                             repository.create(name, category, language, components, m_categoryCorrection, mediaHeader));
+            QCoro::Task<QVariantMap> creation =
+                repository.create(name, category, language, components, m_categoryCorrection, mediaHeader);
+            co_await guarded(this, std::move(creation));
         } else {
             const QString id = m_deps.existing->id().value_or(QString());
             if (id.isEmpty())

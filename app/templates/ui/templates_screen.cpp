@@ -617,7 +617,8 @@ QCoro::Task<void> TemplatesScreen::openForm(std::optional<WhatsAppTemplate> mode
 QCoro::Task<void> TemplatesScreen::copier(WhatsAppTemplate modele)
 {
     const std::optional<WhatsAppTemplate> copie = modele;
-    QCoro::Task<std::optional<bool>> composing = TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
+    QCoro::Task<std::optional<bool>> composing =
+        TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
     const std::optional<bool> submitted = co_await guarded(this, std::move(composing));
     if (submitted.value_or(false))
         co_await reload();
