@@ -3,7 +3,7 @@
 #include "sync/outbox_drain.h"
 #include "sync/sync_coordinator.h"
 
-#include <memory>
+#include <QPointer>
 
 namespace zerya::sync {
 
@@ -12,9 +12,9 @@ namespace {
 // The coordinator while it lives; calls resume on its thread.
 struct FileArgentCible {
     SyncCoordinator* coordinator = nullptr;
-    std::weak_ptr<const bool> alive;
+    QPointer<const QObject> alive;
 
-    SyncCoordinator* get() const { return alive.expired() ? nullptr : coordinator; }
+    SyncCoordinator* get() const { return alive ? coordinator : nullptr; }
 };
 
 QCoro::Task<bool> fileArgentMettre(FileArgentCible target, QString kind, QVariantMap request)

@@ -1,6 +1,7 @@
 #include "sync/sync_coordinator.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/ids.h"
 #include "base/log.h"
 #include "base/tasks.h"
@@ -19,6 +20,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QUuid>
 
 namespace zerya::sync {
@@ -255,17 +257,22 @@ QCoro::Task<int> SyncCoordinator::fetchOlderConversations(QDateTime before, int 
 
 QCoro::Task<void> SyncCoordinator::rattrapageDiffere(quint64 run)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<QObject> self(&m_lifetime);
     for (qint64 delay : backfillDelaysMs()) {
-        if (!co_await m_pauses.pause(delay) || alive.expired() || m_run != run || !m_backfill)
+        const bool waited = co_await m_pauses.pause(delay);
+        if (!waited)
+            co_return;
+        endIfGone(self);
+        if (m_run != run || !m_backfill)
             co_return;
         // The load holds its own state, not the backfill: stop() drops the
         // backfill, which ends a load in progress before its next page
         // instead of letting it run beside the next start's.
         QCoro::Task<bool> load = m_backfill->runFull();
-        if (co_await std::move(load))
+        const bool loaded = co_await guarded(&m_lifetime, std::move(load));
+        if (loaded)
             co_return;
-        if (alive.expired() || m_run != run)
+        if (m_run != run)
             co_return;
     }
     zlog(LogTag::sync,
@@ -274,8 +281,12 @@ QCoro::Task<void> SyncCoordinator::rattrapageDiffere(quint64 run)
 
 QCoro::Task<void> SyncCoordinator::prechauffageDiffere(quint64 run)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    if (!co_await m_pauses.pause(kWarmUpDelayMs) || alive.expired() || m_run != run || !m_prefetcher)
+    const QPointer<QObject> self(&m_lifetime);
+    const bool waited = co_await m_pauses.pause(kWarmUpDelayMs);
+    if (!waited)
+        co_return;
+    endIfGone(self);
+    if (m_run != run || !m_prefetcher)
         co_return;
     auto prefetcher = m_prefetcher;
     co_await prefetcher->warmTop();
@@ -283,8 +294,12 @@ QCoro::Task<void> SyncCoordinator::prechauffageDiffere(quint64 run)
 
 QCoro::Task<void> SyncCoordinator::menageDiffere(quint64 run)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    if (!co_await m_pauses.pause(kRetentionDelayMs) || alive.expired() || m_run != run || !m_tenantId)
+    const QPointer<QObject> self(&m_lifetime);
+    const bool waited = co_await m_pauses.pause(kRetentionDelayMs);
+    if (!waited)
+        co_return;
+    endIfGone(self);
+    if (m_run != run || !m_tenantId)
         co_return;
     const QString tenantId = *m_tenantId;
     try {

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -84,9 +85,9 @@ public:
     QCoro::Task<void> rayerArgent(QString localId);
     // The direct call met no network: the row waits for the drain.
     void lacherArgent(const QString& localId);
-    // Expires with the coordinator: the queue handed to repositories
+    // Destroyed with the coordinator: the queue handed to repositories
     // (sync/file_argent.h) refuses from then on.
-    std::weak_ptr<const bool> lifetime() const { return m_alive; }
+    const QObject* lifetime() const { return &m_lifetime; }
 
     void watchConversationMessages(const QString& conversationId, int limit = kDefaultWindow);
     // The watched conversations, least recently requested first.
@@ -125,7 +126,8 @@ private:
     Subscription m_networkSub;
     quint64 m_run = 0; // the number of the last start
     PauseGroup m_pauses;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The owner the delayed jobs wait under; last, so gone first.
+    QObject m_lifetime;
 };
 
 } // namespace zerya::sync

@@ -736,6 +736,40 @@ TEST_F(DebtScreensTest, ADebtorClosedWhileItsStatementIsMadePrintsNothing)
     EXPECT_EQ(*printed, 0);
 }
 
+// The money moved: a recording the server accepted is a recorded payment for
+// the page, even when the sheet was closed while it was out.
+TEST_F(DebtScreensTest, ASettlementRecordedAfterTheSheetClosedStillReachesThePaymentPage)
+{
+    server.on("settleClientDebt", [](const auto&) {
+        return FakeFunctionsServer::Reply::ok(
+            QVariantMap{{"imputations", QVariantList{QVariantMap{{"id", "a"}}}}, {"soldees", QVariantList{"a"}}});
+    });
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 20));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.lireReglages = [](QString) -> QCoro::Task<models::InvoiceSettings> { co_return models::InvoiceSettings{}; };
+    deps.idSuc = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("suc1"); };
+    auto stepEnded = std::make_shared<std::optional<QString>>(); // empty text: recorded
+    deps.ouvrirMobile = [stepEnded](QWidget*, session::MobilePaymentArgs args) -> QCoro::Task<std::optional<bool>> {
+        QCoro::Task<void> recording = args.onPaid(20, "USD", "tx1");
+        try {
+            co_await std::move(recording);
+            *stepEnded = QString();
+        } catch (const UserFacingError& e) {
+            *stepEnded = e.message();
+        }
+        co_return true;
+    };
+    auto* sheet = new ui::SettleDebtSheet(deps, nullptr, &host);
+    sheet->choisirMode(models::PaymentMode::byCode(3));
+    QCoro::Task<void> settling = sheet->valider();
+    delete sheet; // the recording is out
+    debtRunToItsEnd(std::move(settling));
+    EXPECT_EQ(server.callCount("settleClientDebt"), 1);
+    EXPECT_EQ(*stepEnded, QString());
+}
+
 TEST_F(DebtScreensTest, ASettleSheetClosedWhileTheMobilePageIsPreparedAsksNothingMore)
 {
     auto hold = std::make_shared<Completion>();

@@ -2,6 +2,7 @@
 
 #include "ads/models/ad_access.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
@@ -138,11 +139,11 @@ AdWelcomeScreen::AdWelcomeScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     placeFloatingButton(body.grid, add);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 
-    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<AdWelcomeScreen> self(this);
     m_subscription = m_repository->watch().listen(
-        [this, alive](const QList<AdWelcome>& rules) {
-            if (!alive.expired())
-                showRules(rules);
+        [self](const QList<AdWelcome>& rules) {
+            if (self)
+                self->showRules(rules);
         },
         [](std::exception_ptr error) { zlog(kAdWelcomeTag, QStringLiteral("règles illisibles : ") + errorText(error)); });
     loadAgents();
@@ -152,20 +153,13 @@ AdWelcomeScreen::~AdWelcomeScreen() = default;
 
 QCoro::Task<void> AdWelcomeScreen::loadAgents()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<AdWelcomeScreen> self(this);
     const data::CollaborationRepository team(m_tenantId, m_deps.documents);
-    QList<data::TeamAgent> agents;
-    try {
-        agents = co_await team.teamAgents();
-    } catch (...) {
-        // The sheet then offers no agent; an agent rule is refused until they load.
-        zlog(kAdWelcomeTag, QStringLiteral("agents illisibles : ") + errorText(std::current_exception()));
-    }
-    if (alive.expired())
-        co_return;
-    self->m_agents = agents;
-    self->m_agentsLoaded = true;
+    const Attempt<QList<data::TeamAgent>> agents = co_await attempt(this, team.teamAgents());
+    // The sheet then offers no agent; an agent rule is refused until they load.
+    if (!agents)
+        zlog(kAdWelcomeTag, QStringLiteral("agents illisibles : ") + errorText(agents.error()));
+    m_agents = agents ? *agents : QList<data::TeamAgent>();
+    m_agentsLoaded = true;
 }
 
 void AdWelcomeScreen::showRules(const QList<AdWelcome>& rules)
@@ -282,27 +276,23 @@ QCoro::Task<void> AdWelcomeScreen::openForm(std::optional<AdWelcome> rule)
             emit self->saveAttempted();
     };
     const data::AdWelcomeRepository repository = *m_repository;
-    const std::optional<AdWelcome> saved = co_await AdWelcomeSheet::open(this, repository, std::move(options));
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<AdWelcome>> form = AdWelcomeSheet::open(this, repository, std::move(options));
+    const std::optional<AdWelcome> saved = co_await guarded(this, std::move(form));
     if (saved)
-        SnackBar::success(self, QStringLiteral("Accueil enregistré ✅"));
-    emit self->formClosed();
+        SnackBar::success(this, QStringLiteral("Accueil enregistré ✅"));
+    emit formClosed();
 }
 
 QCoro::Task<void> AdWelcomeScreen::setEnabled(QString id, bool enabled)
 {
     if (!m_repository)
         co_return;
-    QPointer<AdWelcomeScreen> self(this);
     const data::AdWelcomeRepository repository = *m_repository;
     QCoro::Task<void> work = repository.setEnabled(id, enabled);
-    const bool written = co_await runOrReport(this, std::move(work));
-    if (!self)
-        co_return;
+    const bool written = co_await guarded(this, runOrReport(this, std::move(work)));
     if (!written)
-        self->redraw(); // the switch goes back to the stored state
-    emit self->writeFinished();
+        redraw(); // the switch goes back to the stored state
+    emit writeFinished();
 }
 
 QCoro::Task<void> AdWelcomeScreen::confirmDelete(AdWelcome rule)
@@ -325,19 +315,21 @@ QCoro::Task<void> AdWelcomeScreen::confirmDelete(AdWelcome rule)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || !self)
+    const int answer = co_await guarded(this, runAlertDialog(dialog, nothingToRead));
+    if (answer != QDialog::Accepted)
         co_return;
     const data::AdWelcomeRepository repository = *m_repository;
     const auto deleteMedia = m_deps.deleteMedia;
     QCoro::Task<void> work = repository.remove(rule.id);
+    // Not guarded: a removed rule's media goes even when the screen closed
+    // meanwhile.
     const bool removed = co_await runOrReport(this, std::move(work));
     if (removed) {
         const std::optional<QString> media = rule.content.mediaUrl;
         co_await deleteMedia(media);
     }
-    if (self)
-        emit self->writeFinished();
+    endIfGone(self);
+    emit writeFinished();
 }
 
 } // namespace zerya::ui

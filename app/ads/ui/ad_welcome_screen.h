@@ -90,7 +90,6 @@ private:
     QList<data::TeamAgent> m_agents;
     bool m_agentsLoaded = false;
     Subscription m_subscription;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

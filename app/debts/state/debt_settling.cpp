@@ -1,6 +1,7 @@
 #include "debts/state/debt_settling.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/ids.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_texte.h"
@@ -99,8 +100,13 @@ QCoro::Task<QString> DebtSettling::encaisser(double montant)
         reply = co_await call(m_debtor.conversationId, devise, m_mode, m_ordre, montant, cle);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self)
+        // The failure is raised again even once this is gone: the payment
+        // page must not take the payment for recorded.
+        try {
+            endIfGone(self);
             setBusy(false, failureText(failure));
+        } catch (const OwnerGone&) {
+        }
         std::rethrow_exception(failure);
     }
     QString message = models::montantTexte(montant, devise) + QStringLiteral(" encaissés sur ")
@@ -115,24 +121,22 @@ QCoro::Task<std::optional<DebtSettling::Mobile>> DebtSettling::preparerMobile()
 {
     if (!m_user)
         co_return std::nullopt;
-    QPointer<DebtSettling> self(this);
     const models::AppUser user = *m_user;
     const Services services = m_services;
     setBusy(true);
     Mobile mobile;
-    try {
-        const models::InvoiceSettings settings = co_await services.lireReglages(user.tenantId);
-        if (!self)
-            co_return std::nullopt;
-        mobile.idm = services::MobilePaymentService::idmPour(settings.crmIdm, user.tenantId);
-        mobile.idSuc = co_await services.idSuc(user.cityId, user.tenantId);
-    } catch (...) {
-        if (self)
-            setBusy(false, failureText(std::current_exception()));
+    const Attempt<models::InvoiceSettings> settings = co_await attempt(this, services.lireReglages(user.tenantId));
+    if (!settings) {
+        setBusy(false, failureText(settings.error()));
         co_return std::nullopt;
     }
-    if (!self)
+    mobile.idm = services::MobilePaymentService::idmPour(settings->crmIdm, user.tenantId);
+    Attempt<QString> idSuc = co_await attempt(this, services.idSuc(user.cityId, user.tenantId));
+    if (!idSuc) {
+        setBusy(false, failureText(idSuc.error()));
         co_return std::nullopt;
+    }
+    mobile.idSuc = std::move(*idSuc);
     mobile.operateur = m_mode.dosraLabel && !m_mode.dosraLabel->isEmpty() ? *m_mode.dosraLabel : m_mode.label;
     setBusy(false);
     co_return mobile;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/models/client_phone.h"
 #include "common/theme/zerya_theme.h"
@@ -179,21 +180,17 @@ void DebtClientPicker::planifier(qint64 delayMs)
 
 QCoro::Task<void> DebtClientPicker::chercher(QString text)
 {
-    QPointer<DebtClientPicker> self(this);
     const int mine = ++m_counter;
-    try {
-        QList<models::Conversation> found = co_await m_chercher(text, 30);
-        // An answer for a text the field no longer holds is dropped, even
-        // before the next search has started.
-        if (!self || mine != m_counter || text != m_query)
-            co_return;
-        m_results = std::move(found);
-    } catch (...) {
-        const QString why = errorText(std::current_exception());
-        if (!self || mine != m_counter || text != m_query)
-            co_return;
+    Attempt<QList<models::Conversation>> found = co_await attempt(this, m_chercher(text, 30));
+    // An answer for a text the field no longer holds is dropped, even
+    // before the next search has started.
+    if (mine != m_counter || text != m_query)
+        co_return;
+    if (found) {
+        m_results = std::move(*found);
+    } else {
         m_results.clear();
-        zlog("", QStringLiteral("Recherche client : ") + why);
+        zlog("", QStringLiteral("Recherche client : ") + errorText(found.error()));
     }
     m_loading = false;
     redessiner();
@@ -201,7 +198,6 @@ QCoro::Task<void> DebtClientPicker::chercher(QString text)
 
 QCoro::Task<void> DebtClientPicker::creer()
 {
-    QPointer<DebtClientPicker> self(this);
     const QString chiffres = pickerDigits(m_query);
     const bool court = chiffres.size() < 8;
     NouveauClient initial;
@@ -209,8 +205,8 @@ QCoro::Task<void> DebtClientPicker::creer()
         initial.nom = m_query;
     else
         initial.numero = chiffres;
-    const std::optional<NouveauClient> answer = co_await m_dialogue(this, initial, court);
-    if (!answer || !self)
+    const std::optional<NouveauClient> answer = co_await guarded(this, m_dialogue(this, initial, court));
+    if (!answer)
         co_return;
     if (answer->numero.size() < 8) {
         SnackBar::showMessage(this, QStringLiteral("Numéro incomplet : indicatif du pays compris."), SnackKind::Failure,
@@ -220,18 +216,13 @@ QCoro::Task<void> DebtClientPicker::creer()
     m_loading = true;
     redessiner();
     const QString id = models::idClientDepuisTelephone(answer->numero);
-    try {
-        co_await m_creer(answer->entreprise, answer->nom, id);
-        if (!self)
-            co_return;
+    const Attempt<void> created = co_await attempt(this, m_creer(answer->entreprise, answer->nom, id));
+    if (created) {
         choisir(nouvelleConversation(id, answer->nom, answer->entreprise));
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self)
-            co_return;
+    } else {
         m_loading = false;
         redessiner();
-        SnackBar::failure(this, QStringLiteral("Création impossible : ") + why);
+        SnackBar::failure(this, QStringLiteral("Création impossible : ") + failureText(created.error()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "debts/ui/debt_reminder_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
 #include "templates/data/template_repository.h"
@@ -183,22 +184,15 @@ DebtReminderSheet::DebtReminderSheet(Deps deps, ZeryaSheet* sheet, QWidget* pare
 
 QCoro::Task<void> DebtReminderSheet::charger()
 {
-    QPointer<DebtReminderSheet> self(this);
-    try {
-        QList<models::WhatsAppTemplate> all;
-        if (m_deps.listTemplates)
-            all = co_await m_deps.listTemplates();
-        else
-            all = co_await data::TemplateRepository().list();
-        if (!self)
-            co_return;
-        m_templates = utilisables(all);
+    const data::TemplateRepository repository;
+    QCoro::Task<QList<models::WhatsAppTemplate>> listing =
+        m_deps.listTemplates ? m_deps.listTemplates() : repository.list();
+    const Attempt<QList<models::WhatsAppTemplate>> all = co_await attempt(this, std::move(listing));
+    if (all) {
+        m_templates = utilisables(*all);
         m_template = m_templates.isEmpty() ? std::nullopt : std::optional(m_templates.first());
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self)
-            co_return;
-        m_error = why;
+    } else {
+        m_error = failureText(all.error());
         m_templatesFailed = true;
     }
     m_loading = false;
@@ -245,7 +239,6 @@ QCoro::Task<void> DebtReminderSheet::envoyer()
 {
     if (!m_send->isEnabled())
         co_return;
-    QPointer<DebtReminderSheet> self(this);
     if (m_deps.count >= 2) {
         QDialog* dialog = alertDialog(this, QStringLiteral("reminderConfirm"),
                                       QStringLiteral("Relancer ") + QString::number(m_deps.count)
@@ -265,40 +258,35 @@ QCoro::Task<void> DebtReminderSheet::envoyer()
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
         if (box)
             box->addLayout(actions);
-        const int answer = co_await runAlertDialog(dialog);
-        if (!self || answer != QDialog::Accepted)
+        const int answer = co_await guarded(this, runAlertDialog(dialog));
+        if (answer != QDialog::Accepted)
             co_return;
     }
     m_sending = true;
     m_error.clear();
     redessiner();
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        QString lang = QStringLiteral("fr");
-        QString name;
-        if (m_template) {
-            lang = m_template->language();
-            name = m_template->name();
-        }
-        const data::DebtReminderCounts counts =
-            co_await repository.relancer(m_canal, m_deps.conversationId, lang, name);
-        if (!self)
-            co_return;
-        // Over the screen below: the sheet is closing.
-        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
-                              QString::number(counts.whatsapp) + QStringLiteral(" WhatsApp, ")
-                                  + QString::number(counts.email) + QStringLiteral(" e-mail."),
-                              SnackKind::Success, 5000);
-        if (m_sheet)
-            m_sheet->pop(true);
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self)
-            co_return;
-        m_sending = false;
-        m_error = why;
-        redessiner();
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    QString lang = QStringLiteral("fr");
+    QString name;
+    if (m_template) {
+        lang = m_template->language();
+        name = m_template->name();
     }
+    const Attempt<data::DebtReminderCounts> counts =
+        co_await attempt(this, repository.relancer(m_canal, m_deps.conversationId, lang, name));
+    if (!counts) {
+        m_sending = false;
+        m_error = failureText(counts.error());
+        redessiner();
+        co_return;
+    }
+    // Over the screen below: the sheet is closing.
+    SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
+                          QString::number(counts->whatsapp) + QStringLiteral(" WhatsApp, ")
+                              + QString::number(counts->email) + QStringLiteral(" e-mail."),
+                          SnackKind::Success, 5000);
+    if (m_sheet)
+        m_sheet->pop(true);
 }
 
 QCoro::Task<std::optional<bool>> DebtReminderSheet::show(QWidget* context, Deps deps)

@@ -294,17 +294,14 @@ QCoro::Task<void> DebtorScreen::encaisser()
         SnackBar::failure(this, data::DebtRepository::refusGestion());
         co_return;
     }
-    QPointer<DebtorScreen> self(this);
     SettleDebtSheet::Deps deps;
     deps.debtor = m_deps.debtor;
     deps.user = m_deps.user;
     deps.client = m_deps.client;
-    std::optional<bool> recorded;
-    if (m_deps.encaisser)
-        recorded = co_await m_deps.encaisser(this, deps);
-    else
-        recorded = co_await SettleDebtSheet::show(this, deps);
-    if (!self || recorded != true)
+    QCoro::Task<std::optional<bool>> settling =
+        m_deps.encaisser ? m_deps.encaisser(this, deps) : SettleDebtSheet::show(this, deps);
+    const std::optional<bool> recorded = co_await guarded(this, std::move(settling));
+    if (recorded != true)
         co_return;
     m_changed = true;
     co_await recharger();
@@ -312,25 +309,19 @@ QCoro::Task<void> DebtorScreen::encaisser()
 
 QCoro::Task<void> DebtorScreen::recharger()
 {
-    QPointer<DebtorScreen> self(this);
     m_busy = true;
     redessiner();
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        const models::DebtReport report = co_await repository.fetch(m_deps.debtor.conversationId);
-        if (!self)
-            co_return;
-        if (report.clients.isEmpty()) {
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    const Attempt<models::DebtReport> report = co_await attempt(this, repository.fetch(m_deps.debtor.conversationId));
+    // A failure keeps the previous figures.
+    if (report) {
+        if (report->clients.isEmpty()) {
             m_busy = false;
             fermer(true);
             co_return;
         }
-        m_deps.debtor = report.clients.first();
-    } catch (...) {
-        // The previous figures stay.
+        m_deps.debtor = report->clients.first();
     }
-    if (!self)
-        co_return;
     m_busy = false;
     redessiner();
 }
@@ -391,33 +382,28 @@ QCoro::Task<void> DebtorScreen::remettreFacture(models::DebtInvoice facture)
 {
     if (!m_deps.user || m_deps.user->tenantId.isEmpty() || m_busy)
         co_return;
-    QPointer<DebtorScreen> self(this);
     const QString tenantId = m_deps.user->tenantId;
     m_busy = true;
     redessiner();
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        const std::optional<models::FieldOperation> operation = co_await repository.facture(tenantId, facture.id);
-        if (!operation)
-            throw std::runtime_error("Exception: Facture introuvable.");
-        if (self) {
-            if (m_deps.remettre) {
-                co_await m_deps.remettre(this, *operation, tenantId);
-            } else {
-                ScreenArgs args;
-                args.params.insert(QStringLiteral("operation"), QVariant::fromValue(*operation));
-                args.params.insert(QStringLiteral("tenantId"), tenantId);
-                args.params.insert(QStringLiteral("duplicata"), true);
-                co_await openSheet(QStringLiteral("DocumentDeliverySheet"), args, QPointer<QWidget>(this));
-            }
-        }
-    } catch (...) {
-        const QString why = errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, why);
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    const Attempt<std::optional<models::FieldOperation>> found =
+        co_await attempt(this, repository.facture(tenantId, facture.id));
+    std::exception_ptr failure = found.error();
+    if (found && !*found)
+        failure = std::make_exception_ptr(std::runtime_error("Exception: Facture introuvable."));
+    if (!failure) {
+        const models::FieldOperation& operation = **found;
+        ScreenArgs args;
+        args.params.insert(QStringLiteral("operation"), QVariant::fromValue(operation));
+        args.params.insert(QStringLiteral("tenantId"), tenantId);
+        args.params.insert(QStringLiteral("duplicata"), true);
+        const QPointer<QWidget> from(this);
+        QCoro::Task<void> delivery = m_deps.remettre ? m_deps.remettre(this, operation, tenantId)
+                                                     : openSheet(QStringLiteral("DocumentDeliverySheet"), args, from);
+        failure = (co_await attempt(this, std::move(delivery))).error();
     }
-    if (!self)
-        co_return;
+    if (failure)
+        SnackBar::failure(this, errorText(failure));
     m_busy = false;
     redessiner();
 }
@@ -426,20 +412,17 @@ QCoro::Task<void> DebtorScreen::annuler()
 {
     if (m_busy || !m_deps.user || !m_deps.user->isAdmin())
         co_return;
-    QPointer<DebtorScreen> self(this);
     const models::Debtor& debtor = m_deps.debtor;
     const QString texte = models::montantsTexte(debtor.reste) + QStringLiteral(" ne seront plus réclamés à ") + debtor.nom()
                           + QStringLiteral(".\n\nRien n'est effacé : les ") + QString::number(debtor.factures.size())
                           + QStringLiteral(" facture(s) restent au dossier avec leurs montants et votre motif. Elles "
                                            "sortent des relances, pas de la comptabilité.");
     QString motif;
-    bool ok = false;
-    if (m_deps.demanderMotif)
-        ok = co_await m_deps.demanderMotif(this, texte, &motif);
-    else
-        ok = co_await debtorAskReason(this, texte, &motif);
+    QCoro::Task<bool> asking =
+        m_deps.demanderMotif ? m_deps.demanderMotif(this, texte, &motif) : debtorAskReason(this, texte, &motif);
+    const bool ok = co_await guarded(this, std::move(asking));
     motif = motif.trimmed();
-    if (!ok || !self)
+    if (!ok)
         co_return;
     if (motif.isEmpty()) {
         SnackBar::showMessage(this,
@@ -450,23 +433,16 @@ QCoro::Task<void> DebtorScreen::annuler()
     }
     m_busy = true;
     redessiner();
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        const int count = co_await repository.annuler(m_deps.debtor.conversationId, motif);
-        if (!self)
-            co_return;
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    const Attempt<int> count = co_await attempt(this, repository.annuler(m_deps.debtor.conversationId, motif));
+    if (count) {
         m_changed = true;
-        SnackBar::success(this, QString::number(count) + QStringLiteral(" facture(s) sorties des relances."));
+        SnackBar::success(this, QString::number(*count) + QStringLiteral(" facture(s) sorties des relances."));
         m_busy = false;
         fermer(true);
         co_return;
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, why);
     }
-    if (!self)
-        co_return;
+    SnackBar::failure(this, failureText(count.error()));
     m_busy = false;
     redessiner();
 }

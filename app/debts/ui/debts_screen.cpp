@@ -3,6 +3,7 @@
 #include "base/background.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
@@ -236,14 +237,14 @@ QCoro::Task<std::optional<bool>> debtsOpenDebtor(QWidget* from, DebtorScreen::De
     ScreenArgs args;
     args.showBack = true;
     args.params.insert(QStringLiteral("deps"), QVariant::fromValue(shared));
-    const QPointer<QWidget> page = openPage(QStringLiteral("DebtorScreen"), args, from);
+    QWidget* const page = openPage(QStringLiteral("DebtorScreen"), args, from);
     if (!page)
         co_return std::nullopt;
     auto result = std::make_shared<std::optional<bool>>();
-    if (auto* screen = qobject_cast<DebtorScreen*>(page.data()))
+    if (auto* screen = qobject_cast<DebtorScreen*>(page))
         QObject::connect(screen, &DebtorScreen::termine, screen, [result](bool changed) { *result = changed; });
     auto closed = std::make_shared<Completion>();
-    QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    QObject::connect(page, &QObject::destroyed, [closed] { closed->finish(); });
     co_await Completion::wait(closed);
     co_return *result;
 }
@@ -666,30 +667,25 @@ bool DebtsScreen::localSearch() const
 
 QCoro::Task<void> DebtsScreen::chercher()
 {
-    QPointer<DebtsScreen> self(this);
     const int generation = ++m_generation;
     m_searching = true;
     m_nextLoading = false;
     // Each keystroke asks again; the answers to the ones before are dropped.
     for (;;) {
         const QString query = m_query;
-        try {
-            const data::DebtRepository repository(m_deps.user, m_deps.client);
-            models::DebtReport report = co_await repository.fetchPage(query, {}, kServerPage);
-            if (!self || generation != m_generation)
-                co_return;
-            releaseInBackground(std::exchange(m_report, std::move(report)));
-            m_reportQuery = query;
-            m_recherches.clear();
-        } catch (...) {
-            const QString why = failureText(std::current_exception());
-            if (!self || generation != m_generation)
-                co_return;
-            m_error = why;
+        const data::DebtRepository repository(m_deps.user, m_deps.client);
+        Attempt<models::DebtReport> report = co_await attempt(this, repository.fetchPage(query, {}, kServerPage));
+        if (generation != m_generation)
+            co_return;
+        if (!report) {
+            m_error = failureText(report.error());
             m_searching = false;
             redessiner();
             co_return;
         }
+        releaseInBackground(std::exchange(m_report, std::move(*report)));
+        m_reportQuery = query;
+        m_recherches.clear();
         if (localSearch())
             break;
     }
@@ -699,30 +695,25 @@ QCoro::Task<void> DebtsScreen::chercher()
 
 QCoro::Task<void> DebtsScreen::pageSuivante()
 {
-    QPointer<DebtsScreen> self(this);
     const int generation = m_generation;
     m_nextLoading = true;
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        models::DebtReport page = co_await repository.fetchPage(m_reportQuery, m_report.suivant, kServerPage);
-        if (!self || generation != m_generation)
-            co_return;
-        m_nextLoading = false;
-        // The figures come with every page: the latest ones stand.
-        m_report.du = page.du;
-        m_report.paye = page.paye;
-        m_report.reste = page.reste;
-        m_report.ajouter(std::move(page));
-        m_recherches.clear();
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self || generation != m_generation)
-            co_return;
-        m_nextLoading = false;
-        m_error = why;
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    Attempt<models::DebtReport> page =
+        co_await attempt(this, repository.fetchPage(m_reportQuery, m_report.suivant, kServerPage));
+    if (generation != m_generation)
+        co_return;
+    m_nextLoading = false;
+    if (!page) {
+        m_error = failureText(page.error());
         redessiner();
         co_return;
     }
+    // The figures come with every page: the latest ones stand.
+    m_report.du = page->du;
+    m_report.paye = page->paye;
+    m_report.reste = page->reste;
+    m_report.ajouter(std::move(*page));
+    m_recherches.clear();
     // The cards drawn stay; the search keeps its place in the longer list.
     if (!m_shownAll)
         m_shown = correspondances();
@@ -732,7 +723,6 @@ QCoro::Task<void> DebtsScreen::pageSuivante()
 
 QCoro::Task<void> DebtsScreen::charger()
 {
-    QPointer<DebtsScreen> self(this);
     const int generation = ++m_generation;
     m_loading = true;
     m_searching = false;
@@ -740,20 +730,17 @@ QCoro::Task<void> DebtsScreen::charger()
     m_error.clear();
     redessiner();
     const QString query = m_query;
-    try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        models::DebtReport report = co_await repository.fetchPage(query, {}, kServerPage);
-        if (!self || generation != m_generation)
-            co_return;
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    Attempt<models::DebtReport> report = co_await attempt(this, repository.fetchPage(query, {}, kServerPage));
+    if (generation != m_generation)
+        co_return;
+    if (report) {
         // The report before goes on the thread pool: freeing it costs as much as reading it.
-        releaseInBackground(std::exchange(m_report, std::move(report)));
+        releaseInBackground(std::exchange(m_report, std::move(*report)));
         m_reportQuery = query;
         m_recherches.clear();
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = why;
+    } else {
+        m_error = failureText(report.error());
     }
     m_loading = false;
     redessiner();
@@ -761,19 +748,15 @@ QCoro::Task<void> DebtsScreen::charger()
 
 QCoro::Task<void> DebtsScreen::ouvrir(models::Debtor debtor)
 {
-    QPointer<DebtsScreen> self(this);
-    std::optional<bool> changed;
-    if (m_deps.ouvrirDebiteur) {
-        changed = co_await m_deps.ouvrirDebiteur(this, debtor);
-    } else {
-        DebtorScreen::Deps deps;
-        deps.debtor = debtor;
-        deps.user = m_deps.user;
-        deps.modules = m_deps.modules;
-        deps.client = m_deps.client;
-        changed = co_await debtsOpenDebtor(this, std::move(deps));
-    }
-    if (self && changed == true)
+    DebtorScreen::Deps deps;
+    deps.debtor = debtor;
+    deps.user = m_deps.user;
+    deps.modules = m_deps.modules;
+    deps.client = m_deps.client;
+    QCoro::Task<std::optional<bool>> opening =
+        m_deps.ouvrirDebiteur ? m_deps.ouvrirDebiteur(this, debtor) : debtsOpenDebtor(this, std::move(deps));
+    const std::optional<bool> changed = co_await guarded(this, std::move(opening));
+    if (changed == true)
         co_await charger();
 }
 
@@ -781,7 +764,6 @@ QCoro::Task<void> DebtsScreen::relancerTous()
 {
     if (!mayManage())
         co_return;
-    QPointer<DebtsScreen> self(this);
     DebtReminderSheet::Deps deps;
     const int count = static_cast<int>(m_report.nombreClients);
     deps.title = QStringLiteral("Relancer ") + QString::number(count) + QStringLiteral(" client(s)");
@@ -789,12 +771,10 @@ QCoro::Task<void> DebtsScreen::relancerTous()
     deps.user = m_deps.user;
     deps.modules = m_deps.modules;
     deps.client = m_deps.client;
-    std::optional<bool> sent;
-    if (m_deps.relancer)
-        sent = co_await m_deps.relancer(this, deps);
-    else
-        sent = co_await DebtReminderSheet::show(this, deps);
-    if (self && sent == true)
+    QCoro::Task<std::optional<bool>> reminding =
+        m_deps.relancer ? m_deps.relancer(this, deps) : DebtReminderSheet::show(this, deps);
+    const std::optional<bool> sent = co_await guarded(this, std::move(reminding));
+    if (sent == true)
         co_await charger();
 }
 
@@ -802,17 +782,13 @@ QCoro::Task<void> DebtsScreen::reprendre()
 {
     if (!mayManage())
         co_return;
-    QPointer<DebtsScreen> self(this);
-    std::optional<bool> recorded;
-    if (m_deps.reprendre) {
-        recorded = co_await m_deps.reprendre(this);
-    } else {
-        ImportDebtSheet::Deps deps;
-        deps.user = m_deps.user;
-        deps.client = m_deps.client;
-        recorded = co_await ImportDebtSheet::ouvrir(this, std::move(deps));
-    }
-    if (self && recorded == true)
+    ImportDebtSheet::Deps deps;
+    deps.user = m_deps.user;
+    deps.client = m_deps.client;
+    QCoro::Task<std::optional<bool>> importing =
+        m_deps.reprendre ? m_deps.reprendre(this) : ImportDebtSheet::ouvrir(this, std::move(deps));
+    const std::optional<bool> recorded = co_await guarded(this, std::move(importing));
+    if (recorded == true)
         co_await charger();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
@@ -343,14 +344,11 @@ QCoro::Task<void> ImportDebtSheet::chargerCatalogue()
 {
     if (!m_deps.catalogue || !m_catalogue.isEmpty())
         co_return;
-    QPointer<ImportDebtSheet> self(this);
-    try {
-        QList<models::CatalogItem> items = co_await m_deps.catalogue();
-        if (self)
-            m_catalogue = std::move(items);
-    } catch (...) {
-        zlog("", QStringLiteral("Reprise de dette — catalogue illisible : ") + errorText(std::current_exception()));
-    }
+    Attempt<QList<models::CatalogItem>> items = co_await attempt(this, m_deps.catalogue());
+    if (items)
+        m_catalogue = std::move(*items);
+    else
+        zlog("", QStringLiteral("Reprise de dette — catalogue illisible : ") + errorText(items.error()));
 }
 
 void ImportDebtSheet::chercherClient(const QString& raw)
@@ -374,26 +372,22 @@ void ImportDebtSheet::chercherClient(const QString& raw)
 
 QCoro::Task<void> ImportDebtSheet::lancer(QString text)
 {
-    QPointer<ImportDebtSheet> self(this);
     const int mine = ++m_counter;
     if (!m_deps.chercher) {
         m_searching = false;
         redessiner();
         co_return;
     }
-    try {
-        QList<models::Conversation> found = co_await m_deps.chercher(text, 20);
-        // Dropped when the field holds another text or a client was chosen
-        // meanwhile, even before the next search has started.
-        if (!self || mine != m_counter || !attendue(text))
-            co_return;
-        m_suggestions = std::move(found);
-    } catch (...) {
-        const QString why = errorText(std::current_exception());
-        if (!self || mine != m_counter || !attendue(text))
-            co_return;
+    Attempt<QList<models::Conversation>> found = co_await attempt(this, m_deps.chercher(text, 20));
+    // Dropped when the field holds another text or a client was chosen
+    // meanwhile, even before the next search has started.
+    if (mine != m_counter || !attendue(text))
+        co_return;
+    if (found) {
+        m_suggestions = std::move(*found);
+    } else {
         m_suggestions.clear();
-        zlog("", QStringLiteral("Recherche client : ") + why);
+        zlog("", QStringLiteral("Recherche client : ") + errorText(found.error()));
     }
     m_searching = false;
     redessiner();
@@ -434,9 +428,9 @@ QCoro::Task<void> ImportDebtSheet::choisirClient()
 {
     if (!m_deps.parcourir || m_busy)
         co_return;
-    QPointer<ImportDebtSheet> self(this);
-    const std::optional<models::Conversation> chosen = co_await m_deps.parcourir(this, m_clientField->text());
-    if (self && chosen)
+    QCoro::Task<std::optional<models::Conversation>> browsing = m_deps.parcourir(this, m_clientField->text());
+    const std::optional<models::Conversation> chosen = co_await guarded(this, std::move(browsing));
+    if (chosen)
         retenir(*chosen);
 }
 
@@ -448,7 +442,6 @@ void ImportDebtSheet::ajouter(const Article& article)
 
 QCoro::Task<void> ImportDebtSheet::ajouterLigne()
 {
-    QPointer<ImportDebtSheet> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("articleDialog"), QStringLiteral("Article pris"));
     auto* box = qobject_cast<QVBoxLayout*>(dialog->layout());
     auto* name = importField(QStringLiteral("articleName"), QStringLiteral("Nom de l'article"), dialog);
@@ -502,8 +495,8 @@ QCoro::Task<void> ImportDebtSheet::ajouterLigne()
         q = qte->text();
         p = pv->text();
     };
-    const int answer = co_await runAlertDialog(dialog, std::move(read));
-    if (!self || answer != QDialog::Accepted)
+    const int answer = co_await guarded(this, runAlertDialog(dialog, std::move(read)));
+    if (answer != QDialog::Accepted)
         co_return;
     // A refused number is said rather than the article quietly left out.
     if (const QString refus = refusArticle(q, p); !refus.isEmpty()) {
@@ -519,7 +512,6 @@ QCoro::Task<void> ImportDebtSheet::enregistrer()
 {
     if (telNumerique().size() < 8 || m_busy)
         co_return;
-    QPointer<ImportDebtSheet> self(this);
     m_busy = true;
     m_error.clear();
     redessiner();
@@ -527,38 +519,40 @@ QCoro::Task<void> ImportDebtSheet::enregistrer()
     // Keyed as the counter sale keys it: "081…" and "+243 81…" are one client.
     const QString chiffres = models::idClientDepuisTelephone(m_phone->text());
     const bool meme = memeFiche();
-    try {
-        if (!meme || !m_email->text().trimmed().isEmpty() || !m_company->text().trimmed().isEmpty())
-            co_await m_deps.fiche(m_company->text().trimmed(), m_contact->text().trimmed(), chiffres,
-                                  m_email->text().trimmed());
-        if (!self)
-            co_return;
-        const QString conversationId = meme ? m_client->conversationId : chiffres;
-        QList<data::DebtTakeOverLine> lines;
-        for (const Article& a : m_articles)
-            lines.append({a.name, a.pv, a.qte, devise});
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        const data::DebtTakeOver reply = co_await repository.reprendre(
-            conversationId, m_date, devise, m_echeance, m_number->text().trimmed(), total(), payeValeur(), QString(),
-            lines, m_note->toPlainText().trimmed());
-        if (!self)
-            co_return;
-        // Over the screen below: the sheet is closing.
-        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
-                              QStringLiteral("Dette inscrite (") + reply.invoiceNumber + QStringLiteral(") — ")
-                                  + models::montantTexte(reply.reste, devise)
-                                  + QStringLiteral(" à recouvrer."),
-                              SnackKind::Success, 5000);
-        if (m_sheet)
-            m_sheet->pop(true);
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (!self)
-            co_return;
+    const auto echec = [this](const std::exception_ptr& failure) {
         m_busy = false;
-        m_error = why;
+        m_error = failureText(failure);
         redessiner();
+    };
+    if (!meme || !m_email->text().trimmed().isEmpty() || !m_company->text().trimmed().isEmpty()) {
+        QCoro::Task<void> saving = m_deps.fiche(m_company->text().trimmed(), m_contact->text().trimmed(), chiffres,
+                                                m_email->text().trimmed());
+        const Attempt<void> saved = co_await attempt(this, std::move(saving));
+        if (!saved) {
+            echec(saved.error());
+            co_return;
+        }
     }
+    const QString conversationId = meme ? m_client->conversationId : chiffres;
+    QList<data::DebtTakeOverLine> lines;
+    for (const Article& a : m_articles)
+        lines.append({a.name, a.pv, a.qte, devise});
+    const data::DebtRepository repository(m_deps.user, m_deps.client);
+    QCoro::Task<data::DebtTakeOver> taking =
+        repository.reprendre(conversationId, m_date, devise, m_echeance, m_number->text().trimmed(), total(),
+                             payeValeur(), QString(), lines, m_note->toPlainText().trimmed());
+    const Attempt<data::DebtTakeOver> reply = co_await attempt(this, std::move(taking));
+    if (!reply) {
+        echec(reply.error());
+        co_return;
+    }
+    // Over the screen below: the sheet is closing.
+    SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
+                          QStringLiteral("Dette inscrite (") + reply->invoiceNumber + QStringLiteral(") — ")
+                              + models::montantTexte(reply->reste, devise) + QStringLiteral(" à recouvrer."),
+                          SnackKind::Success, 5000);
+    if (m_sheet)
+        m_sheet->pop(true);
 }
 
 void ImportDebtSheet::redessiner()

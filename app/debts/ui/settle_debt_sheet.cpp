@@ -292,8 +292,9 @@ QCoro::Task<void> SettleDebtSheet::imputer(bool silencieux)
             throw;
         co_return;
     }
-    if (!self)
-        co_return;
+    // Ends here once the sheet is gone: the payment page's step takes the
+    // recording as done.
+    endIfGone(self);
     // Over the screen below: the sheet is closing.
     SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this, message,
                           SnackKind::Success, 5000);
@@ -318,10 +319,15 @@ QCoro::Task<void> SettleDebtSheet::payerParMobile()
     }
     auto echec = std::make_shared<bool>(false);
     EncaissementMobile etape = [self, echec](double, QString, QString) -> QCoro::Task<void> {
-        if (!self)
+        try {
+            endIfGone(self);
+        } catch (const OwnerGone&) {
             throw UserFacingError(QString::fromUtf8("la fiche d'encaissement a été fermée"));
+        }
         try {
             co_await self->imputer(true);
+        } catch (const OwnerGone&) {
+            // Recorded: only the sheet was closed meanwhile.
         } catch (...) {
             *echec = true;
             throw;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
@@ -580,7 +581,6 @@ QString AbonneDetailScreen::texteRecu(const QString& entreprise, const models::A
 
 QCoro::Task<void> AbonneDetailScreen::encaisser()
 {
-    QPointer<AbonneDetailScreen> self(this);
     if (!m_abonne)
         co_return;
     if (!m_repo.peutGerer()) {
@@ -590,8 +590,8 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     const models::EtatAbonne etatAvant = etat();
     auto saisie = m_deps.saisirPaiement;
     QCoro::Task<std::optional<models::PaiementAbo>> feuille = saisie(this, etatAvant);
-    std::optional<models::PaiementAbo> partiel = co_await std::move(feuille);
-    if (!self || !partiel || !m_abonne)
+    std::optional<models::PaiementAbo> partiel = co_await guarded(this, std::move(feuille));
+    if (!partiel || !m_abonne)
         co_return;
     const models::Abonne a = *m_abonne;
     const std::optional<models::FormuleAbo> f = formule();
@@ -603,18 +603,17 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
     p.ville = a.ville;
     p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f ? f->periodicite : models::Periodicite::mois);
-    try {
+    {
         // The page may close while a call runs: each call holds its own repository.
         const data::AbonnementRepository depot = m_repo;
         QCoro::Task<QString> ecriture = depot.enregistrerPaiement(p);
-        p.id = co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-        co_return;
+        Attempt<QString> id = co_await attempt(this, std::move(ecriture));
+        if (!id) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(id.error()));
+            co_return;
+        }
+        p.id = std::move(*id);
     }
-    if (!self)
-        co_return;
     // The receipt counts this payment, whether or not the subscriber's
     // document has come back with it yet.
     models::Abonne compte = a;
@@ -638,7 +637,6 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
 
 QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
 {
-    QPointer<AbonneDetailScreen> self(this);
     const std::optional<models::FormuleAbo> f = formule();
     if (!m_abonne || !f || f->mode != models::ModeAbo::prestation)
         co_return;
@@ -647,16 +645,17 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
         co_return;
     }
     QList<models::ServiceAbo> tous;
-    try {
+    {
         const data::AbonnementRepository depot = m_repo;
         QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
-        tous = co_await std::move(lecture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-        co_return;
+        Attempt<QList<models::ServiceAbo>> lus = co_await attempt(this, std::move(lecture));
+        if (!lus) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
+            co_return;
+        }
+        tous = std::move(*lus);
     }
-    if (!self || !m_abonne)
+    if (!m_abonne)
         co_return;
     // A service in another currency than the account's would add a
     // meaningless figure to the running total: only those are offered.
@@ -683,8 +682,8 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
     }
     auto saisie = m_deps.saisirPrestation;
     QCoro::Task<std::optional<models::Prestation>> feuille = saisie(this, retenus);
-    std::optional<models::Prestation> partiel = co_await std::move(feuille);
-    if (!self || !partiel || !m_abonne)
+    std::optional<models::Prestation> partiel = co_await guarded(this, std::move(feuille));
+    if (!partiel || !m_abonne)
         co_return;
     const models::Abonne a = *m_abonne;
     models::Prestation p = *partiel;
@@ -694,17 +693,14 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
     p.agentId = m_deps.user ? m_deps.user->uid : QString();
     p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
     p.ville = a.ville;
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QString> ecriture = depot.enregistrerPrestation(p);
-        co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+    const data::AbonnementRepository depot = m_repo;
+    QCoro::Task<QString> ecriture = depot.enregistrerPrestation(p);
+    const Attempt<QString> fait = co_await attempt(this, std::move(ecriture));
+    if (!fait) {
+        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
         co_return;
     }
-    if (self)
-        annoncer(QStringLiteral("Prestation enregistrée."));
+    annoncer(QStringLiteral("Prestation enregistrée."));
 }
 
 QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
@@ -783,7 +779,6 @@ QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiemen
 
 QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paiement)
 {
-    QPointer<AbonneDetailScreen> self(this);
     if (!m_repo.peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
@@ -792,25 +787,21 @@ QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paieme
                               .arg(models::montantAbo(paiement.devise, paiement.montant));
     auto confirmer = m_deps.confirmer;
     QCoro::Task<bool> question = confirmer(this, QStringLiteral("Annuler ce règlement ?"), texte);
-    const bool oui = co_await std::move(question);
-    if (!self || !oui)
+    const bool oui = co_await guarded(this, std::move(question));
+    if (!oui)
         co_return;
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<void> ecriture = depot.annulerPaiement(paiement);
-        co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+    const data::AbonnementRepository depot = m_repo;
+    QCoro::Task<void> ecriture = depot.annulerPaiement(paiement);
+    const Attempt<void> fait = co_await attempt(this, std::move(ecriture));
+    if (!fait) {
+        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
         co_return;
     }
-    if (self)
-        annoncer(QStringLiteral("Règlement annulé."));
+    annoncer(QStringLiteral("Règlement annulé."));
 }
 
 QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prestation)
 {
-    QPointer<AbonneDetailScreen> self(this);
     if (!m_repo.peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
@@ -819,20 +810,17 @@ QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prest
                               .arg(prestation.nom, models::montantAbo(prestation.devise, prestation.montant()));
     auto confirmer = m_deps.confirmer;
     QCoro::Task<bool> question = confirmer(this, QStringLiteral("Annuler cette prestation ?"), texte);
-    const bool oui = co_await std::move(question);
-    if (!self || !oui)
+    const bool oui = co_await guarded(this, std::move(question));
+    if (!oui)
         co_return;
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<void> ecriture = depot.annulerPrestation(prestation);
-        co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+    const data::AbonnementRepository depot = m_repo;
+    QCoro::Task<void> ecriture = depot.annulerPrestation(prestation);
+    const Attempt<void> fait = co_await attempt(this, std::move(ecriture));
+    if (!fait) {
+        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
         co_return;
     }
-    if (self)
-        annoncer(QStringLiteral("Prestation annulée."));
+    annoncer(QStringLiteral("Prestation annulée."));
 }
 
 } // namespace zerya::ui

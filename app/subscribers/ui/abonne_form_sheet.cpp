@@ -1,6 +1,7 @@
 #include "subscribers/ui/abonne_form_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -259,20 +260,13 @@ void AbonneFormSheet::rafraichir()
 
 QCoro::Task<void> AbonneFormSheet::charger()
 {
-    QPointer<AbonneFormSheet> self(this);
     const data::AbonnementRepository repo = m_repo;
     m_chargement = true;
     m_erreurLecture.clear();
     rafraichir();
-    QList<models::FormuleAbo> toutes;
-    QString erreur;
-    try {
-        toutes = co_await repo.fetchFormules();
-    } catch (...) {
-        erreur = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    const Attempt<QList<models::FormuleAbo>> lues = co_await attempt(this, repo.fetchFormules());
+    const QList<models::FormuleAbo> toutes = lues ? *lues : QList<models::FormuleAbo>();
+    const QString erreur = lues ? QString() : errorText(lues.error());
     // Without the plans nothing can be chosen: say so, and offer to retry.
     m_erreurLecture = erreur;
     m_formules.clear();
@@ -298,20 +292,16 @@ QCoro::Task<void> AbonneFormSheet::verifierDoublon()
         }
         co_return;
     }
-    QPointer<AbonneFormSheet> self(this);
     const data::AbonnementRepository repo = m_repo;
-    std::optional<models::Abonne> trouve;
-    try {
-        trouve = co_await repo.chercherParTelephone(numero);
-    } catch (...) {
+    const Attempt<std::optional<models::Abonne>> trouve = co_await attempt(this, repo.chercherParTelephone(numero));
+    if (!trouve)
         co_return; // the save checks again
-    }
     // Only the lookup of the number shown counts.
-    if (!self || ticket != m_recherches)
+    if (ticket != m_recherches)
         co_return;
     const QString avant = m_doublon ? m_doublon->id : QString();
-    const QString apres = trouve ? trouve->id : QString();
-    m_doublon = trouve;
+    const QString apres = *trouve ? (*trouve)->id : QString();
+    m_doublon = *trouve;
     if (avant != apres)
         rafraichir();
 }
@@ -367,25 +357,23 @@ QCoro::Task<void> AbonneFormSheet::enregistrer()
     const bool creation = !m_abonne;
     QString id;
     QString erreur;
-    bool refuse = false;
+    std::optional<models::Abonne> existant;
     try {
         // A new subscriber would be written over the one keyed by the same
         // number: look again now, whatever the warning showed.
-        std::optional<models::Abonne> existant;
         if (creation)
             existant = co_await repo.chercherParTelephone(record.telephone);
-        if (existant) {
-            refuse = true;
-            if (self)
-                m_doublon = existant;
-        } else {
+        if (!existant)
             id = co_await repo.saveAbonne(record);
-        }
     } catch (...) {
         erreur = errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    // Not guarded: the record is written even when the sheet closed during
+    // the lookup.
+    endIfGone(self);
+    const bool refuse = existant.has_value();
+    if (refuse)
+        m_doublon = existant;
     if (!refuse && erreur.isEmpty()) {
         emit termine(id);
         co_return;
@@ -431,15 +419,14 @@ void AbonneFormSheet::ouvrirPage(QWidget* from, const state::AppContext& context
 QCoro::Task<void> AbonneFormSheet::nouvelAbonne(QWidget* from, data::AbonnementRepository repo,
                                                 state::AppContext context)
 {
-    QPointer<QWidget> guard(from);
     QCoro::Task<std::optional<QString>> formulaire = show(from, std::move(repo));
-    const std::optional<QString> r = co_await std::move(formulaire);
-    if (!guard || !r)
+    const std::optional<QString> r = co_await guarded(from, std::move(formulaire));
+    if (!r)
         co_return;
     if (*r == kFormules)
-        ouvrirPage(guard, context, QStringLiteral("OffreAboScreen"));
+        ouvrirPage(from, context, QStringLiteral("OffreAboScreen"));
     else
-        ouvrirPage(guard, context, QStringLiteral("AbonneDetailScreen"), {{QStringLiteral("abonneId"), *r}});
+        ouvrirPage(from, context, QStringLiteral("AbonneDetailScreen"), {{QStringLiteral("abonneId"), *r}});
 }
 
 } // namespace zerya::ui

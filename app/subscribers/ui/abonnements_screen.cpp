@@ -1,6 +1,7 @@
 #include "subscribers/ui/abonnements_screen.h"
 
 #include "base/background.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements_graphique.h"
@@ -425,7 +426,8 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
     }
     // Only the latest period's load counts: an older one landing last
     // would show another period's money.
-    if (!self || ticket != m_chargements)
+    endIfGone(self);
+    if (ticket != m_chargements)
         co_return;
     if (ok) {
         // The period's money is worked out off the UI thread, for the
@@ -437,7 +439,8 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
         QFuture<ArgentCalcule> travail =
             calculerArgent(m_lignes, paiements, prestations, periode, mesure, devise);
         ArgentCalcule argent = co_await travail;
-        if (!self || ticket != m_chargements)
+        endIfGone(self);
+        if (ticket != m_chargements)
             co_return;
         releaseInBackground(std::exchange(m_paiements, std::move(paiements)));
         releaseInBackground(std::exchange(m_prestations, std::move(prestations)));

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/print_service.h"
@@ -251,8 +252,7 @@ QCoro::Task<void> FactureAboSheet::preparer()
     } catch (...) {
         echec = errorText(std::current_exception());
     }
-    if (!self)
-        co_return; // closed meanwhile: nothing to show
+    endIfGone(self); // closed meanwhile: nothing to show
     m_pdf = pdf;
     m_enPreparation = false;
     rafraichir();
@@ -271,24 +271,16 @@ QCoro::Task<void> FactureAboSheet::enregistrer()
 {
     if (m_pdf.isEmpty() || !m_action.isEmpty())
         co_return;
-    QPointer<FactureAboSheet> self(this);
     m_action = QStringLiteral("fichier");
     rafraichir();
     const Services s = m_services;
-    services::RangementFichier r;
-    QString echec;
-    try {
-        r = co_await s.ranger(m_pdf, services::AboInvoicePdf::fileName(m_facture));
-    } catch (...) {
-        echec = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<services::RangementFichier> rangement = s.ranger(m_pdf, services::AboInvoicePdf::fileName(m_facture));
+    const Attempt<services::RangementFichier> r = co_await attempt(this, std::move(rangement));
     m_action.clear();
     rafraichir();
-    if (!echec.isEmpty())
-        annoncer(QStringLiteral("La facture n'a pas pu être enregistrée : ") + echec);
-    else if (r.ok)
+    if (!r)
+        annoncer(QStringLiteral("La facture n'a pas pu être enregistrée : ") + errorText(r.error()));
+    else if (r->ok)
         annoncer(QStringLiteral("Facture enregistrée."));
 }
 
@@ -296,27 +288,20 @@ QCoro::Task<void> FactureAboSheet::envoyer()
 {
     if (m_pdf.isEmpty() || !m_action.isEmpty() || m_entree.abonne.telephone.trimmed().isEmpty())
         co_return;
-    QPointer<FactureAboSheet> self(this);
     m_action = QStringLiteral("envoi");
     rafraichir();
     const Services s = m_services;
-    QString echec;
-    try {
-        co_await s.envoyer(m_entree.tenantId, m_entree.abonne.id, m_pdf, services::AboInvoicePdf::fileName(m_facture),
-                           legende(m_facture));
-    } catch (...) {
-        echec = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<void> envoi = s.envoyer(m_entree.tenantId, m_entree.abonne.id, m_pdf,
+                                        services::AboInvoicePdf::fileName(m_facture), legende(m_facture));
+    const Attempt<void> envoye = co_await attempt(this, std::move(envoi));
     m_action.clear();
     rafraichir();
-    if (!echec.isEmpty()) {
-        annoncer(QStringLiteral("L'envoi a échoué : ") + echec);
+    if (!envoye) {
+        annoncer(QStringLiteral("L'envoi a échoué : ") + errorText(envoye.error()));
         co_return;
     }
     annoncer(QStringLiteral("Facture envoyée sur WhatsApp."));
-    if (ZeryaSheet* sheet = ZeryaSheet::of(self))
+    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
         sheet->pop();
 }
 

@@ -1,6 +1,7 @@
 #include "subscribers/ui/offre_abo_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
@@ -724,24 +725,22 @@ void OffreAboScreen::redessinerServices()
 
 QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo> formule)
 {
-    QPointer<OffreAboScreen> self(this);
     QList<models::ServiceAbo> services;
-    try {
+    {
         // The page may close while a call runs: each call holds its own repository.
         const data::AbonnementRepository depot = m_repo;
         QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
-        services = co_await std::move(lecture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-        co_return;
+        Attempt<QList<models::ServiceAbo>> lus = co_await attempt(this, std::move(lecture));
+        if (!lus) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
+            co_return;
+        }
+        services = std::move(*lus);
     }
-    if (!self)
-        co_return;
     auto feuille = m_deps.feuilleFormule;
     QCoro::Task<std::optional<ResultatFormuleAbo>> ouverte = feuille(this, formule, services, m_repo.peutGerer());
-    const std::optional<ResultatFormuleAbo> r = co_await std::move(ouverte);
-    if (!self || !r)
+    const std::optional<ResultatFormuleAbo> r = co_await guarded(this, std::move(ouverte));
+    if (!r)
         co_return;
     if (r->supprimer) {
         if (!formule || formule->id.isEmpty())
@@ -757,68 +756,55 @@ QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo
         QCoro::Task<bool> question = confirmer(
             this, QStringLiteral("Supprimer cette formule ?"),
             QStringLiteral("« %1 » disparaît de l'offre : ses abonnés afficheront « Formule supprimée ».").arg(nom));
-        const bool oui = co_await std::move(question);
-        if (!self || !oui)
+        const bool oui = co_await guarded(this, std::move(question));
+        if (!oui)
             co_return;
-        try {
-            const data::AbonnementRepository depot = m_repo;
-            QCoro::Task<void> suppression = depot.deleteFormule(formule->id);
-            co_await std::move(suppression);
-        } catch (...) {
-            if (self)
-                annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> suppression = depot.deleteFormule(formule->id);
+        const Attempt<void> supprimee = co_await attempt(this, std::move(suppression));
+        if (!supprimee) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(supprimee.error()));
             co_return;
         }
-        if (self)
-            annoncer(QStringLiteral("Formule supprimée."));
+        annoncer(QStringLiteral("Formule supprimée."));
         co_return;
     }
     if (!r->formule)
         co_return;
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QString> ecriture = depot.saveFormule(*r->formule);
-        co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-    }
+    const data::AbonnementRepository depot = m_repo;
+    QCoro::Task<QString> ecriture = depot.saveFormule(*r->formule);
+    const Attempt<QString> ecrite = co_await attempt(this, std::move(ecriture));
+    if (!ecrite)
+        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(ecrite.error()));
 }
 
 QCoro::Task<void> OffreAboScreen::editerService(std::optional<models::ServiceAbo> service)
 {
-    QPointer<OffreAboScreen> self(this);
     auto feuille = m_deps.feuilleService;
     QCoro::Task<std::optional<ResultatServiceAbo>> ouverte = feuille(this, service, m_repo.peutGerer());
-    const std::optional<ResultatServiceAbo> r = co_await std::move(ouverte);
-    if (!self || !r)
+    const std::optional<ResultatServiceAbo> r = co_await guarded(this, std::move(ouverte));
+    if (!r)
         co_return;
     if (r->supprimer) {
         if (!service || service->id.isEmpty())
             co_return;
-        try {
-            const data::AbonnementRepository depot = m_repo;
-            QCoro::Task<void> suppression = depot.deleteService(service->id);
-            co_await std::move(suppression);
-        } catch (...) {
-            if (self)
-                annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> suppression = depot.deleteService(service->id);
+        const Attempt<void> supprime = co_await attempt(this, std::move(suppression));
+        if (!supprime) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(supprime.error()));
             co_return;
         }
-        if (self)
-            annoncer(QStringLiteral("Service supprimé."));
+        annoncer(QStringLiteral("Service supprimé."));
         co_return;
     }
     if (!r->service)
         co_return;
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QString> ecriture = depot.saveService(*r->service);
-        co_await std::move(ecriture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-    }
+    const data::AbonnementRepository depot = m_repo;
+    QCoro::Task<QString> ecriture = depot.saveService(*r->service);
+    const Attempt<QString> ecrit = co_await attempt(this, std::move(ecriture));
+    if (!ecrit)
+        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(ecrit.error()));
 }
 
 QString OffreAboScreen::texteImport(const data::ImportServicesAbo& r)
@@ -837,17 +823,16 @@ QCoro::Task<void> OffreAboScreen::importerDuCatalogue()
 {
     QPointer<OffreAboScreen> self(this);
     QList<models::CatalogItem> actifs;
-    try {
+    {
         auto lire = m_deps.catalogue;
         QCoro::Task<QList<models::CatalogItem>> lecture = lire(m_repo.tenantId());
-        actifs = co_await std::move(lecture);
-    } catch (...) {
-        if (self)
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
-        co_return;
+        Attempt<QList<models::CatalogItem>> lus = co_await attempt(this, std::move(lecture));
+        if (!lus) {
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
+            co_return;
+        }
+        actifs = std::move(*lus);
     }
-    if (!self)
-        co_return;
     QList<models::CatalogItem> retenus;
     for (const models::CatalogItem& item : actifs) {
         if (item.nature == QStringLiteral("service") && item.active)
@@ -859,8 +844,8 @@ QCoro::Task<void> OffreAboScreen::importerDuCatalogue()
     }
     auto feuille = m_deps.feuilleImport;
     QCoro::Task<QList<models::CatalogItem>> ouverte = feuille(this, retenus);
-    const QList<models::CatalogItem> coches = co_await std::move(ouverte);
-    if (!self || coches.isEmpty())
+    const QList<models::CatalogItem> coches = co_await guarded(this, std::move(ouverte));
+    if (coches.isEmpty())
         co_return;
     QList<models::ServiceAbo> liste;
     for (const models::CatalogItem& item : coches) {

@@ -1,6 +1,7 @@
 #include "subscribers/ui/reglages_abo_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
 #include "widgets/basics/drop_down.h"
@@ -235,21 +236,14 @@ QCoro::Task<void> ReglagesAboSheet::charger()
     const data::AbonnementRepository repo = m_repo;
     m_erreurLecture.clear();
     rafraichir();
-    models::ReglagesAbo lus;
-    try {
-        lus = co_await repo.fetchReglages();
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (self) {
-            m_erreurLecture = why;
-            rafraichir();
-        }
+    const Attempt<models::ReglagesAbo> lus = co_await attempt(this, repo.fetchReglages());
+    if (!lus) {
+        m_erreurLecture = failureText(lus.error());
+        rafraichir();
         co_return;
     }
-    if (!self)
-        co_return;
-    m_reglages = lus;
-    m_seuil->setText(QString::number(lus.seuilAlerte));
+    m_reglages = *lus;
+    m_seuil->setText(QString::number(lus->seuilAlerte));
     m_chargement = false;
     rafraichir();
 
@@ -266,8 +260,7 @@ QCoro::Task<void> ReglagesAboSheet::charger()
     } catch (...) {
         erreur = failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    endIfGone(self);
     m_modeles = approuves;
     m_erreur = erreur;
     rafraichir();
@@ -277,29 +270,23 @@ QCoro::Task<void> ReglagesAboSheet::enregistrer()
 {
     if (m_enregistrement || m_chargement)
         co_return;
-    QPointer<ReglagesAboSheet> self(this);
     models::ReglagesAbo valeur = m_reglages;
     valeur.seuilAlerte = seuilDepuis(m_seuil->text());
     m_enregistrement = true;
     rafraichir();
     const data::AbonnementRepository repo = m_repo;
-    try {
-        co_await repo.saveReglages(valeur);
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
-        if (self) {
-            m_enregistrement = false;
-            rafraichir();
-            // The sheet stays open with what was typed: "Enregistrer" tries again.
-            SnackBar::failure(self, QStringLiteral("Les réglages n'ont pas été enregistrés : ") + why);
-        }
+    const Attempt<void> ecrit = co_await attempt(this, repo.saveReglages(valeur));
+    if (!ecrit) {
+        m_enregistrement = false;
+        rafraichir();
+        // The sheet stays open with what was typed: "Enregistrer" tries again.
+        SnackBar::failure(this,
+                          QStringLiteral("Les réglages n'ont pas été enregistrés : ") + failureText(ecrit.error()));
         co_return;
     }
-    if (!self)
-        co_return;
     m_enregistrement = false;
     m_reglages = valeur;
-    if (ZeryaSheet* sheet = ZeryaSheet::of(self))
+    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
         sheet->pop();
 }
 

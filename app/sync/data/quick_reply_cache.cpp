@@ -1,6 +1,7 @@
 #include "sync/data/quick_reply_cache.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
@@ -11,6 +12,8 @@
 #include "platform/cloud/document_store.h"
 #include "sync/data/quick_reply_repository.h"
 #include "sync/data/sync_paths.h"
+
+#include <QPointer>
 
 
 namespace zerya::data {
@@ -183,43 +186,42 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
     const quint64 token = ++m_loadToken;
     const quint64 generation = m_generation;
     const QString tenantId = *m_tenantId;
-    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<QuickReplyCache> self(this);
     bool failed = false;
+    QVariantList records;
+    QMap<QString, QString> shortcuts;
     try {
         // Both requests run together.
         auto listing = m_sources.listTemplates(tenantId);
         auto shortcutsTask = m_sources.templateShortcuts(tenantId);
-        const QVariantList records = co_await std::move(listing);
-        const QMap<QString, QString> shortcuts = co_await std::move(shortcutsTask);
-        if (alive.expired())
-            co_return; // the session ended meanwhile
-        if (generation == m_generation) {
-            QList<SlashTemplate> approved;
-            for (const QVariant& r : records) {
-                const QVariantMap record = values::asMap(r);
-                if (record.isEmpty())
-                    continue;
-                const QString status = values::text(record, QStringLiteral("status"), QStringLiteral("PENDING"));
-                if (status.toUpper() != u"APPROVED")
-                    continue;
-                const QString name = values::text(record, QStringLiteral("name"));
-                const auto found = shortcuts.constFind(name);
-                approved.append(SlashTemplate::fromTemplate(
-                    record, found == shortcuts.constEnd() ? std::nullopt : std::optional<QString>(*found)));
-            }
-            m_templates = approved;
-            m_templatesLoadedAt = zerya::now();
-            m_templatesFailed = false;
-            emit changed();
-        }
+        records = co_await std::move(listing);
+        shortcuts = co_await std::move(shortcutsTask);
     } catch (const std::exception& e) {
         zlog(kTag, QStringLiteral("modèles non chargés : ") + QString::fromUtf8(e.what()));
         failed = true;
     } catch (...) {
         failed = true;
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self); // the session ended meanwhile
+    if (!failed && generation == m_generation) {
+        QList<SlashTemplate> approved;
+        for (const QVariant& r : records) {
+            const QVariantMap record = values::asMap(r);
+            if (record.isEmpty())
+                continue;
+            const QString status = values::text(record, QStringLiteral("status"), QStringLiteral("PENDING"));
+            if (status.toUpper() != u"APPROVED")
+                continue;
+            const QString name = values::text(record, QStringLiteral("name"));
+            const auto found = shortcuts.constFind(name);
+            approved.append(SlashTemplate::fromTemplate(
+                record, found == shortcuts.constEnd() ? std::nullopt : std::optional<QString>(*found)));
+        }
+        m_templates = approved;
+        m_templatesLoadedAt = zerya::now();
+        m_templatesFailed = false;
+        emit changed();
+    }
     if (token != m_loadToken)
         co_return; // reset meanwhile: that load is not ours to end
     m_loading = false;

@@ -19,7 +19,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace zerya::data {
@@ -104,7 +103,6 @@ private:
     quint64 m_loadToken = 0;  // the running load
     QList<models::QuickReply> m_replies;
     QList<SlashTemplate> m_templates;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 

@@ -1,5 +1,6 @@
 #include "templates/ui/external_rule_form.h"
 
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
@@ -253,23 +254,26 @@ void ExternalRuleForm::refresh()
 
 QCoro::Task<void> ExternalRuleForm::loadReferentials()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<ExternalRuleForm> self(this);
     const data::StageRepository stages(m_tenantId, m_documents);
     const data::ExternalTemplateRepository repository = m_repository;
+    QList<models::SaleStage> found;
+    QStringList known;
+    bool read = false;
     try {
-        const QList<models::SaleStage> found = co_await stages.fetch();
-        QStringList known = co_await repository.knownTemplateNames();
-        if (!alive.expired()) {
-            m_stageNames.clear();
-            for (const models::SaleStage& s : found)
-                m_stageNames << s.name;
-            m_knownNames = std::move(known);
-        }
+        found = co_await stages.fetch();
+        known = co_await repository.knownTemplateNames();
+        read = true;
     } catch (...) {
         // Nothing offered: any name and no stage list.
     }
-    if (alive.expired())
-        co_return;
+    endIfGone(self);
+    if (read) {
+        m_stageNames.clear();
+        for (const models::SaleStage& s : found)
+            m_stageNames << s.name;
+        m_knownNames = std::move(known);
+    }
     m_loading = false;
     fillStages();
     updateSuggestions();
@@ -304,20 +308,10 @@ QCoro::Task<void> ExternalRuleForm::save()
     m_saving = true;
     showError({});
     refresh();
-    const std::weak_ptr<bool> alive = m_alive;
     const data::ExternalTemplateRepository repository = m_repository;
-    std::exception_ptr failure;
-    try {
-        if (rule.id)
-            co_await repository.update(*rule.id, rule);
-        else
-            co_await repository.add(rule);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive.expired())
-        co_return;
-    if (failure) {
+    QCoro::Task<void> writing = rule.id ? repository.update(*rule.id, rule) : repository.add(rule);
+    const Attempt<void> written = co_await attempt(this, std::move(writing));
+    if (const std::exception_ptr failure = written.error()) {
         m_saving = false;
         refresh();
         showError(describeFirestoreError(failure));
@@ -330,7 +324,6 @@ QCoro::Task<void> ExternalRuleForm::confirmDelete()
 {
     if (!m_rule || !m_rule->id)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     ConfirmSheet question;
     question.objectName = QStringLiteral("externalRuleDeleteConfirm");
     question.title = QStringLiteral("Supprimer cette règle ?");
@@ -339,20 +332,13 @@ QCoro::Task<void> ExternalRuleForm::confirmDelete()
     question.cancelLabel = QStringLiteral("Annuler");
     question.confirmLabel = QStringLiteral("Supprimer");
     question.confirmColor = theme::brandRed();
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || alive.expired())
+    const bool yes = co_await guarded(this, confirmInSheet(this, question));
+    if (!yes)
         co_return;
     const data::ExternalTemplateRepository repository = m_repository;
     const QString id = *m_rule->id;
-    std::exception_ptr failure;
-    try {
-        co_await repository.remove(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive.expired())
-        co_return;
-    if (failure) {
+    const Attempt<void> removed = co_await attempt(this, repository.remove(id));
+    if (const std::exception_ptr failure = removed.error()) {
         showError(describeFirestoreError(failure));
         co_return;
     }

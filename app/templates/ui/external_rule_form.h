@@ -90,7 +90,6 @@ private:
     QToolButton* m_delete = nullptr;
     QPushButton* m_save = nullptr;
     QWidget* m_saveRing = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

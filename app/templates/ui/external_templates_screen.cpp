@@ -1,6 +1,7 @@
 #include "templates/ui/external_templates_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_rule_form.h"
@@ -272,21 +273,17 @@ QWidget* ExternalTemplatesScreen::tile(const ExternalTemplateRule& rule)
     toggle->setObjectName(QStringLiteral("externalRuleEnabled"));
     toggle->setChecked(rule.enabled);
     h->addWidget(toggle);
-    const std::weak_ptr<bool> alive = m_alive;
     const QString id = rule.id.value_or(QString());
-    connect(toggle, &QCheckBox::clicked, this, [this, toggle, id, alive](bool value) {
+    connect(toggle, &QCheckBox::clicked, this, [this, toggle, id](bool value) {
         // The switch follows the stored value, which the stream brings back.
         toggle->setChecked(!value);
         auto write = [](data::ExternalTemplateRepository repository, QString id, bool value,
-                        QPointer<ExternalTemplatesScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            try {
-                co_await repository.setEnabled(id, value);
-            } catch (...) {
-                if (!alive.expired())
-                    SnackBar::failure(self, describeFirestoreError(std::current_exception()));
-            }
+                        ExternalTemplatesScreen* screen) -> QCoro::Task<void> {
+            const Attempt<void> written = co_await attempt(screen, repository.setEnabled(id, value));
+            if (!written)
+                SnackBar::failure(screen, describeFirestoreError(written.error()));
         };
-        write(*m_repository, id, value, QPointer<ExternalTemplatesScreen>(this), alive);
+        write(*m_repository, id, value, this);
     });
     row->onTap = [this, rule] { edit(rule); };
     return row;

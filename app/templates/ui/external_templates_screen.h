@@ -59,7 +59,6 @@ private:
     QLabel* m_errorText = nullptr;
     QVBoxLayout* m_rows = nullptr;
     Subscription m_rulesSub;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

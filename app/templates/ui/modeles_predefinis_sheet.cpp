@@ -1,6 +1,7 @@
 #include "templates/ui/modeles_predefinis_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
 #include "templates/ui/template_composer_screen.h"
@@ -119,20 +120,11 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ZeryaSheet& sheet, state::AppCont
 
 QCoro::Task<void> ModelesPredefinisSheet::charger()
 {
-    QPointer<ModelesPredefinisSheet> self(this);
     const data::ModelePartageRepository repository;
-    QList<models::ModelePartage> entrees;
-    std::optional<QString> failure;
-    try {
-        entrees = co_await repository.fetch();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    const Attempt<QList<models::ModelePartage>> entrees = co_await attempt(this, repository.fetch());
     m_loading = false;
-    m_entrees = entrees;
-    m_failure = failure;
+    m_entrees = entrees ? *entrees : QList<models::ModelePartage>();
+    m_failure = entrees ? std::nullopt : std::optional<QString>(failureText(entrees.error()));
     if (m_entrees.size() > 5) {
         m_search = new ZeryaSearchField(
             [this](const QString& text) {
@@ -298,10 +290,10 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
 
 QCoro::Task<void> ModelesPredefinisSheet::reprendre(models::ModelePartage entree)
 {
-    QPointer<ModelesPredefinisSheet> self(this);
     const std::optional<models::WhatsAppTemplate> copie = entree.modele();
-    const std::optional<bool> created = co_await TemplateComposerScreen::open(this, m_context, std::nullopt, copie);
-    if (self && created.value_or(false))
+    QCoro::Task<std::optional<bool>> composing = TemplateComposerScreen::open(this, m_context, std::nullopt, copie);
+    const std::optional<bool> created = co_await guarded(this, std::move(composing));
+    if (created.value_or(false))
         m_sheet.pop(true);
 }
 

@@ -1,6 +1,7 @@
 #include "templates/ui/modeles_vitaux_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -133,23 +134,17 @@ QList<WhatsAppTemplate> ModelesVitauxSheet::approuves() const
 
 QCoro::Task<void> ModelesVitauxSheet::charger()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<ModelesVitauxSheet> self(this);
     const data::ModelesVitauxRepository repo = m_repo;
     const QList<ModeleVital> lignes = m_usages;
-    try {
-        QMap<QString, DeclarationModele> lues = co_await repo.lire(lignes);
-        if (alive.expired())
-            co_return;
-        m_declarations = std::move(lues);
+    Attempt<QMap<QString, DeclarationModele>> lues = co_await attempt(this, repo.lire(lignes));
+    if (lues) {
+        m_declarations = std::move(*lues);
         m_chargement = false;
         redessiner();
-    } catch (...) {
-        if (alive.expired())
-            co_return;
+    } else {
         m_chargement = false;
         redessiner();
-        SnackBar::showMessage(self, QStringLiteral("Réglages illisibles : ") + errorText(std::current_exception()),
+        SnackBar::showMessage(this, QStringLiteral("Réglages illisibles : ") + errorText(lues.error()),
                               SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
     }
 }
@@ -170,23 +165,14 @@ QCoro::Task<void> ModelesVitauxSheet::choisir(ModeleVital ligne, QString nom)
     m_declarations = std::move(suivantes);
     redessiner();
 
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<ModelesVitauxSheet> self(this);
     const data::ModelesVitauxRepository repo = m_repo;
-    QString erreur;
-    try {
-        co_await repo.ecrire(ligne, nom, langue);
+    const Attempt<void> ecrit = co_await attempt(this, repo.ecrire(ligne, nom, langue));
+    if (ecrit)
         co_return;
-    } catch (...) {
-        erreur = errorText(std::current_exception());
-    }
-    if (alive.expired())
-        co_return;
+    const QString erreur = errorText(ecrit.error());
     // Undo the optimistic change with what the cloud holds.
     co_await charger();
-    if (alive.expired())
-        co_return;
-    SnackBar::showMessage(self, QStringLiteral("Le réglage n'a pas pu être enregistré : ") + erreur,
+    SnackBar::showMessage(this, QStringLiteral("Le réglage n'a pas pu être enregistré : ") + erreur,
                           SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
 }
 

@@ -71,7 +71,6 @@ private:
     QMap<QString, data::DeclarationModele> m_declarations;
     bool m_chargement = true;
     QScrollArea* m_scroll = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::ui

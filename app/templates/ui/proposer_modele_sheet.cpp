@@ -1,6 +1,7 @@
 #include "templates/ui/proposer_modele_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
 #include "widgets/controls/snack_bar.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -147,20 +147,16 @@ QCoro::Task<void> ProposerModeleSheet::proposer()
     const QString famille = m_famille;
     const models::WhatsAppTemplate modele = m_modele;
     setBusy(true);
-    QPointer<ProposerModeleSheet> self(this);
     const data::ModelePartageRepository repository;
-    try {
-        co_await repository.proposer(modele, famille, titre, usage, isNumber ? ordre : 0);
-    } catch (...) {
-        if (self) {
-            setBusy(false);
-            SnackBar::showMessage(this, QStringLiteral("Impossible : ") + errorText(std::current_exception()),
-                                  SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
-        }
+    QCoro::Task<void> proposal = repository.proposer(modele, famille, titre, usage, isNumber ? ordre : 0);
+    const Attempt<void> proposed = co_await attempt(this, std::move(proposal));
+    if (!proposed) {
+        setBusy(false);
+        SnackBar::showMessage(this, QStringLiteral("Impossible : ") + errorText(proposed.error()),
+                              SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
         co_return;
     }
-    if (self)
-        m_sheet.pop(true);
+    m_sheet.pop(true);
 }
 
 QCoro::Task<void> ProposerModeleSheet::retirer()
@@ -169,20 +165,15 @@ QCoro::Task<void> ProposerModeleSheet::retirer()
         co_return;
     const QString id = m_modele.name();
     setBusy(true);
-    QPointer<ProposerModeleSheet> self(this);
     const data::ModelePartageRepository repository;
-    try {
-        co_await repository.retirer(id);
-    } catch (...) {
-        if (self) {
-            setBusy(false);
-            SnackBar::showMessage(this, QStringLiteral("Impossible : ") + errorText(std::current_exception()),
-                                  SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
-        }
+    const Attempt<void> removed = co_await attempt(this, repository.retirer(id));
+    if (!removed) {
+        setBusy(false);
+        SnackBar::showMessage(this, QStringLiteral("Impossible : ") + errorText(removed.error()),
+                              SnackKind::Failure, SnackBar::kDefaultDurationMs, true);
         co_return;
     }
-    if (self)
-        m_sheet.pop(true);
+    m_sheet.pop(true);
 }
 
 } // namespace zerya::ui

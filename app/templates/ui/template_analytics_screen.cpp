@@ -1,6 +1,7 @@
 #include "templates/ui/template_analytics_screen.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/models/nombre_texte.h"
@@ -319,8 +320,9 @@ QCoro::Task<void> TemplateAnalyticsScreen::load()
     } catch (...) {
         failure = kStatsLoadFailed;
     }
+    endIfGone(self);
     // A later load owns the page; this reply is stale.
-    if (!self || sequence != m_loadSequence)
+    if (sequence != m_loadSequence)
         co_return;
     if (result)
         m_data = std::move(result);
@@ -348,15 +350,14 @@ QCoro::Task<void> TemplateAnalyticsScreen::enableInsights()
         refusal = e.message();
     } catch (...) {
     }
-    if (done && self) {
+    endIfGone(self);
+    if (done) {
         SnackBar::showMessage(this, QStringLiteral("Statistiques activées ✅ Les données vont apparaître."),
                               SnackKind::Success, 4000);
         co_await load();
-    } else if (refusal && self) {
+    } else if (refusal) {
         SnackBar::failure(this, *refusal);
     }
-    if (!self)
-        co_return;
     m_enabling = false;
     refresh();
     emit settled();

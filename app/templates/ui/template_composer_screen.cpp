@@ -1,6 +1,7 @@
 #include "templates/ui/template_composer_screen.h"
 
 #include "base/completion.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -192,12 +192,11 @@ QCoro::Task<void> TemplateComposerScreen::loadShortcut()
 {
     if (m_deps.tenantId.isEmpty())
         co_return;
-    QPointer<TemplateComposerScreen> self(this);
     const QString name = m_deps.existing->name();
     const data::TemplateRepository repository = m_repository;
     try {
-        const QMap<QString, QString> shortcuts = co_await repository.shortcuts(m_deps.tenantId);
-        if (self && shortcuts.contains(name))
+        const QMap<QString, QString> shortcuts = co_await guarded(this, repository.shortcuts(m_deps.tenantId));
+        if (shortcuts.contains(name))
             m_shortcut->setText(shortcuts.value(name));
     } catch (const std::exception&) {
         // No shortcut shown: the field stays empty.
@@ -206,13 +205,12 @@ QCoro::Task<void> TemplateComposerScreen::loadShortcut()
 
 QCoro::Task<void> TemplateComposerScreen::pickSample()
 {
-    QPointer<TemplateComposerScreen> self(this);
     const TypeEnTete kind = m_form.enTete;
     std::function<QCoro::Task<std::optional<Echantillon>>(QWidget*, TypeEnTete)> picker = m_deps.pickSample;
     if (!picker)
         picker = composerSystemPicker;
-    const std::optional<Echantillon> picked = co_await picker(this, kind);
-    if (!self || !picked || picked->bytes.isEmpty())
+    const std::optional<Echantillon> picked = co_await guarded(this, picker(this, kind));
+    if (!picked || picked->bytes.isEmpty())
         co_return;
     m_sample = picked;
     const qsizetype dot = picked->name.lastIndexOf(QLatin1Char('.'));
@@ -255,7 +253,6 @@ QCoro::Task<void> TemplateComposerScreen::submit()
         focused->clearFocus();
     m_busy = true;
     refreshBar();
-    QPointer<TemplateComposerScreen> self(this);
     const data::TemplateRepository repository = m_repository;
     const bool creating = !isEdit();
     const QString tenantId = m_deps.tenantId;
@@ -274,54 +271,48 @@ QCoro::Task<void> TemplateComposerScreen::submit()
             if (models::estEnTeteMedia(m_form.enTete) && m_sample) {
                 const QString format = models::toText(m_form.enTete).toUpper();
                 const QString mime = m_sampleMime.isEmpty() ? QStringLiteral("application/octet-stream") : m_sampleMime;
-                const QString url = co_await uploadSample();
+                const QString url = co_await guarded(this, uploadSample());
                 mediaHeader = QVariantMap{
                     {QStringLiteral("format"), format}, {QStringLiteral("sampleUrl"), url}, {QStringLiteral("mime"), mime}};
             }
-            if (!self)
-                co_return;
             const QString name = m_form.nom.trimmed();
             const QString category = m_form.categorie;
             const QString language = m_form.langue.trimmed();
-            co_await repository.create(name, category, language, components, m_categoryCorrection, mediaHeader);
+            QCoro::Task<QVariantMap> creation =
+                repository.create(name, category, language, components, m_categoryCorrection, mediaHeader);
+            co_await guarded(this, std::move(creation));
         } else {
             const QString id = m_deps.existing->id().value_or(QString());
             if (id.isEmpty())
                 throw data::TemplateException(QStringLiteral("Ce modèle n'a pas encore d'identifiant chez Meta : "
                                                              "attendez sa synchronisation avant de le modifier."));
             const QString category = m_form.categorie;
-            co_await repository.edit(id, category, components);
+            co_await guarded(this, repository.edit(id, category, components));
         }
-        if (!self)
-            co_return;
 
         // The template exists now: a shortcut that cannot be written is told
         // beside the success, it does not undo it.
         const QString name = creating ? m_form.nom.trimmed() : m_deps.existing->name();
         if (!tenantId.isEmpty()) {
             try {
-                co_await repository.setShortcut(tenantId, name, shortcut);
+                co_await guarded(this, repository.setShortcut(tenantId, name, shortcut));
             } catch (const UserFacingError& e) {
                 partialFailures << QStringLiteral("raccourci non enregistré : ") + e.message();
             } catch (const std::exception& e) {
                 partialFailures << QStringLiteral("raccourci non enregistré : ") + QString::fromUtf8(e.what());
             }
-            if (!self)
-                co_return;
         }
 
         if (share) {
             const models::WhatsAppTemplate proposed(name, QStringLiteral("PENDING"), m_form.categorie,
                                                     m_form.langue.trimmed(), components);
             try {
-                co_await library.proposer(proposed, shareFamily, shareTitle, shareUsage);
+                co_await guarded(this, library.proposer(proposed, shareFamily, shareTitle, shareUsage));
             } catch (const UserFacingError& e) {
                 partialFailures << QStringLiteral("non proposé au parc : ") + e.message();
             } catch (const std::exception& e) {
                 partialFailures << QStringLiteral("non proposé au parc : ") + QString::fromUtf8(e.what());
             }
-            if (!self)
-                co_return;
         }
 
         const QString verb = creating ? QStringLiteral("Modèle créé") : QStringLiteral("Modèle modifié");
@@ -332,17 +323,13 @@ QCoro::Task<void> TemplateComposerScreen::submit()
             SnackBar::partial(this, verb + QStringLiteral(", mais ") + partialFailures.join(QStringLiteral(" ; ")));
         done = true;
     } catch (const data::TemplateException& e) {
-        if (self)
-            SnackBar::failure(this, e.message());
+        SnackBar::failure(this, e.message());
     } catch (const std::exception& e) {
         const QString what = QString::fromUtf8(e.what());
         zlog(kComposerTag, QStringLiteral("échec de la soumission : ") + what + QLatin1Char('\n')
                                + QStringLiteral("(pile non disponible)"));
-        if (self)
-            SnackBar::showMessage(this, models::echecEnClair(what), SnackKind::Failure, kLongFailureMs, true);
+        SnackBar::showMessage(this, models::echecEnClair(what), SnackKind::Failure, kLongFailureMs, true);
     }
-    if (!self)
-        co_return;
     m_busy = false;
     refreshBar();
     emit settled();
@@ -372,16 +359,16 @@ QCoro::Task<std::optional<bool>> TemplateComposerScreen::open(QWidget* from, sta
         args.params.insert(QStringLiteral("existing"), existing->toMap());
     if (copie)
         args.params.insert(QStringLiteral("copie"), copie->toMap());
-    const QPointer<QWidget> page = openPage(QStringLiteral("TemplateComposerScreen"), args, from);
+    QWidget* const page = openPage(QStringLiteral("TemplateComposerScreen"), args, from);
     if (!page)
         co_return std::nullopt;
     auto result = std::make_shared<std::optional<bool>>();
-    if (auto* composer = qobject_cast<TemplateComposerScreen*>(page.data()))
+    if (auto* composer = qobject_cast<TemplateComposerScreen*>(page))
         connect(composer, &TemplateComposerScreen::submitted, composer, [result] { *result = true; });
     // A signal of the page itself cannot be awaited: its queued delivery dies
     // with it. A completion of our own carries the end.
     auto closed = std::make_shared<Completion>();
-    connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    connect(page, &QObject::destroyed, [closed] { closed->finish(); });
     co_await Completion::wait(closed);
     co_return *result;
 }

@@ -1,5 +1,6 @@
 #include "templates/ui/template_preview.h"
 
+#include "base/guarded_await.h"
 #include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 
@@ -106,7 +107,6 @@ void TemplatePreview::setContent(const models::ApercuModele& content, const QByt
 
 QCoro::Task<void> TemplatePreview::decodeSample()
 {
-    QPointer<TemplatePreview> self(this);
     m_sampleDecoding = true;
     const quint64 generation = m_sampleGeneration;
     std::function<QImage()> work = [sample = m_sample] {
@@ -118,8 +118,8 @@ QCoro::Task<void> TemplatePreview::decodeSample()
         return covered.copy((covered.width() - band.width()) / 2, (covered.height() - band.height()) / 2,
                             band.width(), band.height());
     };
-    const QImage decoded = co_await services::inPicturePool(this, std::move(work));
-    if (!self || generation != m_sampleGeneration)
+    const QImage decoded = co_await guarded(this, services::inPicturePool(this, std::move(work)));
+    if (generation != m_sampleGeneration)
         co_return;
     m_sampleDecoding = false;
     m_sampleDecoded = true;

@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "platform/cloud/cloud_app.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <memory>
 
 namespace zerya::ui {
 
@@ -251,37 +253,33 @@ QCoro::Task<void> TemplatesScreen::reload(bool quiet)
     m_error.reset();
     if (!quiet)
         render();
-    const std::weak_ptr<bool> alive = m_alive;
     const QString tenantId = m_tenantId;
     const data::TemplateRepository repository;
-    try {
-        const std::optional<QString> wabaId = co_await repository.currentWabaId(tenantId);
-        if (alive.expired())
-            co_return;
-        m_wabaId = wabaId;
-        if (wabaId) {
-            QList<WhatsAppTemplate> templates = co_await repository.list();
-            if (alive.expired())
-                co_return;
-            m_templates = std::move(templates);
-            QMap<QString, QDateTime> creations;
-            try {
-                creations = co_await repository.creations(tenantId);
-            } catch (...) {
-                // The cards then show no date.
-            }
-            if (alive.expired())
-                co_return;
-            m_creations = std::move(creations);
+    const auto failed = [this](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const data::TemplateException& e) {
+            m_error = e.message().isEmpty() ? kLoadFailed : e.message();
+        } catch (...) {
+            m_error = kLoadFailed;
         }
-    } catch (const data::TemplateException& e) {
-        if (alive.expired())
-            co_return;
-        m_error = e.message().isEmpty() ? kLoadFailed : e.message();
-    } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_error = kLoadFailed;
+    };
+    const Attempt<std::optional<QString>> wabaId = co_await attempt(this, repository.currentWabaId(tenantId));
+    if (!wabaId) {
+        failed(wabaId.error());
+    } else {
+        m_wabaId = *wabaId;
+        if (*wabaId) {
+            Attempt<QList<WhatsAppTemplate>> templates = co_await attempt(this, repository.list());
+            if (!templates) {
+                failed(templates.error());
+            } else {
+                m_templates = std::move(*templates);
+                Attempt<QMap<QString, QDateTime>> creations = co_await attempt(this, repository.creations(tenantId));
+                // On failure the cards show no date.
+                m_creations = creations ? std::move(*creations) : QMap<QString, QDateTime>();
+            }
+        }
     }
     m_loading = false;
     render();
@@ -289,18 +287,12 @@ QCoro::Task<void> TemplatesScreen::reload(bool quiet)
 
 QCoro::Task<void> TemplatesScreen::loadShared()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const data::ModelePartageRepository repository;
-    QList<models::ModelePartage> entries;
-    try {
-        entries = co_await repository.fetch();
-    } catch (...) {
+    const Attempt<QList<models::ModelePartage>> entries = co_await attempt(this, repository.fetch());
+    if (!entries)
         co_return; // the map stays as it was
-    }
-    if (alive.expired())
-        co_return;
     QMap<QString, models::ModelePartage> byName;
-    for (const models::ModelePartage& e : entries)
+    for (const models::ModelePartage& e : *entries)
         byName.insert(e.id, e);
     m_shared = std::move(byName);
     render();
@@ -616,61 +608,53 @@ void TemplatesScreen::openDetail(const WhatsAppTemplate& modele)
 
 QCoro::Task<void> TemplatesScreen::openForm(std::optional<WhatsAppTemplate> modele)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const std::optional<bool> submitted = co_await TemplateComposerScreen::open(this, m_deps.context, modele);
-    if (submitted.value_or(false) && !alive.expired())
+    QCoro::Task<std::optional<bool>> composing = TemplateComposerScreen::open(this, m_deps.context, modele);
+    const std::optional<bool> submitted = co_await guarded(this, std::move(composing));
+    if (submitted.value_or(false))
         co_await reload();
 }
 
 QCoro::Task<void> TemplatesScreen::copier(WhatsAppTemplate modele)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const std::optional<WhatsAppTemplate> copie = modele;
-    const std::optional<bool> submitted =
-        co_await TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
-    if (submitted.value_or(false) && !alive.expired())
+    QCoro::Task<std::optional<bool>> composing =
+        TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
+    const std::optional<bool> submitted = co_await guarded(this, std::move(composing));
+    if (submitted.value_or(false))
         co_await reload();
 }
 
 QCoro::Task<void> TemplatesScreen::partager(WhatsAppTemplate modele)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     std::optional<models::ModelePartage> entry;
     if (m_shared.contains(modele.name()))
         entry = m_shared.value(modele.name());
-    const std::optional<bool> done = co_await ProposerModeleSheet::show(this, entry, modele);
-    if (done.value_or(false) && !alive.expired())
+    QCoro::Task<std::optional<bool>> proposing = ProposerModeleSheet::show(this, entry, modele);
+    const std::optional<bool> done = co_await guarded(this, std::move(proposing));
+    if (done.value_or(false))
         co_await loadShared();
 }
 
 QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<TemplatesScreen> self(this);
-    const bool confirmed = co_await confirmAlert(
+    QCoro::Task<bool> asking = confirmAlert(
         this, QStringLiteral("templateDelete"), QStringLiteral("Supprimer le modèle"),
         QStringLiteral("Supprimer « ") + modele.name() + QStringLiteral(" » ? Action définitive côté Meta."));
-    if (!confirmed || alive.expired())
+    const bool confirmed = co_await guarded(this, std::move(asking));
+    if (!confirmed)
         co_return;
     const data::TemplateRepository repository;
-    try {
-        co_await repository.remove(modele.name(), modele.id());
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, failureText(std::current_exception()));
+    const Attempt<QVariantMap> removed = co_await attempt(this, repository.remove(modele.name(), modele.id()));
+    if (!removed) {
+        SnackBar::failure(this, failureText(removed.error()));
         co_return;
     }
-    if (alive.expired())
-        co_return;
     co_await reload();
-    if (!alive.expired())
-        SnackBar::showMessage(self, QStringLiteral("Modèle supprimé."));
+    SnackBar::showMessage(this, QStringLiteral("Modèle supprimé."));
 }
 
 QCoro::Task<void> TemplatesScreen::configureWaba()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<TemplatesScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("wabaDialog"), QStringLiteral("WABA ID"));
     auto* label = new QLabel(QStringLiteral("ID du compte WhatsApp Business"), dialog);
     auto* field = new QLineEdit(m_wabaId.value_or(QString()), dialog);
@@ -690,29 +674,24 @@ QCoro::Task<void> TemplatesScreen::configureWaba()
     field->setFocus();
     auto typed = std::make_shared<QString>();
     std::function<void(int)> read = [typed, field](int) { *typed = field->text().trimmed(); };
-    const int answer = co_await runAlertDialog(dialog, read);
-    if (answer != QDialog::Accepted || typed->isEmpty() || alive.expired())
+    const int answer = co_await guarded(this, runAlertDialog(dialog, read));
+    if (answer != QDialog::Accepted || typed->isEmpty())
         co_return;
     const data::TemplateRepository repository;
-    try {
-        co_await repository.setWabaId(*typed);
-    } catch (...) {
-        if (!alive.expired())
-            SnackBar::failure(self, failureText(std::current_exception()));
+    const Attempt<QVariantMap> saved = co_await attempt(this, repository.setWabaId(*typed));
+    if (!saved) {
+        SnackBar::failure(this, failureText(saved.error()));
         co_return;
     }
-    if (alive.expired())
-        co_return;
     co_await reload();
-    if (!alive.expired())
-        SnackBar::showMessage(self, QStringLiteral("WABA ID enregistré ✅"));
+    SnackBar::showMessage(this, QStringLiteral("WABA ID enregistré ✅"));
 }
 
 QCoro::Task<void> TemplatesScreen::ouvrirBibliotheque()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const std::optional<bool> created = co_await ModelesPredefinisSheet::show(this, m_deps.context);
-    if (created.value_or(false) && !alive.expired())
+    QCoro::Task<std::optional<bool>> browsing = ModelesPredefinisSheet::show(this, m_deps.context);
+    const std::optional<bool> created = co_await guarded(this, std::move(browsing));
+    if (created.value_or(false))
         co_await reload();
 }
 

@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -110,7 +109,6 @@ private:
     ZeryaSearchField* m_searchField;
     QVBoxLayout* m_cards;
     QLabel* m_noMatch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Subscription m_templatesWatch;
 };
 

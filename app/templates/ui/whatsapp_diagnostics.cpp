@@ -1,6 +1,7 @@
 #include "templates/ui/whatsapp_diagnostics.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "common/theme/zerya_theme.h"
@@ -255,8 +256,7 @@ private:
         } catch (...) {
             error = QStringLiteral("Facturation indisponible.");
         }
-        if (!self)
-            co_return;
+        endIfGone(self);
         display(summary, error);
     }
 
@@ -462,10 +462,10 @@ QCoro::Task<void> diagnoseWhatsapp(QWidget* from, state::AppContext)
     } catch (...) {
         report = {{QStringLiteral("error"), failureText(std::current_exception())}};
     }
+    // The spinner goes, whether the page that asked is still there or not.
     if (spinner)
         spinner->pop();
-    if (!guard)
-        co_return;
+    endIfGone(guard);
     const QString raw = models::rapportBrut(report);
     zlog("[WHATSAPP]", QStringLiteral("=== DIAGNOSTIC META ===\n") + raw + QStringLiteral("\n======================="));
 
@@ -486,16 +486,9 @@ QCoro::Task<void> diagnoseWhatsapp(QWidget* from, state::AppContext)
 
 QCoro::Task<void> configureMetaAppId(QWidget* from, state::AppContext)
 {
-    QPointer<QWidget> guard(from);
     const data::TemplateRepository repository;
-    QString current;
-    try {
-        current = co_await repository.metaAppId();
-    } catch (...) {
-        current.clear(); // the dialog opens empty
-    }
-    if (!guard)
-        co_return;
+    const Attempt<QString> read = co_await attempt(from, repository.metaAppId());
+    const QString current = read ? *read : QString(); // on failure the dialog opens empty
 
     const QString site = diagDevelopersSite();
     SheetBuilder builder = [current, site](ZeryaSheet& sheet) -> QWidget* {
@@ -541,19 +534,17 @@ QCoro::Task<void> configureMetaAppId(QWidget* from, state::AppContext)
     };
     SheetOptions options;
     options.closeButton = false;
-    const QVariant chosen = co_await showZeryaSheet(from, std::move(builder), options);
+    QCoro::Task<QVariant> asking = showZeryaSheet(from, std::move(builder), options);
+    const QVariant chosen = co_await guarded(from, std::move(asking));
     const QString appId = chosen.toString();
-    if (!guard || appId.isEmpty())
+    if (appId.isEmpty())
         co_return;
-    try {
-        co_await repository.setMetaAppId(appId);
-    } catch (...) {
-        if (guard)
-            SnackBar::failure(guard, failureText(std::current_exception()));
+    const Attempt<QVariantMap> saved = co_await attempt(from, repository.setMetaAppId(appId));
+    if (!saved) {
+        SnackBar::failure(from, failureText(saved.error()));
         co_return;
     }
-    if (guard)
-        SnackBar::success(guard, QStringLiteral("App ID enregistré ✅ — les en-têtes média sont désormais possibles."));
+    SnackBar::success(from, QStringLiteral("App ID enregistré ✅ — les en-têtes média sont désormais possibles."));
 }
 
 } // namespace zerya::ui

@@ -1,6 +1,7 @@
 #include "templates/ui/write_to_client.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
@@ -231,7 +232,8 @@ QCoro::Task<void> ecrireEmail(QWidget* from, QString address, QString clientName
     };
     const QVariant picked = co_await showZeryaSheet(from, builder);
     if (picked.toString() == u"zerya") {
-        if (!caller || !caller->isVisible() || !services.openComposer)
+        endIfGone(caller);
+        if (!services.openComposer || !caller->isVisible())
             co_return;
         QVariantMap params{{QStringLiteral("to"), to},
                            {QStringLiteral("subject"), sujet},

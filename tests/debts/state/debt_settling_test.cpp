@@ -8,6 +8,7 @@
 
 #include "base/completion.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST(DebtSettling, GoneWhileACallIsOutItAsksNothingMore)
         ASSERT_EQ(calls.settingsAsked.size(), 1);
         settling.reset();
         calls.holdSettings->finish();
-        EXPECT_FALSE(test::await(std::move(out)));
+        EXPECT_THROW(test::await(std::move(out)), OwnerGone);
         EXPECT_TRUE(calls.idSucAsked.isEmpty());
     }
     {
@@ -248,5 +249,16 @@ TEST(DebtSettling, GoneWhileACallIsOutItAsksNothingMore)
         settling.reset();
         calls.holdSettle->finish();
         EXPECT_EQ(test::await(std::move(out)), "50 USD encaissés sur 2 facture(s) — 1 soldée(s) ✅.");
+    }
+    {
+        SCOPED_TRACE("a refused settlement, which the payment page still hears of");
+        DebtSettlingCalls calls;
+        calls.holdSettle = std::make_shared<Completion>();
+        calls.refuse = true;
+        auto settling = debtSettling(calls);
+        QCoro::Task<QString> out = settling->encaisser(50);
+        settling.reset();
+        calls.holdSettle->finish();
+        EXPECT_THROW(test::await(std::move(out)), UserFacingError);
     }
 }

@@ -1,6 +1,7 @@
 #include "subscribers/ui/facture_abo_sheet.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "tests/support/sheet_host.h"
 #include "widgets/controls/snack_bar.h"
 
@@ -172,10 +173,9 @@ TEST(FactureAboSheetTest, FermeePendantLaPreparationNeMontreRien)
         throw UserFacingError(QStringLiteral("trop tard"));
     };
     auto* sheet = new FactureAboSheet(factureAboEntree(0), s, &host.host, &host.host);
-    bool fini = false;
-    QCoro::connect(sheet->preparer(), &host.host, [&fini] { fini = true; });
+    QCoro::Task<void> preparation = sheet->preparer();
     delete sheet;
     *libre = true;
-    ASSERT_TRUE(test::waitUntil([&] { return fini; }));
+    EXPECT_THROW(test::await(std::move(preparation)), OwnerGone);
     EXPECT_EQ(ui::SnackBar::current(&host.host), nullptr);
 }
