@@ -161,4 +161,35 @@ void endIfGone(const QPointer<O>& owner)
         throw OwnerGone{};
 }
 
+// For a flow that goes on once its owner is gone (a deletion under way, a
+// renewal others wait on, a message to the window): the owner's own part of
+// it runs only while the owner exists, and the flow goes on either way.
+//
+//     ifAlive(self, [&] { setBusy(false); });
+//     done->finish();
+//
+// A part that waits is a task, awaited: an OwnerGone it ends with (its owner
+// gone meanwhile) ends that part only.
+//
+//     co_await ifAlive(self, [&] { return charger(); });
+template<class O, class Part>
+    requires std::is_void_v<std::invoke_result_t<Part&>>
+void ifAlive(const QPointer<O>& owner, Part&& part)
+{
+    if (owner)
+        part();
+}
+
+template<class O, class Part>
+    requires std::is_same_v<std::invoke_result_t<Part&>, QCoro::Task<void>>
+QCoro::Task<void> ifAlive(QPointer<O> owner, Part part)
+{
+    if (!owner)
+        co_return;
+    try {
+        co_await part();
+    } catch (const OwnerGone&) {
+    }
+}
+
 } // namespace zerya

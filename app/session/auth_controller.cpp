@@ -533,12 +533,10 @@ QCoro::Task<void> AuthController::onServerRefusal()
         failure = std::current_exception();
     }
     // Those waiting on this renewal are let go even once the controller is gone.
-    try {
-        endIfGone(self);
+    ifAlive(self, [&] {
         if (m_renouvellement == done)
             m_renouvellement.reset();
-    } catch (const OwnerGone&) {
-    }
+    });
     done->finish();
     if (failure)
         std::rethrow_exception(failure);

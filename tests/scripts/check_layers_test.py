@@ -217,6 +217,12 @@ class CheckLayersTest(unittest.TestCase):
             ('        co_await m_repository.save();', False),
             ('    } catch (...) {', False),
             ('    }', False),
+            ('    try {', True),
+            ('        endIfGone(self);', False),
+            ('        setBusy(false);', False),
+            ('    } catch (const OwnerGone&) {', False),
+            ('    }', False),
+            ('    ifAlive(self, [&] { setBusy(false); });', False),
             ('}', False),
         ]
         body = ''.join(code + '\n' for code, _ in lines)
@@ -226,6 +232,13 @@ class CheckLayersTest(unittest.TestCase):
             ('a state/ controller', 'app/inbox/state/thread_controller.h', body, refused_lines),
             ('a screen', 'app/inbox/ui/stage_panel.cpp', body, refused_lines),
             ('a flat folder\'s file', 'app/settings/brand_screen.h', body, refused_lines),
+            ('a plain function beside a coroutine tests its pointer after a modal loop',
+             'app/inbox/ui/stage_panel.cpp',
+             'void C::pick()\n{\n    QPointer<C> self(this);\n    const auto day = pickDate(this);\n'
+             '    if (!self || !day)\n        return;\n}\n'
+             'QCoro::Task<void> C::search()\n{\n    QPointer<C> self(this);\n    for (;;) {\n        try {\n'
+             '            co_await m_repository.load();\n            if (!self)\n                co_return;\n'
+             '        } catch (const std::exception&) {\n        }\n    }\n}\n', [14]),
             ('code that never waits tests its pointers freely', 'app/inbox/ui/stage_panel.cpp',
              'void C::tick()\n{\n    QPointer<C> self(this);\n    if (!self)\n        return;\n}\n', []),
         ]
@@ -238,7 +251,7 @@ class CheckLayersTest(unittest.TestCase):
                     status, found = run_check(root)
                 self.assertEqual([l.split(': ')[0] for l in found], [f'{path}:{start + n}' for n in refused])
                 self.assertEqual(status, 1 if refused else 0)
-                self.assertTrue(all('guarded(this' in l or 'OwnerGone' in l for l in found), found)
+                self.assertTrue(all('guarded(this' in l or 'OwnerGone' in l or 'ifAlive' in l for l in found), found)
 
     def test_a_file_that_needs_no_widget_is_listed_with_the_logic(self):
         files = dict(CLEAN)

@@ -102,11 +102,7 @@ QCoro::Task<QString> DebtSettling::encaisser(double montant)
         const std::exception_ptr failure = std::current_exception();
         // The failure is raised again even once this is gone: the payment
         // page must not take the payment for recorded.
-        try {
-            endIfGone(self);
-            setBusy(false, failureText(failure));
-        } catch (const OwnerGone&) {
-        }
+        ifAlive(self, [&] { setBusy(false, failureText(failure)); });
         std::rethrow_exception(failure);
     }
     QString message = models::montantTexte(montant, devise) + QStringLiteral(" encaissés sur ")

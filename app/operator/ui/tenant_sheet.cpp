@@ -651,8 +651,7 @@ QCoro::Task<void> TenantSheet::confirmDelete()
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        endIfGone(self);
+    ifAlive(self, [&] {
         m_busy = false;
         if (failure)
             m_error = failureText(failure);
@@ -660,8 +659,7 @@ QCoro::Task<void> TenantSheet::confirmDelete()
             m_changed = true;
         refreshBusy();
         emit changed();
-    } catch (const OwnerGone&) {
-    }
+    });
     if (failure)
         co_return;
     QWidget* context = from ? from.data() : static_cast<QWidget*>(self.data());

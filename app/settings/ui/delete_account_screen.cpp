@@ -331,13 +331,11 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
         }
     }
     // The screen's part, when it is still open; the rest runs either way.
-    try {
-        endIfGone(self);
+    ifAlive(self, [&] {
         setBusy(false);
         if (onBack)
             onBack();
-    } catch (const OwnerGone&) {
-    }
+    });
     if (signOut)
         signOut();
     if (messenger)

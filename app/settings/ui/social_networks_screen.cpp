@@ -392,11 +392,7 @@ QCoro::Task<void> SocialNetworksScreen::debrancher(SocialNetwork network, data::
         co_return;
     }
     // The list is read again while the screen is open; the message shows either way.
-    try {
-        endIfGone(self);
-        co_await charger();
-    } catch (const OwnerGone&) {
-    }
+    co_await ifAlive(self, [&] { return charger(); });
     if (messenger)
         SnackBar::showMessage(messenger, network.label + QStringLiteral(" débranché."));
 }
