@@ -18,6 +18,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <array>
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -80,23 +83,37 @@ QPlainTextEdit* opFormText(const QString& label, const QString& name, QWidget* p
     return e;
 }
 
-QCoro::Task<std::optional<bool>> opFormAskEcart(QWidget* from, QString text)
+namespace {
+
+// A question with a way back and two answers; the last button says yes.
+struct TwoAnswers {
+    QString dialogName;
+    QString title;
+    QString text;
+    QString textName;
+    bool rich = false;
+    // Object name and label of each button: back, no, yes.
+    std::array<std::pair<QString, QString>, 3> buttons;
+};
+
+QCoro::Task<std::optional<bool>> askTwoAnswers(QWidget* from, TwoAnswers question)
 {
-    QDialog* dialog = alertDialog(from, QStringLiteral("operationEcartDialog"), QStringLiteral("Prix inférieur au tarif"));
-    auto* body = new QLabel(text, dialog);
-    body->setObjectName(QStringLiteral("operationEcartText"));
-    body->setTextFormat(Qt::RichText);
+    QDialog* dialog = alertDialog(from, question.dialogName, question.title);
+    auto* body = new QLabel(question.text, dialog);
+    if (!question.textName.isEmpty())
+        body->setObjectName(question.textName);
+    if (question.rich)
+        body->setTextFormat(Qt::RichText);
     body->setWordWrap(true);
     auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    addDialogAction(actions, dialog, QStringLiteral("operationEcartFix"), QStringLiteral("Corriger le prix"));
-    QPushButton* remise = addDialogAction(actions, dialog, QStringLiteral("operationEcartRemise"),
-                                          QStringLiteral("Remise accordée"));
-    QPushButton* doit =
-        addDialogAction(actions, dialog, QStringLiteral("operationEcartDoit"), QStringLiteral("Le client doit"));
-    QObject::connect(remise, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
-    QObject::connect(doit, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
+    const auto& [back, no, yes] = question.buttons;
+    addDialogAction(actions, dialog, back.first, back.second);
+    QPushButton* noButton = addDialogAction(actions, dialog, no.first, no.second);
+    QPushButton* yesButton = addDialogAction(actions, dialog, yes.first, yes.second);
+    QObject::connect(noButton, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    QObject::connect(yesButton, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
     if (layout) {
         layout->addWidget(body);
         layout->addLayout(actions);
@@ -109,35 +126,35 @@ QCoro::Task<std::optional<bool>> opFormAskEcart(QWidget* from, QString text)
     co_return std::nullopt;
 }
 
+} // namespace
+
+QCoro::Task<std::optional<bool>> opFormAskEcart(QWidget* from, QString text)
+{
+    TwoAnswers question;
+    question.dialogName = QStringLiteral("operationEcartDialog");
+    question.title = QStringLiteral("Prix inférieur au tarif");
+    question.text = std::move(text);
+    question.textName = QStringLiteral("operationEcartText");
+    question.rich = true;
+    question.buttons = {{{QStringLiteral("operationEcartFix"), QStringLiteral("Corriger le prix")},
+                         {QStringLiteral("operationEcartRemise"), QStringLiteral("Remise accordée")},
+                         {QStringLiteral("operationEcartDoit"), QStringLiteral("Le client doit")}}};
+    co_return co_await askTwoAnswers(from, std::move(question));
+}
+
 QCoro::Task<std::optional<bool>> opFormAskMobile(QWidget* from, models::PaymentMode mode)
 {
-    QDialog* dialog = alertDialog(from, QStringLiteral("operationMobileDialog"), QStringLiteral("Paiement par ") + mode.label);
-    auto* body = new QLabel(
+    TwoAnswers question;
+    question.dialogName = QStringLiteral("operationMobileDialog");
+    question.title = QStringLiteral("Paiement par ") + mode.label;
+    question.text =
         QStringLiteral("Comment cet argent arrive-t-il ?\n\nSi vous demandez le paiement, la vente ne sera enregistrée "
                        "qu'une fois l'opérateur confirmé — rien ne s'écrit si l'argent n'arrive pas.\n\nSi le client a "
-                       "déjà payé, on enregistre directement. La pièce portera le moyen que vous avez choisi."),
-        dialog);
-    body->setWordWrap(true);
-    auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    addDialogAction(actions, dialog, QStringLiteral("operationMobileCancel"), QStringLiteral("Annuler"));
-    QPushButton* paid =
-        addDialogAction(actions, dialog, QStringLiteral("operationMobilePaid"), QStringLiteral("Déjà payé"));
-    QPushButton* ask = addDialogAction(actions, dialog, QStringLiteral("operationMobileAsk"),
-                                       QStringLiteral("Demander le paiement"));
-    QObject::connect(paid, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
-    QObject::connect(ask, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
-    if (layout) {
-        layout->addWidget(body);
-        layout->addLayout(actions);
-    }
-    const int result = co_await runAlertDialog(dialog);
-    if (result == 3)
-        co_return true;
-    if (result == 2)
-        co_return false;
-    co_return std::nullopt;
+                       "déjà payé, on enregistre directement. La pièce portera le moyen que vous avez choisi.");
+    question.buttons = {{{QStringLiteral("operationMobileCancel"), QStringLiteral("Annuler")},
+                         {QStringLiteral("operationMobilePaid"), QStringLiteral("Déjà payé")},
+                         {QStringLiteral("operationMobileAsk"), QStringLiteral("Demander le paiement")}}};
+    co_return co_await askTwoAnswers(from, std::move(question));
 }
 
 QCoro::Task<void> opFormOpenViewer(QWidget* from, QString path, QString title)
