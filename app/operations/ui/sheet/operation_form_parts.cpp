@@ -109,9 +109,10 @@ QCoro::Task<std::optional<bool>> askTwoAnswers(QWidget* from, TwoAnswers questio
     auto* actions = new QHBoxLayout;
     actions->addStretch();
     const auto& [back, no, yes] = question.buttons;
-    addDialogAction(actions, dialog, back.first, back.second);
+    QPushButton* backButton = addDialogAction(actions, dialog, back.first, back.second);
     QPushButton* noButton = addDialogAction(actions, dialog, no.first, no.second);
     QPushButton* yesButton = addDialogAction(actions, dialog, yes.first, yes.second);
+    QObject::connect(backButton, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(noButton, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
     QObject::connect(yesButton, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
     if (layout) {
