@@ -1,11 +1,11 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
 #include "base/guarded_await.h"
-#include "campaigns/ui/ad_copy_parts.h"
 #include "campaigns/ui/studio_parts.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/basics/growing_edit.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -24,8 +24,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -36,11 +38,82 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zerya::ui {
 
 namespace {
+
+// The small pieces of "Écrire une annonce": its cards, notes and fields.
+
+// A multi-line field at least minLines high that grows with its text
+// (maxLines 0: without limit).
+QPlainTextEdit* adGrowingEdit(const QString& name, int minLines, int maxLines, QWidget* parent)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    growWithLines(edit, minLines, maxLines);
+    return edit;
+}
+
+// In the theme's primary colour.
+QLabel* adIcon(QStringView name, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    studioGlyph(label, name, size, &theme::ThemeData::primary);
+    return label;
+}
+
+QFrame* adCard(const QString& name, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    studioCardStyle(card, name, theme::radius::xl);
+    return card;
+}
+
+QString adTitleStyle()
+{
+    return QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle);
+}
+
+// Colours of their own, the same in both themes.
+QString adColouredStyle(const QColor& colour)
+{
+    return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(colour));
+}
+
+// The grey notes under a field, in the grey of the theme of the moment.
+QLabel* adNote(QLabel* label)
+{
+    theme::ZeryaTheme::styleWith(label, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(t.hint));
+    });
+    return label;
+}
+
+// Shows the picture of the URL in the label, at most width wide; failed()
+// runs instead when it cannot be had.
+void adShowPicture(QLabel* label, const QString& url, int width, std::function<void()> failed)
+{
+    if (url.isEmpty()) {
+        failed();
+        return;
+    }
+    services::ImageCache::instance().fetch(QUrl(url), width, label,
+                                           [label, failed = std::move(failed)](const QImage& image) {
+                                               if (image.isNull()) {
+                                                   failed();
+                                                   return;
+                                               }
+                                               label->setText(QString());
+                                               label->setMinimumHeight(0);
+                                               label->setPixmap(QPixmap::fromImage(image));
+                                           });
+}
 
 constexpr int kAdTileSide = 82;
 constexpr int kAdVisualWidth = 560;
