@@ -410,15 +410,32 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
     QPointer<CatalogImportSheet> self(this);
     const std::optional<PickedFile> file = m_services.pickFile(this);
     endIfGone(self);
-    if (!file || file->bytes.isEmpty())
+    if (!file || (file->bytes.isEmpty() && file->path.isEmpty()))
         co_return;
     m_error.clear();
     setBusy(true);
     std::exception_ptr failure;
     try {
-        // The analysis runs on a copy of the bytes, off the UI thread.
-        auto work = [bytes = file->bytes] { return data::analyserCatalogue(bytes); };
-        const data::AnalyseCatalogue analyse = co_await guarded(this, inBackground(std::move(work)));
+        // The file is read and analysed off the UI thread; an empty one, or
+        // one that cannot be opened, is left as the dialog's cancel is.
+        auto work = [bytes = file->bytes, path = file->path]() -> std::optional<data::AnalyseCatalogue> {
+            QByteArray content = bytes;
+            if (content.isEmpty()) {
+                QFile input(path);
+                if (!input.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                content = services::readWithinFileBound(input);
+            }
+            if (content.isEmpty())
+                return std::nullopt;
+            return data::analyserCatalogue(content);
+        };
+        const std::optional<data::AnalyseCatalogue> read = co_await guarded(this, inBackground(std::move(work)));
+        if (!read) {
+            setBusy(false);
+            co_return;
+        }
+        const data::AnalyseCatalogue& analyse = *read;
         // Copies that live in this frame: the sheet may close meanwhile.
         const auto loadCatalog = m_services.loadCatalog;
         const auto loadCategories = m_services.loadCategories;
@@ -468,10 +485,7 @@ CatalogImportSheet::Services CatalogImportSheet::defaultServices(const data::Cat
                                                 QStringLiteral("Classeurs (*.xlsx *.xls *.csv)"));
         if (path.isEmpty())
             return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return PickedFile{QFileInfo(path).fileName(), services::readWithinFileBound(file)};
+        return PickedFile{QFileInfo(path).fileName(), {}, path};
     };
     // The coroutines own copies of the repositories: a closed sheet must
     // not leave them dangling, and an import started still completes.

@@ -26,9 +26,11 @@ namespace zerya::ui {
 class CatalogImportSheet : public QWidget {
     Q_OBJECT
 public:
+    // A chosen file: its content, or where to read it (off the UI thread).
     struct PickedFile {
         QString name;
         QByteArray bytes;
+        QString path;
     };
 
     // Everything the sheet reaches outside itself, replaceable in tests.

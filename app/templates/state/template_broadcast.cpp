@@ -6,6 +6,7 @@
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/whatsapp_template.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -193,14 +194,24 @@ QCoro::Task<void> TemplateBroadcast::refreshTargets()
     emit changed();
 }
 
-QCoro::Task<std::optional<QString>> TemplateBroadcast::readNumberFile(QString fileName, QByteArray bytes)
+QCoro::Task<std::optional<QString>> TemplateBroadcast::readNumberFile(QString fileName, QByteArray bytes, QString path)
 {
     const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
     struct Read {
         std::optional<QStringList> numbers;
         bool tooLarge = false;
+        bool empty = false;
     };
-    auto parse = [extension, bytes]() -> Read {
+    auto parse = [extension, given = std::move(bytes), path]() -> Read {
+        QByteArray bytes = given;
+        if (bytes.isEmpty() && !path.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            bytes = services::readWithinFileBound(file);
+        }
+        if (bytes.isEmpty())
+            return {std::nullopt, false, true};
         try {
             return {extension == u"csv" ? numbersFromCsv(bytes) : numbersFromXlsx(bytes)};
         } catch (const services::SpreadsheetError& e) {
@@ -210,6 +221,8 @@ QCoro::Task<std::optional<QString>> TemplateBroadcast::readNumberFile(QString fi
         }
     };
     const Read read = co_await guarded(this, inBackground(std::move(parse)));
+    if (read.empty)
+        co_return std::nullopt;
     if (!read.numbers) {
         const QString failure =
             read.tooLarge ? services::spreadsheetFileTooLargeText() : QStringLiteral("Fichier illisible.");

@@ -111,9 +111,10 @@ public:
     QCoro::Task<void> loadCities();
     // Counts the audience; earlier figures stay when the count fails.
     QCoro::Task<void> refreshTargets();
-    // The file's numbers (read off the UI thread) become the audience;
-    // none when they did, else the failure's words.
-    QCoro::Task<std::optional<QString>> readNumberFile(QString fileName, QByteArray bytes);
+    // The file's numbers (read off the UI thread, from `path` when no bytes
+    // are given) become the audience; none when they did, or when the file
+    // is empty, else the failure's words.
+    QCoro::Task<std::optional<QString>> readNumberFile(QString fileName, QByteArray bytes, QString path = {});
     // Schedules, or sends the next batch of `batchSize`; `params` fill the
     // template's variables.
     QCoro::Task<BroadcastOutcome> send(QStringList params, int batchSize);

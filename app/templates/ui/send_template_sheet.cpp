@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,15 +447,16 @@ void SendTemplateSheet::pickFile()
 {
     if (!m_services.pickFile)
         return;
-    const std::optional<PickedFile> file = m_services.pickFile(this);
-    if (!file || file->bytes.isEmpty())
+    std::optional<PickedFile> file = m_services.pickFile(this);
+    if (!file || (file->bytes.isEmpty() && file->path.isEmpty()))
         return;
-    QCoro::connect(readNumberFile(file->name, file->bytes), this, [] {});
+    QCoro::connect(readNumberFile(std::move(*file)), this, [] {});
 }
 
-QCoro::Task<void> SendTemplateSheet::readNumberFile(QString fileName, QByteArray bytes)
+QCoro::Task<void> SendTemplateSheet::readNumberFile(PickedFile file)
 {
-    const std::optional<QString> failure = co_await m_flows->readNumberFile(std::move(fileName), std::move(bytes));
+    const std::optional<QString> failure =
+        co_await m_flows->readNumberFile(std::move(file.name), std::move(file.bytes), std::move(file.path));
     if (failure)
         SnackBar::showMessage(this, *failure, SnackKind::Failure, kUnreadableMs);
 }
@@ -644,10 +644,7 @@ SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& te
                                                           QStringLiteral("Numéros (*.csv *.xlsx *.xls)"));
         if (path.isEmpty())
             return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return PickedFile{path, services::readWithinFileBound(file)};
+        return PickedFile{path, {}, path};
     };
     s.pickDateTime = [](QWidget* parent, QDateTime initial) -> std::optional<QDateTime> {
         const QDate today = now().toLocalTime().date();

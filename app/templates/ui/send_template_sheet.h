@@ -58,9 +58,11 @@ struct SendTemplateArgs {
 class SendTemplateSheet : public QWidget {
     Q_OBJECT
 public:
+    // A chosen file: its content, or where to read it (off the UI thread).
     struct PickedFile {
         QString name;
         QByteArray bytes;
+        QString path;
     };
 
     // What the audience preview dialog is asked for.
@@ -120,7 +122,7 @@ public:
 
     QCoro::Task<void> refreshTargets();
     // Reads a picked file's numbers (off the UI thread) and counts them.
-    QCoro::Task<void> readNumberFile(QString fileName, QByteArray bytes);
+    QCoro::Task<void> readNumberFile(PickedFile file);
     QCoro::Task<void> send();
 
     bool counting() const { return m_flows->counting(); }

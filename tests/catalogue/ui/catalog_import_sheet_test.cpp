@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -78,7 +80,7 @@ protected:
 
     void choose(CatalogImportSheet& sheet, const QString& name, const QByteArray& bytes)
     {
-        fakes->next = CatalogImportSheet::PickedFile{name, bytes};
+        fakes->next = CatalogImportSheet::PickedFile{name, bytes, {}};
         test::await(sheet.choisirFichier());
         test::drainEvents();
     }
@@ -247,13 +249,41 @@ TEST_F(CatalogImportSheetTest, TheTemplateIsSavedOrTheFailureShown)
     EXPECT_TRUE(button(*sheet, "templateButton")->isEnabled());
 }
 
+// The chosen workbook is read where it lies, off the UI thread; an empty
+// file is left as a cancelled choice.
+TEST_F(CatalogImportSheetTest, AChosenWorkbookIsReadFromItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile empty(dir.filePath("vide.xlsx"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile model(dir.filePath("modele.xlsx"));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write(data::construireModeleCatalogue());
+    model.close();
+    auto sheet = open();
+
+    fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("vide.xlsx"), {}, empty.fileName()};
+    test::await(sheet->choisirFichier());
+    EXPECT_FALSE(sheet->busy());
+    EXPECT_TRUE(sheet->errorText().isEmpty());
+    EXPECT_FALSE(sheet->plan().has_value());
+
+    fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("modele.xlsx"), {}, model.fileName()};
+    test::await(sheet->choisirFichier());
+    test::drainEvents();
+    EXPECT_EQ(sheet->fileName(), QStringLiteral("modele.xlsx"));
+    EXPECT_EQ(counter(*sheet, "counterCreations"), QStringLiteral("4 à ajouter"));
+}
+
 // Closed while the file is read or the import runs: the sheet is gone, the
 // work ends quietly, and an import already started still completes.
 TEST_F(CatalogImportSheetTest, ClosingTheSheetMidwayIsQuiet)
 {
     fakes->slow = true;
     auto sheet = open();
-    fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("modele.xlsx"), data::construireModeleCatalogue()};
+    fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("modele.xlsx"), data::construireModeleCatalogue(), {}};
     QCoro::Task<void> reading = sheet->choisirFichier();
     EXPECT_TRUE(sheet->busy());
     sheet.reset();

@@ -10,9 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -259,7 +261,7 @@ TEST_F(SendSheetTest, CampaignSurvivesRecountsOfTheSameAudienceOnly)
 TEST_F(SendSheetTest, FileNumbersAreTheAudience)
 {
     auto sheet = open();
-    await(sheet->readNumberFile("Clients.CSV", "Awa;+243 81 234 5678\nJean;0991234567\n"));
+    await(sheet->readNumberFile({"Clients.CSV", "Awa;+243 81 234 5678\nJean;0991234567\n", {}}));
     EXPECT_TRUE(sheet->fromFile());
     EXPECT_EQ(sheet->recipients(), 2);
     EXPECT_EQ(sheet->findChild<QPushButton*>("pickNumbers")->text(), "2 numéro(s) importé(s)");
@@ -270,9 +272,38 @@ TEST_F(SendSheetTest, FileNumbersAreTheAudience)
     EXPECT_FALSE(sent.contains("stage"));
 
     // A workbook that is not one changes nothing.
-    await(sheet->readNumberFile("liste.xls", "pas un classeur"));
+    await(sheet->readNumberFile({"liste.xls", "pas un classeur", {}}));
     EXPECT_EQ(snack(*sheet), "Fichier illisible.");
     EXPECT_EQ(sheet->importedNumbers().size(), 2);
+}
+
+// A chosen file is read where it lies, off the UI thread; an empty one
+// changes nothing, one that cannot be opened is unreadable.
+TEST_F(SendSheetTest, APickedFileIsReadFromItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    auto sheet = open();
+    const QString empty = write("vide.csv", {});
+    await(sheet->readNumberFile({empty, {}, empty}));
+    EXPECT_FALSE(sheet->fromFile());
+    EXPECT_TRUE(snack(*sheet).isEmpty());
+
+    const QString numbers = write("numeros.csv", "Awa;+243 81 234 5678\n");
+    await(sheet->readNumberFile({numbers, {}, numbers}));
+    EXPECT_TRUE(sheet->fromFile());
+    EXPECT_EQ(sheet->importedNumbers().size(), 1);
+
+    const QString gone = dir.filePath("absent.csv");
+    await(sheet->readNumberFile({gone, {}, gone}));
+    EXPECT_EQ(snack(*sheet), "Fichier illisible.");
+    EXPECT_EQ(sheet->importedNumbers().size(), 1);
 }
 
 TEST_F(SendSheetTest, SchedulesTheStageWithoutTheImmediateFilters)
