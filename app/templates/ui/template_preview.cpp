@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
