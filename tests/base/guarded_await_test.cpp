@@ -171,4 +171,35 @@ TEST(GuardedEndIfGone, EndsOnlyOnceTheOwnerIsGone)
     EXPECT_THROW(endIfGone(watch), OwnerGone);
 }
 
+// The owner's part of a flow that goes on without it: run while the owner
+// exists, skipped once it is gone; a part that waits and loses its owner
+// meanwhile ends alone, and the flow goes on.
+TEST(GuardedIfAlive, RunsTheOwnersPartOnlyWhileItExists)
+{
+    auto* owner = new QObject;
+    const QPointer<QObject> watch(owner);
+    int ran = 0;
+    ifAlive(watch, [&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+
+    auto release = std::make_shared<Completion>();
+    bool after = false;
+    QCoro::Task<void> waiting = ifAlive(watch, [&]() -> QCoro::Task<void> {
+        co_await guarded(owner, guardedHeldVoid(release));
+        after = true;
+    });
+    delete owner;
+    release->finish();
+    EXPECT_NO_THROW(test::await(std::move(waiting)));
+    EXPECT_FALSE(after);
+
+    ifAlive(watch, [&] { ++ran; });
+    QCoro::Task<void> skipped = ifAlive(watch, [&]() -> QCoro::Task<void> {
+        ++ran;
+        co_return;
+    });
+    test::await(std::move(skipped));
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace
