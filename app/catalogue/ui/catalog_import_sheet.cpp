@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -412,7 +414,8 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
     endIfGone(self);
     if (!file || (file->bytes.isEmpty() && file->path.isEmpty()))
         co_return;
-    m_error.clear();
+    // An empty file leaves the sheet as it was, its error line with it.
+    const QString previousError = std::exchange(m_error, QString());
     setBusy(true);
     std::exception_ptr failure;
     try {
@@ -432,6 +435,7 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
         };
         const std::optional<data::AnalyseCatalogue> read = co_await guarded(this, inBackground(std::move(work)));
         if (!read) {
+            m_error = previousError;
             setBusy(false);
             co_return;
         }

@@ -263,11 +263,14 @@ TEST_F(CatalogImportSheetTest, AChosenWorkbookIsReadFromItsPlace)
     model.write(data::construireModeleCatalogue());
     model.close();
     auto sheet = open();
+    choose(*sheet, QStringLiteral("ancien.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(64, '\0'));
+    const QString unreadable = sheet->errorText();
+    ASSERT_FALSE(unreadable.isEmpty());
 
     fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("vide.xlsx"), {}, empty.fileName()};
     test::await(sheet->choisirFichier());
     EXPECT_FALSE(sheet->busy());
-    EXPECT_TRUE(sheet->errorText().isEmpty());
+    EXPECT_EQ(sheet->errorText(), unreadable);
     EXPECT_FALSE(sheet->plan().has_value());
 
     fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("modele.xlsx"), {}, model.fileName()};
