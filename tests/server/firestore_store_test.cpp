@@ -289,6 +289,8 @@ TEST_F(FirestoreStoreFake, FollowReportsEachChangeOnceOnTheWorker)
     ASSERT_TRUE(heard.waitFor(4));
     put(end, v(1));
     ASSERT_TRUE(heard.waitFor(5));
+    // The commit is told after its documents, by a callback of its own.
+    ASSERT_TRUE(waitUntil([&] { return heard.commits().size() >= 5; }));
 
     EXPECT_EQ(heard.docs(), QStringList({m1 + QStringLiteral(" 1>2"), m2 + QStringLiteral(" ->1"),
                                          m2 + QStringLiteral(" 1>-"), m3 + QStringLiteral(" ->1"),
