@@ -829,7 +829,7 @@ struct DeviceCache::Worker {
     std::unique_ptr<DeviceCacheFile> file; // the thread's alone
 };
 
-DeviceCache::DeviceCache() : m_worker(std::make_unique<Worker>())
+DeviceCache::DeviceCache() : m_worker(std::make_unique<Worker>()), m_answers(std::make_unique<QObject>())
 {
     m_worker->thread.setObjectName(QStringLiteral("zerya.cloud.cache"));
     m_worker->context = new QObject;
@@ -854,6 +854,7 @@ DeviceCache::~DeviceCache()
     m_worker->thread.quit();
     m_worker->thread.wait();
     delete m_worker->context;
+    // Answers not delivered yet go with m_answers: their callers are gone.
 }
 
 QThread* DeviceCache::thread() const
@@ -893,6 +894,82 @@ void DeviceCache::call(const std::function<void()>& job) const
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+template<class T, class Job>
+void DeviceCache::answerLater(Job job, AnswerCallback<T> done)
+{
+    // m_answers outlives the thread (see the destructor): the answer can
+    // always be handed to it.
+    QObject* answers = m_answers.get();
+    Worker* w = m_worker.get();
+    QMetaObject::invokeMethod(
+        w->context,
+        [w, answers, job = std::move(job), done = std::move(done)]() mutable {
+            CacheAnswer<T> answer;
+            try {
+                answer.value = job(*w->file);
+            } catch (...) {
+                answer.error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                answers, [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceCache::lookUpLater(const QString& collectionPath, const QStringList& paths,
+                              AnswerCallback<QList<CachedDocument>> done)
+{
+    answerLater<QList<CachedDocument>>(
+        [collectionPath, paths](DeviceCacheFile& file) {
+            QList<CachedDocument> docs;
+            QSet<QString> seen;
+            if (!collectionPath.isEmpty()) {
+                docs = file.collection(collectionPath);
+                for (const CachedDocument& doc : std::as_const(docs))
+                    seen.insert(doc.path);
+            }
+            QStringList rest;
+            for (const QString& path : paths) {
+                if (!seen.contains(path)) {
+                    seen.insert(path);
+                    rest.append(path);
+                }
+            }
+            docs.append(file.documents(rest));
+            return docs;
+        },
+        std::move(done));
+}
+
+void DeviceCache::targetLater(const QString& key, AnswerCallback<std::optional<CachedTarget>> done)
+{
+    answerLater<std::optional<CachedTarget>>([key](DeviceCacheFile& file) { return file.target(key); }, std::move(done));
+}
+
+void DeviceCache::rewrite(const QStringList& paths,
+                          std::function<QList<CachedDocument>(const QList<CachedDocument>& known)> change)
+{
+    Worker* w = m_worker.get();
+    post([w, paths, change = std::move(change)] {
+        const QList<CachedDocument> docs = change(w->file->documents(paths));
+        if (docs.isEmpty())
+            return;
+        w->file->putDocuments(docs);
+        w->file->collectGarbage();
+    });
+}
+
+void DeviceCache::enqueueLater(const QList<Write>& writes, AnswerCallback<qint64> done)
+{
+    answerLater<qint64>([writes](DeviceCacheFile& file) { return file.enqueue(writes); }, std::move(done));
+}
+
+void DeviceCache::pendingBatchesLater(AnswerCallback<QList<PendingBatch>> done)
+{
+    answerLater<QList<PendingBatch>>([](DeviceCacheFile& file) { return file.pendingBatches(); }, std::move(done));
 }
 
 std::optional<CachedDocument> DeviceCache::document(const QString& path)

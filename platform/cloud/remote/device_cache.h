@@ -11,9 +11,11 @@
 // Like the embedded backend's handle, the SQLite file belongs to a thread of
 // its own, which runs the calls one by one in the order they were made. The
 // calls that change the cache return at once (a failure there is logged);
-// those that answer wait for it, after every change made before them. Use
-// it from one thread, its owner's. Throws sqlite::SqliteError on a storage
-// failure of a call that answers.
+// those that answer wait for it, after every change made before them, and
+// throw sqlite::SqliteError on a storage failure. Their "Later" forms wait
+// for nothing: the answer comes back through the event loop of the thread
+// that opened the cache, in the order they were asked, still after every
+// change made before them. Use it from one thread, the one that opened it.
 
 #include "platform/cloud/document_store.h"
 
@@ -23,10 +25,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QObject;
 class QThread;
 
 namespace zerya::cloud::remote {
@@ -51,6 +55,16 @@ struct PendingBatch {
     qint64 id = 0; // increasing, in the order the writes were made
     QList<Write> writes;
 };
+
+// What an answer given later carries: its value, or the failure.
+template<class T>
+struct CacheAnswer {
+    T value{};
+    std::exception_ptr error;
+};
+
+template<class T>
+using AnswerCallback = std::function<void(CacheAnswer<T>)>;
 
 // A stable text for a query (its collection, filters, orders, cursors and
 // limit), to key its cached result.
@@ -80,6 +94,18 @@ public:
     std::optional<CachedTarget> target(const QString& key);
     void putTarget(const QString& key, const CachedTarget& target);
 
+    // The existing documents directly under a collection (none when empty)
+    // and those of the paths that are known, each once, in one answer.
+    void lookUpLater(const QString& collectionPath, const QStringList& paths,
+                     AnswerCallback<QList<CachedDocument>> done);
+    void targetLater(const QString& key, AnswerCallback<std::optional<CachedTarget>> done);
+    // Rewrites documents from what the cache holds of them, on the cache's
+    // thread: `change` gets those of the paths that are known and gives the
+    // documents to put. It runs on that thread: it must only use what it was
+    // given. Garbage is collected after.
+    void rewrite(const QStringList& paths,
+                 std::function<QList<CachedDocument>(const QList<CachedDocument>& known)> change);
+
     // In French, what a damaged file set aside at opening kept and lost of
     // the pending writes; empty when the file was sound.
     const QString& damageNotice() const;
@@ -88,7 +114,10 @@ public:
     // reach the disk before enqueue returns); FieldValue placeholders are
     // kept.
     qint64 enqueue(const QList<Write>& writes);
+    // The batch's id once it is on the disk.
+    void enqueueLater(const QList<Write>& writes, AnswerCallback<qint64> done);
     QList<PendingBatch> pendingBatches();
+    void pendingBatchesLater(AnswerCallback<QList<PendingBatch>> done);
     void removeBatch(qint64 id);
 
     // Bytes the documents take, as counted for the bound.
@@ -101,8 +130,13 @@ private:
     DeviceCache();
     void post(std::function<void()> job);
     void call(const std::function<void()>& job) const;
+    template<class T, class Job>
+    void answerLater(Job job, AnswerCallback<T> done);
 
     std::unique_ptr<Worker> m_worker;
+    // On the thread that opened the cache: the later answers are delivered
+    // to it, and dropped with it.
+    std::unique_ptr<QObject> m_answers;
     QString m_notice;
 };
 

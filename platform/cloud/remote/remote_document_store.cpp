@@ -92,6 +92,10 @@ struct QueuedBatch {
     // Sent before without an answer (a lost one, or a run killed before it
     // struck the batch off): the server may already hold it.
     bool maybeApplied = false;
+    // On the disk: its id is known and it may be sent. Shown at once
+    // meanwhile, as any pending write.
+    bool stored = true;
+    quint64 order = 0; // finds it again once stored
 };
 
 // A batch sent again that the server refuses on one of its preconditions was
@@ -122,6 +126,7 @@ struct Target {
     bool healthy = false;  // the stream answered since it was opened
     bool rebuilding = false; // the server sends the whole set again: gathered in incoming until CURRENT
     QSet<QString> incoming;
+    bool loading = false; // its kept result and token are being read from the cache
     Backoff backoff;
     Subscription reopen;
 };
@@ -139,6 +144,19 @@ struct Listener {
     DocumentSnapshot lastDoc;
     QList<DocumentSnapshot> lastDocs;
     SnapshotMetadata lastMeta;
+    // One read of the cache at a time: a refresh asked meanwhile reads again
+    // once it is answered.
+    bool reading = false;
+    bool readAgain = false;
+};
+
+// What a listener's or a read's answer is worked out from, taken when the
+// cache is asked: with the cache's answer (every change handed to it before
+// comes first) it makes one consistent state.
+struct ReadPlan {
+    QString collection; // read whole: the target's members are not known
+    QStringList paths;
+    QList<QueuedBatch> queue;
 };
 
 struct View {
@@ -161,6 +179,7 @@ struct RemoteDocumentStore::Impl {
     bool networkEnabled = true;
 
     QList<QueuedBatch> queue;
+    quint64 nextOrder = 0;
     bool sending = false;
     // What the server told of documents the batch in flight writes, kept out
     // of the cache until its answer: the server's version may already hold
@@ -196,10 +215,8 @@ struct RemoteDocumentStore::Impl {
 
     // Documents -----------------------------------------------------------------
 
-    View view(const QString& path) const { return view(path, cache->document(path)); }
-
-    // With what the cache holds of the document, read beforehand.
-    View view(const QString& path, const std::optional<CachedDocument>& doc) const
+    // With what the cache held of the document and the writes pending then.
+    static View view(const QString& path, const std::optional<CachedDocument>& doc, const QList<QueuedBatch>& queue)
     {
         View v;
         if (doc) {
@@ -230,33 +247,76 @@ struct RemoteDocumentStore::Impl {
         return DocumentSnapshot{lastSegment(path), path, data.has_value(), data.value_or(QVariantMap()), meta};
     }
 
+    ReadPlan planDocument(const QString& path) const { return ReadPlan{QString(), QStringList{path}, queue}; }
+
     // A query over what this device knows: the target's documents when the
     // server told them (else every cached document of the collection), with
     // the pending writes on top.
-    QList<DocumentSnapshot> localQuery(const QuerySpec& spec, const Target* target, bool fromCache, bool* anyPending) const
+    ReadPlan planQuery(const QuerySpec& spec, const Target* target) const
     {
+        ReadPlan plan{QString(), {}, queue};
         QSet<QString> paths;
-        if (target && target->membershipKnown) {
+        if (target && target->membershipKnown)
             paths = target->docs;
-        } else {
-            for (const CachedDocument& doc : cache->collection(spec.collectionPath))
-                paths.insert(doc.path);
-        }
+        else
+            plan.collection = spec.collectionPath;
         for (const QueuedBatch& batch : queue) {
             for (const Write& w : batch.writes) {
                 if (parentPath(w.path) == spec.collectionPath)
                     paths.insert(w.path);
             }
         }
-        // One call to the cache's thread for all of them.
+        plan.paths = QStringList(paths.cbegin(), paths.cend());
+        return plan;
+    }
+
+    // Asks the cache for what a plan reads: one call to its thread, answered
+    // later on this one.
+    void read(const ReadPlan& plan, AnswerCallback<QList<CachedDocument>> done)
+    {
+        cache->lookUpLater(plan.collection, plan.paths, std::move(done));
+    }
+
+    // The same, for a coroutine.
+    static QCoro::Task<QList<CachedDocument>> readNow(std::shared_ptr<Impl> impl, ReadPlan plan)
+    {
+        auto done = std::make_shared<Completion>();
+        auto answer = std::make_shared<CacheAnswer<QList<CachedDocument>>>();
+        impl->read(plan, [done, answer](CacheAnswer<QList<CachedDocument>> a) {
+            *answer = std::move(a);
+            done->finish(answer->error);
+        });
+        co_await Completion::wait(done);
+        co_return std::move(answer->value);
+    }
+
+    static View documentView(const ReadPlan& plan, const QList<CachedDocument>& docs)
+    {
+        const QString& path = plan.paths.first();
+        std::optional<CachedDocument> doc;
+        for (const CachedDocument& d : docs) {
+            if (d.path == path)
+                doc = d;
+        }
+        return view(path, doc, plan.queue);
+    }
+
+    static QList<DocumentSnapshot> queryResult(const QuerySpec& spec, const ReadPlan& plan, const QList<CachedDocument>& docs,
+                                               bool fromCache, bool* anyPending)
+    {
+        // The collection's documents (when it was read whole) and the planned ones.
+        QSet<QString> paths(plan.paths.cbegin(), plan.paths.cend());
         QHash<QString, CachedDocument> known;
-        for (CachedDocument& doc : cache->documents(QStringList(paths.cbegin(), paths.cend())))
-            known.insert(doc.path, std::move(doc));
+        for (const CachedDocument& doc : docs) {
+            if (!plan.collection.isEmpty() && doc.exists && parentPath(doc.path) == plan.collection)
+                paths.insert(doc.path);
+            known.insert(doc.path, doc);
+        }
         QList<StoredDoc> candidates;
         QSet<QString> pendingPaths;
         for (const QString& path : std::as_const(paths)) {
             const auto doc = known.constFind(path);
-            const View v = view(path, doc == known.cend() ? std::nullopt : std::make_optional(*doc));
+            const View v = view(path, doc == known.cend() ? std::nullopt : std::make_optional(*doc), plan.queue);
             if (!v.data)
                 continue;
             if (v.pending)
@@ -330,10 +390,19 @@ struct RemoteDocumentStore::Impl {
     // the stream or the next read brings it.
     void rememberCommitted(const QList<Write>& writes, const QDateTime& at)
     {
+        // Worked out on the cache's thread, from what it holds then.
+        cache->rewrite(pathsOf(writes), [writes, at, readAt = zerya::now()](const QList<CachedDocument>& before) {
+            return committedDocuments(writes, at, readAt, before);
+        });
+    }
+
+    static QList<CachedDocument> committedDocuments(const QList<Write>& writes, const QDateTime& at, const QDateTime& readAt,
+                                                    const QList<CachedDocument>& before)
+    {
         QHash<QString, std::optional<QVariantMap>> results;
-        QHash<QString, CachedDocument> cachedBefore; // one call to the cache's thread
-        for (CachedDocument& doc : cache->documents(pathsOf(writes)))
-            cachedBefore.insert(doc.path, std::move(doc));
+        QHash<QString, CachedDocument> cachedBefore;
+        for (const CachedDocument& doc : before)
+            cachedBefore.insert(doc.path, doc);
         QStringList order;
         for (const Write& w : writes) {
             std::optional<QVariantMap> base;
@@ -357,17 +426,54 @@ struct RemoteDocumentStore::Impl {
         QList<CachedDocument> docs;
         for (const QString& path : std::as_const(order)) {
             const auto data = results.value(path);
-            docs.append(CachedDocument{path, data.has_value(), data.value_or(QVariantMap()), at, zerya::now()});
+            docs.append(CachedDocument{path, data.has_value(), data.value_or(QVariantMap()), at, readAt});
         }
-        if (docs.isEmpty())
-            return;
-        cache->putDocuments(docs);
-        cache->collectGarbage();
+        return docs;
     }
 
     // Writes --------------------------------------------------------------------
 
-    bool canSend() const { return networkEnabled && !sending && !queue.isEmpty() && !writeRetry.isActive(); }
+    // Shown at once; sent once the cache has it on the disk. Batches reach
+    // the disk in the order they were made, so the queue keeps that order.
+    void enqueue(QList<Write> writes, std::shared_ptr<Completion> done)
+    {
+        const quint64 order = ++nextOrder;
+        const QStringList paths = pathsOf(writes);
+        QueuedBatch batch{0, writes, done};
+        batch.stored = false;
+        batch.order = order;
+        queue.append(std::move(batch));
+        cache->enqueueLater(writes, [weak = self, order, paths](CacheAnswer<qint64> answer) {
+            if (auto d = weak.lock())
+                d->stored(order, paths, answer);
+        });
+        refreshPaths(paths);
+    }
+
+    void stored(quint64 order, const QStringList& paths, const CacheAnswer<qint64>& answer)
+    {
+        const auto it = std::find_if(queue.begin(), queue.end(), [order](const QueuedBatch& b) { return b.order == order; });
+        if (it == queue.end())
+            return;
+        if (answer.error) {
+            // Not kept: it will not be sent either.
+            const std::shared_ptr<Completion> done = it->done;
+            queue.erase(it);
+            zlog(LogTag::sync, QStringLiteral("écriture non gardée sur l'appareil : %1").arg(describe(answer.error)));
+            if (done)
+                done->finish(answer.error);
+            refreshPaths(paths);
+            return;
+        }
+        it->id = answer.value;
+        it->stored = true;
+        pump();
+    }
+
+    bool canSend() const
+    {
+        return networkEnabled && !sending && !queue.isEmpty() && queue.first().stored && !writeRetry.isActive();
+    }
 
     // Sends the oldest batches in one commit, in order; the next ones go
     // once it is answered. A commit applies all its writes or none, so
@@ -382,6 +488,8 @@ struct RemoteDocumentStore::Impl {
         QList<Write> writes;
         QSet<QString> paths;
         for (QueuedBatch& batch : queue) {
+            if (!batch.stored)
+                break;
             if (!ids.isEmpty()) {
                 if (sendSingly > 0 || writes.size() + batch.writes.size() > kMaxBatchWrites)
                     break;
@@ -525,28 +633,63 @@ struct RemoteDocumentStore::Impl {
         return t == targets.end() ? nullptr : &t->second;
     }
 
+    bool registered(const std::shared_ptr<Listener>& l) const
+    {
+        return std::any_of(listeners.cbegin(), listeners.cend(), [&](const auto& entry) { return entry.second == l; });
+    }
+
+    // Shows the listener what the device knows now. The cache answers on its
+    // own thread, later: the state of the moment is taken with the question.
     void refresh(const std::shared_ptr<Listener>& l)
     {
         if (!l->listening)
             return;
+        if (l->reading) {
+            l->readAgain = true;
+            return;
+        }
+        const Target* t = targetOf(*l);
+        if (t && t->loading)
+            return; // shown once its kept result is read
+        const bool synced = networkEnabled && t && t->healthy && t->consistent;
+        const bool cachedResult = t && t->membershipKnown;
+        const bool offlineNow = offline();
+        if (!l->isDoc && !synced && !l->raised && !cachedResult && !offlineNow)
+            return; // wait for the server's answer
+        const ReadPlan plan = l->isDoc ? planDocument(l->path) : planQuery(l->spec, t);
+        l->reading = true;
+        read(plan, [weak = self, l, plan, synced, offlineNow](CacheAnswer<QList<CachedDocument>> answer) {
+            auto d = weak.lock();
+            if (!d)
+                return;
+            l->reading = false;
+            if (d->registered(l))
+                d->show(l, plan, answer, synced, offlineNow);
+            if (std::exchange(l->readAgain, false) && d->registered(l))
+                d->refresh(l);
+        });
+    }
+
+    void show(const std::shared_ptr<Listener>& l, const ReadPlan& plan, const CacheAnswer<QList<CachedDocument>>& answer,
+              bool synced, bool offlineNow)
+    {
+        if (answer.error) {
+            // The cache failed: nothing sound to show.
+            endListener(l, answer.error);
+            return;
+        }
         try {
-            const Target* t = targetOf(*l);
-            const bool synced = networkEnabled && t && t->healthy && t->consistent;
             if (l->isDoc) {
-                View v = view(l->path);
-                if (!synced && !l->raised && !v.known && !offline())
+                const View v = documentView(plan, answer.value);
+                if (!synced && !l->raised && !v.known && !offlineNow)
                     return; // wait for the server's answer
                 deliverDoc(l, snapshotOf(l->path, v.data, SnapshotMetadata{!synced, v.pending}));
             } else {
-                const bool cachedResult = t && t->membershipKnown;
-                if (!synced && !l->raised && !cachedResult && !offline())
-                    return;
                 bool anyPending = false;
-                QList<DocumentSnapshot> docs = localQuery(l->spec, t, !synced, &anyPending);
+                QList<DocumentSnapshot> docs = queryResult(l->spec, plan, answer.value, !synced, &anyPending);
                 deliverQuery(l, std::move(docs), SnapshotMetadata{!synced, anyPending});
             }
         } catch (...) {
-            // The cache failed: nothing sound to show.
             endListener(l, std::current_exception());
         }
     }
@@ -662,7 +805,7 @@ struct RemoteDocumentStore::Impl {
         if (it == targets.end())
             return;
         Target& t = it->second;
-        if (t.stream || !networkEnabled || t.reopen.isActive())
+        if (t.stream || !networkEnabled || t.reopen.isActive() || t.loading)
             return;
         const int streamId = ++nextStream;
         ListenCallbacks callbacks;
@@ -884,18 +1027,37 @@ struct RemoteDocumentStore::Impl {
                 t.what = l->path;
             else
                 t.what = l->spec;
-            if (const auto saved = cache->target(l->key)) {
-                t.resumeToken = saved->resumeToken;
-                t.readTime = saved->readTime;
-                t.docs = QSet<QString>(saved->paths.cbegin(), saved->paths.cend());
-                t.membershipKnown = true;
-            }
+            // Its stream opens with the token kept in the cache, once read.
+            t.loading = true;
             targets.emplace(id, std::move(t));
             targetByKey.insert(l->key, id);
-            openStream(id);
+            cache->targetLater(l->key, [weak = self, id](CacheAnswer<std::optional<CachedTarget>> answer) {
+                if (auto d = weak.lock())
+                    d->targetRead(id, answer);
+            });
         }
         ++targets.at(id).listeners;
         refresh(l);
+    }
+
+    void targetRead(int targetId, const CacheAnswer<std::optional<CachedTarget>>& answer)
+    {
+        const auto it = targets.find(targetId);
+        if (it == targets.end())
+            return; // no one listens any more
+        Target& t = it->second;
+        t.loading = false;
+        if (answer.error) {
+            // Listened to from scratch.
+            zlog(LogTag::sync, QStringLiteral("résultat gardé d'une écoute illisible : %1").arg(describe(answer.error)));
+        } else if (const auto& saved = answer.value) {
+            t.resumeToken = saved->resumeToken;
+            t.readTime = saved->readTime;
+            t.docs = QSet<QString>(saved->paths.cbegin(), saved->paths.cend());
+            t.membershipKnown = true;
+        }
+        openStream(targetId);
+        refreshTarget(targetId);
     }
 
     void release(const std::shared_ptr<Listener>& l)
@@ -1080,6 +1242,11 @@ int RemoteDocumentStore::pendingBatchCount() const
     return int(d->queue.size());
 }
 
+int RemoteDocumentStore::unstoredBatchCount() const
+{
+    return int(std::count_if(d->queue.cbegin(), d->queue.cend(), [](const QueuedBatch& b) { return !b.stored; }));
+}
+
 QCoro::Task<DocumentSnapshot> RemoteDocumentStore::getDocument(QString path, Source source)
 {
     if (!isDocumentPath(path))
@@ -1108,7 +1275,9 @@ QCoro::Task<DocumentSnapshot> RemoteDocumentStore::getDocument(QString path, Sou
                 throw;
         }
     }
-    const View v = impl->view(path);
+    const ReadPlan plan = impl->planDocument(path);
+    const QList<CachedDocument> docs = co_await Impl::readNow(impl, plan);
+    const View v = Impl::documentView(plan, docs);
     if (!v.known)
         throw notInCache(path);
     co_return Impl::snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
@@ -1137,8 +1306,10 @@ QCoro::Task<QuerySnapshot> RemoteDocumentStore::runQuery(QuerySpec query, Source
                 throw;
         }
     }
+    const ReadPlan plan = impl->planQuery(query, nullptr);
+    const QList<CachedDocument> cachedDocs = co_await Impl::readNow(impl, plan);
     bool anyPending = false;
-    const QList<DocumentSnapshot> docs = impl->localQuery(query, nullptr, true, &anyPending);
+    const QList<DocumentSnapshot> docs = Impl::queryResult(query, plan, cachedDocs, true, &anyPending);
     QuerySnapshot snapshot{docs, diffResults({}, docs), SnapshotMetadata{true, anyPending}};
     co_return snapshot;
 }
@@ -1161,11 +1332,7 @@ QCoro::Task<void> RemoteDocumentStore::commit(QList<Write> writes)
     {
         // Not held while waiting: a store closed meanwhile goes at once.
         const auto impl = d;
-        const qint64 id = impl->cache->enqueue(writes);
-        const QStringList paths = Impl::pathsOf(writes);
-        impl->queue.append(QueuedBatch{id, std::move(writes), done});
-        impl->refreshPaths(paths);
-        impl->pump();
+        impl->enqueue(std::move(writes), done);
     }
     co_await Completion::wait(done);
 }

@@ -36,6 +36,8 @@ public:
 
     bool networkEnabled() const;
     int pendingBatchCount() const;
+    // Of those, the batches still on their way to the device's disk: not sent before they are there.
+    int unstoredBatchCount() const;
 
     struct Impl;
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 using namespace zerya;
 using namespace zerya::cloud;
@@ -225,6 +228,51 @@ TEST_F(RemoteStoreTest, OwnIncrementToldByTheStreamBeforeItsAcknowledgementCount
     EXPECT_EQ(test::await(a.store->doc(remoteChat("c1")).get(Source::Cache)).get("n").toLongLong(), 2);
 }
 
+TEST_F(RemoteStoreTest, ItsCallersNeverWaitForTheDisk)
+{
+    auto cache = DeviceCache::open(QStringLiteral(":memory:"));
+    DeviceCache* held = cache.get();
+    auto rpc = std::make_shared<FakeFirestoreRpc>(server);
+    rpc->setReachable(false);
+    const auto store = RemoteDocumentStore::create(rpc, std::move(cache));
+    test::await(store->disableNetwork());
+
+    // The cache's thread is held until this thread lets it go: a caller that
+    // waited for it would never get there, and the hold would end alone.
+    QSemaphore gate;
+    std::atomic<bool> heldToTheEnd = false;
+    held->rewrite({}, [&gate, &heldToTheEnd](const QList<cloud::remote::CachedDocument>&) {
+        heldToTheEnd = gate.tryAcquire(1, 60 * 1000);
+        return QList<cloud::remote::CachedDocument>();
+    });
+    RemoteSeen<QuerySnapshot> seen(store->collection(kRemoteChats).snapshots());
+    auto written = remoteStart(store->doc(remoteChat("c1")).set({{"n", 1}}));
+    std::optional<DocumentSnapshot> read;
+    QString readError;
+    [](std::shared_ptr<RemoteDocumentStore> s, std::optional<DocumentSnapshot>& out, QString& error) -> QCoro::Task<void> {
+        try {
+            out = co_await s->doc(remoteChat("c1")).get(Source::Cache);
+        } catch (const CloudException& e) {
+            error = e.code();
+        }
+    }(store, read, readError);
+    test::drainEvents();
+    EXPECT_TRUE(seen.snapshots.isEmpty());
+    EXPECT_FALSE(read.has_value());
+    EXPECT_EQ(store->unstoredBatchCount(), 1);
+
+    gate.release();
+    ASSERT_TRUE(test::waitUntil([&] { return read.has_value() || !readError.isEmpty(); }));
+    EXPECT_TRUE(heldToTheEnd);
+    ASSERT_TRUE(readError.isEmpty()) << qPrintable(readError);
+    EXPECT_EQ(read->get("n").toInt(), 1); // the write made before it
+    EXPECT_TRUE(read->metadata.hasPendingWrites);
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
+    EXPECT_EQ(remoteIds(seen.last()), QStringList{"c1"});
+    ASSERT_TRUE(test::waitUntil([&] { return store->unstoredBatchCount() == 0; }));
+    EXPECT_FALSE(written->done); // kept until the network is back
+}
+
 TEST_F(RemoteStoreTest, OfflineWritesAreSentOnceInOrderOneAtATime)
 {
     a.rpc->setReachable(false);
@@ -334,7 +382,8 @@ TEST_F(RemoteStoreTest, ListenersFollowAnotherDeviceAndResumeAfterTheStreamDrops
         Device b = device();
         server->put(remoteChat("z"), {{"n", 0}}); // stays through the reset
         RemoteSeen<QuerySnapshot> seen(a.store->collection(kRemoteChats).snapshots(true));
-        ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
+        // The result kept from the first round may show before the server's.
+        ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty() && !seen.last().metadata.fromCache; }));
 
         struct Step {
             const char* name;
@@ -558,6 +607,8 @@ TEST_F(RemoteStoreTest, QueuedBatchesShareACommitWhileEachStaysWhole)
             }
             outcomes.append(remoteStart(batch.commit()));
         }
+        // Sent once on the disk; joined, all of them, when they all are.
+        ASSERT_TRUE(test::waitUntil([&] { return d.store->unstoredBatchCount() == 0; }));
         const qsizetype before = server->commits().size();
         test::await(d.store->enableNetwork());
         ASSERT_TRUE(test::waitUntil([&] {
