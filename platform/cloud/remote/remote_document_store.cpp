@@ -179,6 +179,12 @@ struct RemoteDocumentStore::Impl {
     bool networkEnabled = true;
 
     QList<QueuedBatch> queue;
+    // The batches an earlier run left in the cache are read back first: no
+    // read is answered and no batch sent before they are in front of the
+    // queue. Those that could not be read back hold the sending back.
+    bool resumed = false;
+    bool holdSending = false;
+    std::shared_ptr<Completion> resumedEvent = std::make_shared<Completion>();
     quint64 nextOrder = 0;
     bool sending = false;
     // What the server told of documents the batch in flight writes, kept out
@@ -433,6 +439,29 @@ struct RemoteDocumentStore::Impl {
 
     // Writes --------------------------------------------------------------------
 
+    // Older than any batch made since: they go in front, in their order.
+    void resume(const CacheAnswer<QList<PendingBatch>>& answer)
+    {
+        resumed = true;
+        if (answer.error) {
+            // Still in the cache, for the next start; the writes made meanwhile
+            // wait behind them there, in their order, rather than go first.
+            holdSending = true;
+            zlog(LogTag::sync, QStringLiteral("écritures en attente illisibles au démarrage, gardées pour le prochain : %1")
+                                   .arg(describe(answer.error)));
+        } else {
+            QList<QueuedBatch> earlier;
+            for (const PendingBatch& batch : answer.value)
+                earlier.append(QueuedBatch{batch.id, batch.writes, nullptr, false, true});
+            if (!earlier.isEmpty())
+                zlog(LogTag::sync, QStringLiteral("%1 écriture(s) en attente reprise(s) au démarrage").arg(earlier.size()));
+            queue = earlier + queue;
+        }
+        resumedEvent->finish();
+        refreshAll();
+        pump();
+    }
+
     // Shown at once; sent once the cache has it on the disk. Batches reach
     // the disk in the order they were made, so the queue keeps that order.
     void enqueue(QList<Write> writes, std::shared_ptr<Completion> done)
@@ -472,7 +501,8 @@ struct RemoteDocumentStore::Impl {
 
     bool canSend() const
     {
-        return networkEnabled && !sending && !queue.isEmpty() && queue.first().stored && !writeRetry.isActive();
+        return resumed && !holdSending && networkEnabled && !sending && !queue.isEmpty() && queue.first().stored
+               && !writeRetry.isActive();
     }
 
     // Sends the oldest batches in one commit, in order; the next ones go
@@ -642,8 +672,8 @@ struct RemoteDocumentStore::Impl {
     // own thread, later: the state of the moment is taken with the question.
     void refresh(const std::shared_ptr<Listener>& l)
     {
-        if (!l->listening)
-            return;
+        if (!l->listening || !resumed)
+            return; // every listener is shown once the earlier batches are read back
         if (l->reading) {
             l->readAgain = true;
             return;
@@ -1222,11 +1252,10 @@ std::shared_ptr<RemoteDocumentStore> RemoteDocumentStore::create(std::shared_ptr
     d->self = store->d;
     d->rpc = std::move(rpc);
     d->cache = std::move(cache);
-    for (const PendingBatch& batch : d->cache->pendingBatches())
-        d->queue.append(QueuedBatch{batch.id, batch.writes, nullptr, false, true});
-    if (!d->queue.isEmpty())
-        zlog(LogTag::sync, QStringLiteral("%1 écriture(s) en attente reprise(s) au démarrage").arg(d->queue.size()));
-    d->pump();
+    d->cache->pendingBatchesLater([weak = d->self](CacheAnswer<QList<PendingBatch>> answer) {
+        if (auto d = weak.lock())
+            d->resume(answer);
+    });
     return store;
 }
 
@@ -1275,6 +1304,8 @@ QCoro::Task<DocumentSnapshot> RemoteDocumentStore::getDocument(QString path, Sou
                 throw;
         }
     }
+    if (!impl->resumed)
+        co_await Completion::wait(impl->resumedEvent);
     const ReadPlan plan = impl->planDocument(path);
     const QList<CachedDocument> docs = co_await Impl::readNow(impl, plan);
     const View v = Impl::documentView(plan, docs);
@@ -1306,6 +1337,8 @@ QCoro::Task<QuerySnapshot> RemoteDocumentStore::runQuery(QuerySpec query, Source
                 throw;
         }
     }
+    if (!impl->resumed)
+        co_await Completion::wait(impl->resumedEvent);
     const ReadPlan plan = impl->planQuery(query, nullptr);
     const QList<CachedDocument> cachedDocs = co_await Impl::readNow(impl, plan);
     bool anyPending = false;

@@ -19,7 +19,8 @@ class FirestoreRpc;
 
 class RemoteDocumentStore final : public DocumentStore {
 public:
-    // Batches the cache still holds from an earlier run are shown and sent.
+    // Batches the cache still holds from an earlier run are read back on the
+    // cache's thread, then shown and sent before any made since.
     static std::shared_ptr<RemoteDocumentStore> create(std::shared_ptr<FirestoreRpc> rpc,
                                                        std::unique_ptr<DeviceCache> cache);
     ~RemoteDocumentStore() override;

@@ -549,7 +549,11 @@ TEST_F(RemoteStoreTest, ABatchSentAgainAfterTheServerAppliedItAddsItsIncrementOn
                 d.rpc->setReachable(true);
                 retryNow();
             }
-            ASSERT_TRUE(test::waitUntil([&] { return d.store->pendingBatchCount() == 0 && first->done; }));
+            // A new store reads the batch back from its cache first.
+            ASSERT_TRUE(test::waitUntil([&] {
+                return (!killed || !log.linesWith(QStringLiteral("reprise(s) au démarrage")).isEmpty())
+                       && d.store->pendingBatchCount() == 0 && first->done;
+            }));
             if (!killed) {
                 EXPECT_EQ(first->error, QString());
             }
