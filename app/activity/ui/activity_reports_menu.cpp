@@ -1,28 +1,13 @@
 #include "activity/ui/activity_reports_menu.h"
 
-#include "activity/data/sales_results_repository.h"
 #include "activity/ui/ad_tracking_section.h"
 #include "activity/ui/collections_section.h"
-#include "activity/ui/contracts_section.h"
 #include "activity/ui/my_performance_screen.h"
-#include "agent/data/ai_handoff_repository.h"
-#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
-#include "catalogue/data/catalog_repository.h"
-#include "clientbase/data/product_followup_repository.h"
-#include "common/documents/logo_cache.h"
 #include "common/models/date_texte.h"
-#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "debts/data/debt_repository.h"
-#include "hr/data/rh_repository.h"
-#include "hr/services/fiche_poste_pdf.h"
-#include "hr/services/manuel_pdf.h"
-#include "operations/data/intervention_repository.h"
-#include "operations/data/operation_repository.h"
-#include "pay/data/commercial_repository.h"
 #include "session/section_registry.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -110,62 +95,9 @@ QPushButton* armDayRow(const QString& label, QLabel*& value, QWidget* parent, co
     return row;
 }
 
-models::ChiffreRapport armChiffre(int valeur, bool echec, bool plafonne)
-{
-    models::ChiffreRapport c;
-    c.valeur = valeur;
-    c.echec = echec;
-    c.plafonne = plafonne;
-    return c;
-}
-
-
 QCoro::Task<void> armNothing()
 {
     co_return;
-}
-
-// The job description linked to the user, or why there is none.
-QCoro::Task<MyPerformanceScreen::DocumentSorti> armFichePoste(data::RhRepository rh, data::CatalogRepository catalog,
-                                                              QString uid)
-{
-    MyPerformanceScreen::DocumentSorti out;
-    QCoro::Task<std::optional<data::RhRepository::MonPoste>> read = rh.monPoste(uid);
-    const std::optional<data::RhRepository::MonPoste> mine = co_await std::move(read);
-    if (!mine) {
-        out.notice = QStringLiteral("Aucune fiche de poste ne vous est rattachée. Demandez à l'administration de relier "
-                                    "votre compte à un poste dans Ressources humaines.");
-        co_return out;
-    }
-    if (mine->poste.fiche.trimmed().isEmpty()) {
-        out.notice = QStringLiteral("Le poste « ") + mine->poste.titre
-                     + QStringLiteral(" » vous est bien rattaché, mais sa fiche n'a pas encore été rédigée.");
-        co_return out;
-    }
-    QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
-    const models::InvoiceSettings settings = co_await std::move(settingsRead);
-    QCoro::Task<QByteArray> build = hr::FichePostePdf::build(mine->poste, settings);
-    out.bytes = co_await std::move(build);
-    out.name = hr::FichePostePdf::fileName(mine->poste);
-    co_return out;
-}
-
-// The workspace's manual, or why there is none.
-QCoro::Task<MyPerformanceScreen::DocumentSorti> armManuel(data::RhRepository rh, data::CatalogRepository catalog)
-{
-    MyPerformanceScreen::DocumentSorti out;
-    QCoro::Task<QList<models::ArticleProcedure>> read = rh.fetchManuel();
-    const QList<models::ArticleProcedure> articles = co_await std::move(read);
-    if (articles.isEmpty()) {
-        out.notice = QStringLiteral("Le manuel de votre entreprise est vide.");
-        co_return out;
-    }
-    QCoro::Task<models::InvoiceSettings> settingsRead = catalog.fetchInvoice();
-    const models::InvoiceSettings settings = co_await std::move(settingsRead);
-    QCoro::Task<QByteArray> build = services::ManuelPdf::build(articles, settings);
-    out.bytes = co_await std::move(build);
-    out.name = QStringLiteral("Manuel-des-procedures.pdf");
-    co_return out;
 }
 
 } // namespace
@@ -187,28 +119,6 @@ QList<ReportMenuEntry> reportMenuEntries(bool cashier, bool stockAllowed)
     entries << ReportMenuEntry{QStringLiteral("manuel"), QStringLiteral("Le manuel de procédures"),
                                QStringLiteral("À jour, corrections et ajouts compris")};
     return entries;
-}
-
-std::optional<activity::LignePresenceRapport> lignePresenceDe(const data::JourneeEquipe& jour,
-                                                              const QString& travailleurId)
-{
-    if (travailleurId.isEmpty())
-        return std::nullopt;
-    for (const models::LigneJournee& l : jour.lignes) {
-        if (l.travailleurId != travailleurId)
-            continue;
-        activity::LignePresenceRapport r;
-        r.pointe = l.situation.pointe;
-        r.ouvre = jour.ouvre;
-        r.ferie = jour.ferie;
-        r.arriveeMin = l.arriveeReelleMin ? l.arriveeReelleMin : l.arriveeMin;
-        r.sortieMin = l.sortieMin;
-        r.retardMin = l.situation.retardMin;
-        r.travailMin = l.situation.travailMin;
-        r.heuresSupMin = l.situation.heuresSupMin;
-        return r;
-    }
-    return std::nullopt;
 }
 
 ReportPeriodDialog::ReportPeriodDialog(QDate today, QWidget* parent, DatePicker picker)
@@ -332,7 +242,7 @@ QCoro::Task<void> MyPerformanceScreen::openViewer(QString path, QString title)
 
 QCoro::Task<void> MyPerformanceScreen::lire(QByteArray bytes, QString name)
 {
-    QCoro::Task<QString> write = services::ecrireTemporaire(std::move(bytes), name);
+    QCoro::Task<QString> write = m_reports->ecrire(std::move(bytes), name);
     const QString path = co_await guarded(this, std::move(write));
     QCoro::Task<void> shown = openViewer(path, name);
     co_await std::move(shown);
@@ -370,172 +280,45 @@ QCoro::Task<void> MyPerformanceScreen::generateReport(QDate start, QDate end)
 {
     if (!m_identity)
         co_return;
-    QPointer<MyPerformanceScreen> self(this);
     const ActivityIdentity id = *m_identity;
     std::function<void()> close = voile(QStringLiteral("Génération du rapport…"));
-    const QDateTime from(start, QTime(0, 0));
-    const QDateTime to(end, QTime(23, 59, 59));
-    // The follow-up counts exclude their end: the next midnight keeps the last second.
-    const QDateTime nextMidnight(end.addDays(1), QTime(0, 0));
+    const auto [from, to] = state::ActivityReportsController::bornes(start, end);
 
-    activity::ActivityReportInput input;
-    input.agentName = id.displayName;
-    input.from = from;
-    input.to = to;
+    state::RapportDemande demande;
+    demande.start = start;
+    demande.end = end;
     // What the screen holds now.
-    input.targets = m_targets;
-    input.indicators = m_indicators;
-    input.results = m_results;
-    input.performances = m_performances;
+    demande.shown.targets = m_performance->targets();
+    demande.shown.indicators = m_performance->indicators();
+    demande.shown.results = m_performance->results();
+    demande.shown.performances = m_performance->performances();
     if (m_collections) {
-        input.stock = m_collections->stockLeft().quantites;
-        input.stockNames = m_collections->stockLeft().noms;
+        demande.shown.stock = m_collections->stockLeft().quantites;
+        demande.shown.stockNames = m_collections->stockLeft().noms;
     }
-    input.withInterventions = id.isHome;
-    input.withDemos = id.isHome;
-    QList<models::City> followed;
-    QString selected;
-    models::AdProduct product;
     if (m_ad && m_ad->isRelationAgent()) {
-        followed = m_ad->branches();
-        selected = m_ad->selectedBranch();
-        product = m_ad->adProduct();
-        input.cityName = selected;
+        const QList<models::City>& followed = m_ad->branches();
+        const QString& selected = m_ad->selectedBranch();
+        demande.shown.cityName = selected;
         if (m_ad->branchTotals()) {
-            input.cityGenerated = m_ad->branchTotals()->generated;
-            input.citySigned = m_ad->branchTotals()->signed_;
+            demande.shown.cityGenerated = m_ad->branchTotals()->generated;
+            demande.shown.citySigned = m_ad->branchTotals()->signed_;
         }
+        for (const models::City& c : followed)
+            demande.villes << c.name;
+        if (!followed.isEmpty() && !selected.isEmpty())
+            demande.adRequest = AdTrackingSection::adRequest(id, followed, selected, m_ad->adProduct(), from, to);
     }
-    const std::optional<models::ReglagesPresence> reglages = m_reglages;
+    demande.reglages = m_performance->reglages();
 
     QString failure;
-    QString path;
-    QString name;
-    try {
-        // Operations, interventions and the invoice settings together.
-        const data::OperationRepository ops(id.tenantId, m_documents, m_client);
-        const data::InterventionRepository interventions(id.tenantId, m_documents);
-        const data::CatalogRepository catalog(id.tenantId, m_documents, m_client);
-        QCoro::Task<data::OperationsLues> opsRead = ops.fetchForAgent(id.uid, from, to);
-        std::optional<QCoro::Task<data::InterventionPeriod>> intRead;
-        if (id.isHome)
-            intRead.emplace(interventions.fetchMine(id.uid, from, to));
-        QCoro::Task<models::InvoiceSettings> invoiceRead = catalog.fetchInvoice();
-        const data::OperationsLues opsLues = co_await std::move(opsRead);
-        input.operations = opsLues.operations;
-        input.operationsTronquees = opsLues.tronque;
-        if (intRead) {
-            const data::InterventionPeriod period = co_await std::move(*intRead);
-            input.interventions = period.items;
-            input.interventionsTronquees = period.tronque;
-        }
-        input.invoiceSettings = co_await std::move(invoiceRead);
-
-        // The period's contracts (newest first) and the all-time counts.
-        const data::ContractRepository contracts(id.tenantId, m_documents, m_client);
-        QCoro::Task<data::ContratsLus> ctRead = contracts.fetchMineRecent(id.uid, from, to);
-        QCoro::Task<std::optional<data::ContractTotals>> totalsRead =
-            ContractsSection::fetchContractTotals(contracts, id.uid);
-        const data::ContratsLus lus = co_await std::move(ctRead);
-        input.contracts = lus.contracts;
-        input.contratsTronques = lus.tronque;
-        const std::optional<data::ContractTotals> totals = co_await std::move(totalsRead);
-        if (totals) {
-            input.ctGenerated = totals->generated;
-            input.ctSigned = totals->signed_;
-        }
-
-        // The parts a failure only leaves out.
-        if (!followed.isEmpty() && !selected.isEmpty()) {
-            const std::optional<data::CityAdRequest> request =
-                AdTrackingSection::adRequest(id, followed, selected, product, from, to);
-            if (request) {
-                try {
-                    const data::CityAdRepository ads(m_client);
-                    QCoro::Task<models::CityAdReport> adRead = ads.fetch(*request);
-                    input.adReport = co_await std::move(adRead);
-                } catch (...) {
-                }
-            }
-        }
-        try {
-            const data::SalesResultsRepository results(id.tenantId, m_documents, m_client);
-            QCoro::Task<models::SalesResult> resultRead = results.resultFor(id.uid, id.displayName, from, to);
-            input.periodResult = co_await std::move(resultRead);
-        } catch (...) {
-        }
-        if (id.mayHandoffs) {
-            try {
-                QStringList villes;
-                for (const models::City& c : followed)
-                    villes << c.name;
-                const data::AiHandoffRepository handoffs(id.tenantId, m_documents, m_client);
-                QCoro::Task<models::ChiffresRapport> handoffRead =
-                    handoffs.chiffresRapport(nextMidnight, from, id.uid, villes);
-                const models::ChiffresRapport h = co_await std::move(handoffRead);
-                const data::ProductFollowupRepository followups(id.tenantId, id.user, m_documents, m_client);
-                QCoro::Task<data::ChiffresSuivi> followRead = followups.chiffresRapport(from, nextMidnight, id.uid);
-                const data::ChiffresSuivi s = co_await std::move(followRead);
-                activity::RelationRapport relation;
-                relation.enAttente = h.enAttente;
-                relation.iaMuette = h.iaMuette;
-                relation.resolusParMoi = h.resolusParMoi;
-                relation.aRevoir = armChiffre(s.aRevoir, s.echec, s.plafonne);
-                relation.notesSurPeriode = armChiffre(s.notesSurPeriode, s.echec, s.plafonne);
-                input.relation = relation;
-            } catch (...) {
-            }
-        }
-        if (id.mayManageDebts) {
-            try {
-                const data::DebtRepository debts(id.user, m_client, m_documents);
-                QCoro::Task<models::DebtReport> debtRead = debts.fetch();
-                const models::DebtReport report = co_await std::move(debtRead);
-                input.debts = activity::CreancesRapport{report.du, report.paye, report.reste,
-                                                        int(report.clients.size())};
-            } catch (...) {
-            }
-        }
-        try {
-            // Today's line of the worker linked to this account.
-            const data::PresenceRepository presence(id.tenantId, m_documents, m_client);
-            QCoro::Task<std::optional<models::Travailleur>> ficheRead = presence.maFiche(id.uid);
-            const std::optional<models::Travailleur> fiche = co_await std::move(ficheRead);
-            if (fiche) {
-                QCoro::Task<data::JourneeEquipe> dayRead = presence.journee();
-                const data::JourneeEquipe day = co_await std::move(dayRead);
-                input.presence = lignePresenceDe(day, fiche->id);
-            }
-        } catch (...) {
-        }
-        QCoro::Task<std::optional<QByteArray>> logoRead = documents::fetchLogo(input.invoiceSettings.logoUrl);
-        input.logo = co_await std::move(logoRead);
-        if (reglages)
-            input.joursOuvrables = models::JoursOuvrables::entre(*reglages, from, to, to);
-        if (id.isCommercial()) {
-            try {
-                const data::CommercialRepository pay(id.tenantId, m_documents, m_client);
-                QCoro::Task<models::ResultatDecomptes> payRead = pay.decompte(cleJour(from), cleJour(to), id.uid);
-                const models::ResultatDecomptes reply = co_await std::move(payRead);
-                if (!reply.agents.isEmpty())
-                    input.decompte = reply.agents.first();
-            } catch (...) {
-            }
-        }
-
-        auto build = [input] { return activity::ActivityReportPdf::build(input); };
-        QCoro::Task<QByteArray> built = inBackground(std::move(build));
-        QByteArray bytes = co_await std::move(built);
-        name = activity::ActivityReportPdf::fileName(start, end);
-        QCoro::Task<QString> write = services::ecrireTemporaire(std::move(bytes), name);
-        path = co_await std::move(write);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    endIfGone(self);
-    if (failure.isEmpty()) {
+    QCoro::Task<state::RapportEcrit> composing = m_reports->rapport(std::move(demande));
+    const Attempt<state::RapportEcrit> written = co_await attempt(this, std::move(composing));
+    if (!written) {
+        failure = errorText(written.error());
+    } else {
         close();
-        QCoro::Task<void> shown = openViewer(path, name);
+        QCoro::Task<void> shown = openViewer(written->path, written->name);
         const Attempt<void> opened = co_await attempt(this, std::move(shown));
         if (!opened)
             failure = errorText(opened.error());
@@ -574,23 +357,18 @@ QCoro::Task<void> MyPerformanceScreen::sortir(QString veil, QString failurePrefi
 
 QCoro::Task<void> MyPerformanceScreen::maFicheDePoste()
 {
-    if (!m_identity || m_identity->tenantId.isEmpty())
+    if (!m_identity || !m_reports->peutSortir())
         return armNothing();
-    const data::RhRepository rh(m_identity->tenantId, m_documents, m_client);
-    const data::CatalogRepository catalog(m_identity->tenantId, m_documents, m_client);
-    const QString uid = m_identity->uid;
     return sortir(QStringLiteral("Composition de la fiche…"), QStringLiteral("Fiche impossible à sortir : "),
-                  [rh, catalog, uid] { return armFichePoste(rh, catalog, uid); });
+                  [this] { return m_reports->ficheDePoste(); });
 }
 
 QCoro::Task<void> MyPerformanceScreen::leManuel()
 {
-    if (!m_identity || m_identity->tenantId.isEmpty())
+    if (!m_identity || !m_reports->peutSortir())
         return armNothing();
-    const data::RhRepository rh(m_identity->tenantId, m_documents, m_client);
-    const data::CatalogRepository catalog(m_identity->tenantId, m_documents, m_client);
     return sortir(QStringLiteral("Composition du manuel…"), QStringLiteral("Manuel impossible à sortir : "),
-                  [rh, catalog] { return armManuel(rh, catalog); });
+                  [this] { return m_reports->manuel(); });
 }
 
 } // namespace zerya::ui

@@ -3,8 +3,7 @@
 // The activity screen's "Rapports" menu: its entries, the period dialog of
 // the activity report, and what the report reads of today's attendance.
 
-#include "activity/services/activity_report_pdf.h"
-#include "attendance/data/presence_repository.h"
+#include "activity/state/activity_reports_controller.h"
 
 #include <QDate>
 #include <QDialog>
@@ -30,11 +29,9 @@ struct ReportMenuEntry {
 // report when stock is allowed, the divider, the job description, the manual.
 QList<ReportMenuEntry> reportMenuEntries(bool cashier, bool stockAllowed);
 
-// Today's attendance line of the worker linked to the account (by the
-// worker record's id, never by a name another worker may bear); none when
-// no line is his.
-std::optional<activity::LignePresenceRapport> lignePresenceDe(const data::JourneeEquipe& jour,
-                                                              const QString& travailleurId);
+// Today's attendance line of the worker linked to the account, read by the
+// reports' controller.
+using state::lignePresenceDe;
 
 // "Rapport PDF de la période": "Début" and "Fin", both today at first; the
 // other day follows a choice that would reverse them.

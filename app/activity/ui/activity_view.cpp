@@ -2,7 +2,6 @@
 
 #include "base/clock.h"
 #include "base/guarded_await.h"
-#include "common/cloud/operator_workspace.h"
 #include "common/models/date_texte.h"
 #include "common/models/nombre_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -106,23 +105,6 @@ QWidget* avCard(const QString& label, const QString& value, const QIcon& icon, b
 
 } // namespace
 
-ActivityIdentity ActivityIdentity::from(const models::AppUser& user)
-{
-    ActivityIdentity id;
-    id.user = user;
-    id.tenantId = user.tenantId;
-    id.uid = user.uid;
-    id.displayName = user.displayName;
-    id.role = user.role;
-    id.cashCities = user.cashCities;
-    id.cityId = user.cityId;
-    id.isHome = isOperatorWorkspace(&user);
-    id.stockAllowed = user.mayManageStock() && !user.cityId.trimmed().isEmpty();
-    id.mayHandoffs = user.mayHandoffs();
-    id.mayManageDebts = user.mayManageDebts();
-    return id;
-}
-
 QString intFilterLabel(IntFilter filter)
 {
     switch (filter) {
@@ -168,16 +150,6 @@ QString periodLabel(IntFilter filter, const std::optional<DateRange>& range)
         return QStringLiteral("Du ") + models::dateTexte(range->start.toLocalTime().date()) + QStringLiteral(" au ")
                + models::dateTexte(range->end.toLocalTime().date());
     return intFilterLabel(filter);
-}
-
-QString cleJour(const QDateTime& at)
-{
-    return at.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString cleJour(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString activityPct(std::optional<double> value)

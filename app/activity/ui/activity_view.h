@@ -5,6 +5,7 @@
 // pieces each section is drawn with (cards, headers, notices, the period
 // sheet and the range picker, the date and amount formats).
 
+#include "activity/models/activity_identity.h"
 #include "base/timeout.h"
 #include "common/models/app_user.h"
 #include "widgets/basics/formatters.h"
@@ -28,25 +29,11 @@ class QWidget;
 
 namespace zerya::ui {
 
-// The shown user (the signed-in one, or the agent the dashboard chose),
-// captured once when the screen first gets its dependencies.
-struct ActivityIdentity {
-    models::AppUser user; // the shown user's profile: rights and branches
-    QString tenantId;
-    QString uid;
-    QString displayName;
-    QString role;
-    QStringList cashCities;  // the user's `cashCities`
-    QString cityId;          // the user's own branch, for the stock reads
-    bool isHome = false;     // the workspace is the operator's own
-    bool stockAllowed = false; // mayManageStock and a non-empty cityId
-    bool mayHandoffs = false;
-    bool mayManageDebts = false;
-
-    static ActivityIdentity from(const models::AppUser& user);
-    bool isCashier() const { return !cashCities.isEmpty(); }
-    bool isCommercial() const { return role == QLatin1String("commercial"); }
-};
+// The shown user and the shared read bound and day keys, kept with the
+// logic so the screen's controllers read them too.
+using models::ActivityIdentity;
+using models::cleJour;
+using models::kActivityBoundMs;
 
 // The period choice of the interventions, contracts and ad sections.
 enum class IntFilter { Jour, Semaine, Mois, Plage };
@@ -66,14 +53,8 @@ std::pair<QDateTime, QDateTime> boundsFor(IntFilter filter, const std::optional<
 // "Du 01/03/2025 au 05/03/2025" for a chosen range, else the label.
 QString periodLabel(IntFilter filter, const std::optional<DateRange>& range);
 
-// The day's key: yyyy-MM-dd.
-QString cleJour(const QDateTime& at);
-QString cleJour(const QDate& day);
 // "—" when absent, else one decimal and " %": "12,5 %".
 QString activityPct(std::optional<double> value);
-
-// How long one block's read may take before the block shows its failure.
-inline constexpr qint64 kActivityBoundMs = 20'000;
 
 // The read within kActivityBoundMs; none past it or on failure.
 template<class T>

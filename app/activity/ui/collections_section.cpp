@@ -3,12 +3,9 @@
 #include "activity/models/product_aggregation.h"
 #include "activity/ui/painted_rows.h"
 #include "base/clock.h"
-#include "base/tasks.h"
-#include "base/timeout.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "stock/data/stock_repository.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
@@ -27,16 +24,8 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr qint64 ccStockBoundMs = 10000;
 // Column shares of the wide table: product, stock, sold, amount.
 constexpr int ccShares[] = {4, 2, 2, 3};
-
-QCoro::Task<QList<models::AgentStock>> ccAllocations(data::StockRepository repo, QString uid)
-{
-    QCoro::Task<QList<models::AgentStock>> first = firstOf(repo.watchAllocations({}, uid));
-    QList<models::AgentStock> rows = co_await std::move(first);
-    co_return rows;
-}
 
 QString ccStockValue(const models::ProductAgg& p, const StockLeft& stock)
 {
@@ -311,25 +300,6 @@ QList<CollectionsLine> ccLines(const QList<models::FieldOperation>& operations, 
 }
 
 } // namespace
-
-QCoro::Task<StockLeft> fetchStockLeft(QString tenantId, QString uid, std::shared_ptr<cloud::DocumentStore> documents)
-{
-    StockLeft out;
-    try {
-        data::StockRepository repo(tenantId, std::move(documents));
-        QCoro::Task<QList<models::AgentStock>> read = ccAllocations(std::move(repo), uid);
-        QCoro::Task<QList<models::AgentStock>> bounded = withDeadline(std::move(read), ccStockBoundMs);
-        const QList<models::AgentStock> rows = co_await std::move(bounded);
-        for (const models::AgentStock& a : rows) {
-            out.quantites[a.productId] += a.qte;
-            if (!a.productName.trimmed().isEmpty())
-                out.noms.insert(a.productId, a.productName);
-        }
-    } catch (const std::exception&) {
-        out = StockLeft();
-    }
-    co_return out;
-}
 
 QString montantsLabel(const models::MontantsParDevise& montants)
 {

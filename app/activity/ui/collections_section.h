@@ -5,6 +5,7 @@
 // the stock entrusted to him, with totals per currency. The data is the
 // activity screen's operations block, handed over with `appliquer`.
 
+#include "activity/data/stock_left.h"
 #include "activity/ui/activity_view.h"
 #include "common/models/field_operation.h"
 #include "session/app_context.h"
@@ -27,18 +28,9 @@ class DocumentStore;
 
 namespace zerya::ui {
 
-// The stock an agent holds: quantity per product identifier, and the
-// product's name when its allocation names it (untrimmed, the last wins).
-struct StockLeft {
-    QMap<QString, double> quantites;
-    QMap<QString, QString> noms;
-    bool operator==(const StockLeft&) const = default;
-};
-
-// The first snapshot of the agent's allocations, 10 s at most; any failure
-// gives two empty maps.
-QCoro::Task<StockLeft> fetchStockLeft(QString tenantId, QString uid,
-                                      std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+// The stock left, read with the logic (the screen's controller reads it).
+using data::fetchStockLeft;
+using data::StockLeft;
 
 // "—" when empty, else "12.50 USD + 3 CDF" in the map's order.
 QString montantsLabel(const models::MontantsParDevise& montants);

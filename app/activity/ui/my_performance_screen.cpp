@@ -1,6 +1,5 @@
 #include "activity/ui/my_performance_screen.h"
 
-#include "activity/data/sales_results_repository.h"
 #include "activity/ui/activity_reports_menu.h"
 #include "activity/ui/ad_tracking_section.h"
 #include "activity/ui/cash_section.h"
@@ -9,17 +8,10 @@
 #include "activity/ui/interventions_section.h"
 #include "activity/ui/period_targets_block.h"
 #include "activity/ui/stock_section.h"
-#include "attendance/data/presence_repository.h"
 #include "base/clock.h"
-#include "base/completion.h"
-#include "base/guarded_await.h"
-#include "base/timeout.h"
 #include "common/theme/zerya_theme.h"
-#include "operations/data/operation_repository.h"
-#include "pay/data/commercial_repository.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
-#include "targets/target_repository.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/icon_button.h"
 #include "widgets/basics/material_icons.h"
@@ -44,25 +36,9 @@ namespace zerya::ui {
 
 namespace {
 
-const QString mpsEchecLecture = QStringLiteral("Lecture impossible. Vérifiez votre connexion, puis réessayez.");
-
-// The three long-run performances asked together, kept in their order when
-// their list of agents is not empty.
-QCoro::Task<QList<QPair<QString, models::PerformanceCommercial>>> mpsPerformances(data::CommercialRepository repo,
-                                                                                   QString uid)
+QCoro::Task<void> mpsNothing()
 {
-    QCoro::Task<models::ResultatPerformances> trimestre = repo.performance(QStringLiteral("trimestre"), uid);
-    QCoro::Task<models::ResultatPerformances> semestre = repo.performance(QStringLiteral("semestre"), uid);
-    QCoro::Task<models::ResultatPerformances> annee = repo.performance(QStringLiteral("annee"), uid);
-    QList<models::ResultatPerformances> replies;
-    replies << co_await std::move(trimestre);
-    replies << co_await std::move(semestre);
-    replies << co_await std::move(annee);
-    QList<QPair<QString, models::PerformanceCommercial>> lines;
-    for (const models::ResultatPerformances& r : replies)
-        if (!r.agents.isEmpty())
-            lines << qMakePair(r.libelle, r.agents.first());
-    co_return lines;
+    co_return;
 }
 
 QWidget* mpsEmbedded(const QString& name, const QVariantMap& params, const state::AppContext& context,
@@ -77,45 +53,14 @@ QWidget* mpsEmbedded(const QString& name, const QVariantMap& params, const state
     return createScreen(name, args, parent);
 }
 
-// The call's task with the repository it runs on: a bounded read goes on
-// after its waiter gave up, and must not outlive its repository.
-template<class T, class Repo, class Call>
-QCoro::Task<T> mpsHeld(Repo repo, Call call)
-{
-    QCoro::Task<T> running = call(std::as_const(repo));
-    co_return co_await std::move(running);
-}
-
 } // namespace
 
-// The month's operations query, run once and waited for by two loaders.
-struct MyPerformanceScreen::OpsShared {
-    std::shared_ptr<Completion> done = std::make_shared<Completion>();
-    std::optional<data::OperationsLues> value;
-
-    static QCoro::Task<void> run(QCoro::Task<data::OperationsLues> read, std::shared_ptr<OpsShared> self)
-    {
-        try {
-            self->value = co_await std::move(read);
-            self->done->finish();
-        } catch (...) {
-            self->done->finish(std::current_exception());
-        }
-    }
-    // The operations, or the query's failure.
-    static QCoro::Task<data::OperationsLues> result(std::shared_ptr<OpsShared> self)
-    {
-        co_await Completion::wait(self->done);
-        co_return *self->value;
-    }
-};
-
 MyPerformanceScreen::MyPerformanceScreen(Deps deps, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_stockLeft(std::make_shared<StockLeft>())
+    : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("myPerformanceScreen"));
     m_documents = m_deps.documents;
-    m_client = m_deps.client ? *m_deps.client : data::CallableClient();
+    const data::CallableClient client = m_deps.client ? *m_deps.client : data::CallableClient();
     m_agentGiven = m_deps.agent.has_value();
     std::optional<models::AppUser> shown = m_deps.agent ? m_deps.agent : m_deps.signedIn;
     // Another user's figures (pay, cash, stock): administrators of his own
@@ -126,6 +71,21 @@ MyPerformanceScreen::MyPerformanceScreen(Deps deps, QWidget* parent)
         m_refused = true;
     if (shown && !m_refused)
         m_identity = ActivityIdentity::from(*shown);
+    // Nobody shown: the controllers hold the first loading state and never read.
+    const ActivityIdentity controlled = m_identity.value_or(ActivityIdentity{});
+    m_performance = new state::MyPerformanceController(controlled, m_documents, client, m_deps.fetchOperations, this);
+    m_reports = new state::ActivityReportsController(controlled, m_documents, client, this);
+    connect(m_performance, &state::MyPerformanceController::changed, this, &MyPerformanceScreen::redraw);
+    connect(m_performance, &state::MyPerformanceController::operationsChanged, this, [this] {
+        applyOperations();
+        emit redrawn();
+    });
+    connect(m_performance, &state::MyPerformanceController::targetsChanged, this, [this] {
+        redrawTargets();
+        redrawPay();
+        emit redrawn();
+    });
+    connect(m_performance, &state::MyPerformanceController::loaded, this, &MyPerformanceScreen::loaded);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -337,9 +297,10 @@ void MyPerformanceScreen::redraw()
 {
     if (!m_stack)
         return;
-    m_stack->setCurrentIndex(m_screenFailure ? 1 : 0);
-    if (m_screenFailure)
-        m_failureText->setText(*m_screenFailure);
+    const std::optional<QString>& failure = m_performance->screenFailure();
+    m_stack->setCurrentIndex(failure ? 1 : 0);
+    if (failure)
+        m_failureText->setText(*failure);
     redrawTargets();
     redrawPay();
     applyOperations();
@@ -350,21 +311,22 @@ void MyPerformanceScreen::redrawTargets()
 {
     clearLayout(m_targetsBox);
     QWidget* parent = m_targetsBox->parentWidget();
-    if (m_targetsLoading) {
+    const state::MyPerformanceController& c = *m_performance;
+    if (c.targetsLoading()) {
         m_targetsBox->addWidget(sectionLoader(parent));
         return;
     }
-    if (m_targetsFailed) {
+    if (c.targetsFailed()) {
         m_targetsBox->addWidget(sectionError(QStringLiteral("Objectifs illisibles"), parent));
         return;
     }
-    if (!m_targets.isActive())
+    if (!c.targets().isActive())
         return;
     const QDateTime now = zerya::now().toLocalTime();
     for (const models::TargetPeriod p : models::kTargetPeriods) {
         const std::optional<models::SalesResult> result =
-            m_results.contains(p) ? std::optional(m_results.value(p)) : std::nullopt;
-        auto* block = new PeriodTargetsBlock(p, m_targets, m_indicators, result, m_reglages, now, parent);
+            c.results().contains(p) ? std::optional(c.results().value(p)) : std::nullopt;
+        auto* block = new PeriodTargetsBlock(p, c.targets(), c.indicators(), result, c.reglages(), now, parent);
         block->setObjectName(QStringLiteral("activityPeriod_%1").arg(int(p)));
         if (block->isEmpty())
             block->hide();
@@ -376,10 +338,12 @@ void MyPerformanceScreen::redrawPay()
 {
     clearLayout(m_payBox);
     QWidget* parent = m_payBox->parentWidget();
-    if (m_decompte) {
+    const std::optional<models::DecompteCommercial>& decompte = m_performance->decompte();
+    const QList<QPair<QString, models::PerformanceCommercial>>& performances = m_performance->performances();
+    if (decompte) {
         // The month's sales target counts sales, and the gauges above judge it
         // so; the commission's units against it would contradict them.
-        models::DecompteCommercial shown = *m_decompte;
+        models::DecompteCommercial shown = *decompte;
         shown.ventesMois = 0;
         const QVariantMap params{{QStringLiteral("decompte"), QVariant::fromValue(shown)},
                                  {QStringLiteral("titre"), QStringLiteral("Rémunération du mois")},
@@ -390,8 +354,8 @@ void MyPerformanceScreen::redrawPay()
             m_payBox->addWidget(w);
         }
     }
-    if (!m_performances.isEmpty()) {
-        const QVariantMap params{{QStringLiteral("lignes"), QVariant::fromValue(m_performances)},
+    if (!performances.isEmpty()) {
+        const QVariantMap params{{QStringLiteral("lignes"), QVariant::fromValue(performances)},
                                  {QStringLiteral("titre"), QStringLiteral("Performance et évolution")},
                                  {QStringLiteral("sousTitre"), QStringLiteral("Trimestre, semestre et année en cours")}};
         if (QWidget* w = mpsEmbedded(QStringLiteral("PerformanceLongue"), params, m_deps.context, parent)) {
@@ -399,19 +363,20 @@ void MyPerformanceScreen::redrawPay()
             m_payBox->addWidget(w);
         }
     }
-    if (!m_decompte && m_payFailed)
+    if (!decompte && m_performance->payFailed())
         m_payBox->addWidget(sectionError(QStringLiteral("Situation financière illisible"), parent));
 }
 
 void MyPerformanceScreen::applyOperations()
 {
     if (m_collections)
-        m_collections->appliquer(m_operations, *m_stockLeft, m_opsLoading, m_opsFailed);
+        m_collections->appliquer(m_performance->operations(), m_performance->stockLeft(),
+                                 m_performance->operationsLoading(), m_performance->operationsFailed());
 }
 
 bool MyPerformanceScreen::blocksLoading() const
 {
-    return m_opsLoading || m_targetsLoading || (m_interventions && m_interventions->enChargement())
+    return m_performance->operationsLoading() || m_performance->targetsLoading() || (m_interventions && m_interventions->enChargement())
            || (m_contracts && m_contracts->enChargement());
 }
 
@@ -433,19 +398,8 @@ void MyPerformanceScreen::rafraichirEnSilence()
 QCoro::Task<void> MyPerformanceScreen::load(bool silencieux)
 {
     if (!m_identity)
-        co_return;
-    QPointer<MyPerformanceScreen> self(this);
-    const ActivityIdentity id = *m_identity;
-    const QDateTime now = zerya::now().toLocalTime();
-    const QDateTime monthStart(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
-    ++m_loads;
+        return mpsNothing();
     if (!silencieux) {
-        m_screenFailure.reset();
-        m_opsLoading = true;
-        m_targetsLoading = true;
-        m_opsFailed = false;
-        m_targetsFailed = false;
-        m_payFailed = false;
         if (m_interventions)
             m_interventions->debutRechargement();
         if (m_contracts)
@@ -456,171 +410,24 @@ QCoro::Task<void> MyPerformanceScreen::load(bool silencieux)
             m_stock->debutRechargement();
         if (m_cash)
             m_cash->debutRechargement();
-        redraw();
     }
+    return m_performance->load(
+        silencieux, [this] { return chargerSections(); },
+        [this] { return !m_interventions || m_interventions->echec(); });
+}
 
-    auto ops = std::make_shared<OpsShared>();
-    {
-        const data::OperationRepository repo(id.tenantId, m_documents, m_client);
-        const QString uid = id.uid;
-        QCoro::Task<data::OperationsLues> read =
-            m_deps.fetchOperations ? m_deps.fetchOperations(uid, monthStart, now)
-                                   : mpsHeld<data::OperationsLues>(repo, [uid, monthStart, now](const auto& r) {
-                                         return r.fetchForAgent(uid, monthStart, now);
-                                     });
-        QCoro::Task<data::OperationsLues> bounded = withDeadline(std::move(read), kBorneMs);
-        OpsShared::run(std::move(bounded), ops);
-    }
-    // Every loader starts now; each catches its own failures.
-    QCoro::Task<void> operations = loadOperations(ops);
-    QCoro::Task<void> targets = loadTargets(ops, now, monthStart);
-    std::optional<QCoro::Task<void>> interventions;
+std::vector<QCoro::Task<void>> MyPerformanceScreen::chargerSections()
+{
+    std::vector<QCoro::Task<void>> loads;
     if (m_interventions)
-        interventions.emplace(m_interventions->charger());
-    QCoro::Task<void> contracts = m_contracts->charger();
-    QCoro::Task<void> ad = m_ad->charger();
-    std::optional<QCoro::Task<void>> cash;
+        loads.push_back(m_interventions->charger());
+    loads.push_back(m_contracts->charger());
+    loads.push_back(m_ad->charger());
     if (m_cash)
-        cash.emplace(m_cash->charger());
-    std::optional<QCoro::Task<void>> stock;
+        loads.push_back(m_cash->charger());
     if (m_stock)
-        stock.emplace(m_stock->charger());
-
-    co_await std::move(operations);
-    co_await std::move(targets);
-    if (interventions)
-        co_await std::move(*interventions);
-    co_await std::move(contracts);
-    co_await std::move(ad);
-    if (cash)
-        co_await std::move(*cash);
-    if (stock)
-        co_await std::move(*stock);
-    endIfGone(self);
-    --m_loads;
-    const bool interventionsFailed = !m_interventions || m_interventions->echec();
-    if (m_opsFailed && m_targetsFailed && (!id.isHome || interventionsFailed)) {
-        m_screenFailure = mpsEchecLecture;
-        redraw();
-    }
-    emit loaded();
-}
-
-QCoro::Task<void> MyPerformanceScreen::loadOperations(std::shared_ptr<OpsShared> ops)
-{
-    QCoro::Task<StockLeft> stockRead = fetchStockLeft(m_identity->tenantId, m_identity->uid, m_documents);
-    QCoro::Task<data::OperationsLues> wait = OpsShared::result(ops);
-    const Attempt<data::OperationsLues> read = co_await attempt(this, std::move(wait));
-    StockLeft stock = co_await guarded(this, std::move(stockRead));
-    if (read) {
-        m_operations = read->operations;
-        m_opsTronque = read->tronque;
-        *m_stockLeft = std::move(stock);
-    } else {
-        m_opsFailed = true;
-    }
-    m_opsLoading = false;
-    applyOperations();
-    emit redrawn();
-}
-
-QCoro::Task<void> MyPerformanceScreen::loadTargets(std::shared_ptr<OpsShared> ops, QDateTime now,
-                                                   QDateTime monthStart)
-{
-    QPointer<MyPerformanceScreen> self(this);
-    const ActivityIdentity id = *m_identity;
-    const data::TargetRepository targetsRepo(id.tenantId, m_documents);
-    const data::PresenceRepository presence(id.tenantId, m_documents, m_client);
-    const data::CommercialRepository pay(id.tenantId, m_documents, m_client);
-    const data::SalesResultsRepository results(id.tenantId, m_documents, m_client);
-
-    std::optional<models::ReglagesPresence> reglages;
-    std::optional<models::DecompteCommercial> decompte;
-    QList<QPair<QString, models::PerformanceCommercial>> performances;
-    bool payFailed = false;
-    bool failed = false;
-    models::TargetsBundle bundle;
-    QMap<models::TargetPeriod, models::SalesResult> measured;
-    try {
-        QCoro::Task<models::TargetsBundle> bundleRead = withDeadline(
-            mpsHeld<models::TargetsBundle>(targetsRepo, [](const auto& r) { return r.fetchBundle(); }), kBorneMs);
-        QCoro::Task<data::OperationsLues> opsWait = OpsShared::result(ops);
-        std::optional<data::OperationsLues> operations;
-        std::exception_ptr opsError;
-        try {
-            operations = co_await std::move(opsWait);
-        } catch (...) {
-            opsError = std::current_exception();
-        }
-        bundle = co_await std::move(bundleRead);
-        if (opsError)
-            std::rethrow_exception(opsError);
-
-        try {
-            QCoro::Task<models::ReglagesPresence> rules = withDeadline(
-                mpsHeld<models::ReglagesPresence>(presence, [](const auto& r) { return r.fetchReglages(); }),
-                kBorneMs);
-            reglages = co_await std::move(rules);
-        } catch (...) {
-            reglages = models::ReglagesPresence{};
-        }
-
-        if (id.isCommercial()) {
-            try {
-                const QString du = cleJour(monthStart);
-                const QString au = cleJour(now);
-                const QString uid = id.uid;
-                QCoro::Task<models::ResultatDecomptes> statement =
-                    withDeadline(mpsHeld<models::ResultatDecomptes>(
-                                     pay, [du, au, uid](const auto& r) { return r.decompte(du, au, uid); }),
-                                 kBorneMs);
-                const models::ResultatDecomptes reply = co_await std::move(statement);
-                if (!reply.agents.isEmpty())
-                    decompte = reply.agents.first();
-                QCoro::Task<QList<QPair<QString, models::PerformanceCommercial>>> longRun =
-                    withDeadline(mpsPerformances(pay, id.uid), kBorneMs);
-                performances = co_await std::move(longRun);
-            } catch (...) {
-                payFailed = true;
-            }
-        }
-
-        const QList<models::FieldOperation> measuredFrom = operations->operations;
-        const QString uid = id.uid;
-        const QString name = id.displayName;
-        QCoro::Task<QMap<models::TargetPeriod, models::SalesResult>> periods =
-            withDeadline(mpsHeld<QMap<models::TargetPeriod, models::SalesResult>>(
-                             results,
-                             [uid, name, now, measuredFrom](const auto& r) {
-                                 return r.resultsForPeriods(uid, name, now, measuredFrom);
-                             }),
-                         kBorneMs);
-        measured = co_await std::move(periods);
-    } catch (...) {
-        failed = true;
-    }
-    endIfGone(self);
-    if (reglages)
-        m_reglages = reglages;
-    if (id.isCommercial()) {
-        if (decompte || !payFailed)
-            m_decompte = decompte;
-        if (!payFailed)
-            m_performances = performances;
-        if (payFailed)
-            m_payFailed = true;
-    }
-    if (failed) {
-        m_targetsFailed = true;
-    } else {
-        m_targets = bundle.forUser(id.uid, id.role);
-        m_indicators = bundle.indicators;
-        m_results = measured;
-    }
-    m_targetsLoading = false;
-    redrawTargets();
-    redrawPay();
-    emit redrawn();
+        loads.push_back(m_stock->charger());
+    return loads;
 }
 
 QWidget* creerMyPerformanceScreen(const ScreenArgs& args, QWidget* parent)

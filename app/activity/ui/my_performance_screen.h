@@ -8,6 +8,8 @@
 // every 45 s while the application is in front. The bar's "Rapports" menu
 // turns them into documents.
 
+#include "activity/state/activity_reports_controller.h"
+#include "activity/state/my_performance_controller.h"
 #include "activity/ui/activity_view.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -53,17 +56,12 @@ class InterventionsSection;
 class RafraichissementSilencieux;
 class StockSection;
 class ZeryaAppBar;
-struct StockLeft;
 
 class MyPerformanceScreen : public QWidget {
     Q_OBJECT
 public:
     // A composed document to read, or why there is none.
-    struct DocumentSorti {
-        QByteArray bytes;
-        QString name;
-        QString notice;
-    };
+    using DocumentSorti = state::DocumentSorti;
 
     // The document opener of the reports menu: shows the file and completes
     // when it is closed.
@@ -108,26 +106,31 @@ public:
     const ActivityIdentity& identity() const { return *m_identity; }
     QString title() const;
     RafraichissementSilencieux* rafraichissement() const { return m_refresh; }
-    bool loading() const { return m_loads > 0; }
+    bool loading() const { return m_performance->loading(); }
     // The menu's entries as shown ("pdf", "caisse", "stock", "poste", "manuel").
     QStringList menuEntries() const;
     QMenu* reportsMenu() const { return m_menu; }
 
     // What is shown, for the report and tests.
-    const QList<models::FieldOperation>& operations() const { return m_operations; }
-    bool operationsTronquees() const { return m_opsTronque; }
-    bool operationsLoading() const { return m_opsLoading; }
-    bool operationsFailed() const { return m_opsFailed; }
-    bool targetsLoading() const { return m_targetsLoading; }
-    bool targetsFailed() const { return m_targetsFailed; }
-    const models::SalesTargets& targets() const { return m_targets; }
-    const QList<models::TargetIndicator>& indicators() const { return m_indicators; }
-    const QMap<models::TargetPeriod, models::SalesResult>& results() const { return m_results; }
-    const std::optional<models::ReglagesPresence>& reglages() const { return m_reglages; }
-    const std::optional<models::DecompteCommercial>& decompte() const { return m_decompte; }
-    const QList<QPair<QString, models::PerformanceCommercial>>& performances() const { return m_performances; }
-    bool payFailed() const { return m_payFailed; }
-    const std::optional<QString>& screenFailure() const { return m_screenFailure; }
+    const QList<models::FieldOperation>& operations() const { return m_performance->operations(); }
+    bool operationsTronquees() const { return m_performance->operationsTronquees(); }
+    bool operationsLoading() const { return m_performance->operationsLoading(); }
+    bool operationsFailed() const { return m_performance->operationsFailed(); }
+    bool targetsLoading() const { return m_performance->targetsLoading(); }
+    bool targetsFailed() const { return m_performance->targetsFailed(); }
+    const models::SalesTargets& targets() const { return m_performance->targets(); }
+    const QList<models::TargetIndicator>& indicators() const { return m_performance->indicators(); }
+    const QMap<models::TargetPeriod, models::SalesResult>& results() const { return m_performance->results(); }
+    const std::optional<models::ReglagesPresence>& reglages() const { return m_performance->reglages(); }
+    const std::optional<models::DecompteCommercial>& decompte() const { return m_performance->decompte(); }
+    const QList<QPair<QString, models::PerformanceCommercial>>& performances() const
+    {
+        return m_performance->performances();
+    }
+    bool payFailed() const { return m_performance->payFailed(); }
+    const std::optional<QString>& screenFailure() const { return m_performance->screenFailure(); }
+    state::MyPerformanceController* performanceController() const { return m_performance; }
+    state::ActivityReportsController* reportsController() const { return m_reports; }
 
     CollectionsSection* collections() const { return m_collections; }
     InterventionsSection* interventionsSection() const { return m_interventions; }
@@ -143,18 +146,15 @@ signals:
     void loaded();
 
 private:
-    struct OpsShared;
-    struct TargetsRead;
-
     void buildBar();
     void buildBody();
     void redraw();
     void redrawTargets();
     void redrawPay();
     void applyOperations();
-    QCoro::Task<void> loadOperations(std::shared_ptr<OpsShared> ops);
-    QCoro::Task<void> loadTargets(std::shared_ptr<OpsShared> ops, QDateTime now, QDateTime monthStart);
     bool blocksLoading() const;
+    // The sections' own loads, started after the controller's.
+    std::vector<QCoro::Task<void>> chargerSections();
 
     // Reports menu.
     // The veil, `compose`, then the reader; the notice or the failure after
@@ -171,27 +171,8 @@ private:
     std::optional<ActivityIdentity> m_identity;
     bool m_agentGiven = false;
     std::shared_ptr<cloud::DocumentStore> m_documents;
-    data::CallableClient m_client;
-
-    // Operations block.
-    QList<models::FieldOperation> m_operations;
-    bool m_opsTronque = false;
-    std::shared_ptr<StockLeft> m_stockLeft;
-    bool m_opsLoading = true;
-    bool m_opsFailed = false;
-    // Targets block.
-    models::SalesTargets m_targets;
-    QList<models::TargetIndicator> m_indicators = models::TargetIndicator::defaults();
-    QMap<models::TargetPeriod, models::SalesResult> m_results;
-    std::optional<models::ReglagesPresence> m_reglages;
-    bool m_targetsLoading = true;
-    bool m_targetsFailed = false;
-    // Pay of the month.
-    std::optional<models::DecompteCommercial> m_decompte;
-    QList<QPair<QString, models::PerformanceCommercial>> m_performances;
-    bool m_payFailed = false;
-    std::optional<QString> m_screenFailure;
-    int m_loads = 0;
+    state::MyPerformanceController* m_performance = nullptr;
+    state::ActivityReportsController* m_reports = nullptr;
 
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_refreshButton = nullptr;
