@@ -1,11 +1,9 @@
 #include "settings/ui/targets_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/stage_repository.h"
 #include "session/auth_controller.h"
+#include "settings/state/targets_controller.h"
 #include "settings/ui/settings_parts.h"
 #include "settings/ui/targets_sheet.h"
 #include "widgets/basics/material_icons.h"
@@ -20,7 +18,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,7 +64,6 @@ QLabel* iconLabel(const QString& name, QWidget* parent, int size = 22)
 
 TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::shared_ptr<cloud::DocumentStore> documents)
     : QWidget(parent)
-    , m_documents(std::move(documents))
 {
     setObjectName(QStringLiteral("targetsScreen"));
     auto* root = new QVBoxLayout(this);
@@ -78,6 +74,8 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
     if (args.context.auth)
         user = args.context.auth->user();
     const bool hasWorkspace = user && !user->tenantId.isEmpty();
+    // Made for everyone, read only for an administrator: it holds what shows before any read.
+    m_controller = new state::TargetsController(hasWorkspace ? user->tenantId : QString(), std::move(documents), this);
     const QString title = hasWorkspace ? QStringLiteral("Objectifs de l'équipe") : QStringLiteral("Objectifs");
     auto* bar = new ZeryaAppBar(title, {}, nullptr, args.showBack, this);
     connect(bar, &ZeryaAppBar::backRequested, this, &TargetsScreen::closeRequested);
@@ -94,7 +92,6 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
         root->addWidget(text, 1, Qt::AlignCenter);
         return;
     }
-    m_tenantId = user->tenantId;
 
     auto* refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("targetsRefresh"));
@@ -104,7 +101,7 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
     refresh->setToolTip(QStringLiteral("Actualiser"));
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, [this] {
-        if (!m_loading)
+        if (!m_controller->isLoading())
             startLoad();
     });
     bar->addActionWidget(refresh);
@@ -141,100 +138,90 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
     fabRow->addWidget(m_fab);
     root->addLayout(fabRow);
 
-    m_repo.emplace(m_tenantId, m_documents);
+    connect(m_controller, &state::TargetsController::loadStarted, this, &TargetsScreen::showLoading);
+    connect(m_controller, &state::TargetsController::loaded, this, &TargetsScreen::showLoaded);
+    connect(m_controller, &state::TargetsController::targetsSaved, this, &TargetsScreen::showSaved);
+    connect(m_controller, &state::TargetsController::indicatorsChanged, this, &TargetsScreen::rebuild);
+    connect(m_controller, &state::TargetsController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
     startLoad();
 }
 
 void TargetsScreen::startLoad()
 {
-    load();
+    m_controller->load();
 }
 
-QCoro::Task<void> TargetsScreen::load()
+void TargetsScreen::showLoading()
 {
-    QPointer<TargetsScreen> self(this);
-    m_loading = true;
     m_fab->setEnabled(false);
     m_scroll->hide();
     m_spinner->show();
-    const data::TargetRepository repo = *m_repo;
-    const data::StageRepository stages(m_tenantId, m_documents);
-    std::exception_ptr failure;
-    models::TargetsBundle bundle;
-    QList<models::TeamMember> staff;
-    QList<models::SaleStage> saleStages;
-    QString stage;
-    // Reads only, none touching the screen: checked once they are all done.
-    try {
-        bundle = co_await repo.fetchBundle();
-        staff = co_await repo.team();
-        saleStages = co_await stages.fetch();
-        const Stream<QString> commercial = repo.watchCommercialStage();
-        stage = co_await firstOf(commercial);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    endIfGone(self);
-    if (!failure) {
-        m_bundle = std::move(bundle);
-        m_indicators = m_bundle.indicators;
-        m_staff = std::move(staff);
-        m_stages.clear();
-        for (const auto& s : saleStages)
-            m_stages << s.name;
-        m_commercialStage = std::move(stage);
-    }
-    m_loading = false;
+}
+
+void TargetsScreen::showLoaded(const QString& failure)
+{
     m_fab->setEnabled(true);
-    if (failure)
-        SnackBar::failure(this, errorText(failure));
+    if (!failure.isEmpty())
+        SnackBar::failure(this, failure);
     rebuild();
     emit loaded();
 }
 
+void TargetsScreen::showSaved(bool cleared)
+{
+    if (cleared)
+        SnackBar::showMessage(this, QStringLiteral("Objectifs effacés"));
+    else
+        SnackBar::success(this, QStringLiteral("Objectifs enregistrés ✅"));
+}
+
+bool TargetsScreen::isLoading() const
+{
+    return m_controller->isLoading();
+}
+
+const models::TargetsBundle& TargetsScreen::bundle() const
+{
+    return m_controller->bundle();
+}
+
+const QList<TargetIndicator>& TargetsScreen::indicators() const
+{
+    return m_controller->indicators();
+}
+
 QString TargetsScreen::nameOf(const QString& uid) const
 {
-    for (const auto& m : m_staff) {
-        if (m.uid == uid)
-            return m.name;
-    }
-    return QStringLiteral("Compte supprimé");
+    return m_controller->nameOf(uid);
 }
 
 int TargetsScreen::countOfRole(const QString& role) const
 {
-    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [&](const auto& m) { return m.role == role; }));
+    return m_controller->countOfRole(role);
 }
 
 QStringList TargetsScreen::rolesPresent() const
 {
-    QStringList roles;
-    for (const auto& m : m_staff) {
-        if (!m.role.isEmpty() && !roles.contains(m.role))
-            roles << m.role;
-    }
-    std::sort(roles.begin(), roles.end());
-    return roles;
+    return m_controller->rolesPresent();
 }
 
 int TargetsScreen::companyFollowers() const
 {
-    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [this](const auto& m) {
-        return m_bundle.origineFor(m.uid, m.role) == QLatin1String("entreprise");
-    }));
+    return m_controller->companyFollowers();
 }
 
 int TargetsScreen::roleFollowers(const QString& role) const
 {
-    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [&](const auto& m) {
-        return m.role == role && m_bundle.origineFor(m.uid, m.role) == QLatin1String("role");
-    }));
+    return m_controller->roleFollowers(role);
 }
 
 void TargetsScreen::rebuild()
 {
-    if (m_loading)
+    if (m_controller->isLoading())
         return;
+    const models::TargetsBundle& saved = m_controller->bundle();
+    const QList<models::TeamMember>& staff = m_controller->staff();
     m_spinner->hide();
     auto* body = new QWidget(m_scroll);
     auto* lay = new QVBoxLayout(body);
@@ -242,17 +229,17 @@ void TargetsScreen::rebuild()
     lay->setSpacing(theme::space::s);
 
     lay->addWidget(sectionTitle(QStringLiteral("Objectifs enregistrés"), body));
-    const SalesTargets& company = m_bundle.company;
+    const SalesTargets& company = saved.company;
     std::optional<QString> companyScope;
     if (!company.isEmpty())
-        companyScope = targetsScopeSentence(companyFollowers(), int(m_staff.size()), QStringLiteral("comptes"));
+        companyScope = targetsScopeSentence(companyFollowers(), int(staff.size()), QStringLiteral("comptes"));
     lay->addWidget(card(QStringLiteral("targetsCard_company"), QStringLiteral("groups"),
                         QStringLiteral("Toute l'équipe"), QStringLiteral("Valeur par défaut"), company,
                         !company.isEmpty(), std::nullopt, std::nullopt, companyScope));
 
     QStringList shownRoles;
     for (const QString& role : rolesPresent()) {
-        if (m_bundle.byRole.contains(role))
+        if (saved.byRole.contains(role))
             shownRoles << role;
     }
     if (!shownRoles.isEmpty()) {
@@ -264,19 +251,19 @@ void TargetsScreen::rebuild()
             const QString plural = targetsRolePlural(role);
             lay->addWidget(card(QStringLiteral("targetsCard_role_") + role, QStringLiteral("badge"),
                                 QStringLiteral("Tous les ") + plural, QStringLiteral("Prime sur la valeur de l'équipe"),
-                                m_bundle.byRole.value(role), true, role, std::nullopt,
+                                saved.byRole.value(role), true, role, std::nullopt,
                                 targetsScopeSentence(roleFollowers(role), countOfRole(role), plural)));
         }
     }
 
-    if (!m_bundle.byUser.isEmpty()) {
+    if (!saved.byUser.isEmpty()) {
         lay->addWidget(sectionTitle(QStringLiteral("Objectifs personnalisés"), body));
-        QStringList uids = m_bundle.byUser.keys();
+        QStringList uids = saved.byUser.keys();
         std::stable_sort(uids.begin(), uids.end(),
                          [this](const QString& a, const QString& b) { return nameOf(a) < nameOf(b); });
         for (const QString& uid : uids)
             lay->addWidget(card(QStringLiteral("targetsCard_user_") + uid, QStringLiteral("person"), nameOf(uid),
-                                QStringLiteral("Remplace la valeur de l'équipe"), m_bundle.byUser.value(uid), true,
+                                QStringLiteral("Remplace la valeur de l'équipe"), saved.byUser.value(uid), true,
                                 std::nullopt, uid, std::nullopt));
     } else if (shownRoles.isEmpty()) {
         auto* none = settings::wrappedText(QStringLiteral("Aucun objectif personnalisé. Tous les comptes suivent la valeur de "
@@ -298,7 +285,7 @@ void TargetsScreen::rebuild()
                               body, theme::text::hint));
     lay->addWidget(commercialStagePicker());
 
-    if (m_staff.isEmpty()) {
+    if (staff.isEmpty()) {
         auto* warning = settings::wrappedText(QStringLiteral("Aucun compte agent pour le moment. Créez-en dans Gérer les "
                                                   "utilisateurs."),
                                    body);
@@ -365,7 +352,7 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
             const auto& set = targets.period(period);
             const bool any = std::any_of(set.values().cbegin(), set.values().cend(), [](qint64 v) { return v != 0; });
             if (any)
-                lines << models::periodLabel(period) + QStringLiteral(" : ") + targetsSummary(m_indicators, set);
+                lines << models::periodLabel(period) + QStringLiteral(" : ") + targetsSummary(m_controller->indicators(), set);
         }
     }
     auto* values = settings::wrappedText(lines.join(QLatin1Char('\n')), frame);
@@ -389,7 +376,7 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
         toggleButton->setObjectName(QStringLiteral("targetsToggle"));
         theme::ZeryaTheme::makeTextButton(toggleButton);
         const bool next = !targets.enabled;
-        connect(toggleButton, &QPushButton::clicked, this, [this, next, role, uid] { toggle(next, role, uid); });
+        connect(toggleButton, &QPushButton::clicked, this, [this, next, role, uid] { m_controller->setEnabled(next, role, uid); });
         actions->addWidget(toggleButton);
     }
     auto* editButton = new QPushButton(empty ? QStringLiteral("Fixer") : QStringLiteral("Modifier"), frame);
@@ -417,7 +404,8 @@ QWidget* TargetsScreen::indicatorChips()
     auto* lay = new QHBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(theme::space::s);
-    const bool deletable = indicatorChipDeletable(int(m_indicators.size()));
+    const QList<TargetIndicator>& indicators = m_controller->indicators();
+    const bool deletable = indicatorChipDeletable(int(indicators.size()));
     const QString chipStyle =
         QStringLiteral("QToolButton{border:1px solid %5;border-radius:%1px;padding:%2px %3px;"
                        "font-size:%4px;}")
@@ -426,7 +414,7 @@ QWidget* TargetsScreen::indicatorChips()
             .arg(theme::space::m)
             .arg(theme::text::label)
             .arg(theme::cssRgba(theme::translucent(theme::midGrey(), 90)));
-    for (const TargetIndicator& indicator : m_indicators) {
+    for (const TargetIndicator& indicator : indicators) {
         auto* chip = new QToolButton(box);
         chip->setObjectName(QStringLiteral("indicatorChip_") + indicator.id);
         chip->setText(indicator.label);
@@ -469,13 +457,12 @@ QWidget* TargetsScreen::commercialStagePicker()
     auto* picker = new QComboBox(box);
     picker->setObjectName(QStringLiteral("commercialStage"));
     picker->addItem(QStringLiteral("— Aucune —"), QString());
-    for (const QString& stage : m_stages)
+    for (const QString& stage : m_controller->stages())
         picker->addItem(stage, stage);
-    picker->setCurrentIndex(m_commercialStage.isEmpty() ? -1 : picker->findData(m_commercialStage));
+    const QString& chosen = m_controller->commercialStage();
+    picker->setCurrentIndex(chosen.isEmpty() ? -1 : picker->findData(chosen));
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
-        const QString stage = picker->itemData(index).toString();
-        m_commercialStage = stage;
-        setCommercialStage(stage);
+        m_controller->setCommercialStage(picker->itemData(index).toString());
     });
     lay->addWidget(picker);
     return box;
@@ -484,10 +471,11 @@ QWidget* TargetsScreen::commercialStagePicker()
 QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional<QString> uid)
 {
     TargetsSheetInput input;
-    input.indicators = m_indicators;
+    input.indicators = m_controller->indicators();
+    const models::TargetsBundle& saved = m_controller->bundle();
     if (uid) {
         input.title = QStringLiteral("Objectifs de ") + nameOf(*uid);
-        input.targets = m_bundle.savedFor(*uid).value_or(SalesTargets{});
+        input.targets = saved.savedFor(*uid).value_or(SalesTargets{});
     } else if (role) {
         const QString plural = targetsRolePlural(*role);
         input.title = QStringLiteral("Objectifs des ") + plural;
@@ -495,33 +483,15 @@ QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional
                                     "quelqu'un en particulier reste la sienne.")
                          .arg(countOfRole(*role))
                          .arg(plural);
-        input.targets = m_bundle.savedForRole(*role).value_or(SalesTargets{});
+        input.targets = saved.savedForRole(*role).value_or(SalesTargets{});
     } else {
         input.title = QStringLiteral("Objectifs de toute l'équipe");
         input.company = true;
-        input.targets = m_bundle.company;
+        input.targets = saved.company;
     }
     const std::optional<SalesTargets> answer = co_await guarded(this, showTargetsSheet(this, input));
-    if (!answer)
-        co_return;
-    const data::TargetRepository repo = *m_repo;
-    QCoro::Task<void> write;
-    if (uid)
-        write = repo.saveForUser(*uid, *answer);
-    else if (role)
-        write = repo.saveForRole(*role, *answer);
-    else
-        write = repo.save(*answer);
-    const Attempt<void> saved = co_await attempt(this, std::move(write));
-    if (!saved) {
-        SnackBar::failure(this, errorText(saved.error()));
-        co_return;
-    }
-    co_await load();
-    if (answer->isEmpty())
-        SnackBar::showMessage(this, QStringLiteral("Objectifs effacés"));
-    else
-        SnackBar::success(this, QStringLiteral("Objectifs enregistrés ✅"));
+    if (answer)
+        m_controller->save(std::move(role), std::move(uid), *answer);
 }
 
 QCoro::Task<void> TargetsScreen::remove(std::optional<QString> role, std::optional<QString> uid)
@@ -549,49 +519,13 @@ QCoro::Task<void> TargetsScreen::remove(std::optional<QString> role, std::option
                                        "chiffres, utilisez plutôt « Suspendre ».");
     }
     const bool confirmed = co_await guarded(this, confirmInSheet(this, question));
-    if (!confirmed)
-        co_return;
-    const data::TargetRepository repo = *m_repo;
-    QCoro::Task<void> removal;
-    if (role)
-        removal = repo.deleteForRole(*role);
-    else if (uid)
-        removal = repo.deleteForUser(*uid);
-    else
-        removal = repo.clearCompany();
-    const Attempt<void> removed = co_await attempt(this, std::move(removal));
-    if (!removed) {
-        SnackBar::failure(this, errorText(removed.error()));
-        co_return;
-    }
-    co_await load();
-}
-
-QCoro::Task<void> TargetsScreen::toggle(bool enabled, std::optional<QString> role, std::optional<QString> uid)
-{
-    const data::TargetRepository repo = *m_repo;
-    QCoro::Task<void> write;
-    if (role)
-        write = repo.setRoleEnabled(*role, enabled);
-    else if (uid)
-        write = repo.setUserEnabled(*uid, enabled);
-    else
-        write = repo.setCompanyEnabled(enabled);
-    const Attempt<void> written = co_await attempt(this, std::move(write));
-    if (!written) {
-        SnackBar::failure(this, errorText(written.error()));
-        co_return;
-    }
-    co_await load();
+    if (confirmed)
+        m_controller->remove(std::move(role), std::move(uid));
 }
 
 QCoro::Task<void> TargetsScreen::add()
 {
-    QList<models::TeamMember> candidates;
-    for (const auto& m : m_staff) {
-        if (!m_bundle.byUser.contains(m.uid))
-            candidates << m;
-    }
+    const QList<models::TeamMember> candidates = m_controller->withoutOwnTargets();
     QList<std::pair<QString, int>> roles;
     for (const QString& role : rolesPresent())
         roles << std::make_pair(role, countOfRole(role));
@@ -645,26 +579,21 @@ QCoro::Task<void> TargetsScreen::add()
     if (!answer.isValid())
         co_return;
     const QString picked = answer.toString();
+    std::optional<QString> role;
+    std::optional<QString> uid;
     if (picked.startsWith(QLatin1String("role:")))
-        co_await edit(picked.mid(5), std::nullopt);
-    else if (picked == QLatin1String("*"))
-        co_await edit(std::nullopt, std::nullopt);
-    else
-        co_await edit(std::nullopt, picked);
+        role = picked.mid(5);
+    else if (picked != QLatin1String("*"))
+        uid = picked;
+    co_await edit(std::move(role), std::move(uid));
 }
 
 QCoro::Task<void> TargetsScreen::editIndicator(std::optional<TargetIndicator> indicator)
 {
-    const std::optional<TargetIndicator> answer = co_await guarded(this, showIndicatorDialog(this, indicator, m_stages));
-    if (!answer)
-        co_return;
-    QList<TargetIndicator> next = m_indicators;
-    const auto same = std::find_if(next.begin(), next.end(), [&](const auto& i) { return i.id == answer->id; });
-    if (same != next.end())
-        *same = *answer;
-    else
-        next << *answer;
-    co_await storeIndicators(std::move(next));
+    const std::optional<TargetIndicator> answer =
+        co_await guarded(this, showIndicatorDialog(this, indicator, m_controller->stages()));
+    if (answer)
+        m_controller->putIndicator(*answer);
 }
 
 QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
@@ -678,32 +607,8 @@ QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
     question.confirmLabel = QStringLiteral("Supprimer");
     question.confirmColor = theme::brandRed();
     const bool confirmed = co_await guarded(this, confirmInSheet(this, question));
-    if (!confirmed)
-        co_return;
-    QList<TargetIndicator> next = m_indicators;
-    next.removeIf([&](const TargetIndicator& i) { return i.id == indicator.id; });
-    co_await storeIndicators(std::move(next));
-}
-
-// Writes the indicators; the screen shows them once written, else the failure.
-QCoro::Task<void> TargetsScreen::storeIndicators(QList<TargetIndicator> next)
-{
-    const data::TargetRepository repo = *m_repo;
-    const Attempt<void> saved = co_await attempt(this, repo.saveIndicators(next));
-    if (!saved) {
-        SnackBar::failure(this, errorText(saved.error()));
-        co_return;
-    }
-    m_indicators = next;
-    rebuild();
-}
-
-QCoro::Task<void> TargetsScreen::setCommercialStage(QString stage)
-{
-    const data::TargetRepository repo = *m_repo;
-    const Attempt<void> set = co_await attempt(this, repo.setCommercialStage(stage));
-    if (!set)
-        SnackBar::failure(this, errorText(set.error()));
+    if (confirmed)
+        m_controller->removeIndicator(indicator.id);
 }
 
 } // namespace zerya::ui

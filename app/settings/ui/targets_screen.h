@@ -6,12 +6,14 @@
 // administrators only.
 
 #include "session/section_registry.h"
-#include "targets/target_repository.h"
+#include "targets/targets_model.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -24,6 +26,10 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::state {
+class TargetsController;
+}
+
 namespace zerya::ui {
 
 class TargetsScreen : public QWidget {
@@ -33,9 +39,9 @@ public:
     explicit TargetsScreen(const ScreenArgs& args, QWidget* parent = nullptr,
                            std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 
-    bool isLoading() const { return m_loading; }
-    const models::TargetsBundle& bundle() const { return m_bundle; }
-    const QList<models::TargetIndicator>& indicators() const { return m_indicators; }
+    bool isLoading() const;
+    const models::TargetsBundle& bundle() const;
+    const QList<models::TargetIndicator>& indicators() const;
 
     // The level helpers, over the staff list and the bundle.
     QString nameOf(const QString& uid) const;
@@ -50,8 +56,9 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<void> load();
     void startLoad();
+    void showLoading();
+    void showLoaded(const QString& failure);
     void rebuild();
     QWidget* card(const QString& name, const QString& icon, const QString& title, const QString& subtitle,
                   const models::SalesTargets& targets, bool deletable, std::optional<QString> role,
@@ -61,22 +68,12 @@ private:
 
     QCoro::Task<void> edit(std::optional<QString> role, std::optional<QString> uid);
     QCoro::Task<void> remove(std::optional<QString> role, std::optional<QString> uid);
-    QCoro::Task<void> toggle(bool enabled, std::optional<QString> role, std::optional<QString> uid);
     QCoro::Task<void> add();
     QCoro::Task<void> editIndicator(std::optional<models::TargetIndicator> indicator);
     QCoro::Task<void> deleteIndicator(models::TargetIndicator indicator);
-    QCoro::Task<void> storeIndicators(QList<models::TargetIndicator> next);
-    QCoro::Task<void> setCommercialStage(QString stage);
+    void showSaved(bool cleared);
 
-    std::optional<data::TargetRepository> m_repo;
-    QString m_tenantId;
-    std::shared_ptr<cloud::DocumentStore> m_documents;
-    models::TargetsBundle m_bundle;
-    QList<models::TargetIndicator> m_indicators = models::TargetIndicator::defaults();
-    QList<models::TeamMember> m_staff;
-    QStringList m_stages;
-    QString m_commercialStage;
-    bool m_loading = true;
+    state::TargetsController* m_controller = nullptr;
 
     QWidget* m_spinner = nullptr;
     QScrollArea* m_scroll = nullptr;

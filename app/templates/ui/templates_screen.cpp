@@ -1,12 +1,9 @@
 #include "templates/ui/templates_screen.h"
 
 #include "base/completion.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "platform/cloud/cloud_app.h"
 #include "common/theme/zerya_theme.h"
-#include "templates/data/modele_partage_repository.h"
-#include "templates/data/template_repository.h"
+#include "templates/state/templates_controller.h"
 #include "templates/ui/modeles_predefinis_sheet.h"
 #include "templates/ui/modeles_vitaux_sheet.h"
 #include "templates/ui/proposer_modele_sheet.h"
@@ -48,8 +45,6 @@ using models::WhatsAppTemplate;
 namespace {
 
 enum TemplatesPage { TemplatesLoadingPage, TemplatesMessagePage, TemplatesSetupPage, TemplatesErrorPage, TemplatesListPage };
-
-const QString kLoadFailed = QStringLiteral("Chargement impossible.");
 
 // The card of one template; a click anywhere but on its menu opens it.
 class TemplateCardFrame : public QFrame {
@@ -124,11 +119,14 @@ int TemplatesScreen::buttonCount(const WhatsAppTemplate& modele)
 TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("templatesScreen"));
+    QString tenantId;
     if (m_deps.user) {
-        m_tenantId = m_deps.user->tenantId;
+        tenantId = m_deps.user->tenantId;
         m_isAdmin = m_deps.user->isAdmin();
         m_isSuperAdmin = m_deps.user->isSuperAdmin();
     }
+    m_controller = new state::TemplatesController(tenantId, data::TemplateRepository(),
+                                                  data::ModelePartageRepository(), this);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +178,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     theme::ZeryaTheme::makeOutlined(retry);
     ev->addWidget(retry, 0, Qt::AlignHCenter);
     ev->addStretch(1);
-    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+    connect(retry, &QPushButton::clicked, this, [this] { m_controller->reload(); });
     m_stack->insertWidget(TemplatesErrorPage, error);
 
     auto* listPage = new QWidget(m_stack);
@@ -189,7 +187,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     lv->setSpacing(0);
     m_searchField = new ZeryaSearchField(
         [this](const QString& text) {
-            m_search = text;
+            m_controller->setSearch(text);
             renderList();
         },
         QStringLiteral("Rechercher un modèle"), ZeryaSearchField::standardInsets(), {}, listPage);
@@ -222,115 +220,68 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_fabCorner = placeFloatingButton(grid, m_fab);
     connect(m_fab, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 
+    connect(m_controller, &state::TemplatesController::changed, this, &TemplatesScreen::render);
+    connect(m_controller, &state::TemplatesController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &state::TemplatesController::removed, this,
+            [this] { SnackBar::showMessage(this, QStringLiteral("Modèle supprimé.")); });
+    connect(m_controller, &state::TemplatesController::wabaIdSaved, this,
+            [this] { SnackBar::showMessage(this, QStringLiteral("WABA ID enregistré ✅")); });
     render();
-    reload();
+    m_controller->reload();
     if (m_isSuperAdmin)
-        loadShared();
+        m_controller->loadShared();
     // A review's answer or a new template shows without reopening the screen.
-    if (!m_tenantId.isEmpty() && cloud::hasCloudApp()) {
-        auto first = std::make_shared<bool>(true);
-        m_templatesWatch = data::TemplateRepository().watchChanges(m_tenantId).listen(
-            [this, first](int) {
-                if (!std::exchange(*first, false))
-                    reload(true);
-            },
-            [](std::exception_ptr) {});
-    }
+    m_controller->follow();
 }
 
 TemplatesScreen::~TemplatesScreen() = default;
 
 QCoro::Task<void> TemplatesScreen::reload(bool quiet)
 {
-    if (m_tenantId.isEmpty()) {
-        m_loading = false;
-        render();
-        co_return;
-    }
-    if (quiet && m_loading)
-        co_return; // the load running reads it
-    m_loading = !quiet;
-    m_error.reset();
-    if (!quiet)
-        render();
-    const QString tenantId = m_tenantId;
-    const data::TemplateRepository repository;
-    const auto failed = [this](const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const data::TemplateException& e) {
-            m_error = e.message().isEmpty() ? kLoadFailed : e.message();
-        } catch (...) {
-            m_error = kLoadFailed;
-        }
-    };
-    const Attempt<std::optional<QString>> wabaId = co_await attempt(this, repository.currentWabaId(tenantId));
-    if (!wabaId) {
-        failed(wabaId.error());
-    } else {
-        m_wabaId = *wabaId;
-        if (*wabaId) {
-            Attempt<QList<WhatsAppTemplate>> templates = co_await attempt(this, repository.list());
-            if (!templates) {
-                failed(templates.error());
-            } else {
-                m_templates = std::move(*templates);
-                Attempt<QMap<QString, QDateTime>> creations = co_await attempt(this, repository.creations(tenantId));
-                // On failure the cards show no date.
-                m_creations = creations ? std::move(*creations) : QMap<QString, QDateTime>();
-            }
-        }
-    }
-    m_loading = false;
-    render();
+    return m_controller->reload(quiet);
 }
 
 QCoro::Task<void> TemplatesScreen::loadShared()
 {
-    const data::ModelePartageRepository repository;
-    const Attempt<QList<models::ModelePartage>> entries = co_await attempt(this, repository.fetch());
-    if (!entries)
-        co_return; // the map stays as it was
-    QMap<QString, models::ModelePartage> byName;
-    for (const models::ModelePartage& e : *entries)
-        byName.insert(e.id, e);
-    m_shared = std::move(byName);
-    render();
+    return m_controller->loadShared();
+}
+
+bool TemplatesScreen::isLoading() const
+{
+    return m_controller->isLoading();
+}
+
+const QList<WhatsAppTemplate>& TemplatesScreen::templates() const
+{
+    return m_controller->templates();
 }
 
 QList<WhatsAppTemplate> TemplatesScreen::filtered() const
 {
-    const QString query = m_search.trimmed().toLower();
-    if (query.isEmpty())
-        return m_templates;
-    QList<WhatsAppTemplate> out;
-    for (const WhatsAppTemplate& t : m_templates) {
-        if (t.name().toLower().contains(query) || t.bodyText().toLower().contains(query))
-            out << t;
-    }
-    return out;
+    return m_controller->filtered();
 }
 
 void TemplatesScreen::render()
 {
-    const bool configured = m_wabaId.has_value();
+    const bool configured = m_controller->wabaId().has_value();
     m_options->setVisible(configured);
     m_fabCorner->setVisible(configured);
     buildOptionsMenu();
 
     // A failed read shows its failure even when the WABA ID could not be
     // read: the set-up panel would wrongly ask to configure it.
-    if (m_loading) {
+    if (m_controller->isLoading()) {
         m_stack->setCurrentIndex(TemplatesLoadingPage);
-    } else if (m_tenantId.isEmpty()) {
+    } else if (m_controller->tenantId().isEmpty()) {
         m_message->setText(ui::texts::aucuneEntreprise());
         m_stack->setCurrentIndex(TemplatesMessagePage);
-    } else if (m_error) {
-        m_errorText->setText(*m_error);
+    } else if (const std::optional<QString>& error = m_controller->error()) {
+        m_errorText->setText(*error);
         m_stack->setCurrentIndex(TemplatesErrorPage);
     } else if (!configured) {
         m_stack->setCurrentIndex(TemplatesSetupPage);
-    } else if (m_templates.isEmpty()) {
+    } else if (m_controller->templates().isEmpty()) {
         m_message->setText(QStringLiteral("Aucun modèle pour le moment."));
         m_stack->setCurrentIndex(TemplatesMessagePage);
     } else {
@@ -374,8 +325,8 @@ void TemplatesScreen::buildOptionsMenu()
     const Entry entries[] = {
         {"refresh", QStringLiteral("Rafraîchir les modèles"), QStringLiteral("Relit la liste chez Meta"), true,
          [this] {
-             if (!m_loading)
-                 reload();
+             if (!m_controller->isLoading())
+                 m_controller->reload();
          }},
         {"predefinis", QStringLiteral("Modèles prédéfinis"), QStringLiteral("Reprendre un modèle déjà approuvé"), true,
          [this] { ouvrirBibliotheque(); }},
@@ -392,7 +343,7 @@ void TemplatesScreen::buildOptionsMenu()
         action->setObjectName(QString::fromLatin1(e.value));
         action->setData(QString::fromLatin1(e.value));
         action->setText(e.title);
-        action->setEnabled(!(qstrcmp(e.value, "refresh") == 0 && m_loading));
+        action->setEnabled(!(qstrcmp(e.value, "refresh") == 0 && m_controller->isLoading()));
         action->setDefaultWidget(new TwoLineMenuItem(action, menu, e.title, e.subtitle));
         connect(action, &QAction::triggered, this, e.run);
         menu->addAction(action);
@@ -471,7 +422,7 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     }
     if (m_isSuperAdmin)
         add("partager",
-            m_shared.contains(modele.name()) ? QStringLiteral("Modèle proposé — modifier")
+            m_controller->shared().contains(modele.name()) ? QStringLiteral("Modèle proposé — modifier")
                                              : QStringLiteral("Proposer aux entreprises"),
             [this, t] { partager(t); });
     if (m_isAdmin)
@@ -496,8 +447,8 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
         puces << QString::number(n) + (n >= 2 ? QStringLiteral(" variables") : QStringLiteral(" variable"));
     if (const int n = buttonCount(modele); n > 0)
         puces << QString::number(n) + (n >= 2 ? QStringLiteral(" boutons") : QStringLiteral(" bouton"));
-    if (m_creations.contains(modele.name()))
-        puces << shortDate(m_creations.value(modele.name()).toLocalTime().date());
+    if (const QMap<QString, QDateTime>& creations = m_controller->creations(); creations.contains(modele.name()))
+        puces << shortDate(creations.value(modele.name()).toLocalTime().date());
     auto* row = new QHBoxLayout;
     row->setSpacing(theme::space::xs);
     for (const QString& p : puces) {
@@ -576,7 +527,7 @@ QWidget* TemplatesScreen::wabaSetup(QWidget* parent)
 
 void TemplatesScreen::useTemplate(const WhatsAppTemplate& modele)
 {
-    if (m_tenantId.isEmpty())
+    if (m_controller->tenantId().isEmpty())
         return;
     SendTemplateArgs args;
     args.body = modele.bodyText();
@@ -586,7 +537,7 @@ void TemplatesScreen::useTemplate(const WhatsAppTemplate& modele)
     args.language = modele.language();
     args.name = modele.name();
     args.variableCount = modele.variableCount();
-    args.tenantId = m_tenantId;
+    args.tenantId = m_controller->tenantId();
     SendTemplateSheet::show(this, m_deps.context, std::move(args));
 }
 
@@ -611,7 +562,7 @@ QCoro::Task<void> TemplatesScreen::openForm(std::optional<WhatsAppTemplate> mode
     QCoro::Task<std::optional<bool>> composing = TemplateComposerScreen::open(this, m_deps.context, modele);
     const std::optional<bool> submitted = co_await guarded(this, std::move(composing));
     if (submitted.value_or(false))
-        co_await reload();
+        m_controller->reload();
 }
 
 QCoro::Task<void> TemplatesScreen::copier(WhatsAppTemplate modele)
@@ -621,18 +572,18 @@ QCoro::Task<void> TemplatesScreen::copier(WhatsAppTemplate modele)
         TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
     const std::optional<bool> submitted = co_await guarded(this, std::move(composing));
     if (submitted.value_or(false))
-        co_await reload();
+        m_controller->reload();
 }
 
 QCoro::Task<void> TemplatesScreen::partager(WhatsAppTemplate modele)
 {
     std::optional<models::ModelePartage> entry;
-    if (m_shared.contains(modele.name()))
-        entry = m_shared.value(modele.name());
+    if (m_controller->shared().contains(modele.name()))
+        entry = m_controller->shared().value(modele.name());
     QCoro::Task<std::optional<bool>> proposing = ProposerModeleSheet::show(this, entry, modele);
     const std::optional<bool> done = co_await guarded(this, std::move(proposing));
     if (done.value_or(false))
-        co_await loadShared();
+        m_controller->loadShared();
 }
 
 QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
@@ -641,23 +592,15 @@ QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
         this, QStringLiteral("templateDelete"), QStringLiteral("Supprimer le modèle"),
         QStringLiteral("Supprimer « ") + modele.name() + QStringLiteral(" » ? Action définitive côté Meta."));
     const bool confirmed = co_await guarded(this, std::move(asking));
-    if (!confirmed)
-        co_return;
-    const data::TemplateRepository repository;
-    const Attempt<QVariantMap> removed = co_await attempt(this, repository.remove(modele.name(), modele.id()));
-    if (!removed) {
-        SnackBar::failure(this, failureText(removed.error()));
-        co_return;
-    }
-    co_await reload();
-    SnackBar::showMessage(this, QStringLiteral("Modèle supprimé."));
+    if (confirmed)
+        m_controller->remove(std::move(modele));
 }
 
 QCoro::Task<void> TemplatesScreen::configureWaba()
 {
     QDialog* dialog = alertDialog(this, QStringLiteral("wabaDialog"), QStringLiteral("WABA ID"));
     auto* label = new QLabel(QStringLiteral("ID du compte WhatsApp Business"), dialog);
-    auto* field = new QLineEdit(m_wabaId.value_or(QString()), dialog);
+    auto* field = new QLineEdit(m_controller->wabaId().value_or(QString()), dialog);
     field->setObjectName(QStringLiteral("wabaField"));
     field->setPlaceholderText(QStringLiteral("ex. 1029384756…"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -675,16 +618,8 @@ QCoro::Task<void> TemplatesScreen::configureWaba()
     auto typed = std::make_shared<QString>();
     std::function<void(int)> read = [typed, field](int) { *typed = field->text().trimmed(); };
     const int answer = co_await guarded(this, runAlertDialog(dialog, read));
-    if (answer != QDialog::Accepted || typed->isEmpty())
-        co_return;
-    const data::TemplateRepository repository;
-    const Attempt<QVariantMap> saved = co_await attempt(this, repository.setWabaId(*typed));
-    if (!saved) {
-        SnackBar::failure(this, failureText(saved.error()));
-        co_return;
-    }
-    co_await reload();
-    SnackBar::showMessage(this, QStringLiteral("WABA ID enregistré ✅"));
+    if (answer == QDialog::Accepted && !typed->isEmpty())
+        m_controller->setWabaId(*typed);
 }
 
 QCoro::Task<void> TemplatesScreen::ouvrirBibliotheque()
@@ -692,12 +627,12 @@ QCoro::Task<void> TemplatesScreen::ouvrirBibliotheque()
     QCoro::Task<std::optional<bool>> browsing = ModelesPredefinisSheet::show(this, m_deps.context);
     const std::optional<bool> created = co_await guarded(this, std::move(browsing));
     if (created.value_or(false))
-        co_await reload();
+        m_controller->reload();
 }
 
 QCoro::Task<void> TemplatesScreen::ouvrirModelesVitaux()
 {
-    co_await ModelesVitauxSheet::show(this, m_deps.context, m_templates);
+    co_await ModelesVitauxSheet::show(this, m_deps.context, m_controller->templates());
 }
 
 QCoro::Task<void> TemplatesScreen::diagnose()

@@ -6,17 +6,14 @@
 // set-up of the WhatsApp Business account. Nothing is kept locally: the
 // list is read again at every load and after every change.
 
-#include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "common/models/whatsapp_template.h"
 #include "session/app_context.h"
-#include "templates/models/modele_partage.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +26,10 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QPushButton;
+
+namespace zerya::state {
+class TemplatesController;
+}
 
 namespace zerya::ui {
 
@@ -53,8 +54,8 @@ public:
     // The shared library's entries by template name (super administrator).
     QCoro::Task<void> loadShared();
 
-    bool isLoading() const { return m_loading; }
-    const QList<models::WhatsAppTemplate>& templates() const { return m_templates; }
+    bool isLoading() const;
+    const QList<models::WhatsAppTemplate>& templates() const;
     // The templates kept by the search text, in the server's order.
     QList<models::WhatsAppTemplate> filtered() const;
 
@@ -88,16 +89,9 @@ private:
     QCoro::Task<void> configureAppId();
 
     Deps m_deps;
-    QString m_tenantId;
     bool m_isAdmin = false;
     bool m_isSuperAdmin = false;
-    bool m_loading = true;
-    std::optional<QString> m_error;
-    std::optional<QString> m_wabaId;
-    QString m_search;
-    QList<models::WhatsAppTemplate> m_templates;
-    QMap<QString, models::ModelePartage> m_shared;
-    QMap<QString, QDateTime> m_creations;
+    state::TemplatesController* m_controller = nullptr;
 
     QToolButton* m_options;
     QPushButton* m_fab;
@@ -109,7 +103,6 @@ private:
     ZeryaSearchField* m_searchField;
     QVBoxLayout* m_cards;
     QLabel* m_noMatch;
-    Subscription m_templatesWatch;
 };
 
 } // namespace zerya::ui
