@@ -7,6 +7,7 @@
 #include "common/models/template_variables.h"
 #include "common/services/audio_recorder.h"
 #include "inbox/state/chat_controller.h"
+#include "session/staff_hooks.h"
 
 #include <QDir>
 
@@ -15,8 +16,9 @@
 namespace zerya::conversation {
 
 ComposerController::ComposerController(QPointer<state::ChatController> chat, CallFunction callFunction,
-                                       QObject* parent)
-    : QObject(parent), m_chat(std::move(chat)), m_callFunction(std::move(callFunction))
+                                       FetchStaff fetchStaff, QObject* parent)
+    : QObject(parent), m_chat(std::move(chat)), m_callFunction(std::move(callFunction)),
+      m_fetchStaff(std::move(fetchStaff))
 {
 }
 
@@ -85,6 +87,31 @@ QCoro::Task<void> ComposerController::sendMedia(QString path, models::MessageTyp
         co_await attempt(this, m_chat->sendMediaFile(durationMs, fileName, path, mimeType, type));
     if (!sent)
         emit mediaFailed(errorText(sent.error()));
+}
+
+QCoro::Task<QString> ComposerController::sendContacts(QList<models::FicheContact> cards)
+{
+    if (!m_chat)
+        co_return QString();
+    QCoro::Task<void> sending = m_chat->sendContacts(std::move(cards));
+    const Attempt<void> sent = co_await attempt(this, std::move(sending));
+    co_return sent ? QString() : errorText(sent.error());
+}
+
+QCoro::Task<void> ComposerController::loadStaff(QString tenantId)
+{
+    if (m_staffLoadStarted)
+        co_return;
+    m_staffLoadStarted = true;
+    if (tenantId.isEmpty())
+        co_return;
+    const FetchStaff fetch = m_fetchStaff;
+    QCoro::Task<QList<models::Travailleur>> reading =
+        fetch ? fetch(tenantId) : session::staffDirectory.fetch(tenantId);
+    const auto staff = co_await attempt(this, std::move(reading));
+    // Unread, the contact sheet offers only the free card.
+    if (staff)
+        m_staff = *staff;
 }
 
 QCoro::Task<void> ComposerController::startRecording()

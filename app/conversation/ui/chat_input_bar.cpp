@@ -145,7 +145,7 @@ ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
     setObjectName(QStringLiteral("chatInputBar"));
     askVariables = askTemplateVariables;
     pickFile = &ChatInputBar::systemPicker;
-    m_composer = new conversation::ComposerController(m_deps.chat, m_deps.callFunction, this);
+    m_composer = new conversation::ComposerController(m_deps.chat, m_deps.callFunction, m_deps.fetchStaff, this);
     build();
     connect(m_composer, &conversation::ComposerController::changed, this, &ChatInputBar::refresh);
     connect(m_composer, &conversation::ComposerController::suggested, this, [this](const QString& proposal) {

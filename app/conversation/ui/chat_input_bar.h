@@ -133,8 +133,8 @@ public:
     QCoro::Task<void> envoyerUneCarte();
     // Loads the staff once per bar; failures leave the list empty for good.
     QCoro::Task<void> chargerLEquipe();
-    const QList<models::Travailleur>& staff() const { return m_staff; }
-    bool staffLoadStarted() const { return m_staffLoadStarted; }
+    const QList<models::Travailleur>& staff() const { return m_composer->staff(); }
+    bool staffLoadStarted() const { return m_composer->staffLoadStarted(); }
 
     // The system file picker of a kind: none when nothing was chosen; a
     // failure is the picker's. Tests replace it.
@@ -210,10 +210,8 @@ private:
     bool m_sendShowsSend = false;
     bool m_askingSplit = false;
 
-    conversation::ComposerController* m_composer = nullptr; // the suggestion, the sends, the voice note
-
-    QList<models::Travailleur> m_staff;
-    bool m_staffLoadStarted = false;
+    // The suggestion, the sends, the voice note and the staff of the contact cards.
+    conversation::ComposerController* m_composer = nullptr;
 };
 
 } // namespace zerya::ui

@@ -14,7 +14,6 @@
 #include "conversation/ui/interactive_composer.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/paths/standard_paths.h"
-#include "session/staff_hooks.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
@@ -218,35 +217,21 @@ QCoro::Task<void> ChatInputBar::envoyerUnePosition()
 
 QCoro::Task<void> ChatInputBar::envoyerUneCarte()
 {
-    const QPointer<state::ChatController> chat = m_deps.chat;
     if (!m_deps.chat)
         co_return;
-    const QList<models::Travailleur> staff = m_staff;
+    const QList<models::Travailleur> staff = m_composer->staff();
     const std::optional<QList<models::FicheContact>> cards =
         co_await guarded(this, EnvoyerContactSheet::show(this, staff));
-    endIfGone(chat);
     if (!cards || cards->isEmpty())
         co_return;
-    QCoro::Task<void> sending = chat->sendContacts(*cards);
-    const Attempt<void> sent = co_await attempt(this, std::move(sending));
-    if (!sent)
-        SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + errorText(sent.error()));
+    const QString reason = co_await m_composer->sendContacts(*cards);
+    if (!reason.isEmpty())
+        SnackBar::failure(this, QStringLiteral("Échec de l'envoi : ") + reason);
 }
 
 QCoro::Task<void> ChatInputBar::chargerLEquipe()
 {
-    if (m_staffLoadStarted)
-        co_return;
-    m_staffLoadStarted = true;
-    const QString tenantId = m_deps.tenantId;
-    if (tenantId.isEmpty())
-        co_return;
-    auto fetch = m_deps.fetchStaff;
-    QCoro::Task<QList<models::Travailleur>> lecture = fetch ? fetch(tenantId) : session::staffDirectory.fetch(tenantId);
-    const auto staff = co_await attempt(this, std::move(lecture));
-    // Unread, the contact sheet offers only the free card.
-    if (staff)
-        m_staff = *staff;
+    return m_composer->loadStaff(m_deps.tenantId);
 }
 
 } // namespace zerya::ui

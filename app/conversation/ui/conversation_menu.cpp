@@ -1,25 +1,20 @@
 #include "conversation/ui/conversation_menu.h"
 
-#include "base/errors.h"
 #include "base/text.h"
 #include "common/cloud/operator_workspace.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
-#include "users/data/report_repository.h"
 #include "conversation/ui/conversation_actions.h"
 #include "conversation/ui/dosra_account_sheet.h"
 #include "conversation/ui/internal_notes_sheet.h"
 #include "conversation/ui/report_sheet.h"
 #include "conversation/ui/subscription_sheet.h"
 #include "inbox/data/contact_repository.h"
-#include "inbox/data/follow_up_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
-#include "platform/cloud/cloud_services.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "session/sheets.h"
-#include "sync/data/collaboration_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
@@ -42,6 +37,8 @@
 #include <QWidgetAction>
 
 namespace zerya::ui {
+
+using conversation::ConversationMenuController;
 
 namespace {
 
@@ -80,6 +77,16 @@ struct Messenger {
     void red(const QString& text, int ms = SnackBar::kDefaultDurationMs, bool close = false) const
     {
         SnackBar::showMessage(context(), text, SnackKind::Failure, ms, close);
+    }
+    void tell(const conversation::MenuNotice& notice) const
+    {
+        const int ms = notice.durationMs > 0 ? notice.durationMs : SnackBar::kDefaultDurationMs;
+        SnackKind kind = SnackKind::Info;
+        if (notice.kind == conversation::MenuNotice::Kind::Success)
+            kind = SnackKind::Success;
+        else if (notice.kind == conversation::MenuNotice::Kind::Failure)
+            kind = SnackKind::Failure;
+        SnackBar::showMessage(context(), notice.text, kind, ms, notice.closable);
     }
 };
 
@@ -317,14 +324,17 @@ QString ConversationMenuActions::tenantId() const
     return u ? u->tenantId : QString();
 }
 
-data::CollaborationRepository ConversationMenuActions::collaborationRepository() const
+std::unique_ptr<ConversationMenuController> ConversationMenuActions::makeController() const
 {
-    if (collaboration)
-        return collaboration(tenantId());
-    std::shared_ptr<cloud::DocumentStore> store = documents;
-    if (!store && cloud::hasCloudApp())
-        store = cloud::cloudServices().documents;
-    return data::CollaborationRepository(tenantId(), store);
+    ConversationMenuController::Deps deps;
+    deps.chat = chat;
+    deps.user = user ? user() : std::nullopt;
+    deps.functions = functions;
+    deps.documents = documents;
+    deps.collaboration = collaboration;
+    const Messenger messenger(screen);
+    deps.tell = [messenger](const conversation::MenuNotice& notice) { messenger.tell(notice); };
+    return std::make_unique<ConversationMenuController>(std::move(deps), conversation);
 }
 
 ScreenArgs ConversationMenuActions::pageArgs(QVariantMap params) const
@@ -390,18 +400,21 @@ void ConversationMenuActions::openInWhatsapp()
 
 QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
 {
+    // The entry's own: it lasts as long as the entry's flow, which may outlive the screen.
+    const std::unique_ptr<ConversationMenuController> controller = makeController();
     if (key == QStringLiteral("ai_mute"))
-        co_await muteAi();
-    else if (key == QStringLiteral("unread"))
-        co_await markUnread();
-    else if (key == QStringLiteral("notes"))
-        co_await openNotes();
+        co_await controller->toggleAiMute();
+    else if (key == QStringLiteral("unread")) {
+        const std::function<void()> back = showBack ? onBack : nullptr;
+        co_await controller->markUnread(back);
+    } else if (key == QStringLiteral("notes"))
+        co_await openNotes(*controller);
     else if (key == QStringLiteral("assign"))
-        co_await assignDialog();
+        co_await assignDialog(*controller);
     else if (key == QStringLiteral("dosra_refresh"))
-        co_await actualiserDosra();
+        co_await controller->refreshDosra();
     else if (key == QStringLiteral("status"))
-        co_await statusDialog();
+        co_await statusDialog(*controller);
     else if (key == QStringLiteral("reminder"))
         co_await scheduleReminder();
     else if (key == QStringLiteral("email")) {
@@ -410,11 +423,11 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
                                                         {QStringLiteral("contactName"), conversation.contactName}});
     } else if (key == QStringLiteral("followup_start") || key == QStringLiteral("followup_done")
                || key == QStringLiteral("followup_snooze") || key == QStringLiteral("followup_stop"))
-        co_await followUp(key);
+        co_await controller->followUp(key);
     else if (key == QStringLiteral("rename"))
         co_await contactSheet();
     else if (key == QStringLiteral("stage"))
-        co_await stageDialog();
+        co_await stageDialog(*controller);
     else if (key == QStringLiteral("operation")) {
         if (!tenantId().isEmpty())
             page(QStringLiteral("OperationSheet"), {});
@@ -444,12 +457,12 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
     } else if (key == QStringLiteral("paylink"))
         copyPayLink();
     else if (key == QStringLiteral("report"))
-        co_await signaler();
+        co_await signaler(*controller);
     else if (key == QStringLiteral("block")) {
         if (chat)
             co_await ConversationActions::bloquer(screen, *chat, conversation);
     } else if (key == QStringLiteral("delete"))
-        co_await deleteDialog();
+        co_await deleteDialog(*controller);
 }
 
 QCoro::Task<void> ConversationMenuActions::scheduleReminder()
@@ -477,61 +490,22 @@ QCoro::Task<void> ConversationMenuActions::registerIntervention()
         messenger.green(QStringLiteral("Intervention enregistrée ✅ — contact assigné."));
 }
 
-QCoro::Task<void> ConversationMenuActions::muteAi()
-{
-    const bool muted = !conversation.aiMuted;
-    const Messenger messenger(screen);
-    if (!tenantId().isEmpty()) {
-        const data::CollaborationRepository repository = collaborationRepository();
-        try {
-            co_await repository.setAiMuted(conversation.conversationId, muted);
-        } catch (...) {
-            messenger.red(QStringLiteral("Changement impossible : ") + failureText(std::current_exception()));
-            co_return;
-        }
-    }
-    messenger.info(muted ? QStringLiteral("L'IA ne répondra plus à ce client. Elle reprendra quand vous le lui rendrez.")
-                         : QStringLiteral("L'IA répond de nouveau à ce client."));
-}
-
-QCoro::Task<void> ConversationMenuActions::markUnread()
-{
-    const Messenger messenger(screen);
-    const std::function<void()> back = showBack ? onBack : nullptr;
-    if (chat) {
-        const QStringList ids{conversation.conversationId};
-        QCoro::Task<void> marking = chat->markUnread(ids);
-        if (back)
-            back();
-        messenger.info(QStringLiteral("Marquée comme non lue."), 2000);
-        co_await std::move(marking);
-        co_return;
-    }
-    if (back)
-        back();
-    messenger.info(QStringLiteral("Marquée comme non lue."), 2000);
-}
-
-QCoro::Task<void> ConversationMenuActions::openNotes()
+QCoro::Task<void> ConversationMenuActions::openNotes(Controller& controller)
 {
     const std::optional<models::AppUser> u = user ? user() : std::nullopt;
     if (!u)
         co_return;
-    std::shared_ptr<data::CollaborationRepository> repository;
-    if (collaboration)
-        repository = std::make_shared<data::CollaborationRepository>(collaboration(u->tenantId));
     co_await InternalNotesSheet::show(screen, u->displayName, u->uid, conversation.conversationId, u->tenantId,
-                                      repository, u->isAdmin());
+                                      controller.notesRepository(), u->isAdmin());
 }
 
-QCoro::Task<void> ConversationMenuActions::assignDialog()
+QCoro::Task<void> ConversationMenuActions::assignDialog(Controller& controller)
 {
     const std::optional<models::AppUser> u = user ? user() : std::nullopt;
     if (!u)
         co_return;
     const Messenger messenger(screen);
-    const data::CollaborationRepository repository = collaborationRepository();
-    const QList<data::TeamMember> members = co_await repository.teamMembers();
+    const QList<data::TeamMember> members = co_await controller.loadTeam();
     if (!messenger.screen)
         co_return;
     QList<Choice> choices;
@@ -544,39 +518,13 @@ QCoro::Task<void> ConversationMenuActions::assignDialog()
         screen, QStringLiteral("assignSheet"), QStringLiteral("Assigner la conversation"), choices);
     if (!chosen)
         co_return;
-    if (*chosen == kNobody) {
-        co_await repository.assign(conversation.conversationId);
-        messenger.info(QStringLiteral("Assignation retirée."), 4000);
-        co_return;
-    }
-    QString name;
-    for (const data::TeamMember& m : members)
-        if (m.uid == *chosen)
-            name = m.name;
-    co_await repository.assign(conversation.conversationId, *chosen, name);
-    messenger.info(QStringLiteral("Assignée à ") + name + QStringLiteral("."));
+    std::optional<QString> member;
+    if (*chosen != kNobody)
+        member = *chosen;
+    co_await controller.assign(std::move(member));
 }
 
-QCoro::Task<void> ConversationMenuActions::actualiserDosra()
-{
-    const QString idm = conversation.business.idmClient.trimmed();
-    if (idm.isEmpty())
-        co_return;
-    const Messenger messenger(screen);
-    messenger.info(QStringLiteral("Lecture des infos Dosra…"), 2000);
-    const data::ContactRepository contacts(functions);
-    try {
-        const data::RefreshResult result = co_await contacts.refreshDosraInfo(idm);
-        if (result.updated < 1)
-            messenger.info(QStringLiteral("La fiche était déjà à jour."), 3000);
-        else
-            messenger.green(QStringLiteral("Fiche actualisée depuis Dosra."), 3000);
-    } catch (...) {
-        messenger.red(failureText(std::current_exception()), 6000, true);
-    }
-}
-
-QCoro::Task<void> ConversationMenuActions::statusDialog()
+QCoro::Task<void> ConversationMenuActions::statusDialog(Controller& controller)
 {
     if (!(user && user()))
         co_return;
@@ -603,39 +551,10 @@ QCoro::Task<void> ConversationMenuActions::statusDialog()
     (new QVBoxLayout(progress))->addWidget(ring);
     progress->show();
 
-    const data::CollaborationRepository repository = collaborationRepository();
-    try {
-        co_await repository.setStatus(conversation.conversationId, *chosen);
-        messenger.info(QStringLiteral("Statut : ") + label + QStringLiteral(" ✅"), 2000);
-    } catch (...) {
-        messenger.red(QStringLiteral("Changement de statut impossible : ") + failureText(std::current_exception()));
-    }
+    co_await controller.setStatus(*chosen, label);
     if (progress) {
         progress->close();
         progress->deleteLater();
-    }
-}
-
-QCoro::Task<void> ConversationMenuActions::followUp(QString key)
-{
-    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
-    if (!u)
-        co_return;
-    const Messenger messenger(screen);
-    const data::FollowUpRepository repository(u->tenantId, documents);
-    const QString id = conversation.conversationId;
-    if (key == QStringLiteral("followup_start")) {
-        co_await repository.start(id);
-        messenger.info(QStringLiteral("Relance programmée (J+1) 🔔"));
-    } else if (key == QStringLiteral("followup_done")) {
-        co_await repository.markDone(conversation);
-        messenger.info(QStringLiteral("Relance suivante programmée ✅"));
-    } else if (key == QStringLiteral("followup_snooze")) {
-        co_await repository.snooze(id);
-        messenger.info(QStringLiteral("Relance reportée à demain ⏰"));
-    } else if (key == QStringLiteral("followup_stop")) {
-        co_await repository.stop(id);
-        messenger.info(QStringLiteral("Relances arrêtées."));
     }
 }
 
@@ -647,26 +566,16 @@ QCoro::Task<void> ConversationMenuActions::contactSheet()
         changed(*updated);
 }
 
-QCoro::Task<void> ConversationMenuActions::stageDialog()
+QCoro::Task<void> ConversationMenuActions::stageDialog(Controller& controller)
 {
     const QString tenant = tenantId();
     if (tenant.isEmpty())
         co_return;
-    const Messenger messenger(screen);
-    const QPointer<state::ChatController> controller = chat;
     session::StagePickArgs asked{conversation.contactName, conversation.stage, tenant, conversation.stageNote};
     const std::optional<session::StagePick> pick = co_await session::stagePicker.ask(screen, context, std::move(asked));
-    if (!pick || !controller)
+    if (!pick)
         co_return;
-    try {
-        co_await controller->setStage(conversation.conversationId, pick->stage, pick->won, pick->lostReason,
-                                      pick->note);
-        messenger.info(QStringLiteral("Étape enregistrée : ") + pick->stage.value_or(QString())
-                           + QStringLiteral(" ✅"),
-                       2000);
-    } catch (...) {
-        messenger.red(QStringLiteral("Étape non enregistrée : ") + failureText(std::current_exception()));
-    }
+    co_await controller.setStage(pick->stage, pick->won, pick->lostReason, pick->note);
 }
 
 void ConversationMenuActions::copyPayLink()
@@ -678,40 +587,23 @@ void ConversationMenuActions::copyPayLink()
     Messenger(screen).info(QStringLiteral("Lien de paiement copié 🔗"), 4000);
 }
 
-QCoro::Task<void> ConversationMenuActions::signaler()
+QCoro::Task<void> ConversationMenuActions::signaler(Controller& controller)
 {
-    const QString tenant = tenantId();
-    if (tenant.isEmpty())
+    if (tenantId().isEmpty())
         co_return;
-    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
-    const Messenger messenger(screen);
-    const QPointer<state::ChatController> controller = chat;
     const std::optional<ReportAnswer> answer = co_await ReportSheet::show(screen, conversation.contactName);
     if (!answer)
         co_return;
-    try {
-        const data::ReportRepository reports(tenant, u, documents);
-        co_await reports.signaler(conversation.conversationId, conversation.contactName, answer->motif,
-                                  answer->note);
-        messenger.info(QStringLiteral("Signalement transmis à votre administrateur ✅"), 3000);
-        if (answer->bloquer && !conversation.blocked) {
-            if (!controller)
-                throw UserFacingError(QStringLiteral("la boîte de réception n'est plus ouverte"));
-            co_await controller->setBlocked(conversation.conversationId, true);
-            messenger.info(QStringLiteral("Contact bloqué 🚫"), 2000);
-        }
-    } catch (...) {
-        messenger.red(QStringLiteral("Signalement non transmis : ") + failureText(std::current_exception()));
-    }
+    co_await controller.report(answer->motif, answer->note, answer->bloquer);
 }
 
-QCoro::Task<void> ConversationMenuActions::deleteDialog()
+QCoro::Task<void> ConversationMenuActions::deleteDialog(Controller& controller)
 {
     if (!chat)
         co_return;
     const std::optional<models::AppUser> u = user ? user() : std::nullopt;
     const std::function<void()> back = showBack ? onBack : nullptr;
-    const data::ContactRepository contacts(functions);
+    const data::ContactRepository contacts = controller.contacts();
     const bool gone =
         co_await ConversationActions::supprimerClient(screen, *chat, u ? &*u : nullptr, conversation, contacts);
     if (gone && back)

@@ -7,6 +7,7 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
+#include "conversation/state/conversation_menu_controller.h"
 #include "session/app_context.h"
 
 #include <QList>
@@ -30,10 +31,6 @@ class DocumentStore;
 
 namespace zerya::models {
 struct Tenant;
-}
-
-namespace zerya::data {
-class CollaborationRepository;
 }
 
 namespace zerya::state {
@@ -71,10 +68,11 @@ QString whatsappChatUrl(const models::Conversation& conversation);
 QString payLink(const QString& makerWebsite, const QString& idmClient);
 
 // What the menu's handlers work with; one per conversation screen, updated
-// by the screen before each use.
+// by the screen before each use. They ask the user; each chosen entry's
+// reads and writes go through a ConversationMenuController of its own.
 class ConversationMenuActions {
 public:
-    using CollaborationFactory = std::function<data::CollaborationRepository(const QString& tenantId)>;
+    using CollaborationFactory = conversation::ConversationMenuController::CollaborationFactory;
 
     ConversationMenuActions() = default;
     // Reads the user from the context's session at each use.
@@ -109,25 +107,24 @@ public:
     void openInWhatsapp();
 
 private:
-    data::CollaborationRepository collaborationRepository() const;
+    using Controller = conversation::ConversationMenuController;
+
+    // The chosen entry's controller, over what this holds now.
+    std::unique_ptr<Controller> makeController() const;
     ScreenArgs pageArgs(QVariantMap params) const;
     QWidget* page(const QString& name, QVariantMap params);
     // The sheet's answer, null when it gives none.
     QCoro::Task<QVariant> ask(QString name, QVariantMap params);
 
-    QCoro::Task<void> muteAi();
-    QCoro::Task<void> markUnread();
-    QCoro::Task<void> openNotes();
-    QCoro::Task<void> assignDialog();
-    QCoro::Task<void> actualiserDosra();
-    QCoro::Task<void> statusDialog();
+    QCoro::Task<void> openNotes(Controller& controller);
+    QCoro::Task<void> assignDialog(Controller& controller);
+    QCoro::Task<void> statusDialog(Controller& controller);
     QCoro::Task<void> scheduleReminder();
     QCoro::Task<void> registerIntervention();
-    QCoro::Task<void> followUp(QString key);
-    QCoro::Task<void> stageDialog();
+    QCoro::Task<void> stageDialog(Controller& controller);
     QCoro::Task<void> contactSheet();
-    QCoro::Task<void> signaler();
-    QCoro::Task<void> deleteDialog();
+    QCoro::Task<void> signaler(Controller& controller);
+    QCoro::Task<void> deleteDialog(Controller& controller);
     void copyPayLink();
 };
 

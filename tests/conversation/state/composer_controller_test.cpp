@@ -153,3 +153,81 @@ TEST_F(ComposerControllerTest, DestroyedWhileASuggestionIsOutItTellsNothing)
     gate->finish();
     EXPECT_TRUE(waitUntil([&] { return gone; }));
 }
+
+TEST_F(ComposerControllerTest, ContactCardsGoToTheOpenConversationAndTellTheirFailure)
+{
+    models::FicheContact card;
+    card.nom = "Amani";
+    fakeCloud->failWith = "Service indisponible";
+    EXPECT_EQ(await(composer->sendContacts({card})), "Service indisponible");
+    fakeCloud->failWith.clear();
+    fakeCloud->calls.clear();
+    EXPECT_EQ(await(composer->sendContacts({card})), QString());
+    EXPECT_EQ(fakeCloud->calls.filter("sendContacts"), QStringList{"sendContacts 243810000001"});
+
+    // Without the inbox controller nothing goes and nothing is said.
+    fakeCloud->calls.clear();
+    chat.reset();
+    EXPECT_EQ(await(composer->sendContacts({card})), QString());
+    EXPECT_TRUE(fakeCloud->calls.isEmpty());
+}
+
+namespace {
+
+// A composer whose staff read is counted and answers as told.
+struct StaffReading {
+    int reads = 0;
+    QString tenant;
+    bool fails = false;
+    QList<models::Travailleur> staff;
+
+    ComposerController::FetchStaff fetch()
+    {
+        return [this](QString tenantId) -> QCoro::Task<QList<models::Travailleur>> {
+            ++reads;
+            tenant = tenantId;
+            if (fails)
+                throw UserFacingError("lecture refusée");
+            co_return staff;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(ComposerControllerTest, TheStaffIsReadOnceWhateverItsOutcome)
+{
+    models::Travailleur amani;
+    amani.id = "w1";
+    amani.nom = "Amani";
+    const struct {
+        const char* name;
+        QString tenant;
+        bool fails;
+        int reads;
+        int kept;
+    } cases[] = {
+        {"read", "t1", false, 1, 1},
+        {"refused: left empty", "t1", true, 1, 0},
+        {"no workspace: nothing asked", "", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaffReading reading;
+        reading.fails = c.fails;
+        reading.staff = {amani};
+        ComposerController staffed(chat.get(), {}, reading.fetch());
+        EXPECT_FALSE(staffed.staffLoadStarted());
+        await(staffed.loadStaff(c.tenant));
+        EXPECT_TRUE(staffed.staffLoadStarted());
+        EXPECT_EQ(reading.reads, c.reads);
+        EXPECT_EQ(reading.tenant, c.tenant);
+        EXPECT_EQ(staffed.staff().size(), c.kept);
+
+        // Never read again, even once it worked or for another workspace.
+        reading.fails = false;
+        await(staffed.loadStaff("t2"));
+        EXPECT_EQ(reading.reads, c.reads);
+        EXPECT_EQ(staffed.staff().size(), c.kept);
+    }
+}
