@@ -44,7 +44,7 @@ QColor teamTargetsAmberTint(qreal opacity)
     return tint;
 }
 
-QLabel* sectionTitle(const QString& text, QWidget* parent)
+QLabel* teamSectionTitle(const QString& text, QWidget* parent)
 {
     auto* label = settings::wrappedText(text, parent, theme::text::subtitle, true);
     label->setContentsMargins(0, theme::space::m, 0, theme::space::xxs);
@@ -228,7 +228,7 @@ void TargetsScreen::rebuild()
     lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::xl);
     lay->setSpacing(theme::space::s);
 
-    lay->addWidget(sectionTitle(QStringLiteral("Objectifs enregistrés"), body));
+    lay->addWidget(teamSectionTitle(QStringLiteral("Objectifs enregistrés"), body));
     const SalesTargets& company = saved.company;
     std::optional<QString> companyScope;
     if (!company.isEmpty())
@@ -243,7 +243,7 @@ void TargetsScreen::rebuild()
             shownRoles << role;
     }
     if (!shownRoles.isEmpty()) {
-        lay->addWidget(sectionTitle(QStringLiteral("Objectifs par rôle"), body));
+        lay->addWidget(teamSectionTitle(QStringLiteral("Objectifs par rôle"), body));
         lay->addWidget(settings::wrappedText(QStringLiteral("Une barre par métier. Elle prime sur celle de l'équipe et s'efface "
                                                  "devant un objectif personnel."),
                                   body, theme::text::hint));
@@ -257,7 +257,7 @@ void TargetsScreen::rebuild()
     }
 
     if (!saved.byUser.isEmpty()) {
-        lay->addWidget(sectionTitle(QStringLiteral("Objectifs personnalisés"), body));
+        lay->addWidget(teamSectionTitle(QStringLiteral("Objectifs personnalisés"), body));
         QStringList uids = saved.byUser.keys();
         std::stable_sort(uids.begin(), uids.end(),
                          [this](const QString& a, const QString& b) { return nameOf(a) < nameOf(b); });
@@ -273,13 +273,13 @@ void TargetsScreen::rebuild()
         lay->addWidget(none);
     }
 
-    lay->addWidget(sectionTitle(QStringLiteral("Vos indicateurs"), body));
+    lay->addWidget(teamSectionTitle(QStringLiteral("Vos indicateurs"), body));
     lay->addWidget(settings::wrappedText(QStringLiteral("Ce que votre entreprise décide de suivre. Le nom est libre ; la mesure "
                                              "est toujours automatique — rien ne se compte à la main."),
                               body, theme::text::hint));
     lay->addWidget(indicatorChips());
 
-    lay->addWidget(sectionTitle(QStringLiteral("Étape des contacts commerciaux"), body));
+    lay->addWidget(teamSectionTitle(QStringLiteral("Étape des contacts commerciaux"), body));
     lay->addWidget(settings::wrappedText(QStringLiteral("Étape posée sur les contacts importés par un commercial. C'est elle qui "
                                              "permet de filtrer ce qui vient du porte-à-porte."),
                               body, theme::text::hint));
