@@ -1,7 +1,6 @@
 #include "agent/ui/ai_providers_screen.h"
 
 #include "agent/ui/ai_provider_form.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
@@ -169,7 +168,9 @@ AiProvidersBanner aiProvidersBanner(const QList<AiProvider>& providers, bool emb
     return b;
 }
 
-AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)),
+      m_controller(new state::AiProvidersController(m_deps.user, m_deps.client, this))
 {
     setObjectName(QStringLiteral("aiProvidersScreen"));
     auto* lay = new QVBoxLayout(this);
@@ -183,9 +184,7 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
     });
     lay->addWidget(bar);
 
-    // The registry serves every workspace: the platform's operator alone.
-    if (!m_deps.user || !m_deps.user->isSuperAdmin()) {
-        m_loading = false;
+    if (!m_controller->allowed()) {
         auto* refused = plainText(QStringLiteral("Accès refusé : réservé à l'opérateur de la plateforme."), this,
                                   QStringLiteral("aiProvidersRefused"));
         refused->setAlignment(Qt::AlignCenter);
@@ -193,7 +192,6 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
         lay->addWidget(refused, 1);
         return;
     }
-    m_repository.emplace(m_deps.client ? *m_deps.client : data::CallableClient());
     m_embedded = m_deps.embedded.value_or(cloud::hasCloudApp() &&
                                           cloud::cloudSettings().backend == zerya::settings::Backend::Local);
 
@@ -241,6 +239,16 @@ AiProvidersScreen::AiProvidersScreen(Deps deps, QWidget* parent) : QWidget(paren
     connect(add, &QPushButton::clicked, this, [this] { start(choisirDansCatalogue()); });
     placeFloatingButton(body.grid, add);
 
+    connect(m_controller, &state::AiProvidersController::changed, this, &AiProvidersScreen::rebuild);
+    connect(m_controller, &state::AiProvidersController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &state::AiProvidersController::activated, this, [this](const QString& name) {
+        SnackBar::success(this, QStringLiteral("%1 est actif pour tout le parc.").arg(name));
+    });
+    connect(m_controller, &state::AiProvidersController::switchedOff, this, [this] {
+        SnackBar::showMessage(this, aiProvidersBanner({}, m_embedded).offDone, SnackKind::Info, 4000);
+    });
+
     // After the first frame.
     QTimer::singleShot(0, this, [this] { start(charger()); });
 }
@@ -254,42 +262,27 @@ void AiProvidersScreen::start(QCoro::Task<void> task)
 
 QCoro::Task<void> AiProvidersScreen::charger()
 {
-    if (!m_repository)
-        co_return;
-    const int load = ++m_loads;
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    const data::AiProviderRepository repository = *m_repository;
-    const Attempt<QList<AiProvider>> read = co_await attempt(this, repository.list());
-    if (load != m_loads)
-        co_return;
-    if (read)
-        m_providers = *read;
-    else
-        m_error = failureText(read.error());
-    m_loading = false;
-    rebuild();
+    return m_controller->charger();
 }
 
 void AiProvidersScreen::rebuild()
 {
     if (!m_stack)
         return;
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
+    m_refresh->setEnabled(!m_controller->loading());
+    if (m_controller->loading()) {
         m_stack->setCurrentIndex(0);
         emit changed();
         return;
     }
-    if (!m_error.isEmpty()) {
+    if (!m_controller->error().isEmpty()) {
         if (m_errorPage)
             m_errorPage->deleteLater();
         m_errorPage = new QWidget(m_stack);
         auto* centre = new QVBoxLayout(m_errorPage);
         centre->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
-        QWidget* failure =
-            loadFailure(m_error, [this] { start(charger()); }, QStringLiteral("aiProvidersError"), m_errorPage);
+        QWidget* failure = loadFailure(m_controller->error(), [this] { start(charger()); },
+                                       QStringLiteral("aiProvidersError"), m_errorPage);
         if (auto* text = failure->findChild<QLabel*>(QStringLiteral("aiProvidersErrorText")))
             text->setAlignment(Qt::AlignCenter);
         centre->addStretch(1);
@@ -303,7 +296,8 @@ void AiProvidersScreen::rebuild()
     clearLayout(m_list);
     QWidget* parent = m_list->parentWidget();
     m_list->addWidget(bandeauActif(parent));
-    if (m_providers.isEmpty()) {
+    const QList<AiProvider>& providers = m_controller->providers();
+    if (providers.isEmpty()) {
         auto* box = new QWidget(parent);
         box->setObjectName(QStringLiteral("aiProvidersEmpty"));
         auto* v = new QVBoxLayout(box);
@@ -341,7 +335,7 @@ void AiProvidersScreen::rebuild()
             theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
             v->addWidget(line);
             bool any = false;
-            for (const AiProvider& p : m_providers)
+            for (const AiProvider& p : providers)
                 if (p.usage == usage) {
                     v->addWidget(carte(p, section));
                     any = true;
@@ -365,7 +359,7 @@ void AiProvidersScreen::rebuild()
 
 QWidget* AiProvidersScreen::bandeauActif(QWidget* parent)
 {
-    const AiProvidersBanner banner = aiProvidersBanner(m_providers, m_embedded);
+    const AiProvidersBanner banner = aiProvidersBanner(m_controller->providers(), m_embedded);
     const QColor colour = banner.answering ? theme::successGreen() : theme::warningOrange();
     QFrame* box = aiProvidersTinted(QStringLiteral("aiProvidersBanner"), colour, parent);
     box->setProperty("active", banner.active);
@@ -476,7 +470,7 @@ QWidget* AiProvidersScreen::carte(const AiProvider& p, QWidget* parent)
 
 QCoro::Task<void> AiProvidersScreen::essayer(AiProvider provider)
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
     const bool image = provider.usage == u"image";
     if (image) {
@@ -492,21 +486,20 @@ QCoro::Task<void> AiProvidersScreen::essayer(AiProvider provider)
     QPointer<SnackBar> waiting = SnackBar::showMessage(
         this, image ? QStringLiteral("Composition d'une image d'essai…") : QStringLiteral("Appel de %1…").arg(provider.name),
         SnackKind::Info, kAiProvidersTrialSnackMs);
-    const data::AiProviderRepository repository = *m_repository;
-    const Attempt<models::AiProviderTrial> trial = co_await attempt(this, repository.test(provider.id));
+    const state::AiProvidersController::Trial trial = co_await m_controller->essayer(provider.id);
     if (waiting)
         waiting->dismiss();
-    if (!trial) {
-        SnackBar::failure(this, failureText(trial.error()));
+    if (!trial.result) {
+        SnackBar::failure(this, trial.failure);
         co_return;
     }
     if (isVisible())
-        co_await guarded(this, aiProvidersTrialDialog(this, provider.name, *trial));
+        co_await guarded(this, aiProvidersTrialDialog(this, provider.name, *trial.result));
 }
 
 QCoro::Task<void> AiProvidersScreen::activer(AiProvider provider)
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
     const bool yes = co_await guarded(
         this, aiProvidersAsk(this, QStringLiteral("aiActivate"), QStringLiteral("Basculer sur %1 ?").arg(provider.name),
@@ -517,19 +510,12 @@ QCoro::Task<void> AiProvidersScreen::activer(AiProvider provider)
                              QStringLiteral("Basculer")));
     if (!yes)
         co_return;
-    const data::AiProviderRepository repository = *m_repository;
-    const Attempt<void> done = co_await attempt(this, repository.activate(provider.id));
-    if (!done) {
-        SnackBar::failure(this, failureText(done.error()));
-        co_return;
-    }
-    SnackBar::success(this, QStringLiteral("%1 est actif pour tout le parc.").arg(provider.name));
-    co_await charger();
+    co_await m_controller->activer(std::move(provider));
 }
 
 QCoro::Task<void> AiProvidersScreen::supprimer(AiProvider provider)
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
     const bool yes = co_await guarded(
         this, confirmAlert(this, QStringLiteral("aiDelete"), QStringLiteral("Supprimer %1 ?").arg(provider.name),
@@ -539,35 +525,20 @@ QCoro::Task<void> AiProvidersScreen::supprimer(AiProvider provider)
                            QStringLiteral("Supprimer")));
     if (!yes)
         co_return;
-    const data::AiProviderRepository repository = *m_repository;
-    const Attempt<void> done = co_await attempt(this, repository.remove(provider.id));
-    if (!done) {
-        SnackBar::failure(this, failureText(done.error()));
-        co_return;
-    }
-    co_await charger();
+    co_await m_controller->supprimer(provider.id);
 }
 
 QCoro::Task<void> AiProvidersScreen::toutEteindre()
 {
-    if (!m_repository)
-        co_return;
-    const data::AiProviderRepository repository = *m_repository;
-    const Attempt<void> done = co_await attempt(this, repository.deactivateAll());
-    if (!done) {
-        SnackBar::failure(this, failureText(done.error()));
-        co_return;
-    }
-    co_await charger();
-    SnackBar::showMessage(this, aiProvidersBanner({}, m_embedded).offDone, SnackKind::Info, 4000);
+    return m_controller->toutEteindre();
 }
 
 QCoro::Task<void> AiProvidersScreen::choisirDansCatalogue()
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
     QSet<QString> declared;
-    for (const AiProvider& p : m_providers)
+    for (const AiProvider& p : m_controller->providers())
         declared.insert(p.id);
     const AiProviderPreset* preset = co_await guarded(this, choisirPresetIa(this, declared));
     if (preset && isVisible())
@@ -576,7 +547,7 @@ QCoro::Task<void> AiProvidersScreen::choisirDansCatalogue()
 
 QCoro::Task<void> AiProvidersScreen::montrerTutoriel(const AiProviderPreset* preset, bool puisFormulaire)
 {
-    if (!m_repository || !preset)
+    if (!m_controller->allowed() || !preset)
         co_return;
     const bool go = co_await guarded(this, montrerGuideIa(this, *preset, puisFormulaire));
     if (puisFormulaire && go && isVisible())
@@ -585,11 +556,12 @@ QCoro::Task<void> AiProvidersScreen::montrerTutoriel(const AiProviderPreset* pre
 
 QCoro::Task<void> AiProvidersScreen::formulaire(const AiProviderPreset* preset, std::optional<AiProvider> existant)
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
-    const bool saved = co_await guarded(this, ouvrirFormulaireIa(this, *m_repository, preset, std::move(existant)));
+    const bool saved =
+        co_await guarded(this, ouvrirFormulaireIa(this, *m_controller->repository(), preset, std::move(existant)));
     if (saved)
-        co_await charger();
+        co_await m_controller->charger();
 }
 
 } // namespace zerya::ui

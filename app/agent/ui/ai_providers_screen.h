@@ -5,9 +5,9 @@
 // to another and back to the historic configuration. Super administrator
 // only.
 
-#include "agent/data/ai_provider_repository.h"
 #include "agent/models/ai_provider.h"
 #include "agent/models/ai_provider_presets.h"
+#include "agent/state/ai_providers_controller.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "session/app_context.h"
@@ -67,10 +67,10 @@ public:
     QCoro::Task<void> formulaire(const models::AiProviderPreset* preset,
                                  std::optional<models::AiProvider> existant = std::nullopt);
 
-    bool allowed() const { return m_repository.has_value(); }
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error; }
-    const QList<models::AiProvider>& providers() const { return m_providers; }
+    bool allowed() const { return m_controller->allowed(); }
+    bool loading() const { return m_controller->loading(); }
+    QString error() const { return m_controller->error(); }
+    const QList<models::AiProvider>& providers() const { return m_controller->providers(); }
 
 signals:
     // After every redraw.
@@ -83,11 +83,7 @@ private:
     void start(QCoro::Task<void> task);
 
     Deps m_deps;
-    std::optional<data::AiProviderRepository> m_repository; // none: refused
-    QList<models::AiProvider> m_providers;
-    bool m_loading = true;
-    QString m_error;
-    int m_loads = 0; // only the latest load lands
+    state::AiProvidersController* m_controller = nullptr;
     bool m_embedded = false;
 
     QPushButton* m_refresh = nullptr;

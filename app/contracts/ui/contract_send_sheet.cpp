@@ -1,37 +1,23 @@
 #include "contracts/ui/contract_send_sheet.h"
 
-#include "base/completion.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "common/cloud/storage_media.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/services/contract_link_message.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "platform/cloud/cloud_app.h"
-#include "platform/cloud/storage.h"
-#include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace zerya::ui {
 
@@ -46,50 +32,14 @@ QFrame* contractSendDivider(QWidget* parent)
     return line;
 }
 
-QCoro::Task<QByteArray> contractSendHttpGet(QString url)
-{
-    const QUrl parsed(url);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
-        throw models::ContractException(QStringLiteral("Adresse du PDF invalide."));
-    auto network = std::make_shared<QNetworkAccessManager>();
-    QNetworkRequest request(parsed);
-    request.setTransferTimeout(30000);
-    QPointer<QNetworkReply> reply = network->get(request);
-    auto done = std::make_shared<Completion>();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
-    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
-    co_await Completion::wait(done);
-    if (!reply)
-        throw std::runtime_error("requête interrompue");
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
-    if (status.toInt() != 200)
-        throw models::ContractException(QStringLiteral("PDF illisible (HTTP ") + QString::number(status.toInt()) +
-                                        QStringLiteral(")."));
-    co_return reply->readAll();
-}
-
-// What a failed action says: a contract's own refusal as it is, anything else prefixed.
-QString actionFailure(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const models::ContractException& e) {
-        return e.message();
-    } catch (...) {
-        return QStringLiteral("Échec : ") + errorText(error);
-    }
-}
-
 } // namespace
 
-ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent)
+    : QWidget(parent), m_controller(new state::ContractSendController(std::move(deps), this))
 {
     setObjectName(QStringLiteral("contractSendSheet"));
-    const models::Contract& c = m_deps.contract;
-    m_link = m_deps.repository->signUrl(c);
+    const models::Contract& c = m_controller->contract();
+    const QString& link = m_controller->link();
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
     col->setSpacing(theme::space::s);
@@ -130,7 +80,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
         auto* textLabel = new QLabel(QStringLiteral("Message d'accompagnement (le lien est dedans)"), this);
         setContractHint(textLabel);
         col->addWidget(textLabel);
-        m_text = new QPlainTextEdit(services::contractLinkText(c.number, m_link), this);
+        m_text = new QPlainTextEdit(services::contractLinkText(c.number, link), this);
         m_text->setObjectName(QStringLiteral("contractSendText"));
         m_text->setFixedHeight(QFontMetrics(m_text->font()).lineSpacing() * 3 + 16);
         col->addWidget(m_text);
@@ -167,7 +117,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
         copy->subtitleLabel()->setVisible(true);
         copy->subtitleLabel()->setWordWrap(false);
         setContractHint(copy->subtitleLabel(), theme::text::caption);
-        copy->subtitleLabel()->setText(m_link);
+        copy->subtitleLabel()->setText(link);
         copy->subtitleLabel()->setMinimumWidth(0);
         copy->subtitleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         connect(copy, &QPushButton::clicked, this, [this] { copyLink(); });
@@ -177,18 +127,23 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
 
     m_openPdf = new ContractRow(QStringLiteral("contractSendOpenPdf"), u"picture_as_pdf", QColor(),
                                 QStringLiteral("Ouvrir le contrat (non signé)"), QString(), this);
-    connect(m_openPdf, &QPushButton::clicked, this, [this] { openPdf(m_deps.contract.pdfUrl, QString()); });
+    connect(m_openPdf, &QPushButton::clicked, this, [this] { openPdf(m_controller->contract().pdfUrl, QString()); });
     col->addWidget(m_openPdf);
     if (c.isSigned()) {
         m_openSigned = new ContractRow(QStringLiteral("contractSendOpenSigned"), u"verified", theme::successGreen(),
                                        QStringLiteral("Ouvrir le contrat SIGNÉ"), QString(), this);
         connect(m_openSigned, &QPushButton::clicked, this,
-                [this] { openPdf(m_deps.contract.signedPdfUrl, QStringLiteral("_signe")); });
+                [this] { openPdf(m_controller->contract().signedPdfUrl, QStringLiteral("_signe")); });
         col->addWidget(m_openSigned);
     }
     m_spinner = new ProgressRing(18, 2, this);
     m_spinner->setObjectName(QStringLiteral("contractSendBusy"));
     col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    using zerya::state::ContractSendController;
+    connect(m_controller, &ContractSendController::busyChanged, this, &ContractSendPanel::redraw);
+    connect(m_controller, &ContractSendController::failed, this,
+            [this](const QString& text) { SnackBar::showMessage(this, text, SnackKind::Failure); });
+    connect(m_controller, &ContractSendController::sent, this, &ContractSendPanel::closeWith);
     redraw();
 }
 
@@ -196,12 +151,14 @@ ContractSendPanel::~ContractSendPanel() = default;
 
 void ContractSendPanel::redraw()
 {
+    const bool busy = m_controller->busy();
+    const models::Contract& c = m_controller->contract();
     for (QWidget* control : std::as_const(m_controls))
-        control->setEnabled(!m_busy);
-    m_openPdf->setEnabled(!m_busy && !m_deps.contract.pdfUrl.isEmpty());
+        control->setEnabled(!busy);
+    m_openPdf->setEnabled(!busy && !c.pdfUrl.isEmpty());
     if (m_openSigned)
-        m_openSigned->setEnabled(!m_busy && !m_deps.contract.signedPdfUrl.isEmpty());
-    m_spinner->setVisible(m_busy);
+        m_openSigned->setEnabled(!busy && !c.signedPdfUrl.isEmpty());
+    m_spinner->setVisible(busy);
 }
 
 void ContractSendPanel::closeWith(const QString& success)
@@ -214,74 +171,30 @@ void ContractSendPanel::closeWith(const QString& success)
         sheet->pop(true);
 }
 
-QCoro::Task<void> ContractSendPanel::run(std::function<QCoro::Task<void>()> action)
-{
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    redraw();
-    auto acting = action();
-    const Attempt<void> done = co_await attempt(this, std::move(acting));
-    if (!done)
-        SnackBar::showMessage(this, actionFailure(done.error()), SnackKind::Failure);
-    m_busy = false;
-    redraw();
-}
-
-QCoro::Task<QByteArray> ContractSendPanel::download(QString url) const
-{
-    if (m_deps.download)
-        co_return co_await m_deps.download(url);
-    // Our own storage's files are read through the storage client.
-    const auto storage = cloud::hasCloudApp() ? cloud::cloudServices().storage : nullptr;
-    if (storage && services::estUrlDeStockage(url) && !url.startsWith(QLatin1String("http"))) {
-        const QString path = storage->pathFromUrl(url);
-        co_return co_await storage->getData(path, 100 * 1024 * 1024);
-    }
-    co_return co_await contractSendHttpGet(url);
-}
-
 QCoro::Task<void> ContractSendPanel::openPdf(QString url, QString suffix)
 {
-    QPointer<ContractSendPanel> self(this);
-    const QString fileName = services::contractPdfFileName(m_deps.contract.number, suffix);
-    // Named first: a lambda made inside the awaited call is destroyed twice
-    // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, url, fileName, self]() -> QCoro::Task<void> {
-        const QByteArray bytes = co_await download(url);
-        const QString path = co_await services::ecrireTemporaire(bytes, fileName);
-        endIfGone(self);
-        co_await services::montrerPdf(self, path);
-    };
-    co_await run(action);
+    // Shown over this panel, which lives as long as its controller.
+    state::ContractSendController::Viewer show = [this](QString path) { return services::montrerPdf(this, path); };
+    co_await m_controller->openPdf(std::move(url), std::move(suffix), std::move(show));
 }
 
 QCoro::Task<void> ContractSendPanel::sendEmail()
 {
     const QString text = m_text ? m_text->toPlainText().trimmed() : QString();
     const QString to = m_email ? m_email->text().trimmed() : QString();
-    const QPointer<ContractSendPanel> self(this);
-    // Named first: a lambda made inside the awaited call is destroyed twice
-    // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, text, to, self]() -> QCoro::Task<void> {
-        const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-        co_await repository->sendContractEmail(m_deps.contract.id, text, to);
-        endIfGone(self);
-        closeWith(QStringLiteral("Lien de signature envoyé par e-mail ✅"));
-    };
-    co_await run(action);
+    co_await m_controller->sendEmail(text, to);
 }
 
 void ContractSendPanel::copyLink()
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(m_link);
+        clipboard->setText(m_controller->link());
     SnackBar::showMessage(this, QStringLiteral("Lien copié ✅"), SnackKind::Success);
 }
 
 QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
 {
-    if (m_busy)
+    if (m_controller->busy())
         co_return;
     std::optional<models::WhatsAppTemplate> chosen;
     if (withTemplate) {
@@ -290,65 +203,17 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
             co_return;
     }
     const QString text = m_text ? m_text->toPlainText() : QString();
-    const QPointer<ContractSendPanel> self(this);
-    // Named first: a lambda made inside the awaited call is destroyed twice
-    // by the compiler's coroutine code.
-    const std::function<QCoro::Task<void>()> action = [this, chosen, text, self]() -> QCoro::Task<void> {
-        const models::Contract contract = m_deps.contract;
-        const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-        const QString agent = m_deps.agentName;
-        const QString link = m_link;
-        if (contract.conversationId.isEmpty())
-            throw models::ContractException(QStringLiteral("Ce contrat n'est rattaché à aucune conversation."));
-        const qint64 windowEnd = co_await repository->conversationWindowEnd(contract.conversationId);
-        if (!chosen && QDateTime::currentMSecsSinceEpoch() >= windowEnd)
-            throw models::ContractException(
-                QStringLiteral("Ce client n'a pas écrit depuis 24 h : utilisez « WhatsApp — via un modèle » pour lui "
-                               "porter le lien."));
-        const QVariantMap message = chosen ? services::contractTemplateMessage(contract, *chosen, link, agent)
-                                           : services::contractFreeTextMessage(contract, text, link, agent);
-        co_await repository->postLinkMessage(contract.conversationId, message, contract.number);
-        // Posted and marked even if the sheet is closed meanwhile.
-        co_await repository->markSent(contract.id);
-        endIfGone(self);
-        closeWith(QStringLiteral("Lien de signature envoyé sur WhatsApp ✅"));
-    };
-    co_await run(action);
+    co_await m_controller->sendWhatsapp(std::move(chosen), text);
 }
 
 QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemplate()
 {
-    const QPointer<ContractSendPanel> self(this);
-    QList<models::WhatsAppTemplate> approved;
-    std::optional<QString> failure;
-    try {
-        QList<models::WhatsAppTemplate> all;
-        if (m_deps.listTemplates) {
-            all = co_await m_deps.listTemplates();
-        } else {
-            const data::TemplateRepository templates;
-            all = co_await templates.list();
-        }
-        for (const models::WhatsAppTemplate& t : std::as_const(all))
-            if (t.status().toUpper() == QLatin1String("APPROVED"))
-                approved << t;
-        std::stable_sort(approved.begin(), approved.end(),
-                         [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
-                             return a.name() < b.name();
-                         });
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    endIfGone(self);
-    if (failure) {
-        SnackBar::showMessage(this, QStringLiteral("Liste des modèles indisponible : ") + *failure, SnackKind::Failure);
+    const state::ContractSendController::Templates templates = co_await m_controller->approvedTemplates();
+    if (!templates.failure.isEmpty()) {
+        SnackBar::showMessage(this, templates.failure, SnackKind::Failure);
         co_return std::nullopt;
     }
-    if (approved.isEmpty()) {
-        SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."),
-                              SnackKind::Failure);
-        co_return std::nullopt;
-    }
+    const QList<models::WhatsAppTemplate> approved = templates.approved;
     SheetBuilder builder = [approved](ZeryaSheet& sheet) -> QWidget* {
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("contractTemplatePicker"));

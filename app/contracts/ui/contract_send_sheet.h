@@ -6,17 +6,14 @@
 // not offered for signing.
 
 #include "common/models/whatsapp_template.h"
-#include "contracts/data/contract_repository.h"
+#include "contracts/state/contract_send_controller.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -28,15 +25,7 @@ namespace zerya::ui {
 class ContractRow;
 class ProgressRing;
 
-struct ContractSendDeps {
-    models::Contract contract;
-    std::shared_ptr<const data::ContractRepository> repository;
-    QString agentName;
-    // The workspace's templates; none: the template repository's list.
-    std::function<QCoro::Task<QList<models::WhatsAppTemplate>>()> listTemplates;
-    // A PDF's bytes; none: the storage, else a web GET (status 200 only).
-    std::function<QCoro::Task<QByteArray>(QString url)> download;
-};
+using ContractSendDeps = state::ContractSendDeps;
 
 class ContractSendPanel : public QWidget {
     Q_OBJECT
@@ -44,8 +33,8 @@ public:
     explicit ContractSendPanel(ContractSendDeps deps, QWidget* parent = nullptr);
     ~ContractSendPanel() override;
 
-    const QString& link() const { return m_link; }
-    bool isBusy() const { return m_busy; }
+    const QString& link() const { return m_controller->link(); }
+    bool isBusy() const { return m_controller->busy(); }
 
     QCoro::Task<void> sendWhatsapp(bool withTemplate);
     QCoro::Task<void> sendEmail();
@@ -53,15 +42,11 @@ public:
     QCoro::Task<void> openPdf(QString url, QString suffix);
 
 private:
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<std::optional<models::WhatsAppTemplate>> pickTemplate();
-    QCoro::Task<QByteArray> download(QString url) const;
     void redraw();
     void closeWith(const QString& success);
 
-    ContractSendDeps m_deps;
-    QString m_link;
-    bool m_busy = false;
+    state::ContractSendController* m_controller = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLineEdit* m_email = nullptr;
     QList<QWidget*> m_controls;
