@@ -1,11 +1,8 @@
 #include "automations/ui/missed_call_screen.h"
 
 #include "base/guarded_await.h"
-#include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
-#include "platform/cloud/cloud_app.h"
-#include "sync/data/collaboration_repository.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/shared_texts.h"
@@ -42,7 +39,6 @@ using models::AutoMessageContent;
 using models::MissedCallAgent;
 using models::MissedCallSettings;
 
-const char kMissedCallTag[] = "[APPEL MANQUE]";
 const QString kMissedDefaultCountry = QStringLiteral("République démocratique du Congo");
 
 QLabel* missedText(const QString& text, QWidget* parent, const QString& name = {}, const QString& style = {})
@@ -120,6 +116,10 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     const bool hasWorkspace = m_deps.tenantId && !m_deps.tenantId->isEmpty();
+    if (hasWorkspace && !m_deps.deleteMedia)
+        m_deps.deleteMedia = [](std::optional<QString> url) { return services::deleteStorageByUrl(std::move(url)); };
+    m_controller = new automations::MissedCallController(hasWorkspace ? *m_deps.tenantId : QString(),
+                                                         m_deps.documents, m_deps.canEdit, m_deps.deleteMedia, this);
     auto* bar = new ZeryaAppBar(hasWorkspace ? QStringLiteral("Réponse après appel manqué")
                                              : QStringLiteral("Appel manqué"),
                                 {}, nullptr, m_deps.showBack, this);
@@ -132,11 +132,6 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
         root->addWidget(none, 1);
         return;
     }
-    if (!m_deps.documents)
-        m_deps.documents = cloud::cloudServices().documents;
-    if (!m_deps.deleteMedia)
-        m_deps.deleteMedia = [](std::optional<QString> url) { return services::deleteStorageByUrl(std::move(url)); };
-    m_repository.emplace(*m_deps.tenantId, m_deps.documents);
 
     const PageBody body = pageBody(this, QStringLiteral("missedCallLoading"));
     m_stack = body.stack;
@@ -152,51 +147,20 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
     scroll->setWidget(readableColumn(m_page, scroll));
     m_stack->addWidget(scroll);
 
-    QPointer<MissedCallScreen> self(this);
-    m_settingsSub = m_repository->watch().listen(
-        [self](const MissedCallSettings& settings) {
-            if (!self)
-                return;
-            self->m_settings = settings;
-            self->redraw();
-        },
-        [](std::exception_ptr) { zlog(kMissedCallTag, QStringLiteral("réglages illisibles")); });
-    m_agentsSub = m_repository->watchAgents().listen(
-        [self](const QMap<QString, MissedCallAgent>& agents) {
-            if (!self)
-                return;
-            self->m_agents = agents;
-            self->m_agentsLoaded = true;
-            self->redraw();
-        },
-        [](std::exception_ptr) { zlog(kMissedCallTag, QStringLiteral("messages des agents illisibles")); });
-    loadMembers();
+    connect(m_controller, &automations::MissedCallController::changed, this, &MissedCallScreen::redraw);
+    connect(m_controller, &automations::MissedCallController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &automations::MissedCallController::messageSaved, this,
+            [this] { SnackBar::success(this, QStringLiteral("Message enregistré ✅")); });
+    connect(m_controller, &automations::MissedCallController::writeFinished, this, &MissedCallScreen::writeFinished);
+    m_controller->start();
 }
 
 MissedCallScreen::~MissedCallScreen() = default;
 
-QCoro::Task<void> MissedCallScreen::loadMembers()
-{
-    const data::CollaborationRepository team(*m_deps.tenantId, m_deps.documents);
-    QList<Member> members;
-    // Unreported: the list stays empty.
-    const Attempt<QList<data::TeamMember>> found = co_await attempt(this, team.teamMembers());
-    if (found)
-        for (const data::TeamMember& m : *found)
-            members << Member{m.name, m.uid};
-    m_members = members;
-    m_membersLoaded = true;
-    redraw();
-}
-
-void MissedCallScreen::finished()
-{
-    emit writeFinished();
-}
-
 void MissedCallScreen::redraw()
 {
-    if (!m_settings || !m_column)
+    if (!m_controller->settings() || !m_column)
         return;
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -205,7 +169,7 @@ void MissedCallScreen::redraw()
         }
         delete item;
     }
-    const MissedCallSettings& settings = *m_settings;
+    const MissedCallSettings& settings = *m_controller->settings();
     const bool agentMode = settings.mode == MissedCallSettings::kModeAgent;
     const bool editable = m_deps.canEdit;
 
@@ -231,7 +195,7 @@ void MissedCallScreen::redraw()
     enabled->setObjectName(QStringLiteral("missedCallEnabled"));
     enabled->setChecked(settings.enabled);
     enabled->setEnabled(editable);
-    connect(enabled, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on); });
+    connect(enabled, &QCheckBox::clicked, this, [this](bool on) { m_controller->setEnabled(on); });
     switchLayout->addWidget(enabled);
     m_column->addWidget(switchRow);
 
@@ -253,8 +217,9 @@ void MissedCallScreen::redraw()
         group->addButton(segment);
         const QString chosen = value;
         connect(segment, &QPushButton::clicked, this, [this, chosen] {
-            if (!m_settings || m_settings->mode != chosen)
-                chooseMode(chosen);
+            const auto& stored = m_controller->settings();
+            if (!stored || stored->mode != chosen)
+                m_controller->chooseMode(chosen);
         });
         modesLayout->addWidget(segment, 1);
     }
@@ -284,12 +249,12 @@ void MissedCallScreen::redraw()
                            "attribution horaire ou assignation manuelle). Sans message propre, l'agent reçoit le "
                            "message par défaut ci-dessus."),
             m_page, {}, theme::TextRole::muted));
-        if (m_members.isEmpty()) {
+        if (m_controller->members().isEmpty()) {
             m_column->addWidget(
                 missedText(QStringLiteral("Aucun agent dans cette entreprise."), m_page, QStringLiteral("missedCallNoAgent")));
         } else {
             bool first = true;
-            for (const Member& member : m_members) {
+            for (const Member& member : m_controller->members()) {
                 if (!first) {
                     auto* divider = new QFrame(m_page);
                     divider->setFrameShape(QFrame::HLine);
@@ -325,9 +290,10 @@ void MissedCallScreen::redraw()
 
 QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
 {
-    const auto found = m_agents.constFind(member.uid);
+    const QMap<QString, MissedCallAgent>& agents = m_controller->agents();
+    const auto found = agents.constFind(member.uid);
     const std::optional<MissedCallAgent> agent =
-        found != m_agents.constEnd() ? std::optional<MissedCallAgent>(*found) : std::nullopt;
+        found != agents.constEnd() ? std::optional<MissedCallAgent>(*found) : std::nullopt;
     const bool ownMessage = agent && agent->content.isValid();
     const bool editable = m_deps.canEdit;
 
@@ -370,7 +336,7 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
         enabled->setObjectName(QStringLiteral("missedCallAgentEnabled"));
         enabled->setChecked(agent->enabled);
         enabled->setEnabled(editable);
-        connect(enabled, &QCheckBox::clicked, this, [this, uid](bool on) { setAgentEnabled(uid, on); });
+        connect(enabled, &QCheckBox::clicked, this, [this, uid](bool on) { m_controller->setAgentEnabled(uid, on); });
         row->addWidget(enabled, 0, Qt::AlignVCenter);
         if (editable) {
             auto* remove = new QToolButton(tile);
@@ -378,7 +344,7 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
             remove->setToolTip(QStringLiteral("Retirer le message de cet agent"));
             remove->setAutoRaise(true);
             remove->setIcon(icons::icon(QStringLiteral("delete_outline"), theme::brandRed(), 20));
-            connect(remove, &QToolButton::clicked, this, [this, uid] { removeAgent(uid); });
+            connect(remove, &QToolButton::clicked, this, [this, uid] { m_controller->removeAgent(uid); });
             row->addWidget(remove, 0, Qt::AlignVCenter);
         }
     } else {
@@ -397,52 +363,24 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
 
 QCoro::Task<void> MissedCallScreen::setEnabled(bool enabled)
 {
-    if (!m_repository || !m_settings || !m_deps.canEdit)
-        co_return;
-    if (enabled && !m_settings->content.isValid()) {
-        SnackBar::failure(this, QStringLiteral("Configurez d'abord le message à envoyer."));
-        redraw(); // the switch goes back off
-        finished();
-        co_return;
-    }
-    const data::MissedCallRepository repository = *m_repository;
-    QCoro::Task<void> work = repository.setEnabled(enabled);
-    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez.")));
-    if (!saved)
-        redraw(); // back to the stored state
-    finished();
+    return m_controller->setEnabled(enabled);
 }
 
 QCoro::Task<void> MissedCallScreen::chooseMode(QString mode)
 {
-    if (!m_repository || !m_deps.canEdit)
-        co_return;
-    const data::MissedCallRepository repository = *m_repository;
-    QCoro::Task<void> work = repository.setMode(mode);
-    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez.")));
-    if (!saved)
-        redraw();
-    finished();
+    return m_controller->chooseMode(std::move(mode));
 }
 
 QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
 {
-    if (!m_repository || !m_settings || !m_deps.canEdit)
+    if (!m_controller->hasWorkspace() || !m_controller->settings() || !m_deps.canEdit)
         co_return;
-    QPointer<MissedCallScreen> self(this);
-    QString name;
-    std::optional<MissedCallAgent> stored;
-    if (uid) {
-        for (const Member& m : m_members)
-            if (m.uid == *uid)
-                name = m.name;
-        if (const auto it = m_agents.constFind(*uid); it != m_agents.constEnd())
-            stored = *it;
-    }
-    const AutoMessageContent before = uid ? (stored ? stored->content : AutoMessageContent::empty()) : m_settings->content;
-    const AgentBranch storedBranch = stored ? stored->branch : AgentBranch{};
+    const automations::MissedCallController::MessageStart start = m_controller->messageStart(uid);
+    const AutoMessageContent before = start.content;
+    const AgentBranch storedBranch = start.branch;
     const bool forAgent = uid.has_value();
-    const QString title = forAgent ? QStringLiteral("Message pour ") + name : QStringLiteral("Message après appel manqué");
+    const QString title =
+        forAgent ? QStringLiteral("Message pour ") + start.agentName : QStringLiteral("Message après appel manqué");
 
     auto state = std::make_shared<MissedFormState>();
     state->content = before;
@@ -548,82 +486,22 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
     if (answer != QVariant(true))
         co_return;
 
-    const AutoMessageContent content = state->content;
-    if (!content.isValid()) {
-        SnackBar::failure(this, content.isSimple()
-                                    ? QStringLiteral("Ajoutez un texte ou un média.")
-                                    : QStringLiteral("Un message à boutons ou à liste exige un texte et au moins une "
-                                                     "option."));
-        finished();
-        co_return;
-    }
-    const data::MissedCallRepository repository = *m_repository;
-    // A first valid message switches the reply on; one switched off stays off.
-    const bool enabled = m_settings->enabled || !m_settings->content.isValid();
-    const AgentBranch branch = state->branch;
-    bool failed = false;
-    try {
-        if (forAgent)
-            co_await repository.saveAgent(*uid, content, branch);
-        else
-            co_await repository.save(content, enabled);
-    } catch (const std::exception& e) {
-        failed = true;
-        zlog(kMissedCallTag, QStringLiteral("enregistrement refusé : ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        failed = true;
-        zlog(kMissedCallTag, QStringLiteral("enregistrement refusé"));
-    }
-    if (failed) {
-        endIfGone(self);
-        SnackBar::failure(this, QStringLiteral("Le message n'a pas pu être enregistré. Réessayez."));
-        finished();
-        co_return;
-    }
-    // The replaced file is no longer referenced by anything stored, even once the screen is gone.
-    if (before.mediaUrl && before.mediaUrl != content.mediaUrl) {
-        const auto deleteMedia = m_deps.deleteMedia;
-        const std::optional<QString> old = before.mediaUrl;
-        co_await deleteMedia(old);
-    }
-    endIfGone(self);
-    SnackBar::success(this, QStringLiteral("Message enregistré ✅"));
-    finished();
+    co_await m_controller->saveMessage(uid, before, state->content, state->branch);
 }
 
 QCoro::Task<void> MissedCallScreen::setAgentEnabled(QString uid, bool enabled)
 {
-    if (!m_repository || !m_deps.canEdit)
-        co_return;
-    const data::MissedCallRepository repository = *m_repository;
-    QCoro::Task<void> work = repository.setAgentEnabled(uid, enabled);
-    const bool saved = co_await guarded(this, writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez.")));
-    if (!saved)
-        redraw();
-    finished();
+    return m_controller->setAgentEnabled(std::move(uid), enabled);
 }
 
 QCoro::Task<void> MissedCallScreen::removeAgent(QString uid)
 {
-    if (!m_repository || !m_deps.canEdit)
-        co_return;
-    QPointer<MissedCallScreen> self(this);
-    const std::optional<QString> media =
-        m_agents.contains(uid) ? m_agents.value(uid).content.mediaUrl : std::optional<QString>();
-    const data::MissedCallRepository repository = *m_repository;
-    const auto deleteMedia = m_deps.deleteMedia;
-    QCoro::Task<void> work = repository.deleteAgent(uid);
-    // The file goes with the message, even once the screen is gone.
-    const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être retiré. Réessayez."));
-    if (removed && media)
-        co_await deleteMedia(media);
-    endIfGone(self);
-    finished();
+    return m_controller->removeAgent(std::move(uid));
 }
 
 QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
 {
-    if (!m_repository || !m_settings || !m_deps.canEdit)
+    if (!m_controller->hasWorkspace() || !m_controller->settings() || !m_deps.canEdit)
         co_return;
     QPointer<MissedCallScreen> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("missedCallDeleteDialog"), QStringLiteral("Supprimer la configuration"));
@@ -644,16 +522,7 @@ QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
     endIfGone(self);
     if (answer != QDialog::Accepted)
         co_return;
-    const std::optional<QString> media = m_settings->content.mediaUrl;
-    const data::MissedCallRepository repository = *m_repository;
-    const auto deleteMedia = m_deps.deleteMedia;
-    QCoro::Task<void> work = repository.deleteAll();
-    // The file goes with the configuration, even once the screen is gone.
-    const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("La configuration n'a pas pu être supprimée. Réessayez."));
-    if (removed && media)
-        co_await deleteMedia(media);
-    endIfGone(self);
-    finished();
+    co_await m_controller->deleteAll();
 }
 
 } // namespace zerya::ui

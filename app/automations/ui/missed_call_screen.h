@@ -5,13 +5,11 @@
 // member's own message with their branch. Every control writes at once;
 // messages are edited in a sheet. Only administrators write.
 
-#include "automations/data/missed_call_repository.h"
 #include "automations/models/missed_call.h"
+#include "automations/state/missed_call_controller.h"
 #include "automations/ui/auto_message_form.h"
-#include "base/subscription.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,10 +32,7 @@ namespace zerya::ui {
 class MissedCallScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Member {
-        QString name;
-        QString uid;
-    };
+    using Member = automations::MissedCallMember;
 
     struct Deps {
         std::optional<QString> tenantId;                 // none: no workspace
@@ -66,33 +61,24 @@ public:
     QCoro::Task<void> removeAgent(QString uid);
     QCoro::Task<void> confirmDeleteAll();
 
-    const QList<Member>& members() const { return m_members; }
-    bool membersLoaded() const { return m_membersLoaded; }
-    const std::optional<models::MissedCallSettings>& settings() const { return m_settings; }
-    bool agentsLoaded() const { return m_agentsLoaded; }
+    const QList<Member>& members() const { return m_controller->members(); }
+    bool membersLoaded() const { return m_controller->membersLoaded(); }
+    const std::optional<models::MissedCallSettings>& settings() const { return m_controller->settings(); }
+    bool agentsLoaded() const { return m_controller->agentsLoaded(); }
 
 signals:
     // A write started by the screen ended, done or not (tests wait on it).
     void writeFinished();
 
 private:
-    QCoro::Task<void> loadMembers();
     void redraw();
     QWidget* agentTile(const Member& member, QWidget* parent);
-    void finished();
 
     Deps m_deps;
-    std::optional<data::MissedCallRepository> m_repository;
+    automations::MissedCallController* m_controller = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_page = nullptr;
     QVBoxLayout* m_column = nullptr;
-    QList<Member> m_members;
-    bool m_membersLoaded = false;
-    std::optional<models::MissedCallSettings> m_settings;
-    QMap<QString, models::MissedCallAgent> m_agents;
-    bool m_agentsLoaded = false;
-    Subscription m_settingsSub;
-    Subscription m_agentsSub;
 };
 
 } // namespace zerya::ui

@@ -1,7 +1,6 @@
 #include "automations/ui/stages_screen.h"
 
 #include "base/guarded_await.h"
-#include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -45,12 +44,6 @@ enum StagesPage { StagesLoadingPage, StagesNoWorkspacePage, StagesListPage };
 
 constexpr int kDescriptionMax = 600;
 
-const QString kStageSaveFailed = QStringLiteral("L'étape n'a pas pu être enregistrée. Réessayez.");
-const QString kStageDeleteFailed = QStringLiteral("L'étape n'a pas pu être supprimée. Réessayez.");
-const QString kStageOrderFailed = QStringLiteral("Le nouvel ordre des étapes n'a pas pu être enregistré. Réessayez.");
-// The lost stages' badge, the same grey in both themes.
-const QString kReasonsFailed = QStringLiteral("Les motifs de perte n'ont pas pu être enregistrés. Réessayez.");
-
 // Grey text at `pixels`, in the hint colour of the look of the moment.
 QLabel* stagesNote(const QString& text, QWidget* parent, int pixels)
 {
@@ -77,7 +70,10 @@ std::optional<std::pair<QString, QColor>> stageBadge(const SaleStage& s)
 
 StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
-    m_reasons = data::defaultLostReasons();
+    std::optional<data::StageRepository> repository;
+    if (m_deps.tenantId)
+        repository = m_deps.repository ? *m_deps.repository : data::StageRepository(*m_deps.tenantId);
+    m_controller = new automations::StagesController(std::move(repository), m_deps.canEdit, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -127,7 +123,8 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
                 // `row` counts the list with the moved row still in place.
                 const int to = row > start ? row - 1 : row;
-                QMetaObject::invokeMethod(this, [this, start, to] { moveStage(start, to); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, start, to] { m_controller->moveStage(start, to); }, Qt::QueuedConnection);
             });
     column->addWidget(m_list);
 
@@ -158,29 +155,16 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     QWidget* corner = placeFloatingButton(body.grid, m_addStage);
     corner->setVisible(m_deps.tenantId.has_value() && m_deps.canEdit);
 
-    if (m_deps.tenantId) {
-        m_repo = m_deps.repository ? *m_deps.repository : data::StageRepository(*m_deps.tenantId);
-        m_stagesSub = m_repo->watch().listen(
-            [this](const QList<SaleStage>& stages) {
-                m_stages = stages;
-                m_stagesLoaded = true;
-                rebuildStages();
-                refresh();
-            },
-            [this](std::exception_ptr) {
-                m_stagesLoaded = false;
-                refresh();
-            });
-        m_reasonsSub = m_repo->watchLostReasons().listen(
-            [this](const QStringList& reasons) {
-                m_reasons = reasons;
-                rebuildReasons();
-            },
-            [this](std::exception_ptr) {
-                m_reasons = data::defaultLostReasons();
-                rebuildReasons();
-            });
-    }
+    connect(m_controller, &automations::StagesController::stagesChanged, this, [this] {
+        rebuildStages();
+        refresh();
+    });
+    connect(m_controller, &automations::StagesController::stagesLost, this, &StagesScreen::refresh);
+    connect(m_controller, &automations::StagesController::reasonsChanged, this, &StagesScreen::rebuildReasons);
+    connect(m_controller, &automations::StagesController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &automations::StagesController::settled, this, &StagesScreen::settled);
+    m_controller->start();
     rebuildReasons();
     refresh();
 }
@@ -197,7 +181,7 @@ void StagesScreen::refresh()
     if (!m_deps.tenantId)
         m_stack->setCurrentIndex(StagesNoWorkspacePage);
     else
-        m_stack->setCurrentIndex(m_stagesLoaded ? StagesListPage : StagesLoadingPage);
+        m_stack->setCurrentIndex(m_controller->stagesLoaded() ? StagesListPage : StagesLoadingPage);
 }
 
 QWidget* StagesScreen::tile(const SaleStage& stage)
@@ -267,7 +251,7 @@ void StagesScreen::rebuildStages()
 {
     m_list->clear();
     int height = 0;
-    for (const SaleStage& stage : std::as_const(m_stages)) {
+    for (const SaleStage& stage : m_controller->stages()) {
         auto* item = new QListWidgetItem(m_list);
         QWidget* row = tile(stage);
         item->setSizeHint(row->sizeHint());
@@ -282,7 +266,7 @@ void StagesScreen::rebuildReasons()
 {
     auto* grid = static_cast<QGridLayout*>(m_reasonChips->layout());
     clearLayout(grid);
-    const bool removable = m_deps.canEdit && m_reasons.size() >= 2;
+    const bool removable = m_controller->canRemoveReasons();
     constexpr int kPerRow = 3;
     int at = 0;
     const auto chipStyle = [](const theme::ThemeData& t) {
@@ -290,7 +274,7 @@ void StagesScreen::rebuildReasons()
             .arg(theme::css(t.divider))
             .arg(theme::radius::pill);
     };
-    for (const QString& reason : std::as_const(m_reasons)) {
+    for (const QString& reason : m_controller->reasons()) {
         auto* chip = new QFrame(m_reasonChips);
         chip->setObjectName(QStringLiteral("reasonChip"));
         theme::ZeryaTheme::styleWith(chip, chipStyle);
@@ -305,13 +289,13 @@ void StagesScreen::rebuildReasons()
             theme::ZeryaTheme::follow(
                 cross, [cross] { cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16)); });
             cross->setAutoRaise(true);
-            connect(cross, &QToolButton::clicked, this, [this, reason] { removeReason(reason); });
+            connect(cross, &QToolButton::clicked, this, [this, reason] { m_controller->removeReason(reason); });
             row->addWidget(cross);
         }
         grid->addWidget(chip, at / kPerRow, at % kPerRow);
         ++at;
     }
-    if (m_deps.canEdit && m_repo) {
+    if (m_deps.canEdit && m_controller->hasWorkspace()) {
         auto* add = new QPushButton(icons::icon(u"add", theme::brandRed(), 16), QStringLiteral("Ajouter"),
                                     m_reasonChips);
         add->setObjectName(QStringLiteral("reasonAdd"));
@@ -321,116 +305,29 @@ void StagesScreen::rebuildReasons()
     }
 }
 
-void StagesScreen::report(std::exception_ptr error, const QString& fallback)
-{
-    QString message = fallback;
-    try {
-        std::rethrow_exception(error);
-    } catch (const data::CallableException& e) {
-        message = e.message();
-    } catch (...) {
-    }
-    SnackBar::failure(this, message);
-}
-
 QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, StageDraft draft)
 {
-    if (!m_repo || !m_deps.canEdit)
-        co_return;
-    const QString name = draft.name.trimmed();
-    if (name.isEmpty())
-        co_return;
-    QPointer<StagesScreen> self(this);
-    const data::StageRepository repo = *m_repo;
-    const QString description = draft.description.trimmed();
-    std::exception_ptr failure;
-    try {
-        if (draft.isDosra) {
-            // Only one stage receives the new Dosra accounts.
-            const QList<SaleStage> all = co_await repo.fetch();
-            for (const SaleStage& other : all) {
-                if (other.isDosra && (!existing || other.id != existing->id))
-                    co_await repo.save(other.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
-            }
-        }
-        if (!existing) {
-            const QList<SaleStage> all = co_await repo.fetch();
-            SaleStage added;
-            added.name = name;
-            added.order = data::nextStageOrder(all);
-            added.isWon = draft.isWon;
-            added.isLost = draft.isLost;
-            added.isDosra = draft.isDosra;
-            added.description = description;
-            co_await repo.save(added);
-        } else {
-            if (name != existing->name)
-                co_await repo.rename(*existing, name);
-            co_await repo.save(existing->copyWith(name, std::nullopt, draft.isWon, draft.isLost, draft.isDosra,
-                                                  description));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The writes above go to their end even once the screen is gone.
-    endIfGone(self);
-    if (failure)
-        report(failure, kStageSaveFailed);
-    emit settled();
-}
-
-// Awaits one write; a failure shows `failureText` in red. Tests wait on settled().
-QCoro::Task<void> StagesScreen::write(QCoro::Task<void> work, QString failureText)
-{
-    co_await guarded(this, writeOrReport(this, std::move(work), failureText));
-    emit settled();
+    return m_controller->saveStage(std::move(existing), std::move(draft));
 }
 
 QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
 {
-    if (!m_repo || !m_deps.canEdit)
-        co_return;
-    const data::StageRepository repo = *m_repo;
-    QCoro::Task<void> work = repo.remove(stage.id);
-    co_await write(std::move(work), kStageDeleteFailed);
+    return m_controller->deleteStage(std::move(stage));
 }
 
 QCoro::Task<void> StagesScreen::moveStage(int from, int to)
 {
-    if (!m_repo || !m_deps.canEdit || from < 0 || from >= m_stages.size())
-        co_return;
-    QList<SaleStage> moved = m_stages;
-    const SaleStage stage = moved.takeAt(from);
-    moved.insert(std::clamp(to, 0, int(moved.size())), stage);
-    // The dropped row lost its widget: show the new order until the stream confirms it.
-    m_stages = moved;
-    rebuildStages();
-    const data::StageRepository repo = *m_repo;
-    QCoro::Task<void> work = repo.reorder(moved);
-    co_await write(std::move(work), kStageOrderFailed);
+    return m_controller->moveStage(from, to);
 }
 
 QCoro::Task<void> StagesScreen::addReason(QString reason)
 {
-    const QString text = reason.trimmed();
-    if (!m_repo || !m_deps.canEdit || text.isEmpty() || m_reasons.contains(text))
-        co_return;
-    QStringList next = m_reasons;
-    next << text;
-    const data::StageRepository repo = *m_repo;
-    QCoro::Task<void> work = repo.saveLostReasons(next);
-    co_await write(std::move(work), kReasonsFailed);
+    return m_controller->addReason(std::move(reason));
 }
 
 QCoro::Task<void> StagesScreen::removeReason(QString reason)
 {
-    if (!m_repo || !m_deps.canEdit || m_reasons.size() < 2)
-        co_return;
-    QStringList next = m_reasons;
-    next.removeOne(reason);
-    const data::StageRepository repo = *m_repo;
-    QCoro::Task<void> work = repo.saveLostReasons(next);
-    co_await write(std::move(work), kReasonsFailed);
+    return m_controller->removeReason(std::move(reason));
 }
 
 QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
@@ -523,7 +420,7 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
     endIfGone(self);
     if (result != QDialog::Accepted)
         co_return;
-    co_await saveStage(stage, *draft);
+    m_controller->saveStage(stage, *draft);
 }
 
 QCoro::Task<void> StagesScreen::confirmDelete(SaleStage stage)
@@ -536,7 +433,7 @@ QCoro::Task<void> StagesScreen::confirmDelete(SaleStage stage)
     endIfGone(self);
     if (!confirmed)
         co_return;
-    co_await deleteStage(stage);
+    m_controller->deleteStage(stage);
 }
 
 QCoro::Task<void> StagesScreen::askReason()
@@ -563,7 +460,7 @@ QCoro::Task<void> StagesScreen::askReason()
     endIfGone(self);
     if (result != QDialog::Accepted)
         co_return;
-    co_await addReason(*text);
+    m_controller->addReason(*text);
 }
 
 } // namespace zerya::ui

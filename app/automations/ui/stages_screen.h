@@ -4,7 +4,7 @@
 // reorder, delete, winning and losing stages, the Dosra landing stage) and
 // the loss reasons asked for when a conversation moves to a losing stage.
 
-#include "base/subscription.h"
+#include "automations/state/stages_controller.h"
 #include "common/models/sale_stage.h"
 #include "contacts/stage_repository.h"
 
@@ -28,14 +28,7 @@ namespace zerya::ui {
 class StagesScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the stage dialog confirms.
-    struct StageDraft {
-        QString name;
-        QString description;
-        bool isWon = false;
-        bool isLost = false;
-        bool isDosra = false;
-    };
+    using StageDraft = automations::StageDraft;
 
     struct Deps {
         std::optional<QString> tenantId; // none: no workspace
@@ -57,8 +50,8 @@ public:
     QCoro::Task<void> addReason(QString reason);
     QCoro::Task<void> removeReason(QString reason);
 
-    const QList<models::SaleStage>& stages() const { return m_stages; }
-    QStringList reasons() const { return m_reasons; }
+    const QList<models::SaleStage>& stages() const { return m_controller->stages(); }
+    QStringList reasons() const { return m_controller->reasons(); }
     bool isHomeTenant() const;
 
 signals:
@@ -73,16 +66,9 @@ private:
     void rebuildStages();
     void rebuildReasons();
     void refresh();
-    void report(std::exception_ptr error, const QString& fallback);
-    QCoro::Task<void> write(QCoro::Task<void> work, QString failureText);
 
     Deps m_deps;
-    std::optional<data::StageRepository> m_repo;
-    Subscription m_stagesSub;
-    Subscription m_reasonsSub;
-    bool m_stagesLoaded = false;
-    QList<models::SaleStage> m_stages;
-    QStringList m_reasons;
+    automations::StagesController* m_controller = nullptr;
 
     QStackedWidget* m_stack = nullptr;
     QListWidget* m_list = nullptr;
