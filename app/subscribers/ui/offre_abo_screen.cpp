@@ -1,6 +1,5 @@
 #include "subscribers/ui/offre_abo_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
