@@ -59,7 +59,6 @@ public:
     std::optional<models::FormuleAbo> formule() const { return m_controleur->formule(); }
     models::EtatAbonne etat() const { return m_controleur->etat(); }
     bool aRecu() const { return m_controleur->aRecu(); }
-    state::AbonneDetailController* controleur() const { return m_controleur; }
 
     QCoro::Task<void> encaisser();
     QCoro::Task<void> saisirPrestation();

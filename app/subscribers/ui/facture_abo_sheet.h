@@ -40,7 +40,6 @@ public:
     bool enPreparation() const { return m_controleur->enPreparation(); }
     const QString& action() const { return m_controleur->action(); }
     bool aUnDocument() const { return m_controleur->aUnDocument(); }
-    state::FactureAboController* controleur() const { return m_controleur; }
 
     QCoro::Task<void> preparer() { return m_controleur->preparer(); }
     QCoro::Task<void> imprimer() { return m_controleur->imprimer(); }

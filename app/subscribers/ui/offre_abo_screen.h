@@ -160,7 +160,6 @@ public:
     const data::AbonnementRepository& repository() const { return m_controleur->repository(); }
     const QList<models::FormuleAbo>& formules() const { return m_controleur->formules(); }
     const QList<models::ServiceAbo>& services() const { return m_controleur->services(); }
-    state::OffreAboController* controleur() const { return m_controleur; }
 
     QCoro::Task<void> editerFormule(std::optional<models::FormuleAbo> formule);
     QCoro::Task<void> editerService(std::optional<models::ServiceAbo> service);
