@@ -1,7 +1,6 @@
 #include "subscribers/ui/abonne_detail_screen.h"
 
 #include "base/clock.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -120,7 +119,6 @@ QString aboDetailDate(const QDateTime& d)
 AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
-    , m_repo(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.user, m_deps.documents)
 {
     setObjectName(QStringLiteral("abonneDetailScreen"));
     if (!m_deps.saisirPaiement)
@@ -190,63 +188,15 @@ AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
     m_pile->addWidget(defile);
     lay->addWidget(m_pile, 1);
 
-    ecouter();
+    m_controleur = new state::AbonneDetailController(
+        m_deps.abonneId,
+        data::AbonnementRepository(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.user, m_deps.documents),
+        this);
+    connect(m_controleur, &state::AbonneDetailController::changed, this, [this] { redessiner(); });
+    connect(m_controleur, &state::AbonneDetailController::annonce, this, [this](const QString& m) { annoncer(m); });
 }
 
 AbonneDetailScreen::~AbonneDetailScreen() = default;
-
-void AbonneDetailScreen::ecouter()
-{
-    QPointer<AbonneDetailScreen> self(this);
-    m_flux.push_back(m_repo.watchAbonne(m_deps.abonneId)
-                         .listen(
-                             [self](const std::optional<models::Abonne>& a) {
-                                 if (!self)
-                                     return;
-                                 self->m_recu = true;
-                                 self->m_abonne = a;
-                                 self->redessiner();
-                             },
-                             [self](std::exception_ptr) {
-                                 if (!self)
-                                     return;
-                                 self->m_recu = true;
-                                 self->m_abonne.reset();
-                                 self->redessiner();
-                             }));
-    m_flux.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& l) {
-        if (self) {
-            self->m_formules = l;
-            self->redessiner();
-        }
-    }));
-    m_flux.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
-        if (self) {
-            self->m_reglages = r;
-            self->redessiner();
-        }
-    }));
-    m_flux.push_back(m_repo.watchPrestations(m_deps.abonneId).listen([self](const QList<models::Prestation>& l) {
-        if (self) {
-            self->m_prestations = l;
-            self->redessiner();
-        }
-    }));
-    m_flux.push_back(m_repo.watchPaiements(m_deps.abonneId)
-                         .listen(
-                             [self](const QList<models::PaiementAbo>& l) {
-                                 if (self) {
-                                     self->m_paiements = l;
-                                     self->redessiner();
-                                 }
-                             },
-                             [self](std::exception_ptr) {
-                                 if (self) {
-                                     self->m_paiements.clear();
-                                     self->redessiner();
-                                 }
-                             }));
-}
 
 bool AbonneDetailScreen::voitArgent() const
 {
@@ -256,24 +206,6 @@ bool AbonneDetailScreen::voitArgent() const
 QDateTime AbonneDetailScreen::maintenant() const
 {
     return zerya::now().toLocalTime();
-}
-
-std::optional<models::FormuleAbo> AbonneDetailScreen::formule() const
-{
-    if (!m_abonne)
-        return std::nullopt;
-    for (const models::FormuleAbo& f : m_formules) {
-        if (f.id == m_abonne->formuleId)
-            return f;
-    }
-    return std::nullopt;
-}
-
-models::EtatAbonne AbonneDetailScreen::etat() const
-{
-    if (!m_abonne)
-        return {};
-    return models::etatAbonne(*m_abonne, formule(), maintenant(), m_reglages.seuilAlerte);
 }
 
 QString AbonneDetailScreen::nomEntreprise() const
@@ -295,11 +227,12 @@ void AbonneDetailScreen::annoncer(const QString& message)
 
 void AbonneDetailScreen::redessiner()
 {
-    if (!m_recu) {
+    if (!m_controleur->aRecu()) {
         m_pile->setCurrentIndex(0);
         return;
     }
-    if (!m_abonne) {
+    const std::optional<models::Abonne>& abonne = m_controleur->abonne();
+    if (!abonne) {
         m_pile->setCurrentIndex(1);
         return;
     }
@@ -311,7 +244,7 @@ void AbonneDetailScreen::redessiner()
     }
     const std::optional<models::FormuleAbo> f = formule();
     const models::EtatAbonne e = etat();
-    m_liste->addWidget(construireEntete(*m_abonne, f, e));
+    m_liste->addWidget(construireEntete(*abonne, f, e));
     m_liste->addWidget(construireActions(f));
     if (f && f->mode == models::ModeAbo::prestation) {
         m_liste->addWidget(aboDetailGris(aboDetailTexte(QStringLiteral("Prestations rendues"), m_contenu,
@@ -363,7 +296,7 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
     crayon->setAutoRaise(true);
     connect(crayon, &QToolButton::clicked, this, [this] { QCoro::connect(modifier(), this, [] {}); });
     // The form shows the arrears and the plans' prices, and saving needs the right.
-    crayon->setVisible(m_repo.peutGerer());
+    crayon->setVisible(m_controleur->peutGerer());
     haut->addWidget(crayon, 0, Qt::AlignTop);
     col->addLayout(haut);
     col->addWidget(theme::ZeryaTheme::divider(carte));
@@ -431,7 +364,7 @@ QWidget* AbonneDetailScreen::construireActions(const std::optional<models::Formu
         return b;
     };
     // Recording needs the subscription right: without it the entries are not offered.
-    const bool droit = m_repo.peutGerer();
+    const bool droit = m_controleur->peutGerer();
     QPushButton* bEncaisser =
         bouton(QStringLiteral("abonneDetailEncaisser"), QStringLiteral("Encaisser"), u"payments", true);
     bEncaisser->setVisible(droit);
@@ -456,7 +389,8 @@ QWidget* AbonneDetailScreen::construirePrestations()
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPrestations"));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    if (m_prestations.isEmpty()) {
+    const QList<models::Prestation>& prestations = m_controleur->prestations();
+    if (prestations.isEmpty()) {
         auto* vide = aboDetailGris(aboDetailTexte(QStringLiteral("Aucune prestation enregistrée."), carte,
                                                   QStringLiteral("abonneDetailPrestationsVide"), 0.9, false));
         vide->setAlignment(Qt::AlignCenter);
@@ -465,7 +399,7 @@ QWidget* AbonneDetailScreen::construirePrestations()
     }
     // Without the money a service reads as what was done, when and how many times.
     const bool argent = voitArgent();
-    for (const models::Prestation& p : m_prestations) {
+    for (const models::Prestation& p : prestations) {
         auto* ligne = new AboDetailLigne(
             [this, p] { QCoro::connect(annulerPrestation(p), this, [] {}); }, carte);
         ligne->setObjectName(QStringLiteral("abonneDetailPrestationLigne"));
@@ -495,7 +429,8 @@ QWidget* AbonneDetailScreen::construirePaiements()
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPaiements"));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    if (m_paiements.isEmpty()) {
+    const QList<models::PaiementAbo>& paiements = m_controleur->paiements();
+    if (paiements.isEmpty()) {
         auto* vide = aboDetailGris(aboDetailTexte(QStringLiteral("Aucun règlement enregistré."), carte,
                                                   QStringLiteral("abonneDetailPaiementsVide"), 0.9, false));
         vide->setAlignment(Qt::AlignCenter);
@@ -506,7 +441,7 @@ QWidget* AbonneDetailScreen::construirePaiements()
     // Without the money a payment is its date, its mode and who took it; its
     // proof, which states the amounts, is not offered.
     const bool argent = voitArgent();
-    for (const models::PaiementAbo& p : m_paiements) {
+    for (const models::PaiementAbo& p : paiements) {
         auto* ligne = new AboDetailLigne([this, p] { QCoro::connect(annulerPaiement(p), this, [] {}); }, carte);
         ligne->setObjectName(QStringLiteral("abonneDetailPaiementLigne"));
         auto* rl = new QHBoxLayout(ligne);
@@ -581,9 +516,9 @@ QString AbonneDetailScreen::texteRecu(const QString& entreprise, const models::A
 
 QCoro::Task<void> AbonneDetailScreen::encaisser()
 {
-    if (!m_abonne)
+    if (!abonne())
         co_return;
-    if (!m_repo.peutGerer()) {
+    if (!m_controleur->peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
     }
@@ -591,35 +526,14 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     auto saisie = m_deps.saisirPaiement;
     QCoro::Task<std::optional<models::PaiementAbo>> feuille = saisie(this, etatAvant);
     std::optional<models::PaiementAbo> partiel = co_await guarded(this, std::move(feuille));
-    if (!partiel || !m_abonne)
+    if (!partiel)
         co_return;
-    const models::Abonne a = *m_abonne;
-    const std::optional<models::FormuleAbo> f = formule();
-    models::PaiementAbo p = *partiel;
-    p.abonneId = a.id;
-    p.abonneNom = a.titre();
-    p.devise = models::deviseCompte(a, f);
-    p.agentId = m_deps.user ? m_deps.user->uid : QString();
-    p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
-    p.ville = a.ville;
-    p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f ? f->periodicite : models::Periodicite::mois);
-    {
-        // The page may close while a call runs: each call holds its own repository.
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QString> ecriture = depot.enregistrerPaiement(p);
-        Attempt<QString> id = co_await attempt(this, std::move(ecriture));
-        if (!id) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(id.error()));
-            co_return;
-        }
-        p.id = std::move(*id);
-    }
-    // The receipt counts this payment, whether or not the subscriber's
-    // document has come back with it yet.
-    models::Abonne compte = a;
-    compte.totalPaye += p.montant;
-    const models::EtatAbonne apres = models::etatAbonne(compte, f, maintenant(), m_reglages.seuilAlerte);
-    const models::WriteTarget t = cible(compte);
+    QCoro::Task<std::optional<state::AbonneDetailController::Encaissement>> encaissement =
+        m_controleur->encaisser(*partiel);
+    const std::optional<state::AbonneDetailController::Encaissement> fait = co_await std::move(encaissement);
+    if (!fait)
+        co_return;
+    const models::WriteTarget t = cible(fait->compte);
     if (!t.canWrite()) {
         annoncer(QStringLiteral(
             "Cet abonné n'a ni numéro WhatsApp ni adresse e-mail : la preuve ne peut pas partir d'ici."));
@@ -629,7 +543,8 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     args.context = m_deps.context;
     args.params = t.toMap();
     args.params.insert(QStringLiteral("sujetInitial"), QStringLiteral("Reçu de paiement — ") + nomEntreprise());
-    args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), compte, f, apres, p));
+    args.params.insert(QStringLiteral("texteInitial"),
+                       texteRecu(nomEntreprise(), fait->compte, fait->formule, fait->etat, fait->paiement));
     auto ouvrir = m_deps.ouvrirFeuille;
     QCoro::Task<void> ecriture = ouvrir(this, QStringLiteral("WriteToClient"), args);
     co_await std::move(ecriture);
@@ -638,74 +553,28 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
 QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
 {
     const std::optional<models::FormuleAbo> f = formule();
-    if (!m_abonne || !f || f->mode != models::ModeAbo::prestation)
+    if (!abonne() || !f || f->mode != models::ModeAbo::prestation)
         co_return;
-    if (!m_repo.peutGerer()) {
+    if (!m_controleur->peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
     }
-    QList<models::ServiceAbo> tous;
-    {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
-        Attempt<QList<models::ServiceAbo>> lus = co_await attempt(this, std::move(lecture));
-        if (!lus) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
-            co_return;
-        }
-        tous = std::move(*lus);
-    }
-    if (!m_abonne)
+    QCoro::Task<std::optional<QList<models::ServiceAbo>>> lecture = m_controleur->servicesProposables(*f);
+    const std::optional<QList<models::ServiceAbo>> retenus = co_await std::move(lecture);
+    if (!retenus)
         co_return;
-    // A service in another currency than the account's would add a
-    // meaningless figure to the running total: only those are offered.
-    const QString devise = models::deviseCompte(*m_abonne, f);
-    QList<models::ServiceAbo> retenus;
-    bool autreDevise = false;
-    for (const models::ServiceAbo& s : tous) {
-        if (!s.actif || (!f->services.isEmpty() && !f->services.contains(s.id)))
-            continue;
-        if (s.devise != devise) {
-            autreDevise = true;
-            continue;
-        }
-        retenus << s;
-    }
-    if (retenus.isEmpty()) {
-        annoncer(autreDevise
-                     ? QStringLiteral("Aucun service facturable en %1 n'est défini pour cette formule : "
-                                      "il n'y a rien à enregistrer.")
-                           .arg(devise)
-                     : QStringLiteral("Aucun service facturable n'est défini pour cette formule : "
-                                      "il n'y a rien à enregistrer."));
-        co_return;
-    }
     auto saisie = m_deps.saisirPrestation;
-    QCoro::Task<std::optional<models::Prestation>> feuille = saisie(this, retenus);
+    QCoro::Task<std::optional<models::Prestation>> feuille = saisie(this, *retenus);
     std::optional<models::Prestation> partiel = co_await guarded(this, std::move(feuille));
-    if (!partiel || !m_abonne)
+    if (!partiel)
         co_return;
-    const models::Abonne a = *m_abonne;
-    models::Prestation p = *partiel;
-    p.abonneId = a.id;
-    p.abonneNom = a.titre();
-    p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f->periodicite);
-    p.agentId = m_deps.user ? m_deps.user->uid : QString();
-    p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
-    p.ville = a.ville;
-    const data::AbonnementRepository depot = m_repo;
-    QCoro::Task<QString> ecriture = depot.enregistrerPrestation(p);
-    const Attempt<QString> fait = co_await attempt(this, std::move(ecriture));
-    if (!fait) {
-        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
-        co_return;
-    }
-    annoncer(QStringLiteral("Prestation enregistrée."));
+    QCoro::Task<void> ecriture = m_controleur->enregistrerPrestation(*partiel, *f);
+    co_await std::move(ecriture);
 }
 
 QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
 {
-    if (!m_abonne || !voitArgent())
+    if (!abonne() || !voitArgent())
         co_return;
     const std::optional<models::FormuleAbo> f = formule();
     const models::Periodicite periode = f ? f->periodicite : models::Periodicite::mois;
@@ -713,17 +582,12 @@ QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
     const QDate debut = models::debutPeriode(aujourdhui, periode);
     const QDate fin = models::periodeSuivante(aujourdhui, periode);
     FactureAboSheet::Entree e;
-    e.abonne = *m_abonne;
+    e.abonne = *abonne();
     e.etat = etat();
     e.formule = f;
-    e.tenantId = m_repo.tenantId();
-    if (f && f->mode == models::ModeAbo::prestation) {
-        for (const models::Prestation& p : m_prestations) {
-            const QDate jour = p.at.toLocalTime().date();
-            if (jour >= debut && jour < fin)
-                e.prestations << p;
-        }
-    }
+    e.tenantId = repository().tenantId();
+    if (f && f->mode == models::ModeAbo::prestation)
+        e.prestations = m_controleur->prestationsEntre(debut, fin);
     auto ouvrir = m_deps.facture;
     QCoro::Task<void> feuille = ouvrir(this, std::move(e));
     co_await std::move(feuille);
@@ -731,11 +595,11 @@ QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
 
 QCoro::Task<void> AbonneDetailScreen::ecrire()
 {
-    if (!m_abonne)
+    if (!abonne())
         co_return;
     ScreenArgs args;
     args.context = m_deps.context;
-    args.params = cible(*m_abonne).toMap();
+    args.params = cible(*abonne()).toMap();
     auto ouvrir = m_deps.ouvrirFeuille;
     QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("WriteToClient"), args);
     co_await std::move(feuille);
@@ -743,14 +607,15 @@ QCoro::Task<void> AbonneDetailScreen::ecrire()
 
 QCoro::Task<void> AbonneDetailScreen::modifier()
 {
-    if (!m_abonne || !m_repo.peutGerer())
+    const std::optional<models::Abonne>& a = abonne();
+    if (!a || !m_controleur->peutGerer())
         co_return;
     ScreenArgs args;
     args.context = m_deps.context;
-    QVariantMap abonne = m_abonne->toMap();
-    abonne.insert(QStringLiteral("id"), m_abonne->id);
-    args.params.insert(QStringLiteral("abonneId"), m_abonne->id);
-    args.params.insert(QStringLiteral("abonne"), abonne);
+    QVariantMap fiche = a->toMap();
+    fiche.insert(QStringLiteral("id"), a->id);
+    args.params.insert(QStringLiteral("abonneId"), a->id);
+    args.params.insert(QStringLiteral("abonne"), fiche);
     auto ouvrir = m_deps.ouvrirFeuille;
     QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("AbonneFormSheet"), args);
     co_await std::move(feuille);
@@ -758,10 +623,9 @@ QCoro::Task<void> AbonneDetailScreen::modifier()
 
 QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiement)
 {
-    QPointer<AbonneDetailScreen> self(this);
-    if (!m_abonne || !voitArgent())
+    if (!abonne() || !voitArgent())
         co_return;
-    const models::WriteTarget t = cible(*m_abonne);
+    const models::WriteTarget t = cible(*abonne());
     if (!t.canWrite()) {
         annoncer(QStringLiteral(
             "Cet abonné n'a ni numéro WhatsApp ni adresse e-mail : la preuve ne peut pas partir d'ici."));
@@ -771,7 +635,7 @@ QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiemen
     args.context = m_deps.context;
     args.params = t.toMap();
     args.params.insert(QStringLiteral("sujetInitial"), QStringLiteral("Reçu de paiement — ") + nomEntreprise());
-    args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), *m_abonne, formule(), etat(), paiement));
+    args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), *abonne(), formule(), etat(), paiement));
     auto ouvrir = m_deps.ouvrirFeuille;
     QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("WriteToClient"), args);
     co_await std::move(feuille);
@@ -779,7 +643,7 @@ QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiemen
 
 QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paiement)
 {
-    if (!m_repo.peutGerer()) {
+    if (!m_controleur->peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
     }
@@ -790,19 +654,13 @@ QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paieme
     const bool oui = co_await guarded(this, std::move(question));
     if (!oui)
         co_return;
-    const data::AbonnementRepository depot = m_repo;
-    QCoro::Task<void> ecriture = depot.annulerPaiement(paiement);
-    const Attempt<void> fait = co_await attempt(this, std::move(ecriture));
-    if (!fait) {
-        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
-        co_return;
-    }
-    annoncer(QStringLiteral("Règlement annulé."));
+    QCoro::Task<void> ecriture = m_controleur->annulerPaiement(paiement);
+    co_await std::move(ecriture);
 }
 
 QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prestation)
 {
-    if (!m_repo.peutGerer()) {
+    if (!m_controleur->peutGerer()) {
         annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
         co_return;
     }
@@ -813,14 +671,8 @@ QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prest
     const bool oui = co_await guarded(this, std::move(question));
     if (!oui)
         co_return;
-    const data::AbonnementRepository depot = m_repo;
-    QCoro::Task<void> ecriture = depot.annulerPrestation(prestation);
-    const Attempt<void> fait = co_await attempt(this, std::move(ecriture));
-    if (!fait) {
-        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(fait.error()));
-        co_return;
-    }
-    annoncer(QStringLiteral("Prestation annulée."));
+    QCoro::Task<void> ecriture = m_controleur->annulerPrestation(prestation);
+    co_await std::move(ecriture);
 }
 
 } // namespace zerya::ui

@@ -7,10 +7,10 @@
 // their record, cancelling an entry made in error and sending the proof of
 // a payment. Everything follows live streams: nothing is reloaded by hand.
 
-#include "base/subscription.h"
 #include "common/models/write_target.h"
 #include "session/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
+#include "subscribers/state/abonne_detail_controller.h"
 #include "subscribers/ui/facture_abo_sheet.h"
 
 #include <QList>
@@ -54,11 +54,11 @@ public:
     explicit AbonneDetailScreen(Deps deps, QWidget* parent = nullptr);
     ~AbonneDetailScreen() override;
 
-    const data::AbonnementRepository& repository() const { return m_repo; }
-    const std::optional<models::Abonne>& abonne() const { return m_abonne; }
-    std::optional<models::FormuleAbo> formule() const;
-    models::EtatAbonne etat() const;
-    bool aRecu() const { return m_recu; }
+    const data::AbonnementRepository& repository() const { return m_controleur->repository(); }
+    const std::optional<models::Abonne>& abonne() const { return m_controleur->abonne(); }
+    std::optional<models::FormuleAbo> formule() const { return m_controleur->formule(); }
+    models::EtatAbonne etat() const { return m_controleur->etat(); }
+    bool aRecu() const { return m_controleur->aRecu(); }
 
     QCoro::Task<void> encaisser();
     QCoro::Task<void> saisirPrestation();
@@ -77,7 +77,6 @@ public:
                              const models::PaiementAbo& paiement);
 
 private:
-    void ecouter();
     void redessiner();
     QWidget* construireEntete(const models::Abonne& a, const std::optional<models::FormuleAbo>& f,
                               const models::EtatAbonne& e);
@@ -90,14 +89,7 @@ private:
     bool voitArgent() const; // the amounts, the invoice and the payments' proofs
 
     Deps m_deps;
-    data::AbonnementRepository m_repo;
-    std::optional<models::Abonne> m_abonne;
-    bool m_recu = false;
-    QList<models::FormuleAbo> m_formules;
-    models::ReglagesAbo m_reglages;
-    QList<models::Prestation> m_prestations;
-    QList<models::PaiementAbo> m_paiements;
-    std::vector<Subscription> m_flux;
+    state::AbonneDetailController* m_controleur = nullptr;
 
     ZeryaAppBar* m_bar = nullptr;
     QStackedWidget* m_pile = nullptr;

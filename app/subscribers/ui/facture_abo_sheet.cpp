@@ -1,14 +1,6 @@
 #include "subscribers/ui/facture_abo_sheet.h"
 
-#include "base/clock.h"
-#include "base/errors.h"
-#include "base/guarded_await.h"
-#include "catalogue/data/catalog_repository.h"
-#include "common/cloud/storage_media.h"
-#include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
-#include "subscribers/services/abo_invoice_pdf.h"
-#include "sync/data/firestore_chat_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -48,53 +40,15 @@ QLabel* factureAboGris(QLabel* label)
     return label;
 }
 
-FactureAboSheet::Services factureAboParDefaut(FactureAboSheet::Services s)
-{
-    if (!s.reglages) {
-        s.reglages = [](QString tenantId) -> QCoro::Task<models::InvoiceSettings> {
-            const data::CatalogRepository catalogue(tenantId);
-            co_return co_await catalogue.fetchInvoice();
-        };
-    }
-    if (!s.document)
-        s.document = &services::AboInvoicePdf::build;
-    if (!s.imprimer) {
-        s.imprimer = [](QByteArray bytes, QString job) -> QCoro::Task<bool> {
-            co_return co_await services::PrintService::instance().printPdfBytes(std::move(bytes), std::move(job));
-        };
-    }
-    if (!s.ranger)
-        s.ranger = &services::rangerFichier;
-    if (!s.envoyer) {
-        s.envoyer = [](QString tenantId, QString conversationId, QByteArray bytes, QString fileName,
-                       QString caption) -> QCoro::Task<void> {
-            const QString url = co_await services::uploadConfigMedia(bytes, fileName, QStringLiteral("invoices"),
-                                                                     QStringLiteral("application/pdf"), tenantId);
-            data::FirestoreChatRepository chat(tenantId, QString());
-            co_await chat.sendMediaUrl(conversationId, caption, fileName, url, QStringLiteral("application/pdf"),
-                                       models::MessageType::Document);
-        };
-    }
-    return s;
-}
-
 } // namespace
 
-QString FactureAboSheet::legende(const models::FactureAbo& f)
-{
-    if (f.netAPayer > 0.009)
-        return QStringLiteral("Votre facture ") + f.numero + QStringLiteral(" — ") +
-               models::montantAbo(f.devise, f.netAPayer) + QStringLiteral(" à régler.");
-    return QStringLiteral("Votre facture ") + f.numero + QLatin1Char('.');
-}
-
 FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page, QWidget* parent)
-    : QWidget(parent), m_entree(std::move(entree)), m_services(factureAboParDefaut(std::move(services))), m_page(page)
+    : QWidget(parent)
+    , m_controleur(new state::FactureAboController(std::move(entree), std::move(services), this))
+    , m_page(page)
 {
     setObjectName(QStringLiteral("factureAboSheet"));
-    const QDateTime maintenant = m_entree.maintenant.isValid() ? m_entree.maintenant : zerya::now().toLocalTime();
-    m_facture = models::composerFacture(m_entree.abonne, m_entree.etat, m_entree.formule, maintenant,
-                                        m_entree.prestations);
+    const models::FactureAbo& facture = m_controleur->facture();
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, theme::space::l);
@@ -117,13 +71,13 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
     rl->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* tete = new QHBoxLayout;
     tete->addWidget(
-        factureAboTexte(m_facture.numero, resume, QStringLiteral("factureAboNumero"), theme::text::body, true), 1);
+        factureAboTexte(facture.numero, resume, QStringLiteral("factureAboNumero"), theme::text::body, true), 1);
     tete->addWidget(factureAboGris(
-        factureAboTexte(m_facture.periode, resume, QStringLiteral("factureAboPeriode"), theme::text::hint, false)));
+        factureAboTexte(facture.periode, resume, QStringLiteral("factureAboPeriode"), theme::text::hint, false)));
     rl->addLayout(tete);
     rl->addWidget(theme::ZeryaTheme::divider(resume));
-    for (qsizetype i = 0; i < std::min<qsizetype>(kFactureAboLignesMontrees, m_facture.lignes.size()); ++i) {
-        const models::LigneFacture& l = m_facture.lignes.at(i);
+    for (qsizetype i = 0; i < std::min<qsizetype>(kFactureAboLignesMontrees, facture.lignes.size()); ++i) {
+        const models::LigneFacture& l = facture.lignes.at(i);
         auto* ligne = new QHBoxLayout;
         const QString texte = l.detail.isEmpty() ? l.libelle : l.libelle + QStringLiteral(" · ") + l.detail;
         auto* libelle = factureAboTexte(texte, resume, QStringLiteral("factureAboLigne"), theme::text::hint);
@@ -131,23 +85,23 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
         libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         libelle->setToolTip(texte);
         ligne->addWidget(libelle, 1);
-        ligne->addWidget(factureAboTexte(models::montantAbo(m_facture.devise, l.montant()), resume,
+        ligne->addWidget(factureAboTexte(models::montantAbo(facture.devise, l.montant()), resume,
                                          QStringLiteral("factureAboLigneMontant"), theme::text::hint));
         rl->addLayout(ligne);
     }
-    if (m_facture.lignes.size() > kFactureAboLignesMontrees) {
+    if (facture.lignes.size() > kFactureAboLignesMontrees) {
         rl->addWidget(factureAboGris(factureAboTexte(
-            QStringLiteral("… et %1 autre(s) ligne(s)").arg(m_facture.lignes.size() - kFactureAboLignesMontrees),
+            QStringLiteral("… et %1 autre(s) ligne(s)").arg(facture.lignes.size() - kFactureAboLignesMontrees),
             resume, QStringLiteral("factureAboPlus"), theme::text::caption, false)));
     }
     rl->addWidget(theme::ZeryaTheme::divider(resume));
     auto* pied = new QHBoxLayout;
-    const bool du = !m_facture.estSoldee();
+    const bool du = !facture.estSoldee();
     pied->addWidget(factureAboTexte(du ? QStringLiteral("Net à payer") : QStringLiteral("Soldé"), resume,
                                     QStringLiteral("factureAboNetLabel"), theme::text::label, true),
                     1);
     auto* net = factureAboTexte(
-        models::montantAbo(m_facture.devise, m_facture.netAPayer), resume, QStringLiteral("factureAboNet"),
+        models::montantAbo(facture.devise, facture.netAPayer), resume, QStringLiteral("factureAboNet"),
         theme::text::title, true,
         QColor::fromRgb(models::couleurStatut(du ? models::StatutAbo::expire : models::StatutAbo::aJour)));
     QFont lourd = net->font();
@@ -168,7 +122,7 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
     auto* al = new QVBoxLayout(m_actions);
     al->setContentsMargins(0, 0, 0, 0);
     corps->addWidget(m_actions);
-    const bool numero = !m_entree.abonne.telephone.trimmed().isEmpty();
+    const bool numero = m_controleur->aUnNumero();
     m_rangees << ajouterRangee(QStringLiteral("apercu"), QStringLiteral("picture_as_pdf"),
                                QStringLiteral("Aperçu et impression"),
                                QStringLiteral("Ouvre le sélecteur d'imprimante du système."));
@@ -184,6 +138,12 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
     connect(m_rangees[1].bouton, &QPushButton::clicked, this, [this] { QCoro::connect(enregistrer(), this, [] {}); });
     connect(m_rangees[2].bouton, &QPushButton::clicked, this, [this] { QCoro::connect(envoyer(), this, [] {}); });
     lay->addStretch(1);
+    connect(m_controleur, &state::FactureAboController::changed, this, [this] { rafraichir(); });
+    connect(m_controleur, &state::FactureAboController::annonce, this, [this](const QString& m) { annoncer(m); });
+    connect(m_controleur, &state::FactureAboController::envoyee, this, [this] {
+        if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+            sheet->pop();
+    });
     rafraichir();
 }
 
@@ -221,12 +181,14 @@ FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const
 
 void FactureAboSheet::rafraichir()
 {
-    m_preparation->setVisible(m_enPreparation);
-    m_actions->setVisible(!m_enPreparation);
-    const bool libre = m_action.isEmpty();
-    const bool numero = !m_entree.abonne.telephone.trimmed().isEmpty();
+    const bool enPreparation = m_controleur->enPreparation();
+    m_preparation->setVisible(enPreparation);
+    m_actions->setVisible(!enPreparation);
+    const QString& travail = m_controleur->action();
+    const bool libre = travail.isEmpty();
+    const bool numero = m_controleur->aUnNumero();
     for (Rangee& r : m_rangees) {
-        const bool enCours = m_action == r.cle;
+        const bool enCours = travail == r.cle;
         r.icone->setVisible(!enCours);
         r.anneau->setVisible(enCours);
         r.bouton->setEnabled(libre && (r.cle != QLatin1String("envoi") || numero));
@@ -236,73 +198,6 @@ void FactureAboSheet::rafraichir()
 void FactureAboSheet::annoncer(const QString& message)
 {
     SnackBar::showMessage(m_page ? m_page.data() : this, message, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
-}
-
-QCoro::Task<void> FactureAboSheet::preparer()
-{
-    QPointer<FactureAboSheet> self(this);
-    const Services s = m_services;
-    const Entree e = m_entree;
-    const models::FactureAbo f = m_facture;
-    QByteArray pdf;
-    QString echec;
-    try {
-        const models::InvoiceSettings reglages = co_await s.reglages(e.tenantId);
-        pdf = co_await s.document(e.abonne, f, e.formule, reglages);
-    } catch (...) {
-        echec = errorText(std::current_exception());
-    }
-    endIfGone(self); // closed meanwhile: nothing to show
-    m_pdf = pdf;
-    m_enPreparation = false;
-    rafraichir();
-    if (!echec.isEmpty())
-        annoncer(QStringLiteral("La facture n'a pas pu être composée : ") + echec);
-}
-
-QCoro::Task<void> FactureAboSheet::imprimer()
-{
-    if (m_pdf.isEmpty() || !m_action.isEmpty())
-        co_return;
-    co_await m_services.imprimer(m_pdf, services::AboInvoicePdf::fileName(m_facture));
-}
-
-QCoro::Task<void> FactureAboSheet::enregistrer()
-{
-    if (m_pdf.isEmpty() || !m_action.isEmpty())
-        co_return;
-    m_action = QStringLiteral("fichier");
-    rafraichir();
-    const Services s = m_services;
-    QCoro::Task<services::RangementFichier> rangement = s.ranger(m_pdf, services::AboInvoicePdf::fileName(m_facture));
-    const Attempt<services::RangementFichier> r = co_await attempt(this, std::move(rangement));
-    m_action.clear();
-    rafraichir();
-    if (!r)
-        annoncer(QStringLiteral("La facture n'a pas pu être enregistrée : ") + errorText(r.error()));
-    else if (r->ok)
-        annoncer(QStringLiteral("Facture enregistrée."));
-}
-
-QCoro::Task<void> FactureAboSheet::envoyer()
-{
-    if (m_pdf.isEmpty() || !m_action.isEmpty() || m_entree.abonne.telephone.trimmed().isEmpty())
-        co_return;
-    m_action = QStringLiteral("envoi");
-    rafraichir();
-    const Services s = m_services;
-    QCoro::Task<void> envoi = s.envoyer(m_entree.tenantId, m_entree.abonne.id, m_pdf,
-                                        services::AboInvoicePdf::fileName(m_facture), legende(m_facture));
-    const Attempt<void> envoye = co_await attempt(this, std::move(envoi));
-    m_action.clear();
-    rafraichir();
-    if (!envoye) {
-        annoncer(QStringLiteral("L'envoi a échoué : ") + errorText(envoye.error()));
-        co_return;
-    }
-    annoncer(QStringLiteral("Facture envoyée sur WhatsApp."));
-    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
-        sheet->pop();
 }
 
 QCoro::Task<void> FactureAboSheet::show(QWidget* context, models::Abonne abonne, models::EtatAbonne etat,

@@ -5,18 +5,14 @@
 // and three actions: preview and print, save the file, or send it to the
 // subscriber's WhatsApp conversation.
 
-#include "common/models/invoice_settings.h"
-#include "common/services/file_export.h"
-#include "subscribers/models/facture_abo.h"
+#include "subscribers/state/facture_abo_controller.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -29,30 +25,10 @@ class ProgressRing;
 class FactureAboSheet : public QWidget {
     Q_OBJECT
 public:
-    struct Entree {
-        models::Abonne abonne;
-        models::EtatAbonne etat;
-        std::optional<models::FormuleAbo> formule;
-        QList<models::Prestation> prestations; // the current period's, pay-per-service plans only
-        QString tenantId;
-        QDateTime maintenant; // invalid: now
-    };
+    using Entree = state::FactureAboController::Entree;
     // What the sheet does outside itself; each empty one takes the
-    // system's own (invoice settings, document, printer, save dialog,
-    // upload and conversation message).
-    struct Services {
-        std::function<QCoro::Task<models::InvoiceSettings>(QString tenantId)> reglages;
-        std::function<QCoro::Task<QByteArray>(models::Abonne, models::FactureAbo, std::optional<models::FormuleAbo>,
-                                              models::InvoiceSettings)>
-            document;
-        std::function<QCoro::Task<bool>(QByteArray, QString)> imprimer;
-        std::function<QCoro::Task<services::RangementFichier>(QByteArray, QString)> ranger;
-        // Uploads the bytes under the file name and writes the message with
-        // its caption into the subscriber's conversation.
-        std::function<QCoro::Task<void>(QString tenantId, QString conversationId, QByteArray, QString fileName,
-                                        QString caption)>
-            envoyer;
-    };
+    // system's own.
+    using Services = state::FactureAboController::Services;
 
     FactureAboSheet(Entree entree, Services services, QWidget* page, QWidget* parent = nullptr);
 
@@ -60,18 +36,18 @@ public:
                                   std::optional<models::FormuleAbo> formule, QList<models::Prestation> prestations,
                                   QString tenantId, Services services = {});
 
-    const models::FactureAbo& facture() const { return m_facture; }
-    bool enPreparation() const { return m_enPreparation; }
-    const QString& action() const { return m_action; }
-    bool aUnDocument() const { return !m_pdf.isEmpty(); }
+    const models::FactureAbo& facture() const { return m_controleur->facture(); }
+    bool enPreparation() const { return m_controleur->enPreparation(); }
+    const QString& action() const { return m_controleur->action(); }
+    bool aUnDocument() const { return m_controleur->aUnDocument(); }
 
-    QCoro::Task<void> preparer();
-    QCoro::Task<void> imprimer();
-    QCoro::Task<void> enregistrer();
-    QCoro::Task<void> envoyer();
+    QCoro::Task<void> preparer() { return m_controleur->preparer(); }
+    QCoro::Task<void> imprimer() { return m_controleur->imprimer(); }
+    QCoro::Task<void> enregistrer() { return m_controleur->enregistrer(); }
+    QCoro::Task<void> envoyer() { return m_controleur->envoyer(); }
 
     // "Votre facture ABO-… — 10 $ à régler." or "Votre facture ABO-….".
-    static QString legende(const models::FactureAbo& f);
+    static QString legende(const models::FactureAbo& f) { return state::FactureAboController::legende(f); }
 
 private:
     struct Rangee {
@@ -84,13 +60,8 @@ private:
     void rafraichir();
     void annoncer(const QString& message);
 
-    Entree m_entree;
-    Services m_services;
+    state::FactureAboController* m_controleur = nullptr;
     QPointer<QWidget> m_page;
-    models::FactureAbo m_facture;
-    QByteArray m_pdf;
-    bool m_enPreparation = true;
-    QString m_action;
 
     ProgressRing* m_preparation = nullptr;
     QWidget* m_actions = nullptr;

@@ -1,8 +1,6 @@
 #include "subscribers/ui/offre_abo_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/saisie_abo_sheets.h"
@@ -531,7 +529,6 @@ void ImportAboSheet::rafraichir()
 OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
-    , m_repo(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.user, m_deps.documents)
 {
     setObjectName(QStringLiteral("offreAboScreen"));
     if (!m_deps.feuilleFormule)
@@ -540,13 +537,6 @@ OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
         m_deps.feuilleService = &ServiceAboSheet::show;
     if (!m_deps.feuilleImport)
         m_deps.feuilleImport = &ImportAboSheet::show;
-    if (!m_deps.catalogue) {
-        m_deps.catalogue = [](QString tenantId) -> QCoro::Task<QList<models::CatalogItem>> {
-            const data::CatalogRepository catalogue(tenantId);
-            QCoro::Task<QList<models::CatalogItem>> lecture = catalogue.fetchActive();
-            co_return co_await std::move(lecture);
-        };
-    }
     if (!m_deps.confirmerSuppression) {
         m_deps.confirmerSuppression = [](QWidget* from, QString titre, QString texte) -> QCoro::Task<bool> {
             QCoro::Task<bool> question =
@@ -554,6 +544,10 @@ OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
             co_return co_await std::move(question);
         };
     }
+    m_controleur = new state::OffreAboController(
+        data::AbonnementRepository(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.user, m_deps.documents),
+        m_deps.catalogue, this);
+    connect(m_controleur, &state::OffreAboController::annonce, this, [this](const QString& m) { annoncer(m); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -584,21 +578,8 @@ OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
     m_onglets->addTab(m_pageServices, QStringLiteral("Services facturables"));
     lay->addWidget(m_onglets, 1);
 
-    QPointer<OffreAboScreen> self(this);
-    m_flux.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& l) {
-        if (self) {
-            self->m_formules = l;
-            self->m_formulesRecues = true;
-            self->redessinerFormules();
-        }
-    }));
-    m_flux.push_back(m_repo.watchServices().listen([self](const QList<models::ServiceAbo>& l) {
-        if (self) {
-            self->m_services = l;
-            self->m_servicesRecus = true;
-            self->redessinerServices();
-        }
-    }));
+    connect(m_controleur, &state::OffreAboController::formulesChanged, this, [this] { redessinerFormules(); });
+    connect(m_controleur, &state::OffreAboController::servicesChanged, this, [this] { redessinerServices(); });
     redessinerFormules();
     redessinerServices();
 }
@@ -623,7 +604,8 @@ void OffreAboScreen::redessinerFormules()
 {
     offreAboVider(m_listeFormules);
     QWidget* hote = m_listeFormules->parentWidget();
-    if (m_formules.isEmpty()) {
+    const QList<models::FormuleAbo>& formules = m_controleur->formules();
+    if (formules.isEmpty()) {
         m_listeFormules->addWidget(offreAboVide(
             hote, QStringLiteral("offreAboFormulesVide"), u"sell", QStringLiteral("Aucune formule"),
             QStringLiteral("Une formule dit ce qu'un abonné paie et à quel rythme.\n\n"
@@ -632,7 +614,7 @@ void OffreAboScreen::redessinerFormules()
                            "des actes rendus.")),
                                    1);
     } else {
-        for (const models::FormuleAbo& f : m_formules) {
+        for (const models::FormuleAbo& f : formules) {
             auto* ligne = new QPushButton(hote);
             ligne->setObjectName(QStringLiteral("offreAboFormule"));
             ligne->setFlat(true);
@@ -669,7 +651,8 @@ void OffreAboScreen::redessinerServices()
 {
     offreAboVider(m_listeServices);
     QWidget* hote = m_listeServices->parentWidget();
-    if (m_services.isEmpty()) {
+    const QList<models::ServiceAbo>& services = m_controleur->services();
+    if (services.isEmpty()) {
         m_listeServices->addWidget(
             offreAboVide(hote, QStringLiteral("offreAboServicesVide"), u"price_change",
                          QStringLiteral("Aucun service facturable"),
@@ -679,7 +662,7 @@ void OffreAboScreen::redessinerServices()
                                         "on l'enregistre, et ce que doit l'abonné se constitue tout seul.")),
             1);
     } else {
-        for (const models::ServiceAbo& s : m_services) {
+        for (const models::ServiceAbo& s : services) {
             auto* ligne = new QPushButton(hote);
             ligne->setObjectName(QStringLiteral("offreAboService"));
             ligne->setFlat(true);
@@ -725,27 +708,20 @@ void OffreAboScreen::redessinerServices()
 
 QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo> formule)
 {
-    QList<models::ServiceAbo> services;
-    {
-        // The page may close while a call runs: each call holds its own repository.
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
-        Attempt<QList<models::ServiceAbo>> lus = co_await attempt(this, std::move(lecture));
-        if (!lus) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
-            co_return;
-        }
-        services = std::move(*lus);
-    }
+    QCoro::Task<std::optional<QList<models::ServiceAbo>>> lecture = m_controleur->lireServices();
+    const std::optional<QList<models::ServiceAbo>> services = co_await std::move(lecture);
+    if (!services)
+        co_return;
     auto feuille = m_deps.feuilleFormule;
-    QCoro::Task<std::optional<ResultatFormuleAbo>> ouverte = feuille(this, formule, services, m_repo.peutGerer());
+    QCoro::Task<std::optional<ResultatFormuleAbo>> ouverte =
+        feuille(this, formule, *services, m_controleur->peutGerer());
     const std::optional<ResultatFormuleAbo> r = co_await guarded(this, std::move(ouverte));
     if (!r)
         co_return;
     if (r->supprimer) {
         if (!formule || formule->id.isEmpty())
             co_return;
-        if (!m_repo.peutGerer()) {
+        if (!m_controleur->peutGerer()) {
             annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
             co_return;
         }
@@ -759,116 +735,58 @@ QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo
         const bool oui = co_await guarded(this, std::move(question));
         if (!oui)
             co_return;
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<void> suppression = depot.deleteFormule(formule->id);
-        const Attempt<void> supprimee = co_await attempt(this, std::move(suppression));
-        if (!supprimee) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(supprimee.error()));
-            co_return;
-        }
-        annoncer(QStringLiteral("Formule supprimée."));
+        QCoro::Task<void> suppression = m_controleur->supprimerFormule(formule->id);
+        co_await std::move(suppression);
         co_return;
     }
     if (!r->formule)
         co_return;
-    const data::AbonnementRepository depot = m_repo;
-    QCoro::Task<QString> ecriture = depot.saveFormule(*r->formule);
-    const Attempt<QString> ecrite = co_await attempt(this, std::move(ecriture));
-    if (!ecrite)
-        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(ecrite.error()));
+    QCoro::Task<void> ecriture = m_controleur->enregistrerFormule(*r->formule);
+    co_await std::move(ecriture);
 }
 
 QCoro::Task<void> OffreAboScreen::editerService(std::optional<models::ServiceAbo> service)
 {
     auto feuille = m_deps.feuilleService;
-    QCoro::Task<std::optional<ResultatServiceAbo>> ouverte = feuille(this, service, m_repo.peutGerer());
+    QCoro::Task<std::optional<ResultatServiceAbo>> ouverte = feuille(this, service, m_controleur->peutGerer());
     const std::optional<ResultatServiceAbo> r = co_await guarded(this, std::move(ouverte));
     if (!r)
         co_return;
     if (r->supprimer) {
         if (!service || service->id.isEmpty())
             co_return;
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<void> suppression = depot.deleteService(service->id);
-        const Attempt<void> supprime = co_await attempt(this, std::move(suppression));
-        if (!supprime) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(supprime.error()));
-            co_return;
-        }
-        annoncer(QStringLiteral("Service supprimé."));
+        QCoro::Task<void> suppression = m_controleur->supprimerService(service->id);
+        co_await std::move(suppression);
         co_return;
     }
     if (!r->service)
         co_return;
-    const data::AbonnementRepository depot = m_repo;
-    QCoro::Task<QString> ecriture = depot.saveService(*r->service);
-    const Attempt<QString> ecrit = co_await attempt(this, std::move(ecriture));
-    if (!ecrit)
-        annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(ecrit.error()));
+    QCoro::Task<void> ecriture = m_controleur->enregistrerService(*r->service);
+    co_await std::move(ecriture);
 }
 
 QString OffreAboScreen::texteImport(const data::ImportServicesAbo& r)
 {
-    if (r.echec.isEmpty())
-        return QStringLiteral("%1 service(s) repris du catalogue.").arg(r.ecrits);
-    if (r.ecrits == 0)
-        return QStringLiteral("Rien n'a été enregistré : ") + r.echec;
-    return QStringLiteral("%1 service(s) sur %2 repris du catalogue. Le reste n'a pas été enregistré : %3")
-        .arg(r.ecrits)
-        .arg(r.demandes)
-        .arg(r.echec);
+    return state::OffreAboController::texteImport(r);
 }
 
 QCoro::Task<void> OffreAboScreen::importerDuCatalogue()
 {
-    QPointer<OffreAboScreen> self(this);
-    QList<models::CatalogItem> actifs;
-    {
-        auto lire = m_deps.catalogue;
-        QCoro::Task<QList<models::CatalogItem>> lecture = lire(m_repo.tenantId());
-        Attempt<QList<models::CatalogItem>> lus = co_await attempt(this, std::move(lecture));
-        if (!lus) {
-            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(lus.error()));
-            co_return;
-        }
-        actifs = std::move(*lus);
-    }
-    QList<models::CatalogItem> retenus;
-    for (const models::CatalogItem& item : actifs) {
-        if (item.nature == QStringLiteral("service") && item.active)
-            retenus << item;
-    }
-    if (retenus.isEmpty()) {
-        annoncer(QStringLiteral("Le catalogue ne contient aucun service actif à reprendre."));
+    QCoro::Task<std::optional<QList<models::CatalogItem>>> lecture = m_controleur->servicesDuCatalogue();
+    const std::optional<QList<models::CatalogItem>> retenus = co_await std::move(lecture);
+    if (!retenus)
         co_return;
-    }
     auto feuille = m_deps.feuilleImport;
-    QCoro::Task<QList<models::CatalogItem>> ouverte = feuille(this, retenus);
+    QCoro::Task<QList<models::CatalogItem>> ouverte = feuille(this, *retenus);
     const QList<models::CatalogItem> coches = co_await guarded(this, std::move(ouverte));
     if (coches.isEmpty())
         co_return;
-    QList<models::ServiceAbo> liste;
-    for (const models::CatalogItem& item : coches) {
-        models::ServiceAbo s;
-        s.nom = item.name;
-        s.prixUnitaire = item.pv;
-        s.devise = item.devise;
-        s.actif = true;
-        s.catalogId = item.id;
-        liste << s;
-    }
     // The import waits for the server, batch after batch: its report may come
     // after the page was left, and then shows over the window that held it.
+    QPointer<OffreAboScreen> self(this);
     QPointer<QWidget> fenetre(window());
-    data::ImportServicesAbo r;
-    r.demandes = int(liste.size());
-    try {
-        const data::AbonnementRepository depot = m_repo;
-        QCoro::Task<data::ImportServicesAbo> ecriture = depot.importerDuCatalogue(liste);
-        r = co_await std::move(ecriture);
-    } catch (...) {
-        r.echec = failureText(std::current_exception());
-    }
+    QCoro::Task<data::ImportServicesAbo> ecriture = m_controleur->importer(coches);
+    const data::ImportServicesAbo r = co_await std::move(ecriture);
     QWidget* ou = self ? static_cast<QWidget*>(self.data()) : fenetre.data();
     if (ou)
         SnackBar::showMessage(ou, texteImport(r), SnackKind::Info, r.echec.isEmpty() ? 4000 : 8000, true);

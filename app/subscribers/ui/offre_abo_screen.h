@@ -5,10 +5,10 @@
 // billable services, each edited in a sheet; active catalogue services can
 // be copied in as billable services.
 
-#include "base/subscription.h"
 #include "common/models/catalog_item.h"
 #include "session/app_context.h"
 #include "subscribers/data/abonnement_repository.h"
+#include "subscribers/state/offre_abo_controller.h"
 
 #include <QList>
 #include <QPointer>
@@ -157,9 +157,9 @@ public:
     explicit OffreAboScreen(Deps deps, QWidget* parent = nullptr);
     ~OffreAboScreen() override;
 
-    const data::AbonnementRepository& repository() const { return m_repo; }
-    const QList<models::FormuleAbo>& formules() const { return m_formules; }
-    const QList<models::ServiceAbo>& services() const { return m_services; }
+    const data::AbonnementRepository& repository() const { return m_controleur->repository(); }
+    const QList<models::FormuleAbo>& formules() const { return m_controleur->formules(); }
+    const QList<models::ServiceAbo>& services() const { return m_controleur->services(); }
 
     QCoro::Task<void> editerFormule(std::optional<models::FormuleAbo> formule);
     QCoro::Task<void> editerService(std::optional<models::ServiceAbo> service);
@@ -174,12 +174,7 @@ private:
     void annoncer(const QString& message, int dureeMs = 4000);
 
     Deps m_deps;
-    data::AbonnementRepository m_repo;
-    QList<models::FormuleAbo> m_formules;
-    QList<models::ServiceAbo> m_services;
-    bool m_formulesRecues = false;
-    bool m_servicesRecus = false;
-    std::vector<Subscription> m_flux;
+    state::OffreAboController* m_controleur = nullptr;
 
     QTabWidget* m_onglets = nullptr;
     QVBoxLayout* m_listeFormules = nullptr;
