@@ -1,10 +1,9 @@
 #include "hr/ui/article_sheet.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "common/models/message_echec.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
+#include "hr/state/edition_article.h"
 #include "hr/ui/apercu_tableaux.h"
 #include "hr/ui/tableau_manuel_sheet.h"
 #include "widgets/basics/growing_edit.h"
@@ -81,11 +80,6 @@ QString articleSheetInfo(const models::ArticleProcedure& a)
     return info;
 }
 
-QCoro::Task<void> articleSheetAjouter(data::RhRepository repo, models::ArticleProcedure a)
-{
-    co_await repo.ajouterArticle(a);
-}
-
 QCoro::Task<bool> articleSheetConfirmerRetrait(QWidget* from)
 {
     QDialog* dialog =
@@ -134,10 +128,14 @@ TableauInsere insererLeTableau(const QString& texte, int debut, int fin, const Q
 }
 
 ArticleSheet::ArticleSheet(data::RhRepository repo, std::optional<models::ArticleProcedure> article, QWidget* parent)
-    : QWidget(parent), m_repo(std::move(repo)), m_article(std::move(article))
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("articleSheet"));
-    const models::ArticleProcedure ouvert = m_article.value_or(models::ArticleProcedure{});
+    m_edition = new hr::EditionArticle(std::move(repo), std::move(article), this);
+    hr::EditionArticle::Demandes demandes;
+    demandes.confirmerRetrait = [this] { return articleSheetConfirmerRetrait(this); };
+    m_edition->setDemandes(std::move(demandes));
+    const models::ArticleProcedure ouvert = m_edition->article().value_or(models::ArticleProcedure{});
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, theme::space::l);
@@ -264,6 +262,10 @@ ArticleSheet::ArticleSheet(data::RhRepository repo, std::optional<models::Articl
     connect(m_titre, &QLineEdit::textChanged, this, &ArticleSheet::rafraichir);
     connect(m_corps, &QPlainTextEdit::textChanged, this, &ArticleSheet::rafraichir);
     connect(m_envoi, &QPlainTextEdit::textChanged, this, &ArticleSheet::rafraichir);
+    connect(m_edition, &hr::EditionArticle::occupeChange, this, &ArticleSheet::setBusy);
+    connect(m_edition, &hr::EditionArticle::message, this, &ArticleSheet::message);
+    connect(m_edition, &hr::EditionArticle::ecrit, this, &ArticleSheet::fermer);
+    connect(m_edition, &hr::EditionArticle::texteEnvoiRecu, m_envoi, &QPlainTextEdit::setPlainText);
     rafraichir();
     setBusy(false);
 }
@@ -284,11 +286,11 @@ QCoro::Task<void> ArticleSheet::show(QWidget* from, data::RhRepository repo,
 models::ArticleProcedure ArticleSheet::vivant() const
 {
     models::ArticleProcedure a;
-    if (m_article) {
-        a.id = m_article->id;
-        a.numero = m_article->numero;
-        a.reformuleParIA = m_article->reformuleParIA;
-        a.ordre = m_article->ordre;
+    if (const std::optional<models::ArticleProcedure>& ouvert = m_edition->article()) {
+        a.id = ouvert->id;
+        a.numero = ouvert->numero;
+        a.reformuleParIA = ouvert->reformuleParIA;
+        a.ordre = ouvert->ordre;
     }
     a.titre = m_titre->text();
     a.section = m_section->text();
@@ -319,9 +321,18 @@ void ArticleSheet::rafraichir()
                                          "Les puces, elles, restent lisibles."));
 }
 
+bool ArticleSheet::neuf() const
+{
+    return m_edition->neuf();
+}
+
+bool ArticleSheet::busy() const
+{
+    return m_edition->occupe();
+}
+
 void ArticleSheet::setBusy(bool busy)
 {
-    m_busy = busy;
     m_reformuler->setBusy(busy);
     m_enregistrer->setEnabled(!busy);
     if (m_reprendre)
@@ -343,109 +354,22 @@ void ArticleSheet::fermer()
 
 QCoro::Task<void> ArticleSheet::enregistrer()
 {
-    if (m_busy)
-        co_return;
-    const models::ArticleProcedure a = vivant();
-    if (articleSheetBlanc(a.titre)) {
-        message(QStringLiteral("Donnez un titre à l'article."));
-        co_return;
-    }
-    if (articleSheetBlanc(a.corps)) {
-        message(QStringLiteral("Un article sans texte ne partirait jamais : il serait écarté."));
-        co_return;
-    }
-    // Busy while it writes: a second press would add the article twice.
-    setBusy(true);
-    // The copy outlives the sheet, which may close while it writes.
-    const data::RhRepository repo = m_repo;
-    QCoro::Task<void> ecriture = neuf() ? articleSheetAjouter(repo, a) : repo.saveArticle(a);
-    co_await ecrireEtFermer(std::move(ecriture));
+    return m_edition->enregistrer(vivant());
 }
 
 QCoro::Task<void> ArticleSheet::supprimer()
 {
-    if (m_busy || !m_article)
-        co_return;
-    const bool retirer = co_await guarded(this, articleSheetConfirmerRetrait(this));
-    if (!retirer)
-        co_return;
-    setBusy(true);
-    const data::RhRepository repo = m_repo;
-    QCoro::Task<void> retrait = repo.supprimerArticle(m_article->id);
-    co_await ecrireEtFermer(std::move(retrait));
-}
-
-QCoro::Task<void> ArticleSheet::ecrireEtFermer(QCoro::Task<void> ecriture)
-{
-    const auto ecrit = co_await attempt(this, std::move(ecriture));
-    setBusy(false);
-    if (!ecrit) {
-        // The sheet stays open with what was typed.
-        message(models::messageEchec(ecrit.error()));
-        co_return;
-    }
-    fermer();
+    return m_edition->supprimer();
 }
 
 QCoro::Task<void> ArticleSheet::reprendreIci()
 {
-    if (m_busy || !m_article)
-        co_return;
-    setBusy(true);
-    const data::RhRepository repo = m_repo;
-    const QString id = m_article->id;
-    QCoro::Task<models::PositionEnvoi> appel = repo.replacer(models::ActionEnvoi::Article, id);
-    const auto position = co_await attempt(this, std::move(appel));
-    setBusy(false);
-    if (!position) {
-        message(QStringLiteral("Impossible : ") + failureText(position.error()));
-        co_return;
-    }
-    message(QStringLiteral("Prochain envoi : « ") + position->prochainTitre + QStringLiteral(" » (") +
-            position->position + QStringLiteral(")."));
+    return m_edition->reprendreIci();
 }
-
-namespace {
-
-// The article as the manual holds it once the cloud has reworded it.
-QCoro::Task<std::optional<models::ArticleProcedure>> articleSheetReformule(data::RhRepository repo, QString id)
-{
-    co_await repo.reformuler(id);
-    const QList<models::ArticleProcedure> manuel = co_await repo.fetchManuel();
-    std::optional<models::ArticleProcedure> trouve;
-    for (const models::ArticleProcedure& a : manuel)
-        if (a.id == id)
-            trouve = a;
-    co_return trouve;
-}
-
-} // namespace
 
 QCoro::Task<void> ArticleSheet::reformuler()
 {
-    if (neuf()) {
-        // The cloud rewords the stored text, not the fields.
-        message(QStringLiteral("Enregistrez d'abord l'article : l'IA lit le texte du manuel."));
-        co_return;
-    }
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    const data::RhRepository repo = m_repo;
-    const QString id = m_article->id;
-    QCoro::Task<std::optional<models::ArticleProcedure>> appel = articleSheetReformule(repo, id);
-    const auto reformule = co_await attempt(this, std::move(appel));
-    if (!reformule) {
-        setBusy(false);
-        message(QStringLiteral("Reformulation impossible : ") + failureText(reformule.error()));
-        co_return;
-    }
-    const std::optional<models::ArticleProcedure>& trouve = *reformule;
-    if (trouve)
-        m_envoi->setPlainText(trouve->texteEnvoi);
-    setBusy(false);
-    if (!trouve || articleSheetBlanc(trouve->texteEnvoi))
-        message(QStringLiteral("L'IA n'a rien rendu. Le texte du manuel partira tel quel."));
+    return m_edition->reformuler();
 }
 
 QCoro::Task<void> ArticleSheet::insererUnTableau()

@@ -3,7 +3,7 @@
 // One article of the procedures manual, read and corrected in a sheet: its
 // heading, part, text and WhatsApp text, the AI rewording, a composed table,
 // restarting the daily sending at it, or removing it. Opened without an
-// article, it adds one.
+// article, it adds one. Its flows run in its EditionArticle.
 
 #include "hr/data/rh_repository.h"
 #include "hr/models/article_procedure.h"
@@ -20,6 +20,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace zerya::hr {
+class EditionArticle;
+}
 
 namespace zerya::ui {
 
@@ -48,8 +52,8 @@ public:
     // The article as typed now: the opened one's identifier, number, flag
     // and order, the fields' texts, no suffix (the store derives it).
     models::ArticleProcedure vivant() const;
-    bool neuf() const { return !m_article.has_value(); }
-    bool busy() const { return m_busy; }
+    bool neuf() const;
+    bool busy() const;
 
 private:
     QCoro::Task<void> enregistrer();
@@ -57,18 +61,13 @@ private:
     QCoro::Task<void> reprendreIci();
     QCoro::Task<void> reformuler();
     QCoro::Task<void> insererUnTableau();
-    // Busy already; the sheet closes once `ecriture` is done, or stays open
-    // and says why it failed.
-    QCoro::Task<void> ecrireEtFermer(QCoro::Task<void> ecriture);
 
     void rafraichir();
     void setBusy(bool busy);
     void message(const QString& texte);
     void fermer();
 
-    data::RhRepository m_repo;
-    std::optional<models::ArticleProcedure> m_article;
-    bool m_busy = false;
+    hr::EditionArticle* m_edition = nullptr;
 
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_entete = nullptr;

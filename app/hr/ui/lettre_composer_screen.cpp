@@ -7,7 +7,6 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
-#include "hr/services/lettre_pdf.h"
 #include "hr/ui/apercu_lettre.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
@@ -98,15 +97,6 @@ QPixmap composerImage(const std::optional<QByteArray>& octets)
 QColor vertWhatsApp()
 {
     return theme::chatOutgoingClassic();
-}
-
-// ---- ouvrirLaLettre ----
-
-QCoro::Task<bool> ouvrirLaLettre(QWidget* ecran, Lettre lettre, models::InvoiceSettings settings)
-{
-    const QString nom = hr::LettrePdf::fileName(lettre);
-    QByteArray pdf = co_await guarded(ecran, hr::LettrePdf::build(std::move(lettre), std::move(settings)));
-    co_return co_await services::ouvrirPdf(ecran, std::move(pdf), nom);
 }
 
 // ---- LettreComposerScreen ----

@@ -47,11 +47,6 @@ struct ScreenArgs;
 // WhatsApp's own green, behind the text of a message (DCF8C6).
 QColor vertWhatsApp();
 
-// Builds the letter's PDF from its fields (the stored PDF is not fetched)
-// and shows it in the document viewer under LettrePdf::fileName; ends with
-// OwnerGone when the screen closed meanwhile. Failures reach the caller.
-QCoro::Task<bool> ouvrirLaLettre(QWidget* ecran, models::Lettre lettre, models::InvoiceSettings settings);
-
 class LettreComposerScreen : public QWidget {
     Q_OBJECT
 public:

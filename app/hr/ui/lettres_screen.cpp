@@ -3,11 +3,12 @@
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/log.h"
-#include "catalogue/data/catalog_repository.h"
 #include "common/models/date_texte.h"
 #include "common/models/message_echec.h"
 #include "common/theme/zerya_theme.h"
 #include "hr/models/blancs.h"
+#include "hr/state/gestion_lettres.h"
+#include "hr/ui/canal_sheet.h"
 #include "hr/ui/lettre_composer_screen.h"
 #include "templates/data/template_repository.h"
 #include "widgets/basics/clear_layout.h"
@@ -414,14 +415,34 @@ QCoro::Task<std::optional<models::ModelesLettre>> ModelesSheet::ouvrir(QWidget* 
 
 // ---- LettresScreen ----
 
-LettresScreen::LettresScreen(RhOnglet onglet, QWidget* parent)
-    : QWidget(parent),
-      m_onglet(std::move(onglet)),
-      m_voitTout(m_onglet.user && m_onglet.user->mayHr()),
-      m_repo(m_onglet.user ? m_onglet.user->tenantId : QString(), m_onglet.user ? m_onglet.user->uid : QString(),
-             m_voitTout, m_onglet.documents, m_onglet.client)
+namespace {
+
+QCoro::Task<std::optional<hr::GestionLettres::Canaux>> lettresCanaux(QWidget* ecran, FormeLettre forme, int avecNumero,
+                                                                     int avecAdresse, QString libelle)
+{
+    const std::optional<CanalSheet::Choix> choix =
+        co_await guarded(ecran, CanalSheet::ouvrir(ecran, forme, avecNumero, avecAdresse, libelle));
+    if (!choix)
+        co_return std::nullopt;
+    co_return hr::GestionLettres::Canaux{choix->mail, choix->wa};
+}
+
+} // namespace
+
+LettresScreen::LettresScreen(RhOnglet onglet, QWidget* parent) : QWidget(parent), m_onglet(std::move(onglet))
 {
     setObjectName(QStringLiteral("lettresScreen"));
+    m_gestion =
+        new hr::GestionLettres(m_onglet.user, m_onglet.documents, m_onglet.client, m_onglet.context.tenant, this);
+    hr::GestionLettres::Demandes demandes;
+    demandes.choisirLeCanal = [this](FormeLettre forme, int avecNumero, int avecAdresse, QString libelle) {
+        return lettresCanaux(this, forme, avecNumero, avecAdresse, std::move(libelle));
+    };
+    demandes.choisirLesModeles = [this](models::ModelesLettre actuels) {
+        return ModelesSheet::ouvrir(this, std::move(actuels), m_onglet.client);
+    };
+    m_gestion->setDemandes(std::move(demandes));
+    const bool voitTout = m_gestion->voitTout();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -429,9 +450,9 @@ LettresScreen::LettresScreen(RhOnglet onglet, QWidget* parent)
     auto* enTete = new QWidget(this);
     auto* portee = new QHBoxLayout(enTete);
     portee->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::xs);
-    QLabel* ligne = lettresHint(m_voitTout ? QStringLiteral("Vous voyez toutes les lettres de l'entreprise.")
-                                           : QStringLiteral("Vous voyez les lettres que vous avez écrites et celles "
-                                                            "qui vous sont adressées."),
+    QLabel* ligne = lettresHint(voitTout ? QStringLiteral("Vous voyez toutes les lettres de l'entreprise.")
+                                         : QStringLiteral("Vous voyez les lettres que vous avez écrites et celles "
+                                                          "qui vous sont adressées."),
                                 theme::text::hint, enTete);
     ligne->setObjectName(QStringLiteral("lettresPortee"));
     portee->addWidget(ligne, 1);
@@ -513,29 +534,32 @@ LettresScreen::LettresScreen(RhOnglet onglet, QWidget* parent)
     connect(lettre, &QPushButton::clicked, this, [this] { ecrire(FormeLettre::lettre); });
     layout->addLayout(bas);
 
+    connect(m_gestion, &hr::GestionLettres::lettresRecues, this, &LettresScreen::montrer);
+    connect(m_gestion, &hr::GestionLettres::message, this, &LettresScreen::dire);
     montrer();
-    try {
-        m_flux = m_repo.watch().listen([this](const QList<Lettre>& lettres) {
-            m_lettres = lettres;
-            montrer();
-        });
-    } catch (...) {
-        // No store to read from: the list waits on its progress ring.
-        zlog("[RH]", QStringLiteral("Lettres non suivies : ") + errorText(std::current_exception()));
-    }
-    QCoro::connect(chargerReglages(), this, [] {});
+    m_gestion->suivre();
 }
 
 LettresScreen::~LettresScreen() = default;
 
-QCoro::Task<void> LettresScreen::chargerReglages()
+bool LettresScreen::voitTout() const
 {
-    const data::CatalogRepository catalogue(m_repo.tenantId(), m_onglet.documents);
-    QCoro::Task<models::InvoiceSettings> lecture = catalogue.fetchInvoice();
-    const auto reglages = co_await attempt(this, std::move(lecture));
-    // Unread, the defaults stay: the PDF then carries the workspace's name alone.
-    if (reglages)
-        m_reglages = *reglages;
+    return m_gestion->voitTout();
+}
+
+const std::optional<QList<models::Lettre>>& LettresScreen::lettres() const
+{
+    return m_gestion->lettres();
+}
+
+bool LettresScreen::envoiEnCours() const
+{
+    return m_gestion->envoiEnCours();
+}
+
+models::InvoiceSettings LettresScreen::reglages() const
+{
+    return m_gestion->reglages();
 }
 
 QString LettresScreen::sousTitre(const Lettre& lettre)
@@ -554,12 +578,13 @@ bool LettresScreen::correspond(const Lettre& lettre, const QString& recherche)
 
 QList<Lettre> LettresScreen::affichees() const
 {
-    if (!m_lettres)
+    const std::optional<QList<Lettre>>& lettres = m_gestion->lettres();
+    if (!lettres)
         return {};
     if (models::rogner(m_recherche).isEmpty())
-        return *m_lettres;
+        return *lettres;
     QList<Lettre> restent;
-    for (const Lettre& l : *m_lettres)
+    for (const Lettre& l : *lettres)
         if (correspond(l, m_recherche))
             restent << l;
     return restent;
@@ -568,12 +593,13 @@ QList<Lettre> LettresScreen::affichees() const
 void LettresScreen::montrer()
 {
     clearLayout(m_lignes);
-    if (!m_lettres) {
+    const std::optional<QList<Lettre>>& lettres = m_gestion->lettres();
+    if (!lettres) {
         m_pile->setCurrentWidget(m_chargement);
         return;
     }
     m_pile->setCurrentWidget(m_liste);
-    m_champ->setVisible(m_lettres->size() > kRechercheAuDela);
+    m_champ->setVisible(lettres->size() > kRechercheAuDela);
     const QList<Lettre> restent = affichees();
     if (restent.isEmpty()) {
         m_vide->setText(lettresInterligne(
@@ -637,7 +663,7 @@ QWidget* LettresScreen::ligne(const Lettre& lettre, QWidget* parent)
 
 QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 {
-    const bool desactivee = m_envoi;
+    const bool desactivee = m_gestion->envoiEnCours();
     // What the card asked for once closed: take up again, send, or read the
     // PDF (the viewer would open under a sheet still open).
     auto suite = std::make_shared<int>(0);
@@ -671,53 +697,17 @@ QCoro::Task<void> LettresScreen::ouvrir(Lettre lettre)
 
 QCoro::Task<void> LettresScreen::ouvrirLePdf(Lettre lettre)
 {
-    QCoro::Task<bool> ouverture = ouvrirLaLettre(this, std::move(lettre), reglages());
-    const auto ouverte = co_await attempt(this, std::move(ouverture));
-    if (!ouverte)
-        dire(models::messageEchec(ouverte.error()));
+    return m_gestion->ouvrirLePdf(std::move(lettre));
 }
 
 QCoro::Task<void> LettresScreen::renvoyer(Lettre lettre)
 {
-    if (m_envoi)
-        co_return;
-    int avecNumero = 0;
-    int avecAdresse = 0;
-    for (const models::DestinataireLettre& d : lettre.destinataires) {
-        avecNumero += d.telephone.isEmpty() ? 0 : 1;
-        avecAdresse += d.email.contains(u'@') ? 1 : 0;
-    }
-    const QString libelle = lettre.estEnvoyee() ? QStringLiteral("Renvoyer") : QStringLiteral("Envoyer");
-    const std::optional<CanalSheet::Choix> choix =
-        co_await guarded(this, CanalSheet::ouvrir(this, lettre.forme, avecNumero, avecAdresse, libelle));
-    if (!choix || m_envoi)
-        co_return;
-    m_envoi = true;
-    const data::LettreRepository repo = m_repo;
-    QCoro::Task<models::RapportEnvoiLettre> envoi = repo.envoyer(lettre.id, choix->mail, lettre.pdfUrl, choix->wa);
-    const auto rapport = co_await attempt(this, std::move(envoi));
-    m_envoi = false;
-    dire(rapport ? rapport->resume() : models::messageEchec(rapport.error()));
+    return m_gestion->renvoyer(std::move(lettre));
 }
 
 QCoro::Task<void> LettresScreen::reglerLesModeles()
 {
-    if (!m_onglet.user || !m_onglet.user->isAdmin())
-        co_return;
-    const data::LettreRepository repo = m_repo;
-    QCoro::Task<models::ModelesLettre> lecture = repo.modeles();
-    const auto lus = co_await attempt(this, std::move(lecture));
-    const models::ModelesLettre actuels = lus ? *lus : models::ModelesLettre();
-    const std::optional<models::ModelesLettre> choix =
-        co_await guarded(this, ModelesSheet::ouvrir(this, actuels, m_onglet.client));
-    if (!choix)
-        co_return;
-    QCoro::Task<void> ecriture = repo.enregistrerModeles(*choix);
-    const auto ecrits = co_await attempt(this, std::move(ecriture));
-    if (ecrits)
-        dire(QStringLiteral("Modèles enregistrés."));
-    else
-        dire(QStringLiteral("Échec : ") + models::messageEchec(ecrits.error()));
+    return m_gestion->reglerLesModeles();
 }
 
 void LettresScreen::ecrire(FormeLettre forme, std::optional<Lettre> lettre)

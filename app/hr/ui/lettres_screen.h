@@ -5,7 +5,6 @@
 // sending again), the composer for a new one and, for administrators, the
 // WhatsApp templates that carry them outside the 24-hour window.
 
-#include "base/subscription.h"
 #include "common/models/invoice_settings.h"
 #include "common/models/whatsapp_template.h"
 #include "hr/data/lettre_repository.h"
@@ -25,6 +24,10 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+namespace zerya::hr {
+class GestionLettres;
+}
 
 namespace zerya::ui {
 
@@ -88,14 +91,14 @@ public:
     explicit LettresScreen(RhOnglet onglet, QWidget* parent = nullptr);
     ~LettresScreen() override;
 
-    bool voitTout() const { return m_voitTout; }
+    bool voitTout() const;
     // The last list received; none before the first.
-    const std::optional<QList<models::Lettre>>& lettres() const { return m_lettres; }
+    const std::optional<QList<models::Lettre>>& lettres() const;
     // The letters shown, after the search.
     QList<models::Lettre> affichees() const;
-    bool envoiEnCours() const { return m_envoi; }
+    bool envoiEnCours() const;
     // The settings the letters' PDF is built with: the business named.
-    models::InvoiceSettings reglages() const { return m_onglet.reglagesNommes(m_reglages); }
+    models::InvoiceSettings reglages() const;
 
     // A row's subtitle: the number, the recipients and the sendings.
     static QString sousTitre(const models::Lettre& lettre);
@@ -111,7 +114,6 @@ public:
     QCoro::Task<void> reglerLesModeles();
 
 private:
-    QCoro::Task<void> chargerReglages();
     QCoro::Task<void> ouvrirLePdf(models::Lettre lettre);
     void ecrire(models::FormeLettre forme, std::optional<models::Lettre> lettre = std::nullopt);
     void montrer();
@@ -119,13 +121,9 @@ private:
     void dire(const QString& texte);
 
     RhOnglet m_onglet;
-    bool m_voitTout = false;
-    data::LettreRepository m_repo;
-    Subscription m_flux;
-    std::optional<QList<models::Lettre>> m_lettres;
-    models::InvoiceSettings m_reglages;
+    // Its flows: the letters, their PDF and sending, the templates.
+    hr::GestionLettres* m_gestion = nullptr;
     QString m_recherche;
-    bool m_envoi = false;
 
     QStackedWidget* m_pile = nullptr;
     QWidget* m_chargement = nullptr;

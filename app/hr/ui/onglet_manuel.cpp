@@ -1,16 +1,9 @@
 #include "hr/ui/onglet_manuel.h"
 
-#include "base/background.h"
-#include "base/errors.h"
-#include "base/guarded_await.h"
-#include "base/log.h"
-#include "base/tasks.h"
 #include "catalogue/data/catalog_repository.h"
-#include "common/cloud/storage_media.h"
 #include "common/models/message_echec.h"
-#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "hr/services/manuel_pdf.h"
+#include "hr/state/gestion_manuel.h"
 #include "hr/ui/article_sheet.h"
 #include "hr/ui/articles_manuel_model.h"
 #include "hr/ui/carte_envoi.h"
@@ -30,8 +23,6 @@
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -245,18 +236,6 @@ private:
     bool m_fermeture = false;
 };
 
-// Closes the veil once, on whatever path the export leaves by.
-struct ManuelVoileOuvert {
-    QPointer<ManuelVoile> voile;
-    void fermer()
-    {
-        if (voile)
-            voile->fermer();
-        voile.clear();
-    }
-    ~ManuelVoileOuvert() { fermer(); }
-};
-
 // "Coller le manuel": the text as typed, or none when the sheet is closed otherwise.
 QCoro::Task<std::optional<QString>> manuelCollerSheet(QWidget* context)
 {
@@ -312,34 +291,9 @@ QString manuelChoixSysteme(QWidget* context)
                               QStringLiteral("Manuel Word ou PDF (*.docx *.pdf)"));
 }
 
-// The file's bytes, empty when it cannot be read.
-QByteArray manuelLire(const QString& chemin)
-{
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly))
-        return {};
-    return fichier.readAll();
-}
-
-// "1 article", "0 article", "2 articles": French counts from two on in the plural.
-QString manuelNombre(qint64 n, const QString& singulier, const QString& pluriel)
-{
-    return QString::number(n) + u' ' + (n > 1 ? pluriel : singulier);
-}
-
-QString manuelArticles(qint64 n)
-{
-    return manuelNombre(n, QStringLiteral("article"), QStringLiteral("articles"));
-}
-
-QString manuelJoursDEnvoi(qint64 n)
-{
-    return manuelNombre(n, QStringLiteral("jour d'envoi"), QStringLiteral("jours d'envoi"));
-}
-
 QString manuelTexteCompte(int articles, int jours)
 {
-    return manuelArticles(articles) + QStringLiteral(" · ") + manuelJoursDEnvoi(jours);
+    return hr::nombreDArticles(articles) + QStringLiteral(" · ") + hr::nombreDeJoursDEnvoi(jours);
 }
 
 } // namespace
@@ -356,6 +310,24 @@ OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
     : QWidget(parent), m_onglet(std::move(onglet)), m_choixDuFichier(manuelChoixSysteme)
 {
     setObjectName(QStringLiteral("ongletManuel"));
+    m_gestion = new hr::GestionManuel(m_onglet.repo,
+                                      data::CatalogRepository(m_onglet.repo.tenantId(), m_onglet.documents),
+                                      m_onglet.context.tenant, this);
+    hr::GestionManuel::Demandes demandes;
+    demandes.confirmerRemplacement = [this](qsizetype avant, QString fichier) {
+        const QString texte =
+            QStringLiteral("Le manuel actuel (%1) sera effacé, avec les corrections faites ici, et remplacé par "
+                           "«\u00A0%2\u00A0». L'envoi quotidien reprendra au premier article.")
+                .arg(hr::nombreDArticles(avant), fichier);
+        return confirmAlert(this, QStringLiteral("manuelRemplacement"), QStringLiteral("Remplacer le manuel ?"), texte,
+                            QStringLiteral("Remplacer"));
+    };
+    demandes.texteAColler = [this] { return manuelCollerSheet(this); };
+    demandes.montrerApercu = [this](models::ResultatEnvoi apercu) {
+        return ApercuSheet::ouvrir(this, std::move(apercu));
+    };
+    demandes.ouvrirAuDehors = [](const QUrl& lien) { return InAppBrowser::openExternally(lien); };
+    m_gestion->setDemandes(std::move(demandes));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -436,33 +408,45 @@ OngletManuel::OngletManuel(RhOnglet onglet, QWidget* parent)
     defilement->setWidget(readableColumn(colonne, defilement));
     layout->addWidget(defilement);
 
+    connect(m_gestion, &hr::GestionManuel::occupeChange, this, &OngletManuel::setOccupe);
+    connect(m_gestion, &hr::GestionManuel::message, this, &OngletManuel::message);
+    connect(m_gestion, &hr::GestionManuel::articlesRecus, this, [this] {
+        m_modele->setArticles(m_gestion->articles());
+        montrer();
+    });
+    connect(m_gestion, &hr::GestionManuel::reglagesRecus, this, &OngletManuel::montrer);
+    connect(m_gestion, &hr::GestionManuel::compositionCommencee, this, [this] {
+        fermerLeVoile();
+        auto* voile = new ManuelVoile(this);
+        m_voile = voile;
+        holdOverWindow(voile);
+        voile->show();
+    });
+    connect(m_gestion, &hr::GestionManuel::compositionFinie, this, &OngletManuel::fermerLeVoile);
+
     montrer();
     // No store to read from (a screen without a session): the tab stays
     // on an empty manual and default settings.
-    try {
-        m_fluxManuel = m_onglet.repo.watchManuel().listen(
-            [this](const QList<models::ArticleProcedure>& articles) {
-                m_modele->setArticles(articles);
-                montrer();
-            },
-            [](std::exception_ptr) {});
-    } catch (...) {
-        zlog("[RH]", QStringLiteral("Manuel non suivi : ") + errorText(std::current_exception()));
-    }
-    try {
-        m_fluxReglages = m_onglet.repo.watchReglages().listen(
-            [this](const models::ReglagesRh& reglages) {
-                m_reglages = reglages;
-                m_reglagesRecus = true;
-                montrer();
-            },
-            [](std::exception_ptr) {});
-    } catch (...) {
-        zlog("[RH]", QStringLiteral("Réglages non suivis : ") + errorText(std::current_exception()));
-    }
+    m_gestion->suivre();
 }
 
-OngletManuel::~OngletManuel() = default;
+// The veil is the window's child: it must not outlive the export's tab.
+OngletManuel::~OngletManuel()
+{
+    fermerLeVoile();
+}
+
+void OngletManuel::fermerLeVoile()
+{
+    if (auto* voile = static_cast<ManuelVoile*>(m_voile.data()))
+        voile->fermer();
+    m_voile.clear();
+}
+
+bool OngletManuel::occupe() const
+{
+    return m_gestion->occupe();
+}
 
 const QList<models::ArticleProcedure>& OngletManuel::articles() const
 {
@@ -481,7 +465,6 @@ void OngletManuel::message(const QString& texte)
 
 void OngletManuel::setOccupe(bool occupe)
 {
-    m_occupe = occupe;
     m_carte->setOccupe(occupe);
     m_remplacer->setEnabled(!occupe);
     m_importer->setEnabled(!occupe);
@@ -528,7 +511,7 @@ QWidget* OngletManuel::premierImport(QWidget* parent)
 void OngletManuel::montrer()
 {
     const QList<models::ArticleProcedure>& articles = m_modele->articles();
-    m_carte->afficher(m_reglages, int(articles.size()));
+    m_carte->afficher(m_gestion->reglages(), int(articles.size()));
     const bool vide = articles.isEmpty();
     m_vide->setVisible(vide);
     m_ligneCompte->setVisible(!vide);
@@ -580,185 +563,40 @@ void OngletManuel::actionMenu(const QString& valeur)
 
 QCoro::Task<void> OngletManuel::importer()
 {
-    if (m_occupe || !m_choixDuFichier)
-        co_return;
-    const QString chemin = m_choixDuFichier(this);
-    if (chemin.isEmpty())
-        co_return;
-    std::function<QByteArray()> lecture = [chemin] { return manuelLire(chemin); };
-    const QByteArray octets = co_await guarded(this, inBackground(std::move(lecture)));
-    if (octets.isEmpty() || m_occupe)
-        co_return;
-    // The import erases the manual there is, its corrections with it.
-    if (const qsizetype avant = articles().size(); avant > 0) {
-        const QString texte =
-            QStringLiteral("Le manuel actuel (%1) sera effacé, avec les corrections faites ici, et remplacé par "
-                           "«\u00A0%2\u00A0». L'envoi quotidien reprendra au premier article.")
-                .arg(manuelArticles(avant), QFileInfo(chemin).fileName());
-        const bool oui = co_await guarded(this, confirmAlert(this, QStringLiteral("manuelRemplacement"),
-                                                             QStringLiteral("Remplacer le manuel ?"), texte,
-                                                             QStringLiteral("Remplacer")));
-        if (!oui || m_occupe)
-            co_return;
-    }
-    setOccupe(true);
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<models::ResultatImport> fait =
-        co_await attempt(this, repo.importerWord(octets, QFileInfo(chemin).fileName()));
-    if (fait)
-        message(manuelArticles(fait->articles) + QStringLiteral(", ") +
-                manuelNombre(fait->sections, QStringLiteral("partie"), QStringLiteral("parties")) +
-                QStringLiteral(" — ") + manuelJoursDEnvoi(fait->envois) + u'.');
-    else
-        message(models::messageEchec(fait.error()));
-    setOccupe(false);
+    QString chemin;
+    if (!m_gestion->occupe() && m_choixDuFichier)
+        chemin = m_choixDuFichier(this);
+    return m_gestion->importer(chemin);
 }
 
 QCoro::Task<void> OngletManuel::collerTexte()
 {
-    if (m_occupe)
-        co_return;
-    const std::optional<QString> texte = co_await guarded(this, manuelCollerSheet(this));
-    if (!texte || texte->trimmed().isEmpty() || m_occupe)
-        co_return;
-    setOccupe(true);
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<models::ResultatImport> fait = co_await attempt(this, repo.importerTexte(*texte));
-    if (fait)
-        message(manuelArticles(fait->articles) + QStringLiteral(" — ") + manuelJoursDEnvoi(fait->envois) + u'.');
-    else
-        message(models::messageEchec(fait.error()));
-    setOccupe(false);
+    return m_gestion->collerTexte();
 }
 
 QCoro::Task<void> OngletManuel::exporterWord()
 {
-    if (m_occupe)
-        co_return;
-    setOccupe(true);
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<models::ExportWord> document = co_await attempt(this, repo.exporterWord());
-    if (!document) {
-        message(models::messageEchec(document.error()));
-        setOccupe(false);
-        co_return;
-    }
-    const Attempt<services::RangementFichier> range =
-        co_await attempt(this, services::rangerFichier(document->octets, document->nom));
-    if (!range)
-        message(models::messageEchec(range.error()));
-    else if (range->ok)
-        message(QStringLiteral("Manuel Word enregistré."));
-    setOccupe(false);
+    return m_gestion->exporterWord();
 }
 
 QCoro::Task<void> OngletManuel::ouvrirLOriginal()
 {
-    models::ReglagesRh reglages = m_reglages;
-    if (!m_reglagesRecus) {
-        const Attempt<models::ReglagesRh> lu = co_await attempt(this, firstOf(m_onglet.repo.watchReglages()));
-        if (lu)
-            reglages = *lu;
-    }
-    // Only a web address or one of the storage's own files leaves for an
-    // outside application: the field comes from the store, and any other file
-    // or program link has no business there.
-    const QUrl lien(reglages.manuelOrigineUrl);
-    const bool web = lien.isValid() && (lien.scheme() == u"https" || lien.scheme() == u"http");
-    if (!reglages.manuelOrigineUrl.isEmpty() && (web || services::estUrlDeStockage(reglages.manuelOrigineUrl))) {
-        try {
-            if (!InAppBrowser::openExternally(lien))
-                zlog("[RH]", QStringLiteral("Document d'origine non ouvert par le système"));
-        } catch (...) {
-            zlog("[RH]", QStringLiteral("Document d'origine non ouvert : ") + errorText(std::current_exception()));
-        }
-        co_return;
-    }
-    message(QStringLiteral("Le document d'origine n'a pas été conservé pour cet import. Réimportez le fichier : il sera "
-                           "gardé cette fois."));
+    return m_gestion->ouvrirLOriginal();
 }
 
 QCoro::Task<void> OngletManuel::envoyer(bool dry)
 {
-    if (m_occupe)
-        co_return;
-    setOccupe(true);
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<models::ResultatEnvoi> envoi = co_await attempt(this, repo.envoyerMaintenant(dry));
-    if (!envoi) {
-        message(models::messageEchec(envoi.error()));
-    } else if (!envoi->ok) {
-        message(QStringLiteral("Rien n'est parti : ") + envoi->raison + QLatin1Char('.'));
-    } else if (dry) {
-        co_await guarded(this, ApercuSheet::ouvrir(this, *envoi));
-    } else {
-        message(QStringLiteral("« ") + envoi->titre + QStringLiteral(" » envoyé à ") + QString::number(envoi->envoyes)
-                + QStringLiteral(" personne(s) — ") + envoi->position + QLatin1Char('.'));
-    }
-    setOccupe(false);
+    return m_gestion->envoyer(dry);
 }
 
 QCoro::Task<void> OngletManuel::replacer(models::ActionEnvoi action)
 {
-    if (m_occupe)
-        co_return;
-    setOccupe(true);
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<models::PositionEnvoi> place = co_await attempt(this, repo.replacer(action));
-    if (!place)
-        message(models::messageEchec(place.error()));
-    else if (!place->prochainTitre.isEmpty())
-        message(QStringLiteral("Prochain envoi : « ") + place->prochainTitre + QStringLiteral(" » (") + place->position
-                + QStringLiteral(")."));
-    else
-        message(QStringLiteral("File remise au début."));
-    setOccupe(false);
+    return m_gestion->replacer(action);
 }
 
 QCoro::Task<void> OngletManuel::exporterPdf()
 {
-    if (m_occupe)
-        co_return;
-    setOccupe(true);
-    ManuelVoileOuvert voile{new ManuelVoile(this)};
-    holdOverWindow(voile.voile);
-    voile.voile->show();
-
-    const data::RhRepository repo = m_onglet.repo;
-    const Attempt<QList<models::ArticleProcedure>> articles = co_await attempt(this, repo.fetchManuel());
-    if (!articles) {
-        voile.fermer();
-        message(models::messageEchec(articles.error()));
-    } else if (articles->isEmpty()) {
-        voile.fermer();
-        message(QStringLiteral("Le manuel est vide."));
-    } else {
-        const data::CatalogRepository catalogue(m_onglet.repo.tenantId(), m_onglet.documents);
-        const Attempt<models::InvoiceSettings> reglages = co_await attempt(this, catalogue.fetchInvoice());
-        std::optional<QByteArray> pdf;
-        std::exception_ptr echec;
-        if (!reglages) {
-            echec = reglages.error();
-        } else {
-            const models::InvoiceSettings nommes = m_onglet.reglagesNommes(*reglages);
-            const Attempt<QByteArray> construit = co_await attempt(this, services::ManuelPdf::build(*articles, nommes));
-            if (construit)
-                pdf = *construit;
-            else
-                echec = construit.error();
-        }
-        voile.fermer();
-        if (pdf) {
-            const Attempt<bool> vu =
-                co_await attempt(this, services::ouvrirPdf(this, *pdf, services::ManuelPdf::fileName()));
-            if (!vu)
-                echec = vu.error();
-        }
-        if (echec)
-            message(models::messageEchec(echec));
-    }
-    voile.fermer();
-    setOccupe(false);
+    return m_gestion->exporterPdf();
 }
 
 QCoro::Task<void> OngletManuel::pageDeGarde()
@@ -767,17 +605,18 @@ QCoro::Task<void> OngletManuel::pageDeGarde()
     flux.tenantId = m_onglet.repo.tenantId();
     if (m_onglet.context.tenant && m_onglet.context.tenant->tenant())
         flux.couleurMarque = m_onglet.context.tenant->tenant()->brandColor;
+    QPointer<hr::GestionManuel> gestion(m_gestion);
     QPointer<OngletManuel> garde(this);
-    flux.occupe = [garde] { return garde && garde->m_occupe; };
-    flux.marquerOccupe = [garde](bool oui) {
-        if (garde)
-            garde->setOccupe(oui);
+    flux.occupe = [gestion] { return gestion && gestion->occupe(); };
+    flux.marquerOccupe = [gestion](bool oui) {
+        if (gestion)
+            gestion->marquerOccupe(oui);
     };
     flux.echec = [garde](const QString& texte) {
         if (garde)
             garde->message(models::messageEchec(texte));
     };
-    co_await rh::pageDeGarde(this, std::move(flux));
+    return rh::pageDeGarde(this, std::move(flux));
 }
 
 } // namespace zerya::ui

@@ -2,15 +2,15 @@
 
 // The HR screen's "Manuel" tab: the daily extract's send card, the manual's
 // articles with their search, the imports and the Word export, and the
-// options menu's actions on the manual and its sending queue.
+// options menu's actions on the manual and its sending queue. Their flows
+// run in its GestionManuel; the tab asks the user and shows.
 
-#include "base/subscription.h"
 #include "hr/models/article_procedure.h"
 #include "hr/models/file_envoi.h"
-#include "hr/models/reglages_extrait.h"
 #include "hr/ui/rh_onglet.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -19,9 +19,14 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
+
+namespace zerya::hr {
+class GestionManuel;
+}
 
 namespace zerya::ui {
 
@@ -47,7 +52,7 @@ public:
     using ChoixDuFichier = std::function<QString(QWidget* context)>;
     void setChoixDuFichier(ChoixDuFichier choix) { m_choixDuFichier = std::move(choix); }
 
-    bool occupe() const { return m_occupe; }
+    bool occupe() const;
     const QString& recherche() const { return m_recherche; }
     const QList<models::ArticleProcedure>& articles() const;
     // The cards shown: the manual's articles the search keeps.
@@ -69,6 +74,7 @@ public:
 
 private:
     void setOccupe(bool occupe);
+    void fermerLeVoile();
     void montrer();
     void ajusterListe();
     void ouvrirArticle(std::optional<models::ArticleProcedure> article);
@@ -79,12 +85,10 @@ private:
 
     RhOnglet m_onglet;
     ChoixDuFichier m_choixDuFichier;
-    models::ReglagesRh m_reglages;
-    bool m_reglagesRecus = false;
+    hr::GestionManuel* m_gestion = nullptr;
     QString m_recherche;
-    bool m_occupe = false;
-    Subscription m_fluxManuel;
-    Subscription m_fluxReglages;
+    // The veil over the window while the manual's PDF is composed.
+    QPointer<QDialog> m_voile;
 
     CarteEnvoi* m_carte = nullptr;
     QWidget* m_vide = nullptr;
