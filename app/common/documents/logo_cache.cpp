@@ -1,20 +1,16 @@
 #include "common/documents/logo_cache.h"
 
-#include "base/completion.h"
 #include "base/log.h"
 #include "base/timeout.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/storage_media.h"
+#include "common/cloud/http_get.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/cloud/storage.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 
 #include <exception>
@@ -61,31 +57,12 @@ QCoro::Task<QByteArray> logoFromStorage(QString url)
     co_return co_await withDeadline(storage->getData(path, kLogoMaxBytes), kLogoTimeoutMs);
 }
 
-struct LogoHttpAnswer {
-    int status = 0;
-    QByteArray body;
-};
-
-QCoro::Task<LogoHttpAnswer> logoOverHttp(QString url)
+QCoro::Task<services::HttpAnswer> logoOverHttp(QString url)
 {
     const QUrl parsed(url);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+    if (!services::isWebAddress(parsed))
         throw std::runtime_error("adresse invalide : " + url.toStdString());
-    auto network = std::make_shared<QNetworkAccessManager>();
-    QNetworkRequest request(parsed);
-    request.setTransferTimeout(static_cast<int>(kLogoTimeoutMs));
-    QPointer<QNetworkReply> reply = network->get(request);
-    auto done = std::make_shared<Completion>();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
-    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
-    co_await Completion::wait(done);
-    if (!reply)
-        throw std::runtime_error("requête interrompue");
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
-    co_return LogoHttpAnswer{status.toInt(), reply->readAll()};
+    co_return co_await services::httpGet(parsed, static_cast<int>(kLogoTimeoutMs));
 }
 
 } // namespace
@@ -115,7 +92,7 @@ QCoro::Task<std::optional<QByteArray>> fetchLogo(QString url)
     if (!logo) {
         std::exception_ptr failure;
         try {
-            const LogoHttpAnswer answer = co_await withDeadline(logoOverHttp(key), kLogoTimeoutMs);
+            const services::HttpAnswer answer = co_await withDeadline(logoOverHttp(key), kLogoTimeoutMs);
             if (answer.status == 200 && !answer.body.isEmpty() && answer.body.size() < kLogoMaxBytes)
                 logo = answer.body;
             else

@@ -1,19 +1,16 @@
 #include "contracts/state/contract_send_controller.h"
 
-#include "base/completion.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/file_export.h"
+#include "common/cloud/http_get.h"
 #include "contracts/services/contract_link_message.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/storage.h"
 #include "templates/data/template_repository.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 
@@ -26,26 +23,13 @@ namespace {
 QCoro::Task<QByteArray> contractSendHttpGet(QString url)
 {
     const QUrl parsed(url);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+    if (!services::isWebAddress(parsed))
         throw models::ContractException(QStringLiteral("Adresse du PDF invalide."));
-    auto network = std::make_shared<QNetworkAccessManager>();
-    QNetworkRequest request(parsed);
-    request.setTransferTimeout(30000);
-    QPointer<QNetworkReply> reply = network->get(request);
-    auto done = std::make_shared<Completion>();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
-    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
-    co_await Completion::wait(done);
-    if (!reply)
-        throw std::runtime_error("requête interrompue");
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
-    if (status.toInt() != 200)
-        throw models::ContractException(QStringLiteral("PDF illisible (HTTP ") + QString::number(status.toInt()) +
+    const services::HttpAnswer answer = co_await services::httpGet(parsed, 30000);
+    if (answer.status != 200)
+        throw models::ContractException(QStringLiteral("PDF illisible (HTTP ") + QString::number(answer.status) +
                                         QStringLiteral(")."));
-    co_return reply->readAll();
+    co_return answer.body;
 }
 
 // What a failed action says: a contract's own refusal as it is, anything else prefixed.
