@@ -1,10 +1,6 @@
 #include "catalogue/ui/catalog_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "base/log.h"
-#include "base/values.h"
-#include "catalogue/data/category_repository.h"
 #include "catalogue/ui/catalog_list.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
@@ -52,45 +48,29 @@ QLabel* catalogCentred(const QString& text, QWidget* parent)
     return l;
 }
 
-qint64 catalogCount(const QVariantMap& result, const QString& key)
+// A call with nothing to do: no workspace, or not an administrator.
+QCoro::Task<void> catalogNothing()
 {
-    return values::integer(result, key, 0);
+    co_return;
 }
 
-QCoro::Task<models::ProductCategory> catalogCreateCategory(data::CategoryRepository repository, QString name)
+// Opens the form and gives back what the controller needs of its closing.
+QCoro::Task<state::CatalogController::FormOutcome> catalogOpenForm(QWidget* over,
+                                                                   QList<models::ProductCategory> categories,
+                                                                   std::optional<CatalogItem> item,
+                                                                   ItemForm::Options options)
 {
-    const data::CategorieRetenue kept = co_await repository.creerOuReprendre(std::move(name));
-    co_return kept.categorie;
-}
-
-QCoro::Task<void> catalogSaveInto(data::CatalogRepository repository, CatalogItem item, std::shared_ptr<QString> id)
-{
-    *id = co_await repository.save(std::move(item));
+    auto track = std::make_shared<ItemForm::PhotoTrack>();
+    const std::optional<ItemForm::Result> result = co_await ItemForm::open(over, categories, item, options, track);
+    state::CatalogController::FormOutcome outcome;
+    outcome.unsavedPhoto = track->unsaved;
+    if (result)
+        outcome.saving = state::CatalogController::Saving{result->item, result->push, result->replacedPhoto,
+                                                           result->uploadedPhoto};
+    co_return outcome;
 }
 
 } // namespace
-
-QString CatalogScreen::exportMessage(const QVariantMap& result)
-{
-    const qint64 created = catalogCount(result, QStringLiteral("created"));
-    const qint64 skipped = catalogCount(result, QStringLiteral("skipped"));
-    if (created == 0)
-        return QStringLiteral("Rien à ajouter : tout existe déjà dans Dosra.");
-    QString text = QString::number(created) + QStringLiteral(" référence(s) créée(s) dans Dosra");
-    if (skipped != 0)
-        text += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" déjà présente(s)");
-    return text + QStringLiteral(".");
-}
-
-QString CatalogScreen::importMessage(const QVariantMap& result)
-{
-    QString text = QString::number(catalogCount(result, QStringLiteral("created"))) + QStringLiteral(" ajoutée(s), ")
-                   + QString::number(catalogCount(result, QStringLiteral("updated"))) + QStringLiteral(" mise(s) à jour");
-    const qint64 skipped = catalogCount(result, QStringLiteral("skipped"));
-    if (skipped != 0)
-        text += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" sans code-barres ignorée(s)");
-    return text + QStringLiteral(".");
-}
 
 CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
@@ -119,7 +99,7 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
                        1);
         return;
     }
-    m_repository.emplace(m_tenantId, m_deps.documents);
+    m_controller = new state::CatalogController(m_tenantId, m_deps.documents, this);
 
     m_menuButton = new QToolButton(bar);
     m_menuButton->setObjectName(QStringLiteral("catalogMenu"));
@@ -177,10 +157,8 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     auto* removeAd = new QPushButton(QStringLiteral("Retirer"), m_banner);
     removeAd->setObjectName(QStringLiteral("catalogBannerRemove"));
     theme::ZeryaTheme::makeTextButton(removeAd);
-    connect(removeAd, &QPushButton::clicked, this, [this] {
-        const data::CatalogRepository repository = *m_repository;
-        QCoro::connect(runOrReport(this, repository.setAdProduct(std::nullopt)), this, [](bool) {});
-    });
+    connect(removeAd, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_controller->removeAdProduct(), this, [] {}); });
     bannerRow->addWidget(removeAd);
     auto* bannerBox = new QWidget(this);
     auto* bannerLay = new QVBoxLayout(bannerBox);
@@ -200,35 +178,24 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     placeFloatingButton(page.grid, m_new);
     connect(m_new, &QPushButton::clicked, this, [this] { QCoro::connect(edit(std::nullopt), this, [] {}); });
     // The menu's icon is drawn in the bar's colour of the theme.
-    theme::ZeryaTheme::follow(m_menuButton, [this] { setBusy(m_busy); });
+    theme::ZeryaTheme::follow(m_menuButton, [this] { showBusy(busy()); });
 
-    QPointer<CatalogScreen> self(this);
-    m_itemsSub = m_repository->watch().listen(
-        [self](const QList<CatalogItem>& items) {
-            if (!self)
-                return;
-            self->m_items = items;
-            self->m_loaded = true;
-            self->m_streamError.clear();
-            self->redrawList();
-        },
-        [self](std::exception_ptr error) {
-            if (!self)
-                return;
-            self->m_streamError = errorText(error);
-            self->redrawList();
-        });
-    m_onlineSub = m_repository->watchOnlineProductIds().listen([self](const QStringList& ids) {
-        if (self)
-            self->m_model->setOnlineIds(QSet<QString>(ids.begin(), ids.end()));
+    connect(m_controller, &state::CatalogController::itemsChanged, this, &CatalogScreen::redrawList);
+    connect(m_controller, &state::CatalogController::onlineIdsChanged, this,
+            [this] { m_model->setOnlineIds(m_controller->onlineIds()); });
+    connect(m_controller, &state::CatalogController::adProductChanged, this, [this] {
+        m_model->setAdProductId(m_controller->adProduct().productId);
+        redrawBanner();
     });
-    m_adSub = m_repository->watchAdProduct().listen([self](const models::AdProduct& ad) {
-        if (!self)
-            return;
-        self->m_adProduct = ad;
-        self->m_model->setAdProductId(ad.productId);
-        self->redrawBanner();
+    connect(m_controller, &state::CatalogController::busyChanged, this, &CatalogScreen::showBusy);
+    connect(m_controller, &state::CatalogController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &state::CatalogController::dosraFailed, this, [this](const QString& text) {
+        SnackBar::showMessage(this, text, SnackKind::Failure, kCatalogFailureMs, true);
     });
+    connect(m_controller, &state::CatalogController::succeeded, this,
+            [this](const QString& text) { SnackBar::success(this, text); });
+    m_controller->watch();
 }
 
 CatalogScreen::~CatalogScreen() = default;
@@ -344,18 +311,18 @@ void CatalogScreen::redrawList()
 {
     if (!m_stack)
         return;
-    if (!m_streamError.isEmpty()) {
+    if (!m_controller->streamError().isEmpty()) {
         theme::ZeryaTheme::setTextRole(m_message, theme::TextRole::body);
-        m_message->setText(QStringLiteral("Catalogue illisible : ") + m_streamError);
+        m_message->setText(QStringLiteral("Catalogue illisible : ") + m_controller->streamError());
         m_stack->setCurrentIndex(CatalogMessagePage);
         return;
     }
-    if (!m_loaded) {
+    if (!m_controller->loaded()) {
         m_stack->setCurrentIndex(CatalogLoadingPage);
         return;
     }
     QList<CatalogItem> shown;
-    for (const CatalogItem& item : m_items)
+    for (const CatalogItem& item : m_controller->items())
         if (m_query.isEmpty() || item.searchIndex().contains(m_query))
             shown << item;
     m_model->setItems(shown);
@@ -378,16 +345,15 @@ void CatalogScreen::redrawBanner()
 {
     if (!m_banner)
         return;
-    const bool set = m_adProduct.isSet();
-    m_banner->setVisible(set);
-    const QString name = m_adProduct.productName.isEmpty() ? m_adProduct.productId : m_adProduct.productName;
+    const models::AdProduct& ad = m_controller->adProduct();
+    m_banner->setVisible(ad.isSet());
+    const QString name = ad.productName.isEmpty() ? ad.productId : ad.productName;
     m_bannerName->setText(name);
     m_bannerName->setToolTip(name);
 }
 
-void CatalogScreen::setBusy(bool busy)
+void CatalogScreen::showBusy(bool busy)
 {
-    m_busy = busy;
     if (!m_menuButton)
         return;
     m_menuButton->setEnabled(!busy);
@@ -406,83 +372,35 @@ void CatalogScreen::openExcelImport()
 
 QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
 {
-    if (!m_repository)
-        co_return;
-    const QPointer<CatalogScreen> self(this);
-    const data::CatalogRepository repository = *m_repository;
-    const data::CategoryRepository categoryReader(m_tenantId, m_deps.documents);
-    const Attempt<QList<models::ProductCategory>> read = co_await attempt(this, categoryReader.fetch());
-    if (!read) {
-        zlog("[CATALOGUE]", QStringLiteral("catégories illisibles : ") + errorText(read.error()));
-        co_return;
-    }
-    const QList<models::ProductCategory> categories = *read;
-    // The company's Dosra identifier says the workspace has an account there.
-    bool dosraAccount = false;
-    const Attempt<models::InvoiceSettings> settings = co_await attempt(this, repository.fetchInvoice());
-    if (settings)
-        dosraAccount = !settings->crmIdm.trimmed().isEmpty();
-    else
-        zlog("[CATALOGUE]", QStringLiteral("réglages de facturation illisibles : ") + errorText(settings.error()));
+    if (!m_controller)
+        return catalogNothing();
     ItemForm::Options options = m_deps.formOptions;
     options.tenantId = m_tenantId;
-    options.catalogue = m_items;
-    options.dosraAccount = dosraAccount;
-    if (!options.createCategory) {
-        const data::CategoryRepository categoryRepository(m_tenantId, m_deps.documents);
-        options.createCategory = [categoryRepository](QString name) {
-            return catalogCreateCategory(categoryRepository, std::move(name));
-        };
-    }
+    if (!options.createCategory)
+        options.createCategory = m_controller->categoryCreator();
     if (!options.deleteMedia)
         options.deleteMedia = services::deleteStorageByUrl;
-    const auto deleteMedia = options.deleteMedia;
-    auto track = std::make_shared<ItemForm::PhotoTrack>();
-    const std::optional<ItemForm::Result> result = co_await ItemForm::open(this, categories, item, options, track);
-    if (!result) {
-        // Dismissed: a photo uploaded meanwhile belongs to nothing.
-        const std::optional<QString> orphan = track->unsaved;
-        if (!track->unsaved.isEmpty())
-            co_await deleteMedia(orphan);
-        co_return;
-    }
-    auto id = std::make_shared<QString>();
-    QCoro::Task<void> saving = catalogSaveInto(repository, result->item, id);
-    const bool saved = co_await runOrReport(self, std::move(saving));
-    if (!saved) {
-        const std::optional<QString> orphan = result->uploadedPhoto;
-        if (!result->uploadedPhoto.isEmpty())
-            co_await deleteMedia(orphan);
-        co_return;
-    }
-    // The old photo goes only once the item no longer points to it.
-    const std::optional<QString> replaced = result->replacedPhoto;
-    if (!result->replacedPhoto.isEmpty())
-        co_await deleteMedia(replaced);
-    const std::optional<QStringList> pushed = QStringList(*id);
-    if (result->push) {
-        endIfGone(self);
-        co_await exportToDosra(pushed);
-    }
+    const state::CatalogController::DeleteMedia deleteMedia = options.deleteMedia;
+    // Called once what the form needs is read, the screen still there.
+    state::CatalogController::OpenForm openForm = [this, item, options](state::CatalogController::FormFacts facts) {
+        ItemForm::Options opened = options;
+        opened.catalogue = m_controller->items();
+        opened.dosraAccount = facts.dosraAccount;
+        return catalogOpenForm(this, std::move(facts.categories), item, std::move(opened));
+    };
+    return m_controller->edit(std::move(openForm), deleteMedia);
 }
 
 QCoro::Task<void> CatalogScreen::exportToDosra(std::optional<QStringList> ids)
 {
-    if (!m_repository)
-        co_return;
-    const data::CatalogRepository repository = *m_repository;
-    setBusy(true);
-    const Attempt<QVariantMap> result = co_await attempt(this, repository.exportToCrm(std::move(ids)));
-    if (result)
-        SnackBar::success(this, exportMessage(*result));
-    else
-        SnackBar::showMessage(this, failureText(result.error()), SnackKind::Failure, kCatalogFailureMs, true);
-    setBusy(false);
+    if (!m_controller)
+        return catalogNothing();
+    return m_controller->exportToDosra(std::move(ids));
 }
 
 QCoro::Task<void> CatalogScreen::importFromDosra()
 {
-    if (!m_repository)
+    if (!m_controller)
         co_return;
     QDialog* dialog = alertDialog(this, QStringLiteral("catalogImportDialog"), QStringLiteral("Importer depuis Dosra"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
@@ -507,21 +425,14 @@ QCoro::Task<void> CatalogScreen::importFromDosra()
     const int answer = co_await guarded(this, std::move(asking));
     if (answer != QDialog::Accepted)
         co_return;
-    const data::CatalogRepository repository = *m_repository;
-    setBusy(true);
-    const Attempt<QVariantMap> result = co_await attempt(this, repository.importFromCrm());
-    if (result)
-        SnackBar::success(this, importMessage(*result));
-    else
-        SnackBar::showMessage(this, failureText(result.error()), SnackKind::Failure, kCatalogFailureMs, true);
-    setBusy(false);
+    auto importing = m_controller->importFromDosra();
+    co_await guarded(this, std::move(importing));
 }
 
 QCoro::Task<void> CatalogScreen::confirmDelete(CatalogItem item)
 {
-    if (!m_repository)
+    if (!m_controller)
         co_return;
-    const data::CatalogRepository repository = *m_repository;
     QCoro::Task<bool> asking =
         confirmAlert(this, QStringLiteral("catalogDelete"), QStringLiteral("Supprimer la référence"),
                      QStringLiteral("Supprimer « ") + item.name
@@ -530,30 +441,22 @@ QCoro::Task<void> CatalogScreen::confirmDelete(CatalogItem item)
     const bool yes = co_await guarded(this, std::move(asking));
     if (!yes)
         co_return;
-    QCoro::Task<void> removing = repository.remove(item.id);
-    co_await runOrReport(this, std::move(removing));
+    auto removing = m_controller->remove(item.id);
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> CatalogScreen::toggleAdProduct(CatalogItem item)
 {
-    if (!m_repository)
-        co_return;
-    const data::CatalogRepository repository = *m_repository;
-    std::optional<CatalogItem> chosen;
-    if (!m_model->isAdProduct(item.id))
-        chosen = item;
-    QCoro::Task<void> setting = repository.setAdProduct(std::move(chosen));
-    co_await runOrReport(this, std::move(setting));
+    if (!m_controller)
+        return catalogNothing();
+    return m_controller->toggleAdProduct(std::move(item));
 }
 
 QCoro::Task<void> CatalogScreen::toggleOnline(CatalogItem item)
 {
-    if (!m_repository)
-        co_return;
-    const data::CatalogRepository repository = *m_repository;
-    const bool online = !m_model->isOnline(item.id);
-    QCoro::Task<void> toggling = repository.toggleOnlineProduct(std::move(item), online);
-    co_await runOrReport(this, std::move(toggling));
+    if (!m_controller)
+        return catalogNothing();
+    return m_controller->toggleOnline(std::move(item));
 }
 
 } // namespace zerya::ui

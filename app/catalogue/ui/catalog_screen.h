@@ -5,8 +5,7 @@
 // exchange with Dosra in both directions. Administrators only: it shows cost
 // prices and moves the whole catalogue.
 
-#include "base/subscription.h"
-#include "catalogue/data/catalog_repository.h"
+#include "catalogue/state/catalog_controller.h"
 #include "catalogue/ui/item_form.h"
 #include "common/models/app_user.h"
 #include "session/app_context.h"
@@ -50,10 +49,15 @@ public:
     explicit CatalogScreen(Deps deps, QWidget* parent = nullptr);
     ~CatalogScreen() override;
 
-    // "Rien à ajouter : …" or "N référence(s) créée(s) dans Dosra…".
-    static QString exportMessage(const QVariantMap& result);
-    // "N ajoutée(s), M mise(s) à jour…".
-    static QString importMessage(const QVariantMap& result);
+    // The texts of the exchange with Dosra are the controller's.
+    static QString exportMessage(const QVariantMap& result)
+    {
+        return state::CatalogController::exportMessage(result);
+    }
+    static QString importMessage(const QVariantMap& result)
+    {
+        return state::CatalogController::importMessage(result);
+    }
 
     // Opens the form (none: a new item), saves what it returns, and sends it
     // to Dosra when asked.
@@ -68,7 +72,7 @@ public:
     CatalogListModel* model() const { return m_model; }
     QListView* listView() const { return m_view; }
     const QString& query() const { return m_query; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_controller && m_controller->busy(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,19 +83,15 @@ private:
     void setQuery(const QString& text);
     void redrawList();
     void redrawBanner();
-    void setBusy(bool busy);
+    void showBusy(bool busy);
     void tapRow(const QModelIndex& index, const QPoint& at);
     void openExcelImport();
 
     Deps m_deps;
     QString m_tenantId;
-    std::optional<data::CatalogRepository> m_repository;
-    bool m_busy = false;
+    // Null without a workspace or for an agent: nothing is read nor written.
+    state::CatalogController* m_controller = nullptr;
     QString m_query;
-    QList<models::CatalogItem> m_items;
-    bool m_loaded = false;
-    QString m_streamError;
-    models::AdProduct m_adProduct;
 
     CatalogListModel* m_model = nullptr;
     QListView* m_view = nullptr;
@@ -104,9 +104,6 @@ private:
     QToolButton* m_menuButton = nullptr;
     QPushButton* m_new = nullptr;
     QPoint m_lastRelease;
-    Subscription m_itemsSub;
-    Subscription m_onlineSub;
-    Subscription m_adSub;
 };
 
 } // namespace zerya::ui

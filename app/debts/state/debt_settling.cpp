@@ -11,6 +11,12 @@
 
 namespace zerya::state {
 
+QCoro::Task<models::InvoiceSettings> reglagesFacture(QString tenantId)
+{
+    const data::CatalogRepository catalogue(tenantId);
+    co_return co_await catalogue.fetchInvoice();
+}
+
 DebtSettling::DebtSettling(models::Debtor debtor, std::optional<models::AppUser> user, data::CallableClient client,
                            Services services, QObject* parent)
     : QObject(parent), m_debtor(std::move(debtor)), m_user(std::move(user)), m_services(std::move(services))
@@ -23,10 +29,7 @@ DebtSettling::DebtSettling(models::Debtor debtor, std::optional<models::AppUser>
                                         std::move(ordre), montant, std::move(cle));
         };
     if (!m_services.lireReglages)
-        m_services.lireReglages = [](QString tenantId) -> QCoro::Task<models::InvoiceSettings> {
-            const data::CatalogRepository catalogue(tenantId);
-            co_return co_await catalogue.fetchInvoice();
-        };
+        m_services.lireReglages = reglagesFacture;
     if (!m_services.idSuc)
         m_services.idSuc = [](QString cityId, QString tenantId) {
             return services::MobilePaymentService::resoudreIdSuc(std::move(cityId), std::move(tenantId));

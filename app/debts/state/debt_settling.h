@@ -24,6 +24,10 @@
 
 namespace zerya::state {
 
+// The workspace's invoice settings, as the catalogue keeps them: what a
+// settlement's receipt and an account statement are headed with.
+QCoro::Task<models::InvoiceSettings> reglagesFacture(QString tenantId);
+
 class DebtSettling : public QObject {
     Q_OBJECT
 public:

@@ -1,12 +1,8 @@
 #include "debts/ui/debtor_screen.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "catalogue/data/catalog_repository.h"
-#include "common/documents/logo_cache.h"
 #include "common/models/date_texte.h"
 #include "common/models/montant_texte.h"
-#include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
 #include "debts/services/statement_pdf.h"
@@ -37,21 +33,6 @@ using models::DebtInvoice;
 namespace {
 
 // The settling button's green, the same in both looks.
-
-QCoro::Task<models::InvoiceSettings> debtorInvoiceSettings(QString tenantId)
-{
-    const data::CatalogRepository catalogue(tenantId);
-    co_return co_await catalogue.fetchInvoice();
-}
-
-// The account statement in the form asked: the thermal ticket or A4.
-QCoro::Task<QByteArray> debtorStatement(models::Debtor debtor, QString forme, models::InvoiceSettings settings)
-{
-    const std::optional<QByteArray> logo = co_await documents::fetchLogo(settings.logoUrl);
-    if (forme == QStringLiteral("thermique"))
-        co_return co_await debts::StatementPdf::buildThermal(debtor, logo, settings);
-    co_return co_await debts::StatementPdf::buildA4(debtor, logo, settings);
-}
 
 QString debtorQuantite(double qte)
 {
@@ -176,13 +157,21 @@ DebtorScreen::DebtorScreen(Deps deps, QWidget* parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("debtorScreen"));
+    state::DebtorController::Services services;
+    services.lireReglages = m_deps.lireReglages;
+    services.imprimer = m_deps.imprimer;
+    m_controller = new state::DebtorController(std::exchange(m_deps.debtor, {}), m_deps.user, m_deps.client,
+                                               services, this);
+    connect(m_controller, &state::DebtorController::changed, this, &DebtorScreen::redessiner);
+    connect(m_controller, &state::DebtorController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
+    connect(m_controller, &state::DebtorController::notice, this,
+            [this](const QString& text) { SnackBar::showMessage(this, text, SnackKind::Info, 4000); });
+    connect(m_controller, &state::DebtorController::succeeded, this,
+            [this](const QString& text) { SnackBar::success(this, text); });
+    connect(m_controller, &state::DebtorController::finished, this, [this] { fermer(true); });
     construire();
     redessiner();
-}
-
-bool DebtorScreen::mayManage() const
-{
-    return m_deps.user && m_deps.user->mayManageDebts();
 }
 
 void DebtorScreen::construire()
@@ -217,7 +206,7 @@ void DebtorScreen::construire()
     else
         m_remind->hide();
     actions.append(m_print);
-    m_bar = new ZeryaAppBar(m_deps.debtor.nom(), actions, nullptr, m_deps.showBack, this);
+    m_bar = new ZeryaAppBar(debtor().nom(), actions, nullptr, m_deps.showBack, this);
     connect(m_bar, &ZeryaAppBar::backRequested, this, [this] { quitter(); });
     layout->addWidget(m_bar);
     m_progress = new QProgressBar(this);
@@ -253,19 +242,20 @@ void DebtorScreen::construire()
     connect(m_settle, &QPushButton::clicked, this, [this] { encaisser(); });
     floating->addWidget(m_cancelDebt);
     floating->addWidget(m_settle);
-    m_cancelDebt->setVisible(m_deps.user && m_deps.user->isAdmin());
+    m_cancelDebt->setVisible(m_controller->mayGiveUp());
     m_settle->setVisible(mayManage());
     layout->addWidget(readableColumn(footBox, this));
 }
 
 void DebtorScreen::redessiner()
 {
-    const models::Debtor& debtor = m_deps.debtor;
+    const models::Debtor& debtor = this->debtor();
+    const bool busy = this->busy();
     m_bar->setTitle(debtor.nom());
-    m_progress->setVisible(m_busy);
-    m_remind->setEnabled(!m_busy);
-    m_cancelDebt->setEnabled(!m_busy);
-    m_settle->setEnabled(!m_busy);
+    m_progress->setVisible(busy);
+    m_remind->setEnabled(!busy);
+    m_cancelDebt->setEnabled(!busy);
+    m_settle->setEnabled(!busy);
     clearLayout(m_listLayout);
     QStringList entete;
     QStringList contact;
@@ -281,21 +271,21 @@ void DebtorScreen::redessiner()
     count->setStyleSheet(QStringLiteral("font-weight: bold;"));
     m_listLayout->addWidget(count);
     for (const DebtInvoice& invoice : debtor.factures)
-        m_listLayout->addWidget(debtorInvoiceCard(invoice, m_busy, [this, invoice] { remettreFacture(invoice); }, m_list));
+        m_listLayout->addWidget(debtorInvoiceCard(invoice, busy, [this, invoice] { remettreFacture(invoice); }, m_list));
     m_listLayout->addSpacing(theme::space::debtorListEnd);
     m_listLayout->addStretch();
 }
 
 QCoro::Task<void> DebtorScreen::encaisser()
 {
-    if (m_busy)
+    if (busy())
         co_return;
     if (!mayManage()) {
         SnackBar::failure(this, data::DebtRepository::refusGestion());
         co_return;
     }
     SettleDebtSheet::Deps deps;
-    deps.debtor = m_deps.debtor;
+    deps.debtor = debtor();
     deps.user = m_deps.user;
     deps.client = m_deps.client;
     QCoro::Task<std::optional<bool>> settling =
@@ -303,42 +293,28 @@ QCoro::Task<void> DebtorScreen::encaisser()
     const std::optional<bool> recorded = co_await guarded(this, std::move(settling));
     if (recorded != true)
         co_return;
-    m_changed = true;
-    co_await recharger();
+    auto reloading = m_controller->encaisse();
+    co_await guarded(this, std::move(reloading));
 }
 
 QCoro::Task<void> DebtorScreen::recharger()
 {
-    m_busy = true;
-    redessiner();
-    const data::DebtRepository repository(m_deps.user, m_deps.client);
-    const Attempt<models::DebtReport> report = co_await attempt(this, repository.fetch(m_deps.debtor.conversationId));
-    // A failure keeps the previous figures.
-    if (report) {
-        if (report->clients.isEmpty()) {
-            m_busy = false;
-            fermer(true);
-            co_return;
-        }
-        m_deps.debtor = report->clients.first();
-    }
-    m_busy = false;
-    redessiner();
+    return m_controller->recharger();
 }
 
 QCoro::Task<void> DebtorScreen::relancer()
 {
-    if (m_busy)
+    if (busy())
         co_return;
     if (!mayManage()) {
         SnackBar::failure(this, data::DebtRepository::refusGestion());
         co_return;
     }
     DebtReminderSheet::Deps deps;
-    deps.title = QStringLiteral("Relancer ") + m_deps.debtor.nom();
+    deps.title = QStringLiteral("Relancer ") + debtor().nom();
     deps.count = 1;
-    deps.conversationId = m_deps.debtor.conversationId;
-    deps.debtor = m_deps.debtor;
+    deps.conversationId = debtor().conversationId;
+    deps.debtor = debtor();
     deps.user = m_deps.user;
     deps.modules = m_deps.modules;
     deps.client = m_deps.client;
@@ -350,69 +326,31 @@ QCoro::Task<void> DebtorScreen::relancer()
 
 QCoro::Task<void> DebtorScreen::imprimer(QString forme)
 {
-    if (!m_deps.user || m_deps.user->tenantId.isEmpty())
-        co_return;
-    m_busy = true;
-    redessiner();
-    const models::Debtor debtor = m_deps.debtor;
-    const QString tenantId = m_deps.user->tenantId;
-    // A screen closed while the statement is being made prints nothing.
-    QCoro::Task<models::InvoiceSettings> reading =
-        m_deps.lireReglages ? m_deps.lireReglages(tenantId) : debtorInvoiceSettings(tenantId);
-    const Attempt<models::InvoiceSettings> settings = co_await attempt(this, std::move(reading));
-    std::exception_ptr failure = settings.error();
-    if (settings) {
-        QCoro::Task<QByteArray> building = debtorStatement(debtor, forme, *settings);
-        const Attempt<QByteArray> pdf = co_await attempt(this, std::move(building));
-        failure = pdf.error();
-        if (pdf) {
-            const QString job = debts::StatementPdf::fileName(debtor);
-            QCoro::Task<bool> printing = m_deps.imprimer ? m_deps.imprimer(*pdf, job)
-                                                         : services::PrintService::instance().printPdfBytes(*pdf, job);
-            failure = (co_await attempt(this, std::move(printing))).error();
-        }
-    }
-    if (failure)
-        SnackBar::failure(this, QStringLiteral("Impression impossible : ") + errorText(failure));
-    m_busy = false;
-    redessiner();
+    return m_controller->imprimer(std::move(forme));
 }
 
 QCoro::Task<void> DebtorScreen::remettreFacture(models::DebtInvoice facture)
 {
-    if (!m_deps.user || m_deps.user->tenantId.isEmpty() || m_busy)
-        co_return;
-    const QString tenantId = m_deps.user->tenantId;
-    m_busy = true;
-    redessiner();
-    const data::DebtRepository repository(m_deps.user, m_deps.client);
-    const Attempt<std::optional<models::FieldOperation>> found =
-        co_await attempt(this, repository.facture(tenantId, facture.id));
-    std::exception_ptr failure = found.error();
-    if (found && !*found)
-        failure = std::make_exception_ptr(std::runtime_error("Exception: Facture introuvable."));
-    if (!failure) {
-        const models::FieldOperation& operation = **found;
+    // Opens the delivery sheet over this screen: the controller, its child, calls it only while the screen is there.
+    state::DebtorController::Remise remettre = [this](models::FieldOperation operation,
+                                                     QString tenantId) -> QCoro::Task<void> {
+        if (m_deps.remettre)
+            return m_deps.remettre(this, std::move(operation), std::move(tenantId));
         ScreenArgs args;
         args.params.insert(QStringLiteral("operation"), QVariant::fromValue(operation));
         args.params.insert(QStringLiteral("tenantId"), tenantId);
         args.params.insert(QStringLiteral("duplicata"), true);
         const QPointer<QWidget> from(this);
-        QCoro::Task<void> delivery = m_deps.remettre ? m_deps.remettre(this, operation, tenantId)
-                                                     : openSheet(QStringLiteral("DocumentDeliverySheet"), args, from);
-        failure = (co_await attempt(this, std::move(delivery))).error();
-    }
-    if (failure)
-        SnackBar::failure(this, errorText(failure));
-    m_busy = false;
-    redessiner();
+        return openSheet(QStringLiteral("DocumentDeliverySheet"), args, from);
+    };
+    return m_controller->remettreFacture(std::move(facture), std::move(remettre));
 }
 
 QCoro::Task<void> DebtorScreen::annuler()
 {
-    if (m_busy || !m_deps.user || !m_deps.user->isAdmin())
+    if (busy() || !m_controller->mayGiveUp())
         co_return;
-    const models::Debtor& debtor = m_deps.debtor;
+    const models::Debtor& debtor = this->debtor();
     const QString texte = models::montantsTexte(debtor.reste) + QStringLiteral(" ne seront plus réclamés à ") + debtor.nom()
                           + QStringLiteral(".\n\nRien n'est effacé : les ") + QString::number(debtor.factures.size())
                           + QStringLiteral(" facture(s) restent au dossier avec leurs montants et votre motif. Elles "
@@ -421,35 +359,15 @@ QCoro::Task<void> DebtorScreen::annuler()
     QCoro::Task<bool> asking =
         m_deps.demanderMotif ? m_deps.demanderMotif(this, texte, &motif) : debtorAskReason(this, texte, &motif);
     const bool ok = co_await guarded(this, std::move(asking));
-    motif = motif.trimmed();
     if (!ok)
         co_return;
-    if (motif.isEmpty()) {
-        SnackBar::showMessage(this,
-                              QStringLiteral("Le motif est obligatoire : une créance abandonnée sans raison écrite est "
-                                             "un trou que personne ne saura expliquer."),
-                              SnackKind::Info, 4000);
-        co_return;
-    }
-    m_busy = true;
-    redessiner();
-    const data::DebtRepository repository(m_deps.user, m_deps.client);
-    const Attempt<int> count = co_await attempt(this, repository.annuler(m_deps.debtor.conversationId, motif));
-    if (count) {
-        m_changed = true;
-        SnackBar::success(this, QString::number(*count) + QStringLiteral(" facture(s) sorties des relances."));
-        m_busy = false;
-        fermer(true);
-        co_return;
-    }
-    SnackBar::failure(this, failureText(count.error()));
-    m_busy = false;
-    redessiner();
+    auto givingUp = m_controller->annuler(motif);
+    co_await guarded(this, std::move(givingUp));
 }
 
 void DebtorScreen::quitter()
 {
-    fermer(m_changed);
+    fermer(changed());
 }
 
 void DebtorScreen::fermer(bool valeur)

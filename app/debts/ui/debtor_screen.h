@@ -11,6 +11,7 @@
 #include "common/models/invoice_settings.h"
 #include "common/models/tenant.h"
 #include "debts/models/debt.h"
+#include "debts/state/debtor_controller.h"
 #include "debts/ui/debt_reminder_sheet.h"
 #include "debts/ui/settle_debt_sheet.h"
 
@@ -50,10 +51,10 @@ public:
 
     explicit DebtorScreen(Deps deps, QWidget* parent = nullptr);
 
-    const models::Debtor& debtor() const { return m_deps.debtor; }
-    bool changed() const { return m_changed; }
-    bool busy() const { return m_busy; }
-    bool mayManage() const;
+    const models::Debtor& debtor() const { return m_controller->debtor(); }
+    bool changed() const { return m_controller->modifie(); }
+    bool busy() const { return m_controller->busy(); }
+    bool mayManage() const { return m_controller->mayManage(); }
     std::optional<bool> resultat() const { return m_resultat; }
 
     QCoro::Task<void> encaisser();
@@ -72,9 +73,9 @@ private:
     void redessiner();
     void fermer(bool valeur);
 
+    // The debtor, the user and the client are the controller's.
     Deps m_deps;
-    bool m_busy = false;
-    bool m_changed = false;
+    state::DebtorController* m_controller = nullptr;
     bool m_fermeture = false;
     std::optional<bool> m_resultat;
 
