@@ -1,8 +1,8 @@
 #include "automations/state/missed_call_controller.h"
 
-#include "automations/state/logged_write.h"
 #include "base/guarded_await.h"
 #include "base/log.h"
+#include "base/logged_write.h"
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
 
@@ -90,7 +90,7 @@ MissedCallController::MessageStart MissedCallController::messageStart(const std:
 
 QCoro::Task<void> MissedCallController::write(QCoro::Task<void> work, QString failureText)
 {
-    const bool saved = co_await guarded(this, writeLogged(std::move(work), failureText));
+    const bool saved = co_await guarded(this, loggedWrite(std::move(work), failureText));
     if (!saved) {
         emit failed(failureText);
         emit changed(); // back to the stored state
@@ -183,7 +183,7 @@ QCoro::Task<void> MissedCallController::removeWithMedia(QCoro::Task<void> work, 
 {
     QPointer<MissedCallController> self(this);
     const auto deleteMedia = m_deleteMedia;
-    const bool removed = co_await writeLogged(std::move(work), failureText);
+    const bool removed = co_await loggedWrite(std::move(work), failureText);
     if (!removed)
         ifAlive(self, [&] { emit failed(failureText); });
     if (removed && media && deleteMedia)

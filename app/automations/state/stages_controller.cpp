@@ -1,7 +1,7 @@
 #include "automations/state/stages_controller.h"
 
-#include "automations/state/logged_write.h"
 #include "base/guarded_await.h"
+#include "base/logged_write.h"
 #include "common/cloud/callable_client.h"
 
 #include <QPointer>
@@ -114,7 +114,7 @@ QCoro::Task<void> StagesController::saveStage(std::optional<SaleStage> existing,
 
 QCoro::Task<void> StagesController::write(QCoro::Task<void> work, QString failureText)
 {
-    const bool saved = co_await guarded(this, writeLogged(std::move(work), failureText));
+    const bool saved = co_await guarded(this, loggedWrite(std::move(work), failureText));
     if (!saved)
         emit failed(failureText);
     emit settled();

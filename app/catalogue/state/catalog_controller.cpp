@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/guarded_await.h"
+#include "base/logged_write.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "catalogue/data/category_repository.h"
@@ -35,17 +36,10 @@ QCoro::Task<void> catalogSaveInto(data::CatalogRepository repository, CatalogIte
 // words. True when it went through.
 QCoro::Task<bool> catalogWrite(QPointer<CatalogController> self, QCoro::Task<void> work)
 {
-    QString text;
-    try {
-        co_await std::move(work);
-        co_return true;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        zlog("[ECRITURE]", errorText(error));
-        text = failureText(error);
-    }
-    ifAlive(self, [&] { emit self->failed(text); });
-    co_return false;
+    const std::optional<QString> failure = co_await loggedWrite(std::move(work));
+    if (failure)
+        ifAlive(self, [&] { emit self->failed(*failure); });
+    co_return !failure;
 }
 
 QCoro::Task<void> catalogDeleteMedia(CatalogController::DeleteMedia deleteMedia, QString url)

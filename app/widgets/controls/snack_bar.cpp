@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/logged_write.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
@@ -267,35 +268,19 @@ SnackBar* showAnnonce(QWidget* context, const services::AnnonceRangement& annonc
 QCoro::Task<bool> writeOrReport(QWidget* hostWidget, QCoro::Task<void> work, QString failureText)
 {
     const QPointer<QWidget> host(hostWidget);
-    try {
-        co_await std::move(work);
-        co_return true;
-    } catch (const std::exception& e) {
-        zlog("[ECRITURE]", failureText + QStringLiteral(" (") + QString::fromUtf8(e.what())
-                                             + QStringLiteral(")"));
-    } catch (...) {
-        zlog("[ECRITURE]", failureText);
-    }
-    if (host)
+    const bool written = co_await loggedWrite(std::move(work), failureText);
+    if (!written && host)
         SnackBar::failure(host, failureText);
-    co_return false;
+    co_return written;
 }
 
 QCoro::Task<bool> runOrReport(QWidget* hostWidget, QCoro::Task<void> work)
 {
     const QPointer<QWidget> host(hostWidget);
-    QString text;
-    try {
-        co_await std::move(work);
-        co_return true;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        zlog("[ECRITURE]", errorText(error));
-        text = failureText(error);
-    }
-    if (host)
-        SnackBar::failure(host, text);
-    co_return false;
+    const std::optional<QString> failure = co_await loggedWrite(std::move(work));
+    if (failure && host)
+        SnackBar::failure(host, *failure);
+    co_return !failure;
 }
 
 } // namespace zerya::ui
