@@ -1,7 +1,8 @@
 #include "agent/ui/ai_console_screen.h"
 
+#include "agent/state/ai_console_controller.h"
+#include "agent/state/ai_tenant_controller.h"
 #include "base/clock.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "base/values.h"
 #include "common/theme/zerya_theme.h"
@@ -295,20 +296,15 @@ AiConsoleScreen::AiConsoleScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     });
     lay->addWidget(bar);
 
-    const models::AppUser* user = m_deps.user ? &*m_deps.user : nullptr;
-    if (!user || !user->isSuperAdmin()) {
-        m_loading = false;
+    m_controller = new state::AiConsoleController(m_deps.user, m_deps.client, this);
+    connect(m_controller, &state::AiConsoleController::changed, this, [this] { rebuild(); });
+    if (!m_controller->allowed()) {
         auto* refused = aiConsoleText(data::SuperAdminException::kRefused, QStringLiteral("aiConsoleRefused"), this);
         refused->setAlignment(Qt::AlignCenter);
         refused->setMargin(theme::space::xl);
         lay->addWidget(refused, 1);
         return;
     }
-    m_repository.emplace(user, m_deps.client ? *m_deps.client : data::CallableClient());
-    // The last 30 days, today included.
-    const QDateTime opened = zerya::now();
-    m_start = opened.addSecs(-29 * 24 * 3600).toLocalTime().date();
-    m_end = opened.toLocalTime().date();
 
     m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("aiConsoleRefresh"));
@@ -337,66 +333,84 @@ AiConsoleScreen::AiConsoleScreen(Deps deps, QWidget* parent) : QWidget(parent), 
 
 AiConsoleScreen::~AiConsoleScreen() = default;
 
+bool AiConsoleScreen::allowed() const
+{
+    return m_controller->allowed();
+}
+
+bool AiConsoleScreen::loading() const
+{
+    return m_controller->loading();
+}
+
+QString AiConsoleScreen::error() const
+{
+    return m_controller->error();
+}
+
+QDate AiConsoleScreen::periodStart() const
+{
+    return m_controller->periodStart();
+}
+
+QDate AiConsoleScreen::periodEnd() const
+{
+    return m_controller->periodEnd();
+}
+
+const std::optional<data::AiParcOverview>& AiConsoleScreen::overview() const
+{
+    return m_controller->overview();
+}
+
 QCoro::Task<void> AiConsoleScreen::charger()
 {
-    if (!m_repository)
-        co_return;
-    const int number = ++m_loads;
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    const data::SuperAdminRepository repository = *m_repository;
-    const Attempt<data::AiParcOverview> read =
-        co_await attempt(this, repository.aiOverview(dayKey(m_start), dayKey(m_end)));
-    if (number != m_loads)
-        co_return;
-    if (read)
-        m_overview = *read;
-    else
-        m_error = failureText(read.error());
-    m_loading = false;
-    rebuild();
+    return m_controller->charger();
 }
 
 QCoro::Task<void> AiConsoleScreen::choisirPlage()
 {
-    if (!m_repository)
+    if (!m_controller->allowed())
         co_return;
     const QDate today = zerya::now().toLocalTime().date();
-    const DateRange initial = aiConsoleDays(m_start, m_end);
+    const DateRange initial = aiConsoleDays(m_controller->periodStart(), m_controller->periodEnd());
     const std::optional<DateRange> picked = co_await guarded(
         this, DateRangeDialog::pick(this, QStringLiteral("Période de consommation"), QDate(today.year() - 2, 1, 1),
                                     today, initial));
     if (!picked)
         co_return;
-    m_start = picked->start.date();
-    m_end = picked->end.date();
-    co_await charger();
+    QCoro::Task<void> reading = m_controller->choisirPeriode(picked->start.date(), picked->end.date());
+    co_await std::move(reading);
 }
 
 QCoro::Task<void> AiConsoleScreen::ouvrirTenant(data::AiTenantUsage tenant)
 {
-    if (!m_repository || !m_overview)
+    if (!m_controller->allowed() || !m_controller->overview())
         co_return;
-    const data::SuperAdminRepository repository = *m_repository;
-    const QString from = dayKey(m_start);
-    const QString to = dayKey(m_end);
+    const data::SuperAdminRepository repository = *m_controller->repository();
+    const QString from = dayKey(m_controller->periodStart());
+    const QString to = dayKey(m_controller->periodEnd());
     SheetBuilder builder = aiConsoleSheetBuilder(repository, tenant, from, to);
     SheetOptions options;
     options.showDragHandle = true;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
-    co_await charger();
+    // What the sheet changed shows in the list.
+    QCoro::Task<void> reading = m_controller->charger();
+    co_await std::move(reading);
 }
 
 void AiConsoleScreen::rebuild()
 {
     if (!m_body)
         return;
-    m_refresh->setEnabled(!m_loading);
+    const bool loading = m_controller->loading();
+    const QString& error = m_controller->error();
+    const std::optional<data::AiParcOverview>& overview = m_controller->overview();
+    m_refresh->setEnabled(!loading);
     clearLayout(m_body);
-    if (m_loading && !m_overview) {
+    if (loading && !overview) {
         m_body->addStretch(1);
         auto* ring = new ProgressRing(28, 3, m_bodyBox);
         ring->setObjectName(QStringLiteral("aiConsoleLoading"));
@@ -405,9 +419,9 @@ void AiConsoleScreen::rebuild()
         emit changed();
         return;
     }
-    if (!m_error.isEmpty()) {
+    if (!error.isEmpty()) {
         m_body->addStretch(1);
-        QWidget* failure = loadFailure(QStringLiteral("Lecture impossible : ") + m_error,
+        QWidget* failure = loadFailure(QStringLiteral("Lecture impossible : ") + error,
                                        [this] { QCoro::connect(charger(), this, [] {}); },
                                        QStringLiteral("aiConsoleFailure"), m_bodyBox);
         failure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred); // centred, not stretched
@@ -416,12 +430,12 @@ void AiConsoleScreen::rebuild()
         emit changed();
         return;
     }
-    if (!m_overview) {
+    if (!overview) {
         m_body->addStretch(1);
         emit changed();
         return;
     }
-    const data::AiParcOverview& o = *m_overview;
+    const data::AiParcOverview& o = *overview;
     auto* period = aiConsoleButton(aiConsoleRange(o.from, o.to), u"date_range", QStringLiteral("aiConsolePeriod"),
                                    m_bodyBox);
     theme::ZeryaTheme::makeOutlined(period);
@@ -497,100 +511,95 @@ QWidget* AiConsoleScreen::ligneTenant(const data::AiTenantUsage& tenant, QWidget
 AiTenantSheet::AiTenantSheet(data::SuperAdminRepository repository, QString tenantId, QString name, QString from,
                              QString to, QWidget* parent)
     : QWidget(parent)
-    , m_repository(std::move(repository))
-    , m_tenantId(std::move(tenantId))
     , m_name(std::move(name))
-    , m_from(std::move(from))
-    , m_to(std::move(to))
 {
+    m_controller = new state::AiTenantController(std::move(repository), std::move(tenantId), std::move(from),
+                                                 std::move(to), this);
+    connect(m_controller, &state::AiTenantController::changed, this, [this] { rebuild(); });
+    connect(m_controller, &state::AiTenantController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
     setObjectName(QStringLiteral("aiTenantSheet"));
     setMinimumWidth(420);
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
     m_body->setSpacing(theme::space::s);
     rebuild();
-    QCoro::connect(charger(), this, [] {});
+    QCoro::connect(m_controller->charger(), this, [] {});
 }
 
 AiTenantSheet::~AiTenantSheet() = default;
 
-QCoro::Task<void> AiTenantSheet::charger()
+const std::optional<models::AiUsageReport>& AiTenantSheet::report() const
 {
-    m_loading = true;
-    m_readError.clear();
-    rebuild();
-    const data::SuperAdminRepository repository = m_repository;
-    const Attempt<models::AiUsageReport> read = co_await attempt(this, repository.aiUsage(m_tenantId, m_from, m_to));
-    m_loading = false;
-    if (read) {
-        m_report = *read;
-        m_readOk = true;
-    } else {
-        m_readOk = false;
-        m_readError = failureText(read.error());
-    }
-    rebuild();
+    return m_controller->report();
 }
 
-QCoro::Task<void> AiTenantSheet::agir(std::optional<bool> enabled, std::optional<QList<AiTemplateDecl>> templates)
+bool AiTenantSheet::busy() const
 {
-    if (!mayAct())
-        co_return;
-    m_busy = true;
-    m_error.clear();
-    rebuild();
-    const data::SuperAdminRepository repository = m_repository;
-    const Attempt<void> done =
-        co_await attempt(this, repository.setTenantAi(m_tenantId, enabled, std::nullopt, std::nullopt, templates));
-    if (done) {
-        co_await charger();
-    } else {
-        m_error = failureText(done.error());
-        SnackBar::failure(this, m_error);
-    }
-    m_busy = false;
-    rebuild();
+    return m_controller->busy();
+}
+
+bool AiTenantSheet::readOk() const
+{
+    return m_controller->readOk();
+}
+
+bool AiTenantSheet::mayAct() const
+{
+    return m_controller->mayAct();
+}
+
+QString AiTenantSheet::readError() const
+{
+    return m_controller->readError();
+}
+
+QString AiTenantSheet::error() const
+{
+    return m_controller->error();
+}
+
+QCoro::Task<void> AiTenantSheet::charger()
+{
+    return m_controller->charger();
 }
 
 QCoro::Task<void> AiTenantSheet::basculer()
 {
-    if (!mayAct())
-        co_return;
-    const std::optional<bool> enabled = !m_report->settings.enabled;
-    co_await agir(enabled, std::nullopt);
+    return m_controller->basculer();
 }
 
 QCoro::Task<void> AiTenantSheet::retirer(QString name)
 {
-    if (!mayAct())
-        co_return;
-    const std::optional<QList<AiTemplateDecl>> left = models::aiTemplatesWithout(m_report->templates, name);
-    co_await agir(std::nullopt, left);
+    return m_controller->retirer(std::move(name));
 }
 
 QCoro::Task<void> AiTenantSheet::editerModele(std::optional<AiTemplateDecl> decl)
 {
     if (!mayAct())
         co_return;
-    const QList<AiTemplateSource> sources = models::aiTemplateSourcesOr(m_report->sources);
+    const QList<AiTemplateSource> sources = models::aiTemplateSourcesOr(m_controller->report()->sources);
     const std::optional<AiTemplateDecl> saved = co_await guarded(this, aiConsoleForm(this, sources, decl));
-    if (!saved || !mayAct())
+    if (!saved)
         co_return;
-    co_await enregistrerModeles(models::aiTemplatesWith(m_report->templates, *saved));
+    QCoro::Task<void> saving = m_controller->enregistrerModele(*saved);
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> AiTenantSheet::enregistrerModeles(QList<AiTemplateDecl> templates)
 {
-    const std::optional<QList<AiTemplateDecl>> all = templates;
-    co_await agir(std::nullopt, all);
+    return m_controller->enregistrerModeles(std::move(templates));
 }
 
 void AiTenantSheet::rebuild()
 {
+    const std::optional<models::AiUsageReport>& report = m_controller->report();
+    const bool loading = m_controller->loading();
+    const QString& readError = m_controller->readError();
     clearLayout(m_body);
-    if (!m_report) {
-        if (!m_readError.isEmpty() && !m_loading) {
-            m_body->addWidget(loadFailure(QStringLiteral("Lecture impossible : ") + m_readError,
+    if (!report) {
+        if (!readError.isEmpty() && !loading) {
+            m_body->addWidget(loadFailure(QStringLiteral("Lecture impossible : ") + readError,
                                           [this] { QCoro::connect(charger(), this, [] {}); },
                                           QStringLiteral("aiTenantFailure"), this));
         } else {
@@ -601,7 +610,7 @@ void AiTenantSheet::rebuild()
         emit changed();
         return;
     }
-    const models::AiUsageReport& r = *m_report;
+    const models::AiUsageReport& r = *report;
     const models::AiUsage& u = r.usage;
     const bool enabled = mayAct();
 
@@ -707,12 +716,12 @@ void AiTenantSheet::rebuild()
 
     // A reload after a change that failed: nothing more is written until
     // the report is read again.
-    if (!m_readOk && !m_readError.isEmpty() && !m_loading)
-        m_body->addWidget(loadFailure(QStringLiteral("Lecture impossible : ") + m_readError,
+    if (!m_controller->readOk() && !readError.isEmpty() && !loading)
+        m_body->addWidget(loadFailure(QStringLiteral("Lecture impossible : ") + readError,
                                       [this] { QCoro::connect(charger(), this, [] {}); },
                                       QStringLiteral("aiTenantFailure"), this));
-    if (!m_error.isEmpty()) {
-        auto* error = aiConsoleText(m_error, QStringLiteral("aiTenantError"), this);
+    if (const QString& failure = m_controller->error(); !failure.isEmpty()) {
+        auto* error = aiConsoleText(failure, QStringLiteral("aiTenantError"), this);
         aiConsoleRed(error);
         m_body->addWidget(error);
     }

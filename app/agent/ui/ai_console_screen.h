@@ -22,6 +22,11 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace zerya::state {
+class AiConsoleController;
+class AiTenantController;
+}
+
 namespace zerya::ui {
 
 class AiConsoleScreen : public QWidget {
@@ -45,12 +50,12 @@ public:
     // Opens the workspace's sheet; the overview is read again once it closes.
     QCoro::Task<void> ouvrirTenant(data::AiTenantUsage tenant);
 
-    bool allowed() const { return m_repository.has_value(); }
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error; }
-    QDate periodStart() const { return m_start; }
-    QDate periodEnd() const { return m_end; }
-    const std::optional<data::AiParcOverview>& overview() const { return m_overview; }
+    bool allowed() const;
+    bool loading() const;
+    QString error() const;
+    QDate periodStart() const;
+    QDate periodEnd() const;
+    const std::optional<data::AiParcOverview>& overview() const;
 
 signals:
     void changed();
@@ -60,13 +65,7 @@ private:
     QWidget* ligneTenant(const data::AiTenantUsage& tenant, QWidget* parent);
 
     Deps m_deps;
-    std::optional<data::SuperAdminRepository> m_repository; // none: refused
-    QDate m_start;
-    QDate m_end;
-    std::optional<data::AiParcOverview> m_overview;
-    bool m_loading = true;
-    QString m_error;
-    int m_loads = 0;
+    state::AiConsoleController* m_controller = nullptr;
 
     QPushButton* m_refresh = nullptr;
     QWidget* m_bodyBox = nullptr;
@@ -94,32 +93,21 @@ public:
     // Writes the declarations whole.
     QCoro::Task<void> enregistrerModeles(QList<models::AiTemplateDecl> templates);
 
-    const std::optional<models::AiUsageReport>& report() const { return m_report; }
-    bool busy() const { return m_busy; }
-    bool readOk() const { return m_readOk; }
-    bool mayAct() const { return m_report && m_readOk && !m_busy; }
-    QString readError() const { return m_readError; }
-    QString error() const { return m_error; }
+    const std::optional<models::AiUsageReport>& report() const;
+    bool busy() const;
+    bool readOk() const;
+    bool mayAct() const;
+    QString readError() const;
+    QString error() const;
 
 signals:
     void changed();
 
 private:
-    // One write of `setTenantAi`, then the report read again.
-    QCoro::Task<void> agir(std::optional<bool> enabled, std::optional<QList<models::AiTemplateDecl>> templates);
     void rebuild();
 
-    data::SuperAdminRepository m_repository;
-    QString m_tenantId;
     QString m_name;
-    QString m_from;
-    QString m_to;
-    std::optional<models::AiUsageReport> m_report;
-    bool m_readOk = false;
-    bool m_loading = false;
-    QString m_readError;
-    bool m_busy = false;
-    QString m_error;
+    state::AiTenantController* m_controller = nullptr;
 
     QVBoxLayout* m_body = nullptr;
 };

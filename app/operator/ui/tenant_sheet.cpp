@@ -1,11 +1,10 @@
 #include "operator/ui/tenant_sheet.h"
 
 #include "base/clock.h"
-#include "base/errors.h"
 #include "base/guarded_await.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "operator/data/tenant_document_repository.h"
+#include "operator/state/tenant_sheet_controller.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
@@ -159,33 +158,37 @@ TenantSheet::TenantSheet(ui::ScreenArgs args, std::shared_ptr<data::SuperAdminRe
                          QWidget* parent)
     : QWidget(parent)
     , m_args(std::move(args))
-    , m_repo(std::move(repo))
     , m_tenant(std::move(tenant))
     , m_offerCrm(offerCrm)
     , m_offerBroadcast(offerBroadcast)
-    , m_whatsapp(m_tenant.modules.whatsapp)
-    , m_email(m_tenant.modules.email)
     , m_from(from)
 {
+    m_controller = new state::TenantSheetController(std::move(repo), m_tenant.id, m_tenant.modules.whatsapp,
+                                                    m_tenant.modules.email, this);
     setObjectName(QStringLiteral("tenantSheet"));
     setMinimumWidth(360);
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
     m_body->setSpacing(theme::space::s);
     build();
+    connect(m_controller, &state::TenantSheetController::channelsChanged, this, [this] { refreshChannels(); });
+    connect(m_controller, &state::TenantSheetController::busyChanged, this, [this] {
+        refreshBusy();
+        emit changed();
+    });
+    connect(m_controller, &state::TenantSheetController::aiChanged, this, [this] {
+        refreshAi();
+        emit changed();
+    });
+    connect(m_controller, &state::TenantSheetController::sectorChanged, this, [this] {
+        refreshSector();
+        emit changed();
+    });
     if (mayChange()) {
-        const data::TenantDocumentRepository documents(m_tenant.id);
-        m_sectorWatch = documents.watchSector().listen(
-            [this](const data::TenantSectorRef& sector) {
-                m_sectorId = sector.sectorId;
-                m_sectorName = sector.sectorName;
-                refreshSector();
-                emit changed();
-            },
-            [](std::exception_ptr) {});
+        m_controller->watchSector();
         // After the sheet has been drawn.
         QMetaObject::invokeMethod(
-            this, [this] { QCoro::connect(chargerIa(), this, [] {}); }, Qt::QueuedConnection);
+            this, [this] { QCoro::connect(m_controller->chargerIa(), this, [] {}); }, Qt::QueuedConnection);
     }
 }
 
@@ -193,7 +196,37 @@ TenantSheet::~TenantSheet() = default;
 
 bool TenantSheet::mayChange() const
 {
-    return m_repo && m_repo->isSuperAdmin();
+    return m_controller->mayChange();
+}
+
+bool TenantSheet::busy() const
+{
+    return m_controller->busy();
+}
+
+bool TenantSheet::changedFlag() const
+{
+    return m_controller->changedFlag();
+}
+
+QString TenantSheet::error() const
+{
+    return m_controller->error();
+}
+
+const std::optional<models::AiUsageReport>& TenantSheet::aiReport() const
+{
+    return m_controller->aiReport();
+}
+
+QString TenantSheet::sectorId() const
+{
+    return m_controller->sectorId();
+}
+
+QString TenantSheet::sectorName() const
+{
+    return m_controller->sectorName();
 }
 
 QWidget* TenantSheet::entry(const QString& name, const QString& icon, const QColor& iconColour, const QString& title,
@@ -379,10 +412,12 @@ void TenantSheet::refreshChannels()
 {
     if (!m_whatsappSwitch)
         return;
-    m_whatsappSwitch->setChecked(m_whatsapp);
-    m_whatsappText->setText(m_whatsapp ? kTenantSheetWhatsappOn : kTenantSheetWhatsappOff);
-    m_emailSwitch->setChecked(m_email);
-    m_notice->setVisible(!m_whatsapp && !m_email);
+    const bool whatsapp = m_controller->whatsapp();
+    const bool email = m_controller->email();
+    m_whatsappSwitch->setChecked(whatsapp);
+    m_whatsappText->setText(whatsapp ? kTenantSheetWhatsappOn : kTenantSheetWhatsappOff);
+    m_emailSwitch->setChecked(email);
+    m_notice->setVisible(!whatsapp && !email);
 }
 
 void TenantSheet::refreshAi()
@@ -392,7 +427,8 @@ void TenantSheet::refreshAi()
     clearLayout(m_aiLayout);
     m_model = nullptr;
     m_transcription = nullptr;
-    if (!m_report) {
+    const std::optional<models::AiUsageReport>& report = m_controller->aiReport();
+    if (!report) {
         auto* bar = new QProgressBar(m_aiBox);
         bar->setObjectName(QStringLiteral("tenantSheetAiLoading"));
         bar->setRange(0, 0);
@@ -401,7 +437,7 @@ void TenantSheet::refreshAi()
         m_aiLayout->addWidget(bar);
         return;
     }
-    const models::AiUsageReport& r = *m_report;
+    const models::AiUsageReport& r = *report;
     m_aiLayout->addWidget(tenantSheetHint(tenantSheetUsageLine(r), QStringLiteral("tenantSheetAiUsage"), m_aiBox));
 
     m_aiLayout->addWidget(sheetCaption(QStringLiteral("Modèle"), m_aiBox));
@@ -442,8 +478,9 @@ void TenantSheet::refreshSector()
 {
     if (!m_sectorText)
         return;
-    const bool has = !m_sectorName.isEmpty();
-    m_sectorText->setText(has ? m_sectorName : kAucunMetier);
+    const QString& sectorName = m_controller->sectorName();
+    const bool has = !sectorName.isEmpty();
+    m_sectorText->setText(has ? sectorName : kAucunMetier);
     m_sectorText->show();
     icons::setGlyph(m_sectorIcon, u"category", has ? theme::brandRed() : theme::ZeryaTheme::current().hint, 22);
 }
@@ -453,140 +490,45 @@ void TenantSheet::refreshBusy()
     for (QWidget* w : {static_cast<QWidget*>(m_whatsappSwitch), static_cast<QWidget*>(m_emailSwitch),
                        static_cast<QWidget*>(m_model), static_cast<QWidget*>(m_transcription), m_delete})
         if (w)
-            w->setEnabled(!m_busy);
+            w->setEnabled(!m_controller->busy());
     if (m_errorText) {
-        m_errorText->setText(m_error);
-        m_errorText->setVisible(!m_error.isEmpty());
+        const QString& error = m_controller->error();
+        m_errorText->setText(error);
+        m_errorText->setVisible(!error.isEmpty());
     }
-}
-
-void TenantSheet::beginChange()
-{
-    m_busy = true;
-    m_error.clear();
-    refreshBusy();
-    emit changed();
-}
-
-QCoro::Task<bool> TenantSheet::endChange(QCoro::Task<void> call)
-{
-    const Attempt<void> done = co_await attempt(this, std::move(call));
-    if (done)
-        m_changed = true;
-    else
-        m_error = failureText(done.error());
-    m_busy = false;
-    refreshBusy();
-    emit changed();
-    co_return done.ok();
 }
 
 QCoro::Task<void> TenantSheet::setWhatsapp(bool on)
 {
-    if (!mayChange() || m_busy)
-        co_return;
-    m_whatsapp = on;
-    refreshChannels();
-    beginChange();
-    const auto repo = m_repo;
-    const std::optional<bool> whatsapp = on;
-    QCoro::Task<void> call = [](std::shared_ptr<data::SuperAdminRepository> r, QString id,
-                                std::optional<bool> w) -> QCoro::Task<void> {
-        co_await r->setTenantModules(id, w, std::nullopt);
-    }(repo, m_tenant.id, whatsapp);
-    const bool ok = co_await endChange(std::move(call));
-    if (!ok) {
-        m_whatsapp = !on; // refused: the switch shows what still holds
-        refreshChannels();
-    }
+    return m_controller->setWhatsapp(on);
 }
 
 QCoro::Task<void> TenantSheet::setEmail(bool on)
 {
-    if (!mayChange() || m_busy)
-        co_return;
-    m_email = on;
-    refreshChannels();
-    beginChange();
-    const auto repo = m_repo;
-    const std::optional<bool> email = on;
-    QCoro::Task<void> call = [](std::shared_ptr<data::SuperAdminRepository> r, QString id,
-                                std::optional<bool> e) -> QCoro::Task<void> {
-        co_await r->setTenantModules(id, std::nullopt, e);
-    }(repo, m_tenant.id, email);
-    const bool ok = co_await endChange(std::move(call));
-    if (!ok) {
-        m_email = !on;
-        refreshChannels();
-    }
-}
-
-QCoro::Task<void> TenantSheet::chargerIa()
-{
-    if (m_aiLoading || !mayChange())
-        co_return;
-    m_aiLoading = true;
-    const auto repo = m_repo;
-    QCoro::Task<models::AiUsageReport> read = repo->aiUsage(m_tenant.id);
-    const Attempt<models::AiUsageReport> report = co_await attempt(this, std::move(read));
-    // A failure leaves the progress bar; no second try while the sheet stays.
-    if (!report)
-        co_return;
-    m_report = *report;
-    refreshAi();
-    emit changed();
+    return m_controller->setEmail(on);
 }
 
 QCoro::Task<void> TenantSheet::chooseModel(QString model)
 {
-    if (model.isEmpty() || !mayChange() || m_busy)
-        co_return;
-    beginChange();
-    const auto repo = m_repo;
-    const std::optional<QString> chosen = model;
-    QCoro::Task<void> call = [](std::shared_ptr<data::SuperAdminRepository> r, QString id,
-                                std::optional<QString> m) -> QCoro::Task<void> {
-        co_await r->setTenantAi(id, std::nullopt, m, std::nullopt, std::nullopt);
-    }(repo, m_tenant.id, chosen);
-    const bool ok = co_await endChange(std::move(call));
-    if (ok) {
-        m_aiLoading = false;
-        co_await chargerIa();
-    } else {
-        refreshAi(); // the drop-down back on the model that serves
-    }
+    return m_controller->chooseModel(std::move(model));
 }
 
 QCoro::Task<void> TenantSheet::setTranscription(bool on)
 {
-    if (!mayChange() || m_busy)
-        co_return;
-    beginChange();
-    const auto repo = m_repo;
-    const std::optional<bool> transcribe = on;
-    QCoro::Task<void> call = [](std::shared_ptr<data::SuperAdminRepository> r, QString id,
-                                std::optional<bool> t) -> QCoro::Task<void> {
-        co_await r->setTenantAi(id, std::nullopt, std::nullopt, t, std::nullopt);
-    }(repo, m_tenant.id, transcribe);
-    const bool ok = co_await endChange(std::move(call));
-    if (ok) {
-        m_aiLoading = false;
-        co_await chargerIa();
-    } else {
-        refreshAi();
-    }
+    return m_controller->setTranscription(on);
 }
 
 QCoro::Task<void> TenantSheet::chooseSector()
 {
     ScreenArgs args;
     args.context = m_args.context;
-    if (!m_sectorId.isEmpty())
-        args.params.insert(QStringLiteral("currentSectorId"), m_sectorId);
+    const QString sectorId = m_controller->sectorId();
+    if (!sectorId.isEmpty())
+        args.params.insert(QStringLiteral("currentSectorId"), sectorId);
     args.params.insert(QStringLiteral("tenantId"), m_tenant.id);
     const QPointer<QWidget> self(this);
     co_await guarded(this, openSheet(QStringLiteral("ChoisirSecteur"), std::move(args), self));
-    m_changed = true;
+    m_controller->markChanged();
 }
 
 void TenantSheet::openAds()
@@ -600,7 +542,7 @@ void TenantSheet::openAds()
 
 QCoro::Task<void> TenantSheet::confirmDelete()
 {
-    if (!mayChange() || m_busy)
+    if (!mayChange() || m_controller->busy())
         co_return;
     const QString name = m_tenant.name;
     QDialog* dialog = alertDialog(this, QStringLiteral("tenantDeleteDialog"), QStringLiteral("Supprimer cette entreprise ?"));
@@ -636,31 +578,15 @@ QCoro::Task<void> TenantSheet::confirmDelete()
     const QPointer<TenantSheet> self(this);
     const int result = co_await runAlertDialog(dialog, std::move(read));
     endIfGone(self);
-    if (result != QDialog::Accepted || m_busy)
+    if (result != QDialog::Accepted || m_controller->busy())
         co_return;
 
     // The call completes even when the sheet is dismissed meanwhile; its
     // snack bar then still shows over the list.
-    beginChange();
-    const auto repo = m_repo;
     const QPointer<QWidget> from = m_from;
-    const QString tenantId = m_tenant.id;
-    std::exception_ptr failure;
-    try {
-        co_await repo->deleteTenantDeep(tenantId, confirmName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    ifAlive(self, [&] {
-        m_busy = false;
-        if (failure)
-            m_error = failureText(failure);
-        else
-            m_changed = true;
-        refreshBusy();
-        emit changed();
-    });
-    if (failure)
+    QCoro::Task<bool> deletion = m_controller->supprimer(confirmName);
+    const bool deleted = co_await std::move(deletion);
+    if (!deleted)
         co_return;
     QWidget* context = from ? from.data() : static_cast<QWidget*>(self.data());
     if (context)

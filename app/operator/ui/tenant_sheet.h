@@ -7,7 +7,6 @@
 
 #include "agent/data/super_admin_repository.h"
 #include "agent/models/ai_usage.h"
-#include "base/stream.h"
 #include "common/models/tenant_summary.h"
 #include "session/section_registry.h"
 
@@ -28,6 +27,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace zerya::state {
+class TenantSheetController;
+}
 
 namespace zerya::ui {
 
@@ -71,19 +74,22 @@ public:
 
     // The changes are offered to the super administrator only.
     bool mayChange() const;
-    bool busy() const { return m_busy; }
-    bool changedFlag() const { return m_changed; }
-    QString error() const { return m_error; }
-    const std::optional<models::AiUsageReport>& aiReport() const { return m_report; }
-    QString sectorId() const { return m_sectorId; }
-    QString sectorName() const { return m_sectorName; }
+    bool busy() const;
+    bool changedFlag() const;
+    QString error() const;
+    const std::optional<models::AiUsageReport>& aiReport() const;
+    QString sectorId() const;
+    QString sectorName() const;
 
+    // The controller's flows.
     QCoro::Task<void> setWhatsapp(bool on);
     QCoro::Task<void> setEmail(bool on);
     QCoro::Task<void> chooseModel(QString model);
     QCoro::Task<void> setTranscription(bool on);
+    // The sector's picker, then the list reads again once the sheet closes.
     QCoro::Task<void> chooseSector();
     void openAds();
+    // Asks for the exact name, then deletes.
     QCoro::Task<void> confirmDelete();
 
 signals:
@@ -93,11 +99,6 @@ signals:
     void closeAsked(ui::TenantSheet::Fermeture how);
 
 private:
-    QCoro::Task<void> chargerIa();
-    // One change: busy and no error before the call is made, then the
-    // call's outcome; true when it succeeded.
-    void beginChange();
-    QCoro::Task<bool> endChange(QCoro::Task<void> call);
     void build();
     void refreshChannels();
     void refreshAi();
@@ -108,21 +109,10 @@ private:
                    QLabel** iconOut = nullptr);
 
     ui::ScreenArgs m_args;
-    std::shared_ptr<data::SuperAdminRepository> m_repo;
     models::TenantSummary m_tenant;
     bool m_offerCrm = false;
     bool m_offerBroadcast = false;
-
-    bool m_whatsapp = false;
-    bool m_email = false;
-    bool m_busy = false;
-    bool m_changed = false;
-    QString m_error;
-    std::optional<models::AiUsageReport> m_report;
-    bool m_aiLoading = false;
-    QString m_sectorId;
-    QString m_sectorName;
-    Subscription m_sectorWatch;
+    state::TenantSheetController* m_controller = nullptr;
 
     QVBoxLayout* m_body = nullptr;
     ToggleSwitch* m_whatsappSwitch = nullptr;
