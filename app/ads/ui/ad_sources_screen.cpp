@@ -2,6 +2,7 @@
 
 #include "ads/models/ad_access.h"
 #include "ads/models/ad_sources.h"
+#include "ads/state/ad_sources_controller.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/guarded_await.h"
@@ -274,8 +275,12 @@ AdSourcesScreen::AdSourcesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     lay->addWidget(bar);
 
     const models::AppUser* user = m_deps.user ? &*m_deps.user : nullptr;
-    if (!models::adsMayManage(user)) {
-        m_loading = false;
+    std::optional<data::AdCampaignRepository> repository; // none: refused
+    if (models::adsMayManage(user))
+        repository.emplace(user->tenantId, m_deps.documents,
+                           m_deps.client ? *m_deps.client : data::CallableClient());
+    m_controller = new state::AdSourcesController(std::move(repository), user ? user->tenantId : QString(), this);
+    if (!m_controller->allowed()) {
         auto* refused = adSourcesText(QStringLiteral("Accès refusé : réservé à l'administrateur."),
                                       QStringLiteral("adSourcesRefused"), this);
         refused->setAlignment(Qt::AlignCenter);
@@ -283,7 +288,14 @@ AdSourcesScreen::AdSourcesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         lay->addWidget(refused, 1);
         return;
     }
-    m_repository.emplace(user->tenantId, m_deps.documents, m_deps.client ? *m_deps.client : data::CallableClient());
+    m_controller->setDemandes({
+        .confirmerRattrapage = [this](int routed, QString city) { return adSourcesConfirm(this, routed, std::move(city)); },
+    });
+    connect(m_controller, &state::AdSourcesController::changed, this, &AdSourcesScreen::rebuild);
+    connect(m_controller, &state::AdSourcesController::succeeded, this,
+            [this](const QString& text) { SnackBar::success(this, text); });
+    connect(m_controller, &state::AdSourcesController::failed, this,
+            [this](const QString& text) { SnackBar::failure(this, text); });
 
     // No pull gesture on a desktop: the bar's button reloads.
     m_refresh = new QPushButton(this);
@@ -321,34 +333,47 @@ AdSourcesScreen::AdSourcesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
 
 AdSourcesScreen::~AdSourcesScreen() = default;
 
+bool AdSourcesScreen::allowed() const
+{
+    return m_controller->allowed();
+}
+
+bool AdSourcesScreen::loading() const
+{
+    return m_controller->loading();
+}
+
+QString AdSourcesScreen::error() const
+{
+    return m_controller->error();
+}
+
+const QList<QVariantMap>& AdSourcesScreen::sources() const
+{
+    return m_controller->sources();
+}
+
+const QList<QVariantMap>& AdSourcesScreen::cities() const
+{
+    return m_controller->cities();
+}
+
+QString AdSourcesScreen::busyId() const
+{
+    return m_controller->busyId();
+}
+
 QCoro::Task<void> AdSourcesScreen::load()
 {
-    if (!m_repository)
-        co_return;
-    const int number = ++m_loads;
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    const data::AdCampaignRepository repository = *m_repository;
-    const Attempt<data::AdSources> read = co_await attempt(this, repository.sources());
-    if (number != m_loads)
-        co_return; // a later load is under way
-    if (read) {
-        m_sources = read->sources;
-        m_cities = read->cities;
-    } else {
-        m_error = failureText(read.error());
-    }
-    m_loading = false;
-    rebuild();
+    return m_controller->load();
 }
 
 QCoro::Task<void> AdSourcesScreen::attach(QVariantMap ad)
 {
-    if (!m_repository)
+    if (!allowed())
         co_return;
     const QString id = models::adSourceId(ad);
-    const QList<QVariantMap> cities = m_cities;
+    const QList<QVariantMap> cities = m_controller->cities();
 
     SheetBuilder builder = [cities](ZeryaSheet& sheet) -> QWidget* {
         ZeryaSheet* s = &sheet;
@@ -408,60 +433,21 @@ QCoro::Task<void> AdSourcesScreen::attach(QVariantMap ad)
     const QVariant picked = co_await guarded(this, showZeryaSheet(this, std::move(builder), options));
     if (picked.typeId() != QMetaType::QString)
         co_return;
-    const QString cityId = picked.toString();
-
-    setBusy(id);
-    const data::AdCampaignRepository repository = *m_repository;
-    const Attempt<data::AdAttachment> trial = co_await attempt(this, repository.attachSource(id, cityId, true));
-    if (!trial) {
-        SnackBar::failure(this, failureText(trial.error()));
-        setBusy({});
-        co_return;
-    }
-    if (!cityId.isEmpty() && trial->routed >= 1) {
-        const bool yes = co_await guarded(this, adSourcesConfirm(this, trial->routed, trial->city));
-        if (!yes) {
-            setBusy({});
-            co_return;
-        }
-    }
-    const Attempt<data::AdAttachment> done = co_await attempt(this, repository.attachSource(id, cityId));
-    if (!done) {
-        SnackBar::failure(this, failureText(done.error()));
-        setBusy({});
-        co_return;
-    }
-    SnackBar::success(this, cityId.isEmpty() ? QStringLiteral("Publicité détachée.")
-                                             : QStringLiteral("%1 contact(s) rattaché(s) · %2 confié(s) à un agent")
-                                                   .arg(done->routed)
-                                                   .arg(done->assigned));
-    co_await load();
-    setBusy({});
+    QCoro::Task<void> attached = m_controller->attach(id, picked.toString());
+    co_await guarded(this, std::move(attached));
 }
 
 QCoro::Task<void> AdSourcesScreen::renommer(QVariantMap ad)
 {
-    if (!m_repository)
+    if (!allowed())
         co_return;
     const AdSourceCard card = AdSourceCard::of(ad);
     const std::optional<QString> typed =
         co_await guarded(this, adSourcesNameDialog(this, card.name, card.headline));
-    if (!typed || m_deps.user->tenantId.isEmpty())
+    if (!typed)
         co_return;
-
-    setBusy(card.id);
-    const data::AdCampaignRepository repository = *m_repository;
-    const Attempt<void> renamed = co_await attempt(this, repository.rename(card.id, *typed));
-    if (!renamed) {
-        SnackBar::failure(this, failureText(renamed.error()));
-        setBusy({});
-        co_return;
-    }
-    co_await load();
-    const QString name = typed->trimmed();
-    SnackBar::success(this, name.isEmpty() ? QStringLiteral("Nom retiré.")
-                                           : QStringLiteral("Publicité nommée « %1 »").arg(name));
-    setBusy({});
+    QCoro::Task<void> renamed = m_controller->rename(card.id, *typed);
+    co_await guarded(this, std::move(renamed));
 }
 
 void AdSourcesScreen::setQuery(const QString& text)
@@ -471,20 +457,16 @@ void AdSourcesScreen::setQuery(const QString& text)
     rebuild();
 }
 
-void AdSourcesScreen::setBusy(const QString& id)
-{
-    m_busy = id;
-    rebuild();
-}
-
 void AdSourcesScreen::rebuild()
 {
     if (!m_list)
         return;
-    m_refresh->setEnabled(!m_loading);
-    m_searchRow->setVisible(!m_loading && !m_sources.isEmpty());
+    const QList<QVariantMap>& sources = m_controller->sources();
+    const bool loading = m_controller->loading();
+    m_refresh->setEnabled(!loading);
+    m_searchRow->setVisible(!loading && !sources.isEmpty());
     clearLayout(m_list);
-    if (m_loading) {
+    if (loading) {
         m_list->addStretch(1);
         auto* ring = new ProgressRing(28, 3, m_listBox);
         ring->setObjectName(QStringLiteral("adSourcesLoading"));
@@ -500,19 +482,20 @@ void AdSourcesScreen::rebuild()
         QStringLiteral("adSourcesIntro"), m_listBox);
     theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     m_list->addWidget(intro);
-    if (models::adSourcesSosies(m_sources))
+    if (models::adSourcesSosies(sources))
         m_list->addWidget(avertissementSosies(m_listBox));
 
-    const QList<QVariantMap> shown = models::adSourcesFiltrees(m_sources, m_query);
-    if (!m_error.isEmpty()) {
+    const QList<QVariantMap> shown = models::adSourcesFiltrees(sources, m_query);
+    const QString error = m_controller->error();
+    if (!error.isEmpty()) {
         QFrame* box = adSourcesBox(QStringLiteral("adSourcesError"), theme::brandRed(), m_listBox);
         auto* h = adSourcesRow(box);
         h->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        auto* text = adSourcesText(m_error, QStringLiteral("adSourcesErrorText"), box);
+        auto* text = adSourcesText(error, QStringLiteral("adSourcesErrorText"), box);
         text->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
         h->addWidget(text, 1);
         m_list->addWidget(box);
-    } else if (m_sources.isEmpty()) {
+    } else if (sources.isEmpty()) {
         m_list->addWidget(vide(m_listBox));
     } else if (shown.isEmpty()) {
         auto* none = adSourcesText(QStringLiteral("Aucune publicité ne correspond à « %1 ».").arg(m_query),
@@ -595,7 +578,8 @@ QWidget* AdSourcesScreen::vide(QWidget* parent)
 QWidget* AdSourcesScreen::carte(const QVariantMap& ad, QWidget* parent)
 {
     const AdSourceCard c = AdSourceCard::of(ad);
-    const bool busy = !m_busy.isEmpty() && m_busy == c.id;
+    const QString busyId = m_controller->busyId();
+    const bool busy = !busyId.isEmpty() && busyId == c.id;
 
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("adSourceCard"));

@@ -29,8 +29,9 @@ class DocumentStore;
 }
 
 namespace zerya::state {
+class AdSourcesController;
 class TenantController;
-}
+} // namespace zerya::state
 
 namespace zerya::ui {
 
@@ -60,13 +61,14 @@ public:
     // Names, renames or un-names the ad in a dialog.
     QCoro::Task<void> renommer(QVariantMap ad);
 
-    bool allowed() const { return m_repository.has_value(); }
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error; }
-    const QList<QVariantMap>& sources() const { return m_sources; }
-    const QList<QVariantMap>& cities() const { return m_cities; }
-    QString busyId() const { return m_busy; }
+    bool allowed() const;
+    bool loading() const;
+    QString error() const;
+    const QList<QVariantMap>& sources() const;
+    const QList<QVariantMap>& cities() const;
+    QString busyId() const;
     QString query() const { return m_query; }
+    state::AdSourcesController* controller() const { return m_controller; }
 
 signals:
     // After every redraw of the list.
@@ -74,7 +76,6 @@ signals:
 
 private:
     void setQuery(const QString& text);
-    void setBusy(const QString& id);
     void rebuild();
     QWidget* carte(const QVariantMap& ad, QWidget* parent);
     QWidget* avertissementSosies(QWidget* parent);
@@ -83,14 +84,8 @@ private:
     void copier(const QString& text, const QString& message);
 
     Deps m_deps;
-    std::optional<data::AdCampaignRepository> m_repository; // none: refused
-    QList<QVariantMap> m_sources;
-    QList<QVariantMap> m_cities;
-    bool m_loading = true;
-    QString m_error;
-    QString m_busy;
+    state::AdSourcesController* m_controller = nullptr;
     QString m_query;
-    int m_loads = 0; // numbers the loads: only the latest lands
 
     QPushButton* m_refresh = nullptr;
     ZeryaSearchField* m_search = nullptr;

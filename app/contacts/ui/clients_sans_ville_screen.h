@@ -5,12 +5,11 @@
 // not listed yet. The server finds them ("clientsSansVille", by pages) and
 // attaches them ("affecterVilleEnMasse").
 
-#include "base/subscription.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/city.h"
+#include "contacts/state/fiches_sans_ville_model.h"
 
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -31,23 +30,15 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::state {
+class ClientsSansVilleController;
+}
+
 namespace zerya::ui {
 
 class ProgressRing;
 
-struct FicheSansVille {
-    QString id;
-    QString nom;
-    QString entreprise;
-    QString numero;
-
-    // Tolerant of missing keys only.
-    static FicheSansVille fromMap(const QVariantMap& map);
-    // The name, else the company, else the number.
-    QString titre() const;
-};
-
-class FichesSansVilleModel;
+using FicheSansVille = state::FicheSansVille;
 
 class ClientsSansVilleScreen : public QWidget {
     Q_OBJECT
@@ -67,16 +58,17 @@ public:
     static qint64 retryDelayMs(int failures);
 
     const QList<FicheSansVille>& fiches() const;
-    const QSet<QString>& ticked() const { return m_ticked; }
-    const QList<models::City>& branches() const { return m_branches; }
-    QString chosenBranch() const { return m_chosen; }
-    bool loading() const { return m_loading; }
-    bool finished() const { return m_finished; }
-    bool assigning() const { return m_assigning; }
-    int failures() const { return m_failures; }
-    QString message() const { return m_message; }
+    const QSet<QString>& ticked() const;
+    const QList<models::City>& branches() const;
+    QString chosenBranch() const;
+    bool loading() const;
+    bool finished() const;
+    bool assigning() const;
+    int failures() const;
+    QString message() const;
     // Branches read and the first page answered (or failed).
-    bool started() const { return m_started; }
+    bool started() const;
+    state::ClientsSansVilleController* controller() const { return m_controller; }
 
     void setTicked(const QString& id, bool ticked);
     // "Tout" / "Rien".
@@ -94,31 +86,13 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> demarrer();
-    QCoro::Task<void> chargerPage();
     // Asks for the next page when the list's end is within reach.
     void loadMoreIfNearEnd();
-    void retryNow();
-    QString nomDe(const QString& cityId) const;
-    void dire(const QString& text);
+    void showBranches();
     void refresh();
 
     Deps m_deps;
-    QList<models::City> m_branches;
-    QString m_chosen;
-    FichesSansVilleModel* m_model = nullptr;
-    QSet<QString> m_ticked;
-    QString m_cursor;
-    bool m_finished = false;
-    bool m_loading = false;
-    qint64 m_vues = 0;
-    bool m_assigning = false;
-    qint64 m_attached = 0;
-    QString m_message;
-    bool m_pagingOpen = false; // the first page was asked for
-    bool m_started = false;
-    int m_failures = 0;
-    Subscription m_retry;
+    state::ClientsSansVilleController* m_controller = nullptr;
 
     QPushButton* m_toggle = nullptr;
     QComboBox* m_branchBox = nullptr;

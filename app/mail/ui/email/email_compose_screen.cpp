@@ -1,12 +1,5 @@
 #include "mail/ui/email/email_compose_screen.h"
 
-#include "base/background.h"
-#include "base/clock.h"
-#include "base/completion.h"
-#include "base/errors.h"
-#include "base/guarded_await.h"
-#include "base/log.h"
-#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/drop_down.h"
@@ -21,41 +14,25 @@
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace zerya::ui {
 
 namespace {
 
-constexpr char kComposeTag[] = "[EMAIL]";
 constexpr int kComposeIcon = 18;
 constexpr int kComposeRing = 16;
 constexpr int kComposeMinLines = 8;
 constexpr int kComposeMaxLines = 14;
-
-// Recipients as the server splits them, each one shaped as an address.
-bool composeLooksLikeAddresses(const QString& recipients)
-{
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    const QStringList each = recipients.split(separators, Qt::SkipEmptyParts);
-    return !each.isEmpty()
-           && std::all_of(each.begin(), each.end(), [](const QString& one) { return address.match(one).hasMatch(); });
-}
 
 EmailComposeScreen::FilePicker& composePicker()
 {
@@ -77,83 +54,6 @@ QLabel* composeCaption(const QString& text, QWidget* parent, const QString& name
 
 } // namespace
 
-// Saves run one after the other, each on the identifier the last one gave,
-// so that a new message never gets two drafts. A save started as the page
-// closes runs to its end without the page.
-class EmailComposeScreen::DraftSaver {
-public:
-    using Done = std::function<void(const QString& failure)>;
-
-    DraftSaver(std::shared_ptr<data::EmailInboxRepository> repository, QString draftId)
-        : m_repository(std::move(repository)), m_draftId(std::move(draftId))
-    {
-    }
-
-    const QString& draftId() const { return m_draftId; }
-
-    static void save(const std::shared_ptr<DraftSaver>& self, data::EmailDraft draft, Done done)
-    {
-        if (self->m_closed)
-            return;
-        self->m_queued = std::move(draft);
-        self->m_done = std::move(done);
-        if (!self->m_running)
-            run(self);
-    }
-
-    // No save after this one; waits for the save in flight and gives the
-    // draft's identifier.
-    static QCoro::Task<QString> close(std::shared_ptr<DraftSaver> self)
-    {
-        self->m_closed = true;
-        self->m_queued.reset();
-        if (self->m_running) {
-            const std::shared_ptr<Completion> idle = self->m_idle;
-            co_await Completion::wait(idle);
-        }
-        co_return self->m_draftId;
-    }
-
-private:
-    static void run(std::shared_ptr<DraftSaver> self)
-    {
-        self->m_running = true;
-        self->m_idle = std::make_shared<Completion>();
-        QCoro::Task<void> loop = runLoop(std::move(self));
-        Q_UNUSED(loop); // runs to its end on its own
-    }
-
-    static QCoro::Task<void> runLoop(std::shared_ptr<DraftSaver> self)
-    {
-        while (self->m_queued) {
-            data::EmailDraft draft = std::move(*self->m_queued);
-            self->m_queued.reset();
-            draft.draftId = self->m_draftId;
-            const Done done = self->m_done;
-            QString failure;
-            try {
-                const std::shared_ptr<data::EmailInboxRepository> repository = self->m_repository;
-                self->m_draftId = co_await repository->saveDraft(std::move(draft));
-            } catch (...) {
-                failure = zerya::errorText(std::current_exception());
-                zlog(kComposeTag, QStringLiteral("Brouillon non enregistré : ") + failure);
-            }
-            if (done)
-                done(failure);
-        }
-        self->m_running = false;
-        self->m_idle->finish();
-    }
-
-    std::shared_ptr<data::EmailInboxRepository> m_repository;
-    QString m_draftId;
-    std::optional<data::EmailDraft> m_queued;
-    Done m_done;
-    bool m_running = false;
-    bool m_closed = false;
-    std::shared_ptr<Completion> m_idle = std::make_shared<Completion>();
-};
-
 void EmailComposeScreen::setFilePicker(FilePicker picker)
 {
     composePicker() = std::move(picker);
@@ -162,50 +62,40 @@ void EmailComposeScreen::setFilePicker(FilePicker picker)
 EmailComposeScreen::EmailComposeScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("emailComposeScreen"));
-    const Inputs& in = m_deps.inputs;
-    QString to = in.to;
-    QString subject = in.subject;
-    QString body;
-    QString draftId;
-    m_contactName = in.contactName;
-    m_conversationId = in.conversationId;
-    m_inReplyToId = in.inReplyToId;
-    if (in.draft) {
-        const models::EmailMessage& d = *in.draft;
-        to = d.to;
-        subject = d.subject;
-        body = d.text;
-        draftId = d.id;
-        m_attachments = d.attachmentsList;
-        m_contactName = d.contactName;
-        if (d.conversationId)
-            m_conversationId = *d.conversationId;
-        // The draft keeps the message it answers.
-        if (d.inReplyToId && !d.inReplyToId->isEmpty())
-            m_inReplyToId = *d.inReplyToId;
-    }
-    m_saver = std::make_shared<DraftSaver>(m_deps.repository, draftId);
+    m_controller = new state::EmailComposeController(m_deps.user, m_deps.repository, m_deps.inputs, this);
+    m_controller->setDemandes({
+        .choisirFichiers =
+            [this] {
+                const FilePicker& picker = composePicker();
+                return picker ? picker(this) : composeSystemPicker(this);
+            },
+    });
 
     buildPage();
-    m_to->setText(to);
-    m_subject->setText(subject);
-    m_body->setPlainText(body);
+    const state::EmailComposeController::Champs& first = m_controller->champs();
+    m_to->setText(first.to);
+    m_subject->setText(first.subject);
+    m_body->setPlainText(first.body);
+    m_controller->setChamps(champs());
+    const auto edited = [this] { m_controller->edited(champs()); };
     for (QLineEdit* field : {m_to, m_subject}) {
-        connect(field, &QLineEdit::textChanged, this, &EmailComposeScreen::scheduleAutosave);
-        connect(field, &QLineEdit::cursorPositionChanged, this, &EmailComposeScreen::scheduleAutosave);
+        connect(field, &QLineEdit::textChanged, this, edited);
+        connect(field, &QLineEdit::cursorPositionChanged, this, edited);
     }
-    connect(m_body, &QPlainTextEdit::textChanged, this, &EmailComposeScreen::scheduleAutosave);
-    connect(m_body, &QPlainTextEdit::cursorPositionChanged, this, &EmailComposeScreen::scheduleAutosave);
-    // A refusal over the recipients goes once they are addresses.
-    connect(m_to, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_errorOverRecipients && composeLooksLikeAddresses(text))
-            setError(QString());
-    });
+    connect(m_body, &QPlainTextEdit::textChanged, this, edited);
+    connect(m_body, &QPlainTextEdit::cursorPositionChanged, this, edited);
+    connect(m_to, &QLineEdit::textChanged, m_controller, &state::EmailComposeController::recipientsEdited);
+    connect(m_controller, &state::EmailComposeController::changed, this, &EmailComposeScreen::refresh);
+    connect(m_controller, &state::EmailComposeController::attachmentsChanged, this, &EmailComposeScreen::rebuildChips);
+    connect(m_controller, &state::EmailComposeController::sendersLoaded, this, &EmailComposeScreen::showSenders);
+    connect(m_controller, &state::EmailComposeController::draftSaveEnded, this, &EmailComposeScreen::draftSaveEnded);
+    connect(m_controller, &state::EmailComposeController::pickEnded, this, &EmailComposeScreen::pickEnded);
+    connect(m_controller, &state::EmailComposeController::sendEnded, this, &EmailComposeScreen::sendEndedHere);
     if (isReply())
         m_body->setFocus(Qt::OtherFocusReason);
     rebuildChips();
     refresh();
-    QCoro::connect(loadSenders(), this, [] {});
+    QCoro::connect(m_controller->loadSenders(), this, [] {});
 }
 
 EmailComposeScreen::~EmailComposeScreen() = default;
@@ -238,10 +128,8 @@ void EmailComposeScreen::buildPage()
     fromLines->addWidget(composeCaption(QStringLiteral("De"), m_fromRow, QStringLiteral("composeFromCaption")));
     m_from = new DropDown(m_fromRow);
     m_from->setObjectName(QStringLiteral("composeFrom"));
-    connect(m_from, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < m_senders.size())
-            m_chosenSender = m_senders.at(index);
-    });
+    connect(m_from, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_controller->chooseSender(index); });
     fromLines->addWidget(m_from);
     m_fromRow->hide();
     lines->addWidget(m_fromRow);
@@ -287,8 +175,8 @@ void EmailComposeScreen::buildPage()
         b->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().onPrimary, kComposeIcon));
     });
     connect(m_send, &QPushButton::clicked, this, [this] {
-        if (!m_sending && !m_uploading)
-            QCoro::connect(send(), this, [] {});
+        if (!isSending() && !isUploading())
+            QCoro::connect(m_controller->send(), this, [] {});
     });
     m_sendRing = new ProgressRing(kComposeRing, 2, column);
     m_sendRing->setObjectName(QStringLiteral("composeSendRing"));
@@ -311,214 +199,47 @@ void EmailComposeScreen::buildPage()
 
 QString EmailComposeScreen::title() const
 {
-    if (m_deps.inputs.draft)
+    if (m_controller->isDraft())
         return QStringLiteral("Brouillon");
+    const QString& contactName = m_controller->contactName();
     if (isReply())
-        return m_contactName.isEmpty() ? QStringLiteral("Répondre")
-                                       : QStringLiteral("Répondre à ") + m_contactName;
+        return contactName.isEmpty() ? QStringLiteral("Répondre") : QStringLiteral("Répondre à ") + contactName;
     return QStringLiteral("Nouveau message");
 }
 
-const QString& EmailComposeScreen::draftId() const
+state::EmailComposeController::Champs EmailComposeScreen::champs() const
 {
-    return m_saver->draftId();
-}
-
-void EmailComposeScreen::scheduleAutosave()
-{
-    m_dirty = true;
-    m_autosave = {};
-    QPointer<EmailComposeScreen> self(this);
-    m_autosave = Clock::current().singleShot(kAutosaveMs, [self] {
-        if (self)
-            self->saveDraft();
-    });
-}
-
-data::EmailDraft EmailComposeScreen::currentDraft() const
-{
-    data::EmailDraft draft;
-    draft.attachments = m_attachments;
-    draft.body = m_body->toPlainText();
-    draft.byName = m_deps.user ? m_deps.user->displayName : QString();
-    draft.contactName = m_contactName;
-    draft.conversationId = m_conversationId;
-    draft.inReplyToId = m_inReplyToId;
-    draft.subject = m_subject->text().trimmed();
-    draft.to = m_to->text().trimmed();
-    draft.byUid = m_deps.user ? m_deps.user->uid : QString();
-    return draft;
-}
-
-void EmailComposeScreen::saveDraft()
-{
-    if (!m_dirty)
-        return;
-    if (m_to->text().trimmed().isEmpty() && m_subject->text().trimmed().isEmpty() &&
-        m_body->toPlainText().trimmed().isEmpty() && m_attachments.isEmpty())
-        return;
-    m_dirty = false;
-    if (!m_deps.user || !m_deps.repository)
-        return;
-    QPointer<EmailComposeScreen> self(this);
-    DraftSaver::save(m_saver, currentDraft(), [self](const QString& failure) {
-        if (!self)
-            return;
-        const QString prefix = QStringLiteral("Brouillon non enregistré : ");
-        if (!failure.isEmpty())
-            self->setError(prefix + failure);
-        else if (self->m_error.startsWith(prefix))
-            self->setError(QString());
-        emit self->draftSaveEnded();
-    });
+    return {m_to->text(), m_subject->text(), m_body->toPlainText()};
 }
 
 void EmailComposeScreen::goBack()
 {
-    m_autosave = {};
-    saveDraft();
+    m_controller->saveNow();
     if (m_deps.onBack)
         m_deps.onBack();
     else
         close();
 }
 
-QCoro::Task<void> EmailComposeScreen::loadSenders()
+void EmailComposeScreen::showSenders()
 {
-    const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
-    QStringList senders;
-    if (repository) {
-        QCoro::Task<QStringList> asked = repository->senderAddresses();
-        senders = co_await guarded(this, std::move(asked));
-    }
+    const QStringList& senders = m_controller->senders();
     if (senders.size() > 1) {
-        m_senders = senders;
-        m_chosenSender = senders.first();
         const QSignalBlocker quiet(m_from);
         m_from->clear();
         m_from->addItems(senders);
         m_from->setCurrentIndex(0);
     }
-    m_sendersKnown = true;
     refresh();
     emit sendersLoaded();
 }
 
-QCoro::Task<void> EmailComposeScreen::pickFiles()
+void EmailComposeScreen::sendEndedHere(bool sent)
 {
-    const QPointer<EmailComposeScreen> watch(this);
-    m_uploading = true;
-    setError(QString());
-    refresh();
-    QStringList paths;
-    QString failure;
-    try {
-        const FilePicker& picker = composePicker();
-        paths = picker ? picker(this) : composeSystemPicker(this);
-    } catch (...) {
-        failure = zerya::errorText(std::current_exception());
-    }
-    // The dialog's own event loop may have closed the page.
-    endIfGone(watch);
-    bool attached = false;
-    if (failure.isEmpty() && !paths.isEmpty()) {
-        const Attempt<void> done = co_await attempt(this, attachFiles(paths));
-        if (done)
-            attached = true;
-        else
-            failure = zerya::errorText(done.error());
-    }
-    if (!failure.isEmpty())
-        setError(QStringLiteral("Pièce jointe : ") + failure);
-    else if (attached)
-        scheduleAutosave();
-    m_uploading = false;
-    refresh();
-    emit pickEnded();
-}
-
-QCoro::Task<void> EmailComposeScreen::attachFiles(QStringList paths)
-{
-    const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
-    const auto tooLarge = [](const QString& name) {
-        return QStringLiteral("« ") + name + QStringLiteral(" » dépasse 10 Mo et ne peut être joint.");
-    };
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        if (!info.exists() || info.isDir())
-            continue;
-        // Measured before it is read: a file above the limit is never read at all.
-        if (info.size() > kMaxAttachmentBytes) {
-            setError(tooLarge(name));
-            continue;
-        }
-        Attempt<QByteArray> read = co_await attempt(this, services::lireFichier(path));
-        if (!read)
-            continue; // unreadable: left out, as a vanished file is
-        // Grown past the limit since it was measured: refused as well.
-        if (read->size() > kMaxAttachmentBytes) {
-            setError(tooLarge(name));
-            continue;
-        }
-        if (!repository)
-            throw UserFacingError(QStringLiteral("aucun espace de travail"));
-        const models::EmailAttachment attachment =
-            co_await guarded(this, repository->uploadAttachment(std::move(*read), name));
-        m_attachments << attachment;
-        rebuildChips();
-    }
-}
-
-QCoro::Task<void> EmailComposeScreen::send()
-{
-    QPointer<EmailComposeScreen> self(this);
-    m_sending = true;
-    setError(QString());
-    m_autosave = {};
-    refresh();
-    data::EmailToSend mail;
-    mail.attachments = m_attachments;
-    mail.body = m_body->toPlainText().trimmed();
-    mail.contactName = m_contactName;
-    mail.conversationId = m_conversationId;
-    mail.fromEmail = m_chosenSender;
-    mail.inReplyToId = m_inReplyToId;
-    mail.subject = m_subject->text().trimmed();
-    mail.to = m_to->text().trimmed();
-    const bool toAddresses = composeLooksLikeAddresses(mail.to);
-    const std::shared_ptr<data::EmailInboxRepository> repository = m_deps.repository;
-    const std::shared_ptr<DraftSaver> saver = m_saver;
-    QString failure;
-    try {
-        if (!repository)
-            throw UserFacingError(QStringLiteral("aucun espace de travail"));
-        co_await repository->send(std::move(mail));
-    } catch (...) {
-        failure = zerya::errorText(std::current_exception());
-    }
-    if (!failure.isEmpty()) {
-        endIfGone(self);
-        m_sending = false;
-        setError(failure);
-        m_errorOverRecipients = !toAddresses;
-        refresh();
+    if (!sent) {
         emit sendEnded(false);
-        co_return;
+        return;
     }
-    // A save still running would leave its draft behind: wait for it.
-    const QString draftId = co_await DraftSaver::close(saver);
-    if (!draftId.isEmpty()) {
-        try {
-            co_await repository->deleteDraft(draftId);
-        } catch (...) {
-            zlog(kComposeTag, QStringLiteral("Brouillon envoyé non supprimé : ") + zerya::errorText(std::current_exception()));
-        }
-    }
-    endIfGone(self);
-    m_dirty = false;
-    m_sending = false;
-    m_autosave = {};
     // The screen beneath: the pages' stack, or the opener's window when the
     // page is a window of its own. Both outlive the page.
     QPointer<QWidget> beneath = parentWidget();
@@ -529,25 +250,6 @@ QCoro::Task<void> EmailComposeScreen::send()
         close();
     if (beneath)
         SnackBar::success(beneath, QStringLiteral("E-mail envoyé ✉️"));
-}
-
-void EmailComposeScreen::removeAttachment(int index)
-{
-    if (m_sending || index < 0 || index >= m_attachments.size())
-        return;
-    m_attachments.removeAt(index);
-    rebuildChips();
-    scheduleAutosave();
-}
-
-void EmailComposeScreen::setError(const QString& text)
-{
-    m_error = text;
-    m_errorOverRecipients = false;
-    if (m_errorLabel) {
-        m_errorLabel->setText(text);
-        m_errorLabel->setVisible(!text.isEmpty());
-    }
 }
 
 void EmailComposeScreen::rebuildChips()
@@ -562,8 +264,10 @@ void EmailComposeScreen::rebuildChips()
         delete item;
     }
     const theme::ThemeData& t = theme::ZeryaTheme::current();
-    for (int i = 0; i < m_attachments.size(); ++i) {
-        const models::EmailAttachment& a = m_attachments.at(i);
+    const QList<models::EmailAttachment>& attachments = m_controller->attachments();
+    const bool sending = m_controller->isSending();
+    for (int i = 0; i < attachments.size(); ++i) {
+        const models::EmailAttachment& a = attachments.at(i);
         auto* chip = new QFrame(m_chips);
         chip->setObjectName(QStringLiteral("composeAttachmentChip"));
         theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& look) {
@@ -586,8 +290,8 @@ void EmailComposeScreen::rebuildChips()
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(QStringLiteral("Retirer"));
         remove->setIcon(icons::icon(u"close", t.hint, kComposeIcon - 2));
-        remove->setVisible(!m_sending);
-        connect(remove, &QToolButton::clicked, this, [this, i] { removeAttachment(i); });
+        remove->setVisible(!sending);
+        connect(remove, &QToolButton::clicked, this, [this, i] { m_controller->removeAttachment(i); });
         row->addWidget(remove);
         m_chipsLayout->addWidget(chip);
     }
@@ -606,8 +310,8 @@ void EmailComposeScreen::rebuildChips()
             b->setIcon(icons::icon(u"attach_file", theme::ZeryaTheme::current().onSurface, kComposeIcon));
         });
         connect(m_attach, &QPushButton::clicked, this, [this] {
-            if (!m_sending && !m_uploading)
-                QCoro::connect(pickFiles(), this, [] {});
+            if (!isSending() && !isUploading())
+                QCoro::connect(m_controller->pickFiles(), this, [] {});
         });
         m_attachRing = new ProgressRing(kComposeRing, 2, m_chips);
         m_attachRing->setObjectName(QStringLiteral("composeAttachRing"));
@@ -619,18 +323,21 @@ void EmailComposeScreen::rebuildChips()
 
 void EmailComposeScreen::refresh()
 {
-    m_fromRow->setVisible(m_senders.size() > 1);
-    m_from->setEnabled(!m_sending);
-    m_attach->setText(m_uploading ? QStringLiteral("Téléversement…") : QStringLiteral("Joindre"));
-    m_attach->setEnabled(!m_sending && !m_uploading);
-    m_attachRing->setVisible(m_uploading);
+    const bool sending = m_controller->isSending();
+    const bool uploading = m_controller->isUploading();
+    const QString error = m_controller->errorText();
+    m_fromRow->setVisible(m_controller->senders().size() > 1);
+    m_from->setEnabled(!sending);
+    m_attach->setText(uploading ? QStringLiteral("Téléversement…") : QStringLiteral("Joindre"));
+    m_attach->setEnabled(!sending && !uploading);
+    m_attachRing->setVisible(uploading);
     for (QToolButton* remove : m_chips->findChildren<QToolButton*>(QStringLiteral("composeAttachmentRemove")))
-        remove->setVisible(!m_sending);
-    m_send->setText(m_sending ? QStringLiteral("Envoi…") : QStringLiteral("Envoyer"));
-    m_send->setEnabled(!m_sending && !m_uploading);
-    m_sendRing->setVisible(m_sending);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+        remove->setVisible(!sending);
+    m_send->setText(sending ? QStringLiteral("Envoi…") : QStringLiteral("Envoyer"));
+    m_send->setEnabled(!sending && !uploading);
+    m_sendRing->setVisible(sending);
+    m_errorLabel->setText(error);
+    m_errorLabel->setVisible(!error.isEmpty());
 }
 
 QCoro::Task<void> EmailComposeScreen::open(QWidget* from, state::AppContext context, Inputs inputs)

@@ -5,10 +5,10 @@
 // they write (after a pause, and at once when they go back); attachments
 // are uploaded as they are chosen; a sent message's draft is deleted.
 
-#include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "mail/data/email_inbox_repository.h"
 #include "mail/models/email_message.h"
+#include "mail/state/email_compose_controller.h"
 #include "session/app_context.h"
 #include "session/section_registry.h"
 
@@ -36,17 +36,10 @@ class EmailComposeScreen : public QWidget {
     Q_OBJECT
 public:
     // Larger files are refused: the mail servers would not carry them.
-    static constexpr qint64 kMaxAttachmentBytes = 10485760;
-    static constexpr int kAutosaveMs = 1500;
+    static constexpr qint64 kMaxAttachmentBytes = state::EmailComposeController::kMaxAttachmentBytes;
+    static constexpr int kAutosaveMs = state::EmailComposeController::kAutosaveMs;
 
-    struct Inputs {
-        QString to;
-        QString subject;
-        QString conversationId;
-        QString contactName;
-        QString inReplyToId;
-        std::optional<models::EmailMessage> draft;
-    };
+    using Inputs = state::EmailComposeController::Inputs;
 
     struct Deps {
         std::optional<models::AppUser> user; // none: nobody signed in, nothing is saved
@@ -70,16 +63,17 @@ public:
     static QCoro::Task<void> open(QWidget* from, state::AppContext context, Inputs inputs);
 
     QString title() const;
-    bool isReply() const { return !m_inReplyToId.isEmpty(); }
-    const QString& draftId() const;
-    const QString& conversationId() const { return m_conversationId; }
-    const QString& inReplyToId() const { return m_inReplyToId; }
-    const QList<models::EmailAttachment>& attachments() const { return m_attachments; }
-    QString chosenSender() const { return m_chosenSender; }
-    QString errorText() const { return m_error; }
-    bool isSending() const { return m_sending; }
-    bool isUploading() const { return m_uploading; }
-    bool sendersKnown() const { return m_sendersKnown; }
+    bool isReply() const { return m_controller->isReply(); }
+    const QString& draftId() const { return m_controller->draftId(); }
+    const QString& conversationId() const { return m_controller->conversationId(); }
+    const QString& inReplyToId() const { return m_controller->inReplyToId(); }
+    const QList<models::EmailAttachment>& attachments() const { return m_controller->attachments(); }
+    QString chosenSender() const { return m_controller->chosenSender(); }
+    QString errorText() const { return m_controller->errorText(); }
+    bool isSending() const { return m_controller->isSending(); }
+    bool isUploading() const { return m_controller->isUploading(); }
+    bool sendersKnown() const { return m_controller->sendersKnown(); }
+    state::EmailComposeController* controller() const { return m_controller; }
 
     // What the back arrow does: saves at once, then leaves.
     void goBack();
@@ -95,38 +89,15 @@ signals:
     void sendEnded(bool sent);
 
 private:
-    class DraftSaver;
-
     void buildPage();
-    void scheduleAutosave();
-    void saveDraft();
-    data::EmailDraft currentDraft() const;
-    QCoro::Task<void> loadSenders();
-    QCoro::Task<void> pickFiles();
-    // Measured, then read off the UI thread and uploaded one by one.
-    QCoro::Task<void> attachFiles(QStringList paths);
-    QCoro::Task<void> send();
-    void removeAttachment(int index);
-    void setError(const QString& text);
+    state::EmailComposeController::Champs champs() const;
+    void showSenders();
+    void sendEndedHere(bool sent);
     void refresh();
     void rebuildChips();
 
     Deps m_deps;
-    std::shared_ptr<DraftSaver> m_saver;
-    QString m_conversationId;
-    QString m_contactName;
-    QString m_inReplyToId;
-    QList<models::EmailAttachment> m_attachments;
-    QStringList m_senders;
-    QString m_chosenSender;
-    QString m_error;
-    // The error is a refusal of a send whose recipients were not addresses.
-    bool m_errorOverRecipients = false;
-    bool m_dirty = false;
-    bool m_sending = false;
-    bool m_uploading = false;
-    bool m_sendersKnown = false;
-    Subscription m_autosave;
+    state::EmailComposeController* m_controller = nullptr;
 
     ZeryaAppBar* m_bar = nullptr;
     QWidget* m_fromRow = nullptr;
