@@ -138,31 +138,36 @@ QCoro::Task<void> ContractSendController::sendWhatsapp(std::optional<models::Wha
     co_await run(action);
 }
 
-QCoro::Task<QList<models::WhatsAppTemplate>> ContractSendController::allTemplates() const
+QCoro::Task<QList<models::WhatsAppTemplate>>
+approvedWhatsAppTemplates(std::function<QCoro::Task<QList<models::WhatsAppTemplate>>()> list)
 {
-    if (m_deps.listTemplates)
-        co_return co_await m_deps.listTemplates();
-    const data::TemplateRepository templates;
-    co_return co_await templates.list();
-}
-
-QCoro::Task<ContractSendController::Templates> ContractSendController::approvedTemplates()
-{
-    auto listing = allTemplates();
-    const Attempt<QList<models::WhatsAppTemplate>> all = co_await attempt(this, std::move(listing));
-    if (!all)
-        co_return Templates{{}, QStringLiteral("Liste des modèles indisponible : ") + errorText(all.error())};
+    QList<models::WhatsAppTemplate> all;
+    if (list) {
+        all = co_await list();
+    } else {
+        const data::TemplateRepository templates;
+        all = co_await templates.list();
+    }
     QList<models::WhatsAppTemplate> approved;
-    for (const models::WhatsAppTemplate& t : *all)
+    for (const models::WhatsAppTemplate& t : std::as_const(all))
         if (t.status().toUpper() == QLatin1String("APPROVED"))
             approved << t;
     std::stable_sort(approved.begin(), approved.end(),
                      [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
                          return a.name() < b.name();
                      });
-    if (approved.isEmpty())
+    co_return approved;
+}
+
+QCoro::Task<ContractSendController::Templates> ContractSendController::approvedTemplates()
+{
+    auto listing = approvedWhatsAppTemplates(m_deps.listTemplates);
+    const Attempt<QList<models::WhatsAppTemplate>> approved = co_await attempt(this, std::move(listing));
+    if (!approved)
+        co_return Templates{{}, QStringLiteral("Liste des modèles indisponible : ") + errorText(approved.error())};
+    if (approved->isEmpty())
         co_return Templates{{}, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp.")};
-    co_return Templates{approved, QString()};
+    co_return Templates{*approved, QString()};
 }
 
 } // namespace zerya::state

@@ -32,6 +32,11 @@ struct ContractSendDeps {
     std::function<QCoro::Task<QByteArray>(QString url)> download;
 };
 
+// The approved templates of `list`'s (none: the template repository's), by
+// name; its failure is thrown.
+QCoro::Task<QList<models::WhatsAppTemplate>>
+approvedWhatsAppTemplates(std::function<QCoro::Task<QList<models::WhatsAppTemplate>>()> list);
+
 class ContractSendController : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +72,6 @@ signals:
 
 private:
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
-    QCoro::Task<QList<models::WhatsAppTemplate>> allTemplates() const;
     QCoro::Task<QByteArray> download(QString url) const;
 
     ContractSendDeps m_deps;

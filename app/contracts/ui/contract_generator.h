@@ -9,12 +9,9 @@
 #include "common/models/app_user.h"
 #include "common/models/city.h"
 #include "common/models/conversation.h"
-#include "common/models/invoice_settings.h"
 #include "contracts/data/contract_repository.h"
+#include "contracts/state/contract_generator_controller.h"
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -25,24 +22,11 @@
 
 class QWidget;
 
-namespace zerya::cloud {
-class DocumentStore;
-}
-
 namespace zerya::ui {
 
-struct ContractGeneratorDeps {
-    std::shared_ptr<cloud::DocumentStore> documents; // null: the process's
-    // Each empty: the real one.
-    std::function<QCoro::Task<models::InvoiceSettings>(QString tenantId)> fetchInvoice;
-    std::function<QCoro::Task<QList<models::City>>(QString tenantId)> fetchCities;
-    std::function<QCoro::Task<QString>(QByteArray bytes, QString fileName, QString folder, QString contentType,
-                                       QString tenantId)>
-        upload;
-    // Moves the client to the branch (none: no branch); not awaited.
-    std::function<QCoro::Task<void>(QString conversationId, std::optional<QString> city)> updateCity;
+// The controller's, with how the PDF is shown (empty: the real one).
+struct ContractGeneratorDeps : state::ContractGeneratorControllerDeps {
     std::function<QCoro::Task<void>(QWidget* context, QString path)> showPdf;
-    std::function<QDateTime()> now;
 };
 
 class ContractGenerator {

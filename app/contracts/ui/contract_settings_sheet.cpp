@@ -1,22 +1,14 @@
 #include "contracts/ui/contract_settings_sheet.h"
 
-#include "base/errors.h"
 #include "base/guarded_await.h"
-#include "base/log.h"
-#include "common/cloud/storage_media.h"
-#include "common/documents/logo_cache.h"
-#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "contracts/data/contract_paths.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zone_de_signature.h"
 #include "widgets/sheets/zerya_sheet.h"
 
-#include <QBuffer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -27,33 +19,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace zerya::ui {
 
 namespace {
-
-constexpr int kContractStampSide = 800;
 
 QString contractSettingsPickPath(QWidget* parent)
 {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir le cachet"), QString(),
                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)"));
-}
-
-// The user's picture, fitted within 800 x 800 and re-encoded; none when it is no picture.
-std::optional<QByteArray> contractSettingsFitStamp(const QByteArray& raw)
-{
-    QImage image = QImage::fromData(raw);
-    if (image.isNull())
-        return std::nullopt;
-    if (image.width() > kContractStampSide || image.height() > kContractStampSide)
-        image = image.scaled(kContractStampSide, kContractStampSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 92);
-    return out;
 }
 
 } // namespace
@@ -66,11 +39,14 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
         m_deps.pickImagePath = contractSettingsPickPath;
     if (!m_deps.drawSignature)
         m_deps.drawSignature = [](QWidget* context) { return dessinerUneSignature(context); };
-    if (!m_deps.upload)
-        m_deps.upload = [](QByteArray bytes, QString fileName, QString folder, QString contentType, QString tenantId) {
-            return services::uploadConfigMedia(std::move(bytes), std::move(fileName), std::move(folder),
-                                               std::move(contentType), std::move(tenantId));
-        };
+    m_controller = new state::ContractSettingsController(m_deps, this);
+    connect(m_controller, &state::ContractSettingsController::changed, this, [this] { redraw(); });
+    connect(m_controller, &state::ContractSettingsController::loaded, this,
+            [this](const QString& signatoryName) { m_signatory->setText(signatoryName); });
+    connect(m_controller, &state::ContractSettingsController::stampChanged, this, [this] { showStamp(); });
+    connect(m_controller, &state::ContractSettingsController::saved, this, [this] { onSaved(); });
+    connect(m_controller, &state::ContractSettingsController::failed, this,
+            [this](const QString& text) { SnackBar::showMessage(this, text, SnackKind::Failure); });
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -139,54 +115,35 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
     m_stack->addWidget(body);
 
     redraw();
-    load();
+    m_controller->load();
 }
 
 ContractSettingsPanel::~ContractSettingsPanel() = default;
 
 void ContractSettingsPanel::redraw()
 {
-    m_stack->setCurrentIndex(m_loading ? 0 : 1);
-    m_pick->setEnabled(!m_busy);
-    m_draw->setEnabled(!m_busy);
-    m_templateRow->setEnabled(!m_busy);
-    m_save->setEnabled(!m_busy);
-    m_save->setText(m_busy ? QStringLiteral("…") : QStringLiteral("Enregistrer"));
+    const bool busy = m_controller->isBusy();
+    const models::ContractSettings& settings = m_controller->settings();
+    m_stack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
+    m_pick->setEnabled(!busy);
+    m_draw->setEnabled(!busy);
+    m_templateRow->setEnabled(!busy);
+    m_save->setEnabled(!busy);
+    m_save->setText(busy ? QStringLiteral("…") : QStringLiteral("Enregistrer"));
     m_templateRow->subtitleLabel()->setText(
-        m_settings.templateName.isEmpty()
+        settings.templateName.isEmpty()
             ? QStringLiteral("À choisir : c'est lui qui porte le lien de signature et le fichier signé hors fenêtre "
                              "de 24 h.")
-            : m_settings.templateName + QStringLiteral(" · ") + m_settings.templateLang);
+            : settings.templateName + QStringLiteral(" · ") + settings.templateLang);
 }
 
-QCoro::Task<void> ContractSettingsPanel::load()
+void ContractSettingsPanel::showStamp()
 {
-    const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-    auto fetching = repository->fetchSettings();
-    const Attempt<models::ContractSettings> read = co_await attempt(this, std::move(fetching));
-    if (read) {
-        m_settings = *read;
-        m_signatory->setText(read->signatoryName);
-    }
-    m_loading = false;
-    redraw();
-    co_await showStamp();
-}
-
-QCoro::Task<void> ContractSettingsPanel::showStamp()
-{
-    const QString url = m_settings.stampUrl;
-    std::optional<QByteArray> bytes;
-    if (!url.isEmpty()) {
-        auto fetching = documents::fetchLogo(url);
-        bytes = co_await guarded(this, std::move(fetching));
-    }
-    if (url != m_settings.stampUrl)
-        co_return;
+    const std::optional<QByteArray>& bytes = m_controller->stamp();
     QImage image = bytes ? QImage::fromData(*bytes) : QImage();
     if (image.isNull()) {
         m_stampPreview->setPixmap(icons::pixmap(u"approval", theme::ZeryaTheme::current().hint, 36));
-        co_return;
+        return;
     }
     m_stampPreview->setPixmap(QPixmap::fromImage(
         image.scaled(m_stampPreview->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -194,87 +151,32 @@ QCoro::Task<void> ContractSettingsPanel::showStamp()
 
 QCoro::Task<void> ContractSettingsPanel::pickStamp()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     const QPointer<ContractSettingsPanel> self(this);
     const QString path = m_deps.pickImagePath(this);
     endIfGone(self); // the dialog's own loop may have closed the sheet
     if (path.isEmpty())
         co_return;
-    // Read on the pool: a slow disk or a large file leaves the window free; the sheet stays busy meanwhile.
-    m_busy = true;
-    redraw();
-    const Attempt<QByteArray> raw = co_await attempt(this, services::lireFichier(path));
-    const std::optional<QByteArray> picked = raw ? contractSettingsFitStamp(*raw) : std::nullopt;
-    if (!picked) {
-        m_busy = false;
-        redraw();
-        co_return;
-    }
-    co_await uploadStamp(detourerLeFond(*picked));
+    co_await m_controller->uploadPicture(path, detourerLeFond);
 }
 
 QCoro::Task<void> ContractSettingsPanel::drawStamp()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     auto drawing = m_deps.drawSignature(this);
     const std::optional<QByteArray> drawn = co_await guarded(this, std::move(drawing));
     if (!drawn)
         co_return;
-    co_await uploadStamp(*drawn);
-}
-
-QCoro::Task<void> ContractSettingsPanel::uploadStamp(QByteArray png)
-{
-    const QPointer<ContractSettingsPanel> self(this);
-    m_busy = true;
-    redraw();
-    std::optional<QString> url;
-    try {
-        url = co_await m_deps.upload(png, QStringLiteral("cachet.png"), cloudpath::kContractsStorageFolder,
-                                     QStringLiteral("image/png"), m_deps.repository->tenantId());
-    } catch (...) {
-        // Logged even once the sheet is gone.
-        zlog("[CONTRATS]", QStringLiteral("cachet non envoyé — ") + errorText(std::current_exception()));
-    }
-    endIfGone(self);
-    if (url)
-        m_settings.stampUrl = *url;
-    m_busy = false;
-    redraw();
-    co_await showStamp();
+    co_await m_controller->uploadStamp(*drawn);
 }
 
 QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
-    const QPointer<ContractSettingsPanel> self(this);
-    m_busy = true;
-    redraw();
-    QList<models::WhatsAppTemplate> approved;
-    try {
-        QList<models::WhatsAppTemplate> all;
-        if (m_deps.listTemplates) {
-            all = co_await m_deps.listTemplates();
-        } else {
-            const data::TemplateRepository templates;
-            all = co_await templates.list();
-        }
-        for (const models::WhatsAppTemplate& t : std::as_const(all))
-            if (t.status().toUpper() == QLatin1String("APPROVED"))
-                approved << t;
-        std::stable_sort(approved.begin(), approved.end(),
-                         [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
-                             return a.name() < b.name();
-                         });
-    } catch (...) {
-        approved.clear();
-    }
-    endIfGone(self);
-    m_busy = false;
-    redraw();
+    const QList<models::WhatsAppTemplate> approved = co_await m_controller->approvedTemplates();
     if (approved.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."));
         co_return;
@@ -298,35 +200,23 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
     const QVariant chosen = co_await guarded(this, std::move(picking));
     if (!chosen.isValid())
         co_return;
-    const models::WhatsAppTemplate picked = approved.value(chosen.toInt(), approved.first());
-    m_settings.templateName = picked.name();
-    m_settings.templateLang = picked.language().isEmpty() ? QStringLiteral("fr") : picked.language();
-    redraw();
+    m_controller->chooseTemplate(approved.value(chosen.toInt(), approved.first()));
 }
 
 QCoro::Task<void> ContractSettingsPanel::save()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
-    m_busy = true;
-    redraw();
-    models::ContractSettings settings = m_settings;
-    settings.signatoryName = m_signatory->text();
-    const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
-    auto saving = repository->saveSettings(settings);
-    const Attempt<void> saved = co_await attempt(this, std::move(saving));
-    if (saved) {
-        m_busy = false;
-        ZeryaSheet* sheet = ZeryaSheet::of(this);
-        QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
-        SnackBar::showMessage(over, QStringLiteral("Réglages des contrats enregistrés ✅"), SnackKind::Success, 4000);
-        if (sheet)
-            sheet->pop(true);
-        co_return;
-    }
-    SnackBar::showMessage(this, QStringLiteral("Échec : ") + errorText(saved.error()), SnackKind::Failure);
-    m_busy = false;
-    redraw();
+    co_await m_controller->save(m_signatory->text());
+}
+
+void ContractSettingsPanel::onSaved()
+{
+    ZeryaSheet* sheet = ZeryaSheet::of(this);
+    QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
+    SnackBar::showMessage(over, QStringLiteral("Réglages des contrats enregistrés ✅"), SnackKind::Success, 4000);
+    if (sheet)
+        sheet->pop(true);
 }
 
 QCoro::Task<void> ContractSettingsSheet::show(QWidget* context, ContractSettingsDeps deps)

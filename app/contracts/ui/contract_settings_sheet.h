@@ -3,8 +3,7 @@
 // The company's side of every contract: its stamp or drawn signature, the
 // signatory's name, and the approved WhatsApp template chosen for contracts.
 
-#include "common/models/whatsapp_template.h"
-#include "contracts/data/contract_repository.h"
+#include "contracts/state/contract_settings_controller.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -24,16 +23,11 @@ namespace zerya::ui {
 
 class ContractRow;
 
-struct ContractSettingsDeps {
-    std::shared_ptr<const data::ContractRepository> repository;
-    // Each empty: the real one.
+// The controller's, with how the user is asked (each empty: the real one).
+struct ContractSettingsDeps : state::ContractSettingsControllerDeps {
     // The path of the picture the user picked; empty: none.
     std::function<QString(QWidget* parent)> pickImagePath;
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> drawSignature;
-    std::function<QCoro::Task<QString>(QByteArray bytes, QString fileName, QString folder, QString contentType,
-                                       QString tenantId)>
-        upload;
-    std::function<QCoro::Task<QList<models::WhatsAppTemplate>>()> listTemplates;
 };
 
 class ContractSettingsPanel : public QWidget {
@@ -42,9 +36,9 @@ public:
     explicit ContractSettingsPanel(ContractSettingsDeps deps, QWidget* parent = nullptr);
     ~ContractSettingsPanel() override;
 
-    const models::ContractSettings& settings() const { return m_settings; }
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    const models::ContractSettings& settings() const { return m_controller->settings(); }
+    bool isLoading() const { return m_controller->isLoading(); }
+    bool isBusy() const { return m_controller->isBusy(); }
 
     QCoro::Task<void> pickStamp();
     QCoro::Task<void> drawStamp();
@@ -52,15 +46,12 @@ public:
     QCoro::Task<void> save();
 
 private:
-    QCoro::Task<void> load();
-    QCoro::Task<void> uploadStamp(QByteArray png);
-    QCoro::Task<void> showStamp();
     void redraw();
+    void showStamp();
+    void onSaved();
 
     ContractSettingsDeps m_deps;
-    models::ContractSettings m_settings;
-    bool m_loading = true;
-    bool m_busy = false;
+    state::ContractSettingsController* m_controller = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_stampPreview = nullptr;
     QPushButton* m_pick = nullptr;
