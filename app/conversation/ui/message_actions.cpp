@@ -6,6 +6,7 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
+#include "conversation/state/message_actions_controller.h"
 #include "conversation/ui/composer_rules.h"
 #include "conversation/ui/share_target.h"
 #include "inbox/state/chat_controller.h"
@@ -87,7 +88,35 @@ QRect shareAnchorOf(QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, models::Message message)
+// One sheet's controller: a child of the bubble, whose snack bars show what
+// it tells, gone with the action (or with the bubble before).
+class MessageFlows {
+public:
+    MessageFlows(QWidget* bubble, state::ChatController& chat, conversation::MediaCache& cache)
+    {
+        m_controller = new conversation::MessageActionsController(chat, cache, bubble);
+        using Controller = conversation::MessageActionsController;
+        QObject::connect(m_controller, &Controller::told, bubble, [bubble](const QString& text, int durationMs) {
+            actionSnack(bubble, text, durationMs > 0 ? durationMs : SnackBar::kDefaultDurationMs);
+        });
+        QObject::connect(m_controller, &Controller::saved, bubble,
+                         [bubble](const services::RangementFichier& rangement) {
+                             ActionSnackZone zone(bubble);
+                             services::annoncerRangement(zone, rangement);
+                         });
+    }
+    ~MessageFlows() { delete m_controller.data(); }
+    MessageFlows(const MessageFlows&) = delete;
+    MessageFlows& operator=(const MessageFlows&) = delete;
+
+    conversation::MessageActionsController* operator->() const { return m_controller; }
+
+private:
+    QPointer<conversation::MessageActionsController> m_controller;
+};
+
+QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, MessageFlows& flows,
+                                  models::Message message)
 {
     QPointer<state::ChatController> controller(&chat);
     auto picked = std::make_shared<std::optional<models::Conversation>>();
@@ -112,11 +141,8 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
     if (!*picked)
         co_return;
     const models::Conversation target = **picked;
-    // The target's composer would refuse it: so does the forward. Only the
-    // open conversation has its messages here; another one's window is its
-    // stored end.
-    const QList<models::Message> known =
-        controller->selectedId() == target.conversationId ? controller->messages() : QList<models::Message>{};
+    // The target's composer would refuse it: so does the forward.
+    const QList<models::Message> known = flows->knownMessagesOf(target.conversationId);
     if (const std::optional<QString> refusal = composer::refusalFor(target, known, zerya::now())) {
         actionSnack(bubble, *refusal, kForwardRefusalMs);
         co_return;
@@ -129,60 +155,28 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
         if (!split)
             co_return;
     }
-    QCoro::Task<void> forwarding = controller->forwardMessage(target.conversationId, message);
-    const Attempt<void> ok = co_await attempt(bubble, std::move(forwarding));
-    actionSnack(bubble, ok ? QStringLiteral("Transféré à ") + target.contactName + QStringLiteral(" ✅")
-                    : QStringLiteral("Échec du transfert."));
+    QCoro::Task<void> forwarding = flows->forward(target, message);
+    co_await std::move(forwarding);
 }
 
-// The message's file read from the cache and stored where the user chooses.
-QCoro::Task<services::RangementFichier> storeMessageFile(conversation::MediaCache& cache, models::Message message)
+QCoro::Task<void> shareMessage(QWidget* bubble, MessageFlows& flows, models::Message message, QString text)
 {
-    const QString path = co_await cache.file(QUrl(*message.mediaUrl));
-    QByteArray bytes = co_await services::lireFichier(path);
-    const QString name = messageFileName(message);
-    services::RangementFichier rangement = co_await services::rangerFichier(std::move(bytes), name);
-    co_return rangement;
-}
-
-QCoro::Task<void> saveMessageFile(QWidget* bubble, conversation::MediaCache& cache, models::Message message)
-{
-    if (!messageHasFile(message))
-        co_return;
-    actionSnack(bubble, QStringLiteral("Préparation du fichier…"), 2000);
-    // Stored to the end even when the bubble goes meanwhile; only the
-    // announcement needs it.
-    QCoro::Task<services::RangementFichier> storing = storeMessageFile(cache, message);
-    const Attempt<services::RangementFichier> rangement = co_await attempt(bubble, std::move(storing));
-    if (!rangement) {
-        actionSnack(bubble, QStringLiteral("Enregistrement impossible : fichier introuvable."));
-        co_return;
-    }
-    ActionSnackZone zone(bubble);
-    services::annoncerRangement(zone, *rangement);
-}
-
-QCoro::Task<void> shareMessage(QWidget* bubble, conversation::MediaCache& cache, models::Message message, QString text)
-{
-    QPointer<QWidget> alive(bubble);
     const QRect anchor = shareAnchorOf(bubble);
     const conversation::ShareTarget target = conversation::ShareTarget::current();
-    bool shared = false;
     if (messageHasFile(message)) {
         // The seam shares one file without an accompanying text.
-        try {
-            const QString path = co_await cache.file(QUrl(*message.mediaUrl));
-            shared = target.file && target.file(path, message.mimeType.value_or(QString()),
-                                                messageFileName(message), anchor);
-        } catch (...) {
-        }
-    } else {
-        if (text.isEmpty())
-            co_return;
-        shared = target.text && target.text(text, anchor);
+        std::function<bool(const QString&)> share = [target, mimeType = message.mimeType.value_or(QString()),
+                                                     name = messageFileName(message), anchor](const QString& path) {
+            return target.file && target.file(path, mimeType, name, anchor);
+        };
+        QCoro::Task<void> sharing = flows->shareFile(QUrl(*message.mediaUrl), std::move(share));
+        co_await std::move(sharing);
+        co_return;
     }
-    if (!shared && alive)
-        actionSnack(alive, QStringLiteral("Partage indisponible sur cet appareil."));
+    if (text.isEmpty())
+        co_return;
+    if (!(target.text && target.text(text, anchor)))
+        actionSnack(bubble, QStringLiteral("Partage indisponible sur cet appareil."));
 }
 
 // A round person symbol on a light wash of the brand red.
@@ -339,7 +333,7 @@ bool MessageActionSheet::choose(const QString& key)
 
 ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(const models::Conversation&)> onChosen,
                              QWidget* parent)
-    : QWidget(parent), m_chat(&chat), m_onChosen(std::move(onChosen))
+    : QWidget(parent), m_onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("forwardPicker"));
     auto* layout = new QVBoxLayout(this);
@@ -355,10 +349,12 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
     title->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::xs);
     layout->addWidget(title);
 
+    m_searching = new conversation::ForwardSearch(chat, this);
+    connect(m_searching, &conversation::ForwardSearch::changed, this, &ForwardPicker::refresh);
     QPointer<ForwardPicker> self(this);
     auto onChanged = [self](const QString& text) {
         if (self)
-            QCoro::connect(self->load(text), self.data(), [] {});
+            QCoro::connect(self->m_searching->search(text), self.data(), [] {});
     };
     m_search = new ZeryaSearchField(std::move(onChanged), QStringLiteral("Rechercher un nom ou un numéro"),
                                     ZeryaSearchField::standardInsets(), {}, this);
@@ -390,7 +386,7 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
     m_list = scroll;
 
     refresh();
-    QCoro::connect(load(QString()), this, [] {});
+    QCoro::connect(m_searching->search(QString()), this, [] {});
 }
 
 QString ForwardPicker::statusText() const
@@ -400,61 +396,49 @@ QString ForwardPicker::statusText() const
 
 void ForwardPicker::choose(int index)
 {
-    if (index < 0 || index >= m_results.size() || !m_onChosen)
+    const QList<models::Conversation>& found = results();
+    if (index < 0 || index >= found.size() || !m_onChosen)
         return;
-    const models::Conversation chosen = m_results.at(index);
+    const models::Conversation chosen = found.at(index);
     m_onChosen(chosen);
 }
 
-QCoro::Task<void> ForwardPicker::load(QString text)
+bool ForwardPicker::isLoading() const
 {
-    const int search = ++m_lastSearch;
-    m_loading = true;
-    m_failed = false;
-    refresh();
-    QList<models::Conversation> found;
-    bool failed = true;
-    if (m_chat) {
-        QCoro::Task<QList<models::Conversation>> listing = m_chat->listContacts(text);
-        auto listed = co_await attempt(this, std::move(listing));
-        failed = !listed;
-        if (listed)
-            found = std::move(*listed);
-    }
-    // An older search finishing after a newer one started is not shown.
-    if (search != m_lastSearch)
-        co_return;
-    // A blocked contact is written to by nobody, forwards included.
-    QList<models::Conversation> reachable;
-    for (const models::Conversation& conversation : found) {
-        if (!conversation.blocked)
-            reachable.append(conversation);
-    }
-    m_results = failed ? QList<models::Conversation>{} : reachable;
-    m_failed = failed;
-    m_loading = false;
-    refresh();
+    return m_searching->loading();
+}
+
+bool ForwardPicker::hasFailed() const
+{
+    return m_searching->failed();
+}
+
+const QList<models::Conversation>& ForwardPicker::results() const
+{
+    return m_searching->results();
 }
 
 void ForwardPicker::refresh()
 {
+    const bool loading = isLoading();
+    const QList<models::Conversation>& found = results();
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_spinner->setVisible(m_loading);
-    const bool empty = !m_loading && m_results.isEmpty();
+    m_spinner->setVisible(loading);
+    const bool empty = !loading && found.isEmpty();
     m_status->setVisible(empty);
-    m_status->setText(m_failed ? QStringLiteral("Recherche impossible.") : QStringLiteral("Aucun contact."));
-    m_list->setVisible(!m_loading && !m_results.isEmpty());
-    if (m_loading)
+    m_status->setText(hasFailed() ? QStringLiteral("Recherche impossible.") : QStringLiteral("Aucun contact."));
+    m_list->setVisible(!loading && !found.isEmpty());
+    if (loading)
         return;
     QWidget* rowsParent = m_rows->parentWidget();
-    for (int i = 0; i < m_results.size(); ++i) {
+    for (int i = 0; i < found.size(); ++i) {
         if (i > 0)
             m_rows->addWidget(pickerDivider(rowsParent));
         QPointer<ForwardPicker> self(this);
-        m_rows->addWidget(forwardRow(m_results.at(i), rowsParent, [self, i] {
+        m_rows->addWidget(forwardRow(found.at(i), rowsParent, [self, i] {
             if (self)
                 self->choose(i);
         }));
@@ -485,13 +469,10 @@ QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& cha
         co_return;
     const QString key = choice.toString();
 
+    MessageFlows flows(bubble, *controller, media);
     if (key == QLatin1String("resend")) {
-        QCoro::Task<void> resending = controller->resend(message);
-        const Attempt<void> ok = co_await attempt(bubble, std::move(resending));
-        if (ok)
-            actionSnack(bubble, QStringLiteral("Message renvoyé."), 2000);
-        else
-            actionSnack(bubble, QStringLiteral("Renvoi impossible pour l'instant."), 4000);
+        QCoro::Task<void> resending = flows->resend(message);
+        co_await std::move(resending);
     } else if (key == QLatin1String("reply")) {
         if (onReply)
             onReply();
@@ -499,11 +480,12 @@ QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& cha
         QGuiApplication::clipboard()->setText(text);
         actionSnack(bubble, QStringLiteral("Texte copié ✅"));
     } else if (key == QLatin1String("forward")) {
-        co_await forwardToPicked(bubble, *controller, message);
-    } else if (key == QLatin1String("save")) {
-        co_await saveMessageFile(bubble, media, message);
+        co_await forwardToPicked(bubble, *controller, flows, message);
+    } else if (key == QLatin1String("save") && messageHasFile(message)) {
+        QCoro::Task<void> saving = flows->save(QUrl(*message.mediaUrl), messageFileName(message));
+        co_await std::move(saving);
     } else if (key == QLatin1String("share")) {
-        co_await shareMessage(bubble, media, message, text);
+        co_await shareMessage(bubble, flows, message, text);
     }
 }
 

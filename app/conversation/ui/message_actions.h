@@ -20,6 +20,7 @@ class QLabel;
 class QVBoxLayout;
 
 namespace zerya::conversation {
+class ForwardSearch;
 class MediaCache;
 }
 namespace zerya::state {
@@ -89,9 +90,9 @@ public:
     ForwardPicker(state::ChatController& chat, std::function<void(const models::Conversation&)> onChosen,
                   QWidget* parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
-    bool hasFailed() const { return m_failed; }
-    const QList<models::Conversation>& results() const { return m_results; }
+    bool isLoading() const;
+    bool hasFailed() const;
+    const QList<models::Conversation>& results() const;
     ZeryaSearchField* searchField() const { return m_search; }
     // The centred text shown instead of results ("Aucun contact.",
     // "Recherche impossible."), empty when hidden.
@@ -100,15 +101,10 @@ public:
     void choose(int index);
 
 private:
-    QCoro::Task<void> load(QString text);
     void refresh();
 
-    QPointer<state::ChatController> m_chat;
+    conversation::ForwardSearch* m_searching = nullptr;
     std::function<void(const models::Conversation&)> m_onChosen;
-    QList<models::Conversation> m_results;
-    bool m_loading = true;
-    bool m_failed = false;
-    int m_lastSearch = 0;
 
     ZeryaSearchField* m_search = nullptr;
     ProgressRing* m_spinner = nullptr;

@@ -5,8 +5,8 @@
 #include "base/log.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/city_repository.h"
 #include "operations/data/operation_repository.h"
+#include "operations/state/operation_actions_controller.h"
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "operations/ui/collections_actions/operation_validation.h"
 #include "operations/ui/collections_actions/payment_collection.h"
@@ -34,26 +34,35 @@ namespace zerya::ui {
 
 namespace {
 
-// The screen's busy flag around one call: set at the start, cleared at the
-// end only while the screen is still there.
-class OpActBusy {
+// One action's controller: a child of the anchor, whose snack bars show what
+// it tells, gone with the action (or with the anchor before).
+class OpActFlows {
 public:
-    OpActBusy(QWidget* anchor, const OperationActionsContext& context) : m_anchor(anchor), m_set(context.setBusy)
+    OpActFlows(QWidget* anchor, const OperationActionsContext& context)
     {
-        if (m_set)
-            m_set(true);
+        operations::OperationActionsController::Deps deps;
+        deps.repository = context.repository;
+        deps.user = signedInUser(context);
+        deps.documents = context.documents;
+        deps.setBusy = context.setBusy;
+        m_controller = new operations::OperationActionsController(std::move(deps), anchor);
+        using Controller = operations::OperationActionsController;
+        QObject::connect(m_controller, &Controller::succeeded, anchor,
+                         [anchor](const QString& text) { SnackBar::success(anchor, text); });
+        QObject::connect(m_controller, &Controller::told, anchor,
+                         [anchor](const QString& text) { SnackBar::showMessage(anchor, text); });
+        QObject::connect(m_controller, &Controller::failed, anchor, [anchor](const QString& text) {
+            SnackBar::showMessage(anchor, text, SnackKind::Failure, 8000, true);
+        });
     }
-    ~OpActBusy()
-    {
-        if (m_set && m_anchor)
-            m_set(false);
-    }
-    OpActBusy(const OpActBusy&) = delete;
-    OpActBusy& operator=(const OpActBusy&) = delete;
+    ~OpActFlows() { delete m_controller.data(); }
+    OpActFlows(const OpActFlows&) = delete;
+    OpActFlows& operator=(const OpActFlows&) = delete;
+
+    operations::OperationActionsController* operator->() const { return m_controller; }
 
 private:
-    QPointer<QWidget> m_anchor;
-    std::function<void(bool)> m_set;
+    QPointer<operations::OperationActionsController> m_controller;
 };
 
 // Runs an action started from a click: nothing may escape to the event loop.
@@ -70,12 +79,6 @@ QCoro::Task<void> opActLancer(QPointer<QWidget> anchor, QCoro::Task<void> action
         if (montrer && anchor)
             SnackBar::failure(anchor, failureText(failure));
     }
-}
-
-void opActFailure(QWidget* anchor, const std::exception_ptr& failure, int durationMs)
-{
-    if (anchor)
-        SnackBar::showMessage(anchor, failureText(failure), SnackKind::Failure, durationMs, true);
 }
 
 QLabel* opActLabel(const QString& text, QWidget* parent, const QString& style = {})
@@ -321,13 +324,9 @@ QCoro::Task<void> deliver(QWidget* anchor, models::FieldOperation op, OperationA
     if (answer != QDialog::Accepted)
         co_return;
 
-    OpActBusy busy(anchor, context);
-    const auto delivered = co_await attempt(anchor, context.repository->markDelivered(op.id));
-    if (!delivered)
-        opActFailure(anchor, delivered.error(), 8000);
-    else
-        SnackBar::success(anchor, QStringLiteral("Marchandise remise — stock décompté (") + op.invoiceNumber
-                                      + QStringLiteral(")."));
+    OpActFlows flows(anchor, context);
+    QCoro::Task<void> delivering = flows->deliver(op);
+    co_await std::move(delivering);
 }
 
 QCoro::Task<void> confirmDelete(QWidget* anchor, models::FieldOperation op, OperationActionsContext context)
@@ -341,16 +340,9 @@ QCoro::Task<void> confirmDelete(QWidget* anchor, models::FieldOperation op, Oper
     if (!yes)
         co_return;
 
-    // The repository refuses anyone but an administrator.
-    data::OperationRepository repository = *context.repository;
-    const std::optional<models::AppUser> user = signedInUser(context);
-    repository.setAdministrateur(user && user->isAdmin());
-    OpActBusy busy(anchor, context);
-    const auto deleted = co_await attempt(anchor, repository.deleteOperation(op.id));
-    if (!deleted)
-        opActFailure(anchor, deleted.error(), 8000);
-    else
-        SnackBar::showMessage(anchor, QStringLiteral("Encaissement ") + op.invoiceNumber + QStringLiteral(" supprimé."));
+    OpActFlows flows(anchor, context);
+    QCoro::Task<void> removing = flows->remove(op);
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, OperationActionsContext context)
@@ -359,30 +351,18 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
     if (!user || !anchor)
         co_return;
     QPointer<QWidget> guard(anchor);
-    const data::CityRepository cities(user->tenantId, context.documents);
-    const QList<models::City> list = co_await guarded(anchor, cities.fetch());
-    if (list.isEmpty()) {
-        SnackBar::showMessage(guard, QStringLiteral("Aucune succursale définie (Réglages → Succursales)."));
+    OpActFlows flows(anchor, context);
+    QCoro::Task<QList<models::City>> reading = flows->branches();
+    const QList<models::City> list = co_await std::move(reading);
+    if (list.isEmpty())
         co_return;
-    }
     const QString current = op.city.trimmed();
     const std::optional<QString> chosen = co_await opActChoisirSuccursale(guard, list, current);
-    if (!chosen || chosen->trimmed() == current)
-        co_return;
-
-    data::OperationRepository repository(user->tenantId, context.documents);
-    repository.setAdministrateur(user->isAdmin());
-    bool ok = true;
-    try {
-        co_await repository.updateCity(op.id, *chosen);
-    } catch (...) {
-        ok = false;
-    }
     endIfGone(guard);
-    if (ok)
-        SnackBar::showMessage(guard, QStringLiteral("Encaissement rattaché à « ") + *chosen + QStringLiteral(" »."));
-    else
-        SnackBar::showMessage(guard, QStringLiteral("Échec du changement de succursale."));
+    if (!chosen)
+        co_return;
+    QCoro::Task<void> changing = flows->changeBranch(op, *chosen);
+    co_await std::move(changing);
 }
 
 // Detail sheet --------------------------------------------------------------------------

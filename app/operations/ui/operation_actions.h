@@ -2,8 +2,9 @@
 
 // What one row of the collections screen offers: its quick action, its
 // options menu, its detail sheet and the actions behind them. The screen
-// owns the list and the busy flag; these functions only run the actions
-// and report through the context.
+// owns the list and the busy flag; these functions ask the questions, hand
+// the calls to an OperationActionsController made for the action, and
+// report through the context.
 
 #include "common/models/app_user.h"
 #include "common/models/field_operation.h"
