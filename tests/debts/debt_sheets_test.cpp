@@ -361,7 +361,8 @@ TEST_F(DebtSheetsTest, PickerSearchesAndCreates)
         -> QCoro::Task<std::optional<ui::DebtClientPicker::NouveauClient>> {
         initial = start;
         focusNumero = focus;
-        co_return answer;
+        const auto copy = answer;
+        co_return copy;
     };
 
     {

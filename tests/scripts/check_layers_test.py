@@ -253,6 +253,43 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(status, 1 if refused else 0)
                 self.assertTrue(all('guarded(this' in l or 'OwnerGone' in l or 'ifAlive' in l for l in found), found)
 
+    def test_a_coroutine_returns_by_name_only_what_is_its_own(self):
+        # Each line is (code, refused).
+        lines = [
+            ('QCoro::Task<QStringList> C::names(QString prefix)', False),
+            ('{', False),
+            ('    if (prefix.isEmpty())', False),
+            ('        co_return m_names;', True),
+            ('    if (m_closed)', False),
+            ('        co_return prefix;', False),
+            ('    QStringList out = co_await load();', False),
+            ('    co_return out;', False),
+            ('}', False),
+            ('void C::wire()', False),
+            ('{', False),
+            ('    QStringList local;', False),
+            ('    m_fetch = [this]() -> QCoro::Task<QStringList> { co_return staff; };', True),
+            ('    m_fetch = [&]() -> QCoro::Task<QStringList> { co_return local; };', True),
+            ('    m_fetch = [local]() -> QCoro::Task<QStringList> { co_return local; };', False),
+            ('    m_fetch = [kept = local]() -> QCoro::Task<QStringList> { co_return kept; };', False),
+            ('    m_fetch = [this]() -> QCoro::Task<QStringList> { const auto copy = staff; co_return copy; };', False),
+            ('    m_pick = [](QString path) -> QCoro::Task<QString> { co_return path; };', False),
+            ('    m_done = []() -> QCoro::Task<bool> { co_return true; };', False),
+            ('    // co_return staff; in a comment is no code', False),
+            ('}', False),
+        ]
+        body = ''.join(code + '\n' for code, _ in lines)
+        refused = [n for n, (_, r) in enumerate(lines, 1) if r]
+        path = 'tests/inbox/inbox_world.cpp'
+        with tempfile.TemporaryDirectory(prefix='check-layers-') as root:
+            write_tree(root, dict(CLEAN, **{path: []}))
+            with open(os.path.join(root, path), 'a', encoding='utf-8') as f:
+                f.write(body)
+            status, found = run_check(root)
+        self.assertEqual([l.split(': ')[0] for l in found], [f'{path}:{2 + n}' for n in refused])
+        self.assertEqual(status, 1)
+        self.assertTrue(all('GCC 12 moves it out' in l for l in found), found)
+
     def test_a_file_that_needs_no_widget_is_listed_with_the_logic(self):
         files = dict(CLEAN)
         files['app/settings/account_screen.cpp'] = ['"settings/account_screen.h"', '<QLabel>']

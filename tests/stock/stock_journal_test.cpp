@@ -69,7 +69,8 @@ protected:
                                 mayCancel, &host);
         tab->setRangePicker([this](QWidget*, DateRange initial) -> QCoro::Task<std::optional<DateRange>> {
             offered = initial;
-            co_return picked;
+            const auto copy = picked;
+            co_return copy;
         });
         tab->setBranch("kin");
         tab->show();

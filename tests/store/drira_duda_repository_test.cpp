@@ -126,17 +126,20 @@ public:
     QCoro::Task<QList<Conversation>> searchConversations(QString q, int limit) override
     {
         calls << QStringLiteral("search [%1] %2").arg(q).arg(limit);
-        co_return answer;
+        const auto copy = answer;
+        co_return copy;
     }
     QCoro::Task<QList<Conversation>> listContacts(QString q, int limit) override
     {
         calls << QStringLiteral("listContacts [%1] %2").arg(q).arg(limit);
-        co_return answer;
+        const auto copy = answer;
+        co_return copy;
     }
     QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString> after, int limit) override
     {
         calls << QStringLiteral("listContactsPage [%1] %2").arg(after.value_or("none")).arg(limit);
-        co_return answer;
+        const auto copy = answer;
+        co_return copy;
     }
 };
 

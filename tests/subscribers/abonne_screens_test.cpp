@@ -378,7 +378,8 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     deps.confirmer = [&](QWidget*, QString titre, QString) -> QCoro::Task<bool> {
         ++questions;
         EXPECT_EQ(titre, QStringLiteral("Annuler ce règlement ?"));
-        co_return reponse;
+        const auto copy = reponse;
+        co_return copy;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
     ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));

@@ -61,7 +61,8 @@ protected:
             opened = facts;
             if (closing)
                 co_await Completion::wait(closing);
-            co_return outcome;
+            const auto copy = outcome;
+            co_return copy;
         };
     }
     CatalogController::DeleteMedia deleting()

@@ -64,7 +64,8 @@ protected:
         deps.listTemplates = [this]() -> QCoro::Task<QList<models::WhatsAppTemplate>> {
             if (templatesFailure)
                 throw std::runtime_error(templatesFailure->toStdString());
-            co_return templates;
+            const auto copy = templates;
+            co_return copy;
         };
         deps.download = [this](QString url) -> QCoro::Task<QByteArray> {
             downloaded << url;

@@ -49,7 +49,7 @@ protected:
             s.companyName = "Zerya SARL";
             co_return s;
         };
-        d.fetchCities = [this](QString) -> QCoro::Task<QList<models::City>> { co_return cities; };
+        d.fetchCities = [this](QString) -> QCoro::Task<QList<models::City>> { const auto copy = cities; co_return copy; };
         d.upload = [this](QByteArray bytes, QString name, QString folder, QString type, QString) -> QCoro::Task<QString> {
             if (failUploads > 0) {
                 --failUploads;

@@ -49,7 +49,8 @@ protected:
                 }
                 if (!failure.isEmpty())
                     throw UserFacingError(failure);
-                co_return answer;
+                const auto copy = answer;
+                co_return copy;
             });
     }
     void TearDown() override
@@ -188,7 +189,8 @@ struct StaffReading {
             tenant = tenantId;
             if (fails)
                 throw UserFacingError("lecture refusée");
-            co_return staff;
+            const auto copy = staff;
+            co_return copy;
         };
     }
 };

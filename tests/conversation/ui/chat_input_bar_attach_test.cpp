@@ -42,7 +42,8 @@ protected:
             staffTenant = tenantId;
             if (staffFails)
                 throw std::runtime_error("lecture refusée");
-            co_return staff;
+            const auto copy = staff;
+            co_return copy;
         };
         bar = new ChatInputBar(deps, &host);
         bar->setInputs({true, false, [](QString) {}, kConversation});
@@ -51,7 +52,8 @@ protected:
             asked << kind;
             if (pickerFails)
                 throw UserFacingError("aucun sélecteur");
-            co_return picked;
+            const auto copy = picked;
+            co_return copy;
         };
         bar->show();
     }

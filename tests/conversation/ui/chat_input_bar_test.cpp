@@ -77,7 +77,8 @@ protected:
             lastArgs = args;
             if (!failure.isEmpty())
                 throw UserFacingError(failure);
-            co_return suggestion;
+            const auto copy = suggestion;
+            co_return copy;
         };
         bar = std::make_unique<ChatInputBar>(deps);
         bar->setInputs({true, false, [this](QString text) { sent << text; }, "243810000001"});
@@ -259,7 +260,8 @@ TEST_F(ChatInputBarTest, TemplatesAskTheirVariablesOrStay)
     int asked = 0;
     bar->askVariables = [&](QWidget*, int count) -> QCoro::Task<std::optional<QStringList>> {
         asked = count;
-        co_return answer;
+        const auto copy = answer;
+        co_return copy;
     };
     type("/rf");
     fakeCloud->calls.clear();

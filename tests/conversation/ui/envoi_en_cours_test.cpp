@@ -36,7 +36,7 @@ public:
     bool pause() override { return ++pauses > 0; }
     bool resume() override { return ++resumes > 0; }
     bool cancel() override { return true; }
-    QCoro::Task<cloud::TaskSnapshot> result() override { co_return current; }
+    QCoro::Task<cloud::TaskSnapshot> result() override { const auto copy = current; co_return copy; }
 
     void report(cloud::TaskState state, qint64 sent, qint64 total)
     {

@@ -139,7 +139,8 @@ protected:
         deps.documents = cloud.documents();
         deps.client = data::CallableClient(server.url(), nullptr);
         deps.pickRange = [this](QWidget*, QDate, QDate, ui::DateRange) -> QCoro::Task<std::optional<ui::DateRange>> {
-            co_return picked;
+            const auto copy = picked;
+            co_return copy;
         };
         deps.openUrl = [this](const QUrl& url) {
             opened << url;

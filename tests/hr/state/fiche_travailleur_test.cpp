@@ -41,7 +41,8 @@ protected:
         services.lireRubriques = [this](QString) -> QCoro::Task<QList<RubriquePaie>> {
             if (!echecRubriques.isEmpty())
                 throw UserFacingError(echecRubriques);
-            co_return rubriques;
+            const auto copy = rubriques;
+            co_return copy;
         };
         services.televerser = [this](QByteArray png, QString nom, QString tenantId) -> QCoro::Task<QString> {
             televersements << nom;

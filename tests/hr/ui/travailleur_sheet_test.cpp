@@ -50,11 +50,12 @@ protected:
     {
         theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
-        services.lireRubriques = [this](QString) -> QCoro::Task<QList<RubriquePaie>> { co_return rubriques; };
+        services.lireRubriques = [this](QString) -> QCoro::Task<QList<RubriquePaie>> { const auto copy = rubriques; co_return copy; };
         services.choisirFichier = [this](QWidget*) -> QCoro::Task<std::optional<TravailleurSheet::FichierChoisi>> {
             if (!echecDialogue.isEmpty())
                 throw UserFacingError(echecDialogue);
-            co_return fichier;
+            const auto copy = fichier;
+            co_return copy;
         };
         services.dessiner = [](QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
             co_return QByteArray("dessin-png");
@@ -69,7 +70,8 @@ protected:
         services.ouvrirCompte = [this](QWidget*, QString email, QString nom)
             -> QCoro::Task<std::optional<ui::CompteAgentCree>> {
             demandesCompte << (email + QStringLiteral("|") + nom);
-            co_return compteCree;
+            const auto copy = compteCree;
+            co_return copy;
         };
     }
 

@@ -64,7 +64,8 @@ protected:
         s.pickFile = [this](QWidget*) { return picked; };
         s.existing = [this](QString digits) -> QCoro::Task<std::optional<QString>> {
             looked.append(digits);
-            co_return existingName;
+            const auto copy = existingName;
+            co_return copy;
         };
         s.pickDate = [this](QWidget*, const QString& title, QDate initial, QDate first,
                             QDate last) -> std::optional<QDate> {

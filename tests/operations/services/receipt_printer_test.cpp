@@ -52,7 +52,8 @@ struct PrinterTestRead {
             limit = max;
             if (fails)
                 throw std::runtime_error("lecture refusée");
-            co_return answer;
+            const auto copy = answer;
+            co_return copy;
         };
     }
 };

@@ -62,7 +62,8 @@ protected:
             searches << QStringLiteral("%1/%2").arg(text).arg(limit);
             if (searchFails)
                 throw std::runtime_error("hors ligne");
-            co_return proposals;
+            const auto copy = proposals;
+            co_return copy;
         };
         controller = new CounterSaleController(std::move(deps), &owner);
         return controller;

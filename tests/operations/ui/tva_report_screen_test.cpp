@@ -106,7 +106,8 @@ protected:
         deps.user = user ? user : std::optional<models::AppUser>(admin());
         deps.documents = cloud.documents();
         deps.pickRange = [this](QWidget*, std::optional<ui::DateRange>) -> QCoro::Task<std::optional<ui::DateRange>> {
-            co_return picked;
+            const auto copy = picked;
+            co_return copy;
         };
         screen = new TvaReportScreen(std::move(deps), &host);
         screen->resize(host.size());

@@ -193,7 +193,8 @@ protected:
             broadcastTo.clear();
             for (const TenantSummary& t : chosen)
                 broadcastTo << t.id;
-            co_return broadcastAnswer;
+            const auto copy = broadcastAnswer;
+            co_return copy;
         };
         deps.openOnboarding = [this](QWidget*) -> QCoro::Task<void> {
             ++onboardings;

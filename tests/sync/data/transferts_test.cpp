@@ -27,7 +27,7 @@ public:
     bool pause() override { return current.state == cloud::TaskState::Running; }
     bool resume() override { return current.state == cloud::TaskState::Paused; }
     bool cancel() override { return true; }
-    QCoro::Task<cloud::TaskSnapshot> result() override { co_return current; }
+    QCoro::Task<cloud::TaskSnapshot> result() override { const auto copy = current; co_return copy; }
 
     void report(cloud::TaskState state, qint64 sent, qint64 total)
     {

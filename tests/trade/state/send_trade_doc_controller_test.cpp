@@ -53,7 +53,8 @@ protected:
         deps.listTemplates = [this]() -> QCoro::Task<QList<WhatsAppTemplate>> {
             if (listFailure)
                 throw std::runtime_error(listFailure);
-            co_return templates;
+            const auto copy = templates;
+            co_return copy;
         };
         deps.download = [this](QString) -> QCoro::Task<QByteArray> {
             if (downloadGate)

@@ -215,7 +215,8 @@ protected:
         deps.choisirMarque = [this](QWidget*, ParcFiche fiche,
                                     std::optional<models::ParcAction>) -> QCoro::Task<std::optional<ui::ParcChoixMarque>> {
             marquees << fiche.id;
-            co_return choix;
+            const auto copy = choix;
+            co_return copy;
         };
         deps.campagne = [this](QWidget*, QString label, QList<models::WriteTarget> cibles) -> QCoro::Task<void> {
             campagnes << qMakePair(label, int(cibles.size()));

@@ -68,7 +68,8 @@ protected:
         deps.user = std::move(user);
         deps.documents = cloud.documents();
         deps.pickRange = [this](QWidget*, std::optional<ui::DateRange>) -> QCoro::Task<std::optional<ui::DateRange>> {
-            co_return picked;
+            const auto copy = picked;
+            co_return copy;
         };
         screen = new InterventionsAdminScreen(std::move(deps), &host);
         screen->resize(host.size());

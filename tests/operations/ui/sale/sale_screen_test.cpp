@@ -235,12 +235,14 @@ protected:
             co_return;
         };
         deps.pave = [this](QWidget*, QString, QString, double, ui::PaveOptions) -> QCoro::Task<std::optional<double>> {
-            co_return keyed;
+            const auto copy = keyed;
+            co_return copy;
         };
         deps.chercherClients = [this](QString text, int limit) -> QCoro::Task<QList<models::Conversation>> {
             searches << text;
             EXPECT_EQ(limit, 8);
-            co_return proposals;
+            const auto copy = proposals;
+            co_return copy;
         };
         screen = new SaleScreen(std::move(deps), &host);
         screen->resize(host.size());
