@@ -165,9 +165,12 @@ TEST_F(EmailComposeControllerTest, ASentMessagesDraftIsDeletedEvenOnceThePageIsG
         EXPECT_EQ(ended, stays);
         EXPECT_EQ(sent().first().value("to").toString(), QStringLiteral("awa@boutique.cd"));
         EXPECT_EQ(sent().first().value("body").toString(), QStringLiteral("40 sacs"));
-        EXPECT_EQ(sends, stays ? QList<bool>{true} : QList<bool>{});
+        // Not compared with an empty list: Qt hands memcmp a null pointer then.
         if (stays) {
+            EXPECT_EQ(sends, QList<bool>{true});
             EXPECT_FALSE(c->isSending());
+        } else {
+            EXPECT_TRUE(sends.isEmpty());
         }
     }
 }
