@@ -9,7 +9,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/fixtures/forwarding_store.h"
+#include "tests/subscribers/subscribers_world.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
@@ -23,42 +23,12 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 using namespace zerya;
 using test::await;
 using test::waitUntil;
 
 namespace {
-
-models::AppUser aboEcransUser(bool droit)
-{
-    models::AppUser u;
-    u.uid = QStringLiteral("u1");
-    u.displayName = QStringLiteral("Agent Une");
-    u.tenantId = QStringLiteral("t1");
-    u.canSubscription = droit;
-    return u;
-}
-
-// Refuses the commits from the n-th on (counted from 1); 0 refuses none.
-class AboEcransStore final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-    int refuserDepuis = 0;
-    int commits = 0;
-    bool retenir = false; // holds the commits, as a slow server would
-
-    QCoro::Task<void> commit(QList<cloud::Write> writes) override
-    {
-        ++commits;
-        while (retenir)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        if (refuserDepuis > 0 && commits >= refuserDepuis)
-            throw UserFacingError(QStringLiteral("Quota dépassé."));
-        co_await ForwardingStore::commit(std::move(writes));
-    }
-};
 
 QString aboEcransMessage(QWidget* w)
 {
@@ -114,7 +84,7 @@ protected:
     {
         deps.abonneId = id;
         if (!deps.user)
-            deps.user = aboEcransUser(droit);
+            deps.user = test::abonnesUser(droit);
         deps.documents = store;
         deps.nomEntreprise = QStringLiteral("Salle Zénith");
         if (!deps.ouvrirFeuille) {
@@ -142,8 +112,8 @@ protected:
     }
 
     test::CloudFixture cloud;
-    std::shared_ptr<AboEcransStore> store = std::make_shared<AboEcransStore>(cloud.documents());
-    data::AbonnementRepository repo{QStringLiteral("t1"), aboEcransUser(true), store};
+    std::shared_ptr<test::AbonnesStore> store = std::make_shared<test::AbonnesStore>(cloud.documents());
+    data::AbonnementRepository repo{QStringLiteral("t1"), test::abonnesUser(true), store};
     test::SheetHost host;
     QStringList feuilles;
     QVariantMap derniers;
@@ -499,7 +469,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
 {
     const QString fid = plan(models::ModeAbo::fixe, 10);
     ui::OffreAboScreen::Deps deps;
-    deps.user = aboEcransUser(true);
+    deps.user = test::abonnesUser(true);
     deps.documents = store;
     deps.feuilleFormule = [](QWidget*, std::optional<models::FormuleAbo>, QList<models::ServiceAbo>,
                              bool peutSupprimer) -> QCoro::Task<std::optional<ui::ResultatFormuleAbo>> {
@@ -590,7 +560,7 @@ TEST_F(AboEcransTest, OffreImportRendCompteDeCeQuiEstEcrit)
     }
     int proposes = 0;
     ui::OffreAboScreen::Deps deps;
-    deps.user = aboEcransUser(true);
+    deps.user = test::abonnesUser(true);
     deps.documents = store;
     deps.catalogue = [&](QString) -> QCoro::Task<QList<models::CatalogItem>> {
         QList<models::CatalogItem> copie = catalogue;
@@ -645,7 +615,7 @@ TEST_F(AboEcransTest, OffreImportRefuseApresLaFermetureDeLaPage)
         catalogue << c;
     }
     ui::OffreAboScreen::Deps deps;
-    deps.user = aboEcransUser(true);
+    deps.user = test::abonnesUser(true);
     deps.documents = store;
     deps.catalogue = [catalogue](QString) -> QCoro::Task<QList<models::CatalogItem>> {
         QList<models::CatalogItem> copie = catalogue;
@@ -761,7 +731,7 @@ TEST_F(AboEcransTest, DetailMontreLArgentSelonLesDroits)
     const QString fixe = await(repo.saveAbonne(autre));
 
     const auto qui = [](const char* role, bool caisse, bool abonnements, bool vente) {
-        models::AppUser u = aboEcransUser(abonnements);
+        models::AppUser u = test::abonnesUser(abonnements);
         u.role = QString::fromLatin1(role);
         if (caisse)
             u.cashCities = {QStringLiteral("kin")};

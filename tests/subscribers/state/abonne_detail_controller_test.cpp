@@ -12,11 +12,10 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/fixtures/forwarding_store.h"
+#include "tests/subscribers/subscribers_world.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <memory>
 
@@ -26,40 +25,6 @@ using test::await;
 using test::waitUntil;
 
 namespace {
-
-models::AppUser detailCtlUser(bool droit)
-{
-    models::AppUser u;
-    u.uid = QStringLiteral("u1");
-    u.displayName = QStringLiteral("Agent Une");
-    u.tenantId = QStringLiteral("t1");
-    u.canSubscription = droit;
-    return u;
-}
-
-// Holds the document reads when told, as a slow server would; refuses the
-// one-shot queries when told.
-class DetailCtlStore final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-    bool retenirLectures = false;
-    int lectures = 0;
-    bool refuserRequetes = false;
-
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
-    {
-        ++lectures;
-        while (retenirLectures)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        co_return co_await ForwardingStore::getDocument(std::move(path), source);
-    }
-    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
-    {
-        if (refuserRequetes)
-            throw UserFacingError(QStringLiteral("Serveur injoignable."));
-        co_return co_await ForwardingStore::runQuery(std::move(query), source);
-    }
-};
 
 class AbonneDetailControllerTest : public ::testing::Test {
 protected:
@@ -113,7 +78,7 @@ protected:
     AbonneDetailController* make(const QString& id, bool droit = true)
     {
         auto* c =
-            new AbonneDetailController(id, data::AbonnementRepository(QStringLiteral("t1"), detailCtlUser(droit), store));
+            new AbonneDetailController(id, data::AbonnementRepository(QStringLiteral("t1"), test::abonnesUser(droit), store));
         QObject::connect(c, &AbonneDetailController::annonce, c, [this](const QString& m) { annonces << m; });
         controleur = c;
         EXPECT_TRUE(waitUntil([c] { return c->aRecu(); }));
@@ -126,8 +91,8 @@ protected:
     QString dernier() const { return annonces.isEmpty() ? QString() : annonces.last(); }
 
     test::CloudFixture cloud;
-    std::shared_ptr<DetailCtlStore> store = std::make_shared<DetailCtlStore>(cloud.documents());
-    data::AbonnementRepository repo{QStringLiteral("t1"), detailCtlUser(true), store};
+    std::shared_ptr<test::AbonnesStore> store = std::make_shared<test::AbonnesStore>(cloud.documents());
+    data::AbonnementRepository repo{QStringLiteral("t1"), test::abonnesUser(true), store};
     QPointer<AbonneDetailController> controleur;
     QStringList annonces;
 };

@@ -9,11 +9,10 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/fixtures/forwarding_store.h"
+#include "tests/subscribers/subscribers_world.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 #include <functional>
 #include <memory>
@@ -24,43 +23,6 @@ using test::await;
 using test::waitUntil;
 
 namespace {
-
-models::AppUser offreCtlUser(bool droit)
-{
-    models::AppUser u;
-    u.uid = QStringLiteral("u1");
-    u.displayName = QStringLiteral("Agent Une");
-    u.tenantId = QStringLiteral("t1");
-    u.canSubscription = droit;
-    return u;
-}
-
-// Refuses the commits from the n-th on (counted from 1; 0 refuses none), and
-// the one-shot reads when told.
-class OffreCtlStore final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-    int refuserDepuis = 0;
-    int commits = 0;
-    bool retenir = false; // holds the commits, as a slow server would
-    bool refuserLectures = false;
-
-    QCoro::Task<void> commit(QList<cloud::Write> writes) override
-    {
-        ++commits;
-        while (retenir)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        if (refuserDepuis > 0 && commits >= refuserDepuis)
-            throw UserFacingError(QStringLiteral("Quota dépassé."));
-        co_await ForwardingStore::commit(std::move(writes));
-    }
-    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
-    {
-        if (refuserLectures)
-            throw UserFacingError(QStringLiteral("Serveur injoignable."));
-        co_return co_await ForwardingStore::runQuery(std::move(query), source);
-    }
-};
 
 models::CatalogItem offreCtlItem(const QString& id, const QString& nature, bool actif = true)
 {
@@ -89,7 +51,7 @@ protected:
 
     OffreAboController* make(bool droit = true)
     {
-        auto* c = new OffreAboController(data::AbonnementRepository(QStringLiteral("t1"), offreCtlUser(droit), store),
+        auto* c = new OffreAboController(data::AbonnementRepository(QStringLiteral("t1"), test::abonnesUser(droit), store),
                                          [this](QString tenantId) -> QCoro::Task<QList<models::CatalogItem>> {
                                              lectureDe = tenantId;
                                              if (!catalogueEchec.isEmpty())
@@ -127,8 +89,8 @@ protected:
     }
 
     test::CloudFixture cloud;
-    std::shared_ptr<OffreCtlStore> store = std::make_shared<OffreCtlStore>(cloud.documents());
-    data::AbonnementRepository repo{QStringLiteral("t1"), offreCtlUser(true), store};
+    std::shared_ptr<test::AbonnesStore> store = std::make_shared<test::AbonnesStore>(cloud.documents());
+    data::AbonnementRepository repo{QStringLiteral("t1"), test::abonnesUser(true), store};
     QPointer<OffreAboController> controleur;
     QStringList annonces;
     QList<models::CatalogItem> catalogue;
@@ -239,7 +201,7 @@ TEST_F(OffreAboControllerTest, LesServicesDUneFeuilleDeFormule)
     EXPECT_EQ(lus->at(0).nom, QStringLiteral("Atelier")); // by name
     EXPECT_TRUE(annonces.isEmpty());
 
-    store->refuserLectures = true;
+    store->refuserRequetes = true;
     EXPECT_FALSE(await(c->lireServices()));
     EXPECT_EQ(dernier(), QStringLiteral("Rien n'a été enregistré : Serveur injoignable."));
 }
